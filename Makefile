@@ -1,0 +1,32 @@
+# The two commands of the README: `make run` and `make test`. Both install what is
+# missing first, then configure and build with CMake and Ninja.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+CTEST_FLAGS ?= --output-on-failure --timeout 300
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/out/VELDRA ]; then exec $(BUILD)/out/VELDRA; \
+	 else echo "The VELDRA program is not built yet: only its libraries, tests and tools exist."; exit 1; fi
+
+test: build
+	@cd $(BUILD) && ctest -j $(JOBS) $(CTEST_FLAGS)
+
+bench: build
+	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,63 @@
+# Shared build helpers. Sources are globbed per folder so that a new file needs no
+# CMake edit; platform units (`*_win.cpp` / `*_linux.cpp`) are picked per target OS.
+
+function(veldra_glob_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  list(FILTER files EXCLUDE REGEX "/tests/")
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Qt headers and the JSON library are parsed once per target, not once per file.
+function(veldra_precompile target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+    <QtCore/QObject> <QtCore/QDateTime> <QtCore/QTimer>
+    <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
+endfunction()
+
+# One GoogleTest executable per module area: every .cpp below `dir`.
+function(veldra_add_test_area name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests find the built programs (development core, helper, native library) here.
+  target_compile_definitions(${name} PRIVATE VELDRA_OUT_DIR="${VELDRA_OUT}"
+    VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  veldra_precompile(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Every subfolder of `tests_root` except `support` becomes one test executable.
+function(veldra_add_test_areas prefix tests_root)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB children RELATIVE ${tests_root} CONFIGURE_DEPENDS ${tests_root}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${tests_root}/${child} AND NOT child STREQUAL "support"
+       AND NOT child STREQUAL "fixtures")
+      veldra_add_test_area(${prefix}_${child} ${tests_root}/${child} LIBS ${ARG_LIBS})
+    endif()
+  endforeach()
+endfunction()
