@@ -32,7 +32,9 @@ qint64 Snowflake::id() {
 }
 
 Snowflake& snowflake() {
-  static Snowflake generator([] { return appClock().now().toMSecsSinceEpoch(); });
+  // The real wall clock, not appClock(): a fake clock set in the past would make every id
+  // after it fail as "clock moved backwards" for the rest of the process.
+  static Snowflake generator([] { return systemClock().now().toMSecsSinceEpoch(); });
   return generator;
 }
 

@@ -24,7 +24,7 @@ inline constexpr int kSnowflakeWorkerId = 1;
 class Snowflake {
  public:
   // `nowMs` reads the wall clock in ms since the Unix epoch; the process-wide generator
-  // reads appClock().
+  // reads the system clock.
   explicit Snowflake(std::function<qint64()> nowMs);
   Snowflake(const Snowflake&) = delete;
   Snowflake& operator=(const Snowflake&) = delete;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 #include "common/exceptions.h"
 #include "common/order_keys.h"
@@ -69,6 +70,29 @@ TEST(OrderKeys, ManyKeysStayAscendingAndRepeatedInsertsKeepOrder) {
     const QString before = *indexing().generateKeyBetween(std::nullopt, first);
     ASSERT_LT(before, first);
     first = before;
+  }
+}
+
+TEST(OrderKeys, RandomInsertionsKeepAValidStrictOrder) {
+  // Rows inserted at arbitrary places, the way the list editors do it.
+  std::mt19937 random(7);
+  QStringList keys = indexing().generateNKeys(3);
+  for (int step = 0; step < 3000; ++step) {
+    const auto at = static_cast<qsizetype>(random() % static_cast<unsigned>(keys.size() + 1));
+    const Key lo = at > 0 ? Key(keys[at - 1]) : std::nullopt;
+    const Key hi = at < keys.size() ? Key(keys[at]) : std::nullopt;
+    if (random() % 4 == 0) {
+      const QStringList batch = indexing().generateNKeysBetween(lo, hi, 3);
+      ASSERT_EQ(batch.size(), 3);
+      for (qsizetype k = 0; k < 3; ++k) keys.insert(at + k, batch[k]);
+    } else {
+      keys.insert(at, *indexing().generateKeyBetween(lo, hi));
+    }
+  }
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    if (i > 0) ASSERT_LT(keys[i - 1], keys[i]);
+    // Every made key is itself a valid bound.
+    ASSERT_NO_THROW(indexing().generateKeyBetween(keys[i], std::nullopt)) << keys[i].toStdString();
   }
 }
 
