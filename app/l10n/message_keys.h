@@ -42,7 +42,8 @@ const std::array<MessageKeySpec, kMessageKeyCount>& messageKeys();
 const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
 
 // What is wrong with a table: a read key missing, an entry of the wrong kind or with other
-// arguments, a plural driven by a text argument, a key outside the catalogue. Empty when
+// arguments, a plural driven by a text argument, a key outside the catalogue or out of its
+// order. Empty when
 // the table serves every accessor.
 QStringList verifyMessageTable(const MessageLookup& table);
 

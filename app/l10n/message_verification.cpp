@@ -1,5 +1,7 @@
 #include <QHash>
 
+#include <algorithm>
+
 #include "l10n/intl/message_lookup.h"
 #include "l10n/message_keys.h"
 
@@ -14,8 +16,9 @@ QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast
 QStringList verifyMessageTable(const MessageLookup& table) {
   QStringList problems;
   const QString where = table.localeName() + " ";
-  QHash<QString, int> catalogue;
-  for (const CatalogueKey& k : catalogueKeys()) catalogue.insert(q(k.key), k.arity);
+  QHash<QString, std::pair<int, int>> catalogue;  // key -> (position, arity)
+  int position = 0;
+  for (const CatalogueKey& k : catalogueKeys()) catalogue.insert(q(k.key), {position++, k.arity});
 
   for (const MessageKeySpec& spec : messageKeys()) {
     const QString key = q(spec.key);
@@ -40,14 +43,21 @@ QStringList verifyMessageTable(const MessageLookup& table) {
       if (spec.args[index].type == ArgType::text) problems << where + key + ": plural by the text " + driver;
     }
   }
+  int previous = -1;
   for (const QString& key : table.keys()) {
     const auto it = catalogue.constFind(key);
     if (it == catalogue.constEnd()) {
       problems << where + key + ": not a key of the catalogue";
-    } else if (table.entry(key)->arity() != it.value()) {
-      problems << where + key + ": takes " + QString::number(table.entry(key)->arity()) +
-                      " arguments, the catalogue says " + QString::number(it.value());
+      continue;
     }
+    const auto [at, arity] = it.value();
+    if (table.entry(key)->arity() != arity) {
+      problems << where + key + ": takes " + QString::number(table.entry(key)->arity()) +
+                      " arguments, the catalogue says " + QString::number(arity);
+    }
+    // Tables keep the catalogue's order so that they compare line by line.
+    if (at < previous) problems << where + key + ": out of the catalogue's order";
+    previous = std::max(previous, at);
   }
   return problems;
 }

@@ -2,6 +2,7 @@
 // Chinese wording that the product's texts rely on.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "common/app_localizations.h"
@@ -40,13 +41,19 @@ MessageArgs sampleArgs(const std::vector<ArgType>& types, qint64 count) {
 }
 
 TEST(MessageTables, EveryTableServesEveryReadKeyWithItsArguments) {
-  for (const QString name : {"en", "zh_CN"}) {
+  QStringList names;
+  for (const QString& file : QDir(":/l10n").entryList({"messages_*.json"}, QDir::Files, QDir::Name)) {
+    names << file.mid(9).chopped(5);
+  }
+  EXPECT_TRUE(names.contains("en") && names.contains("zh_CN")) << names.join(",").toStdString();
+  for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(intl::supportedLocaleNames().contains(name));
     const auto table = loadTable(name);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->localeName(), name);
     EXPECT_EQ(intl::verifyMessageTable(*table).join("\n").toStdString(), "");
-    EXPECT_EQ(table->keys().size(), 966);
+    EXPECT_GE(table->keys().size(), 966);
   }
 }
 
@@ -83,7 +90,7 @@ TEST(MessageTables, VerificationNamesWhatIsWrong) {
   m["daysAgo"] = Json{{"args", {"count"}}, {"plural", "count"}, {"other", "{count}"}};
   m["rulesCount"] = Json{{"args", {"count", "countText"}}, {"plural", "countText"}, {"other", "{countText}"}};
   m["noSuchKey"] = "x";
-  m["accessControl"] = "a key kept for other uses";
+  m["accessControl"] = "a key kept for other uses";  // a catalogue key, but appended after "zhCN"
   QStringList problems;
   const auto table = intl::MessageLookup::fromJson(doc, &problems);
   EXPECT_TRUE(problems.isEmpty());
@@ -92,7 +99,8 @@ TEST(MessageTables, VerificationNamesWhatIsWrong) {
                          "xx deleteTip: expected arguments (item), found (name)",
                          "xx rulesCount: plural by the text countText",
                          "xx close: takes 1 arguments, the catalogue says 0",
-                         "xx noSuchKey: not a key of the catalogue"})
+                         "xx noSuchKey: not a key of the catalogue",
+                         "xx accessControl: out of the catalogue's order"})
                 .join("\n")
                 .toStdString());
 }
