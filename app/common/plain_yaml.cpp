@@ -219,10 +219,7 @@ class Builder : public YAML::EventHandler {
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     const auto found = anchors_.find(anchor);
     if (found == anchors_.end()) throw YamlException(at(mark, "unknown alias"));
-    aliasNodes_ += found->second.nodes;
-    if (aliasNodes_ > limits_.aliasNodesBase + limits_.aliasNodesPerNode * ownNodes_) {
-      throw YamlException(at(mark, "aliases expand to more nodes than allowed"));
-    }
+    charge(mark, found->second.nodes);
     addValue(mark, found->second.value, 0, false, found->second.nodes);
   }
 
@@ -273,6 +270,13 @@ class Builder : public YAML::EventHandler {
         .arg(QString::fromUtf8(what));
   }
 
+  void charge(const YAML::Mark& mark, std::size_t nodes) {
+    copiedNodes_ += nodes;
+    if (copiedNodes_ > limits_.aliasNodesBase + limits_.aliasNodesPerNode * ownNodes_) {
+      throw YamlException(at(mark, "aliases expand to more nodes than allowed"));
+    }
+  }
+
   void open(const YAML::Mark& mark, Json value, YAML::anchor_t anchor) {
     ++ownNodes_;
     if (stack_.size() >= limits_.maxDepth) throw YamlException(at(mark, "collections nest too deeply"));
@@ -302,7 +306,12 @@ class Builder : public YAML::EventHandler {
 
   void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey,
                 std::size_t nodes = 1) {
-    if (anchor != 0) anchors_[anchor] = Anchored{value, nodes};
+    if (anchor != 0) {
+      // Keeping an anchored value is a copy too; nested anchors would otherwise copy the
+      // same nodes once per level.
+      if (nodes > 1) charge(mark, nodes);
+      anchors_[anchor] = Anchored{value, nodes};
+    }
     if (stack_.empty()) {
       root_ = std::move(value);
       done_ = true;
@@ -344,7 +353,7 @@ class Builder : public YAML::EventHandler {
   Json root_;
   bool done_ = false;
   std::size_t ownNodes_ = 0;
-  std::size_t aliasNodes_ = 0;
+  std::size_t copiedNodes_ = 0;
 };
 
 }  // namespace

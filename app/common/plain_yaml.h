@@ -21,8 +21,8 @@ class YamlException : public AppException {
 };
 
 struct PlainYamlLimits {
-  // Nodes that aliases may add by expansion, beyond the nodes the text spells out
-  // itself: `aliasNodesBase` + `aliasNodesPerNode` x the spelled-out nodes.
+  // Nodes that aliases (and the anchored values they copy) may add, beyond the nodes
+  // the text spells out itself: `aliasNodesBase` + `aliasNodesPerNode` x those nodes.
   std::size_t aliasNodesBase = 250'000;
   std::size_t aliasNodesPerNode = 10;
   // Nesting depth of collections.

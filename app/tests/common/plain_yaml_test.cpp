@@ -114,6 +114,19 @@ TEST(PlainYaml, AliasExpansionIsLimited) {
   EXPECT_EQ(loadPlainYaml(reuse, tight)["g2"], parse(R"(["a","b","c"])"));
   tight.aliasNodesBase = 7;
   EXPECT_THROW(loadPlainYaml(reuse, tight), YamlException);
+
+  // Anchors on every level of a deep list copy the inner list once per level.
+  std::string wide = "[x";
+  for (int i = 1; i < 20000; ++i) wide += ",x";
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += std::string(2 * i, ' ') + "- &n" + std::to_string(i) + "\n";
+  nested += std::string(600, ' ') + wide + "]\n";
+  try {
+    loadPlainYaml(nested);
+    FAIL() << "expected the limit to stop the copies";
+  } catch (const YamlException& e) {
+    EXPECT_TRUE(e.message().contains("aliases expand to more nodes than allowed")) << e.message().toStdString();
+  }
 }
 
 TEST(PlainYaml, DepthIsLimited) {
