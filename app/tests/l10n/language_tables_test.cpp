@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
+#include "l10n/accessor_calls.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 
@@ -140,6 +142,54 @@ TEST(LanguageTables, WordingIsExact) {
     ++checked;
   }
   EXPECT_GE(checked, 8);
+}
+
+// Each table answers every key in its own language; only the keys its language keeps as in
+// English (acronyms, names, untranslated words, and templates without a word) give the
+// English text.
+TEST(LanguageTables, OnlyTheKeptKeysReadAsInEnglish) {
+  const std::map<QString, QStringList> kept{
+      {"es", {"app", "color", "error", "failedItem", "general", "global", "hex", "host", "ipAsn", "ipFlagProxy",
+              "ipFlagTor", "ipFlagVpn", "ipQualityNormal", "liquidGlass", "local", "matchTarget", "no", "proxies",
+              "proxiesCount", "script", "sniffer", "total", "tun", "ultra", "url", "zavedoPlan", "zavedoYuanAmount"}},
+      {"ru", {"failedItem", "hex", "ipAsn", "ipFlagTor", "ipFlagVpn", "matchTarget", "tun", "url", "zavedoYuanAmount"}},
+      {"ko", {"failedItem", "fakeipTtl", "ipAsn", "ipFlagTor", "ipFlagVpn", "liquidGlass", "matchTarget", "tun", "url",
+              "zavedoYuanAmount"}},
+      {"ja", {"fakeipTtl", "ipAsn", "ipFlagTor", "ipFlagVpn", "matchTarget", "tun", "url", "zavedoYuanAmount"}},
+      {"fr", {"action",   "app",         "auto",       "cache",   "compact",     "destination", "direct",
+              "global",   "hex",         "ipAsn",      "ipFlagProxy", "ipFlagTor", "ipFlagVpn",  "ipQualitySources",
+              "ipType",   "liquidGlass", "local",      "matchTarget", "minutes",  "mitmModule", "monochromeScheme",
+              "options",  "port",        "portValue",  "ports",   "regex",       "saturation", "script",
+              "sniffer",  "source",      "standard",   "style",   "total",       "trafficTotal", "tun",
+              "ultra",    "url",         "zavedoEmailCode", "zavedoYuanAmount"}},
+  };
+  int checked = 0;
+  for (const auto& [locale, keys] : kept) {
+    if (!tableDocument(locale)) continue;
+    ScopedMessageRegistry registry;
+    initializeMessages("en");
+    ASSERT_TRUE(initializeMessages(locale));
+    const AppLocalizations l;
+    QStringList same;
+    for (const auto& call : test::accessorCalls()) {
+      MessageArgs args;
+      for (std::size_t i = 0; i < call.types.size(); ++i) {
+        if (call.types[i] == ArgType::text) args.push_back(QStringLiteral("<%1>").arg(i));
+        else if (call.types[i] == ArgType::integer) args.push_back(qint64{7});
+        else args.push_back(7.0);
+      }
+      setCurrentDefaultLocale("en");
+      const QString english = call.call(l, args);
+      setCurrentDefaultLocale(locale);
+      if (call.call(l, args) == english) same << QString::fromLatin1(call.key);
+    }
+    QStringList expected = keys;
+    expected.sort();
+    same.sort();
+    EXPECT_EQ(same.join(",").toStdString(), expected.join(",").toStdString()) << locale.toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
 }
 
 // The product word keeps its form: French never elides before it.
