@@ -136,7 +136,8 @@ TEST(MessageRegistry, ATableIsCreatedOnceAndKept) {
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(findExact("EN"), nullptr);
   EXPECT_EQ(findExact("zh"), nullptr);
-  EXPECT_FALSE(messagesExistFor("fr"));  // a supported language without a table here
+  EXPECT_FALSE(messagesExistFor("de"));  // a language without a table
+  EXPECT_EQ(reads, 1);
 }
 
 TEST(MessageRegistry, APluralCountThatIsNoNumberFails) {
