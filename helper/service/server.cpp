@@ -53,7 +53,16 @@ std::string causeText(const boost::system::error_code& ec) {
 struct HelperServer::Impl {
   Impl(ServerOptions o, ManagedCoreHub& h, PortPublisher& p, ServiceStatusSink& s)
       : options(std::move(o)), hub(h), api(h), publisher(p), status(s),
-        blocking(options.blockingThreads ? options.blockingThreads : 8), acceptorStrand(asio::make_strand(ioc)) {}
+        loops(makeLoops(options.ioThreads)),
+        blocking(options.blockingThreads ? options.blockingThreads : 8),
+        acceptorStrand(loops[0]->get_executor()) {}
+
+  static std::vector<std::unique_ptr<asio::io_context>> makeLoops(unsigned requested) {
+    const unsigned n = requested ? requested : std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (unsigned i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
 
   ServerOptions options;
   ManagedCoreHub& hub;
@@ -61,10 +70,13 @@ struct HelperServer::Impl {
   PortPublisher& publisher;
   ServiceStatusSink& status;
 
-  asio::io_context ioc;
+  // One single-threaded loop per worker: a connection's completions run on the thread that
+  // polled them, without hand-offs between threads.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::atomic<size_t> nextLoop{0};
   asio::thread_pool blocking;
-  asio::strand<asio::io_context::executor_type> acceptorStrand;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  asio::io_context::executor_type acceptorStrand;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> threads;
   std::unique_ptr<tcp::acceptor> acceptor;
   uint16_t port = 0;
@@ -91,7 +103,8 @@ struct HelperServer::Impl {
   asio::awaitable<void> acceptLoop() {
     for (;;) {
       boost::system::error_code ec;
-      tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(ioc), asio::redirect_error(asio::use_awaitable, ec));
+      auto& loop = *loops[nextLoop++ % loops.size()];
+      tcp::socket socket = co_await acceptor->async_accept(loop, asio::redirect_error(asio::use_awaitable, ec));
       if (stopping) co_return;
       if (ec) {
         if (ec == asio::error::operation_aborted) co_return;
@@ -258,9 +271,10 @@ void HelperServer::start() {
     d.acceptor.reset();
     throw HelperError("report helper service running", error);
   }
-  d.work.emplace(asio::make_work_guard(d.ioc));
-  const unsigned n = d.options.ioThreads ? d.options.ioThreads : std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < n; ++i) d.threads.emplace_back([&d] { d.ioc.run(); });
+  for (auto& loop : d.loops) {
+    d.work.push_back(asio::make_work_guard(*loop));
+    d.threads.emplace_back([l = loop.get()] { l->run(); });
+  }
   asio::co_spawn(d.acceptorStrand, d.acceptLoop(), asio::detached);
   d.started = true;
 }
@@ -294,8 +308,8 @@ void HelperServer::shutdown() {
     d.hub.log().append("Helper could not stop the managed Core on shutdown: " + *error);
   }
   d.blocking.join();
-  d.work.reset();
-  d.ioc.stop();
+  d.work.clear();
+  for (auto& loop : d.loops) loop->stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
 }
