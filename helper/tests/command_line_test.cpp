@@ -293,3 +293,38 @@ TEST(OwnerCheckTest, FindsTheClientsSideOfTheConnection) {
 
 }  // namespace
 }  // namespace veldra::helper
+
+namespace veldra::helper {
+namespace {
+
+TEST(ProtectedLocationTest, OwnershipAndWritersAlongTheWay) {
+  // Needs a folder chain that only root owns and writes (the build folder when built as root).
+  const auto base = test::bundleDir().parent_path() / ("protected_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "below");
+  const auto program = base / "VELDRAHelperService";
+  std::ofstream(program) << "x";
+  std::filesystem::permissions(base, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  if (!isProtectedHelperLocation(program)) {
+    std::filesystem::remove_all(base);
+    GTEST_SKIP() << "the build folder's chain is not owned and written by root alone";
+  }
+  // A file below the helper's folder that others may write spoils it.
+  std::ofstream(base / "below" / "open") << "x";
+  std::filesystem::permissions(base / "below" / "open", std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_FALSE(isProtectedHelperLocation(program));
+  std::filesystem::remove(base / "below" / "open");
+  EXPECT_TRUE(isProtectedHelperLocation(program));
+  // So does a link, and a path that is not a regular file or not absolute.
+  std::filesystem::create_symlink("/tmp", base / "below" / "link");
+  EXPECT_FALSE(isProtectedHelperLocation(program));
+  std::filesystem::remove(base / "below" / "link");
+  EXPECT_FALSE(isProtectedHelperLocation(base / "below"));
+  EXPECT_FALSE(isProtectedHelperLocation("VELDRAHelperService"));
+  std::filesystem::remove_all(base);
+}
+
+}  // namespace
+}  // namespace veldra::helper
