@@ -29,7 +29,7 @@ namespace {
 struct Session {
   explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
-  bool idle = false;  // waiting for a request; touched on the session's strand only
+  bool idle = false;  // waiting for a request; touched on the session's own loop only
 };
 
 // A coroutine function rather than a capturing lambda: the job must live in the frame.
@@ -55,7 +55,7 @@ struct HelperServer::Impl {
       : options(std::move(o)), hub(h), api(h), publisher(p), status(s),
         loops(makeLoops(options.ioThreads)),
         blocking(options.blockingThreads ? options.blockingThreads : 8),
-        acceptorStrand(loops[0]->get_executor()) {}
+        acceptorExecutor(loops[0]->get_executor()) {}
 
   static std::vector<std::unique_ptr<asio::io_context>> makeLoops(unsigned requested) {
     const unsigned n = requested ? requested : std::max(2u, std::thread::hardware_concurrency());
@@ -75,7 +75,7 @@ struct HelperServer::Impl {
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::atomic<size_t> nextLoop{0};
   asio::thread_pool blocking;
-  asio::io_context::executor_type acceptorStrand;
+  asio::io_context::executor_type acceptorExecutor;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> threads;
   std::unique_ptr<tcp::acceptor> acceptor;
@@ -109,7 +109,7 @@ struct HelperServer::Impl {
       if (ec) {
         if (ec == asio::error::operation_aborted) co_return;
         hub.log().append("Helper could not accept a connection: " + causeText(ec));
-        asio::steady_timer pause(acceptorStrand, std::chrono::seconds(1));
+        asio::steady_timer pause(acceptorExecutor, std::chrono::seconds(1));
         co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         continue;
       }
@@ -243,7 +243,7 @@ HelperServer::~HelperServer() {
 void HelperServer::start() {
   Impl& d = *impl_;
   try {
-    d.acceptor = std::make_unique<tcp::acceptor>(d.acceptorStrand);
+    d.acceptor = std::make_unique<tcp::acceptor>(d.acceptorExecutor);
     d.acceptor->open(tcp::v4());
     d.acceptor->bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     d.acceptor->listen(128);
@@ -275,7 +275,7 @@ void HelperServer::start() {
     d.work.push_back(asio::make_work_guard(*loop));
     d.threads.emplace_back([l = loop.get()] { l->run(); });
   }
-  asio::co_spawn(d.acceptorStrand, d.acceptLoop(), asio::detached);
+  asio::co_spawn(d.acceptorExecutor, d.acceptLoop(), asio::detached);
   d.started = true;
 }
 
@@ -292,7 +292,7 @@ void HelperServer::shutdown() {
   d.finished = true;
   d.status.reportStopPending();
   d.stopping = true;
-  asio::post(d.acceptorStrand, [&d] {
+  asio::post(d.acceptorExecutor, [&d] {
     boost::system::error_code ec;
     d.acceptor->close(ec);
   });

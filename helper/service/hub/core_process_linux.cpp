@@ -196,17 +196,16 @@ std::unique_ptr<CoreProcess> CoreProcess::launch(CoreFile& file, const std::file
 }
 
 CoreProcess::~CoreProcess() {
-  if (!exitCode_) {
-    // Still running: the record is only cleared once the core exited, but make sure.
-    kill(static_cast<pid_t>(pid_), SIGKILL);
-    int status;
-    while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {}
-  }
+  if (!exitCode_) kill(static_cast<pid_t>(pid_), SIGKILL);
+  // The core is reaped only after the guardian has killed its group: until then the
+  // leader's id stays taken, so the group kill cannot reach an unrelated process.
   closeFd(guardianFd_);
   if (guardianPid_ > 0) {
     int status;
     while (waitpid(guardianPid_, &status, 0) < 0 && errno == EINTR) {}
   }
+  int status;
+  while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {}
 }
 
 void CoreProcess::terminate() {
@@ -215,17 +214,15 @@ void CoreProcess::terminate() {
 
 std::optional<uint32_t> CoreProcess::poll() {
   if (exitCode_) return exitCode_;
-  int status = 0;
-  const pid_t r = waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  if (r < 0) throw HelperError::lastOs();
-  if (r == 0) return std::nullopt;
-  if (WIFEXITED(status)) {
-    exitCode_ = static_cast<uint32_t>(WEXITSTATUS(status));
-  } else if (WIFSIGNALED(status)) {
-    // A signal death reads like a crash code: the high bit set, the signal below it.
-    exitCode_ = 0x80000000u | static_cast<uint32_t>(WTERMSIG(status));
+  // Seen but not reaped (see the destructor).
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) throw HelperError::lastOs();
+  if (info.si_pid == 0) return std::nullopt;
+  if (info.si_code == CLD_EXITED) {
+    exitCode_ = static_cast<uint32_t>(info.si_status);
   } else {
-    return std::nullopt;
+    // A signal death reads like a crash code: the high bit set, the signal below it.
+    exitCode_ = 0x80000000u | static_cast<uint32_t>(info.si_status);
   }
   return exitCode_;
 }
