@@ -8,6 +8,7 @@
 #include "service/hub/managed_core.h"
 #include "service/server.h"
 #include "service/service_entry.h"
+#include "service/windows/service_control.h"
 
 namespace veldra::helper {
 
@@ -39,18 +40,6 @@ class ScmStatus : public ServiceStatusSink {
   SERVICE_STATUS_HANDLE handle_;
 };
 
-DWORD WINAPI handleServiceControl(DWORD control, DWORD, LPVOID, LPVOID context) {
-  switch (control) {
-    case SERVICE_CONTROL_STOP:
-      static_cast<ShutdownSignal*>(context)->set();
-      return NO_ERROR;
-    case SERVICE_CONTROL_INTERROGATE:
-      return NO_ERROR;
-    default:
-      return ERROR_CALL_NOT_IMPLEMENTED;
-  }
-}
-
 void WINAPI serviceMain(DWORD, LPWSTR*) {
   if (!gOwnerSid) return;
   const std::string ownerSid = *gOwnerSid;
@@ -80,6 +69,18 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
 }
 
 }  // namespace
+
+DWORD WINAPI handleServiceControl(DWORD control, DWORD, LPVOID, LPVOID context) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+      static_cast<ShutdownSignal*>(context)->set();
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
 
 int runHelperService(const std::string& ownerSid, const HelperServiceConfig& config) {
   gOwnerSid = ownerSid;

@@ -16,7 +16,9 @@
 #include "platform.h"
 #include "service/hub/managed_core.h"
 #include "service/hub/sha256.h"
+#include "service/port_publication.h"
 #include "service/server.h"
+#include "service/windows/service_control.h"
 
 using namespace veldra::helper;
 
@@ -123,6 +125,35 @@ int main() {
     server.start();
     check(httpGet(server.port(), "/logs").empty(), "another account's connection gets no reply");
     server.shutdown();
+  }
+  {
+    ShutdownSignal signal;
+    check(handleServiceControl(SERVICE_CONTROL_INTERROGATE, 0, nullptr, &signal) == NO_ERROR && !signal.isSet(),
+          "interrogate answers 0 and changes nothing");
+    bool others = true;
+    for (DWORD control : {DWORD(SERVICE_CONTROL_PAUSE), DWORD(SERVICE_CONTROL_SHUTDOWN), DWORD(SERVICE_CONTROL_PRESHUTDOWN), DWORD(200)}) {
+      others = others && handleServiceControl(control, 0, nullptr, &signal) == ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    check(others && !signal.isSet(), "pause, shutdown and user-defined controls answer 120");
+    check(handleServiceControl(SERVICE_CONTROL_STOP, 0, nullptr, &signal) == NO_ERROR && signal.isSet(),
+          "stop sets the shutdown signal");
+    check(handleServiceControl(SERVICE_CONTROL_STOP, 0, nullptr, &signal) == NO_ERROR, "a second stop answers 0");
+  }
+  {
+    auto publisher = makePortPublisher({});
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\VELDRAHelperService\\Runtime";
+    DWORD value = 0, size = sizeof value;
+    try {
+      publisher->publish(4321);
+      const LSTATUS read = RegGetValueW(HKEY_LOCAL_MACHINE, key, L"Port", RRF_RT_REG_DWORD, nullptr, &value, &size);
+      check(read == ERROR_SUCCESS && value == 4321, "port published in the volatile runtime key");
+    } catch (const HelperError& e) {
+      check(false, "port publication: " + e.context());
+    }
+    publisher->remove();
+    HKEY opened = nullptr;
+    check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == ERROR_FILE_NOT_FOUND, "runtime key removed");
+    if (opened) RegCloseKey(opened);
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
