@@ -313,6 +313,21 @@ TEST(HelperClientTest, ReplyChecksAndFailureMapping) {
     EXPECT_EQ(helperFailure([&] { runSync(client.stop(kSession)); }).code(), "invalidResponse");
   }
   {
+    // A helper that accepts and never answers: the readiness deadline cancels the ping.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    HelperClient::Options o;
+    const int port = silent.serverPort();
+    o.readPort = [port] { return port; };
+    o.readManifestDigest = [] { return std::optional<QString>(QString(64, 'a')); };
+    o.expectedHelperPath = [] { return QString(); };
+    HelperClient client(o);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(runSync(client.readiness(true, std::chrono::milliseconds(150))), HelperReadiness::notReady);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_TRUE(logs.contains("helper ping failed: helper ping deadline exceeded"));
+  }
+  {
     // Nobody listens on the port any more.
     int port = 0;
     {
