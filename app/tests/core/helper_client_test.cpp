@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "core/core_manifest.h"
@@ -46,6 +48,8 @@ int readPortFile(const QString& path) {
 class HelperProcess {
  public:
   explicit HelperProcess(const QString& folder) : portFile_(dir_.filePath("port")) {
+    // Ends with the test process, even when a test crashes.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QDir(folder).filePath("VELDRAHelperService"),
                    {"--owner-sid", QStringLiteral("S-1-22-1-%1").arg(getuid()), "--port-file", portFile_});
     for (int i = 0; i < 500 && !QFile::exists(portFile_); ++i) QThread::msleep(10);
