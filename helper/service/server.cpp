@@ -144,6 +144,19 @@ struct HelperServer::Impl {
       stream.expires_after(options.readTimeout);
       co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
       session->idle = false;
+      if (ec == http::error::bad_value) {
+        // A header value with control bytes is refused by the parser itself; it gets the
+        // API's header rejection, and the connection ends (its framing is unknown).
+        HttpReply reply = errorResponse(400, "invalidRequest", "invalid request header");
+        http::response<http::string_body> response{http::status::bad_request, 11};
+        response.set(http::field::content_type, reply.contentType);
+        response.keep_alive(false);
+        response.body() = std::move(reply.body);
+        response.prepare_payload();
+        stream.expires_after(options.readTimeout);
+        co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+        break;
+      }
       if (ec) break;
 
       auto& message = parser.get();

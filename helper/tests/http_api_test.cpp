@@ -114,6 +114,8 @@ TEST(HttpApiTest, RejectionTableOverRawSockets) {
       {"host empty", get("/logs", "Host:\r\n"), 403, forbidden, false, true},
       {"host high byte", get("/logs", "Host: local\x80host\r\n"), 400, badHeader, false, false},
       {"origin high byte", get("/logs", "Origin: caf\xc3\xa9\r\n"), 400, badHeader, false, false},
+      {"origin control byte", get("/logs", "Origin: a\x01z\r\n"), 400, badHeader, false, true},
+      {"host control byte", get("/logs", "Host: local\x7fhost\r\n"), 400, badHeader, false, true},
       {"start chunked", "POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
        411, lengthRequired, false, false},
       {"start 4097", "POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4097\r\n\r\n" + std::string(4097, ' '),
