@@ -62,6 +62,18 @@ QStringList enumWireNames() {
   return out;
 }
 
+// Optional members of an EnumNames specialisation:
+//   names    - the values' identifiers where they differ from the wire names (index order);
+//   aliases  - older or alternative wire texts accepted when reading (text -> value);
+//   fallback - the value that any unreadable input gives; an enumeration with a
+//              fallback never fails a read.
+template <typename E>
+concept EnumWithNames = WireEnum<E> && requires { EnumNames<E>::names; };
+template <typename E>
+concept EnumWithAliases = WireEnum<E> && requires { EnumNames<E>::aliases; };
+template <typename E>
+concept EnumWithFallback = WireEnum<E> && requires { EnumNames<E>::fallback; };
+
 // "`text` is not one of the supported values: a, b, c" as std::invalid_argument.
 template <WireEnum E>
 E enumFromWireStrict(const QString& text) {
@@ -78,6 +90,50 @@ constexpr std::size_t enumIndex(E value) {
     if (t[i].first == value) return i;
   }
   return 0;
+}
+
+// The value's identifier ("URLTest"); the wire name where the table gives no other.
+template <WireEnum E>
+constexpr std::string_view enumName(E value) {
+  if constexpr (EnumWithNames<E>) {
+    return EnumNames<E>::names[enumIndex(value)];
+  } else {
+    return wireName(value);
+  }
+}
+
+template <WireEnum E>
+QString enumNameQ(E value) {
+  const auto n = enumName(value);
+  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
+}
+
+template <WireEnum E>
+std::optional<E> enumFromName(const QString& text) {
+  for (const auto& [v, name] : EnumNames<E>::table) {
+    if (QString::fromUtf8(enumName(v).data(), static_cast<qsizetype>(enumName(v).size())) == text) return v;
+  }
+  return std::nullopt;
+}
+
+// A wire name, else an alias; nothing when neither matches.
+template <WireEnum E>
+std::optional<E> enumFromWireOrAlias(const QString& text) {
+  if (auto v = enumFromWire<E>(text)) return v;
+  if constexpr (EnumWithAliases<E>) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view t(utf8.constData(), static_cast<size_t>(utf8.size()));
+    for (const auto& [alias, v] : EnumNames<E>::aliases) {
+      if (alias == t) return v;
+    }
+  }
+  return std::nullopt;
+}
+
+// Reading of an enumeration that has a fallback: wire name, alias, else the fallback.
+template <EnumWithFallback E>
+E enumFromWireLenient(const QString& text) {
+  return enumFromWireOrAlias<E>(text).value_or(EnumNames<E>::fallback);
 }
 
 }  // namespace veldra

@@ -95,6 +95,11 @@ struct JsonValue<QStringList> {
 template <WireEnum E>
 struct JsonValue<E> {
   static E read(const Json& j) {
+    if constexpr (EnumWithFallback<E>) {
+      // These enumerations read any value: an unknown one gives the fallback.
+      if (!j.is_string()) return EnumNames<E>::fallback;
+      return enumFromWireLenient<E>(QString::fromStdString(j.get<std::string>()));
+    }
     if (!j.is_string()) throw JsonError({}, "expected a string, found " + jsonTypeName(j));
     try {
       return enumFromWireStrict<E>(QString::fromStdString(j.get<std::string>()));

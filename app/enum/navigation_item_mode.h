@@ -1,0 +1,17 @@
+#pragma once
+#include "common/enum_table.h"
+
+namespace veldra {
+
+// Where a navigation item shows.
+enum class NavigationItemMode { mobile, desktop };
+
+template <>
+struct EnumNames<NavigationItemMode> {
+  static constexpr std::array<std::pair<NavigationItemMode, std::string_view>, 2> table{{
+      {NavigationItemMode::mobile, "mobile"},
+      {NavigationItemMode::desktop, "desktop"},
+  }};
+};
+
+}  // namespace veldra

@@ -1,0 +1,17 @@
+#pragma once
+#include "common/enum_table.h"
+
+namespace veldra {
+
+// Proxies view kind.
+enum class ProxiesType { tab, list };
+
+template <>
+struct EnumNames<ProxiesType> {
+  static constexpr std::array<std::pair<ProxiesType, std::string_view>, 2> table{{
+      {ProxiesType::tab, "tab"},
+      {ProxiesType::list, "list"},
+  }};
+};
+
+}  // namespace veldra
