@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,31 @@ class SearchQuery {
 
  private:
   QStringList terms_;
+};
+
+// A text derived once from an immutable record and kept with that record object: copies
+// start empty (a changed copy may have other texts), moves keep it, and it takes no part in
+// the record's equality.
+class CachedText {
+ public:
+  CachedText() = default;
+  CachedText(const CachedText&) {}
+  CachedText(CachedText&&) noexcept = default;
+  CachedText& operator=(const CachedText&) {
+    value_.reset();
+    return *this;
+  }
+  CachedText& operator=(CachedText&&) noexcept = default;
+  bool operator==(const CachedText&) const { return true; }
+
+  template <typename Compute>
+  const QString& get(Compute compute) const {
+    if (!value_) value_ = std::make_shared<QString>(compute());
+    return *value_;
+  }
+
+ private:
+  mutable std::shared_ptr<QString> value_;
 };
 
 // The elements whose texts match; with no terms the list itself (shared, not copied).

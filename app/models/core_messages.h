@@ -14,6 +14,7 @@
 #include "common/enum_table.h"
 #include "common/json.h"
 #include "common/text_form.h"
+#include "enum/core_event_type.h"
 #include "models/subscription_info.h"
 
 namespace veldra {
@@ -157,24 +158,6 @@ struct CoreMemoryStats {
 };
 
 // ---- events ------------------------------------------------------------------------
-
-enum class CoreEventType { log, delay, request, requestTraffic, dns, loaded, crash, geoUpdate, routeChanged, dialerLoop };
-
-template <>
-struct EnumNames<CoreEventType> {
-  static constexpr std::array<std::pair<CoreEventType, std::string_view>, 10> table{{
-      {CoreEventType::log, "log"},
-      {CoreEventType::delay, "delay"},
-      {CoreEventType::request, "request"},
-      {CoreEventType::requestTraffic, "requestTraffic"},
-      {CoreEventType::dns, "dns"},
-      {CoreEventType::loaded, "loaded"},
-      {CoreEventType::crash, "crash"},
-      {CoreEventType::geoUpdate, "geoUpdate"},
-      {CoreEventType::routeChanged, "routeChanged"},
-      {CoreEventType::dialerLoop, "dialerLoop"},
-  }};
-};
 
 struct CoreEvent {
   CoreEventType type = CoreEventType::log;
