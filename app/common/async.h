@@ -25,27 +25,33 @@ template <typename F>
 auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    std::exception_ptr failure = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> std::exception_ptr {
+    // The worker job and its future are named locals, not temporaries of the co_await
+    // expression: GCC 12 destroys such temporaries twice (harmless only for trivial captures).
+    auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
       try {
         fn();
         return nullptr;
       } catch (...) {
         return std::current_exception();
       }
-    });
+    };
+    auto future = QtConcurrent::run(std::move(job));
+    std::exception_ptr failure = co_await future;
     if (failure) std::rethrow_exception(failure);
   } else {
     struct Outcome {
       std::optional<R> value;
       std::exception_ptr failure;
     };
-    Outcome outcome = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
+    auto job = [fn = std::move(fn)]() mutable -> Outcome {
       try {
         return Outcome{std::optional<R>(fn()), nullptr};
       } catch (...) {
         return Outcome{std::nullopt, std::current_exception()};
       }
-    });
+    };
+    auto future = QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await future;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
   }

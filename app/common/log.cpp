@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <string>
+
 #include "common/exceptions.h"
 
 namespace veldra {
@@ -64,11 +66,19 @@ QString compactError(std::exception_ptr error) {
     return compactError(e);
   } catch (const QString& s) {
     return s;
+  } catch (const std::string& s) {
+    return QString::fromStdString(s);
   } catch (const char* s) {
     return QString::fromUtf8(s);
   } catch (...) {
     return QStringLiteral("Unknown error");
   }
+}
+
+QString compactHttpFailure(const QString& className, const QString& kind, std::optional<int> statusCode) {
+  QString text = className + u'(' + kind;
+  if (statusCode) text += QStringLiteral(", HTTP ") + QString::number(*statusCode);
+  return text + u')';
 }
 
 }  // namespace veldra

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "enum/log_level.h"
 
@@ -48,5 +49,10 @@ inline void logError(const QString& text) { commonPrint().log(text, LogLevel::er
 // a thrown QString as it is.
 QString compactError(const std::exception& error);
 QString compactError(std::exception_ptr error);
+
+// The compact text of an HTTP client failure, which its exception returns as compactText():
+// the class name, "(", the kind, then ", HTTP " and the status only when a response with a
+// status code came back, and ")". Body, headers and request are left out.
+QString compactHttpFailure(const QString& className, const QString& kind, std::optional<int> statusCode);
 
 }  // namespace veldra

@@ -31,10 +31,12 @@ TEST(FakeClock, FiresTimersInDueOrderAndHonoursCancel) {
 TEST(FakeClock, SleepResumesOnlyWhenTimeAdvances) {
   FakeClock clock;
   bool done = false;
-  auto task = [&]() -> QCoro::Task<void> {
+  // A named lambda: a coroutine lambda's captures live in the lambda object, not the frame.
+  auto body = [&]() -> QCoro::Task<void> {
     co_await clock.sleep(Millis(200));
     done = true;
-  }();
+  };
+  auto task = body();
   clock.advance(Millis(199));
   EXPECT_FALSE(done);
   clock.advance(Millis(1));
