@@ -179,4 +179,47 @@ QString ServiceCheckItem::toString() const {
       .str();
 }
 
+IpQuality IpQuality::fromJson(const Json& j) {
+  JsonIn in(j);
+  IpQuality q;
+  q.ip = in.req<QString>("ip");
+  q.source = in.req<IpQualitySource>("source");
+  q.type = in.req<IpType>("type");
+  q.organization = in.maybe<QString>("organization");
+  q.asn = maybeInt(in, "asn");
+  q.isProxy = in.opt<bool>("isProxy", false);
+  q.isVpn = in.opt<bool>("isVpn", false);
+  q.isTor = in.opt<bool>("isTor", false);
+  q.isAbuser = in.opt<bool>("isAbuser", false);
+  return q;
+}
+
+Json IpQuality::toJson() const {
+  Json j = Json::object();
+  j["ip"] = ip;
+  j["source"] = toJsonValue(source);
+  j["type"] = toJsonValue(type);
+  j["organization"] = toJsonValue(organization);
+  j["asn"] = asn ? Json(*asn) : Json();
+  j["isProxy"] = isProxy;
+  j["isVpn"] = isVpn;
+  j["isTor"] = isTor;
+  j["isAbuser"] = isAbuser;
+  return j;
+}
+
+QString IpQuality::toString() const {
+  return TextForm("IpQuality")
+      .field("ip", ip)
+      .field("source", "IpQualitySource." + enumNameQ(source))
+      .field("type", "IpType." + enumNameQ(type))
+      .field("organization", organization)
+      .field("asn", asn)
+      .field("isProxy", isProxy)
+      .field("isVpn", isVpn)
+      .field("isTor", isTor)
+      .field("isAbuser", isAbuser)
+      .str();
+}
+
 }  // namespace veldra

@@ -10,6 +10,8 @@
 
 #include "common/json.h"
 #include "common/text_form.h"
+#include "enum/ip_quality_source.h"
+#include "enum/ip_type.h"
 
 namespace veldra {
 
@@ -112,6 +114,23 @@ struct IpInfo {
   QString countryCode;
   bool operator==(const IpInfo&) const = default;
   QString toString() const { return TextForm("IpInfo").field("ip", ip).field("countryCode", countryCode).str(); }
+};
+
+// What the IP-quality lookup found about an address; the JSON text is also its stored form.
+struct IpQuality {
+  QString ip;
+  IpQualitySource source = IpQualitySource::identMe;
+  IpType type = IpType::residential;
+  std::optional<QString> organization;
+  std::optional<qint64> asn;
+  bool isProxy = false;
+  bool isVpn = false;
+  bool isTor = false;
+  bool isAbuser = false;
+  bool operator==(const IpQuality&) const = default;
+  static IpQuality fromJson(const Json& j);
+  Json toJson() const;
+  QString toString() const;
 };
 
 }  // namespace veldra
