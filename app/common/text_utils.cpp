@@ -128,6 +128,15 @@ std::optional<QByteArray> getBase64(const QString& text) {
   return *decoded;
 }
 
+QString redactedUrl(const QString& text) {
+  QUrl url(text, QUrl::TolerantMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return text;
+  if (!url.userInfo().isEmpty()) url.setUserInfo(QStringLiteral("***"));
+  if (url.hasQuery()) url.setQuery(QStringLiteral("***"));
+  if (url.hasFragment()) url.setFragment(QStringLiteral("***"));
+  return url.toString();
+}
+
 QString uniqueLabelFor(const QString& label, const QString& fallback, const std::function<bool(const QString&)>& isTaken) {
   constexpr qsizetype maxLength = 64;
   QString base = takeFirstValid(label.trimmed(), {fallback}).left(maxLength).trimmed();

@@ -43,6 +43,10 @@ bool isSvg(const QString& text);
 // The bytes after "base64," when they decode; none (logged at debug) otherwise.
 std::optional<QByteArray> getBase64(const QString& text);
 
+// The address with its user information and query masked, for text forms and logs
+// (subscription addresses carry tokens). Text that is no address is returned unchanged.
+QString redactedUrl(const QString& text);
+
 // A label of at most 64 characters that `isTaken` refuses: the label (or fallback) itself,
 // else with a counter "(n)" added or raised.
 QString uniqueLabelFor(const QString& label, const QString& fallback, const std::function<bool(const QString&)>& isTaken);
