@@ -25,27 +25,30 @@ template <typename F>
 auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    std::exception_ptr failure = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> std::exception_ptr {
+    // Named, not a temporary: GCC 12 destroys a closure temporary inside co_await twice.
+    auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
       try {
         fn();
         return nullptr;
       } catch (...) {
         return std::current_exception();
       }
-    });
+    };
+    std::exception_ptr failure = co_await QtConcurrent::run(std::move(job));
     if (failure) std::rethrow_exception(failure);
   } else {
     struct Outcome {
       std::optional<R> value;
       std::exception_ptr failure;
     };
-    Outcome outcome = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
+    auto job = [fn = std::move(fn)]() mutable -> Outcome {
       try {
         return Outcome{std::optional<R>(fn()), nullptr};
       } catch (...) {
         return Outcome{std::nullopt, std::current_exception()};
       }
-    });
+    };
+    Outcome outcome = co_await QtConcurrent::run(std::move(job));
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
   }
