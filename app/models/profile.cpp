@@ -37,7 +37,8 @@ bool Profile::operator==(const Profile& o) const {
          ageSecretKey == o.ageSecretKey && lastUpdateDate == o.lastUpdateDate &&
          autoUpdateDuration == o.autoUpdateDuration && subscriptionInfo == o.subscriptionInfo &&
          autoUpdate == o.autoUpdate && selectedMap == o.selectedMap && setOf(unfoldSet) == setOf(o.unfoldSet) &&
-         extendType == o.extendType && scriptId == o.scriptId && matchTarget == o.matchTarget && order == o.order;
+         extendType == o.extendType && scriptId == o.scriptId && matchTarget == o.matchTarget && order == o.order &&
+         overrides == o.overrides;
 }
 
 Profile Profile::normal(const std::optional<QString>& label, const QString& url) {
@@ -94,6 +95,10 @@ Profile Profile::fromJson(const Json& j) {
   p.scriptId = maybeInt(in, "scriptId");
   p.matchTarget = in.maybe<QString>("matchTarget");
   p.order = maybeInt(in, "order");
+  // Damaged overrides fall back part by part instead of failing the profile.
+  if (const Json* overrides = in.find("overrides"); overrides != nullptr && !overrides->is_null()) {
+    p.overrides = ProfileOverrides::safeFromJson(*overrides);
+  }
   return p;
 }
 
@@ -114,6 +119,7 @@ Json Profile::toJson() const {
   j["scriptId"] = scriptId ? Json(*scriptId) : Json();
   j["matchTarget"] = toJsonValue(matchTarget);
   j["order"] = order ? Json(*order) : Json();
+  j["overrides"] = overrides.toJson();
   return j;
 }
 
@@ -135,6 +141,7 @@ QString Profile::toString() const {
       .field("scriptId", scriptId)
       .field("matchTarget", matchTarget)
       .field("order", order)
+      .field("overrides", overrides)
       .str();
 }
 

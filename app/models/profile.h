@@ -16,6 +16,7 @@
 #include "common/json.h"
 #include "enum/extend_type.h"
 #include "enum/profile_type.h"
+#include "models/profile_overrides.h"
 #include "models/subscription_info.h"
 
 namespace veldra {
@@ -39,6 +40,7 @@ struct Profile {
   std::optional<qint64> scriptId;
   std::optional<QString> matchTarget;
   std::optional<qint64> order;
+  ProfileOverrides overrides;
 
   bool operator==(const Profile& other) const;
 

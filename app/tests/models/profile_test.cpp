@@ -64,7 +64,7 @@ TEST(Profile, JsonRoundTripKeepsAllButTheAgeIdentity) {
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(QString::fromStdString(it.key()));
   EXPECT_EQ(keys, QStringList({"id", "type", "label", "currentGroupName", "url", "lastUpdateDate", "autoUpdateDuration",
                                "subscriptionInfo", "autoUpdate", "selectedMap", "unfoldSet", "extendType", "scriptId",
-                               "matchTarget", "order"}));
+                               "matchTarget", "order", "overrides"}));
   EXPECT_EQ(j["lastUpdateDate"], "2025-07-08T09:10:11.123");
   EXPECT_EQ(j["autoUpdateDuration"], 3723000001LL);
   EXPECT_EQ(j["unfoldSet"], Json::array({"b", "a"}));
@@ -110,6 +110,34 @@ TEST(Profile, ReadingRules) {
       EXPECT_EQ(QString::fromUtf8(e.what()), message);
     }
   }
+}
+
+TEST(Profile, DamagedOverridesFallBackPartByPart) {
+  test::LogCapture logs;
+  const auto p = Profile::fromJson(js(
+      R"({"id":1,"autoUpdateDuration":5,"overrides":{"dns":{"listen":5,"ipv6":true,"nameserver":["tls://a",3,"https://b"]}}})"));
+  EXPECT_EQ(p.overrides.dns.listen, Dns{}.listen);  // fell back to its default
+  EXPECT_TRUE(p.overrides.dns.ipv6);
+  EXPECT_EQ(p.overrides.dns.nameserver, QStringList({"tls://a", "https://b"}));  // the bad entry is dropped
+  const auto warnings = logs.lines(LogLevel::warning);
+  ASSERT_EQ(warnings.size(), 1) << warnings.join("\n").toStdString();
+  EXPECT_TRUE(warnings[0].contains("listen, nameserver[1]: ")) << warnings[0].toStdString();
+
+  test::LogCapture second;
+  const auto q = Profile::fromJson(js(R"({"id":1,"autoUpdateDuration":5,"overrides":{"dns-override-keys":7,"tun-override-keys":[]}})"));
+  EXPECT_EQ(q.overrides, ProfileOverrides{});
+  ASSERT_EQ(second.lines(LogLevel::warning).size(), 1);
+  EXPECT_TRUE(second.lines(LogLevel::warning)[0].contains("Discarded damaged profile overrides values dns-override-keys: "));
+
+  test::LogCapture none;
+  EXPECT_EQ(Profile::fromJson(js(R"({"id":1,"autoUpdateDuration":5,"overrides":null})")).overrides, ProfileOverrides{});
+  Profile withOverrides = fullProfile();
+  withOverrides.overrides.dns.ipv6 = true;
+  withOverrides.overrides.dns.nameserver = {"tls://x"};
+  Profile back = Profile::fromJson(withOverrides.toJson());
+  back.ageSecretKey = withOverrides.ageSecretKey;
+  EXPECT_EQ(back, withOverrides);
+  EXPECT_TRUE(none.lines().isEmpty());
 }
 
 TEST(Profile, StoredSubscriptionInfo) {
