@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/clock.h"
+#include "l10n/app_localizations.h"
 
 namespace veldra {
 
@@ -31,22 +32,20 @@ Ago lastUpdateAgo(const QDateTime& date, const QDateTime& now) {
   return {AgoUnit::justNow, 0};
 }
 
-QString getLastUpdateTimeDesc(const QDateTime& date, const AgoMessages& m, bool compact) {
+QString getLastUpdateTimeDesc(const QDateTime& date, bool compact) {
+  const AppLocalizations l10n;
   const Ago ago = lastUpdateAgo(date, appClock().now());
-  auto pick = [&](const std::function<QString(qint64)>& full, const std::function<QString(qint64)>& shortForm) {
-    const auto& f = compact ? shortForm : full;
-    return f ? f(ago.count) : QString::number(ago.count);
-  };
+  const auto n = static_cast<double>(ago.count);
   switch (ago.unit) {
-    case AgoUnit::unknown: return m.unknown;
-    case AgoUnit::justNow: return m.justNow;
-    case AgoUnit::minutes: return pick(m.minutesAgo, m.minutesAgoShort);
-    case AgoUnit::hours: return pick(m.hoursAgo, m.hoursAgoShort);
-    case AgoUnit::days: return pick(m.daysAgo, m.daysAgoShort);
-    case AgoUnit::months: return pick(m.monthsAgo, m.monthsAgoShort);
-    case AgoUnit::years: return pick(m.yearsAgo, m.yearsAgoShort);
+    case AgoUnit::unknown: return l10n.unknown();
+    case AgoUnit::justNow: return l10n.justNow();
+    case AgoUnit::minutes: return compact ? l10n.minutesAgoShort(n) : l10n.minutesAgo(n);
+    case AgoUnit::hours: return compact ? l10n.hoursAgoShort(n) : l10n.hoursAgo(n);
+    case AgoUnit::days: return compact ? l10n.daysAgoShort(n) : l10n.daysAgo(n);
+    case AgoUnit::months: return compact ? l10n.monthsAgoShort(n) : l10n.monthsAgo(n);
+    case AgoUnit::years: return compact ? l10n.yearsAgoShort(n) : l10n.yearsAgo(n);
   }
-  return m.unknown;
+  return l10n.unknown();
 }
 
 QString getDateStringLast2(qint64 n) { return ("0" + QString::number(n)).right(2); }

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace veldra {
@@ -28,14 +27,8 @@ struct Ago {
 };
 Ago lastUpdateAgo(const QDateTime& date, const QDateTime& now);
 
-// The localised texts a description is made of (the message tables supply them).
-struct AgoMessages {
-  QString unknown;
-  QString justNow;
-  std::function<QString(qint64)> yearsAgo, monthsAgo, daysAgo, hoursAgo, minutesAgo;
-  std::function<QString(qint64)> yearsAgoShort, monthsAgoShort, daysAgoShort, hoursAgoShort, minutesAgoShort;
-};
-QString getLastUpdateTimeDesc(const QDateTime& date, const AgoMessages& messages, bool compact = false);
+// The description in the current language ("3 days ago", or "3d" when compact).
+QString getLastUpdateTimeDesc(const QDateTime& date, bool compact = false);
 
 // "HH:MM:SS" of a run time in milliseconds; none gives "00:00:00", over 999 hours "999:59:59".
 QString getTimeText(std::optional<qint64> milliseconds);

@@ -1,35 +1,25 @@
 #include "models/dns_query.h"
 
-#include <mutex>
 
 #include "common/search.h"
+#include "l10n/app_localizations.h"
 #include "models/record_json.h"
 
 namespace veldra {
 
+QString dnsQueryInitiatorLabel(DnsQueryInitiator initiator) {
+  const AppLocalizations l10n;
+  switch (initiator) {
+    case DnsQueryInitiator::app: return l10n.app();
+    case DnsQueryInitiator::rule: return l10n.rule();
+    case DnsQueryInitiator::direct: return l10n.direct();
+    case DnsQueryInitiator::proxy: return l10n.proxies();
+    case DnsQueryInitiator::other: return l10n.other();
+  }
+  return {};
+}
+
 namespace {
-
-std::mutex labelsMutex;
-
-DnsQueryLabels englishLabels() {
-  return DnsQueryLabels{
-      [](DnsQueryInitiator i) {
-        switch (i) {
-          case DnsQueryInitiator::app: return QStringLiteral("App");
-          case DnsQueryInitiator::rule: return QStringLiteral("Rule");
-          case DnsQueryInitiator::direct: return QStringLiteral("Direct");
-          case DnsQueryInitiator::proxy: return QStringLiteral("Proxies");
-          case DnsQueryInitiator::other: return QStringLiteral("Other");
-        }
-        return QString();
-      },
-      [] { return QStringLiteral("Cache"); }};
-}
-
-DnsQueryLabels& labels() {
-  static DnsQueryLabels l = englishLabels();
-  return l;
-}
 
 QStringList filterTexts(const DnsQuery& q, RecordFacetKind kind) {
   QStringList out;
@@ -41,27 +31,10 @@ QStringList filterTexts(const DnsQuery& q, RecordFacetKind kind) {
 
 }  // namespace
 
-void setDnsQueryLabels(DnsQueryLabels l) {
-  std::lock_guard lock(labelsMutex);
-  // A missing function puts the English one back.
-  labels().initiator = l.initiator ? std::move(l.initiator) : englishLabels().initiator;
-  labels().cache = l.cache ? std::move(l.cache) : englishLabels().cache;
-}
-
-QString dnsQueryInitiatorLabel(DnsQueryInitiator initiator) {
-  std::lock_guard lock(labelsMutex);
-  return labels().initiator(initiator);
-}
-
-QString dnsQueryCacheLabel() {
-  std::lock_guard lock(labelsMutex);
-  return labels().cache();
-}
-
 std::vector<RecordFilter> DnsQuery::resultFilters() const {
   std::vector<RecordFilter> out;
   if (initiator) out.push_back({RecordFacetKind::initiator, dnsQueryInitiatorLabel(*initiator)});
-  if (cached) out.push_back({RecordFacetKind::cache, dnsQueryCacheLabel()});
+  if (cached) out.push_back({RecordFacetKind::cache, AppLocalizations().cache()});
   if (hasFailureRcode()) out.push_back({RecordFacetKind::rcode, rcode});
   return out;
 }

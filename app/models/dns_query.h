@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,15 +17,8 @@
 
 namespace veldra {
 
-// The on-screen labels that the DNS filters use. English until the localisation installs
-// its lookup; a missing function stands for the English one.
-struct DnsQueryLabels {
-  std::function<QString(DnsQueryInitiator)> initiator;
-  std::function<QString()> cache;
-};
-void setDnsQueryLabels(DnsQueryLabels labels);
+// The localised labels that the DNS filters use, in the current language.
 QString dnsQueryInitiatorLabel(DnsQueryInitiator initiator);
-QString dnsQueryCacheLabel();
 
 struct DnsQuery {
   QString domain;

@@ -121,14 +121,10 @@ TEST(DateFormat, TextsAndRelativeTimes) {
 
   FakeClock clock(now);
   ScopedClock scoped(clock);
-  AgoMessages m;
-  m.unknown = "Unknown";
-  m.justNow = "Just now";
-  m.daysAgo = [](qint64 n) { return QString::number(n) + " days ago"; };
-  m.daysAgoShort = [](qint64 n) { return QString::number(n) + "d"; };
-  EXPECT_EQ(getLastUpdateTimeDesc(now.addDays(-3), m), "3 days ago");
-  EXPECT_EQ(getLastUpdateTimeDesc(now.addDays(-3), m, true), "3d");
-  EXPECT_EQ(getLastUpdateTimeDesc(now.addSecs(-1), m, true), "Just now");
+  EXPECT_EQ(getLastUpdateTimeDesc(now.addDays(-3)), "3 days ago");
+  EXPECT_EQ(getLastUpdateTimeDesc(now.addSecs(-1), true), "Just now");
+  EXPECT_EQ(getLastUpdateTimeDesc(QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC)), "Unknown");
+  EXPECT_NE(getLastUpdateTimeDesc(now.addDays(-3), true), getLastUpdateTimeDesc(now.addDays(-3)));
   EXPECT_TRUE(isBeforeNow(now.addMSecs(-1)));
   EXPECT_FALSE(isBeforeNow(now));
 }

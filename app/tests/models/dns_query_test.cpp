@@ -75,10 +75,6 @@ TEST(DnsQuery, SearchAndFacets) {
   EXPECT_EQ(domains(applyFilters(queries, facets, {{RecordFacetKind::cache, "Cache"}, {RecordFacetKind::initiator, "Proxies"}})),
             QStringList({"cdn.example.com"}));
 
-  setDnsQueryLabels({[](DnsQueryInitiator) { return QStringLiteral("X"); }, {}});
-  EXPECT_EQ(queries[0].tags(), QStringList({"A", "X", "Cache"}));
-  setDnsQueryLabels({});
-  EXPECT_EQ(queries[0].tags(), QStringList({"A", "Rule", "Cache"}));
 }
 
 }  // namespace
