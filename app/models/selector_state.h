@@ -11,7 +11,13 @@
 #include "common/text_form.h"
 #include "enum/page_label.h"
 #include "enum/view_mode.h"
+#include "enum/hot_action.h"
+#include "enum/mode.h"
+#include "models/group.h"
+#include "models/hot_key_action.h"
 #include "models/navigation_item.h"
+#include "models/profile.h"
+#include "models/theme_props.h"
 
 namespace veldra {
 
@@ -64,6 +70,48 @@ struct ProxyState {
         .field("port", port)
         .str();
   }
+};
+
+// Everything the tray icon and its menu depend on.
+struct TrayState {
+  Mode mode = Mode::rule;
+  qint64 port = 7890;
+  bool autoLaunch = false;
+  bool systemProxy = false;
+  bool tunEnable = false;
+  bool isStart = false;
+  bool suspended = false;  // false whenever the proxy is not running
+  Groups groups;
+  SelectedMap selectedMap;
+  bool showTrayTitle = false;
+  bool monochromeTrayIcon = false;
+  bool safeMode = false;
+  QMap<HotAction, HotKeyAction> hotKeys;
+  bool operator==(const TrayState&) const = default;
+  QString toString() const;
+};
+
+// The bindings the tray menu shows: a key and at least one of control, alt, shift and meta,
+// an action whose registration did not fail; a later binding of an action wins.
+QMap<HotAction, HotKeyAction> trayHotKeys(const std::vector<HotKeyAction>& bindings,
+                                          const QList<HotAction>& failedRegistrations = {});
+
+struct ThemeColorsSelectorState {
+  std::optional<qint64> primaryColor;
+  std::vector<qint64> primaryColors;
+  ColorStyle colorStyle = ColorStyle::vivid;
+  bool operator==(const ThemeColorsSelectorState&) const = default;
+
+  // The default seed, the default palette in its order and the vivid style.
+  bool isDefault() const;
+  QString toString() const;
+};
+
+struct ProfilesState {
+  QList<Profile> profiles;
+  std::optional<qint64> currentProfileId;
+  bool operator==(const ProfilesState&) const = default;
+  QString toString() const;
 };
 
 }  // namespace veldra

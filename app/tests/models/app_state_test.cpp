@@ -74,6 +74,32 @@ TEST(NavigationAndProxyState, LayoutAndSystemProxyRules) {
   EXPECT_NE(f, (Field{"Host", "", FieldValidator([](const std::optional<QString>&) { return std::optional<QString>(); })}));
 }
 
+TEST(SelectorState, TrayHotKeysThemeDefaultAndProfiles) {
+  HotKeyAction start{HotAction::start, 4, {KeyboardModifier::control}};
+  HotKeyAction startLater{HotAction::start, 5, {KeyboardModifier::alt}};
+  HotKeyAction noKey{HotAction::view, std::nullopt, {KeyboardModifier::control}};
+  HotKeyAction capsOnly{HotAction::mode, 6, {KeyboardModifier::capsLock}};
+  HotKeyAction failed{HotAction::exit, 7, {KeyboardModifier::meta}};
+  const auto keys = trayHotKeys({start, noKey, capsOnly, failed, startLater}, {HotAction::exit});
+  EXPECT_EQ(keys.size(), 1);
+  EXPECT_EQ(keys.value(HotAction::start), startLater);
+
+  ThemeColorsSelectorState theme{kDefaultPrimaryColor, defaultPrimaryColors(), ColorStyle::vivid};
+  EXPECT_TRUE(theme.isDefault());
+  std::swap(theme.primaryColors[0], theme.primaryColors[1]);
+  EXPECT_FALSE(theme.isDefault());
+  theme.primaryColors = defaultPrimaryColors();
+  theme.colorStyle = ColorStyle::soft;
+  EXPECT_FALSE(theme.isDefault());
+
+  Profile p = Profile::normal(QString("x"));
+  p.ageSecretKey = "AGE-SECRET-KEY-1ZZZ";
+  const ProfilesState profiles{{p}, p.id};
+  EXPECT_EQ(profiles, (ProfilesState{{p}, p.id}));
+  EXPECT_FALSE(profiles.toString().contains("AGE-SECRET-KEY"));
+  EXPECT_TRUE(TrayState{}.toString().startsWith("TrayState(mode: rule, port: 7890"));
+}
+
 TEST(IpQuality, ReadsStoredJson) {
   const auto q = IpQuality::fromJson(parseJson(QByteArray(R"({"ip":"1.1.1.1","source":"ipApiIs","type":"hosting","asn":13335.0})")));
   EXPECT_EQ(q.asn, 13335);

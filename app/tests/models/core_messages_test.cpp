@@ -5,6 +5,7 @@
 #include "models/log.h"
 #include "models/mitm_exchange.h"
 #include "models/network_probe.h"
+#include "models/record_json.h"
 #include "models/traffic.h"
 
 namespace veldra {
@@ -179,6 +180,26 @@ TEST(CoreMessages, LogLinesAndTraffic) {
   EXPECT_EQ(dumpJson(Traffic({3, 1.5}).toJson()), R"({"up":3,"down":1.5})");
   EXPECT_THROW(Traffic::fromJson(js(R"({"up":"1"})")), JsonError);
   EXPECT_EQ(TrafficShow({"0", "B"}).show(), "0B");
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(RecordJson, ReadsTheCoreDateForms) {
+  const std::pair<const char*, qint64> cases[] = {
+      {"2026-01-02T03:04:05Z", 1767323045000},
+      {"2026-01-02T03:04:05.123456789Z", 1767323045123},
+      {"2026-01-02T11:04:05.5+08:00", 1767323045500},
+      {"2026-01-02 03:04:05Z", 1767323045000},
+  };
+  for (const auto& [text, ms] : cases) {
+    EXPECT_EQ(parseIsoDateTime(Json(text)).toMSecsSinceEpoch(), ms) << text;
+  }
+  EXPECT_THROW(parseIsoDateTime(Json("2026-13-02T03:04:05Z")), JsonError);
+  EXPECT_THROW(parseIsoDateTime(Json(5)), JsonError);
 }
 
 }  // namespace
