@@ -12,8 +12,7 @@
 namespace veldra {
 
 QString IconSetIcon::label() const {
-  if (!label_) label_ = std::make_shared<QString>(fileStem(name).replace('_', ' '));
-  return *label_;
+  return labelCache.get([this] { return fileStem(name).replace('_', ' '); });
 }
 
 IconSetIcon IconSetIcon::fromJson(const Json& j) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/search.h"
 #include "common/text_form.h"
 
 namespace veldra {
@@ -29,7 +30,7 @@ struct IconSetIcon {
 
   QString name;
   QString url;
-  bool operator==(const IconSetIcon& o) const { return name == o.name && url == o.url; }
+  bool operator==(const IconSetIcon&) const = default;
 
   // The name without its last extension, "_" shown as blanks; computed once per icon.
   QString label() const;
@@ -38,9 +39,7 @@ struct IconSetIcon {
   Json toJson() const;
   QString toString() const { return TextForm("IconSetIcon").field("name", name).field("url", url).str(); }
 
- private:
-  // Shared by copies of the same icon; the fields never change after construction.
-  mutable std::shared_ptr<QString> label_;
+  CachedText labelCache;  // no part of equality
 };
 
 struct IconSet {

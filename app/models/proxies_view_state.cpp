@@ -55,6 +55,19 @@ Groups withoutCurrentMembers(const Groups& groups) {
   return out;
 }
 
+GroupsState groupsStateFor(const Groups& groups, Mode mode) {
+  switch (mode) {
+    case Mode::direct: return {};
+    case Mode::global: return {withoutCurrentMembers(groups)};
+    case Mode::rule: break;
+  }
+  Groups shown;
+  for (const auto& g : groups) {
+    if (g.hidden == false) shown.push_back(g);
+  }
+  return {withoutCurrentMembers(shown)};
+}
+
 GroupsState filterGroupsState(const GroupsState& state, const QString& searchText) {
   const SearchQuery query(searchText);
   if (!query.isNotEmpty()) return state;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/text_form.h"
+#include "enum/mode.h"
 #include "enum/proxy_card_type.h"
 #include "models/group.h"
 
@@ -64,6 +65,10 @@ struct ProxiesTabControllerState {
 // Groups with every `now` (of the groups and of their members) cleared, so the record
 // changes with groups and members but not with selections.
 Groups withoutCurrentMembers(const Groups& groups);
+// The groups the proxies page shows in an outbound mode: none in direct mode, in rule mode
+// those whose `hidden` is false (no value counts as hidden), all in global mode; with
+// every `now` cleared.
+GroupsState groupsStateFor(const Groups& groups, Mode mode);
 // Per group only the members whose search fields match; groups left empty are dropped.
 // A search without terms gives the groups themselves.
 GroupsState filterGroupsState(const GroupsState& state, const QString& searchText);

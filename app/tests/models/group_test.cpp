@@ -166,6 +166,16 @@ TEST(ProxiesViewState, ValueEqualityAndFiltering) {
   std::swap(reordered[1].all[0], reordered[1].all[1]);
   EXPECT_NE(GroupsState{withoutCurrentMembers(reordered)}, a);
 
+  Groups flagged = groups;
+  flagged[0].hidden = true;
+  flagged[1].hidden = false;
+  EXPECT_TRUE(groupsStateFor(flagged, Mode::direct).value.isEmpty());
+  EXPECT_EQ(groupsStateFor(flagged, Mode::global).value.size(), groups.size());
+  const auto ruleMode = groupsStateFor(flagged, Mode::rule).value;
+  ASSERT_EQ(ruleMode.size(), 1);  // hidden and unflagged groups are left out
+  EXPECT_EQ(ruleMode[0].name, "Proxy");
+  EXPECT_EQ(ruleMode[0].now, QString());
+
   const auto filtered = filterGroupsState(a, "vmess");
   ASSERT_EQ(filtered.value.size(), 3);  // Proxy, Auto and LoopB hold JP-01
   for (const auto& g : filtered.value) EXPECT_EQ(names(g.all), QStringList({"JP-01"}));

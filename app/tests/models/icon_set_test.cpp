@@ -42,6 +42,12 @@ TEST(IconSet, ParsesTheFileFormat) {
 TEST(IconSet, LabelsCoverAndStoredForm) {
   EXPECT_EQ(IconSetIcon("us_east_1.svg", "u").label(), "us east 1");
   EXPECT_EQ(IconSetIcon(".hidden", "u").label(), ".hidden");
+  IconSetIcon renamed("a_b.png", "u");
+  EXPECT_EQ(renamed.label(), "a b");
+  IconSetIcon copy = renamed;
+  copy.name = "c_d.svg";
+  EXPECT_EQ(copy.label(), "c d");  // a changed copy does not keep the old label
+  EXPECT_EQ(renamed, IconSetIcon("a_b.png", "u"));
   IconSet set{5, "n", "https://s", {{"a.png", "https://a"}, {"b.png", "https://b"}}, std::nullopt, 2};
   EXPECT_EQ(set.cover(), "https://a");
   EXPECT_EQ(IconSet{}.cover(), "");
