@@ -1,5 +1,6 @@
 #include "models/mitm_exchange.h"
 
+#include "common/text_utils.h"
 #include "models/record_json.h"
 
 namespace veldra {
@@ -91,7 +92,7 @@ QString MitmExchangeSummary::toString() const {
       .field("pending", pending)
       .field("duration", duration)
       .field("method", method)
-      .field("url", url)
+      .field("url", redactedUrl(url))
       .field("status", status)
       .field("requestSize", requestSize)
       .field("responseSize", responseSize)
@@ -180,8 +181,8 @@ QString MitmExchange::toString() const {
       .field("duration", duration)
       .field("ttfb", ttfb)
       .field("method", method)
-      .field("url", url)
-      .field("originalUrl", originalUrl)
+      .field("url", redactedUrl(url))
+      .field("originalUrl", redactedUrl(originalUrl))
       .field("proto", proto)
       .field("status", status)
       .field("requestSize", requestSize)

@@ -139,7 +139,9 @@ TEST(CoreMessages, MitmRecords) {
 
   MitmExchange secret = x;
   secret.requestHeader.insert("Authorization", {"Bearer abc"});
+  secret.url = "https://api.example.com/v1?token=abc";
   EXPECT_FALSE(secret.toString().contains("Bearer abc"));
+  EXPECT_FALSE(secret.toString().contains("token=abc"));
 
   EXPECT_EQ(MitmBody::fromJson(js(R"({"data":"","truncated":true})")), MitmBody({"", true, ""}));
   expectRoundTrip(MitmBody{"aGk=", false, "gzip"});
