@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "enum/proxies_sort_type.h"
 #include "models/group.h"
 #include "models/proxies_view_state.h"

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPair>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
