@@ -80,42 +80,17 @@ void BM_SealAndOpen(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kSize * 2);
 }
 
-void BM_Misaligned(benchmark::State& state) {
-  std::string cipher(kSize + 64, '\0'), plain(kSize + 64, '\0');
-  unsigned char tag[16];
-  for (auto _ : state) {
-    opensslRoundTrip(reinterpret_cast<unsigned char*>(cipher.data()) + state.range(0), reinterpret_cast<unsigned char*>(plain.data()) + state.range(0),
-                     tag);
-  }
+// The same, once the C library keeps freed 16 MiB blocks instead of handing them back to
+// the system: shows how much of the cost is first-touch page faults of fresh buffers.
+void BM_SealAndOpenRetainedHeap(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  BM_SealAndOpen(state);
 }
-BENCHMARK(BM_Misaligned)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
-void BM_SealOnly(benchmark::State& state) {
-  for (auto _ : state) {
-    const QByteArray sealed = sealing::sealBytes(content(), key());
-    benchmark::DoNotOptimize(sealed.constData());
-  }
-}
-BENCHMARK(BM_SealOnly)->Unit(benchmark::kMillisecond);
-void BM_OpenOnly(benchmark::State& state) {
-  const QByteArray sealed = sealing::sealBytes(content(), key());
-  for (auto _ : state) {
-    const QByteArray opened = sealing::openLocalConfig(sealed, key());
-    benchmark::DoNotOptimize(opened.constData());
-  }
-}
-BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond);
-void BM_SealThenOpenKeep(benchmark::State& state) {
-  const QByteArray sealed0 = sealing::sealBytes(content(), key());
-  for (auto _ : state) {
-    const QByteArray sealed = sealing::sealBytes(content(), key());
-    benchmark::DoNotOptimize(sealed.constData());
-    const QByteArray opened = sealing::openLocalConfig(sealed0, key());
-    benchmark::DoNotOptimize(opened.constData());
-  }
-}
-BENCHMARK(BM_SealThenOpenKeep)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_OpenSslAesGcm)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SealAndOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SealAndOpenRetainedHeap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Keeps each run's real time per iteration to compare the two.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -132,16 +107,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (getenv("XX_MALLOPT")) { mallopt(M_MMAP_THRESHOLD, 256 << 20); mallopt(M_TRIM_THRESHOLD, 1 << 30); }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto openssl = reporter.times.find("BM_OpenSslAesGcm/min_time:1.000");
-  const auto ours = reporter.times.find("BM_SealAndOpen/min_time:1.000");
-  if (openssl != reporter.times.end() && ours != reporter.times.end() && ours->second > 0) {
+  for (const char* name : {"BM_SealAndOpen/min_time:1.000", "BM_SealAndOpenRetainedHeap/min_time:1.000"}) {
+    const auto ours = reporter.times.find(name);
+    if (openssl == reporter.times.end() || ours == reporter.times.end() || ours->second <= 0) continue;
     const double ratio = openssl->second / ours->second;
-    std::printf("seal+open of 16 MiB: %.2f ms, OpenSSL AES-256-GCM alone: %.2f ms, speed ratio %.2f (goal >= 0.5): %s\n",
-                ours->second, openssl->second, ratio, ratio >= 0.5 ? "met" : "NOT met");
+    std::printf("%s: seal+open of 16 MiB %.2f ms, OpenSSL AES-256-GCM alone %.2f ms, speed ratio %.2f (goal >= 0.5): %s\n",
+                name, ours->second, openssl->second, ratio, ratio >= 0.5 ? "met" : "NOT met");
   }
   benchmark::Shutdown();
   return 0;
