@@ -143,6 +143,17 @@ TEST_F(PreferencesStore, LayerAddsThePrefixKeepsACopyAndChecksTypes) {
   EXPECT_EQ(readAll(file), QByteArray(R"({"x.y":1})"));
 }
 
+TEST_F(PreferencesStore, ProcessWideLayerRetriesAFailedLoadAndThenKeepsItsInstance) {
+  writeFile(file, "{not json");
+  PreferencesLayer::setStore(makeStore());
+  EXPECT_THROW(test::runSync(PreferencesLayer::getInstance()), JsonError);
+  writeFile(file, R"({"corvane.version":1})");
+  PreferencesLayer* layer = test::runSync(PreferencesLayer::getInstance());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->getInt("version"), 1);
+  EXPECT_EQ(test::runSync(PreferencesLayer::getInstance()), layer);
+}
+
 // A writer killed at random moments leaves the old or the new content, never a torn file.
 TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
   const QString child = QStringLiteral(VELDRA_OUT_DIR "/veldra_test_child");
