@@ -68,6 +68,10 @@ TEST_F(PreferencesStore, NullValueAtTheTopLevelFailsTheLoad) {
   writeFile(file, R"({"corvane.a":1,"other":null})");
   auto store = makeStore();
   EXPECT_THROW(test::runSync(store->getAll()), AppException);
+
+  writeFile(file, R"({"corvane.a":1})");
+  EXPECT_THROW(test::runSync(store->setValue("String", "corvane.b", Json())), AppException);
+  EXPECT_EQ(readAll(file), QByteArray(R"({"corvane.a":1})"));
 }
 
 TEST_F(PreferencesStore, EntriesWithoutThePrefixSurviveChangesAndClearAndAreNeverReturned) {
