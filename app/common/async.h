@@ -25,7 +25,8 @@ template <typename F>
 auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    // Named, not a temporary: GCC 12 destroys a closure temporary inside co_await twice.
+    // The worker job and its future are named locals, not temporaries of the co_await
+    // expression: GCC 12 destroys such temporaries twice (harmless only for trivial captures).
     auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
       try {
         fn();
@@ -34,7 +35,8 @@ auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
         return std::current_exception();
       }
     };
-    std::exception_ptr failure = co_await QtConcurrent::run(std::move(job));
+    auto future = QtConcurrent::run(std::move(job));
+    std::exception_ptr failure = co_await future;
     if (failure) std::rethrow_exception(failure);
   } else {
     struct Outcome {
@@ -48,7 +50,8 @@ auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
         return Outcome{std::nullopt, std::current_exception()};
       }
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(job));
+    auto future = QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await future;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
   }

@@ -8,6 +8,7 @@
 
 #include "common/async.h"
 #include "common/file_utils.h"
+#include "common/large_buffer_platform.h"
 
 namespace veldra {
 namespace {
@@ -63,6 +64,7 @@ QByteArray header() {
 QByteArray sealBytes(const QByteArray& content, const LocalKey& key) {
   const qsizetype n = content.size();
   QByteArray out(n + kOverhead, Qt::Uninitialized);
+  platform::prefaultForWrite(out.data(), static_cast<std::size_t>(out.size()));
   const QByteArray head = header();
   std::copy(head.begin(), head.end(), out.begin());
   unsigned char* nonce = u8(out) + kHeaderSize;
@@ -104,6 +106,7 @@ QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key) {
   const unsigned char* cipher = nonce + kNonceSize;
   QByteArray tag(reinterpret_cast<const char*>(cipher + n), kTagSize);
   QByteArray out(n, Qt::Uninitialized);
+  platform::prefaultForWrite(out.data(), static_cast<std::size_t>(out.size()));
 
   CipherContext c;
   int len = 0;

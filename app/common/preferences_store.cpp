@@ -28,6 +28,8 @@ QCoro::Task<Json> AtomicFilePreferencesStore::getAll() {
 QCoro::Task<Json> AtomicFilePreferencesStore::getAll(PreferencesFilter) { co_return co_await getAll(); }
 
 QCoro::Task<bool> AtomicFilePreferencesStore::setValue(QString, QString key, Json value) {
+  // A stored null would make every later load of the file fail.
+  if (value.is_null()) throw AppException("Preference " + key + " cannot be set to null");
   std::function<void(Json&)> change = [key = key.toStdString(), value = std::move(value)](Json& map) { map[key] = value; };
   co_return co_await update(std::move(change));
 }

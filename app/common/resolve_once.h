@@ -35,9 +35,14 @@ class SharedTask {
   // Waits for the outcome; a failure is rethrown to every awaiter.
   QCoro::Task<T> get() const {
     auto s = state_;
-    if (!s->done) co_await Waiter{s};
+    if (!s->done) {
+      Waiter waiter(s.get());  // named: GCC 12 destroys aggregate temporaries inside co_await twice
+      co_await waiter;
+    }
     if (s->error) std::rethrow_exception(s->error);
-    co_return *s->value;
+    // A copy: QCoro's co_return moves from any non-const lvalue it is given.
+    T copy = *s->value;
+    co_return copy;
   }
 
  private:
@@ -48,7 +53,8 @@ class SharedTask {
     std::vector<std::coroutine_handle<>> waiters;
   };
   struct Waiter {
-    std::shared_ptr<State> s;
+    explicit Waiter(State* state) : s(state) {}
+    State* s;
     bool await_ready() const noexcept { return s->done; }
     void await_suspend(std::coroutine_handle<> h) { s->waiters.push_back(h); }
     void await_resume() const noexcept {}
