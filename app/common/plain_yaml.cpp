@@ -375,8 +375,7 @@ Json loadPlainYaml(std::string_view text, const PlainYamlLimits& limits) {
 }
 
 Json loadPlainYaml(const QString& text, const PlainYamlLimits& limits) {
-  const QByteArray utf8 = text.toUtf8();
-  return loadPlainYaml(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), limits);
+  return loadPlainYaml(text.toUtf8(), limits);
 }
 
 Yaml& Yaml::instance() {

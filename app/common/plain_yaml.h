@@ -4,6 +4,7 @@
 // Plain scalars are typed by the YAML 1.2 core schema (null, booleans, integers in
 // decimal, 0x and 0o, reals with .inf/.nan); quoted and block scalars stay texts.
 
+#include <QByteArray>
 #include <QString>
 
 #include <string_view>
@@ -32,6 +33,12 @@ struct PlainYamlLimits {
 // An empty text (or one holding only comments) gives null.
 Json loadPlainYaml(std::string_view text, const PlainYamlLimits& limits = {});
 Json loadPlainYaml(const QString& text, const PlainYamlLimits& limits = {});
+inline Json loadPlainYaml(const char* text, const PlainYamlLimits& limits = {}) {
+  return loadPlainYaml(std::string_view(text), limits);
+}
+inline Json loadPlainYaml(const QByteArray& utf8, const PlainYamlLimits& limits = {}) {
+  return loadPlainYaml(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), limits);
+}
 
 // The process-wide YAML facade; its encoding is exactly writeYaml.
 class Yaml {

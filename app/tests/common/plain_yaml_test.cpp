@@ -73,7 +73,8 @@ TEST(PlainYaml, ScalarTyping) {
 }
 
 TEST(PlainYaml, DocumentsAndErrors) {
-  EXPECT_EQ(loadPlainYaml(std::string_view("")), Json(nullptr));
+  EXPECT_EQ(loadPlainYaml(""), Json(nullptr));
+  EXPECT_EQ(loadPlainYaml(QByteArray("a: 1")), parse(R"({"a":1})"));
   EXPECT_EQ(loadPlainYaml(std::string_view("# only a comment\n")), Json(nullptr));
   EXPECT_EQ(loadPlainYaml(QStringLiteral("名前: 値\n")), parse(R"({"名前":"値"})"));
   EXPECT_EQ(loadPlainYaml(std::string_view("--- 3\n...\n")), Json(3));
