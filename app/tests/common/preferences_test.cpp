@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/clock.h"
 #include "common/preferences.h"
 #include "models/config.h"
 #include "models/config_secrets.h"
@@ -207,6 +208,35 @@ TEST_F(PreferencesTest, SecretsNeverReachTheFileWithoutTheKey) {
   EXPECT_EQ(after["davProps"]["password"], before["davProps"]["password"]);
   Process original(path(), 'a');
   EXPECT_EQ(Config::realFromJson(test::runSync(original.preferences.getConfigMap())), secretiveConfig());
+}
+
+TEST(ResolveOnce, ConcurrentFirstUsesShareOneCallAndKeepTheOutcome) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  int calls = 0;
+  ResolveOnce<std::optional<int>> absent([&]() -> QCoro::Task<std::optional<int>> {
+    ++calls;
+    co_await appClock().sleep(std::chrono::milliseconds(10));
+    co_return std::nullopt;
+  });
+  auto first = absent.value();
+  auto second = absent.value();
+  EXPECT_EQ(calls, 1);
+  clock.advance(std::chrono::milliseconds(10));
+  EXPECT_EQ(test::runSync(std::move(first)), std::nullopt);
+  EXPECT_EQ(test::runSync(std::move(second)), std::nullopt);
+  EXPECT_EQ(test::runSync(absent.value()), std::nullopt);
+  EXPECT_EQ(calls, 1);
+
+  int failures = 0;
+  ResolveOnce<int> failing([&]() -> QCoro::Task<int> {
+    ++failures;
+    throw AppException("cannot open");
+    co_return 0;
+  });
+  EXPECT_THROW(test::runSync(failing.value()), AppException);
+  EXPECT_THROW(test::runSync(failing.value()), AppException);
+  EXPECT_EQ(failures, 1);
 }
 
 }  // namespace
