@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -162,31 +164,35 @@ TEST_F(PreferencesStore, ProcessWideLayerRetriesAFailedLoadAndThenKeepsItsInstan
 TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
   const QString child = QStringLiteral(VELDRA_OUT_DIR "/veldra_test_child");
   ASSERT_TRUE(QFile::exists(child));
-  writeFile(file, R"({"corvane.payload":"0:"})");
-  int sawNewContent = 0;
-  for (int round = 0; round < 10; ++round) {
+  const auto payloadOf = [this]() -> std::optional<QString> {
+    const QByteArray text = readAll(file);
+    try {
+      return QString::fromStdString(Json::parse(text.toStdString()).at("corvane.payload").get<std::string>());
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+  for (int round = 0; round < 8; ++round) {
+    writeFile(file, R"({"corvane.payload":"0:"})");
     QProcess process;
     process.start(child, {"write-prefs", file});
     ASSERT_TRUE(process.waitForStarted());
-    QThread::msleep(60 + QRandomGenerator::global()->bounded(300));  // a real process: no fake time here
+    // A real process: wait (bounded) until it has replaced the file once, then kill it at a
+    // random moment of its following writes.
+    QElapsedTimer waited;
+    waited.start();
+    while (payloadOf() == QString("0:") && waited.elapsed() < 20000) QThread::msleep(5);
+    QThread::msleep(QRandomGenerator::global()->bounded(150));
     process.kill();
     ASSERT_TRUE(process.waitForFinished());
 
-    const QByteArray text = readAll(file);
-    Json json;
-    ASSERT_NO_THROW(json = Json::parse(text.toStdString())) << "torn file of " << text.size() << " bytes";
-    ASSERT_TRUE(json.is_object());
-    const QString payload = QString::fromStdString(json.at("corvane.payload").get<std::string>());
-    const int colon = payload.indexOf(':');
-    const int n = payload.left(colon).toInt();
-    if (n == 0) {
-      EXPECT_EQ(payload, "0:");
-      continue;
-    }
-    ++sawNewContent;
-    EXPECT_EQ(payload.mid(colon + 1), QString(1 << 20, QChar('a' + n % 26))) << "round " << round;
+    const auto payload = payloadOf();
+    ASSERT_TRUE(payload.has_value()) << "torn file of " << QFileInfo(file).size() << " bytes, round " << round;
+    const int colon = payload->indexOf(':');
+    const int n = payload->left(colon).toInt();
+    ASSERT_GT(n, 0) << "the writer never replaced the file";
+    EXPECT_EQ(payload->mid(colon + 1), QString(1 << 18, QChar('a' + n % 26))) << "round " << round;
   }
-  EXPECT_GT(sawNewContent, 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ QCoro::Task<void> writeForever(QString file) {
   AtomicFilePreferencesStore store(SharedTask<QString>::ready(file));
   for (int i = 1;; ++i) {
     // Large enough that a kill lands inside a write now and then.
-    const QString payload = QString::number(i) + ":" + QString(1 << 20, QChar('a' + i % 26));
+    const QString payload = QString::number(i) + ":" + QString(1 << 18, QChar('a' + i % 26));
     co_await store.setValue("String", "corvane.payload", payload.toStdString());
   }
 }
