@@ -193,3 +193,23 @@ TEST(Mitm, CoreSection) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(VpnOptions, WritesTheTwelveCamelCaseKeys) {
+  VpnOptions v;
+  v.stack = "gvisor";
+  v.bypassDomain = {"localhost"};
+  const Json j = v.toJson();
+  std::vector<std::string> keys;
+  for (const auto& [k, value] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"enable", "port", "ipv6", "dnsHijacking", "accessControlProps",
+                                            "allowBypass", "systemProxy", "bypassDomain", "stack", "routeAddress",
+                                            "mtu", "congestionController"}));
+  EXPECT_TRUE(j["congestionController"].is_null());
+  EXPECT_EQ(j["accessControlProps"]["mode"], "rejectSelected");
+}
+
+}  // namespace
+}  // namespace veldra
