@@ -1,8 +1,9 @@
 #include "common/app_path.h"
 
+#include "common/ids.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include "common/async.h"
@@ -24,11 +25,6 @@ const QString kProduct = "client";
 
 QCoro::Task<QString> ready(QString value) { co_return value; }
 
-QString defaultUniqueId() {
-  QString letters;
-  for (int i = 0; i < 8; ++i) letters += QChar('a' + QRandomGenerator::global()->bounded(26));
-  return QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + letters;
-}
 
 }  // namespace
 
@@ -67,7 +63,7 @@ AppPath::AppPath(AppFolderSources sources)
       download_(sources_.download),
       temporary_(sources_.temporary),
       cache_(sources_.cache()) {
-  if (!sources_.uniqueId) sources_.uniqueId = defaultUniqueId;
+  if (!sources_.uniqueId) sources_.uniqueId = [] { return uniqueId(); };
 }
 
 AppPath& appPath() {
