@@ -1,0 +1,89 @@
+#pragma once
+// The general application settings of the settings document ("appSettingProps").
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "common/enum_table.h"
+#include "common/json.h"
+#include "models/settings_json.h"
+#include "models/shared_enums.h"
+
+namespace veldra {
+
+enum class RequestFeed { recent, live };
+template <>
+struct EnumNames<RequestFeed> {
+  static constexpr std::array<std::pair<RequestFeed, std::string_view>, 2> table{{
+      {RequestFeed::recent, "recent"},
+      {RequestFeed::live, "live"},
+  }};
+};
+
+// A named regular expression for proxy names.
+struct Filter {
+  QString label;
+  QString regex;
+
+  bool operator==(const Filter&) const = default;
+  static Filter fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+};
+
+std::vector<DashboardWidget> platformDefaultDashboardWidgets();
+// Reads a stored card list of any layout; never fails.
+std::vector<DashboardWidget> dashboardWidgetsFromJson(const Json* value);
+QStringList defaultUserAgents();
+std::vector<Filter> defaultFilters();
+
+struct AppSettingProps {
+  std::optional<QString> locale;
+  std::vector<DashboardWidget> dashboardWidgets = platformDefaultDashboardWidgets();
+  std::vector<DashboardWidget> zavedoDashboardWidgets{DashboardWidget::currentOutbound, DashboardWidget::outboundMode,
+                                                      DashboardWidget::profiles};
+  bool adaptiveZavedoDashboard = false;
+  bool onlyStatisticsProxy = false;
+  bool showNotificationStopAction = true;
+  bool autoLaunch = false;
+  bool silentLaunch = false;
+  bool autoRun = false;
+  bool openLogs = false;
+  bool closeConnections = true;
+  RequestFeed requestFeed = RequestFeed::live;
+  qint64 delayTestTimeout = 8000;
+  TabAnimation tabAnimation = TabAnimation::fade;
+  bool floatingNavigationBar = true;
+  bool autoCheckUpdate = true;
+  QStringList skippedUpdateVersions;
+  bool sidebarExpanded = true;
+  qint64 acceptedDisclaimerVersion = 0;
+  bool minimizeOnExit = true;
+  bool hidden = false;
+  bool developerMode = false;
+  RestoreStrategy restoreStrategy = RestoreStrategy::compatible;
+  bool showTrayTitle = true;
+  bool monochromeTrayIcon = false;
+  bool checkCertificate = true;
+  QStringList userAgents = defaultUserAgents();
+  std::vector<Filter> filters = defaultFilters();
+  bool hideIp = false;
+  bool editorLineWrap = false;
+  EditorFontSize editorFontSize = EditorFontSize::standard;
+  QStringList serviceOrder;
+  QStringList disabledServices;
+  OrderedMap<OrderedMap<double>> tableColumnWidths;
+  StringMap recordGroupings;
+
+  bool operator==(const AppSettingProps&) const = default;
+  static AppSettingProps fromJson(const Json& json);
+  // Salvaged under "app settings".
+  static AppSettingProps safeFromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+};
+
+}  // namespace veldra

@@ -1,0 +1,70 @@
+#pragma once
+// DNS queries that the core resolved ("dns" events), their derived texts and filters, the
+// facets of DNS query lists and the list state with its search.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/json.h"
+#include "common/text_form.h"
+#include "enum/dns_query_initiator.h"
+#include "models/record_kit.h"
+
+namespace veldra {
+
+// The on-screen labels that the DNS filters use. English until the localisation installs
+// its lookup; a missing function stands for the English one.
+struct DnsQueryLabels {
+  std::function<QString(DnsQueryInitiator)> initiator;
+  std::function<QString()> cache;
+};
+void setDnsQueryLabels(DnsQueryLabels labels);
+QString dnsQueryInitiatorLabel(DnsQueryInitiator initiator);
+QString dnsQueryCacheLabel();
+
+struct DnsQuery {
+  QString domain;
+  QString type;
+  std::optional<DnsQueryInitiator> initiator;  // an unknown name reads as none
+  QString upstream;
+  bool cached = false;
+  QStringList answers;
+  QString rcode;
+  QString error;
+  qint64 delay = 0;
+  QDateTime time;
+  bool operator==(const DnsQuery&) const = default;
+
+  bool hasFailureRcode() const { return !rcode.isEmpty() && rcode != QStringLiteral("NOERROR"); }
+  bool isFailed() const { return !error.isEmpty() || hasFailureRcode(); }
+  QString summary() const { return error.isEmpty() ? answers.join(QStringLiteral(", ")) : error; }
+  std::vector<RecordFilter> resultFilters() const;
+  QStringList tags() const;
+  QStringList searchFields() const;
+
+  static DnsQuery fromJson(const Json& j);
+  Json toJson() const;
+  QString toString() const;
+};
+
+struct DnsQueriesState {
+  QList<DnsQuery> dnsQueries;  // oldest first
+  QString query;
+  bool autoScrollToEnd = true;
+  bool operator==(const DnsQueriesState&) const = default;
+
+  bool isSearching() const;
+  // Without a search term the stored list itself (shared, not copied).
+  QList<DnsQuery> list() const;
+  QString toString() const;
+};
+
+const std::vector<RecordFacet<DnsQuery>>& dnsQueryFacets();
+
+}  // namespace veldra

@@ -1,0 +1,73 @@
+#include "models/proxies_view_state.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include "common/search.h"
+
+namespace veldra {
+
+namespace {
+QString groupNames(const Groups& groups) {
+  QStringList names;
+  for (const auto& g : groups) names.push_back(g.name);
+  return "[" + names.join(", ") + "]";
+}
+QString setText(const QSet<QString>& set) {
+  QStringList items(set.begin(), set.end());
+  items.sort();
+  return "{" + items.join(", ") + "}";
+}
+}  // namespace
+
+QString ProxiesListState::toString() const {
+  return TextForm("ProxiesListState")
+      .field("groups", groupNames(groups))
+      .field("currentUnfoldSet", setText(currentUnfoldSet))
+      .field("proxyCardType", proxyCardType)
+      .str();
+}
+
+QString ProxiesTabState::toString() const {
+  return TextForm("ProxiesTabState")
+      .field("groups", groupNames(groups))
+      .field("currentGroupName", currentGroupName)
+      .field("proxyCardType", proxyCardType)
+      .str();
+}
+
+ProxiesTabControllerState ProxiesTabControllerState::of(const ProxiesTabState& tab) {
+  ProxiesTabControllerState s;
+  for (const auto& g : tab.groups) s.groupNames.push_back(g.name);
+  s.currentGroupName = tab.currentGroupName;
+  return s;
+}
+
+Groups withoutCurrentMembers(const Groups& groups) {
+  Groups out;
+  out.reserve(groups.size());
+  for (Group g : groups) {
+    g.now = QString();
+    for (auto& member : g.all) member.now = QString();
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+GroupsState filterGroupsState(const GroupsState& state, const QString& searchText) {
+  const SearchQuery query(searchText);
+  if (!query.isNotEmpty()) return state;
+  GroupsState out;
+  for (Group g : state.value) {
+    std::vector<Proxy> kept;
+    std::copy_if(g.all.begin(), g.all.end(), std::back_inserter(kept),
+                 [&](const Proxy& p) { return query.matches(p.searchFields()); });
+    if (kept.empty()) continue;
+    g.all = std::move(kept);
+    out.value.push_back(std::move(g));
+  }
+  return out;
+}
+
+}  // namespace veldra

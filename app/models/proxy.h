@@ -1,0 +1,31 @@
+#pragma once
+// A member of a proxy group as the core lists it: a proxy or another group.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "common/json.h"
+#include "common/text_form.h"
+
+namespace veldra {
+
+struct Proxy {
+  QString name;
+  QString type;
+  std::optional<QString> now;
+  std::optional<QString> providerName;
+  bool operator==(const Proxy&) const = default;
+
+  // What a search of the proxies page looks at.
+  QStringList searchFields() const { return {name, type}; }
+
+  static Proxy fromJson(const Json& j);
+  Json toJson() const;
+  QString toString() const {
+    return TextForm("Proxy").field("name", name).field("type", type).field("now", now).field("providerName", providerName).str();
+  }
+};
+
+}  // namespace veldra
