@@ -1,5 +1,6 @@
 #include "core/profile_compile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,11 +158,18 @@ bool dnsMayUseProxy(const Json& dns) {
   return false;
 }
 
-Json compileProfileConfig(const MakeRealProfileState& s) {
+Json compileProfileConfig(const MakeRealProfileState& state) {
+  MakeRealProfileState copy = state;
+  return compileProfileConfig(std::move(copy));
+}
+
+Json compileProfileConfig(MakeRealProfileState&& state) {
+  const MakeRealProfileState& s = state;
   const PatchClashConfig& patch = s.realPatchConfig;
   const ProfileOverrides& over = s.overrides;
   if (!s.rawConfig.is_object()) throw JsonError({}, "expected a mapping, found " + jsonTypeName(s.rawConfig));
-  Json m = s.rawConfig;
+  // The state is ours: its configuration becomes the working mapping without a copy.
+  Json m = std::move(state.rawConfig);
 
   // 1-5: controller, iptables, UI and interface.
   const bool controller = !s.safeMode && !patch.secret.isEmpty();
@@ -307,24 +315,36 @@ Json compileProfileConfig(const MakeRealProfileState& s) {
     if (isMap(m, "ntp")) m["ntp"]["write-to-system"] = false;
   }
 
-  // 23-25: rules and groups.
-  QStringList rules;
+  // 23-25: rules and groups. Profile rule lines stay JSON texts: they pass through unchanged.
+  Json rules = Json::array();
   if (!s.rules.isEmpty()) {
-    rules.reserve(s.rules.size());
-    for (const auto& r : s.rules) rules << r.rawValue();
+    for (const auto& r : s.rules) rules.push_back(toStd(r.rawValue()));
   } else {
-    rules = textList(m.contains("rules") ? m["rules"] : Json(), QStringLiteral("rules"));
+    if (m.contains("rules") && !m["rules"].is_null()) {
+      Json& own = m["rules"];
+      if (!own.is_array()) throw JsonError("rules", "expected a list, found " + jsonTypeName(own));
+      for (std::size_t i = 0; i < own.size(); ++i) {
+        if (!own[i].is_string())
+          throw JsonError(QStringLiteral("rules[%1]").arg(i), "expected a string, found " + jsonTypeName(own[i]));
+      }
+      rules = std::move(own);
+    }
     if (!s.addedRules.isEmpty()) {
       auto isMatchTarget = [](const Rule& r) { return r.ruleTarget && r.ruleTarget->toUpper() == u"MATCH"; };
       std::optional<QString> target;
       if (s.matchTarget && !s.matchTarget->trimmed().isEmpty()) target = s.matchTarget->trimmed();
-      if (!target && std::any_of(s.addedRules.begin(), s.addedRules.end(), isMatchTarget)) target = lastMatchTarget(rules);
-      QStringList added;
+      if (!target && std::any_of(s.addedRules.begin(), s.addedRules.end(), isMatchTarget)) {
+        for (auto it = rules.rbegin(); it != rules.rend() && !target; ++it) {
+          target = lastMatchTarget({fromStd(it->get<std::string>())});
+        }
+      }
+      Json added = Json::array();
       for (Rule r : s.addedRules) {
         if (target && !target->isEmpty() && isMatchTarget(r)) r.ruleTarget = *target;
-        added << r.rawValue();
+        added.push_back(toStd(r.rawValue()));
       }
-      rules = added + rules;
+      for (auto& line : rules) added.push_back(std::move(line));
+      rules = std::move(added);
     }
   }
   if (!s.proxyGroups.isEmpty()) {
@@ -332,21 +352,30 @@ Json compileProfileConfig(const MakeRealProfileState& s) {
     for (const auto& g : s.proxyGroups) groups.push_back(g.definition());
     m["proxy-groups"] = groups;
   }
-  m["rules"] = stringList(merged.ruleLines + rules);
+  if (merged.ruleLines.isEmpty()) {
+    m["rules"] = std::move(rules);
+  } else {
+    Json all = stringList(merged.ruleLines);
+    for (auto& line : rules) all.push_back(std::move(line));
+    m["rules"] = std::move(all);
+  }
   return m;
 }
 
-MakeRealProfileResult makeRealProfile(const MakeRealProfileState& state) {
-  const Json config = compileProfileConfig(state);
+MakeRealProfileResult makeRealProfile(MakeRealProfileState state) {
+  const Json config = compileProfileConfig(std::move(state));
+  const std::string yaml = writeYaml(config);
   MakeRealProfileResult result;
-  result.yaml = QString::fromStdString(writeYaml(config));
-  result.md5 = toMd5(result.yaml);
+  result.md5 = QString::fromLatin1(
+      QCryptographicHash::hash(QByteArrayView(yaml.data(), static_cast<qsizetype>(yaml.size())), QCryptographicHash::Md5)
+          .toHex());
+  result.yaml = QByteArray::fromStdString(yaml);
   result.counts = configCountsOf(config);
   return result;
 }
 
 QCoro::Task<MakeRealProfileResult> makeRealProfileTask(MakeRealProfileState state) {
-  auto job = [state = std::move(state)] { return makeRealProfile(state); };
+  auto job = [state = std::move(state)]() mutable { return makeRealProfile(std::move(state)); };
   co_return co_await runInWorker(std::move(job));
 }
 

@@ -4,6 +4,7 @@
 // YAML with its MD5 digest and counts. Pure computation in a one-shot worker; the only
 // side effect is moving a provider file left under its legacy name.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,16 +80,20 @@ struct ConfigCounts {
 struct MakeRealProfileResult {
   ConfigCounts counts;
   QString md5;
-  QString yaml;
+  // UTF-8, as it is sealed into the file; decoding 10+ MB to UTF-16 would cost more than
+  // compiling it.
+  QByteArray yaml;
 };
 
 // The compilation in a one-shot worker with its own copy of the input.
 QCoro::Task<MakeRealProfileResult> makeRealProfileTask(MakeRealProfileState state);
 // The compilation itself, on the calling thread. Throws on a configuration of an
 // unexpected form (JsonError / AppException).
-MakeRealProfileResult makeRealProfile(const MakeRealProfileState& state);
-// The final mapping before it is written (the same steps as makeRealProfile).
+MakeRealProfileResult makeRealProfile(MakeRealProfileState state);
+// The final mapping before it is written (the same steps as makeRealProfile). The rvalue
+// form takes the state's configuration over instead of copying it.
 Json compileProfileConfig(const MakeRealProfileState& state);
+Json compileProfileConfig(MakeRealProfileState&& state);
 
 // Lengths of "proxy-groups", "proxies" and "rules"; 0 when missing or not a list.
 ConfigCounts configCountsOf(const Json& config);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       if (const Json* r = in.find("addedRules")) s.addedRules = rulesOf(*r);
     }
     const MakeRealProfileResult r = makeRealProfile(s);
-    const QByteArray out = r.yaml.toUtf8() + "md5: " + r.md5.toUtf8() +
+    const QByteArray out = r.yaml + "md5: " + r.md5.toUtf8() +
                            QStringLiteral("\ncounts: groups=%1 proxies=%2 rules=%3\n")
                                .arg(r.counts.groups).arg(r.counts.proxies).arg(r.counts.rules).toUtf8();
     std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);

@@ -176,7 +176,7 @@ TEST(ProfileCompileTest, RulesGroupsAndMitm) {
   EXPECT_EQ(m["proxy-groups"], Json::array({g.definition()}));
   EXPECT_EQ(m["mitm"]["hostname"], Json::array({"h", "mod.example"}));
   EXPECT_EQ(r.counts, (ConfigCounts{1, 0, 2}));
-  EXPECT_EQ(r.md5, toMd5(r.yaml));
+  EXPECT_EQ(r.md5, toMd5(QString::fromUtf8(r.yaml)));
 
   // Without a module reader, modules fail the compilation.
   s.mitmMerger = hostnamesOnlyMitmMerger();

@@ -128,3 +128,100 @@ TEST(ReferencesTest, NamesInUse) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// A small custom profile as the application state holds it.
+struct SampleProfile {
+  Profile profile = Profile::custom("sample");
+  QList<ProxyGroup> groups;
+  QList<Rule> rules;
+  ProfileOverrides overrides;
+
+  SampleProfile() {
+    ProxyGroup main;
+    main.name = "Main";
+    main.proxies = QStringList{"Auto", "hk 1", "DIRECT"};
+    main.use = QStringList{"sub"};
+    main.defaultSelected = "hk 1";
+    ProxyGroup autoGroup;
+    autoGroup.name = "Auto";
+    autoGroup.type = GroupType::URLTest;
+    autoGroup.proxies = QStringList{"hk 1"};
+    autoGroup.emptyFallback = "hk 1";
+    groups = {main, autoGroup};
+    rules = {Rule::parse("RULE-SET,ads,REJECT", 1), Rule::parse("OR,((RULE-SET,ads),(DOMAIN,x)),Auto", 2),
+             Rule::parse("MATCH,Main", 3)};
+    overrides.dnsOverrideKeys = {DnsOverrideKey::nameserver, DnsOverrideKey::nameserverPolicy};
+    overrides.dns.nameserver = {"https://1.1.1.1/dns-query#hk%201&h3=true"};
+    overrides.dns.nameserverPolicy = {{"rule-set:ads", "tls://8.8.8.8#Auto"}};
+    overrides.ntpOverrideKeys = {NtpOverrideKey::dialerProxy};
+    overrides.ntp.dialerProxy = "Auto";
+    overrides.proxyProviders.insert("sub", ProxyProviderOptions{});
+    profile.selectedMap = {{"Main", "hk 1"}, {"Auto", "hk 1"}};
+    profile.currentGroupName = "Auto";
+  }
+
+  QHash<QString, QStringList> members() const {
+    QHash<QString, QStringList> out;
+    for (const auto& g : groups) out.insert(g.name, g.proxies.value_or(QStringList{}));
+    return out;
+  }
+  // What the application state does for a proxy or group rename.
+  void renameProxy(const QString& from, const QString& to, bool group) {
+    const Renames r{{from, to}};
+    const auto before = members();
+    for (auto& g : groups) {
+      g = g.renamedProxies(r);
+      if (group && g.name == from) g.name = to;
+    }
+    for (auto& rule : rules) {
+      if (rule.ruleTarget == from) rule.ruleTarget = to;
+    }
+    overrides = renamedProxies(overrides, r);
+    profile = renamedPicks(profile, r, group, before);
+  }
+};
+
+TEST(ReferencesTest, RenamingThroughASampleCustomProfile) {
+  SampleProfile p;
+  p.renameProxy("hk 1", "hk & co", false);
+  EXPECT_EQ(p.groups[0].proxies, (QStringList{"Auto", "hk & co", "DIRECT"}));
+  EXPECT_EQ(p.groups[0].defaultSelected, QString("hk & co"));
+  EXPECT_EQ(p.groups[1].emptyFallback, QString("hk & co"));
+  EXPECT_EQ(overridesDnsProxies(p.overrides), (QStringList{"hk & co", "Auto"}));
+  EXPECT_EQ(p.overrides.dns.nameserver, QStringList{"https://1.1.1.1/dns-query#hk%20%26%20co&h3=true"});
+  EXPECT_EQ(p.profile.selectedMap.value("Main"), "hk & co");
+
+  p.renameProxy("Auto", "Fastest", true);
+  EXPECT_EQ(p.groups[1].name, "Fastest");
+  EXPECT_EQ(p.groups[0].proxies->front(), "Fastest");
+  EXPECT_EQ(p.rules[1].ruleTarget, QString("Fastest"));
+  EXPECT_EQ(*p.overrides.dns.nameserverPolicy.find("rule-set:ads"), "tls://8.8.8.8#Fastest");
+  EXPECT_EQ(p.overrides.ntp.dialerProxy, "Fastest");
+  EXPECT_EQ(p.profile.currentGroupName, QString("Fastest"));
+  EXPECT_TRUE(p.profile.selectedMap.contains("Fastest"));
+
+  const Renames sets{{"ads", "blocklist"}};
+  for (auto& r : p.rules) r = renamedRuleSets(r, sets);
+  p.overrides = renamedRuleSets(p.overrides, sets);
+  EXPECT_EQ(p.rules[0].rawValue(), "RULE-SET,blocklist,REJECT");
+  EXPECT_EQ(p.rules[1].rawValue(), "OR,((RULE-SET,blocklist),(DOMAIN,x)),Fastest");
+  EXPECT_TRUE(p.overrides.dns.nameserverPolicy.contains("rule-set:blocklist"));
+
+  p.overrides = renamedProxyProviders(p.overrides, {{"sub", "subscription"}});
+  EXPECT_TRUE(p.overrides.proxyProviders.contains("subscription"));
+
+  // Deleting "Fastest" is refused while Main, a rule, DNS and NTP still name it.
+  QStringList ruleTargets;
+  for (const auto& r : p.rules) {
+    if (r.ruleTarget == "Fastest") ruleTargets << *r.ruleTarget;
+  }
+  EXPECT_EQ(proxyNamesInUse({"Fastest"}, {}, {p.groups[0]}, p.overrides, ruleTargets), QStringList{"Fastest"});
+  // With nothing left naming it, the deletion goes ahead.
+  EXPECT_TRUE(proxyNamesInUse({"Fastest"}, {}, {}, ProfileOverrides{}, {}).isEmpty());
+}
+
+}  // namespace
+}  // namespace veldra
