@@ -168,8 +168,13 @@ Json compileProfileConfig(MakeRealProfileState&& state) {
   const PatchClashConfig& patch = s.realPatchConfig;
   const ProfileOverrides& over = s.overrides;
   if (!s.rawConfig.is_object()) throw JsonError({}, "expected a mapping, found " + jsonTypeName(s.rawConfig));
-  // The state is ours: its configuration becomes the working mapping without a copy.
-  Json m = std::move(state.rawConfig);
+  // The state is ours: its configuration becomes the working mapping without a copy. The
+  // mapping's entries have const keys, so growing it would deep-copy every value (all
+  // proxies and rules): room for the keys the steps add is made once, moving the values.
+  Json m = Json::object();
+  m.get_ref<Json::object_t&>().reserve(state.rawConfig.size() + 64);
+  for (auto& [key, value] : state.rawConfig.items()) m[key] = std::move(value);
+  state.rawConfig = Json();
 
   // 1-5: controller, iptables, UI and interface.
   const bool controller = !s.safeMode && !patch.secret.isEmpty();
