@@ -1,0 +1,206 @@
+#include "models/rule.h"
+
+#include "common/ids.h"
+#include "common/order_keys.h"
+#include "common/text_form.h"
+#include "l10n/app_localizations.h"
+
+namespace veldra {
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString& s) {
+  if (s.isEmpty()) return std::nullopt;
+  return s;
+}
+
+}  // namespace
+
+Rule Rule::init() {
+  Rule r;
+  r.id = -1;
+  r.ruleTarget = QStringLiteral("DIRECT");
+  return r;
+}
+
+Rule Rule::parse(const QString& text, std::optional<qint64> id) {
+  QStringList fields = text.split(QLatin1Char(','));
+  for (auto& f : fields) f = f.trimmed();
+  Rule r;
+  r.id = id ? *id : snowflake().id();
+  const QString head = fields.isEmpty() ? QString() : fields.front().toUpper();
+  if (head.isEmpty()) {
+    r.ruleTarget = QStringLiteral("DIRECT");
+    return r;
+  }
+  r.ruleAction = ruleActionFromKeyword(head).value_or(RuleAction::DOMAIN);
+  const QStringList rest = fields.mid(1);
+
+  std::optional<QString> payload;
+  std::optional<QString> target;
+  QStringList options;
+  if (r.ruleAction == RuleAction::MATCH) {
+    if (!rest.isEmpty()) target = nonEmpty(rest.front());
+  } else if (hasCommaPayload(r.ruleAction)) {
+    if (!rest.isEmpty()) target = nonEmpty(rest.back());
+    if (rest.size() >= 2) payload = nonEmpty(rest.mid(0, rest.size() - 1).join(QLatin1Char(',')));
+  } else {
+    if (!rest.isEmpty()) payload = nonEmpty(rest[0]);
+    if (rest.size() > 1) target = nonEmpty(rest[1]);
+    options = rest.mid(2);
+  }
+  if (r.ruleAction == RuleAction::RULE_SET) {
+    r.ruleProvider = payload;
+  } else {
+    r.content = payload;
+  }
+  if (r.ruleAction == RuleAction::SUB_RULE) {
+    r.subRule = target;
+  } else {
+    r.ruleTarget = target;
+  }
+  r.src = options.contains(QStringLiteral("src"));
+  r.noResolve = options.contains(QStringLiteral("no-resolve"));
+  return r;
+}
+
+std::optional<QString> Rule::payload() const {
+  if (ruleAction == RuleAction::MATCH) return std::nullopt;
+  if (ruleAction == RuleAction::RULE_SET) return ruleProvider;
+  return content;
+}
+
+std::optional<QString> Rule::target() const {
+  return ruleAction == RuleAction::SUB_RULE ? subRule : ruleTarget;
+}
+
+QString Rule::rawValue() const {
+  QStringList parts{ruleActionKeywordQ(ruleAction)};
+  if (const auto p = payload(); p && !p->isEmpty()) parts << *p;
+  if (const auto t = target(); t && !t->isEmpty()) parts << *t;
+  if (hasParams(ruleAction)) {
+    if (src) parts << QStringLiteral("src");
+    if (noResolve) parts << QStringLiteral("no-resolve");
+  }
+  return parts.join(QLatin1Char(','));
+}
+
+std::optional<QList<qint64>> parseRuleRanges(const QString& text) {
+  if (text == QStringLiteral("*")) return std::nullopt;
+  QString normalized = text;
+  normalized.replace(QLatin1Char(','), QLatin1Char('/'));
+  const QStringList items = normalized.split(QLatin1Char('/'));
+  if (items.size() > 28) return std::nullopt;
+  QList<qint64> numbers;
+  for (const auto& raw : items) {
+    const QString item = raw.trimmed();
+    if (item.isEmpty()) continue;
+    const QStringList pieces = item.split(QLatin1Char('-'));
+    if (pieces.size() > 2) return std::nullopt;
+    for (QString piece : pieces) {
+      piece.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char(' '));
+      if (piece.startsWith(QLatin1Char('+'))) piece = piece.mid(1);
+      bool ok = false;
+      qint64 value = 0;
+      if (piece.startsWith(QStringLiteral("0x")) || piece.startsWith(QStringLiteral("0X"))) {
+        const QString hex = piece.mid(2);
+        // Digits only: toLongLong would take a second sign.
+        if (!hex.isEmpty() && !hex.startsWith(QLatin1Char('+')) && !hex.startsWith(QLatin1Char('-')))
+          value = hex.toLongLong(&ok, 16);
+      } else if (!piece.isEmpty() && !piece.startsWith(QLatin1Char('+')) && !piece.startsWith(QLatin1Char('-'))) {
+        value = piece.toLongLong(&ok, 10);
+      }
+      if (!ok || value < 0) return std::nullopt;
+      numbers << value;
+    }
+  }
+  if (numbers.isEmpty()) return std::nullopt;
+  return numbers;
+}
+
+std::optional<RulePayloadError> Rule::payloadError() const {
+  const auto p = payload();
+  if (!p) return std::nullopt;
+  const QString text = p->trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  switch (ruleAction) {
+    case RuleAction::DST_PORT:
+    case RuleAction::SRC_PORT:
+    case RuleAction::IN_PORT:
+    case RuleAction::UID:
+      if (!parseRuleRanges(text)) return RulePayloadError::numberRange;
+      return std::nullopt;
+    case RuleAction::NETWORK: {
+      const QString lower = text.toLower();
+      if (lower != QStringLiteral("tcp") && lower != QStringLiteral("udp")) return RulePayloadError::network;
+      return std::nullopt;
+    }
+    case RuleAction::DSCP: {
+      const auto numbers = parseRuleRanges(text);
+      if (!numbers) return RulePayloadError::numberRange;
+      for (const auto n : *numbers) {
+        if (n > 63) return RulePayloadError::dscpRange;
+      }
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+QStringList Rule::searchFields() const { return {wireNameQ(ruleAction), rawValue()}; }
+
+Rule Rule::autoOrder(const std::optional<QString>& firstKey) const {
+  if (order && !order->isEmpty()) return *this;
+  Rule r = *this;
+  r.order = indexing().generateKeyBetween(std::nullopt, firstKey);
+  return r;
+}
+
+Json Rule::toJson() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["ruleAction"] = toJsonValue(ruleAction);
+  j["content"] = toJsonValue(content);
+  j["ruleTarget"] = toJsonValue(ruleTarget);
+  j["ruleProvider"] = toJsonValue(ruleProvider);
+  j["subRule"] = toJsonValue(subRule);
+  j["noResolve"] = noResolve;
+  j["src"] = src;
+  j["order"] = toJsonValue(order);
+  return j;
+}
+
+QString Rule::toString() const {
+  return TextForm("Rule")
+      .field("id", id)
+      .field("profileId", profileId)
+      .field("ruleAction", ruleAction)
+      .field("content", content)
+      .field("ruleTarget", ruleTarget)
+      .field("ruleProvider", ruleProvider)
+      .field("subRule", subRule)
+      .field("noResolve", noResolve)
+      .field("src", src)
+      .field("order", order)
+      .str();
+}
+
+QString rulePayloadErrorText(RulePayloadError error, const AppLocalizations& l10n) {
+  switch (error) {
+    case RulePayloadError::network: return l10n.invalidNetworkContent();
+    case RulePayloadError::numberRange: return l10n.invalidRangeContent();
+    case RulePayloadError::dscpRange: return l10n.invalidDscpContent();
+  }
+  return {};
+}
+
+std::optional<QString> lastMatchTarget(const QStringList& ruleLines) {
+  for (auto it = ruleLines.crbegin(); it != ruleLines.crend(); ++it) {
+    const Rule r = Rule::parse(*it, 0);
+    if (r.ruleAction == RuleAction::MATCH && r.ruleTarget && !r.ruleTarget->isEmpty()) return r.ruleTarget;
+  }
+  return std::nullopt;
+}
+
+}  // namespace veldra

@@ -1,0 +1,63 @@
+#pragma once
+// A routing rule and its one-line text form ("TYPE,payload,target[,src][,no-resolve]"),
+// which the compiled configuration, the rule list editor and the reference tracking share.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "common/json.h"
+#include "enum/rule_action.h"
+#include "enum/rule_payload_error.h"
+
+namespace veldra {
+
+class AppLocalizations;
+
+struct Rule {
+  qint64 id = -1;  // -1: not saved yet
+  std::optional<qint64> profileId;
+  RuleAction ruleAction = RuleAction::DOMAIN;
+  std::optional<QString> content;
+  std::optional<QString> ruleTarget;
+  std::optional<QString> ruleProvider;
+  std::optional<QString> subRule;
+  bool noResolve = false;
+  bool src = false;
+  std::optional<QString> order;
+
+  bool operator==(const Rule&) const = default;
+
+  // Never fails. Without `id` the rule takes a fresh snowflake id; pass 0 to only inspect.
+  static Rule parse(const QString& text, std::optional<qint64> id = std::nullopt);
+  // The blank rule a new rule starts from.
+  static Rule init();
+
+  // The payload the line carries: the provider for RULE-SET, none for MATCH, else content.
+  std::optional<QString> payload() const;
+  // The target the line carries: subRule for SUB-RULE, else ruleTarget.
+  std::optional<QString> target() const;
+
+  QString rawValue() const;
+  std::optional<RulePayloadError> payloadError() const;
+  QStringList searchFields() const;
+  // Unchanged when it has an order key; else with the key right before `firstKey`.
+  Rule autoOrder(const std::optional<QString>& firstKey) const;
+
+  // Written, never read back; no profile id.
+  Json toJson() const;
+  QString toString() const;
+};
+
+// The numbers of a list of numbers and ranges ("80/443", "8000-9000"); none when invalid.
+std::optional<QList<qint64>> parseRuleRanges(const QString& text);
+
+// The message the rule editors show for a payload error.
+QString rulePayloadErrorText(RulePayloadError error, const AppLocalizations& l10n);
+
+// The target of the last MATCH line with a non-empty target, or none.
+std::optional<QString> lastMatchTarget(const QStringList& ruleLines);
+
+}  // namespace veldra
