@@ -1,0 +1,7 @@
+#include "common/smart_app_control.h"
+
+namespace veldra {
+
+SmartAppControlState readSmartAppControlState() { return SmartAppControlState::unknown; }
+
+}  // namespace veldra

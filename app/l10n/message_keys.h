@@ -1,0 +1,49 @@
+#pragma once
+// The message keys the application reads, with the arguments of their accessors, and the
+// full catalogue key list that every table's keys come from. Generated data lives in
+// message_keys.cpp; verifyMessageTable checks a table against it.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string_view>
+
+namespace veldra::intl {
+
+class MessageLookup;
+
+enum class ArgType { integer, number, text };
+enum class MessageForm { plain, insertion, plural, nestedPlural };
+
+struct MessageArgSpec {
+  std::string_view name;
+  ArgType type = ArgType::text;
+};
+
+struct MessageKeySpec {
+  std::string_view key;
+  MessageForm form = MessageForm::plain;
+  int argCount = 0;
+  std::array<MessageArgSpec, 3> args{};
+};
+
+struct CatalogueKey {
+  std::string_view key;
+  int arity = 0;  // 0: a fixed text
+};
+
+inline constexpr std::size_t kMessageKeyCount = 966;
+inline constexpr std::size_t kCatalogueKeyCount = 1322;
+
+// Keys the application reads, in table order.
+const std::array<MessageKeySpec, kMessageKeyCount>& messageKeys();
+// Every key a table may hold, in table order (the read keys and those kept for other uses).
+const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
+
+// What is wrong with a table: a read key missing, an entry of the wrong kind or with other
+// arguments, a plural driven by a text argument, a key outside the catalogue. Empty when
+// the table serves every accessor.
+QStringList verifyMessageTable(const MessageLookup& table);
+
+}  // namespace veldra::intl

@@ -1,0 +1,495 @@
+#!/usr/bin/env python3
+"""Extracts the message catalogue from the product's description documents.
+
+Writes the English and Simplified Chinese tables (app/l10n/intl/messages_*.json), the
+catalogue key list (app/l10n/intl/catalogue.json) and the generated accessor and key
+registry sources (app/l10n/app_localizations*.{h,cpp}, app/l10n/message_keys.cpp).
+
+Run by hand when the description changes; the build never runs it:
+    tools/l10n/extract_messages.py DOCS_DIR
+DOCS_DIR holds the description documents (*.md); the sections are found by their titles.
+Chinese texts that the documents leave to the translator come from
+tools/l10n/zh_CN_translations.tsv.
+"""
+
+import json
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+OUT_INTL = ROOT / "app" / "l10n" / "intl"
+OUT_L10N = ROOT / "app" / "l10n"
+ZH_SUPPLEMENT = Path(__file__).resolve().parent / "zh_CN_translations.tsv"
+
+# Example values that the rows describe in words; the same in every language.
+EXAMPLE_HOST = "www.example.com"
+EXAMPLE_DOMAIN = "example.com"
+EXAMPLE_DOH = "https://doh.pub/dns-query"
+
+STRING = r'"(?:[^"\\]|\\.)*"'
+ROW = re.compile(r'^- `([A-Za-z0-9]+)`(?: \(([A-Za-z, ]+)\))?: (.*)$')
+FORM = re.compile(r'(one|few|many|other) (' + STRING + ')')
+QUOTED_KEY = re.compile(r'`([A-Za-z0-9]+)` (' + STRING + ')')
+
+CPP_RESERVED = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char
+char8_t char16_t char32_t class compl concept const consteval constexpr constinit const_cast
+continue co_await co_return co_yield decltype default delete do double dynamic_cast else enum
+explicit export extern false float for friend goto if inline int long mutable namespace new
+noexcept not not_eq nullptr operator or or_eq private protected public register
+reinterpret_cast requires return short signed sizeof static static_assert static_cast struct
+switch template this thread_local throw true try typedef typeid typename union unsigned using
+virtual void volatile wchar_t while xor xor_eq signals slots emit foreach forever linux unix
+major minor errno stdin stdout stderr assert""".split())
+
+
+def fail(msg):
+    sys.exit("extract_messages: " + msg)
+
+
+def unquote(s):
+    return json.loads(s)
+
+
+def section(lines, title):
+    """Lines of the section whose heading ends in ": <title>", heading excluded."""
+    start = None
+    for i, line in enumerate(lines):
+        if line.startswith("# ") and line.rstrip().endswith(": " + title):
+            start = i + 1
+        elif start is not None and line.startswith("# "):
+            return lines[start:i]
+    if start is None:
+        fail("no section " + title)
+    return lines[start:]
+
+
+def row_section(lines):
+    """The rows of a table section: from the line that introduces them to the next heading."""
+    out, inside = [], False
+    for line in lines:
+        if line.startswith("**"):
+            if inside:
+                break
+            continue
+        if not inside and line.rstrip().endswith("order:"):
+            inside = True
+            continue
+        if inside and line.startswith("- `"):
+            out.append(line)
+    return out
+
+
+def parse_forms(text):
+    forms = {cat: unquote(s) for cat, s in FORM.findall(text)}
+    if "other" not in forms:
+        fail("plural without other form: " + text)
+    return forms
+
+
+def parse_body(key, args, body, specials):
+    """One row's entry: a text, or a dict with args and text/plural/parts."""
+    if key in specials:
+        return specials[key](body)
+    if not args:
+        m = re.fullmatch(STRING, body)
+        if not m:
+            fail("cannot read plain row %s: %s" % (key, body))
+        return unquote(body)
+    entry = {"args": args}
+    if body.startswith("by count:"):
+        entry["plural"] = "count"
+        entry.update(parse_forms(body[len("by count:"):]))
+        return entry
+    m = re.match("(" + STRING + r")(?:, where \{(\w+)\} by (\w+): (.*))?$", body)
+    if not m:
+        fail("cannot read row %s: %s" % (key, body))
+    entry["text"] = unquote(m.group(1))
+    if m.group(2):
+        part = {"plural": m.group(3)}
+        part.update(parse_forms(m.group(4)))
+        entry["parts"] = {m.group(2): part}
+    return entry
+
+
+def english_specials():
+    def prefix_then(value, suffix=""):
+        def make(body):
+            m = re.match("(" + STRING + ")", body)
+            return unquote(m.group(1)) + value + suffix
+        return make
+    return {
+        "addedRulesHelpDomain": prefix_then(EXAMPLE_HOST),
+        "addedRulesHelpDomainSuffix": prefix_then(EXAMPLE_DOMAIN),
+        "nameserverDesc": prefix_then(EXAMPLE_DOH, "."),
+        "ruleListInvalid": prefix_then(EXAMPLE_DOMAIN, ",DIRECT"),
+        "ruleTextInvalid": prefix_then(EXAMPLE_DOMAIN, ",DIRECT"),
+    }
+
+
+def parse_rows(rows, specials):
+    table = {}
+    for line in rows:
+        m = ROW.match(line.rstrip("\n"))
+        if not m:
+            fail("not a row: " + line)
+        key, args, body = m.group(1), m.group(2), m.group(3)
+        arg_list = [a.strip() for a in args.split(",")] if args else []
+        if key in table:
+            fail("row twice: " + key)
+        table[key] = parse_body(key, arg_list, body, specials)
+    return table
+
+
+def accessor_table(lines):
+    """Key -> (argument names, argument kinds, form) from the accessor section's table."""
+    out = {}
+    for line in lines:
+        m = re.match(r"^\| `(\w+)` \| ([^|]+) \| [^|]+ \| ([^|]+) \|$", line.rstrip())
+        if not m:
+            continue
+        names, kinds = [], []
+        for a in m.group(2).split(","):
+            am = re.fullmatch(r"\s*(\w+) \((integer|number|text)\)\s*", a)
+            if not am:
+                fail("argument: " + a)
+            names.append(am.group(1))
+            kinds.append(am.group(2))
+        form = m.group(3).strip()
+        form = "insertion" if form == "insertion" else (
+            "nestedPlural" if form.startswith("nested plural") else "plural")
+        out[m.group(1)] = (names, kinds, form)
+    return out
+
+
+def catalogue(lines):
+    text = "".join(lines)
+    m = re.search(r"\*Key list\.\*[^\n]*\n\n(.*?)\n", text, re.S)
+    keys = re.findall(r"`(\w+)`", m.group(1))
+    funcs = {}
+    for line in lines:
+        fm = re.match(r"^\| `m(\d+)` \| `(\w+)` \| (.*?) \| (.*?) \| (yes|no) \|$", line.rstrip())
+        if fm:
+            arity = len(re.findall(r"\{\d\}", fm.group(3)))
+            funcs[fm.group(2)] = {"function": int(fm.group(1)), "arity": arity,
+                                  "requested": fm.group(5) == "yes"}
+    return keys, funcs
+
+
+def chinese_given(lines, english):
+    """Chinese texts that the Chinese section states: its rows, glossary tables and examples."""
+    rows = [l for l in lines if ROW.match(l.rstrip("\n"))]
+    table = parse_rows(rows, {})
+    for line in lines:
+        if ROW.match(line.rstrip("\n")):
+            continue
+        for key, s in QUOTED_KEY.findall(line):
+            if key not in english:
+                fail("Chinese text of unknown key " + key)
+            value = unquote(s)
+            if isinstance(english[key], dict):
+                continue  # messages with arguments come from the rows only
+            if key in table and table[key] != value:
+                fail("two Chinese texts for %s: %r, %r" % (key, table[key], value))
+            table[key] = value
+    m = re.search(r"The plain messages whose Chinese text is the English text: (.*)\.$",
+                  "".join(lines), re.M)
+    for key in re.findall(r"`(\w+)`", m.group(1)):
+        table[key] = english[key]
+    return table
+
+
+def read_supplement(english):
+    out = {}
+    if not ZH_SUPPLEMENT.exists():
+        return out
+    for n, line in enumerate(ZH_SUPPLEMENT.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, _, text = line.partition("\t")
+        if key not in english:
+            fail("%s:%d: unknown key %s" % (ZH_SUPPLEMENT.name, n, key))
+        if key in out:
+            fail("%s:%d: key twice %s" % (ZH_SUPPLEMENT.name, n, key))
+        out[key] = json.loads('"' + text + '"') if "\\" in text else text
+    return out
+
+
+def sort_keys(keys):
+    return sorted(keys, key=lambda k: [ord(c) for c in k])
+
+
+def write_table(path, locale, table, order):
+    """One message per line, in table order, so that tables diff and review line by line."""
+    rows = ["  %s: %s" % (json.dumps(k), json.dumps(table[k], ensure_ascii=False)) for k in order if k in table]
+    path.write_text('{\n "localeName": %s,\n "messages": {\n%s\n }\n}\n'
+                    % (json.dumps(locale), ",\n".join(rows)), encoding="utf-8")
+
+
+# --- generated C++ -------------------------------------------------------------------------
+
+def cpp_str(s):
+    out = []
+    for ch in s:
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\n":
+            out.append("\\n")
+        else:
+            out.append(ch)
+    return 'u"' + "".join(out) + '"_s'
+
+
+PLACEHOLDER = re.compile(r"\{(\w+)\}")
+
+
+def cpp_concat(template, arg_expr, parts_expr=None):
+    """C++ expression joining the template's pieces and arguments."""
+    pieces, pos = [], 0
+    for m in PLACEHOLDER.finditer(template):
+        if m.start() > pos:
+            pieces.append(cpp_str(template[pos:m.start()]))
+        name = m.group(1)
+        if parts_expr and name in parts_expr:
+            pieces.append(parts_expr[name])
+        elif name in arg_expr:
+            pieces.append(arg_expr[name])
+        else:
+            fail("unknown placeholder {%s} in %r" % (name, template))
+        pos = m.end()
+    if pos < len(template):
+        pieces.append(cpp_str(template[pos:]))
+    if not pieces:
+        return "QString()"
+    if len(pieces) == 1 and not pieces[0].startswith("u\""):
+        return "QString(" + pieces[0] + ")"
+    return " + ".join(pieces)
+
+
+def cpp_plural(spec, arg_expr, count_expr):
+    forms = []
+    for cat in ("one", "few", "many", "other"):
+        if cat in spec:
+            forms.append(".%s = %s" % (cat, cpp_concat(spec[cat], arg_expr)))
+    return "intl::choosePlural(%s, {%s})" % (count_expr, ", ".join(forms))
+
+
+CPP_TYPE = {"integer": "qint64", "number": "double", "text": "const QString&"}
+KIND_ENUM = {"integer": "ArgType::integer", "number": "ArgType::number", "text": "ArgType::text"}
+
+
+def method_name(key):
+    return key + "_" if key in CPP_RESERVED else key
+
+
+def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
+    hdr, src, keys_src = [], [], []
+    for key in order:
+        entry = english[key]
+        name = method_name(key)
+        if not isinstance(entry, dict):
+            hdr.append("  QString %s() const;" % name)
+            src.append("QString AppLocalizations::%s() const {\n  return intl::message(%s, u\"%s\"_s);\n}\n"
+                       % (name, cpp_str(entry), key))
+            continue
+        names, kinds, form = accessors[key]
+        if names != entry["args"]:
+            fail("arguments of %s differ: %s / %s" % (key, names, entry["args"]))
+        params = ", ".join("%s %s" % (CPP_TYPE[k], n) for n, k in zip(names, kinds))
+        hdr.append("  QString %s(%s) const;" % (name, params))
+        arg_expr = {n: ("intl::argText(%s)" % n if k != "text" else n) for n, k in zip(names, kinds)}
+        args_init = "const intl::MessageArgs args{%s};" % ", ".join(names)
+        body = ["  " + args_init]
+        if form == "plural":
+            body.append("  if (auto text = intl::pluralMessage(u\"%s\"_s, args)) return *text;" % key)
+            body.append("  return %s;" % cpp_plural(entry, arg_expr, entry["plural"]))
+        else:
+            parts = {}
+            for pname, pspec in entry.get("parts", {}).items():
+                parts[pname] = cpp_plural(pspec, arg_expr, pspec["plural"])
+            body.append("  return intl::message(%s, u\"%s\"_s, args);"
+                        % (cpp_concat(entry["text"], arg_expr, parts), key))
+        src.append("QString AppLocalizations::%s(%s) const {\n%s\n}\n" % (name, params, "\n".join(body)))
+
+    # Key registry: every key the application reads, with its argument names and kinds.
+    for key in order:
+        entry = english[key]
+        if not isinstance(entry, dict):
+            keys_src.append('    {"%s", MessageForm::plain, 0, {}},' % key)
+            continue
+        names, kinds, form = accessors[key]
+        args = ", ".join('{"%s", %s}' % (n, KIND_ENUM[k]) for n, k in zip(names, kinds))
+        keys_src.append('    {"%s", MessageForm::%s, %d, {{%s}}},' % (key, form, len(names), args))
+    cat_src = []
+    for key in cat_keys:
+        f = cat_funcs.get(key)
+        cat_src.append('    {"%s", %d},' % (key, f["arity"] if f else 0))
+    return hdr, src, keys_src, cat_src
+
+
+HEADER_TEMPLATE = """#pragma once
+// Generated by tools/l10n/extract_messages.py from the message catalogue; do not edit.
+// The message accessor: one accessor per message key, each returning the key's message
+// in the current language, with the English text as its default.
+
+#include <QString>
+
+#include "l10n/locale.h"
+
+namespace veldra {
+
+class AppLocalizations {
+ public:
+  // Registers the locale's table and makes its language current (completes at once).
+  static AppLocalizations load(const Locale& locale);
+
+%s
+};
+
+}  // namespace veldra
+"""
+
+SOURCE_TEMPLATE = """// Generated by tools/l10n/extract_messages.py from the message catalogue; do not edit.
+#include "l10n/app_localizations.h"
+
+#include "l10n/intl/messages_all.h"
+
+using namespace Qt::StringLiterals;
+
+namespace veldra {
+
+%s
+}  // namespace veldra
+"""
+
+KEYS_TEMPLATE = """// Generated by tools/l10n/extract_messages.py from the message catalogue; do not edit.
+#include "l10n/message_keys.h"
+
+namespace veldra::intl {
+
+const std::array<MessageKeySpec, kMessageKeyCount>& messageKeys() {
+  static const std::array<MessageKeySpec, kMessageKeyCount> keys{{
+%s
+  }};
+  return keys;
+}
+
+const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys() {
+  static const std::array<CatalogueKey, kCatalogueKeyCount> keys{{
+%s
+  }};
+  return keys;
+}
+
+}  // namespace veldra::intl
+"""
+
+
+CALLS_TEMPLATE = """// Generated by tools/l10n/extract_messages.py from the message catalogue; do not edit.
+// Every accessor, callable with a list of arguments, so that tests can walk all keys.
+#include "l10n/accessor_calls.h"
+
+namespace veldra::test {
+
+using intl::MessageArgs;
+
+const std::vector<AccessorCall>& accessorCalls() {
+  static const std::vector<AccessorCall> calls{
+%s
+  };
+  return calls;
+}
+
+}  // namespace veldra::test
+"""
+
+GET = {"integer": "std::get<qint64>(a[%d])", "number": "std::get<double>(a[%d])", "text": "std::get<QString>(a[%d])"}
+
+
+def accessor_calls(english, order, accessors):
+    out = []
+    for key in order:
+        if not isinstance(english[key], dict):
+            out.append('      {"%s", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.%s(); }},'
+                       % (key, method_name(key)))
+            continue
+        names, kinds, _ = accessors[key]
+        types = ", ".join(KIND_ENUM[k].replace("ArgType", "intl::ArgType") for k in kinds)
+        call_args = ", ".join(GET[k] % i for i, k in enumerate(kinds))
+        out.append('      {"%s", {%s}, [](const AppLocalizations& l, const MessageArgs& a) { return l.%s(%s); }},'
+                   % (key, types, method_name(key), call_args))
+    return out
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: extract_messages.py DOCS_DIR")
+    docs = Path(sys.argv[1])
+    lines = []
+    for doc in sorted(docs.glob("*.md")):
+        lines += doc.read_text(encoding="utf-8").splitlines(keepends=True)
+
+    english = {}
+    for letters in ("a to e", "f to n", "o to s", "t to z"):
+        rows = row_section(section(lines, "English messages, keys " + letters))
+        part = parse_rows(rows, english_specials())
+        english.update(part)
+    order = sort_keys(english)
+    accessors = accessor_table(section(lines, "Message accessor"))
+    cat_keys, cat_funcs = catalogue(section(lines, "Message table layout and key list"))
+
+    # Cross-checks between the sections.
+    with_args = [k for k in order if isinstance(english[k], dict)]
+    if set(with_args) != set(accessors):
+        fail("accessor table and rows differ: %s" % (set(with_args) ^ set(accessors)))
+    if len(cat_keys) != len(set(cat_keys)):
+        fail("catalogue key list holds a key twice")
+    missing = [k for k in order if k not in cat_keys]
+    if missing:
+        fail("keys read but not in the catalogue: %s" % missing)
+    # Table order is the catalogue's own order (the panel keys stand before `yearsAgo`).
+    order = [k for k in cat_keys if k in english]
+    for k in with_args:
+        if k not in cat_funcs or cat_funcs[k]["arity"] != len(accessors[k][0]) or not cat_funcs[k]["requested"]:
+            fail("catalogue disagrees on " + k)
+
+    chinese = chinese_given(section(lines, "Simplified Chinese messages"), english)
+    given = len(chinese)
+    supplement = read_supplement(english)
+    for key, text in supplement.items():
+        if key in chinese:
+            fail("translation given although the documents state it: " + key)
+        chinese[key] = text
+    untranslated = [k for k in order if k not in chinese]
+
+    write_table(OUT_INTL / "messages_en.json", "en", english, order)
+    write_table(OUT_INTL / "messages_zh_CN.json", "zh_CN", chinese, order)
+    cat_doc = {"keys": [{"key": k, "arity": cat_funcs[k]["arity"], "function": cat_funcs[k]["function"]}
+                        if k in cat_funcs else {"key": k} for k in cat_keys]}
+    (OUT_INTL / "catalogue.json").write_text(
+        '{\n "keys": [\n%s\n ]\n}\n' % ",\n".join("  " + json.dumps(e) for e in cat_doc["keys"]), encoding="utf-8")
+
+    hdr, src, keys_src, cat_src = generate_cpp(english, order, accessors, cat_keys, cat_funcs)
+    (OUT_L10N / "app_localizations.h").write_text(HEADER_TEMPLATE % "\n".join(hdr), encoding="utf-8")
+    (OUT_L10N / "app_localizations_messages.cpp").write_text(SOURCE_TEMPLATE % "\n".join(src),
+                                                             encoding="utf-8")
+    (OUT_L10N / "message_keys.cpp").write_text(KEYS_TEMPLATE % ("\n".join(keys_src), "\n".join(cat_src)),
+                                               encoding="utf-8")
+    (ROOT / "app" / "tests" / "l10n" / "accessor_calls.cpp").write_text(
+        CALLS_TEMPLATE % "\n".join(accessor_calls(english, order, accessors)), encoding="utf-8")
+    plain = sum(1 for k in order if not isinstance(english[k], dict))
+    print("keys read: %d (%d plain, %d with arguments); catalogue: %d keys, %d functions"
+          % (len(order), plain, len(with_args), len(cat_keys), len(cat_funcs)))
+    print("Chinese: %d stated, %d translated, %d missing" % (given, len(supplement), len(untranslated)))
+    renamed = [k for k in order if k in CPP_RESERVED]
+    print("accessors renamed for C++: %s" % ", ".join(method_name(k) for k in renamed))
+    if untranslated:
+        (Path(__file__).resolve().parent / "zh_CN_missing.tsv").write_text(
+            "".join("%s\t%s\n" % (k, json.dumps(english[k], ensure_ascii=False)[1:-1]) for k in untranslated),
+            encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()
