@@ -37,7 +37,9 @@ class SharedTask {
     auto s = state_;
     if (!s->done) co_await Waiter{s};
     if (s->error) std::rethrow_exception(s->error);
-    co_return *s->value;
+    // A named copy: GCC 12 treats `co_return *s->value` as movable and empties the shared value.
+    T copy = *s->value;
+    co_return copy;
   }
 
  private:
