@@ -362,6 +362,15 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   co_return response;
 }
 
+std::unique_ptr<HttpClient> createHttpClient(std::shared_ptr<const CorvaneHttpOverrides> overrides) {
+  HttpClient::Options o;
+  o.findProxy = [overrides](const QUrl& uri) { return overrides->findProxyFor(uri); };
+  o.allowBadCertificate = [overrides](const QSslCertificate& c, const QString& host, int port) {
+    return overrides->allowBadCertificate(c, host, port);
+  };
+  return std::make_unique<HttpClient>(std::move(o));
+}
+
 // ---- the application's instance --------------------------------------------------------
 
 Request::Request() = default;

@@ -150,6 +150,9 @@ class HttpClient {
   std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
+// A client shaped by the overrides: their proxy rule and their certificate rule.
+std::unique_ptr<HttpClient> createHttpClient(std::shared_ptr<const CorvaneHttpOverrides> overrides);
+
 // Address actually requested and the headers taken from its user information.
 struct DownloadTarget {
   QList<QPair<QByteArray, QByteArray>> headers;

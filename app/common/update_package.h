@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,21 @@ class ReleaseNotVerifiedException : public AppException {
  private:
   QString fileName_;
 };
+
+// The update download the screens watch: absent, downloading, or a verified package.
+struct UpdateDownloading {
+  QString version;
+  qint64 received = 0;
+  qint64 total = 0;  // 0 or less when unknown
+  bool operator==(const UpdateDownloading&) const = default;
+};
+struct UpdateReady {
+  QString version;
+  QString path;
+  QString url;
+  bool operator==(const UpdateReady&) const = default;
+};
+using UpdateDownload = std::optional<std::variant<UpdateDownloading, UpdateReady>>;
 
 // An argument that a call refuses before doing anything.
 class ArgumentError : public AppException {

@@ -99,10 +99,12 @@ TEST_F(TlsTest, UntrustedCertificateFollowsTheUserSwitchExceptForReleases) {
 
   reader->state.checkCertificate = false;
   EXPECT_EQ(test::runSync(req.getTextResponseForUrl(bad->url(QStringLiteral("/hello")))).text(), QStringLiteral("hello"));
-  // The general client follows the same switch.
+  // The general client and clients made from the overrides follow the same switch.
   HttpCall call;
   call.url = QUrl(bad->url(QStringLiteral("/hello")));
   EXPECT_EQ(test::runSync(req.generalClient().get(call)).text(), QStringLiteral("hello"));
+  auto client = createHttpClient(httpOverrides());
+  EXPECT_EQ(test::runSync(client->get(call)).text(), QStringLiteral("hello"));
 
   // Update traffic verifies whatever the switch says.
   try {
