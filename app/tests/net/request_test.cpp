@@ -1,0 +1,238 @@
+// The download client against local servers, and the helpers applied to its answers.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "common/clock.h"
+#include "common/request.h"
+#include "common/local_config_encryption.h"
+#include "net/net_test_support.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+QByteArray compress(const QByteArray& data, bool gzip) {
+  z_stream s{};
+  deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out(int(deflateBound(&s, uLong(data.size())) + 32), '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  s.avail_in = uInt(data.size());
+  s.next_out = reinterpret_cast<Bytef*>(out.data());
+  s.avail_out = uInt(out.size());
+  deflate(&s, Z_FINISH);
+  out.resize(int(s.total_out));
+  deflateEnd(&s);
+  return out;
+}
+
+TEST(DownloadTarget, UserInformationBecomesBasicAuthorization) {
+  struct Case {
+    const char* url;
+    const char* requested;
+    const char* credential;  // decoded "user:password"; nullptr for no header
+  };
+  const Case cases[] = {
+      {"https://alice:p%40ss@example.com/sub?token=1", "https://example.com/sub?token=1", "alice:p@ss"},
+      {"https://alice:50%zz@example.com/a", "https://example.com/a", "alice:50%zz"},
+      {"https://example.com/plain", "https://example.com/plain", nullptr},
+      {"https://%E7%94%A8:x@example.com/", "https://example.com/", "\xe7\x94\xa8:x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const DownloadTarget t = downloadTarget(QString::fromUtf8(c.url));
+    EXPECT_EQ(t.url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.requested));
+    if (c.credential) {
+      ASSERT_EQ(t.headers.size(), 1);
+      EXPECT_EQ(t.headers[0].first, "authorization");
+      EXPECT_EQ(t.headers[0].second, "Basic " + QByteArray(c.credential).toBase64());
+    } else {
+      EXPECT_TRUE(t.headers.isEmpty());
+    }
+  }
+  EXPECT_THROW(downloadTarget(QStringLiteral("https://a:%FF%FE@example.com/")), FormatError);
+  EXPECT_THROW(downloadTarget(QStringLiteral("http://[::1")), FormatError);
+}
+
+TEST(DecompressUnlabeled, InflatesOnlyRealGzipAndZlib) {
+  const QByteArray text = QByteArray("proxies: []\n").repeated(50);
+  EXPECT_EQ(decompressUnlabeled(compress(text, true)), text);
+  const QByteArray zlib = compress(text, false);
+  ASSERT_EQ(quint8(zlib[1]), 0xDA);
+  EXPECT_EQ(decompressUnlabeled(zlib), text);
+
+  const QByteArray unchanged[] = {
+      QByteArray("\x1f", 1),
+      QByteArray("\x1f\x8bnot gzip at all", 16),
+      QByteArray("\x78\x00\x01\x02", 4),
+      QByteArray("\x78\x9c garbage", 10),
+      compress(text, true).left(20),  // truncated
+      QByteArray("mixed-port: 7890"),
+  };
+  for (const auto& bytes : unchanged) EXPECT_EQ(decompressUnlabeled(bytes), bytes) << bytes.toHex().toStdString();
+
+  // An inflated body past the limit is refused rather than filling memory.
+  const QByteArray big(4096, 'a');
+  EXPECT_THROW(decompressUnlabeled(compress(big, true), 1000), AppException);
+}
+
+TEST(FileNameForDisposition, ReadsBothForms) {
+  struct Case {
+    std::optional<QString> header;
+    std::optional<QString> name;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {QStringLiteral("attachment; filename*=UTF-8''%E8%AE%A2%E9%98%85.yaml; filename=\"fallback.yaml\""),
+       QString::fromUtf8("\xe8\xae\xa2\xe9\x98\x85.yaml")},
+      {QStringLiteral("attachment; filename=\"my profile.yaml\""), QStringLiteral("my profile.yaml")},
+      {QStringLiteral("attachment; FILENAME=plain.yaml"), QStringLiteral("plain.yaml")},
+      {QStringLiteral("attachment; filename*=no-quotes.yaml"), std::nullopt},
+      {QStringLiteral("attachment; filename*=UTF-8''"), QString()},
+      {QStringLiteral("attachment; filename*=UTF-8'en'name.yaml''ignored"), QStringLiteral("ignored")},
+      {QStringLiteral("inline"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header.value_or(QStringLiteral("<none>")).toStdString());
+    EXPECT_EQ(getFileNameForDisposition(c.header), c.name);
+  }
+  EXPECT_THROW(getFileNameForDisposition(QStringLiteral("attachment; filename=\"open")), FormatError);
+  EXPECT_THROW(getFileNameForDisposition(QStringLiteral("attachment; filename*=UTF-8''%zz")), FormatError);
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.on().Get("/sub", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      authorization = req.get_header_value("Authorization");
+      userAgent = req.get_header_value("User-Agent");
+      res.set_header("Content-Disposition", "attachment; filename*=UTF-8''my%20sub.yaml");
+      const std::string body = compress(QByteArray("proxies: []\n"), true).toStdString();
+      res.set_content(body, "application/octet-stream");
+    });
+    server.on().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kMaxDownloadBytes + 1, "application/octet-stream",
+                               [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 const std::string chunk(std::min<size_t>(length, 1 << 20), 'x');
+                                 sink.write(chunk.data(), chunk.size());
+                                 (void)offset;
+                                 return true;
+                               });
+    });
+    server.on().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        headersSent = true;
+        server.stall(sink);
+        return false;
+      });
+    });
+    server.on().Get("/hop", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      authorization = req.get_header_value("Authorization");
+      res.set_redirect(req.get_param_value("to"));
+    });
+    server.on().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.start();
+    other.on().Get("/landing", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      landingAuthorization = req.get_header_value("Authorization");
+      landed = true;
+      res.set_content("ok", "text/plain");
+    });
+    other.start();
+  }
+
+  test::LocalServer server;
+  test::LocalServer other;
+  std::mutex mutex;
+  std::string authorization, userAgent, landingAuthorization;
+  std::atomic<bool> headersSent{false};
+  std::atomic<bool> landed{false};
+};
+
+TEST_F(DownloadTest, SendsCredentialsAndAgentAndReturnsTheRawBody) {
+  Request req;
+  req.setUserAgentSource([] { return QStringLiteral("VELDRA/v1.2.3 clash-verge Platform/windows"); });
+  QString url = server.url(QStringLiteral("/sub?token=secret"));
+  url.replace(QStringLiteral("://"), QStringLiteral("://bob:pa%3Ass@"));
+  const HttpResponse r = test::runSync(req.getFileResponseForUrl(url));
+  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_EQ(authorization, "Basic " + QByteArray("bob:pa:ss").toBase64().toStdString());
+  EXPECT_EQ(userAgent, "VELDRA/v1.2.3 clash-verge Platform/windows");
+  EXPECT_EQ(decompressUnlabeled(r.body), QByteArray("proxies: []\n"));
+  EXPECT_EQ(getFileNameForDisposition(r.value("content-disposition")), QStringLiteral("my sub.yaml"));
+}
+
+TEST_F(DownloadTest, RefusesABodyOverTheCap) {
+  Request req;
+  test::LogCapture log;
+  try {
+    test::runSync(req.getFileResponseForUrl(server.url(QStringLiteral("/big"))));
+    FAIL() << "no failure";
+  } catch (const HttpException& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("larger than")));
+  }
+  EXPECT_TRUE(log.contains(QStringLiteral("getFileResponseForUrl error HttpException(unknown)")));
+}
+
+TEST_F(DownloadTest, StalledBodyIsCutAtTwentySecondsOfFakeTime) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  Request req;
+  std::optional<HttpErrorKind> kind;
+  QString path;
+  auto run = [](Request& r, QString url, std::optional<HttpErrorKind>& k, QString& p) -> QCoro::Task<void> {
+    try {
+      co_await r.getTextResponseForUrl(url);
+    } catch (const HttpException& e) {
+      k = e.kind();
+      p = e.requestPath();
+    }
+  };
+  const QString url = server.url(QStringLiteral("/stall"));
+  auto task = run(req, url, kind, path);
+  ASSERT_TRUE(test::spinUntil([&] { return headersSent.load(); }));
+  clock.advance(Millis(19999));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(kind.has_value());
+  clock.advance(Millis(1));
+  ASSERT_TRUE(test::spinUntil([&] { return kind.has_value(); }));
+  EXPECT_EQ(*kind, HttpErrorKind::receiveTimeout);
+  EXPECT_EQ(path, url);
+  QCoro::waitFor(std::move(task));
+}
+
+TEST_F(DownloadTest, BadStatusFailsWithTheResponseAndLogsNoQuery) {
+  Request req;
+  test::LogCapture log;
+  try {
+    test::runSync(req.getTextResponseForUrl(server.url(QStringLiteral("/missing?token=s3cret"))));
+    FAIL() << "no failure";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(e.statusCode(), 404);
+  }
+  EXPECT_TRUE(log.contains(QStringLiteral("getTextResponseForUrl error HttpException(badResponse, HTTP 404)")));
+  EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
+}
+
+TEST_F(DownloadTest, CredentialsStayWithTheirOrigin) {
+  Request req;
+  // Same origin: the header follows the redirect.
+  QString same = server.url(QStringLiteral("/hop?to=/sub"));
+  same.replace(QStringLiteral("://"), QStringLiteral("://u:p@"));
+  test::runSync(req.getFileResponseForUrl(same));
+  EXPECT_EQ(authorization, "Basic " + QByteArray("u:p").toBase64().toStdString());
+
+  // Another origin (other port): the redirect is followed without the header.
+  QString cross = server.url(QStringLiteral("/hop?to=")) + other.url(QStringLiteral("/landing"));
+  cross.replace(QStringLiteral("://"), QStringLiteral("://u:p@"));
+  const HttpResponse r = test::runSync(req.getFileResponseForUrl(cross));
+  EXPECT_EQ(r.text(), QStringLiteral("ok"));
+  EXPECT_TRUE(landed.load());
+  EXPECT_EQ(landingAuthorization, "");
+}
+
+}  // namespace
+}  // namespace veldra
