@@ -14,7 +14,7 @@
 #include "common/request.h"
 #include "enum/ip_quality_source.h"
 #include "enum/ip_quality_source_status.h"
-#include "models/ip_quality.h"
+#include "models/network_probe.h"
 
 namespace veldra {
 
