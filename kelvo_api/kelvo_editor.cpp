@@ -32,13 +32,17 @@ RopeBridge RopeBridge::create(const QString& text) {
 QCoro::Task<RopeBridge> RopeBridge::fromUtf8(QByteArray bytes) {
   KelvoWriter w;
   w.bytes(bytes);
-  co_return fromAnswer(co_await KelvoLib::callAsync(8, w.out, openError));
+  auto aw19 = KelvoLib::callAsync(8, w.out, openError);
+  const QByteArray answer = co_await aw19;
+  co_return fromAnswer(answer);
 }
 
 QCoro::Task<RopeBridge> RopeBridge::openFile(QString path) {
   KelvoWriter w;
   w.text(path);
-  co_return fromAnswer(co_await KelvoLib::callAsync(15, w.out, openError));
+  auto aw20 = KelvoLib::callAsync(15, w.out, openError);
+  const QByteArray answer = co_await aw20;
+  co_return fromAnswer(answer);
 }
 
 qint64 RopeBridge::lenChars() const { KelvoReader r(KelvoLib::callSync(11, withRope(*this).out)); return r.position(); }
@@ -87,7 +91,9 @@ QString RopeBridge::getText() const {
 }
 QCoro::Task<QByteArray> RopeBridge::utf8Bytes() const {
   const QByteArray req = withRope(*this).out;
-  KelvoReader r(co_await KelvoLib::callAsync(20, req));
+  auto aw21 = KelvoLib::callAsync(20, req);
+  const QByteArray answer = co_await aw21;
+  KelvoReader r(answer);
   co_return r.bytes();
 }
 bool RopeBridge::sameText(const RopeBridge& other, qint64 spliceStart, qint64 spliceLength,
@@ -124,18 +130,23 @@ QCoro::Task<void> RopeUpload::push(QByteArray chunk) {
   KelvoWriter w;
   w.handle(handle_.lend());
   w.bytes(chunk);
-  co_await KelvoLib::callAsync(23, w.out);
+  auto aw22 = KelvoLib::callAsync(23, w.out);
+  co_await aw22;
 }
 QCoro::Task<RopeBridge> RopeUpload::finish() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  co_return RopeBridge::fromAnswer(co_await KelvoLib::callAsync(21, w.out, openError));
+  auto aw23 = KelvoLib::callAsync(21, w.out, openError);
+  const QByteArray answer = co_await aw23;
+  co_return RopeBridge::fromAnswer(answer);
 }
 
 QCoro::Task<std::vector<KelvoFoldRange>> foldsComputeAll(const RopeBridge& rope, qint64 tabSize) {
   auto w = withRope(rope);
   w.position(tabSize);
-  KelvoReader r(co_await KelvoLib::callAsync(25, w.out));
+  auto aw24 = KelvoLib::callAsync(25, w.out);
+  const QByteArray answer = co_await aw24;
+  KelvoReader r(answer);
   std::vector<KelvoFoldRange> out;
   const qint32 n = r.i32();
   for (qint32 i = 0; i < n; ++i) {
@@ -177,7 +188,9 @@ std::vector<GuideBlock> guidesComputeViewport(const RopeBridge& rope, qint64 fir
 
 QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
   const QByteArray req = withRope(rope).out;
-  KelvoReader r(co_await KelvoLib::callAsync(32, req));
+  auto aw25 = KelvoLib::callAsync(32, req);
+  const QByteArray answer = co_await aw25;
+  KelvoReader r(answer);
   QStringList out;
   const qint32 n = r.i32();
   for (qint32 i = 0; i < n; ++i) out << r.text();
@@ -185,11 +198,14 @@ QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
 }
 
 QCoro::Task<RopeBridge> openEditorFile(QString path, QString ifMissing) {
+  std::optional<RopeBridge> opened;
   try {
-    co_return co_await RopeBridge::openFile(path);
+    auto aw26 = RopeBridge::openFile(path);
+    opened = co_await aw26;
   } catch (const EditorOpenError& e) {
     if (e.kind() != EditorOpenErrorKind::notFound) throw;
   }
+  if (opened) co_return *opened;
   co_return RopeBridge::create(ifMissing);
 }
 

@@ -5,7 +5,8 @@ namespace kelvo {
 QCoro::Task<IpcServer> IpcServer::bind(const QString& address) {
   KelvoWriter w;
   w.text(address);
-  const QByteArray answer = co_await KelvoLib::callAsync(1, w.out);
+  auto aw27 = KelvoLib::callAsync(1, w.out);
+  const QByteArray answer = co_await aw27;
   KelvoReader r(answer);
   const quint64 address64 = r.handle();
   const qint32 hint = r.i32();
@@ -46,7 +47,8 @@ void IpcServer::dropClient() {
 QCoro::Task<void> IpcServer::close() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  co_await KelvoLib::callAsync(2, w.out);
+  auto aw28 = KelvoLib::callAsync(2, w.out);
+  co_await aw28;
 }
 
 }  // namespace kelvo

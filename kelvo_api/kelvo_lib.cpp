@@ -131,7 +131,8 @@ QCoro::Task<void> KelvoLib::init() {
   } else {
     path = QCoreApplication::applicationDirPath() + "/" + libraryFile();
   }
-  co_await initFrom(path);
+  auto aw29 = initFrom(path);
+  co_await aw29;
 }
 
 QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
@@ -181,7 +182,8 @@ QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
   api->runtimeInit(&onPost);
   g_library = lib;
   g_api.store(api.release());
-  co_await callAsync(29, QByteArray());
+  auto aw30 = callAsync(29, QByteArray());
+  co_await aw30;
 }
 
 QByteArray KelvoLib::decodeAnswer(const QByteArray& answer, ErrorDecoder decodeError) {
@@ -237,7 +239,8 @@ QCoro::Task<QByteArray> KelvoLib::callAsync(int function, QByteArray request, Er
   veldra::Completion<QByteArray> done;
   const qint64 port = openPort([done](QByteArray answer) mutable { done.complete(std::move(answer)); }, true);
   a.callAsync(function, port, requestBuffer(request), uint64_t(request.size()));
-  const QByteArray answer = co_await done.wait();
+  auto aw31 = done.wait();
+  const QByteArray answer = co_await aw31;
   co_return decodeAnswer(answer, decodeError);
 }
 

@@ -236,7 +236,8 @@ std::shared_ptr<KelvoStream<T>> KelvoLib::stream(int function, std::function<voi
   fill(w, *port);
   [](int fn, QByteArray req) -> QCoro::Task<void> {
     try {
-      co_await callAsync(fn, std::move(req));
+      auto aw34 = callAsync(fn, std::move(req));
+      co_await aw34;
     } catch (...) {
     }
   }(function, w.out);

@@ -20,7 +20,9 @@ QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs
     w.i32(qint32(s.modifiers.size()));
     for (auto m : s.modifiers) w.i32(qint32(m));
   }
-  KelvoReader r(co_await KelvoLib::callAsync(30, w.out));
+  auto aw32 = KelvoLib::callAsync(30, w.out);
+  const QByteArray answer = co_await aw32;
+  KelvoReader r(answer);
   std::vector<HotKeyFailure> out;
   const qint32 n = r.i32();
   for (qint32 i = 0; i < n; ++i) {
@@ -42,14 +44,16 @@ QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QStrin
   w.bytes(bytes);
   w.text(label);
   w.boolean(lossy);
-  KelvoReader r(co_await KelvoLib::callAsync(31, w.out));
+  auto aw33 = KelvoLib::callAsync(31, w.out);
+  const QByteArray answer = co_await aw33;
+  KelvoReader r(answer);
   if (!r.boolean()) co_return std::nullopt;
   co_return r.bytes();
 }
 
 QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono::milliseconds limit) {
   if (!isKelvoLibInitialized()) throw KelvoStateError("The native bindings are not initialised");
-  co_return co_await veldra::runInWorker([script, config, limit]() -> QString {
+  auto job = [script, config, limit]() -> QString {
     QJSEngine engine;
     std::mutex m;
     std::condition_variable cv;
@@ -106,7 +110,10 @@ QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono:
     if (interrupted) throw KelvoTextError(QStringLiteral("Script evaluation timed out after %1 ms").arg(limit.count()));
     if (!error.isEmpty()) throw KelvoTextError(error);
     return result;
-  });
+  };
+  auto task = veldra::runInWorker(std::move(job));
+  QString out = co_await task;
+  co_return out;
 }
 
 }  // namespace kelvo

@@ -25,27 +25,32 @@ template <typename F>
 auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    std::exception_ptr failure = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> std::exception_ptr {
+    // GCC 12 destroys non-trivial temporaries of a co_await expression twice: name them.
+    auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
       try {
         fn();
         return nullptr;
       } catch (...) {
         return std::current_exception();
       }
-    });
+    };
+    QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(job));
+    std::exception_ptr failure = co_await future;
     if (failure) std::rethrow_exception(failure);
   } else {
     struct Outcome {
       std::optional<R> value;
       std::exception_ptr failure;
     };
-    Outcome outcome = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
+    auto job = [fn = std::move(fn)]() mutable -> Outcome {
       try {
         return Outcome{std::optional<R>(fn()), nullptr};
       } catch (...) {
         return Outcome{std::nullopt, std::current_exception()};
       }
-    });
+    };
+    QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await future;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
   }
@@ -56,12 +61,14 @@ class SerialQueue {
  public:
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    co_await Turn{this};
+    Turn turn{this};
+    co_await turn;
     struct Release {
       SerialQueue* q;
       ~Release() { q->release(); }
     } release{this};
-    co_return co_await job();
+    QCoro::Task<T> task = job();
+    co_return co_await task;
   }
 
   bool busy() const { return busy_; }

@@ -38,14 +38,16 @@ QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Milli
       auto* binding = &binding_;
       [](DesktopCoreTransportBinding* b, Millis limit, Completion<int> g) -> QCoro::Task<void> {
         try {
-          co_await b->waitUntilConnected(limit);
+          auto aw1 = b->waitUntilConnected(limit);
+          co_await aw1;
           g.complete(1);
         } catch (...) {
           g.fail(std::current_exception());
         }
       }(binding, Millis(std::min<qint64>(10000, t)), gate);
       call.onDone([gate]() mutable { gate.complete(2); });
-      const int first = co_await gate.wait();
+      auto aw2 = gate.wait();
+      const int first = co_await aw2;
       if (first == 2) co_return call.get();
     }
     if (clk.monotonicMs() - started >= t) throw timedOut();
@@ -61,7 +63,8 @@ QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Milli
       const qint64 i = now - idleSince_;
       const qint64 wait = std::min(t - std::min(i, w), hard - w);
       if (wait < 1) throw timedOut();
-      const bool done = co_await call.waitFor(clk, Millis(wait));
+      auto aw3 = call.waitFor(clk, Millis(wait));
+      const bool done = co_await aw3;
       if (done) co_return call.get();
       if (!*alive) throw timedOut();
     }
@@ -125,11 +128,17 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
     settle(entry->completion, r);
     return;
   }
-  [](std::shared_ptr<const SpilledResults> spill, CoreMethodResponse r, Pending p,
-     decltype(settle) settleFn) -> QCoro::Task<void> {
-    CoreMethodResponse resolved = co_await spill->resolveSpilledResponse(std::move(r), p.method);
-    if (!p.completion.isDone()) settleFn(p.completion, resolved);
-  }(spill_, std::move(response), *entry, settle);
+  struct Job {
+    std::shared_ptr<const SpilledResults> spill;
+    CoreMethodResponse response;
+    Pending pending;
+  };
+  auto job = std::make_shared<Job>(Job{spill_, std::move(response), *entry});
+  [](std::shared_ptr<Job> job, decltype(settle) settleFn) -> QCoro::Task<void> {
+    auto task = job->spill->resolveSpilledResponse(job->response, job->pending.method);
+    const CoreMethodResponse resolved = co_await task;
+    if (!job->pending.completion.isDone()) settleFn(job->pending.completion, resolved);
+  }(std::move(job), settle);
 }
 
 void CoreRpcClient::onCallback(const CoreMethodCall& call) {

@@ -28,7 +28,11 @@ class NativePipeServer final : public PipeServer {
     if (stream_) stream_->cancel();
   }
   void send(const QByteArray& data) override { server_.send(data); }
-  QCoro::Task<void> close() override { co_await server_.close(); }
+  void dropClient() override { server_.dropClient(); }
+  QCoro::Task<void> close() override {
+    auto task = server_.close();
+    co_await task;
+  }
 
  private:
   kelvo::IpcServer server_;
@@ -39,7 +43,8 @@ class NativePipeServer final : public PipeServer {
 
 PipeBind nativePipeBind() {
   return [](const QString& address) -> QCoro::Task<std::shared_ptr<PipeServer>> {
-    kelvo::IpcServer server = co_await kelvo::IpcServer::bind(address);
+    auto aw4 = kelvo::IpcServer::bind(address);
+    kelvo::IpcServer server = co_await aw4;
     co_return std::make_shared<NativePipeServer>(std::move(server));
   };
 }

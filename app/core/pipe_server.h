@@ -32,6 +32,8 @@ class PipeServer {
   virtual void cancelListen() = 0;
   // One call is one message; throws on failure.
   virtual void send(const QByteArray& data) = 0;
+  // Ends the current client's connection; the server keeps listening.
+  virtual void dropClient() = 0;
   virtual QCoro::Task<void> close() = 0;
 };
 

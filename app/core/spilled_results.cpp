@@ -50,38 +50,57 @@ bool SpilledResults::isSpillPath(const QString& path) const {
   return parent == spillDir_;
 }
 
+namespace {
+CoreMethodResponse spillFailure(const std::optional<QString>& id, const QString& message) {
+  CoreMethodResponse r;
+  r.id = id;
+  r.error = CoreMethodError{"spill_error", message, std::nullopt};
+  return r;
+}
+
+// Never throws: a failure comes back as a spill_error response. The file is always deleted.
+CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, const std::optional<QString>& id) {
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw AppException("Unable to read " + path + ": " + file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    strictUtf8(bytes);
+    Json value = parseJson(bytes);
+    if (!value.is_object()) throw AppException("Spilled response is not an object");
+    CoreMethodResponse decoded = CoreMethodResponse::fromJson(withResultModel(method, std::move(value)));
+    removeQuietly(path);
+    return decoded;
+  } catch (const std::exception& e) {
+    removeQuietly(path);
+    return spillFailure(id, compactError(e));
+  }
+}
+}  // namespace
+
+namespace {
+QCoro::Task<CoreMethodResponse> readInWorker(QString path, CoreMethod method, std::optional<QString> id) {
+  auto job = [path, method, id] {
+    return std::make_shared<const CoreMethodResponse>(readSpilledResponse(path, method, id));
+  };
+  auto task = runInWorker(std::move(job));
+  auto shared = co_await task;
+  co_return CoreMethodResponse(*shared);
+}
+QCoro::Task<CoreMethodResponse> ready(std::shared_ptr<const CoreMethodResponse> response) {
+  co_return CoreMethodResponse(*response);
+}
+}  // namespace
+
 QCoro::Task<CoreMethodResponse> SpilledResults::resolveSpilledResponse(CoreMethodResponse response,
                                                                        CoreMethod method) const {
-  if (!response.file) co_return response;
+  if (!response.file) return ready(std::make_shared<const CoreMethodResponse>(std::move(response)));
   const QString path = *response.file;
-  auto spillFailure = [&response](const QString& message) {
-    CoreMethodResponse r;
-    r.id = response.id;
-    r.error = CoreMethodError{"spill_error", message, std::nullopt};
-    return r;
-  };
-  if (!isSpillPath(path)) co_return spillFailure("Core answered with a file outside its spill directory: " + path);
-  try {
-    co_return co_await runInWorker([path, method]() -> CoreMethodResponse {
-      try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw AppException("Unable to read " + path + ": " + file.errorString());
-        const QByteArray bytes = file.readAll();
-        file.close();
-        strictUtf8(bytes);
-        Json value = parseJson(bytes);
-        if (!value.is_object()) throw AppException("Spilled response is not an object");
-        auto decoded = CoreMethodResponse::fromJson(withResultModel(method, std::move(value)));
-        removeQuietly(path);
-        return decoded;
-      } catch (...) {
-        removeQuietly(path);
-        throw;
-      }
-    });
-  } catch (const std::exception& e) {
-    co_return spillFailure(compactError(e));
+  if (!isSpillPath(path)) {
+    return ready(std::make_shared<const CoreMethodResponse>(
+        spillFailure(response.id, "Core answered with a file outside its spill directory: " + path)));
   }
+  return readInWorker(path, method, response.id);
 }
 
 QCoro::Task<QString> SpilledResults::readSpilledText(QString path) const {
@@ -89,20 +108,28 @@ QCoro::Task<QString> SpilledResults::readSpilledText(QString path) const {
     throw CoreMethodException("spill_error", "Core wrote a file outside its spill directory: " + path);
   }
   const QByteArray key = key_ ? key_().value_or(QByteArray()) : QByteArray();
-  try {
-    QString text = co_await runInWorker([path, key]() -> QString {
+  struct Outcome {
+    QString text;
+    std::exception_ptr failure;
+  };
+  auto job = [path, key]() -> std::shared_ptr<const Outcome> {
+    auto out = std::make_shared<Outcome>();
+    try {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) {
         throw CoreMethodException("spill_error", "Unable to read " + path + ": " + file.errorString());
       }
-      return strictUtf8(openSealedData(file.readAll(), key));
-    });
-    removeQuietly(path);
-    co_return text;
-  } catch (...) {
-    removeQuietly(path);
-    throw;
-  }
+      out->text = strictUtf8(openSealedData(file.readAll(), key));
+    } catch (...) {
+      out->failure = std::current_exception();
+    }
+    return out;
+  };
+  auto task = runInWorker(std::move(job));
+  std::shared_ptr<const Outcome> outcome = co_await task;
+  removeQuietly(path);
+  if (outcome->failure) std::rethrow_exception(outcome->failure);
+  co_return QString(outcome->text);
 }
 
 void SpilledResults::discardSpilledFile(const Json& value) const {

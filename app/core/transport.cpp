@@ -14,7 +14,10 @@ QString errorText(std::exception_ptr e) { return compactError(e); }
 // Detached work: the coroutine runs on its own, its failures are caught inside.
 template <typename F>
 void spawn(F fn) {
-  [](F f) -> QCoro::Task<void> { co_await f(); }(std::move(fn));
+  [](F f) -> QCoro::Task<void> {
+    auto task = f();
+    co_await task;
+  }(std::move(fn));
 }
 }  // namespace
 
@@ -40,7 +43,8 @@ IpcCoreTransport::~IpcCoreTransport() {
     auto server = server_;
     spawn([server]() -> QCoro::Task<void> {
       try {
-        co_await server->close();
+        auto aw5 = server->close();
+        co_await aw5;
       } catch (...) {
       }
     });
@@ -56,7 +60,8 @@ QCoro::Task<void> IpcCoreTransport::open() {
     auto alive = alive_;
     spawn([this, done, alive]() mutable -> QCoro::Task<void> {
       try {
-        co_await openSequence();
+        auto aw6 = openSequence();
+        co_await aw6;
         done.complete(true);
       } catch (...) {
         done.fail(std::current_exception());
@@ -64,20 +69,24 @@ QCoro::Task<void> IpcCoreTransport::open() {
     });
   }
   auto done = *opening_;
-  co_await done.wait();
+  auto aw7 = done.wait();
+  co_await aw7;
 }
 
 QCoro::Task<void> IpcCoreTransport::openSequence() {
   auto alive = alive_;
   try {
     state_ = DesktopTransportState::starting;
-    auto server = co_await bind_(address_);
+    auto aw8 = bind_(address_);
+    auto server = co_await aw8;
     if (!*alive) {
-      co_await server->close();
+      auto aw9 = server->close();
+      co_await aw9;
       throw StateError("IPC transport is closed");
     }
     if (state_ == DesktopTransportState::closed) {
-      co_await server->close();
+      auto aw10 = server->close();
+      co_await aw10;
       throw StateError("IPC transport is closed");
     }
     server_ = server;
@@ -104,6 +113,17 @@ void IpcCoreTransport::onNative(const PipeEvent& e) {
   if (state_ == DesktopTransportState::failed || state_ == DesktopTransportState::closed) return;
   switch (e.kind) {
     case PipeEventKind::connected: {
+      if (expectedPid_ && (!e.pid || qint64(*e.pid) != *expectedPid_)) {
+        logWarning(QStringLiteral("IPC peer refused: process %1 is not the launched core")
+                       .arg(e.pid ? QString::number(*e.pid) : QStringLiteral("unknown")));
+        refusedPeer_ = true;
+        try {
+          server_->dropClient();
+        } catch (...) {
+        }
+        return;
+      }
+      refusedPeer_ = false;
       logInfo(e.pid ? QStringLiteral("IPC Connected: %1").arg(*e.pid) : QStringLiteral("IPC Connected"));
       ++counter_;
       TransportConnected c;
@@ -115,9 +135,11 @@ void IpcCoreTransport::onNative(const PipeEvent& e) {
       break;
     }
     case PipeEventKind::message:
+      if (refusedPeer_) return;  // a refused peer is never heard
       frames_.publish(e.data);
       break;
     case PipeEventKind::disconnected: {
+      refusedPeer_ = false;
       if (!connection_) return;
       const bool hasReason = e.error.has_value();
       if (hasReason) {
@@ -166,7 +188,8 @@ QCoro::Task<TransportConnected> IpcCoreTransport::waitUntilConnected(Millis time
       },
       nullptr, [done]() mutable { done.fail(std::make_exception_ptr(StateError("IPC transport is closed"))); });
   auto alive = alive_;
-  const bool finished = co_await done.waitFor(clock(), timeout);
+  auto aw11 = done.waitFor(clock(), timeout);
+  const bool finished = co_await aw11;
   if (*alive) events_.unsubscribe(sub);
   if (!finished) {
     throw TimeoutException(QStringLiteral("Core transport connection timed out"), timeout.count());
@@ -180,7 +203,8 @@ QCoro::Task<void> IpcCoreTransport::close() {
     auto done = *closing_;
     spawn([this, done]() mutable -> QCoro::Task<void> {
       try {
-        co_await closeSequence();
+        auto aw12 = closeSequence();
+        co_await aw12;
         done.complete(true);
       } catch (...) {
         done.fail(std::current_exception());
@@ -188,7 +212,8 @@ QCoro::Task<void> IpcCoreTransport::close() {
     });
   }
   auto done = *closing_;
-  co_await done.wait();
+  auto aw13 = done.wait();
+  co_await aw13;
 }
 
 QCoro::Task<void> IpcCoreTransport::closeSequence() {
@@ -198,7 +223,8 @@ QCoro::Task<void> IpcCoreTransport::closeSequence() {
   auto server = server_;
   if (server) {
     try {
-      co_await server->close();
+      auto aw14 = server->close();
+      co_await aw14;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -241,7 +267,8 @@ QCoro::Task<void> DesktopCoreTransportBinding::replace(std::unique_ptr<IpcCoreTr
   std::unique_ptr<IpcCoreTransport> old = std::move(transport_);
   transport_ = std::move(next);
   bindCurrent();
-  co_await old->close();  // the old one is closed while the new one is already bound
+  auto aw15 = old->close();
+  co_await aw15;  // the old one is closed while the new one is already bound
 }
 
 QCoro::Task<void> DesktopCoreTransportBinding::close() {
@@ -252,7 +279,8 @@ QCoro::Task<void> DesktopCoreTransportBinding::close() {
       std::exception_ptr failure;
       unbindCurrent();
       try {
-        co_await transport_->close();
+        auto aw16 = transport_->close();
+        co_await aw16;
       } catch (...) {
         failure = std::current_exception();
       }
@@ -266,7 +294,8 @@ QCoro::Task<void> DesktopCoreTransportBinding::close() {
     });
   }
   auto done = *closing_;
-  co_await done.wait();
+  auto aw17 = done.wait();
+  co_await aw17;
 }
 
 // ---- TransportConnectionWaiter --------------------------------------------------------
@@ -314,7 +343,8 @@ void TransportConnectionWaiter::cancel() {
 }
 
 QCoro::Task<TransportConnected> TransportConnectionWaiter::future() {
-  co_await done_.wait();
+  auto aw18 = done_.wait();
+  co_await aw18;
   if (error_) std::rethrow_exception(error_);
   co_return *connected_;
 }

@@ -52,6 +52,9 @@ class IpcCoreTransport {
   void send(const QByteArray& bytes);
   QCoro::Task<TransportConnected> waitUntilConnected(Millis timeout);
   QCoro::Task<void> close();
+  // Only a client with this process id counts as connected; any other is dropped at once,
+  // before anything is sent to it, and the server keeps waiting for the right one.
+  void setExpectedPeerPid(std::optional<qint64> pid) { expectedPid_ = pid; }
 
  private:
   QCoro::Task<void> openSequence();
@@ -72,6 +75,8 @@ class IpcCoreTransport {
   std::optional<TransportConnected> connection_;
   std::optional<TransportFailed> failure_;
   int counter_ = 0;
+  std::optional<qint64> expectedPid_;
+  bool refusedPeer_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -84,6 +89,7 @@ class DesktopCoreTransportBinding {
   Broadcast<QByteArray>& frames() { return frames_; }
   DesktopTransportState state() const { return transport_->state(); }
   IpcCoreTransport& transport() { return *transport_; }
+  void setExpectedPeerPid(std::optional<qint64> pid) { transport_->setExpectedPeerPid(pid); }
 
   QCoro::Task<void> open() { return transport_->open(); }
   void send(const QByteArray& bytes) { transport_->send(bytes); }
