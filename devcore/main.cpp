@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   std::string path;
   try {
-    path = kelvo::pipeSocketPath(argv[1]);
+    path = kelvo::native::pipeSocketPath(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "invalid pipe address: %s\n", e.what());
     return 1;

@@ -99,7 +99,7 @@ const char* KelvoReader::take(qsizetype n) {
 }
 
 KelvoHandle::KelvoHandle(KelvoHandleType type, quint64 address, qint32 sizeHint)
-    : ref_(std::make_shared<Ref>(Ref{type, address, sizeHint})), type_(type) {}
+    : ref_(new Ref{type, address, sizeHint}), type_(type) {}
 
 KelvoHandle::Ref::~Ref() {
   if (address != 0) {

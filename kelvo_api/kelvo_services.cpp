@@ -76,15 +76,12 @@ QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono:
     };
     QString result;
     QString error;
-    QJSValue value = engine.evaluate(script);
-    if (value.isError()) {
-      error = value.toString();
+    // The script runs inside a function so that `const main = ...` is reachable too.
+    QJSValue main = engine.evaluate("(function() {\n" + script +
+                                    "\n;return typeof main === 'function' ? main : undefined;\n})()");
+    if (main.isError()) {
+      error = main.toString();
     } else {
-      QJSValue main = engine.globalObject().property("main");
-      if (!main.isCallable()) {
-        // `const main = ...` is a lexical binding, not a property of the global object.
-        main = engine.evaluate("typeof main === 'function' ? main : undefined");
-      }
       if (!main.isCallable()) {
         error = "the script does not define a function main";
       } else {

@@ -5,7 +5,7 @@
 
 #include "rope.h"
 
-namespace kelvo {
+namespace kelvo::native {
 
 std::optional<std::string> transcodeCharset(std::string_view bytes, const std::string& label, bool lossy) {
   UErrorCode status = U_ZERO_ERROR;
@@ -27,4 +27,4 @@ std::optional<std::string> transcodeCharset(std::string_view bytes, const std::s
   return out;
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo {
+namespace kelvo::native {
 
 // Modifier indexes on the wire: alt, capsLock, control, fn, meta, shift.
 enum class HotKeyModifier : int32_t { alt, capsLock, control, fn, meta, shift };
@@ -32,4 +32,4 @@ class HotKeys {
   virtual void subscribe(std::function<void(uint32_t)> onPress) = 0;
 };
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -10,7 +10,7 @@
 
 #include "hotkeys.h"
 
-namespace kelvo {
+namespace kelvo::native {
 
 namespace {
 
@@ -121,4 +121,4 @@ HotKeys& HotKeys::instance() {
   return keys;
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::native

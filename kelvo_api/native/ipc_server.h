@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelvo {
+namespace kelvo::native {
 
 enum class IpcEventKind : int32_t { connected = 0, message = 1, disconnected = 2, failed = 3 };
 
@@ -60,4 +60,4 @@ class IpcServer {
   void* platform_ = nullptr;
 };
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -13,7 +13,7 @@
 
 #include "pipe_address.h"
 
-namespace kelvo {
+namespace kelvo::native {
 
 namespace {
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -219,4 +219,4 @@ void IpcServer::close() {
   ::unlink(path_.c_str());
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace kelvo {
+namespace kelvo::native {
 
 // The folder for this user's pipes (created 0700 when missing); throws when it exists
 // but is not a folder owned by this user and closed to others.
 std::string pipeRuntimeDir();
 std::string pipeSocketPath(const std::string& address);
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace kelvo {
+namespace kelvo::native {
 
 std::string pipeRuntimeDir() {
   const std::string dir = "/tmp/veldra-" + std::to_string(::getuid());
@@ -36,4 +36,4 @@ std::string pipeSocketPath(const std::string& address) {
   throw std::runtime_error("invalid pipe address: " + address);
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace kelvo {
+namespace kelvo::native {
 
 bool isValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -371,4 +371,4 @@ std::vector<std::string> wordsExtract(const Rope& rope) {
   return out;
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::native

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvo {
+namespace kelvo::native {
 
 bool isValidUtf8(std::string_view bytes);
 std::u32string utf8ToU32(std::string_view utf8);
@@ -66,4 +66,4 @@ std::vector<std::string> wordsExtract(const Rope& rope);
 // Charset conversion to UTF-8; nothing when the label is unknown or the bytes do not convert.
 std::optional<std::string> transcodeCharset(std::string_view bytes, const std::string& label, bool lossy);
 
-}  // namespace kelvo
+}  // namespace kelvo::native

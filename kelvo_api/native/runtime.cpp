@@ -17,7 +17,7 @@
 #include "rope.h"
 #include "wire.h"
 
-namespace kelvo {
+namespace kelvo::native {
 namespace {
 
 std::atomic<kelvo_post_fn> g_post{nullptr};
@@ -327,9 +327,9 @@ std::string answer(int32_t fn, const uint8_t* p, uint64_t len, int64_t port) {
 }
 
 }  // namespace
-}  // namespace kelvo
+}  // namespace kelvo::native
 
-using namespace kelvo;
+using namespace kelvo::native;
 
 extern "C" {
 

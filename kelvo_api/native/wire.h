@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvo::wire {
+namespace kelvo::native::wire {
 
 class Writer {
  public:
@@ -56,4 +56,4 @@ class Reader {
   size_t pos_ = 0;
 };
 
-}  // namespace kelvo::wire
+}  // namespace kelvo::native::wire
