@@ -161,13 +161,19 @@ void DevCore::start() {
 
 void DevCore::onReadable() {
   inbox_ += socket_.readAll();
+  qsizetype offset = 0;
+  struct Consume {
+    QByteArray& inbox;
+    qsizetype& offset;
+    ~Consume() { inbox.remove(0, offset); }
+  } consume{inbox_, offset};
   for (;;) {
-    if (inbox_.size() < 4) return;
+    if (inbox_.size() - offset < 4) return;
     quint32 n;
-    std::memcpy(&n, inbox_.constData(), 4);
-    if (quint32(inbox_.size()) < 4 + n) return;
-    const QByteArray frame = inbox_.mid(4, n);
-    inbox_.remove(0, 4 + n);
+    std::memcpy(&n, inbox_.constData() + offset, 4);
+    if (quint64(inbox_.size() - offset) < 4 + quint64(n)) return;
+    const QByteArray frame = inbox_.mid(offset + 4, n);
+    offset += 4 + n;
     Json request;
     try {
       request = Json::parse(frame.constData(), frame.constData() + frame.size());
@@ -185,8 +191,9 @@ void DevCore::onReadable() {
 
 void DevCore::sendFrame(const QByteArray& bytes) {
   const quint32 n = quint32(bytes.size());
-  socket_.write(reinterpret_cast<const char*>(&n), 4);
-  socket_.write(bytes);
+  QByteArray frame(reinterpret_cast<const char*>(&n), 4);
+  frame += bytes;
+  socket_.write(frame);
   socket_.flush();
 }
 

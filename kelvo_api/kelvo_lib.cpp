@@ -52,13 +52,30 @@ void deliver(qint64 port, QByteArray data) {
   handler(std::move(data));
 }
 
+// Posted answers wait in one queue; the application's thread is woken once per batch.
+std::mutex g_postedMutex;
+std::vector<std::pair<qint64, QByteArray>> g_posted;
+
+void drainPosted() {
+  std::vector<std::pair<qint64, QByteArray>> batch;
+  {
+    std::lock_guard lock(g_postedMutex);
+    batch.swap(g_posted);
+  }
+  for (auto& [port, data] : batch) deliver(port, std::move(data));
+}
+
 void onPost(int64_t port, uint8_t* data, uint64_t len) {
   Api* api = g_api.load();
   QByteArray copy(reinterpret_cast<const char*>(data), qsizetype(len));
   if (api != nullptr) api->bufferFree(data);
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [port, copy = std::move(copy)]() mutable { deliver(port, std::move(copy)); },
-      Qt::QueuedConnection);
+  bool wake;
+  {
+    std::lock_guard lock(g_postedMutex);
+    wake = g_posted.empty();
+    g_posted.emplace_back(port, std::move(copy));
+  }
+  if (wake) QMetaObject::invokeMethod(QCoreApplication::instance(), &drainPosted, Qt::QueuedConnection);
 }
 
 Api& api() {

@@ -48,6 +48,11 @@ class Completion {
     if (s_->error) std::rethrow_exception(s_->error);
     return *s_->value;
   }
+  // Moves the outcome out (for the one consumer of the value).
+  T take() {
+    if (s_->error) std::rethrow_exception(s_->error);
+    return std::move(*s_->value);
+  }
   void onDone(std::function<void()> fn) {
     if (s_->done) {
       fn();

@@ -65,7 +65,7 @@ QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Milli
       if (wait < 1) throw timedOut();
       auto aw3 = call.waitFor(clk, Millis(wait));
       const bool done = co_await aw3;
-      if (done) co_return call.get();
+      if (done) co_return call.take();
       if (!*alive) throw timedOut();
     }
   } catch (const TimeoutException& e) {
@@ -111,11 +111,11 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
     if (spill_) spill_->discardSpilledResponse(response);
     return;
   }
-  auto settle = [](Completion<Json> c, const CoreMethodResponse& r) {
+  auto settle = [](Completion<Json> c, CoreMethodResponse& r) {
     if (r.error) {
       c.fail(std::make_exception_ptr(CoreMethodException(r.error->code, r.error->message, r.error->details)));
     } else {
-      c.complete(r.result);
+      c.complete(std::move(r.result));
     }
   };
   if (!response.file) {
@@ -136,7 +136,7 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
   auto job = std::make_shared<Job>(Job{spill_, std::move(response), *entry});
   [](std::shared_ptr<Job> job, decltype(settle) settleFn) -> QCoro::Task<void> {
     auto task = job->spill->resolveSpilledResponse(job->response, job->pending.method);
-    const CoreMethodResponse resolved = co_await task;
+    CoreMethodResponse resolved = co_await task;
     if (!job->pending.completion.isDone()) settleFn(job->pending.completion, resolved);
   }(std::move(job), settle);
 }

@@ -21,11 +21,11 @@ QString strictUtf8(const QByteArray& bytes) {
   return text;
 }
 
-Json connectionObjects(const Json& result) {
+Json connectionObjects(Json result) {
   Json out = Json::array();
   if (result.is_object() && result.contains("connections") && result["connections"].is_array()) {
-    for (const auto& item : result["connections"]) {
-      if (item.is_object()) out.push_back(item);
+    for (auto& item : result["connections"]) {
+      if (item.is_object()) out.push_back(std::move(item));
     }
   }
   return out;
@@ -37,7 +37,7 @@ Json withResultModel(CoreMethod method, Json object) {
   const bool hasError = object.contains("error") && !object["error"].is_null();
   const bool hasFile = object.contains("file") && !object["file"].is_null();
   if (hasError || hasFile) return object;
-  object["result"] = connectionObjects(object.contains("result") ? object["result"] : Json());
+  object["result"] = connectionObjects(object.contains("result") ? std::move(object["result"]) : Json());
   return object;
 }
 
@@ -65,10 +65,17 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
     if (!file.open(QIODevice::ReadOnly)) throw AppException("Unable to read " + path + ": " + file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
-    strictUtf8(bytes);
-    Json value = parseJson(bytes);
+    // The parser rejects malformed UTF-8 itself; no text copy of 10 MB is made.
+    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     if (!value.is_object()) throw AppException("Spilled response is not an object");
-    CoreMethodResponse decoded = CoreMethodResponse::fromJson(withResultModel(method, std::move(value)));
+    value = withResultModel(method, std::move(value));
+    Json result;
+    if (value.contains("result")) {
+      result = std::move(value["result"]);
+      value["result"] = nullptr;
+    }
+    CoreMethodResponse decoded = CoreMethodResponse::fromJson(value);
+    decoded.result = std::move(result);
     removeQuietly(path);
     return decoded;
   } catch (const std::exception& e) {
@@ -81,23 +88,23 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
 namespace {
 QCoro::Task<CoreMethodResponse> readInWorker(QString path, CoreMethod method, std::optional<QString> id) {
   auto job = [path, method, id] {
-    return std::make_shared<const CoreMethodResponse>(readSpilledResponse(path, method, id));
+    return std::make_shared<CoreMethodResponse>(readSpilledResponse(path, method, id));
   };
   auto task = runInWorker(std::move(job));
-  auto shared = co_await task;
-  co_return CoreMethodResponse(*shared);
+  std::shared_ptr<CoreMethodResponse> shared = co_await task;
+  co_return std::move(*shared);
 }
-QCoro::Task<CoreMethodResponse> ready(std::shared_ptr<const CoreMethodResponse> response) {
-  co_return CoreMethodResponse(*response);
+QCoro::Task<CoreMethodResponse> ready(std::shared_ptr<CoreMethodResponse> response) {
+  co_return std::move(*response);
 }
 }  // namespace
 
 QCoro::Task<CoreMethodResponse> SpilledResults::resolveSpilledResponse(CoreMethodResponse response,
                                                                        CoreMethod method) const {
-  if (!response.file) return ready(std::make_shared<const CoreMethodResponse>(std::move(response)));
+  if (!response.file) return ready(std::make_shared<CoreMethodResponse>(std::move(response)));
   const QString path = *response.file;
   if (!isSpillPath(path)) {
-    return ready(std::make_shared<const CoreMethodResponse>(
+    return ready(std::make_shared<CoreMethodResponse>(
         spillFailure(response.id, "Core answered with a file outside its spill directory: " + path)));
   }
   return readInWorker(path, method, response.id);

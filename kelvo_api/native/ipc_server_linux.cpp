@@ -31,26 +31,6 @@ bool writeAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-// 1: read, 0: peer closed, -1: error or wake-up
-int readAll(int fd, int wake, char* p, size_t n) {
-  while (n > 0) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (fds[1].revents != 0) return -1;
-    const ssize_t r = ::recv(fd, p, n, 0);
-    if (r == 0) return 0;
-    if (r < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return -1;
-    }
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return 1;
-}
 }  // namespace
 
 std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
@@ -140,26 +120,53 @@ void IpcServer::run() {
     }
     emit({IpcEventKind::connected, pid, {}, std::nullopt});
     std::optional<std::string> reason;
+    // Buffered reading: one receive may carry many frames.
+    std::string buffer;
+    size_t offset = 0;
+    static thread_local char chunk[64 * 1024];
     for (;;) {
-      uint32_t n = 0;
-      int r = readAll(cfd, wake, reinterpret_cast<char*>(&n), 4);
-      if (r <= 0) {
-        if (r < 0 && !closing_) {
+      bool bad = false;
+      while (buffer.size() - offset >= 4) {
+        uint32_t n = 0;
+        std::memcpy(&n, buffer.data() + offset, 4);
+        if (n > kMaxFrame) {
+          reason = "frame of " + std::to_string(n) + " bytes is too large";
+          bad = true;
+          break;
+        }
+        if (buffer.size() - offset - 4 < n) break;
+        emit({IpcEventKind::message, std::nullopt, buffer.substr(offset + 4, n), std::nullopt});
+        offset += 4 + size_t(n);
+      }
+      if (bad) break;
+      if (offset == buffer.size()) {
+        buffer.clear();
+        offset = 0;
+      } else if (offset > (1u << 20)) {
+        buffer.erase(0, offset);
+        offset = 0;
+      }
+      pollfd fds[2] = {{cfd, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        reason = errnoText("poll");
+        break;
+      }
+      if (fds[1].revents != 0) break;
+      const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), 0);
+      if (r == 0) {
+        if (buffer.size() != offset) reason = "connection ended inside a frame";
+        break;
+      }
+      if (r < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (!closing_) {
           std::lock_guard lock(sendMutex_);
-          if (clientFd_ == cfd) reason = "read failed";
+          if (clientFd_ == cfd) reason = errnoText("read");
         }
         break;
       }
-      if (n > kMaxFrame) {
-        reason = "frame of " + std::to_string(n) + " bytes is too large";
-        break;
-      }
-      std::string data(n, '\0');
-      if (n > 0 && readAll(cfd, wake, data.data(), n) <= 0) {
-        reason = "connection ended inside a frame";
-        break;
-      }
-      emit({IpcEventKind::message, std::nullopt, std::move(data), std::nullopt});
+      buffer.append(chunk, size_t(r));
     }
     bool dropped;
     {
