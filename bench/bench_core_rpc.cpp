@@ -104,9 +104,7 @@ void BM_CallsPerSecond64InFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_CallsPerSecond64InFlight)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_SpilledConnectionList10MB(benchmark::State& state) {
-  auto& c = core();
-  QDir().mkpath(c.spill->spillDir());
+QByteArray connectionListText() {
   Json connections = Json::array();
   std::size_t size = 0;
   for (int i = 0; size < 10u * 1024 * 1024; ++i) {
@@ -120,7 +118,22 @@ void BM_SpilledConnectionList10MB(benchmark::State& state) {
     size += conn.dump().size();
     connections.push_back(std::move(conn));
   }
-  const QByteArray bytes = QByteArray::fromStdString(Json{{"result", {{"connections", connections}}}}.dump());
+  return QByteArray::fromStdString(Json{{"result", {{"connections", connections}}}}.dump());
+}
+
+// Decoding alone, for comparison with the whole spilled read.
+void BM_Parse10MB(benchmark::State& state) {
+  static const QByteArray bytes = connectionListText();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Json::parse(bytes.constData(), bytes.constData() + bytes.size()).size());
+  }
+}
+BENCHMARK(BM_Parse10MB)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SpilledConnectionList10MB(benchmark::State& state) {
+  auto& c = core();
+  QDir().mkpath(c.spill->spillDir());
+  const QByteArray bytes = connectionListText();
   const QString path = c.spill->spillDir() + "/bench.json";
   for (auto _ : state) {
     state.PauseTiming();
