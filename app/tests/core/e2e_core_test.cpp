@@ -253,6 +253,24 @@ TEST(E2eCoreTest, ACrashingCoreFailsThePendingCall) {
   }
 }
 
+TEST(E2eCoreTest, DuplicateAndMalformedAnswersLeaveTheClientRunning) {
+  {
+    CoreRig rig({"--fault-duplicate"});
+    TransportConnectionWaiter waiter(rig.binding.events());
+    test::runSync(waiter.future());
+    EXPECT_EQ(rig.call(CoreMethod::coreInitialized), false);
+    EXPECT_EQ(rig.call(CoreMethod::coreInitialized), false);
+    EXPECT_EQ(rig.client->pendingCount(), 0u);
+  }
+  test::LogCapture logs;
+  CoreRig rig({"--fault-malformed"});
+  TransportConnectionWaiter waiter(rig.binding.events());
+  test::runSync(waiter.future());
+  auto task = rig.client->invoke(nullptr, CoreMethod::coreGc, Millis(500));
+  EXPECT_THROW(test::runSync(std::move(task)), TimeoutException);
+  EXPECT_TRUE(logs.contains("Failed to parse transport data: "));
+}
+
 TEST(CoreStderrTest, ACharacterSplitAcrossReadsComesOutWhole) {
   CoreStderrLines lines;
   const QByteArray text = QString("启动 core\nnext").toUtf8();

@@ -144,6 +144,16 @@ TEST(KelvoLibTest, CharsetAndScripts) {
   }
 }
 
+TEST(KelvoLibTest, HotKeysRegisterOrReportThemselvesUnavailable) {
+  ensureInit();
+  try {
+    const auto failures = veldra::test::runSync(setHotKeys({}));
+    EXPECT_TRUE(failures.empty());
+  } catch (const KelvoTextError& e) {
+    EXPECT_TRUE(e.message().contains("unavailable")) << e.message().toStdString();
+  }
+}
+
 int connectClient(const QString& address) {
   const std::string path = native::pipeSocketPath(address.toStdString());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
