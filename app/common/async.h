@@ -62,12 +62,14 @@ class SerialQueue {
  public:
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    co_await Turn{this};
+    Turn turn{this};
+    co_await turn;
     struct Release {
       SerialQueue* q;
       ~Release() { q->release(); }
     } release{this};
-    co_return co_await job();
+    QCoro::Task<T> task = job();
+    co_return co_await task;
   }
 
   bool busy() const { return busy_; }

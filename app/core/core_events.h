@@ -1,0 +1,72 @@
+#pragma once
+// Core events: payloads of "message" callbacks turned into CoreEvent records, and the
+// process-wide manager that delivers them to listeners one at a time, in arrival order.
+// Object payloads (log, delay, request, dns, routeChanged) reach listeners as JSON objects;
+// the record readers of the data model decode them.
+
+#include <QHash>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+#include "core/core_event_record.h"
+
+namespace veldra {
+
+struct RequestTrafficEntry {
+  qint64 download = 0;
+  qint64 upload = 0;
+  bool operator==(const RequestTrafficEntry&) const = default;
+};
+
+struct GeoUpdateEvent {
+  QString type;
+  bool updating = false;
+  bool skipped = false;
+  std::optional<QString> error;
+  bool operator==(const GeoUpdateEvent&) const = default;
+};
+
+class CoreEventListener {
+ public:
+  virtual ~CoreEventListener() = default;
+  virtual void onLog(const Json& log) {}
+  virtual void onDelay(const Json& delay) {}
+  virtual void onRequest(const Json& trackerInfo) {}
+  virtual void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& traffic) {}
+  virtual void onDns(const Json& dnsQuery) {}
+  virtual void onLoaded(const QString& providerName) {}
+  virtual void onCrash(const QString& message) {}
+  virtual void onGeoUpdate(const GeoUpdateEvent& update) {}
+  virtual void onRouteChanged(const Json& routeSnapshot) {}
+  virtual void onDialerLoop(const QString& proxyName) {}
+};
+
+// One event or a list of them; non-objects skipped silently, unreadable objects logged.
+std::vector<CoreEvent> coreEventsFromData(const Json& data);
+
+// Calls the listener's operation for the event's type; throws when the data has the wrong form.
+void dispatchCoreEvent(const CoreEvent& event, CoreEventListener& listener);
+
+class CoreEventManager {
+ public:
+  // Appends to the stream; delivery happens from the event loop, in order.
+  void sendEvent(const CoreEvent& event);
+  void addListener(CoreEventListener* listener);
+  void removeListener(CoreEventListener* listener);
+  // Delivers every queued event now (the event loop does this on its own).
+  void drain();
+  std::size_t queued() const { return queue_.size(); }
+
+ private:
+  void scheduleDrain();
+  std::deque<CoreEvent> queue_;
+  std::vector<CoreEventListener*> listeners_;
+  bool scheduled_ = false;
+  bool draining_ = false;
+};
+
+CoreEventManager& coreEventManager();
+
+}  // namespace veldra

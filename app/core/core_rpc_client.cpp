@@ -1,0 +1,179 @@
+#include "core/core_rpc_client.h"
+
+#include "common/log.h"
+
+namespace veldra {
+
+CoreRpcClient::CoreRpcClient(DesktopCoreTransportBinding& binding, std::shared_ptr<const SpilledResults> spill,
+                             CoreEventManager* events, Clock* clock)
+    : binding_(binding), spill_(std::move(spill)), events_(events), clock_(clock) {
+  idleSince_ = this->clock().monotonicMs();
+  frameSub_ = binding_.frames().subscribe([this](const QByteArray& f) { onFrame(f); },
+                                          [](std::exception_ptr e) {
+                                            logDebug("Transport data stream error: " + compactError(e));
+                                          });
+  eventSub_ = binding_.events().subscribe([this](const DesktopTransportEvent& e) { onTransportEvent(e); });
+}
+
+CoreRpcClient::~CoreRpcClient() {
+  *alive_ = false;
+  binding_.frames().unsubscribe(frameSub_);
+  binding_.events().unsubscribe(eventSub_);
+}
+
+QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Millis timeout) {
+  if (closed_) throw CoreMethodException("transport_disconnected", "Core RPC client is closed");
+  const QString id = QString::number(++counter_);
+  const QString wire = wireNameQ(method);
+  Completion<Json> call;
+  pending_.insert(id, Pending{call, method});
+  Clock& clk = clock();
+  const qint64 started = clk.monotonicMs();
+  const qint64 t = timeout.count();
+  auto alive = alive_;
+  auto timedOut = [&wire]() { return TimeoutException("Core method " + wire + " timed out"); };
+  try {
+    if (binding_.state() != DesktopTransportState::connected) {
+      Completion<int> gate;
+      auto* binding = &binding_;
+      [](DesktopCoreTransportBinding* b, Millis limit, Completion<int> g) -> QCoro::Task<void> {
+        try {
+          auto aw1 = b->waitUntilConnected(limit);
+          co_await aw1;
+          g.complete(1);
+        } catch (...) {
+          g.fail(std::current_exception());
+        }
+      }(binding, Millis(std::min<qint64>(10000, t)), gate);
+      call.onDone([gate]() mutable { gate.complete(2); });
+      auto aw2 = gate.wait();
+      const int first = co_await aw2;
+      if (first == 2) co_return call.get();
+    }
+    if (clk.monotonicMs() - started >= t) throw timedOut();
+    Json frame = Json::object();
+    frame["id"] = id.toStdString();
+    frame["method"] = std::string(wireName(method));
+    frame["arguments"] = std::move(arguments);
+    binding_.send(QByteArray::fromStdString(frame.dump()));
+    const qint64 hard = std::min(3 * t, t + 30000);
+    for (;;) {
+      const qint64 now = clk.monotonicMs();
+      const qint64 w = now - started;
+      const qint64 i = now - idleSince_;
+      const qint64 wait = std::min(t - std::min(i, w), hard - w);
+      if (wait < 1) throw timedOut();
+      auto aw3 = call.waitFor(clk, Millis(wait));
+      const bool done = co_await aw3;
+      if (done) co_return call.take();
+      if (!*alive) throw timedOut();
+    }
+  } catch (const TimeoutException& e) {
+    logWarning(QStringLiteral("Core method %1 timed out after %2ms").arg(wire).arg(clk.monotonicMs() - started));
+    if (*alive) pending_.remove(id);
+    call.complete(Json());
+    throw;
+  } catch (const CoreMethodException&) {
+    if (*alive) pending_.remove(id);
+    throw;
+  } catch (const std::exception& e) {
+    if (*alive) pending_.remove(id);
+    throw CoreMethodException("transport_error", "Unable to send " + wire + " to Core",
+                              Json(compactError(e).toStdString()));
+  }
+}
+
+void CoreRpcClient::onFrame(const QByteArray& frame) {
+  try {
+    Json value = Json::parse(frame.constData(), frame.constData() + frame.size());
+    if (!value.is_object()) throw AppException("Core transport data is not an object");
+    if (value.contains("method")) {
+      onCallback(CoreMethodCall::fromJson(value));
+    } else {
+      onResponse(CoreMethodResponse::fromJson(value));
+    }
+  } catch (const std::exception& e) {
+    logError("Failed to parse transport data: " + compactError(e));
+  }
+}
+
+void CoreRpcClient::onResponse(CoreMethodResponse response) {
+  idleSince_ = clock().monotonicMs();
+  std::optional<Pending> entry;
+  if (response.id) {
+    auto it = pending_.find(*response.id);
+    if (it != pending_.end()) {
+      entry = it.value();
+      pending_.erase(it);
+    }
+  }
+  if (!entry || entry->completion.isDone()) {
+    if (spill_) spill_->discardSpilledResponse(response);
+    return;
+  }
+  auto settle = [](Completion<Json> c, CoreMethodResponse& r) {
+    if (r.error) {
+      c.fail(std::make_exception_ptr(CoreMethodException(r.error->code, r.error->message, r.error->details)));
+    } else {
+      c.complete(std::move(r.result));
+    }
+  };
+  if (!response.file) {
+    settle(entry->completion, response);
+    return;
+  }
+  if (!spill_) {
+    CoreMethodResponse r;
+    r.error = CoreMethodError{"spill_error", "Core answered with a file but no spill folder is known", std::nullopt};
+    settle(entry->completion, r);
+    return;
+  }
+  struct Job {
+    std::shared_ptr<const SpilledResults> spill;
+    CoreMethodResponse response;
+    Pending pending;
+  };
+  auto job = std::make_shared<Job>(Job{spill_, std::move(response), *entry});
+  [](std::shared_ptr<Job> job, decltype(settle) settleFn) -> QCoro::Task<void> {
+    auto task = job->spill->resolveSpilledResponse(job->response, job->pending.method);
+    CoreMethodResponse resolved = co_await task;
+    if (!job->pending.completion.isDone()) settleFn(job->pending.completion, resolved);
+  }(std::move(job), settle);
+}
+
+void CoreRpcClient::onCallback(const CoreMethodCall& call) {
+  if (call.method != CoreMethod::message) {
+    logWarning("Unknown core callback method: " + wireNameQ(call.method));
+    return;
+  }
+  auto& manager = events_ != nullptr ? *events_ : coreEventManager();
+  for (const auto& event : coreEventsFromData(call.arguments)) manager.sendEvent(event);
+}
+
+void CoreRpcClient::onTransportEvent(const DesktopTransportEvent& event) {
+  if (std::holds_alternative<TransportDisconnected>(event)) {
+    failPending(CoreMethodException("transport_disconnected", "Core transport disconnected"));
+  } else if (auto* f = std::get_if<TransportFailed>(&event)) {
+    failPending(CoreMethodException("transport_error", "Core transport failed", Json(compactError(f->error).toStdString())));
+  }
+}
+
+void CoreRpcClient::failPending(const CoreMethodException& error) {
+  auto entries = pending_.values();
+  pending_.clear();
+  for (auto& entry : entries) {
+    if (!entry.completion.isDone()) entry.completion.fail(std::make_exception_ptr(error));
+  }
+}
+
+QCoro::Task<void> CoreRpcClient::close() {
+  if (closed_) co_return;
+  closed_ = true;
+  failPending(CoreMethodException("transport_disconnected", "Core RPC client is closed"));
+  binding_.frames().unsubscribe(frameSub_);
+  binding_.events().unsubscribe(eventSub_);
+  frameSub_ = eventSub_ = 0;
+  co_return;
+}
+
+}  // namespace veldra

@@ -1,0 +1,40 @@
+#pragma once
+// Answers too large for one pipe message come back as files in the spill folder
+// ("responses" in the data folder). Only files directly in that folder are read; they are
+// deleted after every read attempt. Reading and decoding run off the UI thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/core_method.h"
+
+namespace veldra {
+
+class SpilledResults {
+ public:
+  using KeyProvider = std::function<std::optional<QByteArray>()>;
+  SpilledResults(QString homeDir, KeyProvider key);
+
+  const QString& spillDir() const { return spillDir_; }
+  bool isSpillPath(const QString& path) const;
+
+  QCoro::Task<CoreMethodResponse> resolveSpilledResponse(CoreMethodResponse response, CoreMethod method) const;
+  QCoro::Task<QString> readSpilledText(QString path) const;
+  void discardSpilledFile(const Json& value) const;
+  void discardSpilledResponse(const CoreMethodResponse& response) const;
+
+ private:
+  QString spillDir_;
+  KeyProvider key_;
+};
+
+// Applies the per-method decoder of spilled results (connection.list: the list of
+// connection objects) unless the object carries an error or a file.
+Json withResultModel(CoreMethod method, Json object);
+
+}  // namespace veldra

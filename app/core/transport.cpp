@@ -1,0 +1,352 @@
+#include "core/transport.h"
+
+#include <QRandomGenerator>
+
+#include "common/log.h"
+
+namespace veldra {
+
+namespace {
+std::exception_ptr stateError(const QString& message) { return std::make_exception_ptr(StateError(message)); }
+
+QString errorText(std::exception_ptr e) { return compactError(e); }
+
+// Detached work: the coroutine runs on its own, its failures are caught inside.
+template <typename F>
+void spawn(F fn) {
+  [](F f) -> QCoro::Task<void> {
+    auto task = f();
+    co_await task;
+  }(std::move(fn));
+}
+}  // namespace
+
+QString windowsPipeName() {
+  static const QString name = [] {
+    QString hex;
+    auto* rng = QRandomGenerator::system();
+    for (int i = 0; i < 4; ++i) hex += QStringLiteral("%1").arg(rng->generate(), 8, 16, QLatin1Char('0'));
+    return QStringLiteral("\\\\.\\pipe\\CorvaneCore_") + hex;
+  }();
+  return name;
+}
+
+// ---- IpcCoreTransport ----------------------------------------------------------------
+
+IpcCoreTransport::IpcCoreTransport(QString address, PipeBind bind, Clock* clock)
+    : address_(std::move(address)), bind_(std::move(bind)), clock_(clock) {}
+
+IpcCoreTransport::~IpcCoreTransport() {
+  *alive_ = false;
+  if (server_) {
+    server_->cancelListen();
+    auto server = server_;
+    spawn([server]() -> QCoro::Task<void> {
+      try {
+        auto aw5 = server->close();
+        co_await aw5;
+      } catch (...) {
+      }
+    });
+  }
+}
+
+QCoro::Task<void> IpcCoreTransport::open() {
+  if (state_ == DesktopTransportState::closed) throw StateError("IPC transport is closed");
+  if (failure_) std::rethrow_exception(failure_->error);
+  if (!opening_) {
+    opening_.emplace();
+    auto done = *opening_;
+    auto alive = alive_;
+    spawn([this, done, alive]() mutable -> QCoro::Task<void> {
+      try {
+        auto aw6 = openSequence();
+        co_await aw6;
+        done.complete(true);
+      } catch (...) {
+        done.fail(std::current_exception());
+      }
+    });
+  }
+  auto done = *opening_;
+  auto aw7 = done.wait();
+  co_await aw7;
+}
+
+QCoro::Task<void> IpcCoreTransport::openSequence() {
+  auto alive = alive_;
+  try {
+    state_ = DesktopTransportState::starting;
+    auto aw8 = bind_(address_);
+    auto server = co_await aw8;
+    if (!*alive) {
+      auto aw9 = server->close();
+      co_await aw9;
+      throw StateError("IPC transport is closed");
+    }
+    if (state_ == DesktopTransportState::closed) {
+      auto aw10 = server->close();
+      co_await aw10;
+      throw StateError("IPC transport is closed");
+    }
+    server_ = server;
+    state_ = DesktopTransportState::ready;
+    logInfo("IPC Ready");
+    events_.publish(TransportReady{});
+    server_->listen([this, alive](const PipeEvent& e) {
+          if (*alive) onNative(e);
+        },
+        [this, alive](const QString& error) {
+          if (*alive) fail(stateError(error));
+        },
+        [this, alive]() {
+          if (*alive) fail(stateError("IPC server stopped unexpectedly"));
+        });
+  } catch (...) {
+    auto error = std::current_exception();
+    if (*alive && state_ != DesktopTransportState::closed) fail(error);
+    throw;
+  }
+}
+
+void IpcCoreTransport::onNative(const PipeEvent& e) {
+  if (state_ == DesktopTransportState::failed || state_ == DesktopTransportState::closed) return;
+  switch (e.kind) {
+    case PipeEventKind::connected: {
+      if (expectedPid_ && (!e.pid || qint64(*e.pid) != *expectedPid_)) {
+        logWarning(QStringLiteral("IPC peer refused: process %1 is not the launched core")
+                       .arg(e.pid ? QString::number(*e.pid) : QStringLiteral("unknown")));
+        refusedPeer_ = true;
+        try {
+          server_->dropClient();
+        } catch (...) {
+        }
+        return;
+      }
+      refusedPeer_ = false;
+      logInfo(e.pid ? QStringLiteral("IPC Connected: %1").arg(*e.pid) : QStringLiteral("IPC Connected"));
+      ++counter_;
+      TransportConnected c;
+      if (e.pid) c.pid = *e.pid;
+      c.generation = counter_;
+      connection_ = c;
+      state_ = DesktopTransportState::connected;
+      events_.publish(c);
+      break;
+    }
+    case PipeEventKind::message:
+      if (refusedPeer_) return;  // a refused peer is never heard
+      frames_.publish(e.data);
+      break;
+    case PipeEventKind::disconnected: {
+      refusedPeer_ = false;
+      if (!connection_) return;
+      const bool hasReason = e.error.has_value();
+      if (hasReason) {
+        logWarning("IPC Disconnected: " + *e.error);
+      } else {
+        logInfo("IPC Disconnected");
+      }
+      TransportDisconnected d;
+      d.generation = connection_->generation;
+      if (hasReason) d.error = stateError("IPC error: " + *e.error);
+      connection_.reset();
+      state_ = DesktopTransportState::ready;
+      events_.publish(d);
+      break;
+    }
+    case PipeEventKind::failed:
+      fail(stateError("IPC error: " + e.error.value_or(QString())));
+      break;
+  }
+}
+
+void IpcCoreTransport::fail(std::exception_ptr error, const QString& stack) {
+  if (state_ == DesktopTransportState::failed || state_ == DesktopTransportState::closed) return;
+  logDebug("IPC error: " + errorText(error));
+  failure_ = TransportFailed{error, stack};
+  connection_.reset();
+  state_ = DesktopTransportState::failed;
+  events_.publish(*failure_);
+}
+
+void IpcCoreTransport::send(const QByteArray& bytes) {
+  if (state_ == DesktopTransportState::closed) throw StateError("IPC transport is closed");
+  if (!server_) throw StateError("IPC transport is not open");
+  server_->send(bytes);
+}
+
+QCoro::Task<TransportConnected> IpcCoreTransport::waitUntilConnected(Millis timeout) {
+  if (connection_ && state_ == DesktopTransportState::connected) co_return *connection_;
+  if (failure_) std::rethrow_exception(failure_->error);
+  if (state_ == DesktopTransportState::closed) throw StateError("IPC transport is closed");
+  Completion<TransportConnected> done;
+  const int sub = events_.subscribe(
+      [done](const DesktopTransportEvent& e) mutable {
+        if (auto* c = std::get_if<TransportConnected>(&e)) done.complete(*c);
+        if (auto* f = std::get_if<TransportFailed>(&e)) done.fail(f->error);
+      },
+      nullptr, [done]() mutable { done.fail(std::make_exception_ptr(StateError("IPC transport is closed"))); });
+  auto alive = alive_;
+  auto aw11 = done.waitFor(clock(), timeout);
+  const bool finished = co_await aw11;
+  if (*alive) events_.unsubscribe(sub);
+  if (!finished) {
+    throw TimeoutException(QStringLiteral("Core transport connection timed out"), timeout.count());
+  }
+  co_return done.get();
+}
+
+QCoro::Task<void> IpcCoreTransport::close() {
+  if (!closing_) {
+    closing_.emplace();
+    auto done = *closing_;
+    spawn([this, done]() mutable -> QCoro::Task<void> {
+      try {
+        auto aw12 = closeSequence();
+        co_await aw12;
+        done.complete(true);
+      } catch (...) {
+        done.fail(std::current_exception());
+      }
+    });
+  }
+  auto done = *closing_;
+  auto aw13 = done.wait();
+  co_await aw13;
+}
+
+QCoro::Task<void> IpcCoreTransport::closeSequence() {
+  state_ = DesktopTransportState::closed;
+  connection_.reset();
+  std::exception_ptr failure;
+  auto server = server_;
+  if (server) {
+    try {
+      auto aw14 = server->close();
+      co_await aw14;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    server->cancelListen();
+  }
+  events_.close();
+  frames_.close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---- DesktopCoreTransportBinding ------------------------------------------------------
+
+DesktopCoreTransportBinding::DesktopCoreTransportBinding(std::unique_ptr<IpcCoreTransport> transport)
+    : transport_(std::move(transport)) {
+  bindCurrent();
+}
+
+DesktopCoreTransportBinding::~DesktopCoreTransportBinding() { unbindCurrent(); }
+
+void DesktopCoreTransportBinding::bindCurrent() {
+  eventSub_ = transport_->events().subscribe([this](const DesktopTransportEvent& e) { events_.publish(e); },
+                                             [this](std::exception_ptr e) { events_.publishError(e); });
+  frameSub_ = transport_->frames().subscribe([this](const QByteArray& f) { frames_.publish(f); },
+                                             [this](std::exception_ptr e) { frames_.publishError(e); });
+}
+
+void DesktopCoreTransportBinding::unbindCurrent() {
+  if (!transport_) return;
+  transport_->events().unsubscribe(eventSub_);
+  transport_->frames().unsubscribe(frameSub_);
+  eventSub_ = frameSub_ = 0;
+}
+
+QCoro::Task<void> DesktopCoreTransportBinding::replace(std::unique_ptr<IpcCoreTransport> next) {
+  if (closing_) throw StateError("IPC transport binding is closed");
+  if (transport_->state() == DesktopTransportState::connected) {
+    events_.publish(TransportFailed{stateError("Connected IPC transport was replaced"), {}});
+  }
+  unbindCurrent();
+  std::unique_ptr<IpcCoreTransport> old = std::move(transport_);
+  transport_ = std::move(next);
+  bindCurrent();
+  auto aw15 = old->close();
+  co_await aw15;  // the old one is closed while the new one is already bound
+}
+
+QCoro::Task<void> DesktopCoreTransportBinding::close() {
+  if (!closing_) {
+    closing_.emplace();
+    auto done = *closing_;
+    spawn([this, done]() mutable -> QCoro::Task<void> {
+      std::exception_ptr failure;
+      unbindCurrent();
+      try {
+        auto aw16 = transport_->close();
+        co_await aw16;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      events_.close();
+      frames_.close();
+      if (failure) {
+        done.fail(failure);
+      } else {
+        done.complete(true);
+      }
+    });
+  }
+  auto done = *closing_;
+  auto aw17 = done.wait();
+  co_await aw17;
+}
+
+// ---- TransportConnectionWaiter --------------------------------------------------------
+
+TransportConnectionWaiter::TransportConnectionWaiter(Broadcast<DesktopTransportEvent>& events, Clock* clock,
+                                                     Millis limit)
+    : events_(&events) {
+  sub_ = events.subscribe(
+      [this](const DesktopTransportEvent& e) {
+        if (done_.isDone()) return;
+        if (auto* c = std::get_if<TransportConnected>(&e)) {
+          connected_ = *c;
+          finish();
+        } else if (auto* f = std::get_if<TransportFailed>(&e)) {
+          error_ = f->error;
+          finish();
+        }
+      },
+      nullptr,
+      [this]() {
+        sub_ = 0;
+        if (done_.isDone()) return;
+        error_ = std::make_exception_ptr(StateError("Core transport closed before connection"));
+        finish();
+      });
+  Clock& c = clock != nullptr ? *clock : appClock();
+  timer_ = c.schedule(limit, [this, limit]() {
+    if (done_.isDone()) return;
+    error_ = std::make_exception_ptr(TimeoutException("Core transport connection timed out", limit.count()));
+    finish();
+  });
+}
+
+TransportConnectionWaiter::~TransportConnectionWaiter() { cancel(); }
+
+void TransportConnectionWaiter::finish() {
+  timer_.cancel();
+  done_.complete(true);
+}
+
+void TransportConnectionWaiter::cancel() {
+  timer_.cancel();
+  if (sub_ != 0 && events_ != nullptr) events_->unsubscribe(sub_);
+  sub_ = 0;
+}
+
+QCoro::Task<TransportConnected> TransportConnectionWaiter::future() {
+  auto aw18 = done_.wait();
+  co_await aw18;
+  if (error_) std::rethrow_exception(error_);
+  co_return *connected_;
+}
+
+}  // namespace veldra

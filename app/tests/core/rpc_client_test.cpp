@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/clock.h"
+#include "core/core_rpc_client.h"
+#include "fake_pipe.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+struct Rig {
+  FakeClock clock;
+  std::shared_ptr<test::FakePipeServer> server = std::make_shared<test::FakePipeServer>();
+  QTemporaryDir home;
+  std::shared_ptr<SpilledResults> spill;
+  DesktopCoreTransportBinding binding;
+  CoreEventManager events;
+  std::unique_ptr<CoreRpcClient> client;
+
+  Rig()
+      : spill(std::make_shared<SpilledResults>(home.path(), [] { return std::optional<QByteArray>(); })),
+        binding(std::make_unique<IpcCoreTransport>("\\\\.\\pipe\\CorvaneCore_test", test::fakeBind(server), &clock)) {
+    QDir(home.path()).mkpath("responses");
+    client = std::make_unique<CoreRpcClient>(binding, spill, &events, &clock);
+    test::runSync(binding.open());
+  }
+  Json lastRequest() const { return Json::parse(server->sent.back().toStdString()); }
+  void answer(const QString& id, Json result) {
+    Json r = {{"id", id.toStdString()}, {"result", std::move(result)}};
+    server->message(QByteArray::fromStdString(r.dump()));
+  }
+  // Starts a call; the outcome lands in the returned holder.
+  struct Outcome {
+    bool done = false;
+    Json value;
+    std::exception_ptr error;
+  };
+  std::shared_ptr<Outcome> start(CoreMethod method, Millis timeout, Json args = nullptr) {
+    auto out = std::make_shared<Outcome>();
+    [](CoreRpcClient* c, CoreMethod m, Millis t, Json a, std::shared_ptr<Outcome> o) -> QCoro::Task<void> {
+      try {
+        o->value = co_await c->invoke(std::move(a), m, t);
+      } catch (...) {
+        o->error = std::current_exception();
+      }
+      o->done = true;
+    }(client.get(), method, timeout, std::move(args), out);
+    return out;
+  }
+};
+
+template <typename E>
+E errorOf(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const E& x) {
+    return x;
+  } catch (...) {
+  }
+  ADD_FAILURE() << "unexpected error type";
+  throw std::logic_error("unexpected");
+}
+
+TEST(CoreMethodTest, WireNamesAndClassification) {
+  EXPECT_EQ(coreMethodFromWireName("connection.closeAll"), CoreMethod::connectionCloseAll);
+  EXPECT_EQ(coreMethodFromWireName("shareLink.decode"), CoreMethod::shareLinkDecode);
+  for (const QString bad : {"Connection.closeAll", "", "core.INIT"}) {
+    try {
+      coreMethodFromWireName(bad);
+      ADD_FAILURE() << bad.toStdString();
+    } catch (const ArgumentError& e) {
+      EXPECT_EQ(e.message(), "Unknown Core method");
+      EXPECT_EQ(e.value(), bad);
+    }
+  }
+  auto r = CoreMethodResponse::fromJson(Json::parse(R"({"id":"3","error":"text"})"));
+  EXPECT_FALSE(r.error.has_value());
+  EXPECT_TRUE(r.result.is_null());
+  EXPECT_THROW(CoreMethodResponse::fromJson(Json::parse(R"({"id":"3","error":{"code":"x"}})")), JsonError);
+  CoreMethodCall call{QString("1"), CoreMethod::coreGc, nullptr};
+  EXPECT_EQ(call.toJson().dump(), R"({"id":"1","method":"core.gc","arguments":null})");
+  auto transportError = std::make_exception_ptr(CoreMethodException("transport_error", "x"));
+  EXPECT_FALSE(isUnansweredCoreError(transportError));
+  EXPECT_EQ(coreFailureLogLevel(transportError), LogLevel::debug);
+  EXPECT_TRUE(isUnansweredCoreError(std::make_exception_ptr(CoreMethodException("no_response", "x"))));
+  EXPECT_EQ(coreFailureLogLevel(std::make_exception_ptr(CoreMethodException("config_rejected", "x"))),
+            LogLevel::warning);
+  EXPECT_EQ(CoreMethodException("c", "m").text(), "CoreMethodException(c, m, null)");
+}
+
+TEST(RpcClientTest, NumbersRequestsAndMatchesAnswersById) {
+  Rig rig;
+  rig.server->connect(42);
+  std::vector<std::shared_ptr<Rig::Outcome>> calls;
+  for (int i = 0; i < 10; ++i) calls.push_back(rig.start(CoreMethod::coreGc, Millis(1000)));
+  EXPECT_EQ(rig.lastRequest()["id"], "10");
+  EXPECT_EQ(Json::parse(rig.server->sent.front().toStdString()).dump(),
+            R"({"id":"1","method":"core.gc","arguments":null})");
+  rig.answer("7", 7);
+  rig.answer("1", "one");
+  EXPECT_TRUE(calls[6]->done);
+  EXPECT_EQ(calls[6]->value, 7);
+  EXPECT_EQ(calls[0]->value, "one");
+  EXPECT_FALSE(calls[1]->done);
+  // An error reply fails the call with its code.
+  rig.server->message(R"({"id":"2","error":{"code":"config_rejected","message":"bad","details":[1]}})");
+  auto e = errorOf<CoreMethodException>(calls[1]->error);
+  EXPECT_EQ(e.code(), "config_rejected");
+  EXPECT_EQ(e.details(), Json::parse("[1]"));
+}
+
+TEST(RpcClientTest, TimeoutStretchesWhileTheCoreKeepsAnswering) {
+  Rig rig;
+  rig.server->connect(1);
+  test::LogCapture logs;
+  auto slow = rig.start(CoreMethod::proxyTestDelay, Millis(30000));
+  // The core answers other calls every 5 s.
+  for (int t = 5; t <= 45; t += 5) {
+    rig.clock.advance(Millis(5000));
+    auto other = rig.start(CoreMethod::coreGc, Millis(30000));
+    rig.answer(QString::fromStdString(rig.lastRequest()["id"].get<std::string>()), nullptr);
+    ASSERT_TRUE(other->done);
+  }
+  EXPECT_FALSE(slow->done) << "still waiting at 45 s";
+  rig.clock.advance(Millis(14999));
+  EXPECT_FALSE(slow->done);
+  rig.clock.advance(Millis(1));
+  ASSERT_TRUE(slow->done);
+  EXPECT_EQ(errorOf<TimeoutException>(slow->error).message(), "Core method proxy.testDelay timed out");
+  EXPECT_TRUE(logs.contains("Core method proxy.testDelay timed out after 60000ms"));
+  EXPECT_EQ(rig.client->pendingCount(), 0u);
+}
+
+TEST(RpcClientTest, SilentCoreTimesOutAfterTheTimeout) {
+  Rig rig;
+  rig.server->connect(1);
+  auto call = rig.start(CoreMethod::coreMemory, Millis(10000));
+  rig.clock.advance(Millis(9999));
+  EXPECT_FALSE(call->done);
+  rig.clock.advance(Millis(1));
+  EXPECT_TRUE(call->done);
+  EXPECT_NO_THROW(errorOf<TimeoutException>(call->error));
+}
+
+TEST(RpcClientTest, WaitsForTheConnectionThenTimesOut) {
+  Rig rig;
+  auto call = rig.start(CoreMethod::coreGc, Millis(5000));
+  rig.clock.advance(Millis(4999));
+  EXPECT_FALSE(call->done);
+  rig.clock.advance(Millis(1));
+  ASSERT_TRUE(call->done);
+  EXPECT_EQ(errorOf<TimeoutException>(call->error).message(), "Core transport connection timed out");
+  EXPECT_TRUE(rig.server->sent.isEmpty());
+  // A call that starts before the connection goes out once the core connects.
+  auto later = rig.start(CoreMethod::coreGc, Millis(5000));
+  rig.server->connect(9);
+  ASSERT_EQ(rig.server->sent.size(), 1);
+  rig.answer("2", true);
+  EXPECT_EQ(later->value, true);
+}
+
+TEST(RpcClientTest, DisconnectAndCloseFailPendingCalls) {
+  Rig rig;
+  rig.server->connect(1);
+  auto a = rig.start(CoreMethod::coreGc, Millis(60000));
+  auto b = rig.start(CoreMethod::proxyList, Millis(60000));
+  rig.server->disconnect();
+  ASSERT_TRUE(a->done && b->done);
+  EXPECT_EQ(errorOf<CoreMethodException>(a->error).code(), "transport_disconnected");
+  EXPECT_EQ(errorOf<CoreMethodException>(b->error).coreMessage(), "Core transport disconnected");
+  rig.server->connect(1);
+  auto c = rig.start(CoreMethod::coreGc, Millis(60000));
+  test::runSync(rig.client->close());
+  EXPECT_EQ(errorOf<CoreMethodException>(c->error).coreMessage(), "Core RPC client is closed");
+  const auto sentBefore = rig.server->sent.size();
+  auto d = rig.start(CoreMethod::coreGc, Millis(60000));
+  EXPECT_EQ(errorOf<CoreMethodException>(d->error).coreMessage(), "Core RPC client is closed");
+  EXPECT_EQ(rig.server->sent.size(), sentBefore);
+}
+
+TEST(RpcClientTest, PeerWithTheWrongPidIsDroppedAndNeverSentTo) {
+  Rig rig;
+  rig.binding.setExpectedPeerPid(77);
+  auto call = rig.start(CoreMethod::coreInit, Millis(8000), Json{{"config-encryption-key", "secret"}});
+  rig.server->connect(66);
+  rig.server->message(R"({"id":"1","result":true})");
+  EXPECT_EQ(rig.server->dropped, 1);
+  EXPECT_TRUE(rig.server->sent.isEmpty());
+  EXPECT_FALSE(call->done);
+  rig.server->disconnect();
+  rig.server->connect(77);
+  ASSERT_EQ(rig.server->sent.size(), 1);
+  rig.answer("1", true);
+  EXPECT_EQ(call->value, true);
+}
+
+TEST(RpcClientTest, UnreadableFramesAndCallbacksAreLoggedAndDropped) {
+  Rig rig;
+  rig.server->connect(1);
+  test::LogCapture logs;
+  rig.server->message("\xff\xfe");
+  rig.server->message("[1]");
+  rig.server->message(R"({"method":"core.gc","arguments":null})");
+  rig.server->message(R"({"method":"no.such","arguments":null})");
+  rig.server->message(R"({"id":"5","method":"message","arguments":{"type":"loaded","data":"p"}})");
+  EXPECT_TRUE(logs.contains("Failed to parse transport data: "));
+  EXPECT_TRUE(logs.contains("Unknown core callback method: core.gc"));
+  EXPECT_EQ(logs.lines(LogLevel::error).size(), 3);
+  EXPECT_TRUE(rig.server->sent.isEmpty()) << "callbacks get no reply";
+  EXPECT_EQ(rig.events.queued(), 1u);
+}
+
+TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
+  Rig rig;
+  rig.server->connect(1);
+  const QString dir = rig.spill->spillDir();
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // A spilled connection list arrives decoded; the file is deleted.
+  write(dir + "/a.json", R"({"result":{"connections":[{"id":"c1"},3]}})");
+  auto list = rig.start(CoreMethod::connectionList, Millis(5000));
+  rig.server->message(QByteArray(R"({"id":"1","file":")") + (dir + "/a.json").toUtf8() + "\"}");
+  test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
+    while (!o->done) co_await systemClock().sleep(Millis(2));
+  }(list));
+  EXPECT_EQ(list->value, Json::parse(R"([{"id":"c1"}])"));
+  EXPECT_FALSE(QFile::exists(dir + "/a.json"));
+  // A file in a subfolder is outside the spill folder: the call fails, the file stays.
+  write(dir + "/sub/b.json", R"({"result":1})");
+  auto outside = rig.start(CoreMethod::connectionList, Millis(5000));
+  rig.server->message(QByteArray(R"({"id":"2","file":")") + (dir + "/sub/b.json").toUtf8() + "\"}");
+  test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
+    while (!o->done) co_await systemClock().sleep(Millis(2));
+  }(outside));
+  EXPECT_EQ(errorOf<CoreMethodException>(outside->error).code(), "spill_error");
+  EXPECT_TRUE(QFile::exists(dir + "/sub/b.json"));
+  // A list instead of an object: spill_error, file deleted.
+  write(dir + "/c.json", "[1,2]");
+  auto list2 = rig.start(CoreMethod::connectionList, Millis(5000));
+  rig.server->message(QByteArray(R"({"id":"3","file":")") + (dir + "/c.json").toUtf8() + "\"}");
+  test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
+    while (!o->done) co_await systemClock().sleep(Millis(2));
+  }(list2));
+  EXPECT_EQ(errorOf<CoreMethodException>(list2->error).code(), "spill_error");
+  EXPECT_FALSE(QFile::exists(dir + "/c.json"));
+  // Late answers with a spill path as file or result: deleted, nothing else.
+  write(dir + "/late1.json", "{}");
+  write(dir + "/late2.txt", "x");
+  rig.server->message(QByteArray(R"({"id":"99","file":")") + (dir + "/late1.json").toUtf8() + "\"}");
+  rig.server->message(QByteArray(R"({"id":"98","result":")") + (dir + "/late2.txt").toUtf8() + "\"}");
+  EXPECT_FALSE(QFile::exists(dir + "/late1.json"));
+  EXPECT_FALSE(QFile::exists(dir + "/late2.txt"));
+  // A spilled text outside the folder is refused.
+  try {
+    test::runSync(rig.spill->readSpilledText("/tmp/elsewhere.yaml"));
+    ADD_FAILURE();
+  } catch (const CoreMethodException& e) {
+    EXPECT_EQ(e.coreMessage(), "Core wrote a file outside its spill directory: /tmp/elsewhere.yaml");
+  }
+}
+
+struct Recorder : CoreEventListener {
+  QStringList seen;
+  CoreEventManager* manager = nullptr;
+  bool removeSelf = false;
+  void onLoaded(const QString& p) override {
+    seen << "loaded:" + p;
+    if (removeSelf) manager->removeListener(this);
+  }
+  void onGeoUpdate(const GeoUpdateEvent& g) override { seen << QStringLiteral("geo:%1").arg(g.skipped); }
+  void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
+    seen << QStringLiteral("traffic:%1/%2").arg(t["a"].download).arg(t["a"].upload);
+  }
+};
+
+TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
+  test::LogCapture logs;
+  auto events = coreEventsFromData(Json::parse(
+      R"([{"type":"loaded","data":"p1"},3,"x",{"type":"Log","data":{}},{"type":"loaded","data":{"bad":1}},
+          {"type":"geoUpdate","data":{"type":"geoip","updating":false,"error":null}},
+          {"type":"requestTraffic","data":[{"id":"a","upload":1.9,"download":7}]}])"));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(logs.lines(LogLevel::error).size(), 1);
+  EXPECT_TRUE(logs.contains("Unable to parse Core event: "));
+  CoreEventManager manager;
+  Recorder first, second;
+  first.manager = &manager;
+  first.removeSelf = true;
+  manager.addListener(&first);
+  manager.addListener(&second);
+  for (const auto& e : events) manager.sendEvent(e);
+  manager.drain();
+  EXPECT_EQ(first.seen, QStringList({"loaded:p1"}));
+  EXPECT_EQ(second.seen, QStringList({"loaded:p1", "geo:0", "traffic:7/1"}));
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event loaded: "));
+  EXPECT_EQ(coreEventsFromData(Json::parse(R"({"type":"crash","data":"x"})")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace veldra

@@ -1,0 +1,164 @@
+// Core RPC against the development core: small-call round trip (p50/p99), calls per second
+// with 64 in flight, and reading plus decoding a 10 MB spilled connection list.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/core_rpc_client.h"
+#include "kelvo_lib.h"
+
+namespace {
+
+using namespace veldra;
+
+template <typename T>
+T wait(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
+
+struct Core {
+  QTemporaryDir home;
+  DesktopCoreTransportBinding binding{std::make_unique<IpcCoreTransport>(
+      "\\\\.\\pipe\\CorvaneCore_" + QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(32, '0'))};
+  std::shared_ptr<SpilledResults> spill =
+      std::make_shared<SpilledResults>(home.path(), [] { return std::optional<QByteArray>(); });
+  CoreEventManager events;
+  std::unique_ptr<CoreRpcClient> client;
+  QProcess process;
+
+  Core() {
+    const QString out = QCoreApplication::applicationDirPath() + "/../out";
+    if (!kelvo::isKelvoLibInitialized()) QCoro::waitFor(kelvo::KelvoLib::initFrom(QDir(out).absoluteFilePath("libkelvo.so")));
+    QCoro::waitFor(binding.open());
+    client = std::make_unique<CoreRpcClient>(binding, spill, &events);
+    TransportConnectionWaiter waiter(binding.events());
+    process.start(out + "/VELDRACore", {binding.transport().address()});
+    process.waitForStarted();
+    binding.setExpectedPeerPid(process.processId());
+    QCoro::waitFor(waiter.future());
+    Json init = {{"home-dir", home.path().toStdString()}, {"version", 1}};
+    wait(client->invoke(init, CoreMethod::coreInit));
+  }
+  ~Core() {
+    QCoro::waitFor(client->close());
+    process.kill();
+    process.waitForFinished();
+    QCoro::waitFor(binding.close());
+  }
+};
+
+Core& core() {
+  static Core c;
+  return c;
+}
+
+void BM_SmallCallRoundTrip(benchmark::State& state) {
+  auto& c = core();
+  std::vector<double> micros;
+  micros.reserve(100000);
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(wait(c.client->invoke(nullptr, CoreMethod::coreInitialized, Millis(10000))));
+    micros.push_back(double(t.nsecsElapsed()) / 1000.0);
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+BENCHMARK(BM_SmallCallRoundTrip)->Iterations(20000)->UseRealTime();
+
+void BM_CallsPerSecond64InFlight(benchmark::State& state) {
+  auto& c = core();
+  const int total = 20000;
+  for (auto _ : state) {
+    int started = 0;
+    int finished = 0;
+    std::function<void()> launch = [&]() {
+      ++started;
+      [](CoreRpcClient* client, int* done) -> QCoro::Task<void> {
+        auto task = client->invoke(nullptr, CoreMethod::coreInitialized, Millis(10000));
+        co_await task;
+        ++*done;
+      }(c.client.get(), &finished);
+    };
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 64; ++i) launch();
+    while (finished < total) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      while (started - finished < 64 && started < total) launch();
+    }
+    state.counters["calls_per_s"] = double(total) / (double(t.nsecsElapsed()) / 1e9);
+  }
+}
+BENCHMARK(BM_CallsPerSecond64InFlight)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QByteArray connectionListText() {
+  Json connections = Json::array();
+  std::size_t size = 0;
+  for (int i = 0; size < 10u * 1024 * 1024; ++i) {
+    Json conn = {{"id", "conn-" + std::to_string(i)},
+                 {"metadata",
+                  {{"network", "tcp"}, {"type", "HTTP"}, {"sourceIP", "127.0.0.1"}, {"sourcePort", "50000"},
+                   {"destinationIP", "93.184.216.34"}, {"destinationPort", "443"},
+                   {"host", "host-" + std::to_string(i) + ".example.com"}, {"process", "browser"}}},
+                 {"upload", i * 10}, {"download", i * 100}, {"start", "2026-01-01T00:00:00.000Z"},
+                 {"chains", {"DIRECT"}}, {"rule", "Match"}, {"rulePayload", ""}};
+    size += conn.dump().size();
+    connections.push_back(std::move(conn));
+  }
+  return QByteArray::fromStdString(Json{{"result", {{"connections", connections}}}}.dump());
+}
+
+// Decoding alone, for comparison with the whole spilled read.
+void BM_Parse10MB(benchmark::State& state) {
+  static const QByteArray bytes = connectionListText();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Json::parse(bytes.constData(), bytes.constData() + bytes.size()).size());
+  }
+}
+BENCHMARK(BM_Parse10MB)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SpilledConnectionList10MB(benchmark::State& state) {
+  auto& c = core();
+  QDir().mkpath(c.spill->spillDir());
+  const QByteArray bytes = connectionListText();
+  const QString path = c.spill->spillDir() + "/bench.json";
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    CoreMethodResponse response;
+    response.id = "1";
+    response.file = path;
+    state.ResumeTiming();
+    auto resolved = wait(c.spill->resolveSpilledResponse(response, CoreMethod::connectionList));
+    benchmark::DoNotOptimize(resolved.result.size());
+    if (resolved.error) state.SkipWithError("spill failed");
+  }
+  state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SpilledConnectionList10MB)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The development core: connects to the application's pipe, answers every method of the
+// core's list, spills large answers into "responses", opens sealed files with the key of
+// "core.init", emits events and runs the mixed port.
+
+#include <QByteArray>
+#include <QDir>
+#include <QLocalSocket>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include "mixed_proxy.h"
+
+namespace devcore {
+
+struct Faults {
+  bool slow = false;        // answers after 300 ms
+  bool drop = false;        // never answers
+  bool duplicate = false;   // answers twice
+  bool malformed = false;   // answers with bytes that are not JSON
+  bool crash = false;       // exits after the first answer
+  bool neverConnect = false;
+  bool forkedChild = false;  // connects from a forked child process
+  qint64 spillThreshold = 256 * 1024;
+};
+
+class DevCore : public QObject {
+  Q_OBJECT
+ public:
+  DevCore(QString socketPath, Faults faults);
+  void start();
+
+ private:
+  void onReadable();
+  void handle(const Json& request);
+  Json call(const QString& method, const Json& args);  // throws CoreError
+  void reply(const Json& response);
+  void sendFrame(const QByteArray& bytes);
+  void event(const char* type, Json data);
+  void log(const QString& level, const QString& text);
+  QByteArray readConfigFile(const QString& path);
+  Json parseConfig(const QByteArray& yaml);
+  Json proxyList() const;
+  QString spillDir() const { return homeDir_ + "/responses"; }
+  QString writeSpill(const QByteArray& bytes);
+  void trafficTick();
+
+  QString socketPath_;
+  Faults faults_;
+  QLocalSocket socket_;
+  QByteArray inbox_;
+  QString homeDir_;
+  QByteArray key_;
+  bool initialized_ = false;
+  bool logging_ = false;
+  Json config_ = Json::object();
+  QHash<QString, QString> selected_;
+  QHash<QString, QPair<qint64, qint64>> lastTraffic_;
+  MixedProxy proxy_;
+  QTimer traffic_;
+  qint64 resetUp_ = 0, resetDown_ = 0;
+  quint64 spillCounter_ = 0;
+  int answered_ = 0;
+};
+
+}  // namespace devcore

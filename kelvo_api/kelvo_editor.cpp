@@ -1,0 +1,212 @@
+#include "kelvo_editor.h"
+
+namespace kelvo {
+
+namespace {
+std::exception_ptr openError(KelvoReader& r) {
+  const auto kind = static_cast<EditorOpenErrorKind>(r.i32());
+  return std::make_exception_ptr(EditorOpenError(kind, r.text()));
+}
+KelvoWriter withRope(const RopeBridge& rope) {
+  KelvoWriter w;
+  w.handle(rope.lend());
+  return w;
+}
+}  // namespace
+
+std::function<bool()> editorNativeReady = [] { return isKelvoLibInitialized(); };
+
+RopeBridge RopeBridge::fromAnswer(const QByteArray& answer) {
+  KelvoReader r(answer);
+  const quint64 a = r.handle();
+  const qint32 hint = r.i32();
+  return RopeBridge(KelvoHandle(KelvoHandleType::ropeBridge, a, hint));
+}
+
+RopeBridge RopeBridge::create(const QString& text) {
+  KelvoWriter w;
+  w.text(text);
+  return fromAnswer(KelvoLib::callSync(7, w.out));
+}
+
+QCoro::Task<RopeBridge> RopeBridge::fromUtf8(QByteArray bytes) {
+  KelvoWriter w;
+  w.bytes(bytes);
+  auto aw19 = KelvoLib::callAsync(8, w.out, openError);
+  const QByteArray answer = co_await aw19;
+  co_return fromAnswer(answer);
+}
+
+QCoro::Task<RopeBridge> RopeBridge::openFile(QString path) {
+  KelvoWriter w;
+  w.text(path);
+  auto aw20 = KelvoLib::callAsync(15, w.out, openError);
+  const QByteArray answer = co_await aw20;
+  co_return fromAnswer(answer);
+}
+
+qint64 RopeBridge::lenChars() const { KelvoReader r(KelvoLib::callSync(11, withRope(*this).out)); return r.position(); }
+qint64 RopeBridge::lenLines() const { KelvoReader r(KelvoLib::callSync(12, withRope(*this).out)); return r.position(); }
+
+QString RopeBridge::line(qint64 index) const {
+  auto w = withRope(*this);
+  w.position(index);
+  KelvoReader r(KelvoLib::callSync(13, w.out));
+  return r.text();
+}
+qint64 RopeBridge::lineToChar(qint64 line) const {
+  auto w = withRope(*this);
+  w.position(line);
+  KelvoReader r(KelvoLib::callSync(14, w.out));
+  return r.position();
+}
+qint64 RopeBridge::charToLine(qint64 index) const {
+  auto w = withRope(*this);
+  w.position(index);
+  KelvoReader r(KelvoLib::callSync(6, w.out));
+  return r.position();
+}
+QString RopeBridge::slice(qint64 start, qint64 end) const {
+  auto w = withRope(*this);
+  w.position(start);
+  w.position(end);
+  KelvoReader r(KelvoLib::callSync(18, w.out));
+  return r.text();
+}
+void RopeBridge::insert(qint64 index, const QString& text) {
+  auto w = withRope(*this);
+  w.position(index);
+  w.text(text);
+  KelvoLib::callSync(10, w.out);
+}
+void RopeBridge::remove(qint64 start, qint64 end) {
+  auto w = withRope(*this);
+  w.position(start);
+  w.position(end);
+  KelvoLib::callSync(16, w.out);
+}
+QString RopeBridge::getText() const {
+  KelvoReader r(KelvoLib::callSync(9, withRope(*this).out));
+  return r.text();
+}
+QCoro::Task<QByteArray> RopeBridge::utf8Bytes() const {
+  const QByteArray req = withRope(*this).out;
+  auto aw21 = KelvoLib::callAsync(20, req);
+  const QByteArray answer = co_await aw21;
+  KelvoReader r(answer);
+  co_return r.bytes();
+}
+bool RopeBridge::sameText(const RopeBridge& other, qint64 spliceStart, qint64 spliceLength,
+                          const QString& spliceText) const {
+  auto w = withRope(*this);
+  w.handle(other.lend());
+  w.position(spliceStart);
+  w.position(spliceLength);
+  w.text(spliceText);
+  KelvoReader r(KelvoLib::callSync(17, w.out));
+  return r.boolean();
+}
+RopeBridge RopeBridge::snapshot() const { return fromAnswer(KelvoLib::callSync(19, withRope(*this).out)); }
+QStringList RopeBridge::cachedLinesRange(qint64 startLine, qint64 endLine) const {
+  auto w = withRope(*this);
+  w.position(startLine);
+  w.position(endLine);
+  KelvoReader r(KelvoLib::callSync(5, w.out));
+  QStringList out;
+  const qint32 n = r.i32();
+  for (qint32 i = 0; i < n; ++i) out << r.text();
+  return out;
+}
+
+RopeUpload RopeUpload::create(qint64 totalBytes) {
+  KelvoWriter w;
+  w.position(totalBytes);
+  KelvoReader r(KelvoLib::callSync(22, w.out));
+  const quint64 a = r.handle();
+  const qint32 hint = r.i32();
+  return RopeUpload(KelvoHandle(KelvoHandleType::ropeUpload, a, hint));
+}
+QCoro::Task<void> RopeUpload::push(QByteArray chunk) {
+  KelvoWriter w;
+  w.handle(handle_.lend());
+  w.bytes(chunk);
+  auto aw22 = KelvoLib::callAsync(23, w.out);
+  co_await aw22;
+}
+QCoro::Task<RopeBridge> RopeUpload::finish() {
+  KelvoWriter w;
+  w.handle(handle_.lend());
+  auto aw23 = KelvoLib::callAsync(21, w.out, openError);
+  const QByteArray answer = co_await aw23;
+  co_return RopeBridge::fromAnswer(answer);
+}
+
+QCoro::Task<std::vector<KelvoFoldRange>> foldsComputeAll(const RopeBridge& rope, qint64 tabSize) {
+  auto w = withRope(rope);
+  w.position(tabSize);
+  auto aw24 = KelvoLib::callAsync(25, w.out);
+  const QByteArray answer = co_await aw24;
+  KelvoReader r(answer);
+  std::vector<KelvoFoldRange> out;
+  const qint32 n = r.i32();
+  for (qint32 i = 0; i < n; ++i) {
+    KelvoFoldRange f;
+    f.startLine = r.i32();
+    f.endLine = r.i32();
+    out.push_back(f);
+  }
+  co_return out;
+}
+
+std::optional<qint64> foldsFindMatchingBracket(const RopeBridge& rope, qint64 index) {
+  auto w = withRope(rope);
+  w.position(index);
+  KelvoReader r(KelvoLib::callSync(26, w.out));
+  if (!r.boolean()) return std::nullopt;
+  return r.position();
+}
+
+std::vector<GuideBlock> guidesComputeViewport(const RopeBridge& rope, qint64 firstLine, qint64 lastLine,
+                                              qint64 tabSize) {
+  auto w = withRope(rope);
+  w.position(firstLine);
+  w.position(lastLine);
+  w.position(tabSize);
+  KelvoReader r(KelvoLib::callSync(27, w.out));
+  std::vector<GuideBlock> out;
+  const qint32 n = r.i32();
+  for (qint32 i = 0; i < n; ++i) {
+    GuideBlock g;
+    g.startLine = r.i32();
+    g.endLine = r.i32();
+    g.indentLevel = r.i32();
+    g.leadingColumns = r.i32();
+    out.push_back(g);
+  }
+  return out;
+}
+
+QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
+  const QByteArray req = withRope(rope).out;
+  auto aw25 = KelvoLib::callAsync(32, req);
+  const QByteArray answer = co_await aw25;
+  KelvoReader r(answer);
+  QStringList out;
+  const qint32 n = r.i32();
+  for (qint32 i = 0; i < n; ++i) out << r.text();
+  co_return out;
+}
+
+QCoro::Task<RopeBridge> openEditorFile(QString path, QString ifMissing) {
+  std::optional<RopeBridge> opened;
+  try {
+    auto aw26 = RopeBridge::openFile(path);
+    opened = co_await aw26;
+  } catch (const EditorOpenError& e) {
+    if (e.kind() != EditorOpenErrorKind::notFound) throw;
+  }
+  if (opened) co_return *opened;
+  co_return RopeBridge::create(ifMissing);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,54 @@
+#include "kelvo_ipc.h"
+
+namespace kelvo {
+
+QCoro::Task<IpcServer> IpcServer::bind(const QString& address) {
+  KelvoWriter w;
+  w.text(address);
+  auto aw27 = KelvoLib::callAsync(1, w.out);
+  const QByteArray answer = co_await aw27;
+  KelvoReader r(answer);
+  const quint64 address64 = r.handle();
+  const qint32 hint = r.i32();
+  co_return IpcServer(KelvoHandle(KelvoHandleType::ipcServer, address64, hint));
+}
+
+std::shared_ptr<KelvoStream<IpcEvent>> IpcServer::events() {
+  const quint64 h = handle_.lend();
+  return KelvoLib::stream<IpcEvent>(
+      3,
+      [h](KelvoWriter& w, qint64 sink) {
+        w.handle(h);
+        w.sink(sink);
+      },
+      [](KelvoReader& r) {
+        IpcEvent e;
+        e.kind = static_cast<IpcEventKind>(r.i32());
+        if (r.boolean()) e.pid = r.u32();
+        e.data = r.bytes();
+        if (r.boolean()) e.error = r.text();
+        return e;
+      });
+}
+
+void IpcServer::send(const QByteArray& data) {
+  KelvoWriter w;
+  w.handle(handle_.lend());
+  w.bytes(data);
+  KelvoLib::callSync(4, w.out);
+}
+
+void IpcServer::dropClient() {
+  KelvoWriter w;
+  w.handle(handle_.lend());
+  KelvoLib::callSync(33, w.out);
+}
+
+QCoro::Task<void> IpcServer::close() {
+  KelvoWriter w;
+  w.handle(handle_.lend());
+  auto aw28 = KelvoLib::callAsync(2, w.out);
+  co_await aw28;
+}
+
+}  // namespace kelvo

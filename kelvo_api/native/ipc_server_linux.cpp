@@ -1,0 +1,229 @@
+#include "ipc_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "pipe_address.h"
+
+namespace kelvo::native {
+
+namespace {
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
+  const std::string path = pipeSocketPath(address);
+  sockaddr_un addr{};
+  if (path.size() >= sizeof(addr.sun_path)) throw std::runtime_error("pipe path is too long: " + path);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error(errnoText("socket"));
+  ::unlink(path.c_str());  // a stale socket of an earlier run in our own folder
+  const mode_t old = ::umask(0177);
+  const int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  ::umask(old);
+  if (rc != 0 || ::listen(fd, 4) != 0) {
+    const std::string e = errnoText("bind");
+    ::close(fd);
+    throw std::runtime_error(e);
+  }
+  ::chmod(path.c_str(), 0600);
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) {
+    ::close(fd);
+    throw std::runtime_error(errnoText("pipe"));
+  }
+  std::shared_ptr<IpcServer> server(new IpcServer());
+  server->path_ = path;
+  server->listenFd_ = fd;
+  server->wakeRead_ = wake[0];
+  server->wakeWrite_ = wake[1];
+  server->thread_ = std::thread([s = server.get()] { s->run(); });
+  return server;
+}
+
+IpcServer::~IpcServer() { close(); }
+
+void IpcServer::setSink(Sink sink) {
+  std::vector<IpcEvent> early;
+  bool ended;
+  {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = std::move(sink);
+    early.swap(early_);
+    ended = ended_;
+  }
+  for (auto& e : early) sink_(&e);
+  if (ended) sink_(nullptr);
+}
+
+void IpcServer::emit(IpcEvent event) {
+  std::unique_lock lock(sinkMutex_);
+  if (!sink_) {
+    early_.push_back(std::move(event));
+    return;
+  }
+  auto sink = sink_;
+  lock.unlock();
+  sink(&event);
+}
+
+void IpcServer::run() {
+  const int lfd = static_cast<int>(listenFd_);
+  const int wake = static_cast<int>(wakeRead_);
+  for (;;) {
+    pollfd fds[2] = {{lfd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      emit({IpcEventKind::failed, std::nullopt, {}, errnoText("poll")});
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    const int cfd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (cfd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      emit({IpcEventKind::failed, std::nullopt, {}, errnoText("accept")});
+      break;
+    }
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    std::optional<uint32_t> pid;
+    if (::getsockopt(cfd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0) {
+      pid = static_cast<uint32_t>(cred.pid);
+    }
+    {
+      std::lock_guard lock(sendMutex_);
+      clientFd_ = cfd;
+    }
+    emit({IpcEventKind::connected, pid, {}, std::nullopt});
+    std::optional<std::string> reason;
+    // Buffered reading: one receive may carry many frames.
+    std::string buffer;
+    size_t offset = 0;
+    static thread_local char chunk[64 * 1024];
+    for (;;) {
+      bool bad = false;
+      while (buffer.size() - offset >= 4) {
+        uint32_t n = 0;
+        std::memcpy(&n, buffer.data() + offset, 4);
+        if (n > kMaxFrame) {
+          reason = "frame of " + std::to_string(n) + " bytes is too large";
+          bad = true;
+          break;
+        }
+        if (buffer.size() - offset - 4 < n) break;
+        emit({IpcEventKind::message, std::nullopt, buffer.substr(offset + 4, n), std::nullopt});
+        offset += 4 + size_t(n);
+      }
+      if (bad) break;
+      if (offset == buffer.size()) {
+        buffer.clear();
+        offset = 0;
+      } else if (offset > (1u << 20)) {
+        buffer.erase(0, offset);
+        offset = 0;
+      }
+      pollfd fds[2] = {{cfd, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        reason = errnoText("poll");
+        break;
+      }
+      if (fds[1].revents != 0) break;
+      const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), 0);
+      if (r == 0) {
+        if (buffer.size() != offset) reason = "connection ended inside a frame";
+        break;
+      }
+      if (r < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (!closing_) {
+          std::lock_guard lock(sendMutex_);
+          if (clientFd_ == cfd) reason = errnoText("read");
+        }
+        break;
+      }
+      buffer.append(chunk, size_t(r));
+    }
+    bool dropped;
+    {
+      std::lock_guard lock(sendMutex_);
+      dropped = clientFd_ != cfd;
+      clientFd_ = -1;
+    }
+    ::close(cfd);
+    if (closing_) break;
+    emit({IpcEventKind::disconnected, std::nullopt, {}, dropped ? std::optional<std::string>() : reason});
+  }
+  std::lock_guard lock(sinkMutex_);
+  ended_ = true;
+  if (sink_) sink_(nullptr);
+}
+
+void IpcServer::send(const std::string& data) {
+  std::lock_guard lock(sendMutex_);
+  if (clientFd_ < 0) throw std::runtime_error("no client is connected");
+  if (data.size() > kMaxFrame) throw std::runtime_error("message is too large");
+  const uint32_t n = static_cast<uint32_t>(data.size());
+  std::string frame(reinterpret_cast<const char*>(&n), 4);
+  frame += data;
+  if (!writeAll(static_cast<int>(clientFd_), frame.data(), frame.size())) throw std::runtime_error(errnoText("write"));
+}
+
+void IpcServer::dropClient() {
+  std::lock_guard lock(sendMutex_);
+  if (clientFd_ >= 0) {
+    ::shutdown(static_cast<int>(clientFd_), SHUT_RDWR);
+    clientFd_ = -2;  // marks the connection as dropped on purpose
+  }
+}
+
+void IpcServer::close() {
+  if (closing_) return;
+  closing_ = true;
+  if (wakeWrite_ >= 0) {
+    const char b = 1;
+    (void)!::write(static_cast<int>(wakeWrite_), &b, 1);
+  }
+  {
+    std::lock_guard lock(sendMutex_);
+    if (clientFd_ >= 0) ::shutdown(static_cast<int>(clientFd_), SHUT_RDWR);
+  }
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+  if (listenFd_ >= 0) ::close(static_cast<int>(listenFd_));
+  if (wakeRead_ >= 0) ::close(static_cast<int>(wakeRead_));
+  if (wakeWrite_ >= 0) ::close(static_cast<int>(wakeWrite_));
+  listenFd_ = wakeRead_ = wakeWrite_ = -1;
+  ::unlink(path_.c_str());
+}
+
+}  // namespace kelvo::native

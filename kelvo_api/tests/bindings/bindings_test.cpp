@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "common/clock.h"
+#include "common/json.h"
+#include "kelvo_editor.h"
+#include "kelvo_ipc.h"
+#include "kelvo_lib.h"
+#include "kelvo_services.h"
+#include "pipe_address.h"
+#include "support/test_support.h"
+
+namespace kelvo {
+namespace {
+
+QString libraryPath() { return QStringLiteral(VELDRA_OUT_DIR "/libkelvo.so"); }
+
+// Each test may run in its own process.
+void ensureInit() {
+  if (!isKelvoLibInitialized()) veldra::test::runSync(KelvoLib::initFrom(libraryPath()));
+}
+
+// Runs the event loop until `done` holds (bounded).
+template <typename F>
+bool spinUntil(F done, int ms = 5000) {
+  return veldra::test::runSync([](F d, int limit) -> QCoro::Task<bool> {
+    for (int waited = 0; waited < limit; waited += 5) {
+      if (d()) co_return true;
+      auto sleep = veldra::systemClock().sleep(veldra::Millis(5));
+      co_await sleep;
+    }
+    co_return d();
+  }(done, ms));
+}
+
+// Declared first: these run before the library is initialised.
+TEST(KelvoLibTest, OperationsBeforeInitFailWithoutTouchingTheLibrary) {
+  ASSERT_FALSE(isKelvoLibInitialized());
+  EXPECT_THROW(RopeBridge::create("x"), KelvoStateError);
+  EXPECT_THROW(hotKeyEvents(), KelvoStateError);
+  EXPECT_THROW(veldra::test::runSync(KelvoLib::initFrom("relative/libkelvo.so")), KelvoStateError);
+  EXPECT_FALSE(isKelvoLibInitialized());
+}
+
+TEST(KelvoLibTest, InitOnceChecksTheHashAndDecodesAnswers) {
+  ensureInit();
+  EXPECT_TRUE(isKelvoLibInitialized());
+  EXPECT_THROW(veldra::test::runSync(KelvoLib::initFrom(libraryPath())), KelvoStateError);
+  EXPECT_TRUE(isKelvoLibInitialized());
+  try {
+    KelvoLib::decodeAnswer(QByteArray(1, char(7)), nullptr);
+    ADD_FAILURE();
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.message(), "Unsupported message (action=7)");
+  }
+  KelvoWriter panic;
+  panic.text("boom");
+  EXPECT_THROW(KelvoLib::decodeAnswer(QByteArray(1, char(3)) + panic.out, nullptr), KelvoPanicException);
+}
+
+TEST(KelvoLibTest, RopeThroughTheBindings) {
+  ensureInit();
+  RopeBridge rope = RopeBridge::create("alpha:\n  beta: [1, 2]\n");
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(rope.lenLines(), 3);  // a handle lent to many calls stays usable
+  rope.insert(0, "😀");
+  EXPECT_EQ(rope.lenChars(), 23);
+  EXPECT_EQ(rope.slice(0, 1), "😀");
+  EXPECT_EQ(rope.cachedLinesRange(0, 2), QStringList({"😀alpha:", "  beta: [1, 2]"}));
+  RopeBridge snap = rope.snapshot();
+  rope.remove(0, 1);
+  EXPECT_EQ(snap.line(0), "😀alpha:");
+  EXPECT_TRUE(snap.sameText(rope, 0, 1, ""));
+  EXPECT_FALSE(rope.sameText(snap, 0, 0, ""));
+  const auto folds = veldra::test::runSync(foldsComputeAll(rope, 2));
+  ASSERT_EQ(folds.size(), 1u);
+  EXPECT_EQ(folds[0], (KelvoFoldRange{0, 1}));
+  EXPECT_EQ(foldsFindMatchingBracket(rope, rope.getText().indexOf('[')), rope.getText().indexOf(']'));
+  EXPECT_EQ(veldra::test::runSync(rope.utf8Bytes()), rope.getText().toUtf8());
+  snap.dispose();
+  EXPECT_THROW(snap.lenChars(), DisposedHandleException);
+
+  // An upload whose chunk boundary splits a character; an invalid one fails at finish.
+  const QByteArray text = QString("ab中文cd").toUtf8();
+  RopeUpload upload = RopeUpload::create(text.size());
+  veldra::test::runSync(upload.push(text.left(3)));
+  veldra::test::runSync(upload.push(text.mid(3)));
+  RopeBridge loaded = veldra::test::runSync(upload.finish());
+  upload.dispose();
+  EXPECT_EQ(loaded.getText(), "ab中文cd");
+  RopeUpload bad = RopeUpload::create(2);
+  veldra::test::runSync(bad.push(QByteArray("\xC3\x28", 2)));
+  try {
+    veldra::test::runSync(bad.finish());
+    ADD_FAILURE();
+  } catch (const EditorOpenError& e) {
+    EXPECT_EQ(e.kind(), EditorOpenErrorKind::notUtf8);
+  }
+
+  QTemporaryDir dir;
+  RopeBridge missing = veldra::test::runSync(openEditorFile(dir.filePath("none.yaml"), "x"));
+  EXPECT_EQ(missing.getText(), "x");
+  QFile latin(dir.filePath("latin.yaml"));
+  ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+  latin.write("caf\xE9");
+  latin.close();
+  try {
+    veldra::test::runSync(openEditorFile(latin.fileName()));
+    ADD_FAILURE();
+  } catch (const EditorOpenError& e) {
+    EXPECT_EQ(e.kind(), EditorOpenErrorKind::notUtf8);
+  }
+}
+
+TEST(KelvoLibTest, CharsetAndScripts) {
+  ensureInit();
+  auto utf8 = veldra::test::runSync(transcodeCharset(QByteArray("\xD6\xD0\xCE\xC4"), "gbk", false));
+  ASSERT_TRUE(utf8.has_value());
+  EXPECT_EQ(QString::fromUtf8(*utf8), "中文");
+  EXPECT_FALSE(veldra::test::runSync(transcodeCharset("abc", "no-such-charset", false)).has_value());
+
+  const QString config = R"({"mixed-port":7890,"proxies":[{"name":"a"}]})";
+  const QString result =
+      veldra::test::runSync(evaluateScript("const main = (config) => {\n  return config;\n}", config));
+  EXPECT_EQ(veldra::parseJson(result), veldra::parseJson(config));
+  const QString changed = veldra::test::runSync(
+      evaluateScript("function main(c) { c['mixed-port'] = 1; return c; }", config));
+  EXPECT_EQ(veldra::parseJson(changed)["mixed-port"], 1);
+  // No host objects: the engine has no way out.
+  EXPECT_THROW(veldra::test::runSync(evaluateScript("function main(c) { return require('fs'); }", config)),
+               KelvoTextError);
+  try {
+    veldra::test::runSync(
+        evaluateScript("function main(c) { while (true) {} }", config, std::chrono::milliseconds(200)));
+    ADD_FAILURE();
+  } catch (const KelvoTextError& e) {
+    EXPECT_TRUE(e.message().contains("timed out"));
+  }
+}
+
+TEST(KelvoLibTest, HotKeysRegisterOrReportThemselvesUnavailable) {
+  ensureInit();
+  try {
+    const auto failures = veldra::test::runSync(setHotKeys({}));
+    EXPECT_TRUE(failures.empty());
+  } catch (const KelvoTextError& e) {
+    EXPECT_TRUE(e.message().contains("unavailable")) << e.message().toStdString();
+  }
+}
+
+int connectClient(const QString& address) {
+  const std::string path = native::pipeSocketPath(address.toStdString());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+void writeFrame(int fd, const QByteArray& data) {
+  const quint32 n = quint32(data.size());
+  QByteArray frame(reinterpret_cast<const char*>(&n), 4);
+  frame += data;
+  ASSERT_EQ(::write(fd, frame.constData(), size_t(frame.size())), frame.size());
+}
+
+TEST(KelvoLibTest, PipeServerFramesPeersAndReconnects) {
+  ensureInit();
+  const QString address = "\\\\.\\pipe\\CorvaneCore_kelvotest" + QString::number(::getpid());
+  IpcServer server = veldra::test::runSync(IpcServer::bind(address));
+  std::vector<IpcEvent> events;
+  auto stream = server.events();
+  const int fd = connectClient(address);
+  ASSERT_GE(fd, 0);
+  writeFrame(fd, "first");
+  writeFrame(fd, "second");
+  // Items posted before anybody listens are kept.
+  spinUntil([] { return false; }, 100);  // let the server post before anybody listens
+  stream->listen([&](const IpcEvent& e) { events.push_back(e); }, nullptr, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return events.size() >= 3; }));
+  EXPECT_EQ(events[0].kind, IpcEventKind::connected);
+  EXPECT_EQ(events[0].pid, std::optional<quint32>(quint32(::getpid())));
+  EXPECT_EQ(events[1].data, "first");
+  EXPECT_EQ(events[2].data, "second");
+  server.send("reply");
+  char buf[9];
+  ASSERT_EQ(::read(fd, buf, 9), 9);
+  EXPECT_EQ(QByteArray(buf + 4, 5), "reply");
+  ::close(fd);
+  ASSERT_TRUE(spinUntil([&] { return events.size() >= 4; }));
+  EXPECT_EQ(events[3].kind, IpcEventKind::disconnected);
+  EXPECT_THROW(server.send("nobody"), KelvoTextError);
+  const int again = connectClient(address);
+  ASSERT_TRUE(spinUntil([&] { return events.size() >= 5; }));
+  EXPECT_EQ(events[4].kind, IpcEventKind::connected);
+  veldra::test::runSync(server.close());
+  ::close(again);
+  const QString socketPath = QString::fromStdString(native::pipeSocketPath(address.toStdString()));
+  EXPECT_FALSE(QFile::exists(socketPath));
+  EXPECT_EQ(QFileInfo(QFileInfo(socketPath).absolutePath()).permissions() &
+                (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFile::Permissions());
+}
+
+}  // namespace
+}  // namespace kelvo
