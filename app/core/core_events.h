@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/core_event_record.h"
+#include "models/core_messages.h"
 
 namespace veldra {
 

@@ -1,4 +1,6 @@
 #pragma once
+// windowsPipeName() lives with the other identifiers.
+#include "common/ids.h"
 // The pipe server as the transport sees it: bind at an address, one stream of events,
 // send one message, close. The default is the native library's server; tests put a fake.
 
@@ -42,7 +44,5 @@ using PipeBind = std::function<QCoro::Task<std::shared_ptr<PipeServer>>(const QS
 // The native library's pipe server (requires the bindings to be initialised).
 PipeBind nativePipeBind();
 
-// "\\.\pipe\CorvaneCore_" + 32 lowercase hex digits, drawn once per process.
-QString windowsPipeName();
 
 }  // namespace veldra

@@ -21,16 +21,6 @@ void spawn(F fn) {
 }
 }  // namespace
 
-QString windowsPipeName() {
-  static const QString name = [] {
-    QString hex;
-    auto* rng = QRandomGenerator::system();
-    for (int i = 0; i < 4; ++i) hex += QStringLiteral("%1").arg(rng->generate(), 8, 16, QLatin1Char('0'));
-    return QStringLiteral("\\\\.\\pipe\\CorvaneCore_") + hex;
-  }();
-  return name;
-}
-
 // ---- IpcCoreTransport ----------------------------------------------------------------
 
 IpcCoreTransport::IpcCoreTransport(QString address, PipeBind bind, Clock* clock)
