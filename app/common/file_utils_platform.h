@@ -1,0 +1,25 @@
+#pragma once
+// Operating-system side of the crash-safe file writes. Qt-free; paths are UTF-8.
+
+#include <cstddef>
+#include <string>
+
+namespace veldra::platform {
+
+// errorCode 0 means success; otherwise the OS error number and its text.
+struct FileOpResult {
+  int errorCode = 0;
+  std::string message;
+  bool ok() const { return errorCode == 0; }
+};
+
+// Creates or truncates `path`, writes all bytes and flushes them to the disk before closing.
+FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size);
+
+// Renames `from` onto `to`, replacing an existing `to` in one step.
+FileOpResult replaceFile(const std::string& from, const std::string& to);
+
+// The decimal id of this process.
+long long currentProcessId();
+
+}  // namespace veldra::platform

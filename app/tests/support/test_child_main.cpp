@@ -1,0 +1,57 @@
+// A child process for tests that need a second process:
+//   write-prefs <file>  rewrites the preferences file through the store, forever
+//   hold-lock <file>    takes the single-instance lock, prints "acquired" or "refused",
+//                       and, when acquired, holds it until its input closes
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/preferences_store.h"
+#include "common/single_instance_lock.h"
+
+using namespace veldra;
+
+namespace {
+
+QCoro::Task<void> writeForever(QString file) {
+  AtomicFilePreferencesStore store(SharedTask<QString>::ready(file));
+  for (int i = 1;; ++i) {
+    // Large enough that a kill lands inside a write now and then.
+    const QString payload = QString::number(i) + ":" + QString(1 << 20, QChar('a' + i % 26));
+    co_await store.setValue("String", "corvane.payload", payload.toStdString());
+  }
+}
+
+QCoro::Task<void> holdLock(QString file) {
+  SingleInstanceLock lock;
+  lock.resolvePath = [file]() -> QCoro::Task<QString> { co_return file; };
+  const bool acquired = co_await lock.acquire();
+  std::cout << (acquired ? "acquired" : "refused") << std::endl;
+  if (acquired) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+  }
+  QCoreApplication::exit(acquired ? 0 : 3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc != 3) return 2;
+  const std::string mode = argv[1];
+  const QString file = QString::fromLocal8Bit(argv[2]);
+  QTimer::singleShot(0, [mode, file] {
+    if (mode == "write-prefs") writeForever(file);
+    else if (mode == "hold-lock") holdLock(file);
+    else QCoreApplication::exit(2);
+  });
+  return app.exec();
+}
