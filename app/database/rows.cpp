@@ -1,0 +1,154 @@
+#include "database/rows.h"
+
+#include "common/enum_table.h"
+
+namespace veldra {
+
+namespace {
+template <typename E>
+E readEnum(SQLite::Statement& st, const char* column) {
+  const QString name = readText(st, column);
+  if (auto v = enumFromName<E>(name)) return *v;
+  throw RowException(QStringLiteral("%1: `%2` is not a known name").arg(column, name));
+}
+
+Json parseJsonText(const QString& text) { return Json::parse(text.toStdString()); }
+}  // namespace
+
+QString writeStringMap(const std::vector<std::pair<QString, QString>>& map) {
+  Json j = Json::object();
+  for (const auto& [k, v] : map) j[k.toStdString()] = v.toStdString();
+  return QString::fromStdString(j.dump());
+}
+
+std::vector<std::pair<QString, QString>> readStringMap(Session& s, const QString& text) {
+  return s.decodeOr(
+      "string map",
+      [&] {
+        const Json j = parseJsonText(text);
+        if (!j.is_object()) throw RowException("expected a JSON object");
+        std::vector<std::pair<QString, QString>> map;
+        for (const auto& [k, v] : j.items()) {
+          if (!v.is_string()) throw RowException(QString::fromStdString(k) + ": expected a string");
+          map.emplace_back(QString::fromStdString(k), QString::fromStdString(v.get<std::string>()));
+        }
+        return map;
+      },
+      [] { return std::vector<std::pair<QString, QString>>{}; });
+}
+
+QString writeStringList(const QStringList& list) {
+  Json j = Json::array();
+  for (const auto& v : list) j.push_back(v.toStdString());
+  return QString::fromStdString(j.dump());
+}
+
+QStringList readStringList(Session& s, const QString& text, const QString& subject) {
+  return s.decodeOr(
+      subject,
+      [&] {
+        const Json j = parseJsonText(text);
+        if (!j.is_array()) throw RowException("expected a JSON array");
+        QStringList list;
+        for (const auto& v : j) {
+          if (!v.is_string()) throw RowException("expected an array of strings");
+          list << QString::fromStdString(v.get<std::string>());
+        }
+        return list;
+      },
+      [] { return QStringList{}; });
+}
+
+QStringList readStringSet(Session& s, const QString& text) {
+  QStringList list = readStringList(s, text, QStringLiteral("string set"));
+  list.removeDuplicates();
+  return list;
+}
+
+Columns RawProfile::toColumns() const {
+  return {{"id", id},
+          {"type", enumNameQ(type)},
+          {"label", label},
+          {"current_group_name", sqlText(currentGroupName)},
+          {"url", url},
+          {"age_secret_key", sqlText(ageSecretKey)},
+          {"last_update_date", sqlInt(lastUpdateDate)},
+          {"extend_type", enumNameQ(extendType)},
+          {"script_id", sqlInt(scriptId)},
+          {"match_target", sqlText(matchTarget)},
+          {"auto_update_duration_millis", autoUpdateDurationMillis},
+          {"subscription_info", sqlText(subscriptionInfo)},
+          {"auto_update", sqlFlag(autoUpdate)},
+          {"selected_map", writeStringMap(selectedMap)},
+          {"unfold_set", writeStringList(unfoldSet)},
+          {"order", sqlInt(order)},
+          {"overrides", sqlText(overrides)}};
+}
+
+RawProfile RawProfile::read(SQLite::Statement& st, Session& s) {
+  RawProfile p;
+  p.id = readInt(st, "id");
+  p.type = readEnum<ProfileType>(st, "type");
+  p.label = readText(st, "label");
+  p.currentGroupName = readTextOrNull(st, "current_group_name");
+  p.url = readText(st, "url");
+  p.ageSecretKey = readTextOrNull(st, "age_secret_key");
+  p.lastUpdateDate = readIntOrNull(st, "last_update_date");
+  p.extendType = readEnum<ExtendType>(st, "extend_type");
+  p.scriptId = readIntOrNull(st, "script_id");
+  p.matchTarget = readTextOrNull(st, "match_target");
+  p.autoUpdateDurationMillis = readInt(st, "auto_update_duration_millis");
+  if (auto info = readTextOrNull(st, "subscription_info")) {
+    p.subscriptionInfo = s.decodeOr(
+        "subscription info",
+        [&]() -> std::optional<QString> {
+          if (!parseJsonText(*info).is_object()) throw RowException("expected a JSON object");
+          return *info;
+        },
+        [] { return std::optional<QString>{}; });
+  }
+  p.autoUpdate = readFlag(st, "auto_update");
+  p.selectedMap = readStringMap(s, readText(st, "selected_map"));
+  p.unfoldSet = readStringSet(s, readText(st, "unfold_set"));
+  p.order = readIntOrNull(st, "order");
+  if (auto overrides = readTextOrNull(st, "overrides")) {
+    p.overrides = s.decodeOr(
+        "profile overrides",
+        [&]() -> std::optional<QString> {
+          if (!parseJsonText(*overrides).is_object()) throw RowException("expected a JSON object");
+          return *overrides;
+        },
+        [] { return std::optional<QString>{}; });
+  }
+  return p;
+}
+
+Columns RawRule::toColumns() const {
+  return {{"id", id},
+          {"profile_id", sqlInt(profileId)},
+          {"rule_action", enumNameQ(ruleAction)},
+          {"content", sqlText(content)},
+          {"rule_target", sqlText(ruleTarget)},
+          {"rule_provider", sqlText(ruleProvider)},
+          {"sub_rule", sqlText(subRule)},
+          {"no_resolve", sqlFlag(noResolve)},
+          {"src", sqlFlag(src)},
+          {"order", sqlText(order)}};
+}
+
+RawRule RawRule::read(SQLite::Statement& st) {
+  RawRule r;
+  r.id = readInt(st, "id");
+  r.profileId = readIntOrNull(st, "profile_id");
+  r.ruleAction = readEnum<RuleAction>(st, "rule_action");
+  r.content = readTextOrNull(st, "content");
+  r.ruleTarget = readTextOrNull(st, "rule_target");
+  r.ruleProvider = readTextOrNull(st, "rule_provider");
+  r.subRule = readTextOrNull(st, "sub_rule");
+  r.noResolve = readFlag(st, "no_resolve");
+  r.src = readFlag(st, "src");
+  r.order = readTextOrNull(st, "order");
+  return r;
+}
+
+}  // namespace veldra
