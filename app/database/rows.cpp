@@ -66,23 +66,23 @@ QStringList readStringSet(Session& s, const QString& text) {
 }
 
 Columns RawProfile::toColumns() const {
-  return {{"id", id},
-          {"type", enumNameQ(type)},
-          {"label", label},
-          {"current_group_name", sqlText(currentGroupName)},
-          {"url", url},
-          {"age_secret_key", sqlText(ageSecretKey)},
-          {"last_update_date", sqlInt(lastUpdateDate)},
-          {"extend_type", enumNameQ(extendType)},
-          {"script_id", sqlInt(scriptId)},
-          {"match_target", sqlText(matchTarget)},
-          {"auto_update_duration_millis", autoUpdateDurationMillis},
-          {"subscription_info", sqlText(subscriptionInfo)},
-          {"auto_update", sqlFlag(autoUpdate)},
-          {"selected_map", writeStringMap(selectedMap)},
-          {"unfold_set", writeStringList(unfoldSet)},
-          {"order", sqlInt(order)},
-          {"overrides", sqlText(overrides)}};
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("type"), enumNameQ(type)},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("current_group_name"), sqlText(currentGroupName)},
+          {QStringLiteral("url"), url},
+          {QStringLiteral("age_secret_key"), sqlText(ageSecretKey)},
+          {QStringLiteral("last_update_date"), sqlInt(lastUpdateDate)},
+          {QStringLiteral("extend_type"), enumNameQ(extendType)},
+          {QStringLiteral("script_id"), sqlInt(scriptId)},
+          {QStringLiteral("match_target"), sqlText(matchTarget)},
+          {QStringLiteral("auto_update_duration_millis"), autoUpdateDurationMillis},
+          {QStringLiteral("subscription_info"), sqlText(subscriptionInfo)},
+          {QStringLiteral("auto_update"), sqlFlag(autoUpdate)},
+          {QStringLiteral("selected_map"), writeStringMap(selectedMap)},
+          {QStringLiteral("unfold_set"), writeStringList(unfoldSet)},
+          {QStringLiteral("order"), sqlInt(order)},
+          {QStringLiteral("overrides"), sqlText(overrides)}};
 }
 
 RawProfile RawProfile::read(SQLite::Statement& st, Session& s) {
@@ -124,16 +124,16 @@ RawProfile RawProfile::read(SQLite::Statement& st, Session& s) {
 }
 
 Columns RawRule::toColumns() const {
-  return {{"id", id},
-          {"profile_id", sqlInt(profileId)},
-          {"rule_action", enumNameQ(ruleAction)},
-          {"content", sqlText(content)},
-          {"rule_target", sqlText(ruleTarget)},
-          {"rule_provider", sqlText(ruleProvider)},
-          {"sub_rule", sqlText(subRule)},
-          {"no_resolve", sqlFlag(noResolve)},
-          {"src", sqlFlag(src)},
-          {"order", sqlText(order)}};
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("profile_id"), sqlInt(profileId)},
+          {QStringLiteral("rule_action"), enumNameQ(ruleAction)},
+          {QStringLiteral("content"), sqlText(content)},
+          {QStringLiteral("rule_target"), sqlText(ruleTarget)},
+          {QStringLiteral("rule_provider"), sqlText(ruleProvider)},
+          {QStringLiteral("sub_rule"), sqlText(subRule)},
+          {QStringLiteral("no_resolve"), sqlFlag(noResolve)},
+          {QStringLiteral("src"), sqlFlag(src)},
+          {QStringLiteral("order"), sqlText(order)}};
 }
 
 RawRule RawRule::read(SQLite::Statement& st) {

@@ -115,8 +115,35 @@ int Session::exec(const QString& sql, const std::vector<SqlValue>& params) {
   return statement.exec();
 }
 
+SQLite::Statement& Session::prepared(const QString& sql) {
+  auto& slot = statements_[sql];
+  if (!slot) {
+    slot = std::make_unique<SQLite::Statement>(db, sql.toStdString());
+  } else {
+    slot->reset();
+    slot->clearBindings();
+  }
+  return *slot;
+}
+
 std::int64_t Session::put(const TableDef& table, const Columns& row) {
-  SQLite::Statement statement(db, table.upsertSql(row).toStdString());
+  const UpsertShape* shape = nullptr;
+  for (const auto& known : upserts_) {
+    if (known.table != &table || known.columns.size() != qsizetype(row.size())) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < row.size() && same; ++i) same = known.columns[qsizetype(i)] == row[i].first;
+    if (same) {
+      shape = &known;
+      break;
+    }
+  }
+  if (!shape) {
+    QStringList names;
+    for (const auto& c : row) names << c.first;
+    upserts_.push_back({&table, names, table.upsertSql(row)});
+    shape = &upserts_.back();
+  }
+  SQLite::Statement& statement = prepared(shape->sql);
   for (std::size_t i = 0; i < row.size(); ++i) bindValue(statement, int(i) + 1, row[i].second);
   statement.exec();
   touch(table.name);

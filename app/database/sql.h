@@ -10,7 +10,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -115,6 +118,18 @@ class Session {
     return fallback();
   }
   static QString compactText(const std::exception& e);
+
+  // A prepared statement kept for the rest of the job, reset and cleared for reuse.
+  SQLite::Statement& prepared(const QString& sql);
+
+ private:
+  std::unordered_map<QString, std::unique_ptr<SQLite::Statement>> statements_;
+  struct UpsertShape {
+    const TableDef* table;
+    QStringList columns;
+    QString sql;
+  };
+  std::deque<UpsertShape> upserts_;
 };
 
 constexpr int kDeleteChunkSize = 900;
