@@ -151,4 +151,40 @@ RawRule RawRule::read(SQLite::Statement& st) {
   return r;
 }
 
+namespace {
+SqlValue sqlList(const std::optional<QStringList>& list) {
+  if (!list) return std::monostate{};
+  return writeStringList(*list);
+}
+}  // namespace
+
+Columns RawProxyGroup::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("profile_id"), profileId},
+          {QStringLiteral("name"), name},
+          {QStringLiteral("type"), type},
+          {QStringLiteral("proxies"), sqlList(proxies)},
+          {QStringLiteral("use"), sqlList(use)},
+          {QStringLiteral("definition"), definition},
+          {QStringLiteral("order"), sqlText(order)}};
+}
+
+Columns RawScript::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("last_update_time"), lastUpdateTime},
+          {QStringLiteral("url"), sqlText(url)},
+          {QStringLiteral("order"), sqlInt(order)}};
+}
+
+Columns RawClashProvider::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("kind"), kind},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("url"), url},
+          {QStringLiteral("behavior"), sqlText(behavior)},
+          {QStringLiteral("format"), sqlText(format)},
+          {QStringLiteral("order"), sqlInt(order)}};
+}
+
 }  // namespace veldra

@@ -68,4 +68,42 @@ struct RawDisabledRule {
 };
 
 
+struct RawProxyGroup {
+  std::int64_t id = 0;
+  std::int64_t profileId = 0;
+  QString name;
+  QString type = QStringLiteral("select");  // wire name
+  std::optional<QStringList> proxies;
+  std::optional<QStringList> use;
+  QString definition = QStringLiteral("{}");  // compact JSON object of the other options
+  std::optional<QString> order;
+  bool operator==(const RawProxyGroup&) const = default;
+
+  Columns toColumns() const;
+};
+
+struct RawScript {
+  std::int64_t id = 0;
+  QString label;
+  std::int64_t lastUpdateTime = 0;  // whole seconds
+  std::optional<QString> url;
+  std::optional<std::int64_t> order;
+  bool operator==(const RawScript&) const = default;
+
+  Columns toColumns() const;
+};
+
+struct RawClashProvider {
+  std::int64_t id = 0;
+  QString kind = QStringLiteral("rule");
+  QString label;
+  QString url;
+  std::optional<QString> behavior;
+  std::optional<QString> format;
+  std::optional<std::int64_t> order;
+  bool operator==(const RawClashProvider&) const = default;
+
+  Columns toColumns() const;
+};
+
 }  // namespace veldra
