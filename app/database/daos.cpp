@@ -3,6 +3,8 @@
 #include "common/local_config_encryption.h"
 #include "common/order_keys.h"
 
+#include <set>
+
 namespace veldra {
 
 namespace {
@@ -250,6 +252,154 @@ QCoro::Task<std::map<std::int64_t, QSet<QString>>> RulesDao::targetsNaming(QSet<
     while (st.executeStep())
       found[st.getColumn(0).getInt64()].insert(QString::fromStdString(st.getColumn(1).getString()));
     return found;
+  };
+  co_return co_await db_.run(std::move(job));
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+bool isCredentialKey(const std::string& key) {
+  static const std::set<std::string> keys = {"password", "uuid",  "private-key", "pre-shared-key", "psk",
+                                             "auth",     "auth-str", "token",   "obfs-password"};
+  return keys.count(key) > 0;
+}
+
+namespace {
+// Seals (or opens) every credential string in the definition, at any depth.
+void transformCredentials(Json& node, const std::function<void(Json&)>& change) {
+  if (node.is_object()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.value().is_string() && isCredentialKey(it.key())) {
+        change(it.value());
+      } else {
+        transformCredentials(it.value(), change);
+      }
+    }
+  } else if (node.is_array()) {
+    for (auto& item : node) transformCredentials(item, change);
+  }
+}
+
+void openCredentials(Json& definition, const LocalKey& key) {
+  transformCredentials(definition, [&](Json& value) {
+    QByteArray bytes;
+    if (looksSealed(QString::fromStdString(value.get<std::string>()), bytes))
+      value = sealing::openLocalConfig(bytes, key).toStdString();
+  });
+}
+
+void sealCredentials(Json& definition, const LocalKey& key) {
+  transformCredentials(definition, [&](Json& value) {
+    value = sealing::sealText(QString::fromStdString(value.get<std::string>()), key).toBase64().toStdString();
+  });
+}
+
+bool hasCredentials(Json definition) {
+  bool found = false;
+  transformCredentials(definition, [&](Json&) { found = true; });
+  return found;
+}
+}  // namespace
+
+Selectable<RawCustomProxy> CustomProxiesDao::query() {
+  Database* db = &db_;
+  return Selectable<RawCustomProxy>(db_, {"custom_proxies"}, [db]() -> QCoro::Task<std::vector<RawCustomProxy>> {
+    auto job = [](Session& s) {
+      return s.readRows<RawCustomProxy>("custom_proxies", schema::customProxies().selectAll() + kRuleOrder, {},
+                                        [&](SQLite::Statement& st) { return RawCustomProxy::read(st, s); });
+    };
+    auto rows = co_await db->run(std::move(job));
+    bool sealed = false;
+    for (auto& row : rows) {
+      transformCredentials(row.definition, [&](Json& value) {
+        QByteArray bytes;
+        if (looksSealed(QString::fromStdString(value.get<std::string>()), bytes)) sealed = true;
+      });
+    }
+    if (sealed) {
+      const LocalKey key(co_await sealer(*db).key());
+      for (auto& row : rows) openCredentials(row.definition, key);
+    }
+    co_return rows;
+  });
+}
+
+QCoro::Task<void> CustomProxiesDao::putAllWithBatch(Batch& batch, std::vector<RawCustomProxy> proxies) {
+  bool needsKey = false;
+  for (const auto& p : proxies) needsKey = needsKey || hasCredentials(p.definition);
+  std::optional<LocalKey> key;
+  if (needsKey) key.emplace(co_await sealer(db_).key());
+  for (auto& p : proxies) {
+    if (key) sealCredentials(p.definition, *key);
+    if (!p.emptyOptions) p.emptyOptions = QStringList{};
+  }
+  batch.add([proxies = std::move(proxies)](Session& s) {
+    for (const auto& p : proxies) s.put(schema::customProxies(), p.toColumns());
+  });
+}
+
+Selectable<RawProxyDialer> ProxyDialersDao::query(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<RawProxyDialer>(db_, {"proxy_dialers"}, [db, profileId]() -> QCoro::Task<std::vector<RawProxyDialer>> {
+    auto job = [profileId](Session& s) {
+      return s.readRows<RawProxyDialer>(
+          "proxy_dialers", schema::proxyDialers().selectAll() + " WHERE profile_id = ?", {profileId},
+          [](SQLite::Statement& st) {
+            return RawProxyDialer{readInt(st, "profile_id"), readInt(st, "proxy_id"), readText(st, "target")};
+          });
+    };
+    co_return co_await db->run(std::move(job));
+  });
+}
+
+void ProxyDialersDao::setProfileDialersWithBatch(std::int64_t profileId, Batch& batch,
+                                                 std::vector<std::pair<std::int64_t, QString>> dialers) {
+  batch.add([profileId, dialers = std::move(dialers)](Session& s) {
+    s.remove(schema::proxyDialers(), "profile_id = ?", {profileId});
+    for (const auto& [proxy, target] : dialers)
+      s.put(schema::proxyDialers(), {{"profile_id", profileId}, {"proxy_id", proxy}, {"target", target}});
+  });
+}
+
+QCoro::Task<void> ProxyDialersDao::set(std::int64_t profileId, std::int64_t proxyId, std::optional<QString> target) {
+  auto job = [=](Session& s) {
+    if (!target) {
+      s.remove(schema::proxyDialers(), "profile_id = ? AND proxy_id = ?", {profileId, proxyId});
+    } else {
+      s.put(schema::proxyDialers(), {{"profile_id", profileId}, {"proxy_id", proxyId}, {"target", *target}});
+    }
+  };
+  co_await db_.run(std::move(job));
+}
+
+QCoro::Task<std::map<std::int64_t, QSet<QString>>> ProxyDialersDao::targetsNaming(QSet<QString> names) {
+  auto job = [names](Session& s) {
+    std::map<std::int64_t, QSet<QString>> found;
+    if (names.isEmpty()) return found;
+    QStringList marks;
+    std::vector<SqlValue> params;
+    for (const auto& n : names) {
+      marks << QStringLiteral("?");
+      params.push_back(n);
+    }
+    SQLite::Statement st(
+        s.db, ("SELECT DISTINCT profile_id, target FROM proxy_dialers WHERE target IN (" + marks.join(", ") + ")")
+                  .toStdString());
+    bindAll(st, params);
+    while (st.executeStep())
+      found[st.getColumn(0).getInt64()].insert(QString::fromStdString(st.getColumn(1).getString()));
+    return found;
+  };
+  co_return co_await db_.run(std::move(job));
+}
+
+QCoro::Task<int> ProxyDialersDao::renameTarget(std::int64_t profileId, QString newName, QString oldName) {
+  auto job = [=](Session& s) {
+    s.touch("proxy_dialers");
+    return s.exec("UPDATE proxy_dialers SET target = ? WHERE profile_id = ? AND target = ?",
+                  {newName, profileId, oldName});
   };
   co_return co_await db_.run(std::move(job));
 }

@@ -55,4 +55,33 @@ class RulesDao {
   Database& db_;
 };
 
+// Custom proxies: credential values inside the definition are stored sealed with the local
+// configuration key; values written in clear by earlier versions are read as they are.
+class CustomProxiesDao {
+ public:
+  explicit CustomProxiesDao(Database& db) : db_(db) {}
+  Selectable<RawCustomProxy> query();
+  QCoro::Task<void> putAllWithBatch(Batch& batch, std::vector<RawCustomProxy> proxies);
+
+ private:
+  Database& db_;
+};
+
+class ProxyDialersDao {
+ public:
+  explicit ProxyDialersDao(Database& db) : db_(db) {}
+  Selectable<RawProxyDialer> query(std::int64_t profileId);
+  void setProfileDialersWithBatch(std::int64_t profileId, Batch& batch,
+                                  std::vector<std::pair<std::int64_t, QString>> dialers);
+  QCoro::Task<void> set(std::int64_t profileId, std::int64_t proxyId, std::optional<QString> target);
+  QCoro::Task<std::map<std::int64_t, QSet<QString>>> targetsNaming(QSet<QString> names);
+  QCoro::Task<int> renameTarget(std::int64_t profileId, QString newName, QString oldName);
+
+ private:
+  Database& db_;
+};
+
+// The definition keys whose values are credentials.
+bool isCredentialKey(const std::string& key);
+
 }  // namespace veldra

@@ -80,6 +80,8 @@ void Database::notify(const QSet<QString>& tables) {
   }
 VELDRA_DAO(ProfilesDao, profilesDao_, profilesDao)
 VELDRA_DAO(RulesDao, rulesDao_, rulesDao)
+VELDRA_DAO(CustomProxiesDao, customProxiesDao_, customProxiesDao)
+VELDRA_DAO(ProxyDialersDao, proxyDialersDao_, proxyDialersDao)
 #undef VELDRA_DAO
 
 QString backupPathFor(const QString& path, int fromVersion) {

@@ -31,6 +31,8 @@ namespace veldra {
 class LocalConfigEncryption;
 class ProfilesDao;
 class RulesDao;
+class CustomProxiesDao;
+class ProxyDialersDao;
 
 // Keeps a change subscription alive; dropping it unsubscribes.
 class Subscription {
@@ -95,6 +97,8 @@ class Database {
 
   ProfilesDao& profilesDao();
   RulesDao& rulesDao();
+  CustomProxiesDao& customProxiesDao();
+  ProxyDialersDao& proxyDialersDao();
 
  private:
   struct Watcher {
@@ -112,6 +116,8 @@ class Database {
   int nextWatcher_ = 0;
   std::unique_ptr<ProfilesDao> profilesDao_;
   std::unique_ptr<RulesDao> rulesDao_;
+  std::unique_ptr<CustomProxiesDao> customProxiesDao_;
+  std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
 };
 
 // Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.

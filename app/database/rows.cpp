@@ -187,4 +187,26 @@ Columns RawClashProvider::toColumns() const {
           {QStringLiteral("order"), sqlInt(order)}};
 }
 
+Columns RawCustomProxy::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("definition"), QString::fromStdString(definition.dump())},
+          {QStringLiteral("order"), sqlText(order)},
+          {QStringLiteral("empty_options"), sqlList(emptyOptions)}};
+}
+
+RawCustomProxy RawCustomProxy::read(SQLite::Statement& st, Session& s) {
+  RawCustomProxy p;
+  p.id = readInt(st, "id");
+  const QString text = readText(st, "definition");
+  try {
+    p.definition = parseJsonText(text);
+  } catch (const std::exception& e) {
+    throw RowException(QStringLiteral("definition: ") + QString::fromUtf8(e.what()));
+  }
+  if (!p.definition.is_object()) throw RowException("definition: expected a JSON object");
+  p.order = readTextOrNull(st, "order");
+  if (auto options = readTextOrNull(st, "empty_options")) p.emptyOptions = readStringSet(s, *options);
+  return p;
+}
+
 }  // namespace veldra

@@ -106,4 +106,22 @@ struct RawClashProvider {
   Columns toColumns() const;
 };
 
+struct RawCustomProxy {
+  std::int64_t id = 0;
+  Json definition = Json::object();  // credentials clear in memory, sealed in the column
+  std::optional<QString> order;
+  std::optional<QStringList> emptyOptions;
+  bool operator==(const RawCustomProxy&) const = default;
+
+  Columns toColumns() const;  // definition as given (the access object seals it first)
+  static RawCustomProxy read(SQLite::Statement& st, Session& s);
+};
+
+struct RawProxyDialer {
+  std::int64_t profileId = 0;
+  std::int64_t proxyId = 0;
+  QString target;
+  bool operator==(const RawProxyDialer&) const = default;
+};
+
 }  // namespace veldra

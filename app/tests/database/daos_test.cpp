@@ -110,3 +110,67 @@ TEST(DatabaseProfiles, ListOrderAndRoundTrip) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(DatabaseCustomProxies, CredentialsAreSealedAndUnreadableRowsSkipped) {
+  DbFile file;
+  LocalConfigEncryption encryption(std::make_shared<FixedKey>());
+  Database db(file.path(), &encryption);
+  RawCustomProxy proxy;
+  proxy.id = 1;
+  proxy.definition = Json::parse(R"({"name":"n","type":"ss","password":"hunter2","plugin-opts":{"password":"inner"}})");
+  proxy.order = "a";
+  Batch batch;
+  runSync(db.customProxiesDao().putAllWithBatch(batch, {proxy}));
+  runSync(db.execute(std::move(batch)));
+  const QString stored = file.one("SELECT definition FROM custom_proxies");
+  EXPECT_FALSE(stored.contains("hunter2"));
+  EXPECT_FALSE(stored.contains("inner"));
+  EXPECT_TRUE(stored.contains("\"name\":\"n\""));
+  EXPECT_EQ(file.one("SELECT empty_options FROM custom_proxies"), "[]");
+
+  file.raw({"INSERT INTO custom_proxies (id, definition, \"order\") VALUES (2, '{\"name\":\"old\",\"password\":\"clear\"}', 'b')",
+            "INSERT INTO custom_proxies (id, definition) VALUES (3, '[1]')"});
+  test::LogCapture log;
+  const auto rows = runSync(db.customProxiesDao().query().get());
+  ASSERT_EQ(rows.size(), 2u);
+  proxy.emptyOptions = QStringList{};
+  EXPECT_EQ(rows[0], proxy);
+  EXPECT_EQ(rows[1].definition["password"], "clear");
+  EXPECT_TRUE(log.contains("Skipped unreadable custom_proxies row: definition: expected a JSON object"));
+}
+
+TEST(DatabaseCustomProxies, DialersPerProfile) {
+  DbFile file;
+  Database db(file.path());
+  for (int id : {1, 2}) runSync(db.profilesDao().put(profile(id)));
+  Batch proxies;
+  RawCustomProxy a, b;
+  a.id = 10;
+  b.id = 11;
+  runSync(db.customProxiesDao().putAllWithBatch(proxies, {a, b}));
+  runSync(db.execute(std::move(proxies)));
+  Batch dialers;
+  db.proxyDialersDao().setProfileDialersWithBatch(1, dialers, {{10, "A"}, {11, "A"}});
+  db.proxyDialersDao().setProfileDialersWithBatch(2, dialers, {{10, "C"}});
+  runSync(db.execute(std::move(dialers)));
+  EXPECT_EQ(runSync(db.proxyDialersDao().targetsNaming({"A", "B"})),
+            (std::map<std::int64_t, QSet<QString>>{{1, {"A"}}}));
+  EXPECT_TRUE(runSync(db.proxyDialersDao().targetsNaming({})).empty());
+  EXPECT_EQ(runSync(db.proxyDialersDao().renameTarget(1, "New", "A")), 2);
+  runSync(db.proxyDialersDao().set(2, 11, QString("G")));
+  runSync(db.proxyDialersDao().set(2, 11, QString("G")));
+  runSync(db.proxyDialersDao().set(2, 10, std::nullopt));
+  const auto rows = runSync(db.proxyDialersDao().query(2).get());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (RawProxyDialer{2, 11, "G"}));
+  Batch clear;
+  db.proxyDialersDao().setProfileDialersWithBatch(1, clear, {});
+  runSync(db.execute(std::move(clear)));
+  EXPECT_TRUE(runSync(db.proxyDialersDao().query(1).get()).empty());
+}
+
+}  // namespace
+}  // namespace veldra
