@@ -27,6 +27,8 @@ void Database::ensureOpen() {
 
 QCoro::Task<void> Database::open() {
   co_await run([](Session&) {});
+  // Identities written in clear by earlier versions are sealed once the key is at hand.
+  if (encryption_) co_await profilesDao().resealClearIdentities();
 }
 
 QCoro::Task<void> Database::close() {

@@ -88,6 +88,7 @@ class Database {
   }
   QCoro::Task<void> execute(Batch batch);
 
+  // Opens the file now (statements also open it on first use) and seals clear identities.
   QCoro::Task<void> open();
   QCoro::Task<void> close();
   QCoro::Task<int> deleteProfile(std::int64_t id);

@@ -85,6 +85,12 @@ TEST(DatabaseProfiles, IdentityIsStoredSealedAndClearOnesAreResealed) {
   EXPECT_FALSE(file.one("SELECT age_secret_key FROM profiles WHERE id = 2").contains("AGE"));
   EXPECT_EQ(runSync(db.profilesDao().get(2))->ageSecretKey, QString("AGE-SECRET-KEY-1OLD"));
   EXPECT_EQ(runSync(db.profilesDao().resealClearIdentities()), 0);
+  runSync(db.run([](Session& s) { s.exec("UPDATE profiles SET age_secret_key = 'AGE-SECRET-KEY-1AGAIN' WHERE id = 2"); }));
+  {
+    Database reopened(file.path(), &encryption);
+    runSync(reopened.open());
+  }
+  EXPECT_FALSE(file.one("SELECT age_secret_key FROM profiles WHERE id = 2").contains("AGE"));
 
   // Without the local key an identity is refused rather than stored in clear.
   Database keyless(file.path());
