@@ -405,3 +405,63 @@ QCoro::Task<int> ProxyDialersDao::renameTarget(std::int64_t profileId, QString n
 }
 
 }  // namespace veldra
+
+namespace veldra {
+
+Selectable<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<RawProxyGroup>(db_, {"proxy_groups"}, [db, profileId]() -> QCoro::Task<std::vector<RawProxyGroup>> {
+    auto job = [profileId](Session& s) {
+      return s.readRows<RawProxyGroup>("proxy_groups",
+                                       schema::proxyGroups().selectAll() + " WHERE profile_id = ?" + kRuleOrder,
+                                       {profileId}, [&](SQLite::Statement& st) { return RawProxyGroup::read(st, s); });
+    };
+    co_return co_await db->run(std::move(job));
+  });
+}
+
+QCoro::Task<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
+  auto job = [profileId](Session& s) {
+    SQLite::Statement st(s.db, "SELECT COUNT(*) FROM proxy_groups WHERE profile_id = ?");
+    st.bind(1, profileId);
+    return st.executeStep() ? std::int64_t(st.getColumn(0).getInt64()) : std::int64_t(0);
+  };
+  co_return co_await db_.run(std::move(job));
+}
+
+QCoro::Task<QSet<QString>> ProxyGroupsDao::names(std::optional<std::int64_t> except) {
+  auto job = [except](Session& s) {
+    QSet<QString> found;
+    SQLite::Statement st(s.db, except ? "SELECT DISTINCT name FROM proxy_groups WHERE NOT (profile_id = ?)"
+                                      : "SELECT DISTINCT name FROM proxy_groups");
+    if (except) st.bind(1, *except);
+    while (st.executeStep()) found.insert(QString::fromStdString(st.getColumn(0).getString()));
+    return found;
+  };
+  co_return co_await db_.run(std::move(job));
+}
+
+void ProxyGroupsDao::putAllWithBatch(Batch& batch, std::vector<RawProxyGroup> groups) {
+  const QStringList keys = indexing().generateNKeys(int(groups.size()));
+  for (std::size_t i = 0; i < groups.size(); ++i) groups[i].order = keys[int(i)];
+  batch.add([groups = std::move(groups)](Session& s) {
+    for (const auto& g : groups) s.put(schema::proxyGroups(), g.toColumns());
+  });
+}
+
+void ProxyGroupsDao::setProfileGroupsWithBatch(std::int64_t profileId, Batch& batch, std::vector<RawProxyGroup> groups) {
+  for (auto& g : groups) g.profileId = profileId;
+  batch.add([profileId, groups = std::move(groups)](Session& s) {
+    s.remove(schema::proxyGroups(), "profile_id = ?", {profileId});
+    for (const auto& g : groups) s.put(schema::proxyGroups(), g.toColumns());
+  });
+}
+
+QCoro::Task<void> ProxyGroupsDao::delAll(QSet<std::int64_t> ids) {
+  std::vector<std::int64_t> keys(ids.begin(), ids.end());
+  Batch batch;
+  batch.add([keys](Session& s) { s.deleteInChunks(schema::proxyGroups(), keys, "id"); });
+  co_await db_.execute(std::move(batch));
+}
+
+}  // namespace veldra

@@ -55,6 +55,22 @@ class RulesDao {
   Database& db_;
 };
 
+class ProxyGroupsDao {
+ public:
+  explicit ProxyGroupsDao(Database& db) : db_(db) {}
+  Selectable<RawProxyGroup> query(std::int64_t profileId);
+  QCoro::Task<std::int64_t> profileGroupsCount(std::int64_t profileId);
+  QCoro::Task<QSet<QString>> names(std::optional<std::int64_t> except = std::nullopt);
+  // Fresh ascending order keys across the whole list; each group keeps its own profile id.
+  void putAllWithBatch(Batch& batch, std::vector<RawProxyGroup> groups);
+  // The profile ends with exactly `groups`, which keep their order keys.
+  void setProfileGroupsWithBatch(std::int64_t profileId, Batch& batch, std::vector<RawProxyGroup> groups);
+  QCoro::Task<void> delAll(QSet<std::int64_t> ids);
+
+ private:
+  Database& db_;
+};
+
 // Custom proxies: credential values inside the definition are stored sealed with the local
 // configuration key; values written in clear by earlier versions are read as they are.
 class CustomProxiesDao {

@@ -82,6 +82,7 @@ void Database::notify(const QSet<QString>& tables) {
   }
 VELDRA_DAO(ProfilesDao, profilesDao_, profilesDao)
 VELDRA_DAO(RulesDao, rulesDao_, rulesDao)
+VELDRA_DAO(ProxyGroupsDao, proxyGroupsDao_, proxyGroupsDao)
 VELDRA_DAO(CustomProxiesDao, customProxiesDao_, customProxiesDao)
 VELDRA_DAO(ProxyDialersDao, proxyDialersDao_, proxyDialersDao)
 #undef VELDRA_DAO

@@ -31,6 +31,7 @@ namespace veldra {
 class LocalConfigEncryption;
 class ProfilesDao;
 class RulesDao;
+class ProxyGroupsDao;
 class CustomProxiesDao;
 class ProxyDialersDao;
 
@@ -98,6 +99,7 @@ class Database {
 
   ProfilesDao& profilesDao();
   RulesDao& rulesDao();
+  ProxyGroupsDao& proxyGroupsDao();
   CustomProxiesDao& customProxiesDao();
   ProxyDialersDao& proxyDialersDao();
 
@@ -117,6 +119,7 @@ class Database {
   int nextWatcher_ = 0;
   std::unique_ptr<ProfilesDao> profilesDao_;
   std::unique_ptr<RulesDao> rulesDao_;
+  std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
   std::unique_ptr<CustomProxiesDao> customProxiesDao_;
   std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
 };

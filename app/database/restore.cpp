@@ -24,8 +24,8 @@ QCoro::Task<void> restore(Database& db, RestoreData data) {
     for (const auto& script : scripts) s.put(schema::scripts(), script.toColumns());
   });
   db.rulesDao().putAllWithBatch(batch, std::move(data.rules), std::move(data.disabledRules));
-  batch.add([groups = std::move(data.proxyGroups), providers = std::move(data.clashProviders)](Session& s) {
-    for (const auto& g : groups) s.put(schema::proxyGroups(), g.toColumns());
+  db.proxyGroupsDao().putAllWithBatch(batch, std::move(data.proxyGroups));
+  batch.add([providers = std::move(data.clashProviders)](Session& s) {
     for (const auto& p : providers) s.put(schema::clashProviders(), p.toColumns());
   });
   auto job = [batch = std::move(batch)](Session& s) {

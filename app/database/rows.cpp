@@ -169,6 +169,26 @@ Columns RawProxyGroup::toColumns() const {
           {QStringLiteral("order"), sqlText(order)}};
 }
 
+RawProxyGroup RawProxyGroup::read(SQLite::Statement& st, Session& s) {
+  RawProxyGroup g;
+  g.id = readInt(st, "id");
+  g.profileId = readInt(st, "profile_id");
+  g.name = readText(st, "name");
+  g.type = readText(st, "type");
+  if (auto proxies = readTextOrNull(st, "proxies")) g.proxies = readStringList(s, *proxies);
+  if (auto use = readTextOrNull(st, "use")) g.use = readStringList(s, *use);
+  const QString definition = readText(st, "definition");
+  g.definition = s.decodeOr(
+      "proxy group options",
+      [&] {
+        if (!parseJsonText(definition).is_object()) throw RowException("expected a JSON object");
+        return definition;
+      },
+      [] { return QStringLiteral("{}"); });
+  g.order = readTextOrNull(st, "order");
+  return g;
+}
+
 Columns RawScript::toColumns() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("label"), label},

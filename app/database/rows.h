@@ -80,6 +80,8 @@ struct RawProxyGroup {
   bool operator==(const RawProxyGroup&) const = default;
 
   Columns toColumns() const;
+  // Damaged lists and definitions read as none / "{}" with a warning; the row is kept.
+  static RawProxyGroup read(SQLite::Statement& st, Session& s);
 };
 
 struct RawScript {
