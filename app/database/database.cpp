@@ -1,0 +1,137 @@
+#include "database/database.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "database/daos.h"
+
+namespace veldra {
+
+Database::Database(QString path, LocalConfigEncryption* encryption)
+    : path_(std::move(path)), encryption_(encryption) {
+  pool_.setMaxThreadCount(1);
+  pool_.setExpiryTimeout(-1);
+}
+
+Database::~Database() {
+  pool_.waitForDone();
+  db_.reset();
+}
+
+void Database::ensureOpen() {
+  if (db_) return;
+  auto db = std::make_unique<SQLite::Database>(path_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  openSchema(*db, path_);
+  db_ = std::move(db);
+}
+
+QCoro::Task<void> Database::open() {
+  co_await run([](Session&) {});
+  // Identities written in clear by earlier versions are sealed once the key is at hand.
+  if (encryption_) co_await profilesDao().resealClearIdentities();
+}
+
+QCoro::Task<void> Database::close() {
+  auto job = [this]() { db_.reset(); };
+  QFuture<void> future = QtConcurrent::run(&pool_, std::move(job));
+  co_await future;
+}
+
+QCoro::Task<void> Database::execute(Batch batch) {
+  auto job = [batch = std::move(batch)](Session& s) { batch.runIn(s); };
+  co_await transaction(std::move(job));
+}
+
+QCoro::Task<int> Database::deleteProfile(std::int64_t id) {
+  auto job = [id](Session& s) {
+    const int n = s.remove(schema::profiles(), "id = ?", {id});
+    // The cascades remove the rows hanging off the profile.
+    for (const auto* t : {&schema::rules(), &schema::disabledRules(), &schema::proxyGroups(), &schema::proxyDialers()})
+      s.touch(t->name);
+    return n;
+  };
+  co_return co_await run(std::move(job));
+}
+
+Subscription Database::onChange(QSet<QString> tables, std::function<void()> callback) {
+  const int id = nextWatcher_++;
+  (*watchers_)[id] = Watcher{std::move(tables), std::move(callback)};
+  std::weak_ptr<std::map<int, Watcher>> weak = watchers_;
+  return Subscription([weak, id] {
+    if (auto w = weak.lock()) w->erase(id);
+  });
+}
+
+void Database::notify(const QSet<QString>& tables) {
+  std::vector<int> ids;
+  for (const auto& [id, w] : *watchers_)
+    if (w.tables.intersects(tables)) ids.push_back(id);
+  auto keep = watchers_;
+  for (int id : ids) {
+    auto it = keep->find(id);
+    if (it == keep->end()) continue;  // unsubscribed by an earlier callback
+    auto callback = it->second.callback;
+    callback();
+  }
+}
+
+#define VELDRA_DAO(Type, member, getter) \
+  Type& Database::getter() {             \
+    if (!member) member = std::make_unique<Type>(*this); \
+    return *member;                      \
+  }
+VELDRA_DAO(ProfilesDao, profilesDao_, profilesDao)
+VELDRA_DAO(RulesDao, rulesDao_, rulesDao)
+VELDRA_DAO(ProxyGroupsDao, proxyGroupsDao_, proxyGroupsDao)
+VELDRA_DAO(CustomProxiesDao, customProxiesDao_, customProxiesDao)
+VELDRA_DAO(ProxyDialersDao, proxyDialersDao_, proxyDialersDao)
+#undef VELDRA_DAO
+
+QString backupPathFor(const QString& path, int fromVersion) {
+  return path + QStringLiteral(".v%1.bak").arg(fromVersion);
+}
+
+namespace {
+int userVersion(SQLite::Database& db) {
+  SQLite::Statement s(db, "PRAGMA user_version");
+  s.executeStep();
+  return s.getColumn(0).getInt();
+}
+
+void copyBeside(const QString& path, int fromVersion) {
+  const QString target = backupPathFor(path, fromVersion);
+  const QString partial = target + ".part";
+  QFile::remove(partial);
+  if (!QFile::copy(path, partial))
+    throw DatabaseException("Could not back up the database before upgrading it: " + target);
+  QFile::remove(target);
+  if (!QFile::rename(partial, target))
+    throw DatabaseException("Could not back up the database before upgrading it: " + target);
+}
+}  // namespace
+
+void openSchema(SQLite::Database& db, const QString& path) {
+  const int version = userVersion(db);
+  if (version > schema::schemaVersion) {
+    // Written by a newer release: leave it exactly as it is.
+    throw DatabaseException(QStringLiteral("The database has schema version %1, newer than the version %2 this "
+                                           "release can read; it was left unchanged.")
+                                .arg(version)
+                                .arg(schema::schemaVersion));
+  }
+  if (version != schema::schemaVersion) {
+    if (version > 0 && version < 17 && QFileInfo::exists(path)) copyBeside(path, version);
+    SQLite::Transaction tx(db);
+    Session session(db);
+    if (version == 0) {
+      for (const auto& sql : schema::allSchemaEntities()) session.exec(sql);
+    } else {
+      upgradeSchema(session, version);
+    }
+    session.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::schemaVersion));
+    tx.commit();
+  }
+  db.exec("PRAGMA foreign_keys = ON");
+}
+
+}  // namespace veldra

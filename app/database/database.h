@@ -1,0 +1,171 @@
+#pragma once
+// The local database: one SQLite connection on a background thread of its own that runs
+// every statement of the process in call order. Jobs receive a Session; the tables a job
+// wrote are announced to the watchers on the UI thread after the job committed.
+
+#include <QFuture>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include "common/log.h"
+#include "database/schema.h"
+#include "database/sql.h"
+
+namespace veldra {
+
+class LocalConfigEncryption;
+class ProfilesDao;
+class RulesDao;
+class ProxyGroupsDao;
+class CustomProxiesDao;
+class ProxyDialersDao;
+
+// Keeps a change subscription alive; dropping it unsubscribes.
+class Subscription {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  Subscription(Subscription&& o) noexcept : cancel_(std::exchange(o.cancel_, nullptr)) {}
+  Subscription& operator=(Subscription&& o) noexcept {
+    reset();
+    cancel_ = std::exchange(o.cancel_, nullptr);
+    return *this;
+  }
+  ~Subscription() { reset(); }
+  void reset() {
+    if (cancel_) std::exchange(cancel_, nullptr)();
+  }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+class Database {
+ public:
+  static constexpr int schemaVersion = schema::schemaVersion;
+
+  // `encryption` seals the secrets of stored rows; null only where no secret is written.
+  explicit Database(QString path, LocalConfigEncryption* encryption = nullptr);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const QString& path() const { return path_; }
+  LocalConfigEncryption* encryption() const { return encryption_; }
+
+  // Runs `fn(Session&)` on the connection (opening the file first if needed).
+  template <typename F>
+  auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Session&>>;
+  // The same inside one transaction.
+  template <typename F>
+  auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Session&>> {
+    auto job = [fn = std::move(fn)](Session& s) mutable {
+      SQLite::Transaction tx(s.db);
+      if constexpr (std::is_void_v<std::invoke_result_t<F&, Session&>>) {
+        fn(s);
+        tx.commit();
+      } else {
+        auto result = fn(s);
+        tx.commit();
+        return result;
+      }
+    };
+    return run(std::move(job));
+  }
+  QCoro::Task<void> execute(Batch batch);
+
+  // Opens the file now (statements also open it on first use) and seals clear identities.
+  QCoro::Task<void> open();
+  QCoro::Task<void> close();
+  QCoro::Task<int> deleteProfile(std::int64_t id);
+
+  // `callback` runs on the UI thread once per committed job that wrote one of `tables`.
+  Subscription onChange(QSet<QString> tables, std::function<void()> callback);
+
+  ProfilesDao& profilesDao();
+  RulesDao& rulesDao();
+  ProxyGroupsDao& proxyGroupsDao();
+  CustomProxiesDao& customProxiesDao();
+  ProxyDialersDao& proxyDialersDao();
+
+ private:
+  struct Watcher {
+    QSet<QString> tables;
+    std::function<void()> callback;
+  };
+  void ensureOpen();  // connection thread only
+  void notify(const QSet<QString>& tables);
+
+  QString path_;
+  LocalConfigEncryption* encryption_;
+  QThreadPool pool_;
+  std::unique_ptr<SQLite::Database> db_;  // touched only on the pool's thread
+  std::shared_ptr<std::map<int, Watcher>> watchers_ = std::make_shared<std::map<int, Watcher>>();
+  int nextWatcher_ = 0;
+  std::unique_ptr<ProfilesDao> profilesDao_;
+  std::unique_ptr<RulesDao> rulesDao_;
+  std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
+  std::unique_ptr<CustomProxiesDao> customProxiesDao_;
+  std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
+};
+
+// Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.
+// Exposed for the connection thread and the tests.
+void openSchema(SQLite::Database& db, const QString& path);
+void upgradeSchema(Session& session, int fromVersion);
+QString backupPathFor(const QString& path, int fromVersion);
+
+template <typename F>
+auto Database::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Session&>> {
+  using R = std::invoke_result_t<F&, Session&>;
+  struct Outcome {
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+    std::exception_ptr failure;
+    QSet<QString> touched;
+    QStringList warnings;
+  };
+  auto job = [this, fn = std::move(fn)]() mutable -> Outcome {
+    Outcome out;
+    try {
+      ensureOpen();
+      Session session(*db_);
+      try {
+        if constexpr (std::is_void_v<R>) {
+          fn(session);
+        } else {
+          out.value.emplace(fn(session));
+        }
+        out.touched = session.touched;
+      } catch (...) {
+        out.failure = std::current_exception();
+      }
+      out.warnings = session.warnings;
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  };
+  QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(job));
+  Outcome outcome = co_await future;
+  for (const auto& w : outcome.warnings) logWarning(w);
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  if (!outcome.touched.isEmpty()) notify(outcome.touched);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+}
+
+}  // namespace veldra

@@ -1,0 +1,119 @@
+#include <QThread>
+
+#include "db_fixture.h"
+
+namespace veldra {
+namespace {
+
+using test::DbFile;
+using test::runSync;
+
+TEST(DatabaseOpen, NewFileGetsTheWholeSchemaAtVersion23) {
+  DbFile file;
+  {
+    Database db(file.path());
+    runSync(db.open());
+  }
+  EXPECT_EQ(file.one("PRAGMA user_version"), "23");
+  EXPECT_EQ(file.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+            (QStringList{"profiles", "scripts", "rules", "disabled_rules", "proxy_groups", "icon_records", "icon_sets",
+                         "clash_providers", "custom_proxies", "proxy_dialers", "ip_qualities", "mitm_modules"}));
+  EXPECT_EQ(file.column("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
+            (QStringList{"CREATE INDEX idx_rule_target ON rules (rule_target)",
+                         "CREATE INDEX idx_rules_profile_order ON rules (profile_id, \"order\")",
+                         "CREATE INDEX idx_proxy_groups_profile_order ON proxy_groups (profile_id, \"order\")",
+                         "CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"}));
+}
+
+TEST(DatabaseOpen, NewerVersionIsRefusedAndLeftUntouched) {
+  DbFile file;
+  file.raw({"CREATE TABLE profiles (id INTEGER)", "PRAGMA user_version = 30"});
+  const QByteArray before = file.bytes();
+  Database db(file.path());
+  try {
+    runSync(db.open());
+    FAIL() << "opened a newer database";
+  } catch (const DatabaseException& e) {
+    EXPECT_TRUE(e.message().contains("schema version 30")) << e.message().toStdString();
+  }
+  EXPECT_EQ(file.bytes(), before);
+}
+
+TEST(DatabaseOpen, FailedCreationLeavesNothingBehindAndCanBeRetried) {
+  DbFile file;
+  // An index of that name already exists, so the schema's own index statement fails.
+  file.raw({"CREATE TABLE other (a INTEGER)", "CREATE INDEX last_accessed_url ON other (a)"});
+  {
+    Database db(file.path());
+    EXPECT_THROW(runSync(db.open()), std::exception);
+  }
+  EXPECT_EQ(file.one("PRAGMA user_version"), "0");
+  EXPECT_TRUE(file.column("SELECT name FROM sqlite_master WHERE name = 'profiles'").isEmpty());
+  file.raw({"DROP INDEX last_accessed_url"});
+  Database db(file.path());
+  runSync(db.open());
+  EXPECT_EQ(file.one("PRAGMA user_version"), "23");
+}
+
+TEST(DatabaseOpen, ForeignKeysCascadeOnDeleteProfile) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.open());
+  auto arrange = [](Session& s) {
+    s.exec("INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, auto_update, "
+           "selected_map, unfold_set) VALUES (1, 'custom', 'p', '', 'standard', 0, 0, '{}', '[]')");
+    s.exec("INSERT INTO rules (id, profile_id, rule_action) VALUES (10, 1, 'MATCH')");
+    s.exec("INSERT INTO disabled_rules (profile_id, rule_id) VALUES (1, 10)");
+    s.exec("INSERT INTO proxy_groups (id, profile_id, name, type) VALUES (20, 1, 'g', 'select')");
+    s.exec("INSERT INTO custom_proxies (id, definition) VALUES (30, '{}')");
+    s.exec("INSERT INTO proxy_dialers (profile_id, proxy_id, target) VALUES (1, 30, 'g')");
+  };
+  runSync(db.run(arrange));
+  EXPECT_EQ(runSync(db.deleteProfile(1)), 1);
+  auto counts = [](Session& s) {
+    QStringList n;
+    for (const char* t : {"rules", "disabled_rules", "proxy_groups", "proxy_dialers", "custom_proxies"})
+      n << QString::number(s.count(*schema::tableNamed(t)));
+    return n.join(',');
+  };
+  EXPECT_EQ(runSync(db.run(counts)), "0,0,0,0,1");
+  // A rule of a missing profile is refused.
+  auto orphan = [](Session& s) { s.exec("INSERT INTO rules (id, profile_id, rule_action) VALUES (11, 99, 'MATCH')"); };
+  EXPECT_THROW(runSync(db.run(orphan)), std::exception);
+}
+
+TEST(DatabaseOpen, StatementsRunOffTheUiThreadOnOneConnectionThread) {
+  DbFile file;
+  Database db(file.path());
+  QSet<QThread*> threads;
+  for (int i = 0; i < 3; ++i) {
+    auto where = [](Session&) { return QThread::currentThread(); };
+    threads.insert(runSync(db.run(where)));
+  }
+  EXPECT_EQ(threads.size(), 1);
+  EXPECT_FALSE(threads.contains(QThread::currentThread()));
+}
+
+TEST(DatabaseOpen, DeleteInChunksCutsAt900Keys) {
+  std::vector<std::int64_t> keys;
+  for (int i = 1; i <= 1801; ++i) keys.push_back(i);
+  const auto chunks = chunkKeys(keys);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 900u);
+  EXPECT_EQ(chunks[1].size(), 900u);
+  EXPECT_EQ(chunks[2], std::vector<std::int64_t>{1801});
+  EXPECT_TRUE(chunkKeys({}).empty());
+
+  DbFile file;
+  Database db(file.path());
+  auto job = [keys](Session& s) {
+    for (auto k : keys) s.exec("INSERT INTO icon_sets (id, name, url, icons) VALUES (?, 'n', 'u', '[]')", {k});
+    s.exec("INSERT INTO icon_sets (id, name, url, icons) VALUES (5000, 'n', 'u', '[]')");
+    s.deleteInChunks(schema::iconSets(), keys, "id");
+    return s.count(schema::iconSets());
+  };
+  EXPECT_EQ(runSync(db.transaction(job)), 1);
+}
+
+}  // namespace
+}  // namespace veldra
