@@ -62,7 +62,7 @@ class SerialQueue {
  public:
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    Turn turn{this};
+    Turn turn{this};  // named: GCC 12 destroys an aggregate built inside co_await twice
     co_await turn;
     struct Release {
       SerialQueue* q;

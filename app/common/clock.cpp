@@ -48,7 +48,10 @@ struct SleepAwaiter {
 
 }  // namespace
 
-QCoro::Task<void> Clock::sleep(Millis delay) { co_await SleepAwaiter{*this, delay}; }
+QCoro::Task<void> Clock::sleep(Millis delay) {
+  SleepAwaiter awaiter{*this, delay};  // named: GCC 12 destroys an aggregate built inside co_await twice
+  co_await awaiter;
+}
 
 Clock& systemClock() {
   static SystemClock clock;

@@ -27,7 +27,8 @@ class TaskPool {
   // A finished job hands its slot straight to the first waiter.
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    co_await Slot{this};
+    Slot slot{this};  // named: GCC 12 destroys an aggregate built inside co_await twice
+    co_await slot;
     struct Release {
       TaskPool* pool;
       ~Release() { pool->release(); }

@@ -92,10 +92,12 @@ namespace detail {
 
 void reportScheduledFailure(const QString& key, std::exception_ptr failure);
 
-template <typename Task>
-QCoro::Task<void> reportWhenDone(Task task, QString key) {
+// The job's own copy lives in this frame until its task ends: a capturing coroutine
+// lambda reads its captures after each suspension, long after the scheduled job is gone.
+template <typename F>
+QCoro::Task<void> runAndReport(F fn, QString key) {
   try {
-    co_await std::move(task);
+    co_await fn();
   } catch (...) {
     reportScheduledFailure(key, std::current_exception());
   }
@@ -104,14 +106,14 @@ QCoro::Task<void> reportWhenDone(Task task, QString key) {
 // Runs a job and logs its failure, thrown at once or reported later by its task.
 template <typename F>
 void applyAndReport(const QString& key, F& fn) {
-  try {
-    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    try {
       fn();
-    } else {
-      reportWhenDone(fn(), key);  // runs on; the task frees itself when done
+    } catch (...) {
+      reportScheduledFailure(key, std::current_exception());
     }
-  } catch (...) {
-    reportScheduledFailure(key, std::current_exception());
+  } else {
+    runAndReport(fn, key);  // runs on; the task frees itself when done
   }
 }
 
@@ -237,7 +239,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> pending, Fallback fallback, Millis tim
     void await_suspend(std::coroutine_handle<> h) noexcept { st.waiter = h; }
     void await_resume() const noexcept {}
   };
-  co_await Wait{*state};
+  Wait wait{*state};  // named: GCC 12 destroys an aggregate built inside co_await twice
+  co_await wait;
   if (state->done) {
     timer.cancel();
     if (state->failure) std::rethrow_exception(state->failure);

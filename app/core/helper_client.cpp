@@ -238,7 +238,10 @@ QString HelperClient::resolveWindowsHelperPath(const QString& executable, const 
 }
 
 QCoro::Task<QString> HelperClient::coreDigest() {
-  if (!cachedDigest_.isEmpty()) co_return cachedDigest_;
+  if (!cachedDigest_.isEmpty()) {
+    QString copy = cachedDigest_;  // QCoro's co_return moves from a member
+    co_return copy;
+  }
   // A file of a few bytes, read until it once gives a digest.
   const std::optional<QString> digest = options_.readManifestDigest();
   if (digest && !digest->isEmpty()) cachedDigest_ = *digest;
@@ -261,10 +264,10 @@ QCoro::Task<HelperReadiness> HelperClient::readiness(bool logFailure, std::optio
   try {
     const int port = options_.readPort();
     const QByteArray target = "/ping?coreSha256=" + QUrl::toPercentEncoding(digest);
-    const LoopbackReply reply =
-        co_await loopbackRequest(port, "GET", target, std::nullopt, options_.connectTimeout,
-                                 Deadline{Clock::now() + std::chrono::seconds(2), QStringLiteral("helper ping timed out")},
-                                 cancel, true);
+    // Named: GCC 12 destroys an aggregate built inside a co_await expression twice.
+    Deadline deadline{Clock::now() + std::chrono::seconds(2), QStringLiteral("helper ping timed out")};
+    const LoopbackReply reply = co_await loopbackRequest(port, "GET", target, std::nullopt, options_.connectTimeout,
+                                                         std::move(deadline), cancel, true);
     const QString header = headerText(reply.protocolHeader);
     if (reply.status == 200) {
       if (!isValidUtf8(reply.body)) {
@@ -309,9 +312,9 @@ QCoro::Task<HelperStartResponse> HelperClient::start(QString address, QString se
     Json body = Json::object();
     body["address"] = address.toStdString();
     body["sessionId"] = sessionId.toStdString();
-    const LoopbackReply reply = co_await loopbackRequest(
-        port, "POST", "/start", QByteArray::fromStdString(body.dump()), options_.connectTimeout,
-        Deadline{Clock::now() + std::chrono::seconds(15), QStringLiteral("helper start timed out")}, std::nullopt, false);
+    Deadline deadline{Clock::now() + std::chrono::seconds(15), QStringLiteral("helper start timed out")};
+    const LoopbackReply reply = co_await loopbackRequest(port, "POST", "/start", QByteArray::fromStdString(body.dump()),
+                                                         options_.connectTimeout, std::move(deadline), std::nullopt, false);
     if (reply.status != 200) {
       throw HelperException("unexpectedStatus", QStringLiteral("Helper start returned HTTP %1").arg(reply.status),
                             bodyDetails(reply.body));
@@ -343,9 +346,9 @@ QCoro::Task<HelperStopResponse> HelperClient::stop(QString sessionId) {
     const int port = options_.readPort();
     Json body = Json::object();
     body["sessionId"] = sessionId.toStdString();
-    const LoopbackReply reply = co_await loopbackRequest(
-        port, "POST", "/stop", QByteArray::fromStdString(body.dump()), options_.connectTimeout,
-        Deadline{Clock::now() + std::chrono::seconds(6), QStringLiteral("helper stop timed out")}, std::nullopt, false);
+    Deadline deadline{Clock::now() + std::chrono::seconds(6), QStringLiteral("helper stop timed out")};
+    const LoopbackReply reply = co_await loopbackRequest(port, "POST", "/stop", QByteArray::fromStdString(body.dump()),
+                                                         options_.connectTimeout, std::move(deadline), std::nullopt, false);
     if (reply.status != 200) {
       throw HelperException("unexpectedStatus", QStringLiteral("Helper stop returned HTTP %1").arg(reply.status),
                             bodyDetails(reply.body));

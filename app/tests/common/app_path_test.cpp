@@ -137,7 +137,8 @@ class FakeFileCache : public DownloadedFileCache {
  public:
   QCoro::Task<std::optional<CachedFileRecord>> lookup(QString) override {
     if (lookupFails) throw AppException("cache index damaged");
-    co_return cached;
+    std::optional<CachedFileRecord> copy = cached;  // co_return moves from members
+    co_return copy;
   }
   QCoro::Task<CachedFileRecord> download(QString url) override {
     ++downloads;

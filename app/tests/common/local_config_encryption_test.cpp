@@ -32,7 +32,8 @@ class FakeKeyLoader : public ConfigKeyLoader {
       failWith = nullptr;
       std::rethrow_exception(error);
     }
-    co_return answer;
+    std::optional<QByteArray> copy = answer;  // co_return moves from members
+    co_return copy;
   }
   int calls = 0;
   std::optional<QByteArray> answer = testKey();

@@ -18,7 +18,8 @@ class FakeEvaluator : public ScriptEvaluator {
     seenScript = script;
     seenConfig = config;
     if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-    co_return answer;
+    QString copy = answer;  // co_return moves from members
+    co_return copy;
   }
 };
 

@@ -19,7 +19,7 @@ class SingleInstance : public ::testing::Test {
   std::unique_ptr<SingleInstanceLock> makeLock(QString path = {}) {
     if (path.isEmpty()) path = lockPath;
     auto lock = std::make_unique<SingleInstanceLock>();
-    lock->resolvePath = [path]() -> QCoro::Task<QString> { co_return path; };
+    lock->resolvePath = [path]() -> QCoro::Task<QString> { co_return QString(path); };  // a copy: co_return moves captures
     return lock;
   }
   // Starts a child that tries the lock; answers its first line ("acquired" or "refused").

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+#include <vector>
+
 #include "common/clock.h"
 #include "common/exceptions.h"
 #include "common/timing.h"
@@ -84,6 +87,30 @@ TEST_F(Timing, ThrottleTrailingRunsTheFirstCallOfTheWindowAtItsEnd) {
   EXPECT_FALSE(t.isThrottled(FunctionTag::requests));
 }
 
+TEST_F(Timing, SuspendedCoroutineJobsKeepTheirCapturesUntilTheyEnd) {
+  Debouncer d;
+  Throttler t;
+  std::vector<std::weak_ptr<QString>> captures;
+  auto asyncJob = [&](const QString& name) {
+    auto held = std::make_shared<QString>(name);
+    captures.push_back(held);
+    return [this, held]() -> QCoro::Task<void> {
+      co_await appClock().sleep(Millis(50));
+      ran << *held;
+    };
+  };
+  d.call(FunctionTag::updateGroups, asyncJob("debounced"), Millis(100));
+  t.call(FunctionTag::dnsQueries, asyncJob("trailing"), Millis(100));
+  clock.advance(Millis(100));
+  t.call(FunctionTag::requests, asyncJob("leading"), Millis(100), true);
+  // Every job has started and waits on its sleep; the scheduled jobs themselves are gone.
+  EXPECT_EQ(ran, QStringList());
+  for (const auto& capture : captures) EXPECT_FALSE(capture.expired());
+  clock.advance(Millis(50));
+  EXPECT_EQ(ran, QStringList({"debounced", "trailing", "leading"}));
+  for (const auto& capture : captures) EXPECT_TRUE(capture.expired());
+}
+
 TEST_F(Timing, FailingJobsAreLoggedNotThrown) {
   test::LogCapture capture;
   Debouncer d;
@@ -111,8 +138,9 @@ TEST_F(Timing, RetryRunsAtMostThreeTimes200MsApart) {
     co_return static_cast<int>(at.size());
   };
   std::optional<int> result;
+  auto always = [](const int&) { return true; };
   auto run = [&]() -> QCoro::Task<void> {
-    result = co_await retry<int>(attempt, [](const int&) { return true; });
+    result = co_await retry<int>(attempt, always);  // named: no closure temporary inside co_await
   };
   auto task = run();
   clock.advance(Millis(1000));
@@ -122,7 +150,8 @@ TEST_F(Timing, RetryRunsAtMostThreeTimes200MsApart) {
   at.clear();
   result.reset();
   auto stopsEarly = [&]() -> QCoro::Task<void> {
-    result = co_await retry<int>(attempt, [](const int& n) { return n < 2; });
+    auto belowTwo = [](const int& n) { return n < 2; };
+    result = co_await retry<int>(attempt, belowTwo);
   };
   auto task2 = stopsEarly();
   clock.advance(Millis(1000));

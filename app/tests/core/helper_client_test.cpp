@@ -166,6 +166,21 @@ TEST(HelperClientTest, ReadinessWithoutManifestOrTimeSendsNothing) {
   EXPECT_EQ(portReads, 3);  // two pings and the start; the bad session id reached nothing
 }
 
+TEST(HelperClientTest, TheDigestIsReadOnceForEveryLaterCheck) {
+  int manifestReads = 0;
+  HelperClient::Options o;
+  o.readPort = []() -> int { throw AppException(QStringLiteral("VELDRA Helper has no published port")); };
+  o.readManifestDigest = [&] {
+    ++manifestReads;
+    return std::optional<QString>(QString(64, 'c'));
+  };
+  o.expectedHelperPath = [] { return QString("/nowhere"); };
+  HelperClient client(o);
+  test::LogCapture logs;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(runSync(client.readiness(false)), HelperReadiness::notReady);
+  EXPECT_EQ(manifestReads, 1);
+}
+
 TEST(HelperClientTest, AgainstTheHelperProcess) {
   HelperProcess helper(bundleDir());
   ASSERT_TRUE(helper.running());

@@ -30,7 +30,7 @@ QCoro::Task<void> writeForever(QString file) {
 
 QCoro::Task<void> holdLock(QString file) {
   SingleInstanceLock lock;
-  lock.resolvePath = [file]() -> QCoro::Task<QString> { co_return file; };
+  lock.resolvePath = [file]() -> QCoro::Task<QString> { co_return QString(file); };  // a copy: co_return moves captures
   const bool acquired = co_await lock.acquire();
   std::cout << (acquired ? "acquired" : "refused") << std::endl;
   if (acquired) {
