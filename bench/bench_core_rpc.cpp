@@ -146,7 +146,7 @@ void BM_SpilledConnectionList10MB(benchmark::State& state) {
     response.file = path;
     state.ResumeTiming();
     auto resolved = wait(c.spill->resolveSpilledResponse(response, CoreMethod::connectionList));
-    benchmark::DoNotOptimize(resolved.result.size());
+    benchmark::DoNotOptimize(resolved.trackerInfos ? resolved.trackerInfos->size() : 0);
     if (resolved.error) state.SkipWithError("spill failed");
   }
   state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);

@@ -73,11 +73,11 @@ GeoUpdateEvent readGeoUpdate(const Json& data) {
 void dispatchCoreEvent(const CoreEvent& event, CoreEventListener& l) {
   const Json& d = event.data;
   switch (event.type) {
-    case CoreEventType::log: l.onLog(requireObject(d)); break;
+    case CoreEventType::log: l.onLog(Log::fromJson(requireObject(d))); break;
     case CoreEventType::delay: l.onDelay(requireObject(d)); break;
-    case CoreEventType::request: l.onRequest(requireObject(d)); break;
+    case CoreEventType::request: l.onRequest(TrackerInfo::fromJson(requireObject(d))); break;
     case CoreEventType::requestTraffic: l.onRequestTraffic(readRequestTraffic(d)); break;
-    case CoreEventType::dns: l.onDns(requireObject(d)); break;
+    case CoreEventType::dns: l.onDns(DnsQuery::fromJson(requireObject(d))); break;
     case CoreEventType::loaded: l.onLoaded(requireText(d)); break;
     case CoreEventType::crash: l.onCrash(requireText(d)); break;
     case CoreEventType::geoUpdate: l.onGeoUpdate(readGeoUpdate(d)); break;

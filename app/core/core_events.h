@@ -1,8 +1,8 @@
 #pragma once
 // Core events: payloads of "message" callbacks turned into CoreEvent records, and the
 // process-wide manager that delivers them to listeners one at a time, in arrival order.
-// Object payloads (log, delay, request, dns, routeChanged) reach listeners as JSON objects;
-// the record readers of the data model decode them.
+// Log lines, requests and DNS queries reach listeners as records; delay and routeChanged
+// payloads as JSON objects.
 
 #include <QHash>
 #include <QString>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "models/core_messages.h"
+#include "models/dns_query.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
 
 namespace veldra {
 
@@ -31,11 +34,11 @@ struct GeoUpdateEvent {
 class CoreEventListener {
  public:
   virtual ~CoreEventListener() = default;
-  virtual void onLog(const Json& log) {}
+  virtual void onLog(const Log& log) {}
   virtual void onDelay(const Json& delay) {}
-  virtual void onRequest(const Json& trackerInfo) {}
+  virtual void onRequest(const TrackerInfo& trackerInfo) {}
   virtual void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& traffic) {}
-  virtual void onDns(const Json& dnsQuery) {}
+  virtual void onDns(const DnsQuery& dnsQuery) {}
   virtual void onLoaded(const QString& providerName) {}
   virtual void onCrash(const QString& message) {}
   virtual void onGeoUpdate(const GeoUpdateEvent& update) {}
@@ -46,7 +49,7 @@ class CoreEventListener {
 // One event or a list of them; non-objects skipped silently, unreadable objects logged.
 std::vector<CoreEvent> coreEventsFromData(const Json& data);
 
-// Calls the listener's operation for the event's type; throws when the data has the wrong form.
+// Reads the data for the event's type and calls the listener; throws when the data has the wrong form.
 void dispatchCoreEvent(const CoreEvent& event, CoreEventListener& listener);
 
 class CoreEventManager {

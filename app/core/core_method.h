@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -13,6 +16,8 @@
 #include "enum/log_level.h"
 
 namespace veldra {
+
+struct TrackerInfo;
 
 enum class CoreMethod {
   coreInit, coreInitialized, coreGc, coreMemory, coreCrash,
@@ -106,6 +111,8 @@ struct CoreMethodResponse {
   Json result;
   std::optional<CoreMethodError> error;
   std::optional<QString> file;
+  // A spilled connection list, already read into records off the UI thread ("result" is then null).
+  std::shared_ptr<const QList<TrackerInfo>> trackerInfos;
   bool operator==(const CoreMethodResponse&) const = default;
   static CoreMethodResponse fromJson(const Json& j);
   Json toJson() const;

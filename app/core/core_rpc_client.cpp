@@ -22,11 +22,23 @@ CoreRpcClient::~CoreRpcClient() {
 }
 
 QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Millis timeout) {
+  return invokeFor(std::move(arguments), method, timeout, nullptr);
+}
+
+QCoro::Task<QList<TrackerInfo>> CoreRpcClient::getConnections(Millis timeout) {
+  auto slot = std::make_shared<std::shared_ptr<const QList<TrackerInfo>>>();
+  auto task = invokeFor(nullptr, CoreMethod::connectionList, timeout, slot);
+  const Json raw = co_await task;
+  if (*slot) co_return **slot;
+  co_return trackerInfosOf(raw);
+}
+
+QCoro::Task<Json> CoreRpcClient::invokeFor(Json arguments, CoreMethod method, Millis timeout, RecordsSlot records) {
   if (closed_) throw CoreMethodException("transport_disconnected", "Core RPC client is closed");
   const QString id = QString::number(++counter_);
   const QString wire = wireNameQ(method);
   Completion<Json> call;
-  pending_.insert(id, Pending{call, method});
+  pending_.insert(id, Pending{call, method, std::move(records)});
   Clock& clk = clock();
   const qint64 started = clk.monotonicMs();
   const qint64 t = timeout.count();
@@ -111,21 +123,31 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
     if (spill_) spill_->discardSpilledResponse(response);
     return;
   }
-  auto settle = [](Completion<Json> c, CoreMethodResponse& r) {
+  auto settle = [](const Pending& p, CoreMethodResponse& r) {
+    Completion<Json> c = p.completion;
     if (r.error) {
       c.fail(std::make_exception_ptr(CoreMethodException(r.error->code, r.error->message, r.error->details)));
-    } else {
-      c.complete(std::move(r.result));
+      return;
     }
+    if (r.trackerInfos) {
+      if (p.records) {
+        *p.records = r.trackerInfos;
+      } else {
+        Json list = Json::array();
+        for (const auto& t : *r.trackerInfos) list.push_back(t.toJson());
+        r.result = std::move(list);
+      }
+    }
+    c.complete(std::move(r.result));
   };
   if (!response.file) {
-    settle(entry->completion, response);
+    settle(*entry, response);
     return;
   }
   if (!spill_) {
     CoreMethodResponse r;
     r.error = CoreMethodError{"spill_error", "Core answered with a file but no spill folder is known", std::nullopt};
-    settle(entry->completion, r);
+    settle(*entry, r);
     return;
   }
   struct Job {
@@ -137,7 +159,7 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
   [](std::shared_ptr<Job> job, decltype(settle) settleFn) -> QCoro::Task<void> {
     auto task = job->spill->resolveSpilledResponse(job->response, job->pending.method);
     CoreMethodResponse resolved = co_await task;
-    if (!job->pending.completion.isDone()) settleFn(job->pending.completion, resolved);
+    if (!job->pending.completion.isDone()) settleFn(job->pending, resolved);
   }(std::move(job), settle);
 }
 

@@ -17,6 +17,7 @@
 #include "core/core_method.h"
 #include "core/spilled_results.h"
 #include "core/transport.h"
+#include "models/tracker_info.h"
 
 namespace veldra {
 
@@ -31,16 +32,21 @@ class CoreRpcClient {
   CoreRpcClient& operator=(const CoreRpcClient&) = delete;
 
   QCoro::Task<Json> invoke(Json arguments, CoreMethod method, Millis timeout = kDefaultTimeout);
+  // The core's connection list as records; a spilled answer arrives already read.
+  QCoro::Task<QList<TrackerInfo>> getConnections(Millis timeout = kDefaultTimeout);
   QCoro::Task<void> close();
 
   std::size_t pendingCount() const { return pending_.size(); }
   bool isClosed() const { return closed_; }
 
  private:
+  using RecordsSlot = std::shared_ptr<std::shared_ptr<const QList<TrackerInfo>>>;
   struct Pending {
     Completion<Json> completion;
     CoreMethod method;
+    RecordsSlot records;  // where a caller wants records decoded off the UI thread
   };
+  QCoro::Task<Json> invokeFor(Json arguments, CoreMethod method, Millis timeout, RecordsSlot records);
   void onFrame(const QByteArray& frame);
   void onResponse(CoreMethodResponse response);
   void onCallback(const CoreMethodCall& call);

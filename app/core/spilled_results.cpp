@@ -8,6 +8,7 @@
 #include "common/async.h"
 #include "common/log.h"
 #include "core/sealed_data.h"
+#include "models/tracker_info.h"
 
 namespace veldra {
 
@@ -21,24 +22,12 @@ QString strictUtf8(const QByteArray& bytes) {
   return text;
 }
 
-Json connectionObjects(Json result) {
-  Json out = Json::array();
-  if (result.is_object() && result.contains("connections") && result["connections"].is_array()) {
-    for (auto& item : result["connections"]) {
-      if (item.is_object()) out.push_back(std::move(item));
-    }
-  }
-  return out;
-}
 }  // namespace
 
-Json withResultModel(CoreMethod method, Json object) {
-  if (method != CoreMethod::connectionList) return object;
-  const bool hasError = object.contains("error") && !object["error"].is_null();
-  const bool hasFile = object.contains("file") && !object["file"].is_null();
-  if (hasError || hasFile) return object;
-  object["result"] = connectionObjects(object.contains("result") ? std::move(object["result"]) : Json());
-  return object;
+void withResultModel(CoreMethod method, CoreMethodResponse& response) {
+  if (method != CoreMethod::connectionList || response.error || response.file) return;
+  response.trackerInfos = std::make_shared<const QList<TrackerInfo>>(trackerInfosOf(response.result));
+  response.result = nullptr;
 }
 
 SpilledResults::SpilledResults(QString homeDir, KeyProvider key)
@@ -68,7 +57,6 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
     // The parser rejects malformed UTF-8 itself; no text copy of 10 MB is made.
     Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     if (!value.is_object()) throw AppException("Spilled response is not an object");
-    value = withResultModel(method, std::move(value));
     Json result;
     if (value.contains("result")) {
       result = std::move(value["result"]);
@@ -76,6 +64,7 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
     }
     CoreMethodResponse decoded = CoreMethodResponse::fromJson(value);
     decoded.result = std::move(result);
+    withResultModel(method, decoded);
     removeQuietly(path);
     return decoded;
   } catch (const std::exception& e) {

@@ -33,8 +33,8 @@ class SpilledResults {
   KeyProvider key_;
 };
 
-// Applies the per-method decoder of spilled results (connection.list: the list of
-// connection objects) unless the object carries an error or a file.
-Json withResultModel(CoreMethod method, Json object);
+// Applies the per-method decoder of spilled results (connection.list: its TrackerInfo
+// records) unless the response carries an error or a file; a malformed connection throws.
+void withResultModel(CoreMethod method, CoreMethodResponse& response);
 
 }  // namespace veldra

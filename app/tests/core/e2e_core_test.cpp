@@ -56,20 +56,20 @@ struct Recorder : CoreEventListener {
   QStringList logs;
   QStringList requestHosts;
   qint64 trafficDown = 0;
-  void onLog(const Json& l) override {
+  void onLog(const Log& l) override {
     kinds << "log";
-    logs << QString::fromStdString(l.value("Payload", ""));
+    logs << l.payload;
   }
   void onDelay(const Json&) override { kinds << "delay"; }
-  void onRequest(const Json& t) override {
+  void onRequest(const TrackerInfo& t) override {
     kinds << "request";
-    requestHosts << QString::fromStdString(t["metadata"].value("host", ""));
+    requestHosts << t.metadata.host;
   }
   void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
     kinds << "requestTraffic";
     for (const auto& e : t) trafficDown = std::max(trafficDown, e.download);
   }
-  void onDns(const Json&) override { kinds << "dns"; }
+  void onDns(const DnsQuery&) override { kinds << "dns"; }
   void onLoaded(const QString&) override { kinds << "loaded"; }
 };
 
@@ -175,11 +175,10 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   ASSERT_TRUE(spinUntil([&] { return received.endsWith("hello"); }));
   ASSERT_TRUE(spinUntil([&] { return recorder.trafficDown > 0; }, 4000)) << "requestTraffic events arrive";
 
-  const Json list = rig.call(CoreMethod::connectionList);
-  ASSERT_TRUE(list.is_array());
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_GT(list[0]["download"].get<qint64>(), 0);
-  EXPECT_EQ(list[0]["metadata"]["destinationPort"], std::to_string(hello.port()));
+  const QList<TrackerInfo> list = test::runSync(rig.client->getConnections());
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_GT(list[0].download, 0);
+  EXPECT_EQ(list[0].metadata.destinationPort, QString::number(hello.port()));
   EXPECT_TRUE(QDir(rig.spill->spillDir()).entryList(QDir::Files).isEmpty()) << "the spill file is deleted";
   EXPECT_THROW(test::runSync(rig.spill->readSpilledText(rig.home.filePath("config.yaml"))), CoreMethodException);
 

@@ -224,19 +224,50 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   };
-  // A spilled connection list arrives decoded; the file is deleted.
-  write(dir + "/a.json", R"({"result":{"connections":[{"id":"c1"},3]}})");
-  auto list = rig.start(CoreMethod::connectionList, Millis(5000));
+  // A spilled connection list arrives as records read in the worker; the file is deleted.
+  TrackerInfo c1;
+  c1.id = "c1";
+  c1.start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+  c1.chains = {"DIRECT"};
+  c1.rule = "MATCH";
+  c1.metadata.host = "example.com";
+  Json spilled = {{"result", {{"connections", {c1.toJson(), 3}}}}};
+  write(dir + "/a.json", QByteArray::fromStdString(spilled.dump()));
+  auto connections = std::make_shared<std::optional<QList<TrackerInfo>>>();
+  [](CoreRpcClient* c, std::shared_ptr<std::optional<QList<TrackerInfo>>> out) -> QCoro::Task<void> {
+    *out = co_await c->getConnections(Millis(5000));
+  }(rig.client.get(), connections);
   rig.server->message(QByteArray(R"({"id":"1","file":")") + (dir + "/a.json").toUtf8() + "\"}");
-  test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
-    while (!o->done) co_await systemClock().sleep(Millis(2));
-  }(list));
-  EXPECT_EQ(list->value, Json::parse(R"([{"id":"c1"}])"));
+  test::runSync([](auto o) -> QCoro::Task<void> {
+    while (!o->has_value()) co_await systemClock().sleep(Millis(2));
+  }(connections));
+  EXPECT_EQ(**connections, QList<TrackerInfo>({c1}));
   EXPECT_FALSE(QFile::exists(dir + "/a.json"));
+  // Plain invoke gets the records back as JSON; a malformed connection or a spilled error
+  // fails the call (spill_error, or the error's own code) and the file is deleted.
+  write(dir + "/a2.json", QByteArray::fromStdString(spilled.dump()));
+  write(dir + "/bad.json", R"({"result":{"connections":[{"id":"c2"}]}})");
+  write(dir + "/err.json", R"({"error":{"code":"busy","message":"later"}})");
+  auto plain = rig.start(CoreMethod::connectionList, Millis(5000));
+  auto bad = rig.start(CoreMethod::connectionList, Millis(5000));
+  auto err = rig.start(CoreMethod::connectionList, Millis(5000));
+  rig.server->message(QByteArray(R"({"id":"2","file":")") + (dir + "/a2.json").toUtf8() + "\"}");
+  rig.server->message(QByteArray(R"({"id":"3","file":")") + (dir + "/bad.json").toUtf8() + "\"}");
+  rig.server->message(QByteArray(R"({"id":"4","file":")") + (dir + "/err.json").toUtf8() + "\"}");
+  for (const auto& o : {plain, bad, err}) {
+    test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
+      while (!o->done) co_await systemClock().sleep(Millis(2));
+    }(o));
+  }
+  EXPECT_EQ(plain->value, Json::array({c1.toJson()}));
+  EXPECT_EQ(errorOf<CoreMethodException>(bad->error).code(), "spill_error");
+  EXPECT_EQ(errorOf<CoreMethodException>(err->error).code(), "busy");
+  EXPECT_FALSE(QFile::exists(dir + "/bad.json"));
+  EXPECT_FALSE(QFile::exists(dir + "/err.json"));
   // A file in a subfolder is outside the spill folder: the call fails, the file stays.
   write(dir + "/sub/b.json", R"({"result":1})");
   auto outside = rig.start(CoreMethod::connectionList, Millis(5000));
-  rig.server->message(QByteArray(R"({"id":"2","file":")") + (dir + "/sub/b.json").toUtf8() + "\"}");
+  rig.server->message(QByteArray(R"({"id":"5","file":")") + (dir + "/sub/b.json").toUtf8() + "\"}");
   test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
     while (!o->done) co_await systemClock().sleep(Millis(2));
   }(outside));
@@ -245,7 +276,7 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
   // A list instead of an object: spill_error, file deleted.
   write(dir + "/c.json", "[1,2]");
   auto list2 = rig.start(CoreMethod::connectionList, Millis(5000));
-  rig.server->message(QByteArray(R"({"id":"3","file":")") + (dir + "/c.json").toUtf8() + "\"}");
+  rig.server->message(QByteArray(R"({"id":"6","file":")") + (dir + "/c.json").toUtf8() + "\"}");
   test::runSync([](std::shared_ptr<Rig::Outcome> o) -> QCoro::Task<void> {
     while (!o->done) co_await systemClock().sleep(Millis(2));
   }(list2));
@@ -279,7 +310,44 @@ struct Recorder : CoreEventListener {
   void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
     seen << QStringLiteral("traffic:%1/%2").arg(t["a"].download).arg(t["a"].upload);
   }
+  void onLog(const Log& l) override { seen << "log:" + wireNameQ(l.logLevel) + ":" + l.payload; }
+  void onRequest(const TrackerInfo& t) override { seen << "request:" + t.id + ":" + t.metadata.host; }
+  void onDns(const DnsQuery& q) override { seen << "dns:" + q.domain + ":" + q.answers.join(","); }
 };
+
+// Log lines, requests and DNS queries reach listeners as records; a payload that does not
+// read is logged and skipped, and the next event still arrives.
+TEST(CoreEventsTest, RecordPayloadsAreReadBeforeListenersRun) {
+  test::LogCapture logs;
+  TrackerInfo t;
+  t.id = "r1";
+  t.start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+  t.metadata.host = "example.com";
+  DnsQuery q;
+  q.domain = "example.org";
+  q.type = "A";
+  q.answers = {"1.2.3.4"};
+  q.time = t.start;
+  const Json payload = {
+      {{"type", "log"}, {"data", {{"LogLevel", "warning"}, {"Payload", "hi"}, {"dateTime", "x"}}}},
+      {{"type", "request"}, {"data", {{"id", "broken"}}}},
+      {{"type", "dns"}, {"data", "not an object"}},
+      {{"type", "request"}, {"data", t.toJson()}},
+      {{"type", "dns"}, {"data", q.toJson()}},
+  };
+  CoreEventManager manager;
+  Recorder first, second;
+  manager.addListener(&first);
+  manager.addListener(&second);
+  for (const auto& e : coreEventsFromData(payload)) manager.sendEvent(e);
+  manager.drain();
+  const QStringList expected{"log:warning:hi", "request:r1:example.com", "dns:example.org:1.2.3.4"};
+  EXPECT_EQ(first.seen, expected);
+  EXPECT_EQ(second.seen, expected);
+  EXPECT_EQ(logs.lines(LogLevel::error).size(), 4);  // two bad payloads, for each listener
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event request: "));
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event dns: "));
+}
 
 TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   test::LogCapture logs;
