@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "database/clash_providers_dao.h"
 #include "database/daos.h"
+#include "database/scripts_dao.h"
 
 namespace veldra {
 
@@ -85,6 +87,8 @@ VELDRA_DAO(RulesDao, rulesDao_, rulesDao)
 VELDRA_DAO(ProxyGroupsDao, proxyGroupsDao_, proxyGroupsDao)
 VELDRA_DAO(CustomProxiesDao, customProxiesDao_, customProxiesDao)
 VELDRA_DAO(ProxyDialersDao, proxyDialersDao_, proxyDialersDao)
+VELDRA_DAO(ScriptsDao, scriptsDao_, scriptsDao)
+VELDRA_DAO(ClashProvidersDao, clashProvidersDao_, clashProvidersDao)
 #undef VELDRA_DAO
 
 QString backupPathFor(const QString& path, int fromVersion) {

@@ -34,6 +34,8 @@ class RulesDao;
 class ProxyGroupsDao;
 class CustomProxiesDao;
 class ProxyDialersDao;
+class ScriptsDao;
+class ClashProvidersDao;
 
 // Keeps a change subscription alive; dropping it unsubscribes.
 class Subscription {
@@ -102,6 +104,8 @@ class Database {
   ProxyGroupsDao& proxyGroupsDao();
   CustomProxiesDao& customProxiesDao();
   ProxyDialersDao& proxyDialersDao();
+  ScriptsDao& scriptsDao();
+  ClashProvidersDao& clashProvidersDao();
 
  private:
   struct Watcher {
@@ -122,6 +126,8 @@ class Database {
   std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
   std::unique_ptr<CustomProxiesDao> customProxiesDao_;
   std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
+  std::unique_ptr<ScriptsDao> scriptsDao_;
+  std::unique_ptr<ClashProvidersDao> clashProvidersDao_;
 };
 
 // Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.
