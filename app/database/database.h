@@ -36,6 +36,8 @@ class CustomProxiesDao;
 class ProxyDialersDao;
 class ScriptsDao;
 class ClashProvidersDao;
+class MitmModulesDao;
+class IconSetsDao;
 
 // Keeps a change subscription alive; dropping it unsubscribes.
 class Subscription {
@@ -106,6 +108,8 @@ class Database {
   ProxyDialersDao& proxyDialersDao();
   ScriptsDao& scriptsDao();
   ClashProvidersDao& clashProvidersDao();
+  MitmModulesDao& mitmModulesDao();
+  IconSetsDao& iconSetsDao();
 
  private:
   struct Watcher {
@@ -128,6 +132,8 @@ class Database {
   std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
   std::unique_ptr<ScriptsDao> scriptsDao_;
   std::unique_ptr<ClashProvidersDao> clashProvidersDao_;
+  std::unique_ptr<MitmModulesDao> mitmModulesDao_;
+  std::unique_ptr<IconSetsDao> iconSetsDao_;
 };
 
 // Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.
