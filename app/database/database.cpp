@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "database/clash_providers_dao.h"
 #include "database/daos.h"
+#include "database/icon_sets_dao.h"
+#include "database/mitm_modules_dao.h"
+#include "database/scripts_dao.h"
 
 namespace veldra {
 
@@ -85,6 +89,10 @@ VELDRA_DAO(RulesDao, rulesDao_, rulesDao)
 VELDRA_DAO(ProxyGroupsDao, proxyGroupsDao_, proxyGroupsDao)
 VELDRA_DAO(CustomProxiesDao, customProxiesDao_, customProxiesDao)
 VELDRA_DAO(ProxyDialersDao, proxyDialersDao_, proxyDialersDao)
+VELDRA_DAO(ScriptsDao, scriptsDao_, scriptsDao)
+VELDRA_DAO(ClashProvidersDao, clashProvidersDao_, clashProvidersDao)
+VELDRA_DAO(MitmModulesDao, mitmModulesDao_, mitmModulesDao)
+VELDRA_DAO(IconSetsDao, iconSetsDao_, iconSetsDao)
 #undef VELDRA_DAO
 
 QString backupPathFor(const QString& path, int fromVersion) {

@@ -34,6 +34,10 @@ class RulesDao;
 class ProxyGroupsDao;
 class CustomProxiesDao;
 class ProxyDialersDao;
+class ScriptsDao;
+class ClashProvidersDao;
+class MitmModulesDao;
+class IconSetsDao;
 
 // Keeps a change subscription alive; dropping it unsubscribes.
 class Subscription {
@@ -102,6 +106,10 @@ class Database {
   ProxyGroupsDao& proxyGroupsDao();
   CustomProxiesDao& customProxiesDao();
   ProxyDialersDao& proxyDialersDao();
+  ScriptsDao& scriptsDao();
+  ClashProvidersDao& clashProvidersDao();
+  MitmModulesDao& mitmModulesDao();
+  IconSetsDao& iconSetsDao();
 
  private:
   struct Watcher {
@@ -122,6 +130,10 @@ class Database {
   std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
   std::unique_ptr<CustomProxiesDao> customProxiesDao_;
   std::unique_ptr<ProxyDialersDao> proxyDialersDao_;
+  std::unique_ptr<ScriptsDao> scriptsDao_;
+  std::unique_ptr<ClashProvidersDao> clashProvidersDao_;
+  std::unique_ptr<MitmModulesDao> mitmModulesDao_;
+  std::unique_ptr<IconSetsDao> iconSetsDao_;
 };
 
 // Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.

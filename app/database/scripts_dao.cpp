@@ -1,0 +1,70 @@
+#include "database/scripts_dao.h"
+
+namespace veldra {
+
+Script toScript(const RawScript& row) {
+  Script s;
+  s.id = row.id;
+  s.label = row.label;
+  s.lastUpdateTime = QDateTime::fromSecsSinceEpoch(row.lastUpdateTime);
+  s.url = row.url;
+  if (row.order) s.order = int(*row.order);
+  return s;
+}
+
+RawScript toCompanion(const Script& script, std::optional<int> order) {
+  RawScript row;
+  row.id = script.id;
+  row.label = script.label;
+  // Rounded down to the second, also before 1970.
+  const qint64 ms = script.lastUpdateTime.toMSecsSinceEpoch();
+  row.lastUpdateTime = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  row.url = script.url;
+  const auto o = order ? order : script.order;
+  if (o) row.order = *o;
+  return row;
+}
+
+RawScript readRawScript(SQLite::Statement& st) {
+  RawScript r;
+  r.id = readInt(st, "id");
+  r.label = readText(st, "label");
+  r.lastUpdateTime = readInt(st, "last_update_time");
+  r.url = readTextOrNull(st, "url");
+  r.order = readIntOrNull(st, "order");
+  return r;
+}
+
+Selectable<Script> ScriptsDao::where(QString where, std::vector<SqlValue> params) {
+  Database* db = &db_;
+  return Selectable<Script>(db_, {"scripts"}, [db, where, params]() -> QCoro::Task<std::vector<Script>> {
+    auto job = [where, params](Session& s) {
+      return s.readRows<RawScript>("scripts", schema::scripts().selectAll() + where, params, readRawScript);
+    };
+    std::vector<Script> scripts;
+    for (const auto& row : co_await db->run(std::move(job))) scripts.push_back(toScript(row));
+    co_return scripts;
+  });
+}
+
+Selectable<Script> ScriptsDao::get(std::int64_t scriptId) { return where(" WHERE id = ?", {scriptId}); }
+
+Selectable<Script> ScriptsDao::query() { return where(" ORDER BY \"order\" ASC NULLS LAST, id ASC", {}); }
+
+QCoro::Task<void> ScriptsDao::putAll(std::vector<RawScript> companions) {
+  Batch batch;
+  batch.add([companions = std::move(companions)](Session& s) {
+    for (const auto& c : companions) s.put(schema::scripts(), c.toColumns());
+  });
+  co_await db_.execute(std::move(batch));
+}
+
+void ScriptsDao::putAllWithBatch(Batch& batch, std::vector<Script> scripts) {
+  std::vector<RawScript> rows;
+  for (const auto& script : scripts) rows.push_back(toCompanion(script));
+  batch.add([rows = std::move(rows)](Session& s) {
+    for (const auto& r : rows) s.put(schema::scripts(), r.toColumns());
+  });
+}
+
+}  // namespace veldra
