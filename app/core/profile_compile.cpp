@@ -19,16 +19,6 @@ namespace veldra {
 
 namespace {
 
-class HostnamesOnlyMerger final : public MitmModuleMerger {
- public:
-  Result merge(const QStringList& hostnames, const QList<MitmModuleSource>& modules) const override {
-    if (!modules.isEmpty()) throw AppException(QStringLiteral("No MITM module reader is available"));
-    Result r;
-    r.rules.hostname = hostnames;
-    return r;
-  }
-};
-
 bool isMap(const Json& m, const char* key) {
   const auto it = m.find(key);
   return it != m.end() && it->is_object();
@@ -105,11 +95,6 @@ Json stringList(const QStringList& list) {
 }
 
 }  // namespace
-
-std::shared_ptr<const MitmModuleMerger> hostnamesOnlyMitmMerger() {
-  static const auto merger = std::make_shared<const HostnamesOnlyMerger>();
-  return merger;
-}
 
 QString providersFilePath(const QString& profilesPath, qint64 profileId, const QString& folder, const QString& key) {
   return QDir::toNativeSeparators(QStringList{profilesPath, QStringLiteral("providers"), QString::number(profileId),

@@ -15,60 +15,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/json.h"
-#include "models/mitm.h"
-#include "models/patch_clash_config.h"
-#include "models/profile_overrides.h"
-#include "models/proxy_group.h"
-#include "models/rule.h"
+#include "models/setup_state.h"
 
 namespace veldra {
-
-// One MITM module to merge: its text with the user's argument values and its resources.
-struct MitmModuleSource {
-  QString text;
-  Json argumentValues = Json::object();
-  Json resources = Json::object();
-  bool operator==(const MitmModuleSource&) const = default;
-};
-
-// Parses MITM modules and merges them with the patch's host names. The module reader lives
-// with the traffic inspection code; compilation only needs this.
-class MitmModuleMerger {
- public:
-  struct Result {
-    MitmRules rules;
-    QStringList ruleLines;
-  };
-  virtual ~MitmModuleMerger() = default;
-  // Called in the worker; must not touch shared state.
-  virtual Result merge(const QStringList& hostnames, const QList<MitmModuleSource>& modules) const = 0;
-};
-
-// The merger used when no module reader is installed: host names only; modules fail.
-std::shared_ptr<const MitmModuleMerger> hostnamesOnlyMitmMerger();
-
-struct MakeRealProfileState {
-  QString profilesPath;
-  qint64 profileId = 0;
-  Json rawConfig = Json::object();
-  PatchClashConfig realPatchConfig;
-  ProfileOverrides overrides;
-  bool bypassPrivateRoute = false;
-  bool keepEmptyDnsOverrides = false;
-  bool defaultDirectDns = false;
-  bool appendSystemDns = false;
-  QList<ProxyGroup> proxyGroups;
-  QList<Rule> rules;
-  QList<Rule> addedRules;
-  QString defaultUA;
-  QStringList authentication;
-  Json injectedProxyProviders = Json::object();
-  Json injectedRuleProviders = Json::object();
-  std::optional<QString> matchTarget;
-  bool safeMode = false;
-  QList<MitmModuleSource> mitmModules;
-  std::shared_ptr<const MitmModuleMerger> mitmMerger = hostnamesOnlyMitmMerger();
-};
 
 struct ConfigCounts {
   qint64 groups = 0;
