@@ -46,6 +46,9 @@ std::optional<QByteArray> getBase64(const QString& text);
 // The address with its user information and query masked, for text forms and logs
 // (subscription addresses carry tokens). Text that is no address is returned unchanged.
 QString redactedUrl(const QString& text);
+inline std::optional<QString> redactedUrl(const std::optional<QString>& text) {
+  return text ? std::optional<QString>(redactedUrl(*text)) : std::nullopt;
+}
 
 // A label of at most 64 characters that `isTaken` refuses: the label (or fallback) itself,
 // else with a counter "(n)" added or raised.

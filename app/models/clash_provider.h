@@ -11,6 +11,7 @@
 #include "common/app_path.h"
 #include "common/json.h"
 #include "common/text_form.h"
+#include "common/text_utils.h"
 #include "enum/rule_provider_behavior.h"
 #include "enum/rule_provider_format.h"
 #include "models/file_info.h"
@@ -42,7 +43,7 @@ struct ClashProvider {
     return TextForm("ClashProvider")
         .field("id", id)
         .field("label", label)
-        .field("url", url)
+        .field("url", redactedUrl(url))
         .field("behavior", behavior)
         .field("format", format)
         .field("order", order)

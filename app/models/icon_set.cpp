@@ -34,7 +34,7 @@ QString IconSet::toString() const {
   return TextForm("IconSet")
       .field("id", id)
       .field("name", name)
-      .field("url", url)
+      .field("url", redactedUrl(url))
       .field("icons", icons)
       .field("lastUpdateTime", lastUpdateTime ? isoDateTime(*lastUpdateTime) : QStringLiteral("null"))
       .field("order", order)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/text_form.h"
+#include "common/text_utils.h"
 
 namespace veldra {
 
@@ -30,7 +31,7 @@ struct MitmModule {
     return TextForm("MitmModule")
         .field("id", id)
         .field("name", name)
-        .field("url", url)
+        .field("url", redactedUrl(url))
         .field("enabled", enabled)
         .field("order", order)
         .field("scripts", scripts)

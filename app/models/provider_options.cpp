@@ -1,6 +1,7 @@
 #include "models/provider_options.h"
 
 #include "common/text_form.h"
+#include "common/text_utils.h"
 #include "models/settings_json.h"
 
 namespace veldra {
@@ -30,7 +31,7 @@ Json ProviderHealthCheck::toJson() const {
 
 QString ProviderHealthCheck::toString() const {
   return TextForm("ProviderHealthCheck")
-      .field("url", url)
+      .field("url", redactedUrl(url))
       .field("interval", interval)
       .field("timeout", timeout)
       .field("lazy", lazy)

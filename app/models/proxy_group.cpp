@@ -6,6 +6,7 @@
 #include "common/ids.h"
 #include "common/plain_yaml.h"
 #include "common/text_form.h"
+#include "common/text_utils.h"
 #include "common/yaml_writer.h"
 
 namespace veldra {
@@ -166,7 +167,7 @@ QString ProxyGroup::toString() const {
       .field("interval", interval)
       .field("lazy", lazy)
       .field("disableUDP", disableUDP)
-      .field("url", url)
+      .field("url", redactedUrl(url))
       .field("timeout", timeout)
       .field("maxFailedTimes", maxFailedTimes)
       .field("filter", filter)

@@ -12,6 +12,7 @@
 #include "common/app_path.h"
 #include "common/json.h"
 #include "common/text_form.h"
+#include "common/text_utils.h"
 
 namespace veldra {
 
@@ -36,7 +37,7 @@ struct Script {
 
   Json toJson() const;
   QString toString() const {
-    return TextForm("Script").field("id", id).field("label", label).field("url", url).field("order", order).str();
+    return TextForm("Script").field("id", id).field("label", label).field("url", redactedUrl(url)).field("order", order).str();
   }
 };
 
