@@ -1,6 +1,6 @@
 #pragma once
 // System-wide hot keys: the given list becomes the complete set; presses are reported
-// with the spec's id. Unavailable platforms fail the whole call with a reason.
+// with the hot key's id. Unavailable platforms fail the whole call with a reason.
 
 #include <cstdint>
 #include <functional>
