@@ -65,32 +65,6 @@ std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
   return server;
 }
 
-IpcServer::~IpcServer() { close(); }
-
-void IpcServer::setSink(Sink sink) {
-  std::vector<IpcEvent> early;
-  bool ended;
-  {
-    std::lock_guard lock(sinkMutex_);
-    sink_ = std::move(sink);
-    early.swap(early_);
-    ended = ended_;
-  }
-  for (auto& e : early) sink_(&e);
-  if (ended) sink_(nullptr);
-}
-
-void IpcServer::emit(IpcEvent event) {
-  std::unique_lock lock(sinkMutex_);
-  if (!sink_) {
-    early_.push_back(std::move(event));
-    return;
-  }
-  auto sink = sink_;
-  lock.unlock();
-  sink(&event);
-}
-
 void IpcServer::run() {
   const int lfd = static_cast<int>(listenFd_);
   const int wake = static_cast<int>(wakeRead_);
