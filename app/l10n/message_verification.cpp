@@ -20,19 +20,19 @@ QStringList verifyMessageTable(const MessageLookup& table) {
   int position = 0;
   for (const CatalogueKey& k : catalogueKeys()) catalogue.insert(q(k.key), {position++, k.arity});
 
-  for (const MessageKeySpec& spec : messageKeys()) {
-    const QString key = q(spec.key);
+  for (const MessageKeySpec& keyInfo : messageKeys()) {
+    const QString key = q(keyInfo.key);
     const MessageEntry* entry = table.entry(key);
     if (!entry) {
       problems << where + key + ": missing";
       continue;
     }
-    if (spec.form == MessageForm::plain) {
+    if (keyInfo.form == MessageForm::plain) {
       if (!entry->isFixedText()) problems << where + key + ": expected a fixed text";
       continue;
     }
     QStringList expected;
-    for (int i = 0; i < spec.argCount; ++i) expected << q(spec.args[i].name);
+    for (int i = 0; i < keyInfo.argCount; ++i) expected << q(keyInfo.args[i].name);
     if (entry->isFixedText() || entry->argNames() != expected) {
       problems << where + key + ": expected arguments (" + expected.join(", ") + "), found (" +
                       entry->argNames().join(", ") + ")";
@@ -40,7 +40,7 @@ QStringList verifyMessageTable(const MessageLookup& table) {
     }
     for (const QString& driver : entry->pluralArgs()) {
       const auto index = expected.indexOf(driver);
-      if (spec.args[index].type == ArgType::text) problems << where + key + ": plural by the text " + driver;
+      if (keyInfo.args[index].type == ArgType::text) problems << where + key + ": plural by the text " + driver;
     }
   }
   int previous = -1;

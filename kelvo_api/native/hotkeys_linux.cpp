@@ -29,14 +29,14 @@ class X11HotKeys final : public HotKeys {
     for (const auto& [combo, id] : grabbed_) XUngrabKey(display_, combo.first, combo.second, DefaultRootWindow(display_));
     grabbed_.clear();
     std::vector<HotKeyFailure> failures;
-    for (const auto& spec : specs) {
-      const KeyCode code = XKeysymToKeycode(display_, static_cast<KeySym>(spec.key));
+    for (const auto& hotKey : specs) {
+      const KeyCode code = XKeysymToKeycode(display_, static_cast<KeySym>(hotKey.key));
       if (code == 0) {
-        failures.push_back({spec.id, "key " + std::to_string(spec.key) + " has no key code"});
+        failures.push_back({hotKey.id, "key " + std::to_string(hotKey.key) + " has no key code"});
         continue;
       }
       unsigned mods = 0;
-      for (auto m : spec.modifiers) {
+      for (auto m : hotKey.modifiers) {
         switch (m) {
           case HotKeyModifier::alt: mods |= Mod1Mask; break;
           case HotKeyModifier::capsLock: mods |= LockMask; break;
@@ -47,17 +47,17 @@ class X11HotKeys final : public HotKeys {
         }
       }
       if (grabbed_.count({code, mods})) {
-        failures.push_back({spec.id, "the combination is already taken by another hot key"});
+        failures.push_back({hotKey.id, "the combination is already taken by another hot key"});
         continue;
       }
       xErrors = 0;
       XGrabKey(display_, code, mods, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
       XSync(display_, False);
       if (xErrors != 0) {
-        failures.push_back({spec.id, "the combination is taken by another program"});
+        failures.push_back({hotKey.id, "the combination is taken by another program"});
         continue;
       }
-      grabbed_[{code, mods}] = spec.id;
+      grabbed_[{code, mods}] = hotKey.id;
     }
     XFlush(display_);
     return failures;

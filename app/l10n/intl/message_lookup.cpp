@@ -109,10 +109,10 @@ MessageEntry MessageEntry::fromJson(const Json& j) {
   }
   QStringList partNames;
   if (j.contains("parts")) {
-    for (const auto& [name, spec] : j.at("parts").items()) {
+    for (const auto& [name, plural] : j.at("parts").items()) {
       partNames.push_back(QString::fromStdString(name));
       try {
-        e.parts_.push_back(parsePlural(spec, e.argNames_));
+        e.parts_.push_back(parsePlural(plural, e.argNames_));
       } catch (const JsonError& err) {
         throw err.within("parts." + QString::fromStdString(name));
       }
