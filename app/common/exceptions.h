@@ -22,6 +22,12 @@ class AppException : public std::exception {
   QByteArray what_;
 };
 
+// Something is not in the state the call needs: no key answered, a transport already closed.
+class StateError : public AppException {
+ public:
+  using AppException::AppException;
+};
+
 // A failure whose message is shown to the user as it is.
 class MessageException : public AppException {
  public:

@@ -20,11 +20,6 @@
 
 namespace veldra {
 
-// The expected state is missing (no key answered).
-class StateError : public AppException {
- public:
-  using AppException::AppException;
-};
 // Bytes that do not have the expected form.
 class FormatError : public AppException {
  public:

@@ -146,12 +146,6 @@ class TimeoutException : public AppException {
   qint64 durationMs_;
 };
 
-// A wrong state of a transport or binding ("IPC transport is closed").
-class StateError : public AppException {
- public:
-  using AppException::AppException;
-};
-
 bool isUnansweredCoreError(std::exception_ptr error);
 LogLevel coreFailureLogLevel(std::exception_ptr error);
 
