@@ -373,7 +373,7 @@ Json DevCore::call(const QString& method, const Json& args) {
     providers_ = std::move(providers);
     options_ = args.is_object() && args.value("options", Json()).is_object() ? args["options"] : Json::object();
     mitm_.setCapturing(options_.value("mitm-capture", false) == true);
-    ++routeVersion_;
+    routeMoved();
     for (const auto& p : providers_.all()) {
       if (!p.loadError.isEmpty()) log("warning", "provider " + p.name + ": " + p.loadError);
     }
@@ -389,7 +389,7 @@ Json DevCore::call(const QString& method, const Json& args) {
   if (method == "config.clear") {
     config_ = Json::object();
     providers_.clear();
-    ++routeVersion_;
+    routeMoved();
     return nullptr;
   }
   if (method == "config.update") {
@@ -443,7 +443,7 @@ Json DevCore::call(const QString& method, const Json& args) {
     if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
     const bool changed = selected_.value(group) != proxy;
     selected_[group] = proxy;
-    if (changed) ++routeVersion_;
+    if (changed) routeMoved();
     return {{"message", ""}, {"changed", changed}};
   }
   if (method == "proxy.convert" || method == "shareLink.decode") return Json::array();
@@ -491,8 +491,26 @@ Json DevCore::call(const QString& method, const Json& args) {
     proxy_.stop();
     return nullptr;
   }
-  if (method == "route.watch") return routeFields();
-  if (method == "route.check") return Json::array();
+  if (method == "route.watch") {
+    watchingRoute_ = args.is_object() && args.value("watch", false) == true;
+    return routeFields();
+  }
+  if (method == "route.check") {
+    const Json routes = args.is_object() ? args.value("routes", Json()) : Json();
+    if (!routes.is_array()) throw CoreError{"invalid_arguments", "the argument \"routes\" must be a list"};
+    Json held = Json::array();
+    for (const auto& hits : routes) {
+      bool holds = hits.is_array();
+      for (const auto& hit : hits.is_array() ? hits : Json::array()) {
+        const QString proxy = hit.is_object() ? q(hit.value("proxy", Json())) : QString();
+        holds = holds && knownOutbound(proxy) && exitOf(proxy) == q(hit.value("exit", Json()));
+      }
+      held.push_back(holds);
+    }
+    Json answer = routeFields();
+    answer["held"] = held;
+    return answer;
+  }
   if (method == "geo.update") {
     event("geoUpdate", {{"type", "geoip"}, {"updating", false}, {"skipped", true}, {"error", nullptr}});
     return nullptr;
@@ -506,6 +524,11 @@ Json DevCore::call(const QString& method, const Json& args) {
     return nullptr;
   }
   throw CoreError{"unknown_method", "unknown method " + method};
+}
+
+void DevCore::routeMoved() {
+  ++routeVersion_;
+  if (watchingRoute_) event("routeChanged", routeFields());
 }
 
 Json DevCore::routeFields() const { return {{"core-epoch", coreEpoch_}, {"route-version", routeVersion_}}; }
@@ -549,6 +572,11 @@ bool DevCore::rejects(const QString& name, int depth) const {
   return false;
 }
 
+QString DevCore::exitOf(const QString& name) const {
+  // Every outbound of this core leaves directly, unless the route ends in REJECT.
+  return !name.isEmpty() && rejects(name) ? QStringLiteral("REJECT") : QStringLiteral("DIRECT");
+}
+
 bool DevCore::callAsync(const QString& method, const Json& args, const Answer& answer) {
   if (method == "proxy.testDelay") {
     const QString name = textArg(args, "proxy-name");
@@ -579,19 +607,17 @@ bool DevCore::callAsync(const QString& method, const Json& args, const Answer& a
       if (!item.is_string()) throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" holds a value that is not text").arg(listKey)};
       items << q(item);
     }
-    const bool rejected = !name.isEmpty() && rejects(name);
-    Json base = routeFields();
-    base["hits"] = Json::array();
+    const ProbeRoute route{name.isEmpty() ? QStringLiteral("DIRECT") : name, exitOf(name)};
+    const Json base = routeFields();
     if (method == "probe.outboundIp") {
       for (const auto& u : items) httpUrl(u, "urls");
-      base["node-hits"] = Json::array();
-      probeOutboundIp(this, items, timeout, rejected, base, answer.ok);
+      probeOutboundIp(this, items, timeout, route, base, answer.ok);
     } else {
       QHash<QString, QUrl> addresses = defaultServiceAddresses();
       for (auto it = faults_.serviceUrls.cbegin(); it != faults_.serviceUrls.cend(); ++it) {
         addresses.insert(it.key(), QUrl(it.value()));
       }
-      probeServices(this, items, addresses, timeout, rejected, base, answer.ok);
+      probeServices(this, items, addresses, timeout, route, base, answer.ok);
     }
     return true;
   }

@@ -56,7 +56,9 @@ class DevCore : public QObject {
   QStringList providerProxyNames(const Json& group) const;
   bool knownOutbound(const QString& name) const;
   bool rejects(const QString& name, int depth = 0) const;
+  QString exitOf(const QString& name) const;
   Json routeFields() const;
+  void routeMoved();  // the route version moves on; watchers hear of it
   void reply(const Json& response);
   void sendFrame(const QByteArray& bytes);
   void event(const char* type, Json data);
@@ -82,6 +84,7 @@ class DevCore : public QObject {
   MitmRecorder mitm_;
   qint64 coreEpoch_ = 0;
   qint64 routeVersion_ = 0;
+  bool watchingRoute_ = false;
   QHash<QString, QString> selected_;
   QHash<QString, QPair<qint64, qint64>> lastTraffic_;
   MixedProxy proxy_;

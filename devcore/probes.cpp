@@ -14,6 +14,11 @@ void copyFields(Json& into, const Json& base) {
   for (auto it = base.begin(); it != base.end(); ++it) into[it.key()] = it.value();
 }
 
+// The routing decision a probe's connection to `url` met.
+Json hitFor(const QUrl& url, const QString& proxy, const QString& exit) {
+  return {{"host", s(url.host())}, {"proxy", s(proxy)}, {"exit", s(exit)}};
+}
+
 }  // namespace
 
 void testDelay(QObject* context, const QString& name, const QUrl& url, int timeoutMs, bool rejected,
@@ -49,6 +54,8 @@ struct OutboundRun {
   int next = 0;
   int timeoutMs = 0;
   Json base;
+  ProbeRoute route;
+  Json hits = Json::array();
   std::function<void(Json)> done;
 
   void finish(const QString& url, const QByteArray& body, qint64 delay, const QString& error) {
@@ -56,9 +63,12 @@ struct OutboundRun {
     j["url"] = s(url);
     j["body"] = s(QString::fromUtf8(body));
     j["delay"] = delay;
-    j["chains"] = Json::array({"DIRECT"});
+    j["chains"] = Json::array({s(route.exit)});
     j["error"] = error.isEmpty() ? Json() : Json(s(error));
     copyFields(j, base);
+    j["hits"] = hits;
+    // The node itself is the exit: probing it directly meets the same decision.
+    j["node-hits"] = error.isEmpty() ? Json::array({hitFor(QUrl(url), route.exit, route.exit)}) : Json::array();
     done(j);
   }
 };
@@ -70,6 +80,7 @@ void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
     return;
   }
   const QString url = run->urls[run->next++];
+  run->hits.push_back(hitFor(QUrl(url), run->route.proxy, run->route.exit));
   FetchOptions options;
   options.timeoutMs = run->timeoutMs;
   options.maxBytes = 256 << 10;
@@ -85,15 +96,17 @@ void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
 
 }  // namespace
 
-void probeOutboundIp(QObject* context, const QStringList& urls, int timeoutMs, bool rejected, const Json& base,
-                     std::function<void(Json)> done) {
+void probeOutboundIp(QObject* context, const QStringList& urls, int timeoutMs, const ProbeRoute& route,
+                     const Json& base, std::function<void(Json)> done) {
   auto run = std::make_shared<OutboundRun>();
   run->context = context;
   run->urls = urls;
   run->timeoutMs = timeoutMs;
   run->base = base;
+  run->route = route;
   run->done = std::move(done);
-  if (rejected) {
+  if (route.rejected()) {
+    run->hits.push_back(hitFor(QUrl(urls.value(0)), route.proxy, route.exit));
     run->finish(urls.value(0), {}, 0, QStringLiteral("the route rejects the connection"));
     return;
   }
@@ -101,7 +114,7 @@ void probeOutboundIp(QObject* context, const QStringList& urls, int timeoutMs, b
 }
 
 void probeServices(QObject* context, const QStringList& names, const QHash<QString, QUrl>& addresses,
-                   int timeoutMs, bool rejected, const Json& base, std::function<void(Json)> done) {
+                   int timeoutMs, const ProbeRoute& route, const Json& base, std::function<void(Json)> done) {
   struct Run {
     Json items = Json::array();
     int waiting = 0;
@@ -115,14 +128,16 @@ void probeServices(QObject* context, const QStringList& names, const QHash<QStri
     item["status"] = "failed";
     item["region"] = "";
     item["delay"] = 0;
-    item["chains"] = Json::array({"DIRECT"});
+    item["chains"] = Json::array({s(route.exit)});
     item["checked-at"] = QDateTime::currentMSecsSinceEpoch();
     copyFields(item, base);
+    const QUrl address = addresses.value(name);
+    item["hits"] = address.isValid() ? Json::array({hitFor(address, route.proxy, route.exit)}) : Json::array();
     run->items.push_back(item);
   }
   for (int i = 0; i < names.size(); ++i) {
     const QUrl address = addresses.value(names[i]);
-    if (rejected || !address.isValid()) continue;
+    if (route.rejected() || !address.isValid()) continue;
     ++run->waiting;
     FetchOptions options;
     options.timeoutMs = timeoutMs;

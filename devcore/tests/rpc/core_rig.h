@@ -45,6 +45,7 @@ class LocalHttp {
     QByteArray headers;  // "Name: value\r\n" lines
     QByteArray body;
     bool silent = false;
+    QByteArray raw;  // when set, the whole answer as it goes on the wire
   };
   LocalHttp() {
     server_.listen(QHostAddress::LocalHost, 0);
@@ -68,6 +69,10 @@ class LocalHttp {
             ++hits[path];
             const Route route = routes.value(path, Route{404, {}, "missing", false});
             if (route.silent) continue;
+            if (!route.raw.isEmpty()) {
+              socket->write(route.raw);
+              continue;
+            }
             socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Length: " +
                           QByteArray::number(route.body.size()) + "\r\n" + route.headers + "\r\n" + route.body);
           }
@@ -88,6 +93,8 @@ struct Events : CoreEventListener {
   QList<Json> delays;
   void onLoaded(const QString& name) override { loaded << name; }
   void onDelay(const Json& d) override { delays << d; }
+  void onRouteChanged(const Json& snapshot) override { routes << snapshot; }
+  QList<Json> routes;
 };
 
 struct CoreRig {

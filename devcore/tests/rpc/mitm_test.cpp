@@ -24,6 +24,9 @@ TEST(DevCoreMitmTest, RecordsPlainHttpExchangesWhileCapturing) {
   LocalHttp http;
   http.routes["/a"] = {200, "Content-Type: text/plain\r\n", "hello"};
   http.routes["/b"] = {201, {}, "pong"};
+  http.routes["/chunked"] = {200, {}, {}, false,
+                             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=1\r\nde\r\n0\r\n\r\n"};
+  http.routes["/head"] = {200, {}, {}, false, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"};
   const quint16 origin = QUrl(http.url("/")).port();
   CoreRig rig;
   const quint16 mixed = freePort();
@@ -42,13 +45,27 @@ TEST(DevCoreMitmTest, RecordsPlainHttpExchangesWhileCapturing) {
   client.write("POST http://" + host + "/b HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 4\r\n\r\nping");
   ASSERT_TRUE(spinUntil([&] { return received.endsWith("pong"); }));
 
+  // A chunked answer and a bodiless answer to HEAD keep the stream in step for the next one.
+  client.write("GET http://" + host + "/chunked HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  ASSERT_TRUE(spinUntil([&] { return received.endsWith("0\r\n\r\n"); }));
+  client.write("HEAD http://" + host + "/head HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  ASSERT_TRUE(spinUntil([&] { return received.endsWith("Content-Length: 10\r\n\r\n"); }));
+  client.write("GET http://" + host + "/a HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  ASSERT_TRUE(spinUntil([&] { return received.endsWith("hello"); }));
+
   const QString connection = connectionTo(rig, origin);
   ASSERT_FALSE(connection.isEmpty());
   MitmExchangeList list;
   ASSERT_TRUE(spinUntil([&] {
     list = MitmExchangeList::fromJson(rig.call(CoreMethod::mitmExchanges, {{"id", connection.toStdString()}}));
-    return list.exchanges.size() == 2 && !list.exchanges[1].pending;
+    return list.exchanges.size() == 5 && !list.exchanges[4].pending;
   }));
+  EXPECT_EQ(list.exchanges[2].responseSize, 5);
+  EXPECT_EQ(list.exchanges[3].method, "HEAD");
+  EXPECT_EQ(list.exchanges[3].responseSize, 0);
+  EXPECT_FALSE(list.exchanges[3].pending);
+  EXPECT_EQ(list.exchanges[4].status, 200);
+  EXPECT_EQ(list.exchanges[4].responseSize, 5);
   EXPECT_TRUE(list.capturing);
   EXPECT_TRUE(list.since.has_value());
   EXPECT_FALSE(list.closed);
@@ -71,6 +88,7 @@ TEST(DevCoreMitmTest, RecordsPlainHttpExchangesWhileCapturing) {
   EXPECT_EQ(QByteArray::fromBase64(body(list.exchanges[0].id, true).data.toLatin1()), "hello");
   EXPECT_EQ(QByteArray::fromBase64(body(list.exchanges[1].id, false).data.toLatin1()), "ping");
   EXPECT_EQ(QByteArray::fromBase64(body(list.exchanges[1].id, true).data.toLatin1()), "pong");
+  EXPECT_EQ(QByteArray::fromBase64(body(list.exchanges[2].id, true).data.toLatin1()), "abcde");
 
   // Ended connections say so; unknown exchanges are answered with nothing.
   client.disconnectFromHost();

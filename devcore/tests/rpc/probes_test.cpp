@@ -84,6 +84,20 @@ TEST(DevCoreProbesTest, OutboundIpAndServiceProbes) {
   const OutboundIpResult blocked = OutboundIpResult::fromJson(rig.call(
       CoreMethod::probeOutboundIp, {{"proxy-name", "Block"}, {"urls", {http.url("/ip").toStdString()}}, {"timeout", 2000}}));
   EXPECT_TRUE(blocked.error.has_value());
+  EXPECT_EQ(ip.hits, (std::vector<RouteHit>(2, RouteHit{"127.0.0.1", "p1", "DIRECT"})))
+      << "one decision per address tried";
+  EXPECT_EQ(blocked.hits, (std::vector<RouteHit>{RouteHit{"127.0.0.1", "Block", "REJECT"}}));
+
+  // A route holds while its decisions would still be made; a new choice moves the version.
+  const RouteSnapshot watched = RouteSnapshot::fromJson(rig.call(CoreMethod::routeWatch, {{"watch", true}}));
+  EXPECT_EQ(watched.coreEpoch, ip.coreEpoch);
+  const Json question = CheckRoutesParams{{ip.hits, blocked.hits}}.toJson();
+  EXPECT_EQ(RouteCheck::fromJson(rig.call(CoreMethod::routeCheck, question)).held, (std::vector<bool>{true, true}));
+  rig.call(CoreMethod::proxySelect, {{"group-name", "Block"}, {"proxy-name", "p1"}});
+  const RouteCheck after = RouteCheck::fromJson(rig.call(CoreMethod::routeCheck, question));
+  EXPECT_EQ(after.held, (std::vector<bool>{true, false}));
+  EXPECT_EQ(after.routeVersion, watched.routeVersion + 1);
+  EXPECT_TRUE(spinUntil([&] { return rig.events.routes.size() == 1; })) << "a watched route reports its move";
 
   const Json items = rig.call(CoreMethod::probeServices, {{"proxy-name", "DIRECT"},
                                                           {"names", {"google", "netflix", "claude", "github", "unheard"}},
