@@ -19,6 +19,15 @@ QByteArray FetchResult::header(const QByteArray& name) const {
 }
 
 void fetchDirect(QObject* context, const QUrl& url, FetchOptions options, std::function<void(FetchResult)> done) {
+  // Only the network: a "file:" or other local scheme would hand out local files.
+  if (url.scheme() != "http" && url.scheme() != "https") {
+    QTimer::singleShot(0, context, [done, url] {
+      FetchResult r;
+      r.error = QStringLiteral("only http and https addresses are fetched: ") + url.scheme();
+      done(std::move(r));
+    });
+    return;
+  }
   // A manager of its own: a delay test measures a fresh connection, not a pooled one.
   auto* manager = new QNetworkAccessManager();
   manager->setProxy(QNetworkProxy::NoProxy);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include "config_files.h"
 #include "rule_sets.h"
@@ -117,7 +118,10 @@ void ProviderStore::load(const Json& config, const QString& homeDir, const QByte
       QString path = q(d.value("path", Json()));
       if (type == "http") {
         p.vehicle = "HTTP";
-        if (p.url.isEmpty()) throw CoreError{"config_rejected", "provider " + p.name + ": an http provider needs a url"};
+        const QUrl url(p.url);
+        if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) {
+          throw CoreError{"config_rejected", "provider " + p.name + ": an http provider needs an http(s) url"};
+        }
         if (path.isEmpty()) {
           path = QStringLiteral("providers/%1/%2")
                      .arg(proxy ? "proxies" : "rules",

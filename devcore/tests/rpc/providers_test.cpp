@@ -110,6 +110,7 @@ TEST(DevCoreProvidersTest, RefusesProviderPathsOutsideTheHomeFolder) {
       {"proxy-providers:\n  p: {type: http, url: \"http://127.0.0.1:1/\", path: /tmp/elsewhere.yaml}\n"},
       {"rule-providers:\n  r: {type: file, behavior: domain, path: rules/x, format: binary}\n"},
       {"proxy-providers:\n  p: {type: http}\n"},
+      {"proxy-providers:\n  p: {type: http, url: \"file:///etc/passwd\"}\n"},
   };
   for (const auto& c : cases) {
     rig.write("config.yaml", c.yaml, true);
@@ -146,6 +147,7 @@ TEST(DevCoreProvidersTest, CompilesAndDumpsRuleSets) {
 
   // Errors: names that are paths, missing sources, failed downloads, unreadable content.
   EXPECT_EQ(rig.failure(CoreMethod::ruleSetCompile, {{"name", "../x"}, {"url", ""}}), "invalid_arguments");
+  EXPECT_EQ(rig.failure(CoreMethod::ruleSetCompile, {{"name", "f"}, {"url", "file:///etc/hostname"}}), "invalid_arguments");
   EXPECT_EQ(rig.failure(CoreMethod::ruleSetCompile, {{"name", "absent"}, {"url", ""}}), "rule_set_invalid");
   EXPECT_EQ(rig.failure(CoreMethod::ruleSetCompile, {{"name", "g"}, {"url", http.url("/gone").toStdString()}}),
             "rule_set_download_failed");
