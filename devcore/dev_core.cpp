@@ -383,7 +383,9 @@ Json DevCore::call(const QString& method, const Json& args) {
       }
     }
     for (const auto& g : config_.value("proxy-groups", Json::array())) event("loaded", g["name"]);
-    for (const auto& p : providers_.all()) event("loaded", s(p.name));
+    for (const auto& p : providers_.all()) {
+      if (p.updatedAt.toMSecsSinceEpoch() > 0) event("loaded", s(p.name));  // only those with content
+    }
     return nullptr;
   }
   if (method == "config.clear") {

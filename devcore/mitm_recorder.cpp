@@ -211,7 +211,13 @@ const MitmRecorder::Exchange* MitmRecorder::byId(qint64 id) const {
 }
 
 void MitmRecorder::trim() {
-  while (int(exchanges_.size()) > maxExchanges_) exchanges_.pop_front();
+  // Bounded by count and by the bodies held: the oldest exchanges go first.
+  qint64 held = 0;
+  for (const auto& x : exchanges_) held += x.request.body.size() + x.response.body.size();
+  while (!exchanges_.empty() && (int(exchanges_.size()) > maxExchanges_ || held > kMaxHeldBytes)) {
+    held -= exchanges_.front().request.body.size() + exchanges_.front().response.body.size();
+    exchanges_.pop_front();
+  }
 }
 
 void MitmRecorder::feed(const QString& connection, bool upstream, const QByteArray& bytes, bool first) {
@@ -255,6 +261,7 @@ void MitmRecorder::feed(const QString& connection, bool upstream, const QByteArr
       // The request just completed is the newest one of the connection.
       if (c->awaiting.empty()) return;
       if (Exchange* x = byId(c->awaiting.back())) x->request = message;
+      trim();
     };
     c->up->feed(bytes, events);
   } else {
@@ -276,6 +283,7 @@ void MitmRecorder::feed(const QString& connection, bool upstream, const QByteArr
         x->pending = false;
         x->duration = x->clock.elapsed();
       }
+      trim();
     };
     c->down->feed(bytes, events);
   }

@@ -103,6 +103,7 @@ class MitmRecorder {
   Exchange* byId(qint64 id);
   const Exchange* byId(qint64 id) const;
   void trim();
+  static constexpr qint64 kMaxHeldBytes = qint64(64) << 20;
 
   qint64 bodyLimit_;
   int maxExchanges_;

@@ -55,6 +55,8 @@ TEST(DevCoreProvidersTest, ListsUpdatesAndSideLoadsTheConfiguredProviders) {
   EXPECT_FALSE(providers["pinned"].path.has_value());
   EXPECT_EQ(providers["blocks"].type, "Rule");
   EXPECT_EQ(providers["blocks"].count, 2);
+  EXPECT_TRUE(spinUntil([&] { return rig.events.loaded.contains("local"); }));
+  EXPECT_FALSE(rig.events.loaded.contains("remote")) << "a provider without content is not loaded";
 
   // An HTTP provider is fetched on request, stored at its path and announced as loaded.
   const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
