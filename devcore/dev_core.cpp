@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -12,7 +13,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,75 +21,52 @@
 #include <cstring>
 #include <yaml-cpp/yaml.h>
 
+#include "config_files.h"
+#include "fetch.h"
+#include "probes.h"
+#include "rule_sets.h"
+
 namespace devcore {
 
 namespace {
 
-struct CoreError {
-  QString code;
-  QString message;
-};
-
-std::string s(const QString& q) { return q.toStdString(); }
-QString q(const Json& j) { return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString(); }
 QString arg(const Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key)) return {};
   return q(args[key]);
 }
 
-Json yamlToJson(const YAML::Node& n) {
-  switch (n.Type()) {
-    case YAML::NodeType::Map: {
-      Json j = Json::object();
-      for (const auto& kv : n) j[kv.first.as<std::string>()] = yamlToJson(kv.second);
-      return j;
-    }
-    case YAML::NodeType::Sequence: {
-      Json j = Json::array();
-      for (const auto& item : n) j.push_back(yamlToJson(item));
-      return j;
-    }
-    case YAML::NodeType::Scalar: {
-      const std::string v = n.Scalar();
-      if (n.Tag() == "!") return v;  // quoted
-      if (v == "true") return true;
-      if (v == "false") return false;
-      if (v == "null" || v == "~") return nullptr;
-      char* end = nullptr;
-      const long long i = std::strtoll(v.c_str(), &end, 10);
-      if (!v.empty() && end != nullptr && *end == '\0') return i;
-      return v;
-    }
-    default:
-      return nullptr;
+// A required text argument: missing or not text is "invalid_arguments".
+QString textArg(const Json& args, const char* key) {
+  if (!args.is_object() || !args.contains(key) || !args[key].is_string()) {
+    throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be text").arg(key)};
   }
+  return q(args[key]);
 }
 
-const QByteArray kSealHeader = QByteArray("VELDRA-CONFIG") + char(0x01);
-
-QByteArray openSealed(const QByteArray& bytes, const QByteArray& key) {
-  if (!bytes.startsWith(kSealHeader)) return bytes;
-  if (key.size() != 32) throw CoreError{"config_rejected", "the configuration is sealed and no key was given"};
-  if (bytes.size() < kSealHeader.size() + 28) throw CoreError{"config_rejected", "sealed file is truncated"};
-  const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.constData() + kSealHeader.size());
-  const int len = int(bytes.size() - kSealHeader.size() - 28);
-  QByteArray tag = bytes.right(16);
-  QByteArray out(len, '\0');
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  int n = 0, fin = 0;
-  const bool ok =
-      EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nonce) == 1 &&
-      EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kSealHeader.constData()),
-                        int(kSealHeader.size())) == 1 &&
-      EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n, nonce + 12, len) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &fin) == 1;
-  EVP_CIPHER_CTX_free(ctx);
-  if (!ok) throw CoreError{"config_rejected", "the sealed configuration does not open with the given key"};
-  return out;
+qint64 intArg(const Json& args, const char* key) {
+  if (!args.is_object() || !args.contains(key) || !args[key].is_number()) {
+    throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a number").arg(key)};
+  }
+  return args[key].is_number_integer() ? args[key].get<qint64>() : qint64(args[key].get<double>());
 }
+
+// A probe's time limit: positive and at most ten minutes.
+int timeoutArg(const Json& args, qint64 fallback) {
+  const qint64 t = args.is_object() && args.contains("timeout") ? intArg(args, "timeout") : fallback;
+  if (t <= 0) throw CoreError{"invalid_arguments", "the argument \"timeout\" must be positive"};
+  return int(std::min<qint64>(t, 600000));
+}
+
+QUrl httpUrl(const QString& text, const char* key) {
+  const QUrl url(text);
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) {
+    throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" is not an http(s) URL: %2").arg(key, text)};
+  }
+  return url;
+}
+
+// Recorded headers and bodies may hold bytes that are not UTF-8: they are replaced, never fatal.
+std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -102,7 +79,10 @@ DevCore::DevCore(QString socketPath, Faults faults)
             log("info", QStringLiteral("[TCP] %1:%2 --> %3:%4 match Match using DIRECT")
                             .arg(c.sourceIP).arg(c.sourcePort).arg(c.host).arg(c.destinationPort));
           },
-          [this](const QString& id) { lastTraffic_.remove(id); },
+          [this](const QString& id) {
+            lastTraffic_.remove(id);
+            mitm_.closed(id);
+          },
           [this](const QString& domain, const QStringList& answers, qint64 ms, const QString& error) {
             Json d = Json::object();
             d["domain"] = s(domain);
@@ -117,7 +97,11 @@ DevCore::DevCore(QString socketPath, Faults faults)
             d["delay"] = ms;
             d["time"] = s(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
             event("dns", d);
+          },
+          [this](const QString& id, bool upstream, const QByteArray& bytes, bool first) {
+            mitm_.feed(id, upstream, bytes, first);
           }}) {
+  coreEpoch_ = QDateTime::currentMSecsSinceEpoch();
   traffic_.setInterval(1000);
   connect(&traffic_, &QTimer::timeout, this, &DevCore::trafficTick);
 }
@@ -203,14 +187,14 @@ void DevCore::reply(const Json& response) {
     sendFrame("{not json");
     return;
   }
-  QByteArray bytes = QByteArray::fromStdString(response.dump());
+  QByteArray bytes = QByteArray::fromStdString(dumpJson(response));
   if (bytes.size() > faults_.spillThreshold && response.contains("result")) {
     const QString path = writeSpill(bytes);
     if (!path.isEmpty()) {
       Json small = Json::object();
       small["id"] = response["id"];
       small["file"] = s(path);
-      bytes = QByteArray::fromStdString(small.dump());
+      bytes = QByteArray::fromStdString(dumpJson(small));
     }
   }
   sendFrame(bytes);
@@ -242,7 +226,7 @@ void DevCore::event(const char* type, Json data) {
   Json call = Json::object();
   call["method"] = "message";
   call["arguments"] = e;
-  sendFrame(QByteArray::fromStdString(call.dump()));
+  sendFrame(QByteArray::fromStdString(dumpJson(call)));
 }
 
 void DevCore::log(const QString& level, const QString& text) {
@@ -257,18 +241,32 @@ void DevCore::log(const QString& level, const QString& text) {
 void DevCore::handle(const Json& request) {
   if (!request.is_object() || !request.contains("method") || !request["method"].is_string()) return;
   const QString method = q(request["method"]);
-  Json response = Json::object();
-  if (request.contains("id")) response["id"] = request["id"];
+  const Json id = request.contains("id") ? request["id"] : Json();
+  const bool hasId = request.contains("id");
+  auto respond = [this, id, hasId](std::optional<Json> result, const CoreError* error) {
+    Json response = Json::object();
+    if (hasId) response["id"] = id;
+    if (error != nullptr) {
+      response["error"] = {{"code", s(error->code)}, {"message", s(error->message)}};
+    } else {
+      response["result"] = result ? std::move(*result) : Json();
+    }
+    reply(response);
+  };
+  const Answer answer{[respond](Json result) { respond(std::move(result), nullptr); },
+                      [respond](const CoreError& e) { respond(std::nullopt, &e); }};
+  const Json args = request.contains("arguments") ? request["arguments"] : Json();
   try {
-    response["result"] = call(method, request.contains("arguments") ? request["arguments"] : Json());
+    const bool free = method == "core.init" || method == "core.initialized" || method == "core.gc" ||
+                      method == "core.memory";
+    if (!initialized_ && !free) throw CoreError{"core_unavailable", "core.init has not been called"};
+    if (callAsync(method, args, answer)) return;
+    answer.ok(call(method, args));
   } catch (const CoreError& e) {
-    response.erase("result");
-    response["error"] = {{"code", s(e.code)}, {"message", s(e.message)}};
+    answer.fail(e);
   } catch (const std::exception& e) {
-    response.erase("result");
-    response["error"] = {{"code", "internal_error"}, {"message", e.what()}};
+    answer.fail(CoreError{"internal_error", QString::fromUtf8(e.what())});
   }
-  reply(response);
 }
 
 QByteArray DevCore::readConfigFile(const QString& path) {
@@ -278,12 +276,7 @@ QByteArray DevCore::readConfigFile(const QString& path) {
 }
 
 Json DevCore::parseConfig(const QByteArray& yaml) {
-  Json config;
-  try {
-    config = yamlToJson(YAML::Load(yaml.toStdString()));
-  } catch (const std::exception& e) {
-    throw CoreError{"config_rejected", QString::fromUtf8(e.what())};
-  }
+  Json config = parseYaml(yaml, "config_rejected");
   if (config.is_null()) config = Json::object();
   if (!config.is_object()) throw CoreError{"config_rejected", "the configuration is not a map"};
   QSet<QString> names{"DIRECT", "REJECT"};
@@ -318,9 +311,17 @@ Json DevCore::proxyList() const {
     proxies[p["name"].get<std::string>()] = entry;
     all << q(p["name"]);
   }
+  for (const auto& provider : providers_.all()) {
+    for (const auto& p : provider.proxies) {
+      if (proxies.contains(p["name"].get<std::string>())) continue;
+      proxies[p["name"].get<std::string>()] = {{"name", p["name"]}, {"type", p.value("type", "unknown")}};
+      all << q(p["name"]);
+    }
+  }
   for (const auto& g : config_.value("proxy-groups", Json::array())) {
     const QString name = q(g["name"]);
     Json members = g.value("proxies", Json::array());
+    for (const QString& used : providerProxyNames(g)) members.push_back(s(used));
     QString now = selected_.value(name);
     if (now.isEmpty() && !members.empty()) now = q(members[0]);
     Json entry = {{"name", s(name)}, {"type", g.value("type", "Selector")}, {"all", members}, {"now", s(now)}};
@@ -356,9 +357,6 @@ Json DevCore::call(const QString& method, const Json& args) {
     return true;
   }
   if (method == "core.initialized") return initialized_;
-  if (!initialized_ && method != "core.gc" && method != "core.memory") {
-    throw CoreError{"core_unavailable", "core.init has not been called"};
-  }
   if (method == "core.gc") return nullptr;
   if (method == "core.memory") {
     return {{"rss", 32 << 20}, {"heap-inuse", 8 << 20}, {"heap-idle", 2 << 20}, {"stack-inuse", 1 << 20},
@@ -368,17 +366,32 @@ Json DevCore::call(const QString& method, const Json& args) {
     Json base = args.value("base", Json());
     QString path = base.is_object() ? q(base.value("path", Json())) : QString();
     if (path.isEmpty()) path = homeDir_ + "/config.yaml";
-    config_ = parseConfig(readConfigFile(path));
+    Json config = parseConfig(readConfigFile(path));
+    ProviderStore providers;
+    providers.load(config, homeDir_, key_);
+    config_ = std::move(config);
+    providers_ = std::move(providers);
+    options_ = args.is_object() && args.value("options", Json()).is_object() ? args["options"] : Json::object();
+    mitm_.setCapturing(options_.value("mitm-capture", false) == true);
+    routeMoved();
+    for (const auto& p : providers_.all()) {
+      if (!p.loadError.isEmpty()) log("warning", "provider " + p.name + ": " + p.loadError);
+    }
     if (args.contains("selected-map") && args["selected-map"].is_object()) {
       for (auto it = args["selected-map"].begin(); it != args["selected-map"].end(); ++it) {
         selected_[QString::fromStdString(it.key())] = q(it.value());
       }
     }
     for (const auto& g : config_.value("proxy-groups", Json::array())) event("loaded", g["name"]);
+    for (const auto& p : providers_.all()) {
+      if (p.updatedAt.toMSecsSinceEpoch() > 0) event("loaded", s(p.name));  // only those with content
+    }
     return nullptr;
   }
   if (method == "config.clear") {
     config_ = Json::object();
+    providers_.clear();
+    routeMoved();
     return nullptr;
   }
   if (method == "config.update") {
@@ -427,34 +440,17 @@ Json DevCore::call(const QString& method, const Json& args) {
     for (const auto& g : config_.value("proxy-groups", Json::array())) {
       if (q(g["name"]) != group) continue;
       for (const auto& m : g.value("proxies", Json::array())) known = known || q(m) == proxy;
+      known = known || providerProxyNames(g).contains(proxy);
     }
     if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
     const bool changed = selected_.value(group) != proxy;
     selected_[group] = proxy;
+    if (changed) routeMoved();
     return {{"message", ""}, {"changed", changed}};
-  }
-  if (method == "proxy.testDelay") {
-    const QString name = arg(args, "proxy-name");
-    const QString url = arg(args, "test-url");
-    const qint64 timeout = args.value("timeout", 5000);
-    Json delay = {{"name", s(name)}, {"url", s(url)}};
-    const QUrl u(url);
-    QTcpSocket probe;
-    QElapsedTimer t;
-    t.start();
-    probe.connectToHost(u.host(), quint16(u.port(u.scheme() == "https" ? 443 : 80)));
-    if (name != "REJECT" && probe.waitForConnected(int(timeout))) delay["value"] = t.elapsed();
-    event("delay", delay);
-    return delay;
   }
   if (method == "proxy.convert" || method == "shareLink.decode") return Json::array();
   if (method == "filter.validate") return Json::array();
-  if (method == "provider.list") return Json::array();
-  if (method == "provider.get" || method == "provider.update" || method == "provider.sideLoad") {
-    throw CoreError{"provider_not_found", "no provider named " + arg(args, "name")};
-  }
-  if (method == "ruleSet.dump") return Json::array();
-  if (method == "ruleSet.compile") return nullptr;
+  if (method.startsWith("provider.") || method.startsWith("ruleSet.")) return providerCall(method, args);
   if (method == "traffic.current" || method == "traffic.total") {
     return {{"up", proxy_.totalUp() - resetUp_}, {"down", proxy_.totalDown() - resetDown_}};
   }
@@ -498,27 +494,286 @@ Json DevCore::call(const QString& method, const Json& args) {
     return nullptr;
   }
   if (method == "route.watch") {
-    if (args.value("watch", false)) event("routeChanged", {{"routes", Json::array()}, {"time", s(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))}});
-    return nullptr;
+    watchingRoute_ = args.is_object() && args.value("watch", false) == true;
+    return routeFields();
   }
-  if (method == "route.check") return Json::array();
-  if (method == "probe.outboundIp") return {{"ip", ""}};
-  if (method == "probe.services") return Json::array();
+  if (method == "route.check") {
+    const Json routes = args.is_object() ? args.value("routes", Json()) : Json();
+    if (!routes.is_array()) throw CoreError{"invalid_arguments", "the argument \"routes\" must be a list"};
+    Json held = Json::array();
+    for (const auto& hits : routes) {
+      bool holds = hits.is_array();
+      for (const auto& hit : hits.is_array() ? hits : Json::array()) {
+        const QString proxy = hit.is_object() ? q(hit.value("proxy", Json())) : QString();
+        holds = holds && knownOutbound(proxy) && exitOf(proxy) == q(hit.value("exit", Json()));
+      }
+      held.push_back(holds);
+    }
+    Json answer = routeFields();
+    answer["held"] = held;
+    return answer;
+  }
   if (method == "geo.update") {
     event("geoUpdate", {{"type", "geoip"}, {"updating", false}, {"skipped", true}, {"error", nullptr}});
     return nullptr;
   }
-  if (method == "mitm.exchanges") return {{"exchanges", Json::array()}, {"cursor", ""}};
-  if (method == "mitm.exchange" || method == "mitm.body") throw CoreError{"not_found", "no such exchange"};
+  if (method.startsWith("mitm.")) return mitmCall(method, args);
   if (method == "core.crash") {
     event("crash", "crash requested");
     std::_Exit(3);
   }
-  if (method.startsWith("mitm.") || method == "proxy.definition" || method == "proxy.validate" ||
-      method == "shareLink.encode") {
+  if (method == "proxy.definition" || method == "proxy.validate" || method == "shareLink.encode") {
     return nullptr;
   }
   throw CoreError{"unknown_method", "unknown method " + method};
+}
+
+void DevCore::routeMoved() {
+  ++routeVersion_;
+  if (watchingRoute_) event("routeChanged", routeFields());
+}
+
+Json DevCore::routeFields() const { return {{"core-epoch", coreEpoch_}, {"route-version", routeVersion_}}; }
+
+QStringList DevCore::providerProxyNames(const Json& group) const {
+  QStringList names;
+  for (const auto& use : group.value("use", Json::array())) {
+    for (const auto& p : providers_.all()) {
+      if (!p.proxy || p.name != q(use)) continue;
+      for (const auto& proxy : p.proxies) names << q(proxy["name"]);
+    }
+  }
+  return names;
+}
+
+bool DevCore::knownOutbound(const QString& name) const {
+  if (name == "DIRECT" || name == "REJECT") return true;
+  for (const char* section : {"proxies", "proxy-groups"}) {
+    for (const auto& p : config_.value(section, Json::array())) {
+      if (q(p["name"]) == name) return true;
+    }
+  }
+  for (const auto& p : providers_.all()) {
+    for (const auto& proxy : p.proxies) {
+      if (q(proxy["name"]) == name) return true;
+    }
+  }
+  return false;
+}
+
+bool DevCore::rejects(const QString& name, int depth) const {
+  if (name == "REJECT") return true;
+  if (depth > 16) return false;
+  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+    if (q(g["name"]) != name) continue;
+    QString now = selected_.value(name);
+    const Json members = g.value("proxies", Json::array());
+    if (now.isEmpty() && !members.empty()) now = q(members[0]);
+    return !now.isEmpty() && rejects(now, depth + 1);
+  }
+  return false;
+}
+
+QString DevCore::exitOf(const QString& name) const {
+  // Every outbound of this core leaves directly, unless the route ends in REJECT.
+  return !name.isEmpty() && rejects(name) ? QStringLiteral("REJECT") : QStringLiteral("DIRECT");
+}
+
+bool DevCore::callAsync(const QString& method, const Json& args, const Answer& answer) {
+  if (method == "proxy.testDelay") {
+    const QString name = textArg(args, "proxy-name");
+    QString url = arg(args, "test-url");
+    if (url.isEmpty()) url = q(options_.value("test-url", Json()));
+    const QUrl target = httpUrl(url, "test-url");
+    const int timeout = timeoutArg(args, options_.value("delay-test-timeout", Json(5000)).is_number()
+                                             ? options_.value("delay-test-timeout", Json(5000)).get<qint64>()
+                                             : 5000);
+    if (!knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
+    testDelay(this, name, target, timeout, rejects(name), [this, answer](Json delay) {
+      event("delay", delay);
+      answer.ok(std::move(delay));
+    });
+    return true;
+  }
+  if (method == "probe.outboundIp" || method == "probe.services") {
+    const QString name = textArg(args, "proxy-name");
+    if (!name.isEmpty() && !knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
+    const int timeout = timeoutArg(args, method == "probe.outboundIp" ? 6000 : 10000);
+    const char* listKey = method == "probe.outboundIp" ? "urls" : "names";
+    const Json list = args.is_object() ? args.value(listKey, Json()) : Json();
+    if (!list.is_array() || list.empty()) {
+      throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a non-empty list").arg(listKey)};
+    }
+    QStringList items;
+    for (const auto& item : list) {
+      if (!item.is_string()) throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" holds a value that is not text").arg(listKey)};
+      items << q(item);
+    }
+    const ProbeRoute route{name.isEmpty() ? QStringLiteral("DIRECT") : name, exitOf(name)};
+    const Json base = routeFields();
+    if (method == "probe.outboundIp") {
+      for (const auto& u : items) httpUrl(u, "urls");
+      probeOutboundIp(this, items, timeout, route, base, answer.ok);
+    } else {
+      QHash<QString, QUrl> addresses = defaultServiceAddresses();
+      for (auto it = faults_.serviceUrls.cbegin(); it != faults_.serviceUrls.cend(); ++it) {
+        addresses.insert(it.key(), QUrl(it.value()));
+      }
+      probeServices(this, items, addresses, timeout, route, base, answer.ok);
+    }
+    return true;
+  }
+  if (method == "provider.update") {
+    updateProvider(textArg(args, "name"), answer);
+    return true;
+  }
+  if (method == "ruleSet.compile") {
+    compileRuleSet(textArg(args, "name"), arg(args, "url"), answer);
+    return true;
+  }
+  return false;
+}
+
+void DevCore::updateProvider(const QString& name, const Answer& answer) {
+  Provider* p = providers_.find(name);
+  if (p == nullptr) throw CoreError{"provider_not_found", "no provider named " + name};
+  if (p->vehicle != "HTTP") {
+    if (p->vehicle == "File") providers_.reread(*p);
+    if (p->vehicle == "Inline") p->updatedAt = QDateTime::currentDateTimeUtc();
+    log("info", "provider " + name + " reloaded");
+    event("loaded", s(name));
+    answer.ok(nullptr);
+    return;
+  }
+  const QUrl url(p->url);
+  const QString path = p->path;
+  fetchDirect(this, url, FetchOptions{}, [this, name, path, answer](FetchResult r) {
+    // The configuration may have changed during the download.
+    Provider* p = providers_.find(name);
+    if (p == nullptr || p->path != path) {
+      answer.fail(CoreError{"provider_not_found", "provider " + name + " went away during its update"});
+      return;
+    }
+    if (r.status < 200 || r.status >= 300) {
+      const QString why = r.status != 0 ? QStringLiteral("HTTP %1").arg(r.status) : r.error;
+      answer.fail(CoreError{"provider_update_failed", "provider " + name + ": download failed: " + why});
+      return;
+    }
+    try {
+      providers_.apply(*p, r.body, true);
+    } catch (const CoreError& e) {
+      answer.fail(e);
+      return;
+    }
+    if (p->proxy) {
+      const auto info = subscriptionInfoOf(r.header("subscription-userinfo"));
+      if (info) p->subscriptionInfo = info;
+    }
+    log("info", QStringLiteral("provider %1 updated: %2 entries").arg(name).arg(p->count));
+    event("loaded", s(name));
+    answer.ok(nullptr);
+  });
+}
+
+void DevCore::compileRuleSet(const QString& name, const QString& url, const Answer& answer) {
+  // The name is a file of the rules folder, never a path.
+  if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." || name == "..") {
+    throw CoreError{"invalid_arguments", "the rule set name must be a plain file name: " + name};
+  }
+  if (homeDir_.isEmpty()) throw CoreError{"core_unavailable", "core.init has not given a home folder"};
+  const QString dir = homeDir_ + "/providers/rules";
+  const QString source = dir + "/" + name;
+  auto finish = [this, source, answer](const QByteArray& bytes, bool write) {
+    RuleSet set;
+    try {
+      set = readRuleSet(bytes);
+      if (!QDir().mkpath(QFileInfo(source).absolutePath())) {
+        throw CoreError{"rule_set_write_failed", "cannot create " + QFileInfo(source).absolutePath()};
+      }
+      if (write) {
+        QSaveFile f(source);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+          throw CoreError{"rule_set_write_failed", "cannot write " + source};
+        }
+      }
+      if (set.format != "mrs" && set.behavior != "classical") {
+        QSaveFile f(source + ".mrs");
+        const QByteArray compiled = compiledRuleSet(set.behavior, set.entries);
+        if (!f.open(QIODevice::WriteOnly) || f.write(compiled) != compiled.size() || !f.commit()) {
+          throw CoreError{"rule_set_write_failed", "cannot write " + source + ".mrs"};
+        }
+      }
+    } catch (const CoreError& e) {
+      answer.fail(e);
+      return;
+    }
+    answer.ok({{"behavior", s(set.behavior)}, {"format", s(set.format)}});
+  };
+  if (url.isEmpty()) {
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly)) throw CoreError{"rule_set_invalid", "cannot read " + source};
+    finish(f.readAll(), false);
+    return;
+  }
+  const QUrl target = httpUrl(url, "url");
+  fetchDirect(this, target, FetchOptions{}, [answer, finish, name](FetchResult r) {
+    if (r.status < 200 || r.status >= 300) {
+      const QString why = r.status != 0 ? QStringLiteral("HTTP %1").arg(r.status) : r.error;
+      answer.fail(CoreError{"rule_set_download_failed", "rule set " + name + ": download failed: " + why});
+      return;
+    }
+    finish(r.body, true);
+  });
+}
+
+Json DevCore::providerCall(const QString& method, const Json& args) {
+  if (method == "provider.list") {
+    Json list = Json::array();
+    for (const auto& p : providers_.all()) list.push_back(p.toJson());
+    return list;
+  }
+  if (method == "provider.get") {
+    const Provider* p = providers_.find(textArg(args, "name"));
+    return p == nullptr ? Json() : p->toJson();
+  }
+  if (method == "provider.sideLoad") {
+    const QString name = textArg(args, "name");
+    const QString data = textArg(args, "data");
+    Provider* p = providers_.find(name);
+    if (p == nullptr) throw CoreError{"provider_not_found", "no provider named " + name};
+    providers_.apply(*p, data.toUtf8(), true);
+    log("info", QStringLiteral("provider %1 side-loaded: %2 entries").arg(name).arg(p->count));
+    event("loaded", s(name));
+    return nullptr;
+  }
+  if (method == "ruleSet.dump") {
+    const QString path = textArg(args, "path");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw CoreError{"rule_set_invalid", "cannot read " + path};
+    return s(dumpRuleSet(readRuleSet(openSealed(f.readAll(), key_))));
+  }
+  throw CoreError{"unknown_method", "unknown method " + method};
+}
+
+Json DevCore::mitmCall(const QString& method, const Json& args) {
+  if (method == "mitm.exchanges") {
+    const QString id = textArg(args, "id");
+    return mitm_.list(id, proxy_.isOpen(id));
+  }
+  if (method == "mitm.exchange") {
+    const auto x = mitm_.exchange(intArg(args, "id"));
+    return x ? *x : Json();
+  }
+  if (method == "mitm.body") {
+    const qint64 id = intArg(args, "id");
+    if (!args.contains("response") || !args["response"].is_boolean()) {
+      throw CoreError{"invalid_arguments", "the argument \"response\" must be a boolean"};
+    }
+    const auto b = mitm_.body(id, args["response"].get<bool>());
+    return b ? *b : Json();
+  }
+  // Certificates, validation and scripts need TLS interception, which this core lacks.
+  throw CoreError{"unsupported", method + " needs TLS interception, which the development core does not do"};
 }
 
 }  // namespace devcore

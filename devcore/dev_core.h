@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QHash>
 #include <QLocalSocket>
 #include <QObject>
 #include <QSet>
@@ -13,7 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core_error.h"
+#include "mitm_recorder.h"
 #include "mixed_proxy.h"
+#include "providers.h"
 
 namespace devcore {
 
@@ -26,6 +30,7 @@ struct Faults {
   bool neverConnect = false;
   bool forkedChild = false;  // connects from a forked child process
   qint64 spillThreshold = 256 * 1024;
+  QHash<QString, QString> serviceUrls;  // service name -> the address its probe fetches
 };
 
 class DevCore : public QObject {
@@ -36,8 +41,24 @@ class DevCore : public QObject {
 
  private:
   void onReadable();
+  struct Answer {
+    std::function<void(Json)> ok;
+    std::function<void(const CoreError&)> fail;
+  };
   void handle(const Json& request);
   Json call(const QString& method, const Json& args);  // throws CoreError
+  // Methods that answer later (downloads, probes): true when `method` is one of them.
+  bool callAsync(const QString& method, const Json& args, const Answer& answer);  // throws CoreError
+  Json providerCall(const QString& method, const Json& args);                      // throws CoreError
+  Json mitmCall(const QString& method, const Json& args);                          // throws CoreError
+  void updateProvider(const QString& name, const Answer& answer);
+  void compileRuleSet(const QString& name, const QString& url, const Answer& answer);
+  QStringList providerProxyNames(const Json& group) const;
+  bool knownOutbound(const QString& name) const;
+  bool rejects(const QString& name, int depth = 0) const;
+  QString exitOf(const QString& name) const;
+  Json routeFields() const;
+  void routeMoved();  // the route version moves on; watchers hear of it
   void reply(const Json& response);
   void sendFrame(const QByteArray& bytes);
   void event(const char* type, Json data);
@@ -58,6 +79,12 @@ class DevCore : public QObject {
   bool initialized_ = false;
   bool logging_ = false;
   Json config_ = Json::object();
+  Json options_ = Json::object();  // the set-up options
+  ProviderStore providers_;
+  MitmRecorder mitm_;
+  qint64 coreEpoch_ = 0;
+  qint64 routeVersion_ = 0;
+  bool watchingRoute_ = false;
   QHash<QString, QString> selected_;
   QHash<QString, QPair<qint64, qint64>> lastTraffic_;
   MixedProxy proxy_;

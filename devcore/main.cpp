@@ -5,7 +5,7 @@
 #include "dev_core.h"
 #include "pipe_address.h"
 
-// VELDRACore <pipe address> [test-only fault switches]
+// VELDRACore <pipe address> [test-only switches: faults, spill threshold, service probe addresses]
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) {
@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     else if (arg == "--fault-never-connect") faults.neverConnect = true;
     else if (arg == "--fault-forked-child") faults.forkedChild = true;
     else if (arg.startsWith("--spill-threshold=")) faults.spillThreshold = arg.mid(18).toLongLong();
+    else if (arg.startsWith("--service-url=") && arg.indexOf('=', 14) > 14) {
+      const qsizetype eq = arg.indexOf('=', 14);
+      faults.serviceUrls.insert(arg.mid(14, eq - 14), arg.mid(eq + 1));
+    }
     else {
       std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 1;

@@ -37,6 +37,7 @@ struct MixedProxy::Session {
   QByteArray buffer;
   bool done = false;
   bool counted = false;
+  bool plainHttp = false;
 };
 
 MixedProxy::MixedProxy(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
@@ -150,6 +151,8 @@ void MixedProxy::handleHttp(Session* s) {
       return;
     }
     connections_[s->id].type = "HTTP";
+    s->plainHttp = true;
+    if (hooks_.plainHttp) hooks_.plainHttp(s->id, true, request, true);
     s->upstream->write(request);
     connections_[s->id].upload += request.size();
     totalUp_ += request.size();
@@ -266,6 +269,7 @@ void MixedProxy::relay(Session* s) {
     const QByteArray data = from->readAll();
     if (data.isEmpty()) return;
     to->write(data);
+    if (s->plainHttp && hooks_.plainHttp) hooks_.plainHttp(s->id, up, data, false);
     auto it = connections_.find(s->id);
     if (it == connections_.end()) return;
     if (up) {

@@ -39,6 +39,9 @@ class MixedProxy : public QObject {
     std::function<void(const ProxyConnection&)> opened;
     std::function<void(const QString& id)> closed;
     std::function<void(const QString& domain, const QStringList& answers, qint64 ms, const QString& error)> dns;
+    // The bytes of a plain-HTTP (forward proxy) connection, each way; `first` marks the
+    // connection's first request.
+    std::function<void(const QString& id, bool upstream, const QByteArray& bytes, bool first)> plainHttp;
   };
   explicit MixedProxy(Hooks hooks, QObject* parent = nullptr);
   ~MixedProxy() override;
@@ -46,6 +49,7 @@ class MixedProxy : public QObject {
   bool start(quint16 port, QString* error);
   void stop();
   bool isListening() const { return server_.isListening(); }
+  bool isOpen(const QString& id) const { return sessions_.contains(id); }
   quint16 port() const { return server_.serverPort(); }
   QList<ProxyConnection> connections() const { return connections_.values(); }
   bool closeConnection(const QString& id);

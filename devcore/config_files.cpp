@@ -1,0 +1,74 @@
+#include "config_files.h"
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+
+namespace devcore {
+
+Json yamlToJson(const YAML::Node& n) {
+  switch (n.Type()) {
+    case YAML::NodeType::Map: {
+      Json j = Json::object();
+      for (const auto& kv : n) j[kv.first.as<std::string>()] = yamlToJson(kv.second);
+      return j;
+    }
+    case YAML::NodeType::Sequence: {
+      Json j = Json::array();
+      for (const auto& item : n) j.push_back(yamlToJson(item));
+      return j;
+    }
+    case YAML::NodeType::Scalar: {
+      const std::string v = n.Scalar();
+      if (n.Tag() == "!") return v;  // quoted
+      if (v == "true") return true;
+      if (v == "false") return false;
+      if (v == "null" || v == "~") return nullptr;
+      char* end = nullptr;
+      const long long i = std::strtoll(v.c_str(), &end, 10);
+      if (!v.empty() && end != nullptr && *end == '\0') return i;
+      return v;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+const QByteArray kSealHeader = QByteArray("VELDRA-CONFIG") + char(0x01);
+
+}  // namespace
+
+QByteArray openSealed(const QByteArray& bytes, const QByteArray& key) {
+  if (!bytes.startsWith(kSealHeader)) return bytes;
+  if (key.size() != 32) throw CoreError{"config_rejected", "the configuration is sealed and no key was given"};
+  if (bytes.size() < kSealHeader.size() + 28) throw CoreError{"config_rejected", "sealed file is truncated"};
+  const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.constData() + kSealHeader.size());
+  const int len = int(bytes.size() - kSealHeader.size() - 28);
+  QByteArray tag = bytes.right(16);
+  QByteArray out(len, '\0');
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int n = 0, fin = 0;
+  const bool ok =
+      EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
+      EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nonce) == 1 &&
+      EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kSealHeader.constData()),
+                        int(kSealHeader.size())) == 1 &&
+      EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n, nonce + 12, len) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &fin) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) throw CoreError{"config_rejected", "the sealed configuration does not open with the given key"};
+  return out;
+}
+
+Json parseYaml(const QByteArray& yaml, const QString& code) {
+  try {
+    return yamlToJson(YAML::Load(yaml.toStdString()));
+  } catch (const std::exception& e) {
+    throw CoreError{code, QString::fromUtf8(e.what())};
+  }
+}
+
+}  // namespace devcore

@@ -1,0 +1,20 @@
+#pragma once
+// Reading the files the application hands over: sealed files open with the key of
+// "core.init", YAML becomes JSON.
+
+#include <QByteArray>
+#include <QString>
+
+#include <yaml-cpp/yaml.h>
+
+#include "core_error.h"
+
+namespace devcore {
+
+Json yamlToJson(const YAML::Node& node);
+// Plain bytes pass unchanged; sealed bytes need the 32-byte key (else "config_rejected").
+QByteArray openSealed(const QByteArray& bytes, const QByteArray& key);
+// Parses YAML text; a syntax error raises `code` with the parser's message.
+Json parseYaml(const QByteArray& yaml, const QString& code);
+
+}  // namespace devcore
