@@ -225,5 +225,31 @@ TEST_F(LegacyDataMigration, AFailedSaveAfterTheRestoreDuplicatesNothingAtTheNext
   EXPECT_FALSE(storedPreferences().contains("corvane.clash_config"));
 }
 
+TEST_F(LegacyDataMigration, ASecretStoredInTheClearIsSealedAtTheFirstStart) {
+  Json prefs = Json::object();
+  prefs["corvane.version"] = 1;
+  prefs["corvane.upgradeVersion"] = 4;
+  prefs["corvane.config"] = R"({"patchClashConfig": {"external-controller": "127.0.0.1:9090", "secret": "clear-secret-123"}})";
+  QFile file(home() + "/preferences.json");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(dumpJson(prefs));
+  file.close();
+
+  Config config;
+  {
+    Start start(home());
+    config = test::runSync(start.migration.run());
+  }
+  EXPECT_EQ(config.patchClashConfig.secret, "clear-secret-123");
+  EXPECT_FALSE(preferencesFile().contains("clear-secret-123"));
+
+  const QByteArray sealed = preferencesFile();
+  {
+    Start start(home());
+    EXPECT_EQ(test::runSync(start.migration.run()), config);
+  }
+  EXPECT_EQ(preferencesFile(), sealed);
+}
+
 }  // namespace
 }  // namespace veldra
