@@ -15,10 +15,12 @@ namespace {
 // One new id per old text id, shared by scripts, rules and profiles.
 class IdMap {
  public:
+  explicit IdMap(LegacyIds known = {}) : known_(std::move(known)) {}
   qint64 get(const QString& old) {
     const auto it = ids_.constFind(old);
     if (it != ids_.constEnd()) return *it;
-    const qint64 id = snowflake().id();
+    const auto recorded = known_.constFind(old);
+    const qint64 id = recorded != known_.constEnd() ? *recorded : snowflake().id();
     ids_.insert(old, id);
     return id;
   }
@@ -27,7 +29,14 @@ class IdMap {
     return it == ids_.constEnd() ? std::nullopt : std::optional<qint64>(*it);
   }
 
+  LegacyIds used() const {
+    LegacyIds out;
+    for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) out.insert(it.key(), it.value());
+    return out;
+  }
+
  private:
+  LegacyIds known_;
   QHash<QString, qint64> ids_;
 };
 
@@ -78,10 +87,11 @@ QString valueText(const Json& entry, const QString& where) { return optText(entr
 
 }  // namespace
 
-MigrationData migrateLegacyConfig(Json configMap, const QString& sourcePath, const QString& targetPath) {
+MigrationData migrateLegacyConfig(Json configMap, const QString& sourcePath, const QString& targetPath,
+                                  LegacyIds* ids) {
   if (!configMap.is_object()) throw JsonError({}, "expected a mapping, found " + jsonTypeName(configMap));
   Json& doc = configMap;
-  IdMap idMap;
+  IdMap idMap(ids ? *ids : LegacyIds());
   MigrationData data;
 
   if (Json* accessControl = mapAt(doc, "accessControl", {})) {
@@ -168,12 +178,15 @@ MigrationData migrateLegacyConfig(Json configMap, const QString& sourcePath, con
           }
         }
       }
+      std::optional<Json> scriptId;
       if (Json* scriptOverwrite = mapAt(*overwrite, "scriptOverwrite", owWhere)) {
         const auto oldScript = optText(*scriptOverwrite, "scriptId", owWhere + ".scriptOverwrite");
-        const auto scriptId = oldScript ? idMap.find(*oldScript) : std::nullopt;
-        entry["scriptId"] = scriptId ? Json(*scriptId) : Json();
+        const auto newId = oldScript ? idMap.find(*oldScript) : std::nullopt;
+        scriptId = newId ? Json(*newId) : Json();
       }
       const Json type = valueOf(*overwrite, "type");
+      // Adding keys to the entry may move its values: `overwrite` is not used after this.
+      if (scriptId) entry["scriptId"] = *scriptId;
       entry["extendType"] = type.is_string() && type.get<std::string>() == "script" ? "script" : "standard";
     }
     const Json url = valueOf(entry, "url");
@@ -192,13 +205,24 @@ MigrationData migrateLegacyConfig(Json configMap, const QString& sourcePath, con
   doc["currentProfileId"] = currentId ? Json(*currentId) : Json();
 
   data.configMap = std::move(configMap);
+  if (ids) *ids = idMap.used();
   return data;
 }
 
 QCoro::Task<MigrationData> oldToNowTask(Json configMap, AppPath& paths) {
+  auto task = convertLegacyData(std::move(configMap), LegacyIds(), paths);
+  LegacyConversion converted = co_await task;
+  MigrationData data = std::move(converted.data);
+  co_return data;
+}
+
+QCoro::Task<LegacyConversion> convertLegacyData(Json configMap, LegacyIds knownIds, AppPath& paths) {
   const QString home = co_await paths.homeDirPath();
-  auto job = [configMap = std::move(configMap), home]() mutable {
-    return migrateLegacyConfig(std::move(configMap), home, home);
+  auto job = [configMap = std::move(configMap), knownIds = std::move(knownIds), home]() mutable {
+    LegacyConversion out;
+    out.ids = std::move(knownIds);
+    out.data = migrateLegacyConfig(std::move(configMap), home, home, &out.ids);
+    return out;
   };
   co_return co_await runInWorker(std::move(job));
 }

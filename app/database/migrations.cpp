@@ -10,6 +10,7 @@
 #include "common/order_keys.h"
 #include "database/database.h"
 #include "database/schema.h"
+#include "models/rule.h"
 
 namespace veldra {
 
@@ -89,59 +90,6 @@ std::optional<QString> textOrNull(SQLite::Statement& st, int index) {
   return QString::fromUtf8(c.getText(), c.getBytes());
 }
 
-// Splits a rule line at the commas outside parentheses.
-QStringList splitRuleLine(const QString& line) {
-  QStringList parts;
-  int depth = 0;
-  QString current;
-  for (QChar ch : line) {
-    if (ch == '(') ++depth;
-    if (ch == ')') --depth;
-    if (ch == ',' && depth == 0) {
-      parts << current.trimmed();
-      current.clear();
-    } else {
-      current += ch;
-    }
-  }
-  parts << current.trimmed();
-  return parts;
-}
-
-struct OldRule {
-  QString action;
-  std::optional<QString> content, target, provider, subRule;
-  bool noResolve = false, src = false;
-};
-
-// A version-1 rule line ("TYPE,payload,target[,no-resolve][,src]") into the later columns.
-OldRule parseV1Rule(const QString& line) {
-  const QStringList f = splitRuleLine(line);
-  OldRule r;
-  if (f.isEmpty() || f[0].isEmpty()) throw DatabaseException("Upgrade found an empty rule line");
-  r.action = f[0].toUpper().replace('-', '_');
-  if (r.action == "MATCH") {
-    if (f.size() > 1) r.target = f[1];
-    return r;
-  }
-  if (f.size() < 3) throw DatabaseException("Upgrade found an unreadable rule line: " + line);
-  if (r.action == "RULE_SET") {
-    r.provider = f[1];
-  } else {
-    r.content = f[1];
-  }
-  if (r.action == "SUB_RULE") {
-    r.subRule = f[2];
-  } else {
-    r.target = f[2];
-  }
-  for (int i = 3; i < f.size(); ++i) {
-    if (f[i] == "no-resolve") r.noResolve = true;
-    if (f[i] == "src") r.src = true;
-  }
-  return r;
-}
-
 void migrateV1Rules(Session& s) {
   if (columnsOf(s, "rules").contains("value")) {
     for (const char* sql : {"ALTER TABLE rules ADD COLUMN rule_action TEXT NOT NULL DEFAULT \"\"",
@@ -162,12 +110,13 @@ void migrateV1Rules(Session& s) {
       }
     }
     for (const auto& [id, value] : rows) {
-      const OldRule r = parseV1Rule(value);
+      // The application's own rule parser, so stored lines read as the editors read them.
+      const Rule r = Rule::parse(value, id);
       s.exec(
           "UPDATE rules SET rule_action = ?, content = ?, rule_target = ?, rule_provider = ?, sub_rule = ?, "
           "no_resolve = ?, src = ? WHERE id = ?",
-          {r.action, sqlText(r.content), sqlText(r.target), sqlText(r.provider), sqlText(r.subRule),
-           sqlFlag(r.noResolve), sqlFlag(r.src), id});
+          {enumNameQ(r.ruleAction), sqlText(r.content), sqlText(r.ruleTarget), sqlText(r.ruleProvider),
+           sqlText(r.subRule), sqlFlag(r.noResolve), sqlFlag(r.src), id});
     }
     s.exec("ALTER TABLE rules DROP COLUMN value");
   }

@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 #include "database/rows.h"
+#include "models/migration_data.h"
 
 namespace veldra {
 
@@ -14,12 +15,21 @@ struct RestoreData {
   std::vector<RawDisabledRule> disabledRules;
   std::vector<RawProxyGroup> proxyGroups;
   std::vector<RawClashProvider> clashProviders;
+  // Recorded in the same transaction as the rows (see restoredLegacyIds).
+  LegacyIds legacyIds;
   bool empty() const {
     return profiles.empty() && scripts.empty() && rules.empty() && disabledRules.empty() && proxyGroups.empty() &&
-           clashProviders.empty();
+           clashProviders.empty() && legacyIds.isEmpty();
   }
 };
 
 QCoro::Task<void> restore(Database& db, RestoreData data);
+
+// The profiles, scripts, rules, disabled rules, proxy groups and providers of `data` (the
+// other lists are not restored), with the ids its conversion gave old text ids.
+QCoro::Task<void> restore(Database& db, MigrationData data, LegacyIds legacyIds = {});
+
+// The old-id mapping of every committed legacy restore; empty when there was none.
+QCoro::Task<LegacyIds> restoredLegacyIds(Database& db);
 
 }  // namespace veldra

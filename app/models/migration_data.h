@@ -2,6 +2,7 @@
 // What converting older local data yields: the settings document to read and the rows the
 // database restore merges in.
 
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,10 @@
 #include "models/script.h"
 
 namespace veldra {
+
+// Old text id -> the 64-bit id the legacy conversion gave it. A legacy restore records it in
+// the database with the rows, so converting the same document again reuses the same ids.
+using LegacyIds = QMap<QString, qint64>;
 
 struct MigrationData {
   std::optional<Json> configMap;

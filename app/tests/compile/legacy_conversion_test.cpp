@@ -137,6 +137,33 @@ TEST_F(LegacyConversionTest, MinimalDocumentAndScriptsInsideScriptProps) {
   EXPECT_TRUE(data.rules.empty() && data.profiles.empty() && data.disabledRules.empty());
 }
 
+TEST_F(LegacyConversionTest, RecordedIdsAreReusedAndEveryUsedIdIsReported) {
+  write("profiles/p1.yaml", "proxies: []\n");
+  AppPath paths(sources());
+  const LegacyConversion first = test::runSync(convertLegacyData(Json::parse(kOldDocument), {}, paths));
+  // Every old id the rows took (not the unknown disabled id, not the skipped script).
+  EXPECT_EQ(first.ids.keys(), (QStringList{"p1", "r1", "r2", "s1"}));
+  EXPECT_EQ(first.ids.value("p1"), first.data.profiles.at(0).id);
+
+  // Again with the recorded ids: the same rows and document, no file under a new id.
+  const LegacyConversion again = test::runSync(convertLegacyData(Json::parse(kOldDocument), first.ids, paths));
+  EXPECT_EQ(again.ids, first.ids);
+  EXPECT_EQ(again.data.rules, first.data.rules);
+  EXPECT_EQ(again.data.profiles, first.data.profiles);
+  EXPECT_EQ(again.data.disabledRules, first.data.disabledRules);
+  EXPECT_EQ(again.data.configMap, first.data.configMap);
+  QStringList expected{"p1.yaml", "s1.yaml"};  // "s1.yaml": the missing source, created empty by the first copy
+  for (const auto& profile : first.data.profiles) expected << QString::number(profile.id) + ".yaml";
+  expected.sort();
+  EXPECT_EQ(QDir(home() + "/profiles").entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
+            expected.join(' ').toStdString());
+
+  // A recorded id that the document does not use is not reported.
+  LegacyIds known = first.ids;
+  known.insert("elsewhere", 1);
+  EXPECT_EQ(test::runSync(convertLegacyData(Json::parse(kOldDocument), known, paths)).ids, first.ids);
+}
+
 TEST_F(LegacyConversionTest, EntriesOfTheWrongFormFailTheConversion) {
   const char* cases[] = {
       R"({"rules": {"id": "r"}})",

@@ -192,6 +192,13 @@ TEST(DatabaseMigration, Version1RuleLinesAreSplitIntoColumns) {
             "INSERT INTO profile_rule_mapping VALUES (1, NULL, 1, NULL, NULL)",
             "INSERT INTO profile_rule_mapping VALUES (2, 1, 2, 'added', NULL)",
             "INSERT INTO profile_rule_mapping VALUES (3, NULL, 3, NULL, NULL)",
+            // Lines the editors read too: a logic rule, a rule set, an empty line.
+            "INSERT INTO rules VALUES (4, 'AND,((DOMAIN,a.com),(NETWORK,UDP)),REJECT')",
+            "INSERT INTO rules VALUES (5, 'RULE-SET,ads,REJECT')",
+            "INSERT INTO rules VALUES (6, '')",
+            "INSERT INTO profile_rule_mapping VALUES (4, NULL, 4, NULL, NULL)",
+            "INSERT INTO profile_rule_mapping VALUES (5, NULL, 5, NULL, NULL)",
+            "INSERT INTO profile_rule_mapping VALUES (6, NULL, 6, NULL, NULL)",
             "PRAGMA user_version = 1"});
   {
     Database db(file.path());
@@ -199,7 +206,10 @@ TEST(DatabaseMigration, Version1RuleLinesAreSplitIntoColumns) {
   }
   EXPECT_EQ(file.column("SELECT id || '|' || ifnull(profile_id, '-') || '|' || rule_action || '|' || ifnull(content, "
                         "'-') || '|' || rule_target || '|' || no_resolve FROM rules ORDER BY id"),
-            (QStringList{"1|-|DOMAIN_SUFFIX|google.com|Proxy|0", "2|1|IP_CIDR|10.0.0.0/8|DIRECT|1", "3|-|MATCH|-|Final|0"}));
+            (QStringList{"1|-|DOMAIN_SUFFIX|google.com|Proxy|0", "2|1|IP_CIDR|10.0.0.0/8|DIRECT|1", "3|-|MATCH|-|Final|0",
+                         "4|-|AND|((DOMAIN,a.com),(NETWORK,UDP))|REJECT|0", "5|-|RULE_SET|-|REJECT|0",
+                         "6|-|DOMAIN|-|DIRECT|0"}));
+  EXPECT_EQ(file.one("SELECT rule_provider FROM rules WHERE id = 5"), "ads");
   EXPECT_EQ(file.one("SELECT count(*) FROM rules WHERE \"order\" IS NULL"), "0");
   EXPECT_EQ(file.one("SELECT type || ':' || extend_type FROM profiles"), "url:standard");
   EXPECT_EQ(file.one("SELECT id || ':' || ifnull(url, '-') || ':' || ifnull(\"order\", '-') FROM scripts"), "4:-:-");
