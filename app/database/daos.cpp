@@ -54,7 +54,8 @@ Selectable<RawProfile> ProfilesDao::query() {
                                     [&](SQLite::Statement& st) { return RawProfile::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    co_return co_await opened(std::move(rows));
+    auto clear = co_await opened(std::move(rows));
+    co_return clear;
   });
 }
 
@@ -63,7 +64,8 @@ QCoro::Task<std::optional<RawProfile>> ProfilesDao::get(std::int64_t id) {
     return s.readRows<RawProfile>("profiles", schema::profiles().selectAll() + " WHERE id = ?", {id},
                                   [&](SQLite::Statement& st) { return RawProfile::read(st, s); });
   };
-  auto rows = co_await opened(co_await db_.run(std::move(job)));
+  auto stored = co_await db_.run(std::move(job));
+  auto rows = co_await opened(std::move(stored));
   if (rows.empty()) co_return std::nullopt;
   co_return rows.front();
 }
