@@ -6,6 +6,9 @@
 #include "database/database.h"
 #include "database/rows.h"
 #include "database/selectable.h"
+#include "models/profile.h"
+#include "models/proxy_group.h"
+#include "models/rule.h"
 
 namespace veldra {
 
@@ -30,6 +33,13 @@ class ProfilesDao {
   Database& db_;
 };
 
+// A stored profile as a record: a NULL identity reads as empty text, damaged subscription
+// information as none and NULL or damaged overrides as the defaults (each logged).
+Profile toProfile(const RawProfile& row);
+// All seventeen columns: an empty identity writes NULL, overrides equal to the defaults write
+// NULL, the duration is stored in whole milliseconds and the date in whole seconds.
+RawProfile toCompanion(const Profile& profile, std::optional<std::int64_t> order = std::nullopt);
+
 class RulesDao {
  public:
   explicit RulesDao(Database& db) : db_(db) {}
@@ -49,6 +59,14 @@ class RulesDao {
   void putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::vector<RawDisabledRule> disabled);
   QCoro::Task<int> renameRuleTarget(std::int64_t profileId, QString newName, QString oldName);
   QCoro::Task<std::map<std::int64_t, QSet<QString>>> targetsNaming(QSet<QString> names);
+  // Renames a rule provider in the given profiles' RULE-SET rules and in the RULE-SET items
+  // nested in their logic rules; the count of rules changed. The Session form runs inside
+  // the caller's transaction.
+  QCoro::Task<int> renameRuleProvider(std::vector<std::int64_t> profileIds, QString newName, QString oldName);
+  static int renameRuleProvider(Session& s, const std::vector<std::int64_t>& profileIds, const QString& newName,
+                                const QString& oldName);
+  // Custom profiles whose own rules name the rule provider.
+  QCoro::Task<QSet<std::int64_t>> profileIdsUsingRuleProvider(QString name);
 
  private:
   Selectable<RawRule> rulesWhere(QString where, std::vector<SqlValue> params, QSet<QString> tables);
@@ -66,10 +84,34 @@ class ProxyGroupsDao {
   // The profile ends with exactly `groups`, which keep their order keys.
   void setProfileGroupsWithBatch(std::int64_t profileId, Batch& batch, std::vector<RawProxyGroup> groups);
   QCoro::Task<void> delAll(QSet<std::int64_t> ids);
+  // Upsert of the whole group with that order key (the group's own profile id first).
+  QCoro::Task<std::int64_t> order(std::int64_t profileId, QString orderKey, ProxyGroup group);
+  // Writes `change(group)` over each group it changes (matched by the id passed in).
+  using GroupChange = std::function<ProxyGroup(const ProxyGroup&)>;
+  QCoro::Task<void> rewrite(std::vector<ProxyGroup> groups, GroupChange change);
+  static void rewrite(Session& s, const std::vector<ProxyGroup>& groups, const GroupChange& change);
+  // Renames a provider in the `use` lists (and use positions) of the given profiles' groups.
+  QCoro::Task<void> renameUse(std::vector<std::int64_t> profileIds, QString newName, QString oldName);
+  static void renameUse(Session& s, const std::vector<std::int64_t>& profileIds, const QString& newName,
+                        const QString& oldName);
+  // Profiles with a group whose `use` list names the provider.
+  QCoro::Task<QSet<std::int64_t>> profileIdsUsing(QString name);
 
  private:
   Database& db_;
 };
+
+// A stored group as a record: the columns win over keys of the definition, values the
+// group reader rejects are dropped with a warning.
+ProxyGroup toProxyGroup(const RawProxyGroup& row);
+// All eight columns. The group's own profile id wins over `profileId`; a group with neither
+// cannot be stored (DatabaseException). `orderKey` wins over the group's own key.
+RawProxyGroup toCompanion(const ProxyGroup& group, std::optional<std::int64_t> profileId = std::nullopt,
+                          std::optional<QString> orderKey = std::nullopt);
+
+Rule toRule(const RawRule& row);
+// `profileId` when given, else the rule's own (none: a global rule).
+RawRule toCompanion(const Rule& rule, std::optional<std::int64_t> profileId = std::nullopt);
 
 // Custom proxies: credential values inside the definition are stored sealed with the local
 // configuration key; values written in clear by earlier versions are read as they are.
