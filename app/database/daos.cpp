@@ -119,6 +119,12 @@ QCoro::Task<int> ProfilesDao::resealClearIdentities() {
   co_return int(clear.size());
 }
 
+bool ProfilesDao::compare(const Profile& a, const Profile& b) {
+  if (a.order && b.order && *a.order != *b.order) return *a.order < *b.order;
+  if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
+  return a.id < b.id;
+}
+
 bool ProfilesDao::compare(const RawProfile& a, const RawProfile& b) {
   if (a.order && b.order && *a.order != *b.order) return *a.order < *b.order;
   if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
@@ -150,15 +156,19 @@ Selectable<RawRule> RulesDao::queryAddedRules(std::int64_t profileId) {
       {profileId, profileId}, {"rules", "disabled_rules"});
 }
 
-QCoro::Task<QSet<std::int64_t>> RulesDao::queryDisabledRuleIds(std::int64_t profileId) {
-  auto job = [profileId](Session& s) {
-    QSet<std::int64_t> ids;
-    SQLite::Statement st(s.db, "SELECT rule_id FROM disabled_rules WHERE profile_id = ?");
-    st.bind(1, static_cast<std::int64_t>(profileId));
-    while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
-    return ids;
-  };
-  co_return co_await db_.run(std::move(job));
+Selectable<std::int64_t> RulesDao::queryDisabledRuleIds(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<std::int64_t>(db_, {"disabled_rules"}, [db, profileId]() -> QCoro::Task<std::vector<std::int64_t>> {
+    auto job = [profileId](Session& s) {
+      std::vector<std::int64_t> ids;
+      SQLite::Statement st(s.db, "SELECT rule_id FROM disabled_rules WHERE profile_id = ?");
+      st.bind(1, static_cast<std::int64_t>(profileId));
+      while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+      return ids;
+    };
+    auto ids = co_await db->run(std::move(job));
+    co_return ids;
+  });
 }
 
 QCoro::Task<std::int64_t> RulesDao::putRule(RawRule rule, std::optional<std::int64_t> profileId) {
@@ -230,13 +240,17 @@ void RulesDao::putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::ve
   });
 }
 
+int RulesDao::renameRuleTarget(Session& s, std::int64_t profileId, const QString& newName, const QString& oldName) {
+  const int changed = s.exec("UPDATE rules SET rule_target = ? WHERE profile_id = ? AND rule_target = ?",
+                             {newName, profileId, oldName});
+  if (changed > 0) s.touch(schema::rules().name);
+  return changed;
+}
+
 QCoro::Task<int> RulesDao::renameRuleTarget(std::int64_t profileId, QString newName, QString oldName) {
-  auto job = [=](Session& s) {
-    s.touch("rules");
-    return s.exec("UPDATE rules SET rule_target = ? WHERE profile_id = ? AND rule_target = ?",
-                  {newName, profileId, oldName});
-  };
-  co_return co_await db_.run(std::move(job));
+  auto job = [=](Session& s) { return renameRuleTarget(s, profileId, newName, oldName); };
+  const int changed = co_await db_.run(std::move(job));
+  co_return changed;
 }
 
 QCoro::Task<std::map<std::int64_t, QSet<QString>>> RulesDao::targetsNaming(QSet<QString> names) {
@@ -399,13 +413,18 @@ QCoro::Task<std::map<std::int64_t, QSet<QString>>> ProxyDialersDao::targetsNamin
   co_return co_await db_.run(std::move(job));
 }
 
+int ProxyDialersDao::renameTarget(Session& s, std::int64_t profileId, const QString& newName,
+                                  const QString& oldName) {
+  const int changed = s.exec("UPDATE proxy_dialers SET target = ? WHERE profile_id = ? AND target = ?",
+                             {newName, profileId, oldName});
+  if (changed > 0) s.touch(schema::proxyDialers().name);
+  return changed;
+}
+
 QCoro::Task<int> ProxyDialersDao::renameTarget(std::int64_t profileId, QString newName, QString oldName) {
-  auto job = [=](Session& s) {
-    s.touch("proxy_dialers");
-    return s.exec("UPDATE proxy_dialers SET target = ? WHERE profile_id = ? AND target = ?",
-                  {newName, profileId, oldName});
-  };
-  co_return co_await db_.run(std::move(job));
+  auto job = [=](Session& s) { return renameTarget(s, profileId, newName, oldName); };
+  const int changed = co_await db_.run(std::move(job));
+  co_return changed;
 }
 
 }  // namespace veldra
@@ -424,13 +443,17 @@ Selectable<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) {
   });
 }
 
-QCoro::Task<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
-  auto job = [profileId](Session& s) {
-    SQLite::Statement st(s.db, "SELECT COUNT(*) FROM proxy_groups WHERE profile_id = ?");
-    st.bind(1, profileId);
-    return st.executeStep() ? std::int64_t(st.getColumn(0).getInt64()) : std::int64_t(0);
-  };
-  co_return co_await db_.run(std::move(job));
+Selectable<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<std::int64_t>(db_, {"proxy_groups"}, [db, profileId]() -> QCoro::Task<std::vector<std::int64_t>> {
+    auto job = [profileId](Session& s) {
+      SQLite::Statement st(s.db, "SELECT COUNT(*) FROM proxy_groups WHERE profile_id = ?");
+      st.bind(1, static_cast<std::int64_t>(profileId));
+      return std::vector<std::int64_t>{st.executeStep() ? std::int64_t(st.getColumn(0).getInt64()) : 0};
+    };
+    auto count = co_await db->run(std::move(job));
+    co_return count;
+  });
 }
 
 QCoro::Task<QSet<QString>> ProxyGroupsDao::names(std::optional<std::int64_t> except) {

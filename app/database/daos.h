@@ -26,6 +26,7 @@ class ProfilesDao {
   // Stores identities written in clear by earlier versions in sealed form.
   QCoro::Task<int> resealClearIdentities();
   static bool compare(const RawProfile& a, const RawProfile& b);
+  static bool compare(const Profile& a, const Profile& b);
 
  private:
   QCoro::Task<RawProfile> sealed(RawProfile profile);
@@ -47,7 +48,8 @@ class RulesDao {
   Selectable<RawRule> queryGlobalRules();
   Selectable<RawRule> queryProfileRules(std::int64_t profileId);
   Selectable<RawRule> queryAddedRules(std::int64_t profileId);
-  QCoro::Task<QSet<std::int64_t>> queryDisabledRuleIds(std::int64_t profileId);
+  // Watched again after every write to disabled_rules; no defined order.
+  Selectable<std::int64_t> queryDisabledRuleIds(std::int64_t profileId);
   QCoro::Task<std::int64_t> putRule(RawRule rule, std::optional<std::int64_t> profileId = std::nullopt);
   QCoro::Task<int> order(QString key, std::int64_t ruleId);
   QCoro::Task<void> delRules(QSet<std::int64_t> ids);
@@ -58,6 +60,7 @@ class RulesDao {
   void setProfileRulesWithBatch(std::int64_t profileId, Batch& batch, std::vector<RawRule> rules);
   void putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::vector<RawDisabledRule> disabled);
   QCoro::Task<int> renameRuleTarget(std::int64_t profileId, QString newName, QString oldName);
+  static int renameRuleTarget(Session& s, std::int64_t profileId, const QString& newName, const QString& oldName);
   QCoro::Task<std::map<std::int64_t, QSet<QString>>> targetsNaming(QSet<QString> names);
   // Renames a rule provider in the given profiles' RULE-SET rules and in the RULE-SET items
   // nested in their logic rules; the count of rules changed. The Session form runs inside
@@ -77,7 +80,8 @@ class ProxyGroupsDao {
  public:
   explicit ProxyGroupsDao(Database& db) : db_(db) {}
   Selectable<RawProxyGroup> query(std::int64_t profileId);
-  QCoro::Task<std::int64_t> profileGroupsCount(std::int64_t profileId);
+  // One value: the number of the profile's groups.
+  Selectable<std::int64_t> profileGroupsCount(std::int64_t profileId);
   QCoro::Task<QSet<QString>> names(std::optional<std::int64_t> except = std::nullopt);
   // Fresh ascending order keys across the whole list; each group keeps its own profile id.
   void putAllWithBatch(Batch& batch, std::vector<RawProxyGroup> groups);
@@ -134,6 +138,7 @@ class ProxyDialersDao {
   QCoro::Task<void> set(std::int64_t profileId, std::int64_t proxyId, std::optional<QString> target);
   QCoro::Task<std::map<std::int64_t, QSet<QString>>> targetsNaming(QSet<QString> names);
   QCoro::Task<int> renameTarget(std::int64_t profileId, QString newName, QString oldName);
+  static int renameTarget(Session& s, std::int64_t profileId, const QString& newName, const QString& oldName);
 
  private:
   Database& db_;

@@ -56,6 +56,16 @@ TEST(RulesDaoProviders, RenameAndUseOfARuleProviderCountOnlyCustomProfilesOwnRul
   EXPECT_TRUE(runSync(db.rulesDao().profileIdsUsingRuleProvider("P")).isEmpty());
   EXPECT_EQ(runSync(db.rulesDao().profileIdsUsingRuleProvider("Q")), QSet<std::int64_t>{1});
 
+  // The Session forms join the caller's transaction: a later failure undoes the renames.
+  auto renameAll = [](Session& s) {
+    EXPECT_EQ(RulesDao::renameRuleProvider(s, {1}, "Z", "Q"), 2);
+    EXPECT_EQ(RulesDao::renameRuleTarget(s, 1, "H", "G"), 3);
+    throw DatabaseException("a later step failed");
+  };
+  EXPECT_THROW(runSync(db.transaction(renameAll)), DatabaseException);
+  EXPECT_EQ(runSync(db.rulesDao().profileIdsUsingRuleProvider("Q")), QSet<std::int64_t>{1});
+  EXPECT_EQ(file.one("SELECT COUNT(*) FROM rules WHERE rule_target = 'G'"), "3");
+
   // Rows and records convert field by field; the given profile id wins.
   const auto stored = runSync(db.rulesDao().queryProfileRules(1).get());
   ASSERT_EQ(stored.size(), 4u);
