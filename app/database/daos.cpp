@@ -804,3 +804,35 @@ RawProfile toCompanion(const Profile& profile, std::optional<std::int64_t> order
 }
 
 }  // namespace veldra
+
+namespace veldra {
+
+CustomProxy toCustomProxy(const RawCustomProxy& row) {
+  CustomProxy proxy;
+  proxy.id = row.id;
+  proxy.definition = row.definition;
+  proxy.order = row.order;
+  for (const auto& name : row.emptyOptions.value_or(QStringList{}))
+    if (const auto field = enumFromName<ProxyField>(name); field && !proxy.emptyOptions.contains(*field))
+      proxy.emptyOptions << *field;
+  return proxy;
+}
+
+RawCustomProxy toCompanion(const CustomProxy& proxy, std::optional<QString> order) {
+  RawCustomProxy row;
+  row.id = proxy.id;
+  row.definition = proxy.definition;
+  row.order = order ? order : proxy.order;
+  QStringList names;
+  for (const ProxyField field : proxy.emptyOptions) names << enumNameQ(field);
+  row.emptyOptions = names;
+  return row;
+}
+
+ProxyDialer toProxyDialer(const RawProxyDialer& row) { return ProxyDialer{row.profileId, row.proxyId, row.target}; }
+
+RawProxyDialer toCompanion(const ProxyDialer& dialer) {
+  return RawProxyDialer{dialer.profileId, dialer.proxyId, dialer.target};
+}
+
+}  // namespace veldra

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "database/rows.h"
 #include "database/selectable.h"
+#include "models/custom_proxy.h"
 #include "models/profile.h"
 #include "models/proxy_group.h"
 #include "models/rule.h"
@@ -143,6 +144,13 @@ class ProxyDialersDao {
  private:
   Database& db_;
 };
+
+// Stored empty-option names that name no proxy field are dropped; NULL reads as none.
+CustomProxy toCustomProxy(const RawCustomProxy& row);
+// `order` wins over the proxy's own key; no empty options are written as "[]".
+RawCustomProxy toCompanion(const CustomProxy& proxy, std::optional<QString> order = std::nullopt);
+ProxyDialer toProxyDialer(const RawProxyDialer& row);
+RawProxyDialer toCompanion(const ProxyDialer& dialer);
 
 // The definition keys whose values are credentials.
 bool isCredentialKey(const std::string& key);
