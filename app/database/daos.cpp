@@ -2,6 +2,8 @@
 
 #include "common/local_config_encryption.h"
 #include "common/order_keys.h"
+#include "common/tolerant_decoding.h"
+#include "models/references.h"
 
 #include <set>
 
@@ -54,7 +56,8 @@ Selectable<RawProfile> ProfilesDao::query() {
                                     [&](SQLite::Statement& st) { return RawProfile::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    co_return co_await opened(std::move(rows));
+    auto clear = co_await opened(std::move(rows));
+    co_return clear;
   });
 }
 
@@ -63,7 +66,8 @@ QCoro::Task<std::optional<RawProfile>> ProfilesDao::get(std::int64_t id) {
     return s.readRows<RawProfile>("profiles", schema::profiles().selectAll() + " WHERE id = ?", {id},
                                   [&](SQLite::Statement& st) { return RawProfile::read(st, s); });
   };
-  auto rows = co_await opened(co_await db_.run(std::move(job)));
+  auto stored = co_await db_.run(std::move(job));
+  auto rows = co_await opened(std::move(stored));
   if (rows.empty()) co_return std::nullopt;
   co_return rows.front();
 }
@@ -115,6 +119,12 @@ QCoro::Task<int> ProfilesDao::resealClearIdentities() {
   co_return int(clear.size());
 }
 
+bool ProfilesDao::compare(const Profile& a, const Profile& b) {
+  if (a.order && b.order && *a.order != *b.order) return *a.order < *b.order;
+  if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
+  return a.id < b.id;
+}
+
 bool ProfilesDao::compare(const RawProfile& a, const RawProfile& b) {
   if (a.order && b.order && *a.order != *b.order) return *a.order < *b.order;
   if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
@@ -146,15 +156,19 @@ Selectable<RawRule> RulesDao::queryAddedRules(std::int64_t profileId) {
       {profileId, profileId}, {"rules", "disabled_rules"});
 }
 
-QCoro::Task<QSet<std::int64_t>> RulesDao::queryDisabledRuleIds(std::int64_t profileId) {
-  auto job = [profileId](Session& s) {
-    QSet<std::int64_t> ids;
-    SQLite::Statement st(s.db, "SELECT rule_id FROM disabled_rules WHERE profile_id = ?");
-    st.bind(1, static_cast<std::int64_t>(profileId));
-    while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
-    return ids;
-  };
-  co_return co_await db_.run(std::move(job));
+Selectable<std::int64_t> RulesDao::queryDisabledRuleIds(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<std::int64_t>(db_, {"disabled_rules"}, [db, profileId]() -> QCoro::Task<std::vector<std::int64_t>> {
+    auto job = [profileId](Session& s) {
+      std::vector<std::int64_t> ids;
+      SQLite::Statement st(s.db, "SELECT rule_id FROM disabled_rules WHERE profile_id = ?");
+      st.bind(1, static_cast<std::int64_t>(profileId));
+      while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+      return ids;
+    };
+    auto ids = co_await db->run(std::move(job));
+    co_return ids;
+  });
 }
 
 QCoro::Task<std::int64_t> RulesDao::putRule(RawRule rule, std::optional<std::int64_t> profileId) {
@@ -226,13 +240,17 @@ void RulesDao::putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::ve
   });
 }
 
+int RulesDao::renameRuleTarget(Session& s, std::int64_t profileId, const QString& newName, const QString& oldName) {
+  const int changed = s.exec("UPDATE rules SET rule_target = ? WHERE profile_id = ? AND rule_target = ?",
+                             {newName, profileId, oldName});
+  if (changed > 0) s.touch(schema::rules().name);
+  return changed;
+}
+
 QCoro::Task<int> RulesDao::renameRuleTarget(std::int64_t profileId, QString newName, QString oldName) {
-  auto job = [=](Session& s) {
-    s.touch("rules");
-    return s.exec("UPDATE rules SET rule_target = ? WHERE profile_id = ? AND rule_target = ?",
-                  {newName, profileId, oldName});
-  };
-  co_return co_await db_.run(std::move(job));
+  auto job = [=](Session& s) { return renameRuleTarget(s, profileId, newName, oldName); };
+  const int changed = co_await db_.run(std::move(job));
+  co_return changed;
 }
 
 QCoro::Task<std::map<std::int64_t, QSet<QString>>> RulesDao::targetsNaming(QSet<QString> names) {
@@ -395,13 +413,18 @@ QCoro::Task<std::map<std::int64_t, QSet<QString>>> ProxyDialersDao::targetsNamin
   co_return co_await db_.run(std::move(job));
 }
 
+int ProxyDialersDao::renameTarget(Session& s, std::int64_t profileId, const QString& newName,
+                                  const QString& oldName) {
+  const int changed = s.exec("UPDATE proxy_dialers SET target = ? WHERE profile_id = ? AND target = ?",
+                             {newName, profileId, oldName});
+  if (changed > 0) s.touch(schema::proxyDialers().name);
+  return changed;
+}
+
 QCoro::Task<int> ProxyDialersDao::renameTarget(std::int64_t profileId, QString newName, QString oldName) {
-  auto job = [=](Session& s) {
-    s.touch("proxy_dialers");
-    return s.exec("UPDATE proxy_dialers SET target = ? WHERE profile_id = ? AND target = ?",
-                  {newName, profileId, oldName});
-  };
-  co_return co_await db_.run(std::move(job));
+  auto job = [=](Session& s) { return renameTarget(s, profileId, newName, oldName); };
+  const int changed = co_await db_.run(std::move(job));
+  co_return changed;
 }
 
 }  // namespace veldra
@@ -420,13 +443,17 @@ Selectable<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) {
   });
 }
 
-QCoro::Task<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
-  auto job = [profileId](Session& s) {
-    SQLite::Statement st(s.db, "SELECT COUNT(*) FROM proxy_groups WHERE profile_id = ?");
-    st.bind(1, profileId);
-    return st.executeStep() ? std::int64_t(st.getColumn(0).getInt64()) : std::int64_t(0);
-  };
-  co_return co_await db_.run(std::move(job));
+Selectable<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
+  Database* db = &db_;
+  return Selectable<std::int64_t>(db_, {"proxy_groups"}, [db, profileId]() -> QCoro::Task<std::vector<std::int64_t>> {
+    auto job = [profileId](Session& s) {
+      SQLite::Statement st(s.db, "SELECT COUNT(*) FROM proxy_groups WHERE profile_id = ?");
+      st.bind(1, static_cast<std::int64_t>(profileId));
+      return std::vector<std::int64_t>{st.executeStep() ? std::int64_t(st.getColumn(0).getInt64()) : 0};
+    };
+    auto count = co_await db->run(std::move(job));
+    co_return count;
+  });
 }
 
 QCoro::Task<QSet<QString>> ProxyGroupsDao::names(std::optional<std::int64_t> except) {
@@ -462,6 +489,350 @@ QCoro::Task<void> ProxyGroupsDao::delAll(QSet<std::int64_t> ids) {
   Batch batch;
   batch.add([keys](Session& s) { s.deleteInChunks(schema::proxyGroups(), keys, "id"); });
   co_await db_.execute(std::move(batch));
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+namespace {
+// "?, ?, ?" for n parameters.
+QString marks(std::size_t n) {
+  QStringList m;
+  for (std::size_t i = 0; i < n; ++i) m << QStringLiteral("?");
+  return m.join(", ");
+}
+
+// The rule types whose payload nests rules, as stored.
+const QString kNestingActions = QStringLiteral("rule_action IN ('AND', 'OR', 'NOT', 'SUB_RULE')");
+
+Json jsonList(const std::optional<QStringList>& list) {
+  if (!list) return Json();
+  Json j = Json::array();
+  for (const auto& v : *list) j.push_back(v.toStdString());
+  return j;
+}
+
+const std::array<const char*, 7> kGroupColumnKeys = {"profileId", "id", "name", "type", "proxies", "use", "order"};
+}  // namespace
+
+ProxyGroup toProxyGroup(const RawProxyGroup& row) {
+  Json options = decodeOrRestoreDefault(
+      QStringLiteral("proxy group options"),
+      [&] {
+        Json j = Json::parse(row.definition.toStdString());
+        if (!j.is_object()) throw DatabaseException("expected a JSON object");
+        return j;
+      },
+      [] { return Json::object(); });
+  Json columns = Json::object();
+  columns["profileId"] = row.profileId;
+  columns["id"] = row.id;
+  columns["name"] = row.name.toStdString();
+  columns["type"] = row.type.toStdString();
+  columns["proxies"] = jsonList(row.proxies);
+  columns["use"] = jsonList(row.use);
+  columns["order"] = row.order ? Json(row.order->toStdString()) : Json();
+  for (const char* key : kGroupColumnKeys) options.erase(key);
+  // Only the options are salvaged; the columns always take part and win.
+  const auto read = [&columns](const Json& kept) {
+    Json map = kept;
+    for (auto it = columns.begin(); it != columns.end(); ++it) map[it.key()] = it.value();
+    return ProxyGroup::fromJson(map);
+  };
+  return decodeSalvaging(QStringLiteral("proxy group options"), options, read);
+}
+
+RawProxyGroup toCompanion(const ProxyGroup& group, std::optional<std::int64_t> profileId,
+                          std::optional<QString> orderKey) {
+  std::optional<std::int64_t> owner = profileId;
+  if (group.profileId) owner = *group.profileId;
+  if (!owner) throw DatabaseException("The proxy group " + group.name + " belongs to no profile and cannot be stored");
+  RawProxyGroup row;
+  row.id = group.id;
+  row.profileId = *owner;
+  row.name = group.name;
+  row.type = wireNameQ(group.type);
+  row.proxies = group.proxies;
+  row.use = group.use;
+  row.order = orderKey ? orderKey : group.order;
+  Json options = group.toJson();
+  for (const char* key : kGroupColumnKeys) options.erase(key);
+  Json definition = Json::object();
+  for (auto it = options.begin(); it != options.end(); ++it)
+    if (!it.value().is_null()) definition[it.key()] = it.value();
+  row.definition = QString::fromStdString(definition.dump());
+  return row;
+}
+
+Rule toRule(const RawRule& row) {
+  Rule r;
+  r.id = row.id;
+  r.profileId = row.profileId;
+  r.ruleAction = row.ruleAction;
+  r.content = row.content;
+  r.ruleTarget = row.ruleTarget;
+  r.ruleProvider = row.ruleProvider;
+  r.subRule = row.subRule;
+  r.noResolve = row.noResolve;
+  r.src = row.src;
+  r.order = row.order;
+  return r;
+}
+
+RawRule toCompanion(const Rule& rule, std::optional<std::int64_t> profileId) {
+  RawRule row;
+  row.id = rule.id;
+  row.profileId = rule.profileId;
+  if (profileId) row.profileId = *profileId;
+  row.ruleAction = rule.ruleAction;
+  row.content = rule.content;
+  row.ruleTarget = rule.ruleTarget;
+  row.ruleProvider = rule.ruleProvider;
+  row.subRule = rule.subRule;
+  row.noResolve = rule.noResolve;
+  row.src = rule.src;
+  row.order = rule.order;
+  return row;
+}
+
+QCoro::Task<std::int64_t> ProxyGroupsDao::order(std::int64_t profileId, QString orderKey, ProxyGroup group) {
+  const RawProxyGroup row = toCompanion(group, profileId, orderKey);
+  auto job = [row](Session& s) { return s.put(schema::proxyGroups(), row.toColumns()); };
+  const std::int64_t rowId = co_await db_.run(std::move(job));
+  co_return rowId;
+}
+
+void ProxyGroupsDao::rewrite(Session& s, const std::vector<ProxyGroup>& groups, const GroupChange& change) {
+  for (const auto& group : groups) {
+    const ProxyGroup changed = change(group);
+    if (changed == group) continue;
+    const Columns columns = toCompanion(changed).toColumns();
+    QStringList sets;
+    std::vector<SqlValue> params;
+    for (const auto& [name, value] : columns) {
+      sets << quoteName(name) + " = ?";
+      params.push_back(value);
+    }
+    params.push_back(std::int64_t(group.id));
+    s.exec("UPDATE proxy_groups SET " + sets.join(", ") + " WHERE id = ?", params);
+    s.touch(schema::proxyGroups().name);
+  }
+}
+
+QCoro::Task<void> ProxyGroupsDao::rewrite(std::vector<ProxyGroup> groups, GroupChange change) {
+  auto job = [groups = std::move(groups), change = std::move(change)](Session& s) { rewrite(s, groups, change); };
+  co_await db_.run(std::move(job));
+}
+
+void ProxyGroupsDao::renameUse(Session& s, const std::vector<std::int64_t>& profileIds, const QString& newName,
+                               const QString& oldName) {
+  for (const auto& chunk : chunkKeys(profileIds)) {
+    const std::vector<SqlValue> params(chunk.begin(), chunk.end());
+    const auto rows = s.readRows<RawProxyGroup>(
+        "proxy_groups",
+        schema::proxyGroups().selectAll() + " WHERE profile_id IN (" + marks(chunk.size()) + ") AND use IS NOT NULL",
+        params, [&](SQLite::Statement& st) { return RawProxyGroup::read(st, s); });
+    for (const auto& row : rows) {
+      if (!row.use || !row.use->contains(oldName)) continue;
+      const ProxyGroup group = toProxyGroup(row);
+      QStringList use = *row.use;
+      for (auto& name : use)
+        if (name == oldName) name = newName;
+      std::optional<QString> definition;
+      if (group.usePosition && group.usePosition->value(oldName)) {
+        Json options = Json::parse(row.definition.toStdString());
+        Json positions = Json::object();
+        for (const auto& [name, position] : group.usePosition->entries)
+          positions[(name == oldName ? newName : name).toStdString()] = position;
+        options["use-position"] = positions;
+        definition = QString::fromStdString(options.dump());
+      }
+      if (definition) {
+        s.exec("UPDATE proxy_groups SET use = ?, definition = ? WHERE id = ?", {writeStringList(use), *definition, row.id});
+      } else {
+        s.exec("UPDATE proxy_groups SET use = ? WHERE id = ?", {writeStringList(use), row.id});
+      }
+      s.touch(schema::proxyGroups().name);
+    }
+  }
+}
+
+QCoro::Task<void> ProxyGroupsDao::renameUse(std::vector<std::int64_t> profileIds, QString newName, QString oldName) {
+  auto job = [profileIds = std::move(profileIds), newName, oldName](Session& s) {
+    renameUse(s, profileIds, newName, oldName);
+  };
+  co_await db_.run(std::move(job));
+}
+
+QCoro::Task<QSet<std::int64_t>> ProxyGroupsDao::profileIdsUsing(QString name) {
+  auto job = [name](Session& s) {
+    QSet<std::int64_t> ids;
+    SQLite::Statement st(s.db, "SELECT profile_id, use FROM proxy_groups WHERE use IS NOT NULL");
+    while (st.executeStep()) {
+      const QString use = QString::fromStdString(st.getColumn(1).getString());
+      if (readStringList(s, use).contains(name)) ids.insert(st.getColumn(0).getInt64());
+    }
+    return ids;
+  };
+  auto ids = co_await db_.run(std::move(job));
+  co_return ids;
+}
+
+int RulesDao::renameRuleProvider(Session& s, const std::vector<std::int64_t>& profileIds, const QString& newName,
+                                 const QString& oldName) {
+  int changed = 0;
+  const Renames renames{{oldName, newName}};
+  for (const auto& chunk : chunkKeys(profileIds)) {
+    const QString owners = "profile_id IN (" + marks(chunk.size()) + ")";
+    std::vector<SqlValue> params{newName};
+    params.insert(params.end(), chunk.begin(), chunk.end());
+    params.push_back(oldName);
+    changed += s.exec("UPDATE rules SET rule_provider = ? WHERE " + owners +
+                          " AND rule_action = 'RULE_SET' AND rule_provider = ?",
+                      params);
+    std::vector<SqlValue> candidates(chunk.begin(), chunk.end());
+    candidates.push_back("%" + oldName + "%");
+    const auto rows = s.readRows<RawRule>(
+        "rules", schema::rules().selectAll() + " WHERE " + owners + " AND " + kNestingActions + " AND content LIKE ?",
+        candidates, RawRule::read);
+    for (const auto& row : rows) {
+      const Rule rule = toRule(row);
+      if (!ruleSetsOf(rule).contains(oldName)) continue;
+      const Rule renamed = renamedRuleSets(rule, renames);
+      s.exec("UPDATE rules SET content = ? WHERE id = ?", {sqlText(renamed.content), row.id});
+      ++changed;
+    }
+  }
+  if (changed > 0) s.touch(schema::rules().name);
+  return changed;
+}
+
+QCoro::Task<int> RulesDao::renameRuleProvider(std::vector<std::int64_t> profileIds, QString newName, QString oldName) {
+  auto job = [profileIds = std::move(profileIds), newName, oldName](Session& s) {
+    return renameRuleProvider(s, profileIds, newName, oldName);
+  };
+  const int changed = co_await db_.run(std::move(job));
+  co_return changed;
+}
+
+QCoro::Task<QSet<std::int64_t>> RulesDao::profileIdsUsingRuleProvider(QString name) {
+  auto job = [name](Session& s) {
+    QSet<std::int64_t> ids;
+    SQLite::Statement st(s.db, ("SELECT DISTINCT rules.profile_id, rule_action, content, rule_provider FROM rules "
+                                "INNER JOIN profiles ON profiles.id = rules.profile_id WHERE profiles.type = 'custom' "
+                                "AND ((rule_action = 'RULE_SET' AND rule_provider = ?) OR (" +
+                                kNestingActions + " AND content LIKE ?))")
+                                   .toStdString());
+    bindAll(st, {name, "%" + name + "%"});
+    while (st.executeStep()) {
+      Rule rule;
+      const auto action = enumFromName<RuleAction>(QString::fromStdString(st.getColumn(1).getString()));
+      if (!action) continue;
+      rule.ruleAction = *action;
+      rule.content = readTextOrNull(st, "content");
+      rule.ruleProvider = readTextOrNull(st, "rule_provider");
+      if (ruleSetsOf(rule).contains(name)) ids.insert(st.getColumn(0).getInt64());
+    }
+    return ids;
+  };
+  auto ids = co_await db_.run(std::move(job));
+  co_return ids;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+Profile toProfile(const RawProfile& row) {
+  Profile p;
+  p.id = row.id;
+  p.type = row.type;
+  p.label = row.label;
+  p.currentGroupName = row.currentGroupName;
+  p.url = row.url;
+  p.ageSecretKey = row.ageSecretKey.value_or(QString());
+  if (row.lastUpdateDate) p.lastUpdateDate = QDateTime::fromSecsSinceEpoch(*row.lastUpdateDate);
+  p.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
+  if (row.subscriptionInfo) p.subscriptionInfo = subscriptionInfoFromStoredText(*row.subscriptionInfo);
+  p.autoUpdate = row.autoUpdate;
+  for (const auto& [group, proxy] : row.selectedMap) p.selectedMap.insert(group, proxy);
+  p.unfoldSet = row.unfoldSet;
+  p.extendType = row.extendType;
+  p.scriptId = row.scriptId;
+  p.matchTarget = row.matchTarget;
+  p.order = row.order;
+  if (row.overrides) {
+    p.overrides = decodeOrRestoreDefault(
+        QStringLiteral("profile overrides"),
+        [&] {
+          const Json j = Json::parse(row.overrides->toStdString());
+          if (!j.is_object()) throw DatabaseException("expected a JSON object");
+          return ProfileOverrides::safeFromJson(j);
+        },
+        [] { return ProfileOverrides{}; });
+  }
+  return p;
+}
+
+RawProfile toCompanion(const Profile& profile, std::optional<std::int64_t> order) {
+  RawProfile row;
+  row.id = profile.id;
+  row.type = profile.type;
+  row.label = profile.label;
+  row.currentGroupName = profile.currentGroupName;
+  row.url = profile.url;
+  if (!profile.ageSecretKey.isEmpty()) row.ageSecretKey = profile.ageSecretKey;
+  // Whole seconds, truncated.
+  if (profile.lastUpdateDate) row.lastUpdateDate = profile.lastUpdateDate->toMSecsSinceEpoch() / 1000;
+  row.extendType = profile.extendType;
+  row.scriptId = profile.scriptId;
+  row.matchTarget = profile.matchTarget;
+  row.autoUpdateDurationMillis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(profile.autoUpdateDuration).count();
+  if (profile.subscriptionInfo) row.subscriptionInfo = QString::fromStdString(profile.subscriptionInfo->toJson().dump());
+  row.autoUpdate = profile.autoUpdate;
+  for (auto it = profile.selectedMap.cbegin(); it != profile.selectedMap.cend(); ++it)
+    row.selectedMap.emplace_back(it.key(), it.value());
+  row.unfoldSet = profile.unfoldSet;
+  row.unfoldSet.removeDuplicates();
+  row.order = profile.order;
+  if (order) row.order = *order;
+  if (!(profile.overrides == ProfileOverrides{}))
+    row.overrides = QString::fromStdString(profile.overrides.toJson().dump());
+  return row;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+CustomProxy toCustomProxy(const RawCustomProxy& row) {
+  CustomProxy proxy;
+  proxy.id = row.id;
+  proxy.definition = row.definition;
+  proxy.order = row.order;
+  for (const auto& name : row.emptyOptions.value_or(QStringList{}))
+    if (const auto field = enumFromName<ProxyField>(name); field && !proxy.emptyOptions.contains(*field))
+      proxy.emptyOptions << *field;
+  return proxy;
+}
+
+RawCustomProxy toCompanion(const CustomProxy& proxy, std::optional<QString> order) {
+  RawCustomProxy row;
+  row.id = proxy.id;
+  row.definition = proxy.definition;
+  row.order = order ? order : proxy.order;
+  QStringList names;
+  for (const ProxyField field : proxy.emptyOptions) names << enumNameQ(field);
+  row.emptyOptions = names;
+  return row;
+}
+
+ProxyDialer toProxyDialer(const RawProxyDialer& row) { return ProxyDialer{row.profileId, row.proxyId, row.target}; }
+
+RawProxyDialer toCompanion(const ProxyDialer& dialer) {
+  return RawProxyDialer{dialer.profileId, dialer.proxyId, dialer.target};
 }
 
 }  // namespace veldra

@@ -5,7 +5,9 @@
 
 #include "database/clash_providers_dao.h"
 #include "database/daos.h"
+#include "database/icon_records_dao.h"
 #include "database/icon_sets_dao.h"
+#include "database/ip_qualities_dao.h"
 #include "database/mitm_modules_dao.h"
 #include "database/scripts_dao.h"
 
@@ -30,7 +32,8 @@ void Database::ensureOpen() {
 }
 
 QCoro::Task<void> Database::open() {
-  co_await run([](Session&) {});
+  auto nothing = [](Session&) {};
+  co_await run(nothing);
   // Identities written in clear by earlier versions are sealed once the key is at hand.
   if (encryption_) co_await profilesDao().resealClearIdentities();
 }
@@ -93,6 +96,8 @@ VELDRA_DAO(ScriptsDao, scriptsDao_, scriptsDao)
 VELDRA_DAO(ClashProvidersDao, clashProvidersDao_, clashProvidersDao)
 VELDRA_DAO(MitmModulesDao, mitmModulesDao_, mitmModulesDao)
 VELDRA_DAO(IconSetsDao, iconSetsDao_, iconSetsDao)
+VELDRA_DAO(IconRecordsDao, iconRecordsDao_, iconRecordsDao)
+VELDRA_DAO(IpQualitiesDao, ipQualitiesDao_, ipQualitiesDao)
 #undef VELDRA_DAO
 
 QString backupPathFor(const QString& path, int fromVersion) {

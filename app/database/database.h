@@ -38,6 +38,8 @@ class ScriptsDao;
 class ClashProvidersDao;
 class MitmModulesDao;
 class IconSetsDao;
+class IconRecordsDao;
+class IpQualitiesDao;
 
 // Keeps a change subscription alive; dropping it unsubscribes.
 class Subscription {
@@ -110,6 +112,8 @@ class Database {
   ClashProvidersDao& clashProvidersDao();
   MitmModulesDao& mitmModulesDao();
   IconSetsDao& iconSetsDao();
+  IconRecordsDao& iconRecordsDao();
+  IpQualitiesDao& ipQualitiesDao();
 
  private:
   struct Watcher {
@@ -134,6 +138,8 @@ class Database {
   std::unique_ptr<ClashProvidersDao> clashProvidersDao_;
   std::unique_ptr<MitmModulesDao> mitmModulesDao_;
   std::unique_ptr<IconSetsDao> iconSetsDao_;
+  std::unique_ptr<IconRecordsDao> iconRecordsDao_;
+  std::unique_ptr<IpQualitiesDao> ipQualitiesDao_;
 };
 
 // Opening: creates a new file's schema, or upgrades an older one, or refuses a newer one.

@@ -20,7 +20,8 @@ class Selectable {
   Selectable(Database& db, QSet<QString> tables, Query query)
       : db_(&db), tables_(std::move(tables)), query_(std::move(query)) {}
 
-  QCoro::Task<std::vector<T>> get() const { return query_(); }
+  // The query travels into the task's frame: a temporary Selectable may die before it ends.
+  QCoro::Task<std::vector<T>> get() const { return runQuery(query_); }
 
   Subscription watch(std::function<void(std::vector<T>)> onData) const {
     auto state = std::make_shared<State>(State{query_, std::move(onData), true});
@@ -39,9 +40,15 @@ class Selectable {
     std::function<void(std::vector<T>)> onData;
     bool alive;
   };
+  static QCoro::Task<std::vector<T>> runQuery(Query query) {
+    auto task = query();
+    auto rows = co_await task;
+    co_return rows;
+  }
   static QCoro::Task<void> deliver(std::shared_ptr<State> state) {
     try {
-      auto rows = co_await state->query();
+      auto task = state->query();
+      auto rows = co_await task;
       if (state->alive) state->onData(std::move(rows));
     } catch (const std::exception& e) {
       logWarning("Watched query failed: " + compactError(e));

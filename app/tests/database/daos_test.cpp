@@ -52,7 +52,7 @@ TEST(DatabaseRules, ResavingAListKeepsTheDisabledMarksOfRulesThatStay) {
   std::vector<std::int64_t> ids;
   for (const auto& r : runSync(db.rulesDao().queryProfileRules(1).get())) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{11, 10, 13}));
-  EXPECT_EQ(runSync(db.rulesDao().queryDisabledRuleIds(1)), QSet<std::int64_t>{11});
+  EXPECT_EQ(runSync(db.rulesDao().queryDisabledRuleIds(1).get()), std::vector<std::int64_t>{11});
   ids.clear();
   for (const auto& r : runSync(db.rulesDao().queryAddedRules(1).get())) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 13}));
@@ -109,7 +109,13 @@ TEST(DatabaseProfiles, ListOrderAndRoundTrip) {
   std::vector<std::int64_t> ids;
   for (const auto& r : rows) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{9, 5, 1, 3}));
-  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), ProfilesDao::compare));
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                             [](const RawProfile& a, const RawProfile& b) { return ProfilesDao::compare(a, b); }));
+  std::vector<Profile> records;
+  for (const auto& r : rows) records.push_back(toProfile(r));
+  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
+                             [](const Profile& a, const Profile& b) { return ProfilesDao::compare(a, b); }));
+  EXPECT_FALSE(ProfilesDao::compare(records[2], records[2]));
   EXPECT_EQ(rows[0], profile(9, 1));
   EXPECT_EQ(runSync(db.profilesDao().customIds()).size(), 4u);
 }
@@ -217,7 +223,7 @@ TEST(DatabaseProxyGroups, ListsKeepNullAndDamagedOptionsFallBack) {
   EXPECT_EQ(rows[0].definition, "{}");
   EXPECT_TRUE(log.contains("Discarded damaged proxy group options and restored defaults: "));
   EXPECT_EQ(runSync(db.proxyGroupsDao().names(1)), QSet<QString>{"X"});
-  EXPECT_EQ(runSync(db.proxyGroupsDao().profileGroupsCount(1)), 2);
+  EXPECT_EQ(runSync(db.proxyGroupsDao().profileGroupsCount(1).get()), std::vector<std::int64_t>{2});
   runSync(db.proxyGroupsDao().delAll({5, 7}));
   EXPECT_EQ(runSync(db.proxyGroupsDao().names()), QSet<QString>{"H"});
 }

@@ -1,0 +1,81 @@
+#include "database/daos.h"
+#include "db_fixture.h"
+
+namespace veldra {
+namespace {
+
+using test::DbFile;
+using test::runSync;
+
+RawProfile storedProfile(std::int64_t id, ProfileType type) {
+  RawProfile p;
+  p.id = id;
+  p.type = type;
+  p.label = QStringLiteral("p%1").arg(id);
+  return p;
+}
+
+Rule ruleLine(std::int64_t id, std::optional<std::int64_t> profileId, const QString& line) {
+  Rule r = Rule::parse(line, id);
+  r.profileId = profileId;
+  return r;
+}
+
+TEST(RulesDaoProviders, RenameAndUseOfARuleProviderCountOnlyCustomProfilesOwnRules) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.profilesDao().put(storedProfile(1, ProfileType::custom)));
+  runSync(db.profilesDao().put(storedProfile(2, ProfileType::url)));
+  const std::vector<Rule> rules = {
+      ruleLine(10, 1, "RULE-SET,P,DIRECT"),
+      ruleLine(11, 1, "AND,((RULE-SET,P),(DOMAIN,x.com)),G"),
+      ruleLine(12, 1, "AND,((RULE-SET,Px),(DOMAIN,y.com)),G"),  // the pattern matches, the name does not
+      ruleLine(13, 1, "DOMAIN,P.example,G"),
+      ruleLine(20, 2, "RULE-SET,P,DIRECT"),
+      ruleLine(30, std::nullopt, "RULE-SET,P,DIRECT"),
+      ruleLine(31, std::nullopt, "RULE-SET,OnlyGlobal,DIRECT"),
+      ruleLine(21, 2, "OR,((RULE-SET,OnlyOther)),DIRECT"),
+  };
+  std::vector<RawRule> rows;
+  for (const auto& r : rules) rows.push_back(toCompanion(r));
+  Batch batch;
+  db.rulesDao().putAllWithBatch(batch, rows, {});
+  runSync(db.execute(std::move(batch)));
+
+  EXPECT_EQ(runSync(db.rulesDao().profileIdsUsingRuleProvider("P")), QSet<std::int64_t>{1});
+  EXPECT_TRUE(runSync(db.rulesDao().profileIdsUsingRuleProvider("OnlyGlobal")).isEmpty());
+  EXPECT_TRUE(runSync(db.rulesDao().profileIdsUsingRuleProvider("OnlyOther")).isEmpty());
+  EXPECT_EQ(runSync(db.rulesDao().renameRuleProvider({}, "Q", "P")), 0);
+
+  EXPECT_EQ(runSync(db.rulesDao().renameRuleProvider({1}, "Q", "P")), 2);
+  const QStringList after = file.column(
+      "SELECT id || ' ' || ifnull(rule_provider, '-') || ' ' || ifnull(content, '-') FROM rules ORDER BY id");
+  EXPECT_EQ(after, (QStringList{"10 Q -", "11 - ((RULE-SET,Q),(DOMAIN,x.com))", "12 - ((RULE-SET,Px),(DOMAIN,y.com))",
+                                "13 - P.example", "20 P -", "21 - ((RULE-SET,OnlyOther))", "30 P -",
+                                "31 OnlyGlobal -"}));
+  EXPECT_TRUE(runSync(db.rulesDao().profileIdsUsingRuleProvider("P")).isEmpty());
+  EXPECT_EQ(runSync(db.rulesDao().profileIdsUsingRuleProvider("Q")), QSet<std::int64_t>{1});
+
+  // The Session forms join the caller's transaction: a later failure undoes the renames.
+  auto renameAll = [](Session& s) {
+    EXPECT_EQ(RulesDao::renameRuleProvider(s, {1}, "Z", "Q"), 2);
+    EXPECT_EQ(RulesDao::renameRuleTarget(s, 1, "H", "G"), 3);
+    throw DatabaseException("a later step failed");
+  };
+  EXPECT_THROW(runSync(db.transaction(renameAll)), DatabaseException);
+  EXPECT_EQ(runSync(db.rulesDao().profileIdsUsingRuleProvider("Q")), QSet<std::int64_t>{1});
+  EXPECT_EQ(file.one("SELECT COUNT(*) FROM rules WHERE rule_target = 'G'"), "3");
+
+  // Rows and records convert field by field; the given profile id wins.
+  const auto stored = runSync(db.rulesDao().queryProfileRules(1).get());
+  ASSERT_EQ(stored.size(), 4u);
+  Rule expected = rules[0];
+  expected.ruleProvider = "Q";
+  expected.order = stored[0].order;
+  EXPECT_EQ(toRule(stored[0]), expected);
+  EXPECT_EQ(toCompanion(rules[5], 2).profileId, 2);
+  EXPECT_EQ(toCompanion(rules[5]).profileId, std::nullopt);
+}
+
+}  // namespace
+}  // namespace veldra
