@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QThread>
@@ -21,10 +22,12 @@
 #include <cstring>
 #include <yaml-cpp/yaml.h>
 
+#include "client_request.h"
 #include "config_files.h"
 #include "fetch.h"
 #include "probes.h"
 #include "rule_sets.h"
+#include "share_links.h"
 
 namespace devcore {
 
@@ -50,6 +53,32 @@ qint64 intArg(const Json& args, const char* key) {
   return args[key].is_number_integer() ? args[key].get<qint64>() : qint64(args[key].get<double>());
 }
 
+// A list of texts: anything else is "invalid_arguments".
+QStringList textListArg(const Json& args, const char* key) {
+  const Json list = args.is_object() ? args.value(key, Json()) : Json();
+  if (!list.is_array()) throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a list").arg(key)};
+  QStringList texts;
+  for (const auto& item : list) {
+    if (!item.is_string()) {
+      throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" holds a value that is not text").arg(key)};
+    }
+    texts << q(item);
+  }
+  return texts;
+}
+
+// A group filter: regular expressions (Perl-compatible, as the filters use look-around and
+// "(?i)") joined with backticks. Empty parts are dropped; the first bad part is reported.
+QString filterError(const QString& filter) {
+  for (const QString& part : filter.split(QChar(0x60), Qt::SkipEmptyParts)) {
+    const QRegularExpression re(part);
+    if (!re.isValid()) {
+      return QStringLiteral("%1 at offset %2 of %3").arg(re.errorString()).arg(re.patternErrorOffset()).arg(part);
+    }
+  }
+  return {};
+}
+
 // A probe's time limit: positive and at most ten minutes.
 int timeoutArg(const Json& args, qint64 fallback) {
   const qint64 t = args.is_object() && args.contains("timeout") ? intArg(args, "timeout") : fallback;
@@ -64,6 +93,8 @@ QUrl httpUrl(const QString& text, const char* key) {
   }
   return url;
 }
+
+constexpr qint64 kMaxConvertBytes = 64 << 20;
 
 // Recorded headers and bodies may hold bytes that are not UTF-8: they are replaced, never fatal.
 std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -269,6 +300,25 @@ void DevCore::handle(const Json& request) {
   }
 }
 
+QByteArray DevCore::readHomeFile(const QString& path) {
+  // The application hands over files of its data folder or its temporary folder; a path
+  // elsewhere (also through a link) is refused rather than read.
+  if (homeDir_.isEmpty()) throw CoreError{"core_unavailable", "core.init has not given a home folder"};
+  const QFileInfo file(path);
+  if (path.isEmpty() || !file.isAbsolute()) throw CoreError{"invalid_arguments", "the path must be absolute: " + path};
+  const QString real = file.canonicalFilePath();
+  if (real.isEmpty() || !file.isFile()) throw CoreError{"convert_failed", "cannot read " + path};
+  bool inside = false;
+  for (const QString& root : {homeDir_, QDir::tempPath()}) {
+    const QString top = QFileInfo(root).canonicalFilePath();
+    inside = inside || (!top.isEmpty() && real.startsWith(top + "/"));
+  }
+  if (!inside) throw CoreError{"invalid_arguments", "the path " + path + " lies outside the home and temporary folders"};
+  QFile f(real);
+  if (f.size() > kMaxConvertBytes || !f.open(QIODevice::ReadOnly)) throw CoreError{"convert_failed", "cannot read " + path};
+  return openSealed(f.readAll(), key_);
+}
+
 QByteArray DevCore::readConfigFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw CoreError{"config_rejected", "cannot read " + path};
@@ -431,7 +481,6 @@ Json DevCore::call(const QString& method, const Json& args) {
     return s(spill);
   }
   if (method == "profile.clearEffect") return nullptr;
-  if (method == "client.request") throw CoreError{"unsupported", "client.request is not served by the development core"};
   if (method == "proxy.list") return proxyList();
   if (method == "proxy.select") {
     const QString group = arg(args, "group-name");
@@ -448,8 +497,21 @@ Json DevCore::call(const QString& method, const Json& args) {
     if (changed) routeMoved();
     return {{"message", ""}, {"changed", changed}};
   }
-  if (method == "proxy.convert" || method == "shareLink.decode") return Json::array();
-  if (method == "filter.validate") return Json::array();
+  if (method == "proxy.convert") return convertProxies(readHomeFile(textArg(args, "path")));
+  if (method == "shareLink.decode") {
+    Json answer = Json::array();
+    for (const QString& line : textListArg(args, "lines")) answer.push_back(decodeShareLine(line));
+    return answer;
+  }
+  if (method == "filter.validate") {
+    Json issues = Json::array();
+    const QStringList filters = textListArg(args, "filters");
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+      const QString message = filterError(filters[i]);
+      if (!message.isEmpty()) issues.push_back({{"index", i}, {"message", s(message)}});
+    }
+    return issues;
+  }
   if (method.startsWith("provider.") || method.startsWith("ruleSet.")) return providerCall(method, args);
   if (method == "traffic.current" || method == "traffic.total") {
     return {{"up", proxy_.totalUp() - resetUp_}, {"down", proxy_.totalDown() - resetDown_}};
@@ -580,6 +642,10 @@ QString DevCore::exitOf(const QString& name) const {
 }
 
 bool DevCore::callAsync(const QString& method, const Json& args, const Answer& answer) {
+  if (method == "client.request") {
+    clientRequest(this, args, answer.ok, answer.fail);
+    return true;
+  }
   if (method == "proxy.testDelay") {
     const QString name = textArg(args, "proxy-name");
     QString url = arg(args, "test-url");

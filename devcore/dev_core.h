@@ -64,6 +64,7 @@ class DevCore : public QObject {
   void event(const char* type, Json data);
   void log(const QString& level, const QString& text);
   QByteArray readConfigFile(const QString& path);
+  QByteArray readHomeFile(const QString& path);  // throws CoreError
   Json parseConfig(const QByteArray& yaml);
   Json proxyList() const;
   QString spillDir() const { return homeDir_ + "/responses"; }

@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <memory>
@@ -37,7 +38,15 @@ void fetchDirect(QObject* context, const QUrl& url, FetchOptions options, std::f
                                                : QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("VELDRACore"));
-  QNetworkReply* reply = manager->get(request);
+  for (const auto& [name, value] : options.headers) request.setRawHeader(name, value);
+  if (!options.extraCaCertificates.isEmpty()) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(options.extraCaCertificates);
+    request.setSslConfiguration(tls);
+  }
+  QNetworkReply* reply = options.method == "GET" && options.body.isEmpty()
+                             ? manager->get(request)
+                             : manager->sendCustomRequest(request, options.method, options.body);
 
   struct State {
     FetchResult result;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <functional>
@@ -27,9 +28,13 @@ struct FetchOptions {
   int timeoutMs = 30000;
   bool followRedirects = true;
   qint64 maxBytes = 64 << 20;
+  QByteArray method = "GET";
+  QList<QPair<QByteArray, QByteArray>> headers;  // sent as given; a "User-Agent" replaces the core's
+  QByteArray body;
+  QList<QSslCertificate> extraCaCertificates;  // trusted beside the system's
 };
 
-// GET `url`; `done` runs once on `context`'s thread, never when `context` is gone.
+// Sends the request to `url` (GET unless the options say otherwise); `done` runs once on `context`'s thread, never when `context` is gone.
 void fetchDirect(QObject* context, const QUrl& url, FetchOptions options, std::function<void(FetchResult)> done);
 
 }  // namespace devcore

@@ -63,10 +63,12 @@ class LocalHttp {
               if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
             }
             if (buffer->size() < end + 4 + length) return;
+            const QByteArray body = buffer->mid(end + 4, length);
             buffer->remove(0, end + 4 + length);
             QByteArray path = head.split(' ').value(1);
             if (path.startsWith("http://")) path = path.mid(path.indexOf('/', 7));  // forward-proxy form
             ++hits[path];
+            requests[path] = head + "\r\n\r\n" + body;
             const Route route = routes.value(path, Route{404, {}, "missing", false});
             if (route.silent) continue;
             if (!route.raw.isEmpty()) {
@@ -83,6 +85,7 @@ class LocalHttp {
   QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
   QHash<QByteArray, Route> routes;
   QHash<QByteArray, int> hits;
+  QHash<QByteArray, QByteArray> requests;  // path -> the last request as received
 
  private:
   QTcpServer server_;
