@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -64,9 +65,11 @@ struct Core {
   }
 };
 
+// Torn down in main, while the application object still exists.
+std::unique_ptr<Core> g_core;
 Core& core() {
-  static Core c;
-  return c;
+  if (!g_core) g_core = std::make_unique<Core>();
+  return *g_core;
 }
 
 void BM_SmallCallRoundTrip(benchmark::State& state) {
@@ -194,5 +197,7 @@ int main(int argc, char** argv) {
   line("10 MB spilled connection list, read+decode", g_spillMillis, "ms", g_spillMillis < 100, "< 100 ms");
   // The first read of a run also pays for the reader's fresh working memory.
   line("  (its first read in this run)", g_spillFirstMillis, "ms", g_spillFirstMillis < 100, "< 100 ms");
+  std::fflush(stdout);
+  g_core.reset();
   return 0;
 }
