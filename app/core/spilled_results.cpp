@@ -5,6 +5,15 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "common/async.h"
 #include "common/log.h"
 #include "core/sealed_data.h"
@@ -47,24 +56,377 @@ CoreMethodResponse spillFailure(const std::optional<QString>& id, const QString&
   return r;
 }
 
-// Never throws: a failure comes back as a spill_error response. The file is always deleted.
-CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, const std::optional<QString>& id) {
+// The whole file in one read into `buffer` (grown when too small), followed by the zero
+// padding the fast parser reads past the end. Yields the file's size.
+std::size_t readPadded(const QString& path, std::unique_ptr<char[]>& buffer, std::size_t& capacity) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    throw AppException("Unable to read " + path + ": " + file.errorString());
+  }
+  auto ensure = [&](std::size_t needed, std::size_t keep) {
+    if (needed <= capacity && buffer) return;
+    std::unique_ptr<char[]> bigger(new char[needed + simdjson::SIMDJSON_PADDING]);
+    if (keep > 0) std::memcpy(bigger.get(), buffer.get(), keep);
+    buffer = std::move(bigger);
+    capacity = needed;
+  };
+  std::size_t size = 0;
+  ensure(std::size_t(std::max<qint64>(file.size(), 0)), 0);
+  for (;;) {
+    // A file that grew after its size was taken (or reports none) is read on in larger steps.
+    if (size == capacity) {
+      char probe[4096];
+      const qint64 n = file.read(probe, sizeof probe);
+      if (n < 0) throw AppException("Unable to read " + path + ": " + file.errorString());
+      if (n == 0) break;
+      ensure(std::max(capacity * 2, size + std::size_t(n)), size);
+      std::memcpy(buffer.get() + size, probe, std::size_t(n));
+      size += std::size_t(n);
+      continue;
+    }
+    const qint64 n = file.read(buffer.get() + size, qint64(capacity - size));
+    if (n < 0) throw AppException("Unable to read " + path + ": " + file.errorString());
+    if (n == 0) break;
+    size += std::size_t(n);
+  }
+  std::memset(buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+  return size;
+}
+
+// A parsed value as the application's JSON tree, in document order; numbers typed as the
+// application's own parser types them (non-negative integers unsigned).
+Json treeOf(simdjson::dom::element e) {
+  using Type = simdjson::dom::element_type;
+  switch (e.type()) {
+    case Type::ARRAY: {
+      Json out = Json::array();
+      auto& items = out.get_ref<Json::array_t&>();
+      simdjson::dom::array array = e.get_array().value_unsafe();
+      items.reserve(array.size());
+      for (simdjson::dom::element item : array) items.push_back(treeOf(item));
+      return out;
+    }
+    case Type::OBJECT: {
+      Json out = Json::object();
+      // Assignment by key: a repeated key keeps its first place and its last value.
+      simdjson::dom::object object = e.get_object().value_unsafe();
+      for (simdjson::dom::key_value_pair field : object) {
+        out[std::string(field.key)] = treeOf(field.value);
+      }
+      return out;
+    }
+    case Type::INT64: {
+      const int64_t v = e.get_int64().value_unsafe();
+      return v >= 0 ? Json(uint64_t(v)) : Json(v);
+    }
+    case Type::UINT64: return Json(e.get_uint64().value_unsafe());
+    case Type::DOUBLE: return Json(e.get_double().value_unsafe());
+    case Type::STRING: return Json(std::string(e.get_string().value_unsafe()));
+    case Type::BOOL: return Json(e.get_bool().value_unsafe());
+    case Type::NULL_VALUE: break;
+  }
+  return Json();
+}
+
+// A connection in its plain form read straight from the parsed document: nothing comes
+// back for anything unusual (a missing or mistyped field, a real number, another date
+// form), which the caller then reads through TrackerInfo::fromJson for the exact result
+// or error.
+namespace fast {
+using simdjson::dom::element;
+using Type = simdjson::dom::element_type;
+
+// A null optional field reads as its default.
+bool text(element e, QString& out) {
+  if (e.type() == Type::NULL_VALUE) {
+    out = QString();
+    return true;
+  }
+  if (e.type() != Type::STRING) return false;
+  const std::string_view v = e.get_string().value_unsafe();
+  out = QString::fromUtf8(v.data(), qsizetype(v.size()));
+  return true;
+}
+bool requiredText(element e, QString& out) { return e.type() == Type::STRING && text(e, out); }
+bool integer(element e, qint64& out) {
+  if (e.type() == Type::NULL_VALUE) {
+    out = 0;
+    return true;
+  }
+  if (e.type() != Type::INT64) return false;
+  out = e.get_int64().value_unsafe();
+  return true;
+}
+bool maybeInteger(element e, std::optional<qint64>& out) {
+  if (e.type() == Type::NULL_VALUE) {
+    out.reset();
+    return true;
+  }
+  qint64 v = 0;
+  if (!integer(e, v)) return false;
+  out = v;
+  return true;
+}
+bool boolean(element e, bool& out) {
+  if (e.type() == Type::NULL_VALUE) {
+    out = false;
+    return true;
+  }
+  if (e.type() != Type::BOOL) return false;
+  out = e.get_bool().value_unsafe();
+  return true;
+}
+bool texts(element e, QStringList& out, bool required) {
+  if (e.type() == Type::NULL_VALUE) {
+    out.clear();
+    return !required;
+  }
+  if (e.type() != Type::ARRAY) return false;
+  simdjson::dom::array array = e.get_array().value_unsafe();
+  QStringList list;
+  list.reserve(qsizetype(array.size()));
+  for (element item : array) {
+    QString s;
+    if (!requiredText(item, s)) return false;
+    list.push_back(std::move(s));
+  }
+  out = std::move(list);
+  return true;
+}
+int digits(std::string_view v, std::size_t at, std::size_t n) {
+  int out = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (v[i] < '0' || v[i] > '9') return -1;
+    out = out * 10 + (v[i] - '0');
+  }
+  return out;
+}
+// "2026-01-01T00:00:00.000Z" only.
+bool utcTime(element e, QDateTime& out) {
+  if (e.type() != Type::STRING) return false;
+  const std::string_view v = e.get_string().value_unsafe();
+  if (v.size() != 24 || v[4] != '-' || v[7] != '-' || v[10] != 'T' || v[13] != ':' || v[16] != ':' || v[19] != '.' ||
+      v[23] != 'Z') {
+    return false;
+  }
+  const int year = digits(v, 0, 4), month = digits(v, 5, 2), day = digits(v, 8, 2);
+  const int hour = digits(v, 11, 2), minute = digits(v, 14, 2), second = digits(v, 17, 2), ms = digits(v, 20, 3);
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second, ms);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || ms < 0 || !date.isValid() ||
+      !time.isValid()) {
+    return false;
+  }
+  out = QDateTime(date, time, Qt::UTC);
+  return true;
+}
+
+bool dnsMode(element e, std::optional<DnsMode>& out) {
+  if (e.type() == Type::NULL_VALUE) {
+    out.reset();
+    return true;
+  }
+  if (e.type() != Type::STRING) return false;
   try {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw AppException("Unable to read " + path + ": " + file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // The parser rejects malformed UTF-8 itself; no text copy of 10 MB is made.
-    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    out = JsonValue<DnsMode>::read(Json(std::string(e.get_string().value_unsafe())));
+    return true;
+  } catch (const JsonError&) {
+    return false;
+  }
+}
+
+std::optional<Metadata> metadata(element e) {
+  if (e.type() != Type::OBJECT) return std::nullopt;
+  Metadata m;
+  bool ok = true;
+  simdjson::dom::object object = e.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair f : object) {
+    const std::string_view k = f.key;
+    if (k == "uid") ok = integer(f.value, m.uid);
+    else if (k == "network") ok = text(f.value, m.network);
+    else if (k == "sourceIP") ok = text(f.value, m.sourceIP);
+    else if (k == "sourcePort") ok = text(f.value, m.sourcePort);
+    else if (k == "destinationIP") ok = text(f.value, m.destinationIP);
+    else if (k == "destinationPort") ok = text(f.value, m.destinationPort);
+    else if (k == "host") ok = text(f.value, m.host);
+    else if (k == "dnsMode") ok = dnsMode(f.value, m.dnsMode);
+    else if (k == "process") ok = text(f.value, m.process);
+    else if (k == "processPath") ok = text(f.value, m.processPath);
+    else if (k == "remoteDestination") ok = text(f.value, m.remoteDestination);
+    else if (k == "sourceGeoIP") ok = texts(f.value, m.sourceGeoIP, false);
+    else if (k == "destinationGeoIP") ok = texts(f.value, m.destinationGeoIP, false);
+    else if (k == "destinationIPASN") ok = text(f.value, m.destinationIPASN);
+    else if (k == "sourceIPASN") ok = text(f.value, m.sourceIPASN);
+    else if (k == "specialRules") ok = text(f.value, m.specialRules);
+    else if (k == "specialProxy") ok = text(f.value, m.specialProxy);
+    else if (k == "mitm") ok = boolean(f.value, m.mitm);
+    else if (k == "mitmRefused") ok = boolean(f.value, m.mitmRefused);
+    if (!ok) return std::nullopt;
+  }
+  return m;
+}
+
+std::optional<TrackerInfo> trackerInfo(element e) {
+  TrackerInfo t;
+  bool hasId = false, hasStart = false, hasMetadata = false, hasChains = false, hasRule = false, hasPayload = false;
+  bool ok = true;
+  simdjson::dom::object object = e.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair f : object) {
+    const std::string_view k = f.key;
+    if (k == "id") ok = hasId = requiredText(f.value, t.id);
+    else if (k == "upload") ok = integer(f.value, t.upload);
+    else if (k == "download") ok = integer(f.value, t.download);
+    else if (k == "start") ok = hasStart = utcTime(f.value, t.start);
+    else if (k == "metadata") {
+      auto m = metadata(f.value);
+      ok = hasMetadata = m.has_value();
+      if (m) t.metadata = std::move(*m);
+    } else if (k == "chains") ok = hasChains = texts(f.value, t.chains, true);
+    else if (k == "rule") ok = hasRule = requiredText(f.value, t.rule);
+    else if (k == "rulePayload") ok = hasPayload = requiredText(f.value, t.rulePayload);
+    else if (k == "downloadSpeed") ok = maybeInteger(f.value, t.downloadSpeed);
+    else if (k == "uploadSpeed") ok = maybeInteger(f.value, t.uploadSpeed);
+    if (!ok) return std::nullopt;
+  }
+  if (!(hasId && hasStart && hasMetadata && hasChains && hasRule && hasPayload)) return std::nullopt;
+  return t;
+}
+}  // namespace fast
+
+// The records of a connection-list result, read as trackerInfosOf reads them (an object
+// with a "connections" list; other items skipped; the first malformed connection fails),
+// in a few threads at once: a 10 MB list holds tens of thousands of records.
+QList<TrackerInfo> trackerInfosFrom(simdjson::dom::element result) {
+  if (!result.is_object()) return {};
+  std::optional<simdjson::dom::element> found;
+  simdjson::dom::object object = result.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair field : object) {
+    if (field.key == "connections") found = field.value;  // a repeated key: the last one counts
+  }
+  if (!found || !found->is_array()) return {};
+  std::vector<simdjson::dom::element> items;
+  simdjson::dom::array array = found->get_array().value_unsafe();
+  items.reserve(array.size());
+  for (simdjson::dom::element item : array) items.push_back(item);
+
+  struct Chunk {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    QList<TrackerInfo> records;
+    std::exception_ptr failure;
+  };
+  auto decode = [&items](Chunk& chunk) {
+    std::size_t i = chunk.begin;
+    try {
+      chunk.records.reserve(qsizetype(chunk.end - chunk.begin));
+      for (; i < chunk.end; ++i) {
+        if (!items[i].is_object()) continue;
+        if (auto record = fast::trackerInfo(items[i])) {
+          chunk.records.push_back(std::move(*record));
+        } else {
+          chunk.records.push_back(TrackerInfo::fromJson(treeOf(items[i])));
+        }
+      }
+    } catch (const JsonError& e) {
+      chunk.failure = std::make_exception_ptr(e.within(QStringLiteral("[%1]").arg(i)).within("connections"));
+    } catch (...) {
+      chunk.failure = std::current_exception();
+    }
+  };
+  constexpr std::size_t kPerThread = 4096;
+  const std::size_t threads =
+      std::clamp<std::size_t>(items.size() / kPerThread, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  std::vector<Chunk> chunks(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    chunks[t].begin = items.size() * t / threads;
+    chunks[t].end = items.size() * (t + 1) / threads;
+  }
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode, std::ref(chunks[t]));
+  decode(chunks[0]);
+  for (auto& h : helpers) h.join();
+  QList<TrackerInfo> out;
+  out.reserve(qsizetype(items.size()));
+  for (auto& chunk : chunks) {
+    // The earliest failing chunk holds the first malformed connection.
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    out.append(std::move(chunk.records));
+  }
+  return out;
+}
+
+// The response object without its "result" (kept apart: it may be a very large tree).
+CoreMethodResponse responseOf(Json head, Json result, CoreMethod method) {
+  CoreMethodResponse decoded = CoreMethodResponse::fromJson(head);
+  decoded.result = std::move(result);
+  withResultModel(method, decoded);
+  return decoded;
+}
+
+// The read buffer and the parser's working memory are kept between reads: the connection
+// list is asked for again and again, and fresh memory costs more than the parse itself.
+struct SpillDecoder {
+  std::mutex mutex;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  simdjson::dom::parser parser;
+};
+
+SpillDecoder& spillDecoder() {
+  static SpillDecoder decoder;
+  return decoder;
+}
+
+CoreMethodResponse decodeSpilled(const QString& path, CoreMethod method) {
+  SpillDecoder& d = spillDecoder();
+  std::lock_guard lock(d.mutex);
+  const std::size_t size = readPadded(path, d.buffer, d.capacity);
+  struct Bytes {
+    const char* data;
+    std::size_t size;
+  } bytes{d.buffer.get(), size};
+  simdjson::dom::parser& parser = d.parser;
+  simdjson::dom::element root;
+  if (parser.parse(bytes.data, bytes.size, false).get(root) != simdjson::SUCCESS) {
+    // What the fast parser refuses (malformed text, numbers beyond 64 bits, very deep
+    // nesting) goes through the application's own parser: same acceptance, same error text.
+    Json value = Json::parse(bytes.data, bytes.data + bytes.size);
     if (!value.is_object()) throw AppException("Spilled response is not an object");
     Json result;
     if (value.contains("result")) {
       result = std::move(value["result"]);
       value["result"] = nullptr;
     }
-    CoreMethodResponse decoded = CoreMethodResponse::fromJson(value);
-    decoded.result = std::move(result);
-    withResultModel(method, decoded);
+    return responseOf(std::move(value), std::move(result), method);
+  }
+  if (!root.is_object()) throw AppException("Spilled response is not an object");
+  Json head = Json::object();
+  std::optional<simdjson::dom::element> result;
+  simdjson::dom::object object = root.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair field : object) {
+    if (field.key == "result") {
+      result = field.value;
+      head["result"] = nullptr;
+    } else {
+      head[std::string(field.key)] = treeOf(field.value);
+    }
+  }
+  CoreMethodResponse decoded = CoreMethodResponse::fromJson(head);
+  if (result && method == CoreMethod::connectionList && !decoded.error && !decoded.file) {
+    // Straight from the parsed document into records, without a tree of the whole list.
+    decoded.trackerInfos = std::make_shared<const QList<TrackerInfo>>(trackerInfosFrom(*result));
+    return decoded;
+  }
+  decoded.result = result ? treeOf(*result) : Json();
+  withResultModel(method, decoded);
+  return decoded;
+}
+
+// Never throws: a failure comes back as a spill_error response. The file is always deleted.
+CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, const std::optional<QString>& id) {
+  try {
+    // One read, then a parse straight from the UTF-8 bytes (malformed UTF-8 is refused).
+    CoreMethodResponse decoded = decodeSpilled(path, method);
     removeQuietly(path);
     return decoded;
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "ipc_server.h"
 #include "pipe_address.h"
@@ -15,11 +16,65 @@ std::wstring wide(const std::string& s) {
   out.resize(size_t(n > 0 ? n : 0));
   return out;
 }
+// The pipe's security: a DACL that lets in only the account this process runs as, plus
+// LocalSystem, the account under which the helper service starts the core. Everybody else
+// (other users, anonymous, network logons) is refused at open, as the Linux socket is
+// owner-only.
+class OwnerOnlySecurity {
+ public:
+  OwnerOnlySecurity() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) throw std::runtime_error(lastError("OpenProcessToken"));
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    const BOOL ok = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    const DWORD error = GetLastError();
+    CloseHandle(token);
+    if (!ok) {
+      SetLastError(error);
+      throw std::runtime_error(lastError("GetTokenInformation"));
+    }
+    PSID owner = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    DWORD systemSize = SECURITY_MAX_SID_SIZE;
+    system_.resize(systemSize);
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system_.data(), &systemSize)) {
+      throw std::runtime_error(lastError("CreateWellKnownSid"));
+    }
+    const DWORD aclSize = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) + GetLengthSid(owner) +
+                          GetLengthSid(system_.data());
+    acl_.resize(aclSize);
+    auto* acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, owner) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, system_.data()) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&descriptor_, owner, FALSE) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE)) {
+      throw std::runtime_error(lastError("building the pipe's security descriptor"));
+    }
+    attributes_.nLength = sizeof(attributes_);
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+  }
+  OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
+  OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+ private:
+  std::vector<unsigned char> user_;
+  std::vector<unsigned char> system_;
+  std::vector<unsigned char> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
 HANDLE createInstance(const std::wstring& name) {
-  // Message mode keeps one write as one message; a single instance serves one client.
+  OwnerOnlySecurity security;
+  // Message mode keeps one write as one message; a single instance serves one client; only
+  // local clients are accepted.
   return CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                          1 << 20, 1 << 20, 0, nullptr);
+                          1 << 20, 1 << 20, 0, security.attributes());
 }
 }  // namespace
 

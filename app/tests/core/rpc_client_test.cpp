@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "common/clock.h"
+#include "common/log.h"
 #include "core/core_rpc_client.h"
 #include "fake_pipe.h"
 #include "support/test_support.h"
@@ -370,6 +371,103 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_EQ(second.seen, QStringList({"loaded:p1", "geo:0", "traffic:7/1"}));
   EXPECT_TRUE(logs.contains("Unable to dispatch Core event loaded: "));
   EXPECT_EQ(coreEventsFromData(Json::parse(R"({"type":"crash","data":"x"})")).size(), 1u);
+}
+
+// The spilled reader decodes straight from the file; whatever it reads must equal what the
+// application's own parser and record reader make of the same text, error texts included.
+TEST(RpcClientTest, SpilledReadsMatchTheApplicationsParser) {
+  QTemporaryDir home;
+  SpilledResults spill(home.path(), [] { return std::optional<QByteArray>(); });
+  QDir().mkpath(spill.spillDir());
+  const QString path = spill.spillDir() + "/r.json";
+  auto resolve = [&](const QByteArray& text, CoreMethod method) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    CoreMethodResponse r;
+    r.id = "1";
+    r.file = path;
+    CoreMethodResponse out = test::runSync(spill.resolveSpilledResponse(r, method));
+    EXPECT_FALSE(QFile::exists(path));
+    return out;
+  };
+  const std::string meta = R"("metadata":{"network":"tcp","host":"a.example","uid":7,"sourceGeoIP":["CN"],)"
+                           R"("mitm":true,"processPath":null})";
+  // Plain forms, then forms the fast path hands to the record reader: a real number, a zone
+  // offset, another date form, a DNS mode, repeated keys, nulls, negative numbers.
+  const std::vector<std::string> items = {
+      R"({"id":"a","upload":1,"download":2,"start":"2026-01-01T00:00:00.000Z",)" + meta +
+          R"(,"chains":["P","DIRECT"],"rule":"Match","rulePayload":"","extra":{"x":[1]}})",
+      R"({"id":"b","upload":1.9,"start":"2026-01-01T08:00:00.250+08:00","metadata":{"dnsMode":"fake-ip"},)"
+      R"("chains":[],"rule":"R","rulePayload":"p","downloadSpeed":-3,"uploadSpeed":null})",
+      R"({"id":"c","start":"2026-02-03T04:05:06Z","metadata":{},"chains":[],"rule":"","rulePayload":"","id":"c2"})",
+      R"({"id":"d","upload":null,"start":"2026-02-03 04:05:06.000","metadata":{"host":"h","host":null},)"
+      R"("chains":["x"],"rule":"","rulePayload":""})",
+      R"(5)",
+  };
+  auto listOf = [&](std::size_t count, const std::string& at, std::size_t where) {
+    std::string text = R"({"id":"9","result":{"connections":[)";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += ",";
+      text += i == where ? at : items[i % items.size()];
+    }
+    return QByteArray::fromStdString(text + "]}}");
+  };
+  // Enough records for the reader to split the work.
+  const QByteArray good = listOf(8200, items[0], 0);
+  const CoreMethodResponse read = resolve(good, CoreMethod::connectionList);
+  ASSERT_FALSE(read.error) << read.error->message.toStdString();
+  ASSERT_TRUE(read.trackerInfos);
+  const QList<TrackerInfo> expected = trackerInfosOf(Json::parse(good.toStdString())["result"]);
+  ASSERT_EQ(read.trackerInfos->size(), expected.size());
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ((*read.trackerInfos)[i], expected[i]) << i;
+    ASSERT_EQ((*read.trackerInfos)[i].toString(), expected[i].toString()) << i;
+  }
+  // The first malformed connection fails the call with the record reader's text, whichever
+  // part of the list it lies in.
+  for (std::size_t where : {std::size_t(3), std::size_t(8190)}) {
+    const QByteArray bad = listOf(8200, R"({"id":"x","start":"2026-01-01T00:00:00.000Z","metadata":{"uid":"7"}})", where);
+    QString reason;
+    try {
+      trackerInfosOf(Json::parse(bad.toStdString())["result"]);
+    } catch (const std::exception& e) {
+      reason = compactError(e);
+    }
+    const CoreMethodResponse failed = resolve(bad, CoreMethod::connectionList);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->code, "spill_error");
+    EXPECT_EQ(failed.error->message, reason);
+    EXPECT_TRUE(reason.contains(QStringLiteral("[%1]").arg(where))) << reason.toStdString();
+  }
+  // Any other answer keeps its tree as the application's parser builds it: member order,
+  // number types, repeated keys; what the fast parser refuses is read as before.
+  const QByteArray other =
+      R"({"result":{"z":1,"a":[-1,0,18446744073709551615,1.5,-0.0,2.5e300,"\u00e9\ud83d\ude00",true,null],"z":{"k":2}},"id":"3"})";
+  const CoreMethodResponse tree = resolve(other, CoreMethod::proxyList);
+  ASSERT_FALSE(tree.error);
+  const Json reference = Json::parse(other.toStdString())["result"];
+  EXPECT_EQ(tree.result.dump(), reference.dump());
+  EXPECT_EQ(tree.result["a"][0].is_number_integer(), true);
+  EXPECT_EQ(tree.result["a"][1].is_number_unsigned(), reference["a"][1].is_number_unsigned());
+  EXPECT_EQ(tree.id, std::optional<QString>("3"));
+  for (const QByteArray& broken : {QByteArray(R"({"result":[1,)"), QByteArray("{\"result\":\"\xff\"}"),
+                                   QByteArray(R"({"result":123456789012345678901234567890})")}) {
+    QString reason;
+    try {
+      const Json j = Json::parse(broken.toStdString());
+      reason = QString::fromStdString(j.dump());
+    } catch (const std::exception& e) {
+      reason = compactError(e);
+    }
+    const CoreMethodResponse r = resolve(broken, CoreMethod::proxyList);
+    if (r.error) {
+      EXPECT_EQ(r.error->message, reason);
+    } else {
+      EXPECT_EQ(QString::fromStdString(Json{{"result", r.result}}.dump()), reason);
+    }
+  }
 }
 
 }  // namespace
