@@ -17,17 +17,7 @@
 namespace veldra {
 namespace {
 
-template <typename F>
-bool spinUntil(F done, int ms = 8000) {
-  return test::runSync([](F d, int limit) -> QCoro::Task<bool> {
-    for (int waited = 0; waited < limit; waited += 5) {
-      if (d()) co_return true;
-      auto sleep = systemClock().sleep(Millis(5));
-      co_await sleep;
-    }
-    co_return d();
-  }(done, ms));
-}
+using test::spinUntil;
 
 void ensureKelvo() {
   if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));

@@ -231,17 +231,6 @@ class FakeStateReader : public HttpStateReader {
   HttpStateSnapshot read() const override { return state; }
 };
 
-// Spins the event loop until `done` or the (real) time bound passes.
-inline bool spinUntil(const std::function<bool()>& done, int boundMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 }  // namespace veldra::test
 
 #include <QDir>

@@ -2,12 +2,15 @@
 // Shared test helpers: run a task to completion on the test's event loop, capture log
 // lines, make a scratch folder.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -45,6 +48,17 @@ inline void runSync(QCoro::Task<void> task) {
   };
   QCoro::waitFor(wrapper(std::move(task), failure));
   if (failure) std::rethrow_exception(failure);
+}
+
+// Spins the event loop until `done` holds or the (real) time bound passes.
+inline bool spinUntil(const std::function<bool()>& done, int boundMs = 8000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > boundMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
 
 // Collects every logged line (from any thread) while alive.

@@ -24,17 +24,7 @@
 
 namespace veldra::devtest {
 
-template <typename F>
-bool spinUntil(F done, int ms = 8000) {
-  return test::runSync([](F d, int limit) -> QCoro::Task<bool> {
-    for (int waited = 0; waited < limit; waited += 5) {
-      if (d()) co_return true;
-      auto sleep = systemClock().sleep(Millis(5));
-      co_await sleep;
-    }
-    co_return d();
-  }(done, ms));
-}
+using veldra::test::spinUntil;
 
 // Answers by path: status, extra header lines and body; a path marked silent is read and
 // never answered. Keep-alive, request bodies by Content-Length.

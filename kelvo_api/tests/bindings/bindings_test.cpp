@@ -20,24 +20,13 @@
 namespace kelvo {
 namespace {
 
+using veldra::test::spinUntil;
+
 QString libraryPath() { return QStringLiteral(VELDRA_OUT_DIR "/libkelvo.so"); }
 
 // Each test may run in its own process.
 void ensureInit() {
   if (!isKelvoLibInitialized()) veldra::test::runSync(KelvoLib::initFrom(libraryPath()));
-}
-
-// Runs the event loop until `done` holds (bounded).
-template <typename F>
-bool spinUntil(F done, int ms = 5000) {
-  return veldra::test::runSync([](F d, int limit) -> QCoro::Task<bool> {
-    for (int waited = 0; waited < limit; waited += 5) {
-      if (d()) co_return true;
-      auto sleep = veldra::systemClock().sleep(veldra::Millis(5));
-      co_await sleep;
-    }
-    co_return d();
-  }(done, ms));
 }
 
 // Declared first: these run before the library is initialised.
