@@ -103,7 +103,8 @@ void CoreEventManager::scheduleDrain() {
   scheduled_ = true;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
-      [this] {
+      [this, alive = alive_] {
+        if (!*alive) return;
         scheduled_ = false;
         drain();
       },

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "models/core_messages.h"
@@ -54,6 +55,10 @@ void dispatchCoreEvent(const CoreEvent& event, CoreEventListener& listener);
 
 class CoreEventManager {
  public:
+  CoreEventManager() = default;
+  CoreEventManager(const CoreEventManager&) = delete;
+  CoreEventManager& operator=(const CoreEventManager&) = delete;
+  ~CoreEventManager() { *alive_ = false; }
   // Appends to the stream; delivery happens from the event loop, in order.
   void sendEvent(const CoreEvent& event);
   void addListener(CoreEventListener* listener);
@@ -68,6 +73,8 @@ class CoreEventManager {
   std::vector<CoreEventListener*> listeners_;
   bool scheduled_ = false;
   bool draining_ = false;
+  // A drain already queued on the event loop must not reach a manager that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 CoreEventManager& coreEventManager();

@@ -19,6 +19,9 @@ CoreRpcClient::~CoreRpcClient() {
   *alive_ = false;
   binding_.frames().unsubscribe(frameSub_);
   binding_.events().unsubscribe(eventSub_);
+  // Callers still waiting learn at once that no answer will come (their calls no longer
+  // touch this client once `alive_` is false).
+  if (!closed_) failPending(CoreMethodException("transport_disconnected", "Core RPC client is closed"));
 }
 
 QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Millis timeout) {

@@ -210,7 +210,9 @@ QCoro::Task<void> IpcCoreTransport::closeSequence() {
   state_ = DesktopTransportState::closed;
   connection_.reset();
   std::exception_ptr failure;
-  auto server = server_;
+  // Taken out so that the destructor does not start a second close of the same server.
+  auto server = std::move(server_);
+  server_.reset();
   if (server) {
     try {
       auto aw14 = server->close();

@@ -112,6 +112,10 @@ TEST(RpcClientTest, NumbersRequestsAndMatchesAnswersById) {
   auto e = errorOf<CoreMethodException>(calls[1]->error);
   EXPECT_EQ(e.code(), "config_rejected");
   EXPECT_EQ(e.details(), Json::parse("[1]"));
+  // Calls still pending when the client goes away fail at once instead of hanging.
+  rig.client.reset();
+  ASSERT_TRUE(calls[2]->done);
+  EXPECT_EQ(errorOf<CoreMethodException>(calls[2]->error).code(), "transport_disconnected");
 }
 
 TEST(RpcClientTest, TimeoutStretchesWhileTheCoreKeepsAnswering) {
@@ -371,6 +375,21 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_EQ(second.seen, QStringList({"loaded:p1", "geo:0", "traffic:7/1"}));
   EXPECT_TRUE(logs.contains("Unable to dispatch Core event loaded: "));
   EXPECT_EQ(coreEventsFromData(Json::parse(R"({"type":"crash","data":"x"})")).size(), 1u);
+}
+
+// A drain queued on the event loop finds the manager gone (the sanitizer run catches a write
+// into it); a live manager still delivers from the loop.
+TEST(CoreEventsTest, QueuedDeliveryOutlivesNoManager) {
+  const CoreEvent event = coreEventsFromData(Json::parse(R"([{"type":"loaded","data":"p1"}])")).at(0);
+  auto gone = std::make_unique<CoreEventManager>();
+  gone->sendEvent(event);
+  gone.reset();
+  CoreEventManager manager;
+  Recorder recorder;
+  manager.addListener(&recorder);
+  manager.sendEvent(event);
+  EXPECT_TRUE(test::spinUntil([&] { return !recorder.seen.isEmpty(); }));
+  EXPECT_EQ(recorder.seen, QStringList({"loaded:p1"}));
 }
 
 // The spilled reader decodes straight from the file; whatever it reads must equal what the
