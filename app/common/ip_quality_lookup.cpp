@@ -312,7 +312,8 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
     std::exception_ptr failure;
     std::optional<IpQualityAnswer> answer;
     try {
-      answer = co_await query(self->client, source, self->ip, self->token, self->endpoints);
+      auto task = query(self->client, source, self->ip, self->token, self->endpoints);
+      answer = co_await task;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -370,7 +371,8 @@ QCoro::Task<IpQuality> lookupIpQuality(HttpClient& client, QString ip, CancelTok
                                        IpQualityEndpoints endpoints) {
   auto lookup = std::make_shared<Lookup>(client, std::move(ip), std::move(cancelToken), std::move(endpoints));
   lookup->launch();
-  co_await Lookup::Awaiter{lookup};
+  Lookup::Awaiter settled{lookup};  // named: an awaiter built inside co_await is destroyed twice
+  co_await settled;
   if (lookup->error) std::rethrow_exception(lookup->error);
   co_return *lookup->result;
 }
