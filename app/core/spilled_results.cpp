@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/async.h"
+#include "common/large_buffer_platform.h"
 #include "common/log.h"
 #include "core/sealed_data.h"
 #include "models/tracker_info.h"
@@ -66,6 +67,7 @@ std::size_t readPadded(const QString& path, std::unique_ptr<char[]>& buffer, std
   auto ensure = [&](std::size_t needed, std::size_t keep) {
     if (needed <= capacity && buffer) return;
     std::unique_ptr<char[]> bigger(new char[needed + simdjson::SIMDJSON_PADDING]);
+    platform::prefaultForWrite(bigger.get(), needed + simdjson::SIMDJSON_PADDING);
     if (keep > 0) std::memcpy(bigger.get(), buffer.get(), keep);
     buffer = std::move(bigger);
     capacity = needed;
