@@ -7,28 +7,23 @@ namespace kelvo::native {
 
 IpcServer::~IpcServer() { close(); }
 
+// Deliveries happen under the lock: a new event must not overtake the early ones still
+// being handed to a sink that was just set.
 void IpcServer::setSink(Sink sink) {
-  std::vector<IpcEvent> early;
-  bool ended;
-  {
-    std::lock_guard lock(sinkMutex_);
-    sink_ = sink;
-    early.swap(early_);
-    ended = ended_;
-  }
-  for (auto& e : early) sink(&e);
-  if (ended) sink(nullptr);
+  std::lock_guard lock(sinkMutex_);
+  sink_ = sink;
+  for (auto& e : early_) sink(&e);
+  early_.clear();
+  if (ended_) sink(nullptr);
 }
 
 void IpcServer::emit(IpcEvent event) {
-  std::unique_lock lock(sinkMutex_);
+  std::lock_guard lock(sinkMutex_);
   if (!sink_) {
     early_.push_back(std::move(event));
     return;
   }
-  auto sink = sink_;
-  lock.unlock();
-  sink(&event);
+  sink_(&event);
 }
 
 }  // namespace kelvo::native
