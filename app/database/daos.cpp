@@ -274,9 +274,6 @@ QCoro::Task<std::map<std::int64_t, QSet<QString>>> RulesDao::targetsNaming(QSet<
   co_return co_await db_.run(std::move(job));
 }
 
-}  // namespace veldra
-
-namespace veldra {
 
 bool isCredentialKey(const std::string& key) {
   static const std::set<std::string> keys = {"password", "uuid",  "private-key", "pre-shared-key", "psk",
@@ -427,9 +424,6 @@ QCoro::Task<int> ProxyDialersDao::renameTarget(std::int64_t profileId, QString n
   co_return changed;
 }
 
-}  // namespace veldra
-
-namespace veldra {
 
 Selectable<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) {
   Database* db = &db_;
@@ -491,9 +485,6 @@ QCoro::Task<void> ProxyGroupsDao::delAll(QSet<std::int64_t> ids) {
   co_await db_.execute(std::move(batch));
 }
 
-}  // namespace veldra
-
-namespace veldra {
 
 namespace {
 // "?, ?, ?" for n parameters.
@@ -740,9 +731,6 @@ QCoro::Task<QSet<std::int64_t>> RulesDao::profileIdsUsingRuleProvider(QString na
   co_return ids;
 }
 
-}  // namespace veldra
-
-namespace veldra {
 
 Profile toProfile(const RawProfile& row) {
   Profile p;
@@ -803,9 +791,6 @@ RawProfile toCompanion(const Profile& profile, std::optional<std::int64_t> order
   return row;
 }
 
-}  // namespace veldra
-
-namespace veldra {
 
 CustomProxy toCustomProxy(const RawCustomProxy& row) {
   CustomProxy proxy;

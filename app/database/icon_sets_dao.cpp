@@ -2,13 +2,6 @@
 
 namespace veldra {
 
-namespace {
-std::int64_t floorSeconds(const QDateTime& time) {
-  const qint64 ms = time.toMSecsSinceEpoch();
-  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
-}  // namespace
-
 Columns RawIconSet::toColumns() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("name"), name},
@@ -51,7 +44,7 @@ RawIconSet toCompanion(const IconSet& set, std::optional<std::int64_t> order) {
   row.name = set.name;
   row.url = set.url;
   row.icons = set.icons;
-  if (set.lastUpdateTime) row.lastUpdateTime = floorSeconds(*set.lastUpdateTime);
+  if (set.lastUpdateTime) row.lastUpdateTime = floorSeconds(set.lastUpdateTime->toMSecsSinceEpoch());
   if (order) row.order = *order;
   else row.order = set.order;
   return row;

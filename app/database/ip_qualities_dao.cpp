@@ -4,10 +4,6 @@
 
 namespace veldra {
 
-namespace {
-std::int64_t floorSeconds(qint64 ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
-}  // namespace
-
 QString writeIpQuality(const IpQuality& quality) { return QString::fromStdString(quality.toJson().dump()); }
 
 IpQuality readIpQuality(const QString& text) {

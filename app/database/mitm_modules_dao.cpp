@@ -2,13 +2,6 @@
 
 namespace veldra {
 
-namespace {
-std::int64_t floorSeconds(const QDateTime& time) {
-  const qint64 ms = time.toMSecsSinceEpoch();
-  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
-}  // namespace
-
 Columns RawMitmModule::toColumns() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("name"), name},
@@ -70,7 +63,7 @@ RawMitmModule toCompanion(const MitmModule& module, std::optional<int> order) {
   row.resources = {module.resources.begin(), module.resources.end()};
   row.system = module.system;
   row.scripts = module.scripts;
-  row.lastUpdateTime = floorSeconds(module.lastUpdateTime);
+  row.lastUpdateTime = floorSeconds(module.lastUpdateTime.toMSecsSinceEpoch());
   return row;
 }
 

@@ -16,9 +16,7 @@ RawScript toCompanion(const Script& script, std::optional<int> order) {
   RawScript row;
   row.id = script.id;
   row.label = script.label;
-  // Rounded down to the second, also before 1970.
-  const qint64 ms = script.lastUpdateTime.toMSecsSinceEpoch();
-  row.lastUpdateTime = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  row.lastUpdateTime = floorSeconds(script.lastUpdateTime.toMSecsSinceEpoch());
   row.url = script.url;
   const auto o = order ? order : script.order;
   if (o) row.order = *o;

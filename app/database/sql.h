@@ -41,6 +41,8 @@ using Columns = std::vector<std::pair<QString, SqlValue>>;
 SqlValue sqlText(const std::optional<QString>& text);
 SqlValue sqlInt(const std::optional<std::int64_t>& value);
 inline SqlValue sqlFlag(bool value) { return std::int64_t(value ? 1 : 0); }
+// Stored times are whole seconds, rounded down (also before 1970).
+inline std::int64_t floorSeconds(qint64 ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
 
 void bindValue(SQLite::Statement& statement, int index, const SqlValue& value);
 void bindAll(SQLite::Statement& statement, const std::vector<SqlValue>& values);

@@ -69,18 +69,18 @@ class WinHotKeys final : public HotKeys {
     for (int id : registered_) UnregisterHotKey(nullptr, id);
     registered_.clear();
     failures_.clear();
-    for (const auto& spec : pending_) {
+    for (const auto& hotKey : pending_) {
       UINT mods = MOD_NOREPEAT;
-      for (auto m : spec.modifiers) {
+      for (auto m : hotKey.modifiers) {
         if (m == HotKeyModifier::alt) mods |= MOD_ALT;
         if (m == HotKeyModifier::control) mods |= MOD_CONTROL;
         if (m == HotKeyModifier::shift) mods |= MOD_SHIFT;
         if (m == HotKeyModifier::meta) mods |= MOD_WIN;
       }
-      if (RegisterHotKey(nullptr, int(spec.id), mods, spec.key)) {
-        registered_.push_back(int(spec.id));
+      if (RegisterHotKey(nullptr, int(hotKey.id), mods, hotKey.key)) {
+        registered_.push_back(int(hotKey.id));
       } else {
-        failures_.push_back({spec.id, "RegisterHotKey failed with error " + std::to_string(GetLastError())});
+        failures_.push_back({hotKey.id, "RegisterHotKey failed with error " + std::to_string(GetLastError())});
       }
     }
     done_ = true;

@@ -268,11 +268,11 @@ def cpp_concat(template, arg_expr, parts_expr=None):
     return " + ".join(pieces)
 
 
-def cpp_plural(spec, arg_expr, count_expr):
+def cpp_plural(forms_by_category, arg_expr, count_expr):
     forms = []
     for cat in ("one", "few", "many", "other"):
-        if cat in spec:
-            forms.append(".%s = %s" % (cat, cpp_concat(spec[cat], arg_expr)))
+        if cat in forms_by_category:
+            forms.append(".%s = %s" % (cat, cpp_concat(forms_by_category[cat], arg_expr)))
     return "intl::choosePlural(%s, {%s})" % (count_expr, ", ".join(forms))
 
 

@@ -406,14 +406,14 @@ LANGUAGES = {"es": spanish, "ru": russian, "ko": korean, "ja": japanese, "fr": f
 
 def one_forms_show_the_count(entry):
     """One forms that spell the figure 1 show the count itself (French puts 0 into one)."""
-    def fix(spec):
-        one = spec.get("one")
+    def fix(forms):
+        one = forms.get("one")
         if one is not None and "{" not in one and re.search(r"\b1\b", one):
-            spec["one"] = re.sub(r"\b1\b", "{%s}" % spec["plural"], one, count=1)
+            forms["one"] = re.sub(r"\b1\b", "{%s}" % forms["plural"], one, count=1)
     if "plural" in entry:
         fix(entry)
-    for spec in entry.get("parts", {}).values():
-        fix(spec)
+    for forms in entry.get("parts", {}).values():
+        fix(forms)
 
 
 def days_part(prefix, one, other, suffix=""):
@@ -486,8 +486,8 @@ def check_placeholders(locale, english, key, entry):
         return set(re.findall(r"\{(\w+)\}", s))
     allowed = set(entry["args"]) | set(entry.get("parts", {}))
     texts = [entry.get("text", "")] + [entry.get(f, "") for f in FORM_NAMES]
-    for spec in entry.get("parts", {}).values():
-        texts += [spec.get(f, "") for f in FORM_NAMES]
+    for forms in entry.get("parts", {}).values():
+        texts += [forms.get(f, "") for f in FORM_NAMES]
     for t in texts:
         if not names(t) <= allowed or re.sub(r"\{\w+\}", "", t).count("{") or re.sub(r"\{\w+\}", "", t).count("}"):
             fail("%s %s: bad placeholders in %r" % (locale, key, t))
