@@ -3,6 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# Clang 16 with libstdc++: GCC 12 destroys temporaries inside a co_await statement twice.
+export CC := clang-16
+export CXX := clang++-16
 CTEST_FLAGS ?= --output-on-failure --timeout 300
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/yaml_writer.h"
-#include "core/profile_compile.h"
+#include "base/yaml_writer.h"
+#include "compile/profile_compile.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/order_keys.h"
+#include "base/order_keys.h"
 #include "database/daos.h"
 
 using namespace veldra;

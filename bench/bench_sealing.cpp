@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "common/local_config_encryption.h"
+#include "base/local_config_encryption.h"
 
 using namespace veldra;
 

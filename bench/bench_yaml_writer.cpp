@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/plain_yaml.h"
-#include "common/yaml_writer.h"
+#include "base/plain_yaml.h"
+#include "base/yaml_writer.h"
 
 namespace {
 

@@ -1,6 +1,13 @@
 # Shared build helpers. Sources are globbed per folder so that a new file needs no
 # CMake edit; platform units (`*_win.cpp` / `*_linux.cpp`) are picked per target OS.
 
+# The common compile options and warnings of every own target (generated code may relax
+# single warnings on its own sources).
+if(NOT TARGET veldra_options)
+  add_library(veldra_options INTERFACE)
+  target_compile_options(veldra_options INTERFACE -Wall -Wextra)
+endif()
+
 function(veldra_glob_sources out)
   set(files)
   foreach(dir IN LISTS ARGN)

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/completion.h"
+#include "base/completion.h"
 
 namespace kelvo {
 

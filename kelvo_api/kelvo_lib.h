@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 
 namespace kelvo {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/async.h"
+#include "base/async.h"
 
 namespace kelvo {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/log.h"
+#include "base/common_print.h"
 
 namespace veldra {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/exceptions.h"
-#include "common/json.h"
-#include "enum/log_level.h"
+#include "base/exceptions.h"
+#include "base/json.h"
+#include "base/log_level.h"
 
 namespace veldra {
 

@@ -1,6 +1,6 @@
 #include "core/core_rpc_client.h"
 
-#include "common/log.h"
+#include "base/common_print.h"
 
 namespace veldra {
 

@@ -14,7 +14,7 @@
 
 #include <stdexcept>
 
-#include "common/log.h"
+#include "base/common_print.h"
 #include "core/core_manifest.h"
 
 namespace veldra {

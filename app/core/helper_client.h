@@ -13,9 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/enum_table.h"
-#include "common/exceptions.h"
-#include "common/json.h"
+#include "base/enum_table.h"
+#include "base/exceptions.h"
+#include "base/json.h"
 
 namespace veldra {
 

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 #include "core/helper_client.h"
 
 namespace veldra {

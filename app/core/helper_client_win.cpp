@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QSettings>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 #include "core/helper_client.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 #pragma once
 // windowsPipeName() lives with the other identifiers.
-#include "common/ids.h"
+#include "base/ids.h"
 // The pipe server as the transport sees it: bind at an address, one stream of events,
 // send one message, close. The default is the native library's server; tests put a fake.
 

@@ -1,6 +1,6 @@
 #include "core/sealed_data.h"
 
-#include "common/local_config_encryption.h"
+#include "base/local_config_encryption.h"
 
 namespace veldra {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/async.h"
-#include "common/large_buffer_platform.h"
-#include "common/log.h"
+#include "base/async.h"
+#include "base/large_buffer_platform.h"
+#include "base/common_print.h"
 #include "core/sealed_data.h"
 #include "models/tracker_info.h"
 

@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 
-#include "common/log.h"
+#include "base/common_print.h"
 
 namespace veldra {
 

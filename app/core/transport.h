@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/clock.h"
-#include "core/completion.h"
+#include "base/clock.h"
+#include "base/completion.h"
 #include "core/core_method.h"
 #include "core/pipe_server.h"
 

@@ -1,8 +1,8 @@
 #include "database/daos.h"
 
-#include "common/local_config_encryption.h"
-#include "common/order_keys.h"
-#include "common/tolerant_decoding.h"
+#include "base/local_config_encryption.h"
+#include "base/order_keys.h"
+#include "base/tolerant_decoding.h"
 #include "models/references.h"
 
 #include <set>

@@ -22,7 +22,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
-#include "common/log.h"
+#include "base/common_print.h"
 #include "database/schema.h"
 #include "database/sql.h"
 

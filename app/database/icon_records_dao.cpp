@@ -1,6 +1,6 @@
 #include "database/icon_records_dao.h"
 
-#include "common/clock.h"
+#include "base/clock.h"
 
 namespace veldra {
 

@@ -1,6 +1,6 @@
 #include "database/ip_qualities_dao.h"
 
-#include "common/clock.h"
+#include "base/clock.h"
 
 namespace veldra {
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "common/json.h"
-#include "common/order_keys.h"
+#include "base/json.h"
+#include "base/order_keys.h"
 #include "database/database.h"
 #include "database/schema.h"
 #include "models/rule.h"

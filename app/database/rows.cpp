@@ -1,6 +1,6 @@
 #include "database/rows.h"
 
-#include "common/enum_table.h"
+#include "base/enum_table.h"
 
 namespace veldra {
 

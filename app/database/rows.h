@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "database/sql.h"
 #include "enum/extend_type.h"
 #include "enum/profile_type.h"

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/log.h"
+#include "base/common_print.h"
 #include "database/database.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 #include "database/sql.h"
 
-#include "common/log.h"
+#include "base/common_print.h"
 
 namespace veldra {
 

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 
 namespace veldra {
 

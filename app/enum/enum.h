@@ -29,7 +29,7 @@
 #include "enum/liquid_glass_mode.h"
 #include "enum/load_balance_strategy.h"
 #include "enum/loading_tag.h"
-#include "enum/log_level.h"
+#include "base/log_level.h"
 #include "enum/mode.h"
 #include "enum/navigation_item_mode.h"
 #include "enum/page_label.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/enum_table.h"
+#include "base/enum_table.h"
 
 namespace veldra {
 

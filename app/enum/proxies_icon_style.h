@@ -1,6 +1,6 @@
 #pragma once
-#include "common/enum_table.h"
-#include "common/json.h"
+#include "base/enum_table.h"
+#include "base/json.h"
 
 namespace veldra {
 

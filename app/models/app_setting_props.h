@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/enum_table.h"
-#include "common/json.h"
+#include "base/enum_table.h"
+#include "base/json.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"
 

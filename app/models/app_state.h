@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "common/fixed_list.h"
-#include "common/text_form.h"
+#include "base/fixed_list.h"
+#include "base/text_form.h"
 #include "enum/core_status.h"
 #include "enum/page_label.h"
 #include "enum/tun_authorization_state.h"

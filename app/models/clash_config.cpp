@@ -1,6 +1,6 @@
 #include "models/clash_config.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "enum/rule_target.h"
 
 namespace veldra {

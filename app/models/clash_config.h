@@ -11,7 +11,7 @@
 #include <memory>
 #include <variant>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/proxy.h"
 #include "models/proxy_group.h"
 #include "models/rule.h"

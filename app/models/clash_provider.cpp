@@ -1,7 +1,7 @@
 #include "models/clash_provider.h"
 
-#include "common/app_path.h"
-#include "common/text_utils.h"
+#include "base/app_path.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 

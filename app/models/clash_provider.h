@@ -8,10 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/app_path.h"
-#include "common/json.h"
-#include "common/text_form.h"
-#include "common/text_utils.h"
+#include "base/app_path.h"
+#include "base/json.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
 #include "enum/rule_provider_behavior.h"
 #include "enum/rule_provider_format.h"
 #include "models/file_info.h"

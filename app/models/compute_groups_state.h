@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "enum/proxies_sort_type.h"
 #include "models/core_messages.h"
 #include "models/group.h"

@@ -1,6 +1,6 @@
 #include "models/config.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/salvage.h"
 
 namespace veldra {

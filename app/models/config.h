@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/app_setting_props.h"
 #include "models/hot_key_action.h"
+#include "models/webdav_settings.h"
 #include "models/network_props.h"
 #include "models/patch_clash_config.h"
 #include "models/theme_props.h"

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "common/log.h"
+#include "base/common_print.h"
 #include "models/hot_key_action.h"
+#include "models/webdav_settings.h"
 
 namespace veldra {
 

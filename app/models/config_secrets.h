@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/json.h"
-#include "common/local_config_encryption.h"
+#include "base/json.h"
+#include "base/local_config_encryption.h"
 
 namespace veldra {
 

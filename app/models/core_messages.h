@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "common/enum_table.h"
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/enum_table.h"
+#include "base/json.h"
+#include "base/text_form.h"
 #include "enum/core_event_type.h"
 #include "models/subscription_info.h"
 

@@ -1,7 +1,7 @@
 #include "models/custom_proxy.h"
 
-#include "common/text_form.h"
-#include "common/yaml_writer.h"
+#include "base/text_form.h"
+#include "base/yaml_writer.h"
 
 namespace veldra {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "enum/proxy_field.h"
 
 namespace veldra {

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/salvage.h"
 #include "models/section_overrides.h"
 

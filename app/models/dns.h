@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/override_keys.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"

@@ -1,7 +1,7 @@
 #include "models/dns_query.h"
 
 
-#include "common/search.h"
+#include "base/search.h"
 #include "l10n/app_localizations.h"
 #include "models/record_json.h"
 

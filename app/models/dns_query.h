@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 #include "enum/dns_query_initiator.h"
 #include "models/record_kit.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "common/async.h"
+#include "base/async.h"
 
 namespace veldra {
 

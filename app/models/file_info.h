@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 #include "enum/group_type.h"
 #include "models/proxy.h"
 

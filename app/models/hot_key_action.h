@@ -1,11 +1,11 @@
 #pragma once
-// Global hotkeys and the WebDAV backup account of the settings document.
+// Global hotkeys of the settings document.
 
 #include <QString>
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"
 
@@ -22,23 +22,5 @@ struct HotKeyAction {
   Json toJson() const;
   QString toString() const;
 };
-
-struct DAVProps {
-  QString uri;
-  QString user;
-  // Plain in memory; sealed at rest by the settings save.
-  QString password;
-  QString fileName = QStringLiteral("backup.zip");
-
-  bool operator==(const DAVProps&) const = default;
-  static DAVProps fromJson(const Json& json);
-  // "password" holds the scrambled "v1." form; the settings save turns it into a sealed value.
-  Json toJson() const;
-  QString toString() const;
-};
-
-// The "v1." scramble of older documents, kept for reading them; the table is a build setting.
-QString encodeDavPassword(const QString& password);
-QString decodeDavPassword(const std::optional<QString>& stored);
 
 }  // namespace veldra

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/text_utils.h"
+#include "base/text_utils.h"
 #include "models/record_json.h"
 
 namespace veldra {

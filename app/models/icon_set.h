@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/json.h"
-#include "common/search.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/search.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

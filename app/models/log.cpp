@@ -1,6 +1,6 @@
 #include "models/log.h"
 
-#include "common/clock.h"
+#include "base/clock.h"
 
 namespace veldra {
 

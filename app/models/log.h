@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "common/json.h"
-#include "common/text_form.h"
-#include "enum/log_level.h"
+#include "base/json.h"
+#include "base/text_form.h"
+#include "base/log_level.h"
 
 namespace veldra {
 

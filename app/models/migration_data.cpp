@@ -1,6 +1,6 @@
 #include "models/migration_data.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

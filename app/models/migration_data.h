@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/clash_provider.h"
 #include "models/custom_proxy.h"
 #include "models/mitm_module.h"

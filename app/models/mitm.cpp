@@ -1,6 +1,6 @@
 #include "models/mitm.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/settings_json.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 #include "models/mitm_exchange.h"
 
-#include "common/text_utils.h"
+#include "base/text_utils.h"
 #include "models/record_json.h"
 
 namespace veldra {

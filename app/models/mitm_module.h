@@ -7,8 +7,8 @@
 #include <map>
 #include <optional>
 
-#include "common/text_form.h"
-#include "common/text_utils.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "enum/navigation_item_mode.h"
 #include "enum/page_label.h"
 

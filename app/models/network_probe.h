@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 #include "enum/ip_quality_source.h"
 #include "enum/ip_type.h"
 

@@ -1,6 +1,6 @@
 #include "models/network_props.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/vpn_props.h"
 
 namespace veldra {

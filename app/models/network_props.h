@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/json.h"
+#include "base/json.h"
 
 namespace veldra {
 

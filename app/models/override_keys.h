@@ -3,7 +3,7 @@
 // "fallback-filter.geoip", "sniff.HTTP"). Only the fields a key set names are laid over
 // a profile's own section. Declaration order matters: override JSON follows it.
 
-#include "common/enum_table.h"
+#include "base/enum_table.h"
 
 namespace veldra {
 

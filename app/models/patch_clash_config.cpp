@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/section_overrides.h"
 
 namespace veldra {

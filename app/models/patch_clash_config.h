@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "common/enum_table.h"
-#include "common/json.h"
+#include "base/enum_table.h"
+#include "base/json.h"
 #include "models/core_messages.h"
 #include "models/dns.h"
 #include "models/mitm.h"

@@ -2,11 +2,11 @@
 
 #include <QSet>
 
-#include "common/clock.h"
-#include "common/ids.h"
-#include "common/text_form.h"
-#include "common/text_utils.h"
-#include "common/tolerant_decoding.h"
+#include "base/clock.h"
+#include "base/ids.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
+#include "base/tolerant_decoding.h"
 #include "models/record_json.h"
 
 namespace veldra {

@@ -2,7 +2,7 @@
 // A profile's own section overrides (DNS, NTP, sniffer, TUN, each with its key set) and
 // the options of the profiles it uses as proxy providers.
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/dns.h"
 #include "models/override_keys.h"
 #include "models/provider_options.h"

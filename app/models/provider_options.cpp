@@ -1,7 +1,7 @@
 #include "models/provider_options.h"
 
-#include "common/text_form.h"
-#include "common/text_utils.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
 #include "models/settings_json.h"
 
 namespace veldra {

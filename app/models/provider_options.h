@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/shared_enums.h"
 
 namespace veldra {

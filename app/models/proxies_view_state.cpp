@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/search.h"
+#include "base/search.h"
 
 namespace veldra {
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "enum/mode.h"
 #include "enum/proxy_card_type.h"
 #include "models/group.h"

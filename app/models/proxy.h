@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

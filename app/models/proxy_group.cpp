@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "common/exceptions.h"
-#include "common/ids.h"
-#include "common/plain_yaml.h"
-#include "common/text_form.h"
-#include "common/text_utils.h"
-#include "common/yaml_writer.h"
+#include "base/exceptions.h"
+#include "base/ids.h"
+#include "base/plain_yaml.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
+#include "base/yaml_writer.h"
 
 namespace veldra {
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "enum/group_type.h"
 #include "enum/load_balance_strategy.h"
 

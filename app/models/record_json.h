@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 
 namespace veldra {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/enum_table.h"
+#include "base/enum_table.h"
 
 namespace veldra {
 

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "common/text_utils.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 

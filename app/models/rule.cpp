@@ -1,8 +1,8 @@
 #include "models/rule.h"
 
-#include "common/ids.h"
-#include "common/order_keys.h"
-#include "common/text_form.h"
+#include "base/ids.h"
+#include "base/order_keys.h"
+#include "base/text_form.h"
 #include "l10n/app_localizations.h"
 
 namespace veldra {

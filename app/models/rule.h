@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "enum/rule_action.h"
 #include "enum/rule_payload_error.h"
 

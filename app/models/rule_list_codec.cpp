@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "common/plain_yaml.h"
+#include "base/plain_yaml.h"
 
 namespace veldra {
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 #include "models/rule.h"
 
 namespace veldra {

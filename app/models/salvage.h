@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "common/json.h"
-#include "common/tolerant_decoding.h"
+#include "base/json.h"
+#include "base/tolerant_decoding.h"
 
 namespace veldra {
 

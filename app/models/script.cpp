@@ -3,14 +3,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "common/app_path.h"
-#include "common/async.h"
-#include "common/clock.h"
-#include "common/file_utils.h"
-#include "common/file_write_queue.h"
-#include "common/ids.h"
-#include "common/request.h"
-#include "common/text_utils.h"
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/clock.h"
+#include "base/file_utils.h"
+#include "base/file_write_queue.h"
+#include "base/ids.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 
@@ -52,13 +51,6 @@ QCoro::Task<Script> Script::save(QString text, AppPath& paths) const {
   Script copy = *this;
   copy.lastUpdateTime = appClock().now().toLocalTime();
   co_return copy;
-}
-
-QCoro::Task<Script> Script::update(AppPath& paths) const {
-  if (!url) throw AppException(QStringLiteral("The script has no address to update from"));
-  const HttpResponse response = co_await request().getTextResponseForUrl(*url);
-  auto result = co_await save(response.text(), paths);
-  co_return result;
 }
 
 Json Script::toJson() const {

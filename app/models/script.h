@@ -9,10 +9,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/app_path.h"
-#include "common/json.h"
-#include "common/text_form.h"
-#include "common/text_utils.h"
+#include "base/app_path.h"
+#include "base/json.h"
+#include "base/text_form.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 
@@ -31,8 +31,6 @@ struct Script {
   QCoro::Task<std::optional<QString>> content(AppPath& paths = appPath()) const;
   // Replaces the file's content atomically; the copy carries the new update time.
   QCoro::Task<Script> save(QString text, AppPath& paths = appPath()) const;
-  // Downloads `url` as text and saves it; fails before any download without a url.
-  QCoro::Task<Script> update(AppPath& paths = appPath()) const;
   QString updatingKey() const { return QStringLiteral("script_") + QString::number(id); }
 
   Json toJson() const;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "common/exceptions.h"
-#include "common/json.h"
+#include "base/exceptions.h"
+#include "base/json.h"
 #include "models/override_keys.h"
 #include "models/settings_json.h"
 

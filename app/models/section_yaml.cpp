@@ -1,7 +1,7 @@
 #include "models/section_yaml.h"
 
-#include "common/plain_yaml.h"
-#include "common/yaml_writer.h"
+#include "base/plain_yaml.h"
+#include "base/yaml_writer.h"
 #include "models/section_overrides.h"
 
 namespace veldra {

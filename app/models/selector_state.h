@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "enum/page_label.h"
 #include "enum/view_mode.h"
 #include "enum/hot_action.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

@@ -1,7 +1,7 @@
 #include "models/setup_state.h"
 
-#include "common/exceptions.h"
-#include "common/text_form.h"
+#include "base/exceptions.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

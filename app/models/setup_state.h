@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "enum/extend_type.h"
 #include "enum/profile_type.h"
 #include "models/clash_provider.h"

@@ -15,7 +15,7 @@
 #include "enum/ip_version.h"
 #include "enum/keyboard_modifier.h"
 #include "enum/liquid_glass_mode.h"
-#include "enum/log_level.h"
+#include "base/log_level.h"
 #include "enum/mode.h"
 #include "enum/proxies_icon_style.h"
 #include "enum/proxies_layout.h"

@@ -1,6 +1,6 @@
 #include "models/sniffer.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/salvage.h"
 #include "models/section_overrides.h"
 

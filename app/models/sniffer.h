@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/override_keys.h"
 #include "models/settings_json.h"
 

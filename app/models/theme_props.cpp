@@ -1,6 +1,6 @@
 #include "models/theme_props.h"
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 #include "models/salvage.h"
 #include "models/settings_json.h"
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-#include "common/search.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/search.h"
+#include "base/text_form.h"
 #include "enum/dns_mode.h"
 #include "models/record_kit.h"
 

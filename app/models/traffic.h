@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "common/json.h"
-#include "common/text_form.h"
+#include "base/json.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

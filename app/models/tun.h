@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/override_keys.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"

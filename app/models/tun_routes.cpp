@@ -1,6 +1,6 @@
 #include "models/tun_routes.h"
 
-#include "common/cidr.h"
+#include "base/cidr.h"
 
 namespace veldra {
 

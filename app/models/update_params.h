@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/core_messages.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "common/text_form.h"
+#include "base/text_form.h"
 
 namespace veldra {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "models/shared_enums.h"
 
 namespace veldra {

@@ -17,8 +17,8 @@
 
 #include <cstdio>
 
-#include "common/plain_yaml.h"
-#include "core/profile_compile.h"
+#include "base/plain_yaml.h"
+#include "compile/profile_compile.h"
 #include "models/proxy_group.h"
 
 using namespace veldra;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <variant>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "l10n/intl/plural_rules.h"
 
 namespace veldra::intl {

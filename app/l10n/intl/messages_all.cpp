@@ -1,6 +1,6 @@
 #include "l10n/intl/messages_all.h"
 
-#include "common/log.h"
+#include "base/common_print.h"
 #include "l10n/intl/locale_names.h"
 
 namespace veldra::intl {

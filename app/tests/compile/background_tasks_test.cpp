@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/background_tasks.h"
+#include "compile/background_tasks.h"
 #include "support/test_support.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/cidr.h"
+#include "base/cidr.h"
 #include "models/tun_routes.h"
 #include "support/test_support.h"
 

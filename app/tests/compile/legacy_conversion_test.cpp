@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "common/file_utils.h"
-#include "core/legacy_conversion.h"
+#include "base/file_utils.h"
+#include "migration/legacy_conversion.h"
 #include "support/test_support.h"
 
 namespace veldra {

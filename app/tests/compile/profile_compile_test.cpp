@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/plain_yaml.h"
-#include "common/text_utils.h"
-#include "core/profile_compile.h"
+#include "base/plain_yaml.h"
+#include "base/text_utils.h"
+#include "compile/profile_compile.h"
 #include "support/test_support.h"
 
 namespace veldra {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/exceptions.h"
-#include "common/plain_yaml.h"
+#include "base/exceptions.h"
+#include "base/plain_yaml.h"
 #include "models/proxy_group.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/order_keys.h"
+#include "base/order_keys.h"
 #include "models/rule.h"
 
 namespace veldra {

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "common/text_utils.h"
+#include "base/text_utils.h"
 
 namespace veldra {
 namespace {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/clock.h"
-#include "common/log.h"
+#include "base/clock.h"
+#include "base/common_print.h"
 #include "core/core_rpc_client.h"
 #include "fake_pipe.h"
 #include "support/test_support.h"

@@ -2,8 +2,8 @@
 // heap values must be named before the co_await (GCC 12 destroys a closure temporary of a
 // co_await statement twice); these paths once corrupted the heap.
 
-#include "common/clock.h"
-#include "common/local_config_encryption.h"
+#include "base/clock.h"
+#include "base/local_config_encryption.h"
 #include "database/daos.h"
 #include "database/icon_records_dao.h"
 #include "database/ip_qualities_dao.h"

@@ -1,4 +1,4 @@
-#include "common/local_config_encryption.h"
+#include "base/local_config_encryption.h"
 #include "database/daos.h"
 #include "db_fixture.h"
 

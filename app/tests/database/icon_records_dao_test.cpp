@@ -1,4 +1,4 @@
-#include "common/clock.h"
+#include "base/clock.h"
 #include "database/icon_records_dao.h"
 #include "db_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "enum/enum.h"
 
 namespace veldra {

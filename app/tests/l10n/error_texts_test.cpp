@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "common/app_localizations.h"
-#include "common/exceptions.h"
+#include "system/error_texts.h"
+#include "base/exceptions.h"
 #include "l10n/intl/messages_all.h"
 
 namespace veldra {

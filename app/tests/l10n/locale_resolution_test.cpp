@@ -1,7 +1,7 @@
 // The stored language and the system's locales turned into the loaded language.
 #include <gtest/gtest.h>
 
-#include "common/app_localizations.h"
+#include "system/error_texts.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/l10n.h"
 

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "common/app_localizations.h"
+#include "system/error_texts.h"
 #include "l10n/accessor_calls.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/l10n.h"

@@ -12,9 +12,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "common/file_utils.h"
-#include "common/preferences.h"
-#include "core/migration.h"
+#include "base/file_utils.h"
+#include "settings/preferences.h"
+#include "migration/migration.h"
 #include "database/database.h"
 #include "database/restore.h"
 #include "support/test_support.h"

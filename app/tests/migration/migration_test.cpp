@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/migration.h"
+#include "migration/migration.h"
 #include "support/test_support.h"
 
 namespace veldra {

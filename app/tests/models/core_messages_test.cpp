@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/clock.h"
+#include "base/clock.h"
 #include "models/core_messages.h"
 #include "models/log.h"
 #include "models/mitm_exchange.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QString>
 
-#include "common/json.h"
+#include "base/json.h"
 
 namespace veldra::test {
 

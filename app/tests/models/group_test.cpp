@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/proxy_sorting.h"
+#include "models/proxy_sorting.h"
 #include "models/fixture_support.h"
 #include "models/group.h"
 #include "models/proxies_view_state.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/clock.h"
+#include "base/clock.h"
 #include "models/profile.h"
 #include "support/test_support.h"
 

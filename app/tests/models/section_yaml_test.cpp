@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/plain_yaml.h"
+#include "base/plain_yaml.h"
 #include "models/section_overrides.h"
 #include "models/section_yaml.h"
 

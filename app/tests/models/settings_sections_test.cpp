@@ -2,6 +2,7 @@
 
 #include "models/app_setting_props.h"
 #include "models/hot_key_action.h"
+#include "models/webdav_settings.h"
 #include "models/network_props.h"
 #include "models/theme_props.h"
 #include "models/vpn_props.h"

@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "common/exceptions.h"
+#include "base/exceptions.h"
 #include "models/clash_provider.h"
 #include "models/file_info.h"
 #include "models/mitm_module.h"
 #include "models/script.h"
+#include "net/script_update.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 
@@ -42,12 +43,12 @@ TEST_F(ContentResourcesTest, ScriptFileSaveAndUpdate) {
   EXPECT_EQ(test::runSync(saved.content(paths)), QStringLiteral("let x = 1;"));
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("42.js")});
 
-  EXPECT_THROW(test::runSync(script.update(paths)), AppException);  // no url
+  EXPECT_THROW(test::runSync(updateScript(script, paths)), AppException);  // no url
   script.url = server.url(QStringLiteral("/gone"));
-  EXPECT_THROW(test::runSync(script.update(paths)), AppException);
+  EXPECT_THROW(test::runSync(updateScript(script, paths)), AppException);
   EXPECT_EQ(test::runSync(script.content(paths)), QStringLiteral("let x = 1;"));
   script.url = server.url(QStringLiteral("/script.js"));
-  const Script updated = test::runSync(script.update(paths));
+  const Script updated = test::runSync(updateScript(script, paths));
   EXPECT_EQ(test::runSync(updated.content(paths)), QStringLiteral("function main(c) { return c; }"));
   EXPECT_EQ(updated.id, 42);
 

@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 
-#include "common/http_overrides.h"
-#include "common/request.h"
+#include "net/http_overrides.h"
+#include "net/request.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

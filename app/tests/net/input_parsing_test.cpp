@@ -1,7 +1,7 @@
 // Pasted lists, maps and address batches turned into entries and line-numbered issues.
 #include <gtest/gtest.h>
 
-#include "common/input_parsing.h"
+#include "models/input_parsing.h"
 
 namespace veldra {
 namespace {

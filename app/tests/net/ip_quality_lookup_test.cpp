@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "common/clock.h"
-#include "common/ip_quality_lookup.h"
+#include "base/clock.h"
+#include "net/ip_quality_lookup.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/http_overrides.h"
+#include "net/http_overrides.h"
 
 namespace veldra::test {
 
@@ -236,7 +236,7 @@ class FakeStateReader : public HttpStateReader {
 #include <QDir>
 #include <QUuid>
 
-#include "common/app_path.h"
+#include "base/app_path.h"
 
 namespace veldra::test {
 

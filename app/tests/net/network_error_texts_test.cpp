@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "common/network_error_texts.h"
-#include "common/request.h"
+#include "net/network_error_texts.h"
+#include "net/request.h"
 #include "l10n/locale.h"
 
 namespace veldra {

@@ -1,8 +1,8 @@
 // The outbound-IP and service probes through a fake core whose fetches hit a local stub.
 #include <gtest/gtest.h>
 
-#include "common/network_probes.h"
-#include "common/request.h"
+#include "net/network_probes.h"
+#include "net/request.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

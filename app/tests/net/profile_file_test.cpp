@@ -7,8 +7,8 @@
 
 #include <zlib.h>
 
-#include "common/request.h"
-#include "models/profile_file.h"
+#include "net/request.h"
+#include "net/profile_file.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

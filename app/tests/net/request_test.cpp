@@ -3,9 +3,9 @@
 
 #include <zlib.h>
 
-#include "common/clock.h"
-#include "common/request.h"
-#include "common/local_config_encryption.h"
+#include "base/clock.h"
+#include "net/request.h"
+#include "base/local_config_encryption.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "common/local_config_encryption.h"
-#include "common/request.h"
-#include "common/update_package.h"
+#include "base/local_config_encryption.h"
+#include "net/request.h"
+#include "net/update_package.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 

@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/preferences_store.h"
-#include "common/single_instance_lock.h"
+#include "settings/preferences_store.h"
+#include "system/single_instance_lock.h"
 
 using namespace veldra;
 

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/log.h"
+#include "base/common_print.h"
 
 namespace veldra::test {
 

@@ -8,8 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "common/clock.h"
-#include "common/json.h"
+#include "base/clock.h"
+#include "base/json.h"
 #include "kelvo_editor.h"
 #include "kelvo_ipc.h"
 #include "kelvo_lib.h"

@@ -1,0 +1,90 @@
+#include "base/clock.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace veldra {
+
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  SystemClock() { started_.start(); }
+  QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+  qint64 monotonicMs() const override { return started_.elapsed(); }
+  TimerHandle schedule(Millis delay, std::function<void()> callback) override {
+    auto* timer = new QTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, cb = std::move(callback)]() {
+      timer->deleteLater();
+      cb();
+    });
+    timer->start(static_cast<int>(std::max<qint64>(0, delay.count())));
+    QPointer<QTimer> guard(timer);
+    return TimerHandle(std::make_shared<std::function<void()>>([guard]() {
+      if (guard) {
+        guard->stop();
+        guard->deleteLater();
+      }
+    }));
+  }
+
+ private:
+  QElapsedTimer started_;
+};
+
+Clock* g_current = nullptr;
+
+struct SleepAwaiter {
+  Clock& clock;
+  Millis delay;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) {
+    clock.schedule(delay, [handle]() { handle.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+QCoro::Task<void> Clock::sleep(Millis delay) {
+  SleepAwaiter awaiter{*this, delay};  // named: GCC 12 destroys an aggregate built inside co_await twice
+  co_await awaiter;
+}
+
+Clock& systemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+Clock& appClock() { return g_current != nullptr ? *g_current : systemClock(); }
+
+ScopedClock::ScopedClock(Clock& clock) : previous_(g_current) { g_current = &clock; }
+ScopedClock::~ScopedClock() { g_current = previous_; }
+
+FakeClock::FakeClock(QDateTime start) : start_(std::move(start)) {}
+
+QDateTime FakeClock::now() const { return start_.addMSecs(wallOffset_ + elapsed_); }
+
+TimerHandle FakeClock::schedule(Millis delay, std::function<void()> callback) {
+  const auto key = std::make_pair(elapsed_ + std::max<qint64>(0, delay.count()), nextId_++);
+  timers_.emplace(key, std::move(callback));
+  return TimerHandle(std::make_shared<std::function<void()>>([this, key]() { timers_.erase(key); }));
+}
+
+void FakeClock::advance(Millis by) {
+  const qint64 target = elapsed_ + by.count();
+  while (!timers_.empty() && timers_.begin()->first.first <= target) {
+    auto node = timers_.extract(timers_.begin());
+    elapsed_ = node.key().first;
+    node.mapped()();
+  }
+  elapsed_ = target;
+}
+
+void FakeClock::setNow(const QDateTime& wallClock) {
+  wallOffset_ = start_.msecsTo(wallClock) - elapsed_;
+}
+
+}  // namespace veldra

@@ -1,0 +1,163 @@
+#include "base/file_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <thread>
+
+#include "base/async.h"
+
+namespace veldra {
+namespace {
+
+std::string nativeUtf8(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+[[noreturn]] void raise(const platform::FileOpResult& r, const QString& path) {
+  throw FileSystemException(QString::fromStdString(r.message), path, r.errorCode);
+}
+
+void ensureParentFolder(const QString& file) {
+  const QString parent = QFileInfo(file).absolutePath();
+  if (!QDir().mkpath(parent)) throw FileSystemException("cannot create folder " + parent, parent);
+}
+
+void writeWhole(const QString& file, const QByteArray& bytes) {
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw FileSystemException("cannot open " + file + ": " + f.errorString(), file);
+  }
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
+    throw FileSystemException("cannot write " + file + ": " + f.errorString(), file);
+  }
+}
+
+void renameRetryingWhileHeldOpen(const QString& temporary, const QString& target, const AtomicWriteHooks& hooks) {
+  for (int attempt = 1;; ++attempt) {
+    const auto result = hooks.rename ? hooks.rename(nativeUtf8(temporary), nativeUtf8(target))
+                                     : platform::replaceFile(nativeUtf8(temporary), nativeUtf8(target));
+    if (result.ok()) return;
+    if (attempt >= kRenameAttempts) raise(result, target);
+    if (hooks.pause) {
+      hooks.pause(kRenameRetryDelay);
+    } else {
+      std::this_thread::sleep_for(kRenameRetryDelay);
+    }
+  }
+}
+
+}  // namespace
+
+namespace blocking {
+
+QString atomicTempPath(const QString& file) {
+  return file + "." + QString::number(platform::currentProcessId()) + ".tmp";
+}
+
+void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks) {
+  const QString temporary = atomicTempPath(file);
+  try {
+    ensureParentFolder(temporary);
+    const auto written = platform::writeFileFlushed(nativeUtf8(temporary), bytes.constData(),
+                                                    static_cast<std::size_t>(bytes.size()));
+    if (!written.ok()) raise(written, temporary);
+    renameRetryingWhileHeldOpen(temporary, file, hooks);
+  } catch (...) {
+    QFile::remove(temporary);
+    throw;
+  }
+}
+
+void writeAsStringAtomically(const QString& file, const QString& text) { writeAsBytesAtomically(file, text.toUtf8()); }
+
+void safeDelete(const QString& entry, bool recursive) {
+  const QFileInfo info(entry);
+  if (info.isSymLink() || (info.exists() && !info.isDir())) {
+    if (!QFile::remove(entry)) throw FileSystemException("cannot delete " + entry, entry);
+    return;
+  }
+  if (!info.isDir()) return;
+  QDir dir(entry);
+  const bool removed = recursive ? dir.removeRecursively() : QDir().rmdir(entry);
+  if (!removed) throw FileSystemException("cannot delete folder " + entry, entry);
+}
+
+void safeDeletePath(const QString& path) { safeDelete(path, true); }
+
+QString safeWriteAsBytes(const QString& file, const QByteArray& bytes) {
+  if (!QFileInfo::exists(file)) ensureParentFolder(file);
+  writeWhole(file, bytes);
+  return file;
+}
+
+QString safeWriteAsString(const QString& file, const QString& text) { return safeWriteAsBytes(file, text.toUtf8()); }
+
+void safeCopy(const QString& file, const QString& targetPath) {
+  if (!QFileInfo::exists(file)) {
+    ensureParentFolder(file);
+    writeWhole(file, {});
+    return;
+  }
+  QFile source(file);
+  if (!source.open(QIODevice::ReadOnly)) throw FileSystemException("cannot read " + file + ": " + source.errorString(), file);
+  if (!QFileInfo::exists(targetPath)) ensureParentFolder(targetPath);
+  QFile target(targetPath);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw FileSystemException("cannot open " + targetPath + ": " + target.errorString(), targetPath);
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const qint64 n = source.read(buffer, sizeof buffer);
+    if (n < 0) throw FileSystemException("cannot read " + file + ": " + source.errorString(), file);
+    if (n == 0) break;
+    if (target.write(buffer, n) != n) {
+      throw FileSystemException("cannot write " + targetPath + ": " + target.errorString(), targetPath);
+    }
+  }
+  if (!target.flush()) throw FileSystemException("cannot write " + targetPath + ": " + target.errorString(), targetPath);
+}
+
+bool isAgeEncrypted(const QString& file) {
+  static const QByteArray kArmorHeader = "-----BEGIN AGE ENCRYPTED FILE-----";
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) throw FileSystemException("cannot read " + file + ": " + f.errorString(), file);
+  const QByteArray head = f.read(kArmorHeader.size());
+  return head == kArmorHeader;
+}
+
+}  // namespace blocking
+
+QCoro::Task<void> writeAsStringAtomically(QString file, QString text) {
+  auto job = [file, text] { blocking::writeAsStringAtomically(file, text); };
+  co_await runInWorker(std::move(job));
+}
+QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes) {
+  auto job = [file, bytes] { blocking::writeAsBytesAtomically(file, bytes); };
+  co_await runInWorker(std::move(job));
+}
+QCoro::Task<void> safeDelete(QString entry, bool recursive) {
+  auto job = [entry, recursive] { blocking::safeDelete(entry, recursive); };
+  co_await runInWorker(std::move(job));
+}
+QCoro::Task<void> safeDeletePath(QString path) {
+  auto job = [path] { blocking::safeDeletePath(path); };
+  co_await runInWorker(std::move(job));
+}
+QCoro::Task<QString> safeWriteAsString(QString file, QString text) {
+  auto job = [file, text] { return blocking::safeWriteAsString(file, text); };
+  co_return co_await runInWorker(std::move(job));
+}
+QCoro::Task<QString> safeWriteAsBytes(QString file, QByteArray bytes) {
+  auto job = [file, bytes] { return blocking::safeWriteAsBytes(file, bytes); };
+  co_return co_await runInWorker(std::move(job));
+}
+QCoro::Task<void> safeCopy(QString file, QString targetPath) {
+  auto job = [file, targetPath] { blocking::safeCopy(file, targetPath); };
+  co_await runInWorker(std::move(job));
+}
+QCoro::Task<bool> isAgeEncrypted(QString file) {
+  auto job = [file] { return blocking::isAgeEncrypted(file); };
+  co_return co_await runInWorker(std::move(job));
+}
+
+}  // namespace veldra

@@ -1,0 +1,77 @@
+#pragma once
+// File utilities shared by the whole application: crash-safe replacement of a file's
+// content and tolerant delete, write and copy. The plain functions run their file work
+// in a one-shot worker; the `blocking` forms are for code already inside a worker.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/clock.h"
+#include "base/exceptions.h"
+#include "base/file_utils_platform.h"
+
+namespace veldra {
+
+// A failed operation on the file system; `path` names the entry, `osError` the OS error number.
+class FileSystemException : public AppException {
+ public:
+  FileSystemException(QString message, QString path, int osError = 0)
+      : AppException(std::move(message)), path_(std::move(path)), osError_(osError) {}
+  const QString& path() const noexcept { return path_; }
+  int osError() const noexcept { return osError_; }
+
+ private:
+  QString path_;
+  int osError_;
+};
+
+// The rename and the pause between rename attempts; tests replace them.
+struct AtomicWriteHooks {
+  std::function<platform::FileOpResult(const std::string& from, const std::string& to)> rename;
+  std::function<void(Millis)> pause;
+};
+
+// How often and how far apart a rename held up by the file system is tried.
+inline constexpr int kRenameAttempts = 10;
+inline constexpr Millis kRenameRetryDelay{50};
+
+namespace blocking {
+
+// Writes `bytes` to "<file>.<pid>.tmp" (creating missing folders), flushes it to disk and
+// renames it over `file`. On failure the temporary file is deleted and the failure raised.
+void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks = {});
+void writeAsStringAtomically(const QString& file, const QString& text);
+
+void safeDelete(const QString& entry, bool recursive = false);
+void safeDeletePath(const QString& path);
+QString safeWriteAsBytes(const QString& file, const QByteArray& bytes);
+QString safeWriteAsString(const QString& file, const QString& text);
+void safeCopy(const QString& file, const QString& targetPath);
+bool isAgeEncrypted(const QString& file);
+
+// The temporary file used while replacing `file`.
+QString atomicTempPath(const QString& file);
+
+}  // namespace blocking
+
+QCoro::Task<void> writeAsStringAtomically(QString file, QString text);
+QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes);
+// Deletes the file or folder when it exists (a folder with its content when recursive).
+// A symbolic link is removed itself, never followed.
+QCoro::Task<void> safeDelete(QString entry, bool recursive = false);
+// safeDelete with recursive, of whatever the path names at this moment.
+QCoro::Task<void> safeDeletePath(QString path);
+// Creates the file with its missing folders when absent, then writes the whole content.
+QCoro::Task<QString> safeWriteAsString(QString file, QString text);
+QCoro::Task<QString> safeWriteAsBytes(QString file, QByteArray bytes);
+// Copies the source over the target (creating the target's folders); a missing source is
+// created empty and nothing is copied.
+QCoro::Task<void> safeCopy(QString file, QString targetPath);
+// True when the file starts with the age armor header.
+QCoro::Task<bool> isAgeEncrypted(QString file);
+
+}  // namespace veldra

@@ -1,0 +1,116 @@
+#include "base/json.h"
+
+#include <limits>
+
+namespace veldra {
+
+JsonError::JsonError(QString path, QString reason)
+    : std::runtime_error((path.isEmpty() ? reason : path + ": " + reason).toStdString()),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+JsonError JsonError::within(const QString& outer) const {
+  if (path_.isEmpty()) return JsonError(outer, reason_);
+  const QString joined = path_.startsWith('[') ? outer + path_ : outer + "." + path_;
+  return JsonError(joined, reason_);
+}
+
+QString jsonTypeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return QStringLiteral("null");
+    case Json::value_t::object: return QStringLiteral("object");
+    case Json::value_t::array: return QStringLiteral("list");
+    case Json::value_t::string: return QStringLiteral("string");
+    case Json::value_t::boolean: return QStringLiteral("boolean");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return QStringLiteral("integer");
+    case Json::value_t::number_float: return QStringLiteral("number");
+    default: return QStringLiteral("value");
+  }
+}
+
+Json parseJson(const QByteArray& text) {
+  try {
+    return Json::parse(text.constBegin(), text.constEnd());
+  } catch (const Json::parse_error& e) {
+    throw JsonError({}, QString::fromUtf8(e.what()));
+  }
+}
+
+Json parseJson(const QString& text) { return parseJson(text.toUtf8()); }
+
+QByteArray dumpJson(const Json& value) {
+  const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString dumpJsonText(const Json& value) { return QString::fromUtf8(dumpJson(value)); }
+
+namespace {
+[[noreturn]] void wrongType(const char* expected, const Json& j) {
+  throw JsonError({}, QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), jsonTypeName(j)));
+}
+}  // namespace
+
+QString JsonValue<QString>::read(const Json& j) {
+  if (!j.is_string()) wrongType("a string", j);
+  return QString::fromStdString(j.get_ref<const std::string&>());
+}
+
+bool JsonValue<bool>::read(const Json& j) {
+  if (!j.is_boolean()) wrongType("a boolean", j);
+  return j.get<bool>();
+}
+
+qint64 JsonValue<qint64>::read(const Json& j) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) wrongType("a 64-bit integer", j);
+    return static_cast<qint64>(u);
+  }
+  if (!j.is_number_integer()) wrongType("an integer", j);
+  return j.get<qint64>();
+}
+
+int JsonValue<int>::read(const Json& j) {
+  const qint64 v = JsonValue<qint64>::read(j);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    throw JsonError({}, QStringLiteral("integer %1 out of range").arg(v));
+  }
+  return static_cast<int>(v);
+}
+
+double JsonValue<double>::read(const Json& j) {
+  if (!j.is_number()) wrongType("a number", j);
+  return j.get<double>();
+}
+
+QStringList JsonValue<QStringList>::read(const Json& j) {
+  if (!j.is_array()) wrongType("a list", j);
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(j.size()));
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_string()) {
+      throw JsonError(QStringLiteral("[%1]").arg(i), "expected a string, found " + jsonTypeName(j[i]));
+    }
+    out.push_back(QString::fromStdString(j[i].get_ref<const std::string&>()));
+  }
+  return out;
+}
+
+Json JsonValue<QStringList>::write(const QStringList& v) {
+  Json out = Json::array();
+  for (const auto& s : v) out.push_back(s.toStdString());
+  return out;
+}
+
+JsonIn::JsonIn(const Json& value) : object_(value) {
+  if (!value.is_object()) wrongType("an object", value);
+}
+
+const Json* JsonIn::find(const char* key) const {
+  auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+}  // namespace veldra

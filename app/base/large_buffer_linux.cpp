@@ -1,0 +1,26 @@
+#include "base/large_buffer_platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace veldra::platform {
+
+void prefaultForWrite(void* data, std::size_t size) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kWorthIt = 1u << 20;
+  if (size < kWorthIt) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end <= begin) return;
+  auto* start = reinterpret_cast<void*>(begin);
+  ::madvise(start, end - begin, MADV_HUGEPAGE);
+  ::madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
+
+}  // namespace veldra::platform

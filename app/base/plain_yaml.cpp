@@ -1,0 +1,389 @@
+#include "base/plain_yaml.h"
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/parser.h>
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <streambuf>
+#include <unordered_map>
+#include <vector>
+
+#include "base/yaml_writer.h"
+
+namespace veldra {
+namespace {
+
+constexpr std::string_view kPlainTag = "?";
+constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
+
+// Reads the caller's bytes in place.
+class ViewBuf : public std::streambuf {
+ public:
+  explicit ViewBuf(std::string_view s) {
+    char* p = const_cast<char*>(s.data());
+    setg(p, p, p + s.size());
+  }
+};
+
+bool allOf(std::string_view s, std::size_t from, bool (*pred)(char)) {
+  if (from >= s.size()) return false;
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (!pred(s[i])) return false;
+  }
+  return true;
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::optional<Json> parseInteger(std::string_view s) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  int base = 10;
+  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'o')) {
+    if (i != 0) return std::nullopt;  // the core schema gives no sign to 0x and 0o
+    base = s[i + 1] == 'x' ? 16 : 8;
+    i += 2;
+    if (!allOf(s, i, base == 16 ? isHex : isOctal)) return std::nullopt;
+  } else if (!allOf(s, i, isDigit)) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  const auto r = std::from_chars(s.data() + i, s.data() + s.size(), magnitude, base);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (base != 10) return std::nullopt;
+    double d = 0;
+    std::from_chars(s.data(), s.data() + s.size(), d);  // too long for 64 bits: a real
+    return Json(d);
+  }
+  if (!negative) {
+    if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Json(static_cast<std::int64_t>(magnitude));
+    }
+    return Json(magnitude);
+  }
+  if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+    return Json(static_cast<std::int64_t>(0 - magnitude));
+  }
+  double d = 0;
+  std::from_chars(s.data(), s.data() + s.size(), d);
+  return Json(d);
+}
+
+// [-+]? ( \. [0-9]+ | [0-9]+ ( \. [0-9]* )? ) ( [eE] [-+]? [0-9]+ )?
+std::optional<Json> parseReal(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  const std::string_view rest = s.substr(i);
+  if (rest == ".inf" || rest == ".Inf" || rest == ".INF") {
+    return Json(s[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+  }
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") return Json(std::numeric_limits<double>::quiet_NaN());
+  std::size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+  }
+  if (intDigits == 0 && fracDigits == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (!allOf(s, i, isDigit)) return std::nullopt;
+    i = s.size();
+  }
+  if (i != s.size()) return std::nullopt;
+  const std::string_view digits = s[0] == '+' ? s.substr(1) : s;
+  double d = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: infinity or zero with the sign of the text.
+    const bool tiny = digits.find_first_of("eE") != std::string_view::npos &&
+                      digits[digits.find_first_of("eE") + 1] == '-';
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    return Json(s[0] == '-' ? -magnitude : magnitude);
+  }
+  return Json(d);
+}
+
+Json typePlainScalar(const std::string& s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  const char c = s[0];
+  if (isDigit(c) || c == '-' || c == '+' || c == '.') {
+    if (auto n = parseInteger(s)) return *n;
+    if (auto r = parseReal(s)) return *r;
+  }
+  return s;
+}
+
+// yaml-cpp turns the escapes \N and \_ into the single bytes 0x85 and 0xA0 rather than
+// UTF-8; put the code points back. Valid UTF-8 around them is left alone.
+std::string repairEscapedBytes(const std::string& s) {
+  std::string out;
+  std::size_t i = 0, run = 0;
+  auto continuation = [&](std::size_t k) {
+    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+  };
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    bool valid = length > 0;
+    for (std::size_t k = 1; valid && k < length; ++k) valid = continuation(i + k);
+    if (valid) {
+      i += length;
+      continue;
+    }
+    if (out.empty()) out.reserve(s.size() + 4);
+    out.append(s, run, i - run);
+    if (b == 0x85 || b == 0xA0) {
+      out += '\xC2';
+      out += static_cast<char>(b);
+    } else {
+      out += static_cast<char>(b);
+    }
+    run = ++i;
+  }
+  if (run == 0) return s;
+  out.append(s, run, std::string::npos);
+  return out;
+}
+
+Json typeTaggedScalar(const std::string& tag, const std::string& s) {
+  if (tag == kPlainTag) return typePlainScalar(s);
+  static const std::string prefix = "tag:yaml.org,2002:";
+  if (tag.rfind(prefix, 0) == 0) {
+    const std::string kind = tag.substr(prefix.size());
+    if (kind == "int" || kind == "float" || kind == "bool" || kind == "null") {
+      Json typed = typePlainScalar(s);
+      const bool fits = (kind == "int" && typed.is_number_integer()) ||
+                        (kind == "float" && typed.is_number()) || (kind == "bool" && typed.is_boolean()) ||
+                        (kind == "null" && typed.is_null());
+      if (fits) return kind == "float" ? Json(typed.get<double>()) : typed;
+    }
+  }
+  return s;
+}
+
+// The text form of a mapping key (a number key 1 becomes "1").
+std::string keyText(const Json& key) {
+  switch (key.type()) {
+    case Json::value_t::string:
+      return key.get<std::string>();
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return key.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+      return std::to_string(key.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(key.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return formatYamlReal(key.get<double>());
+    default:
+      return key.dump();
+  }
+}
+
+std::size_t countNodes(const Json& v) {
+  std::size_t n = 1;
+  if (v.is_structured()) {
+    for (const auto& child : v) n += countNodes(child);
+  }
+  return n;
+}
+
+class Builder : public YAML::EventHandler {
+ public:
+  explicit Builder(const PlainYamlLimits& limits) : limits_(limits) {}
+
+  Json takeRoot() { return std::move(root_); }
+  bool hasRoot() const { return done_; }
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    addValue(mark, Json(nullptr), anchor, false);
+  }
+
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    const auto found = anchors_.find(anchor);
+    if (found == anchors_.end()) throw YamlException(at(mark, "unknown alias"));
+    charge(mark, found->second.nodes);
+    addValue(mark, found->second.value, 0, false, found->second.nodes);
+  }
+
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    ++ownNodes_;
+    const bool mergeKey = (tag == kPlainTag && value == "<<") || tag == kMergeTag;
+    if (tag != kPlainTag && value.find_first_of("\x85\xA0") != std::string::npos) {
+      addValue(mark, typeTaggedScalar(tag, repairEscapedBytes(value)), anchor, mergeKey);
+      return;
+    }
+    addValue(mark, typeTaggedScalar(tag, value), anchor, mergeKey);
+  }
+
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    open(mark, Json::array(), anchor);
+  }
+  void OnSequenceEnd() override { close(); }
+
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    open(mark, Json::object(), anchor);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Frame {
+    Json value;
+    YAML::anchor_t anchor = 0;
+    YAML::Mark mark;
+    std::size_t nodes = 1;
+    // Mappings: the pending key, and the merge sources in document order.
+    std::optional<std::string> key;
+    bool keyIsMerge = false;
+    YAML::Mark keyMark;
+    std::vector<Json> mergeSources;
+  };
+  struct Anchored {
+    Json value;
+    std::size_t nodes;
+  };
+
+  static QString at(const YAML::Mark& mark, const char* what) {
+    return QStringLiteral("yaml-cpp: error at line %1, column %2: %3")
+        .arg(mark.line + 1)
+        .arg(mark.column + 1)
+        .arg(QString::fromUtf8(what));
+  }
+
+  void charge(const YAML::Mark& mark, std::size_t nodes) {
+    copiedNodes_ += nodes;
+    if (copiedNodes_ > limits_.aliasNodesBase + limits_.aliasNodesPerNode * ownNodes_) {
+      throw YamlException(at(mark, "aliases expand to more nodes than allowed"));
+    }
+  }
+
+  void open(const YAML::Mark& mark, Json value, YAML::anchor_t anchor) {
+    ++ownNodes_;
+    if (stack_.size() >= limits_.maxDepth) throw YamlException(at(mark, "collections nest too deeply"));
+    Frame f;
+    f.value = std::move(value);
+    f.anchor = anchor;
+    f.mark = mark;
+    stack_.push_back(std::move(f));
+  }
+
+  void close() {
+    Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    if (f.value.is_object()) {
+      // Own keys win; earlier sources win over later ones; merged keys follow own keys.
+      for (const Json& source : f.mergeSources) {
+        for (auto it = source.begin(); it != source.end(); ++it) {
+          if (!f.value.contains(it.key())) {
+            f.value[it.key()] = it.value();
+            f.nodes += countNodes(it.value());
+          }
+        }
+      }
+    }
+    addValue(f.mark, std::move(f.value), f.anchor, false, f.nodes);
+  }
+
+  void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey,
+                std::size_t nodes = 1) {
+    if (anchor != 0) {
+      // Keeping an anchored value is a copy too; nested anchors would otherwise copy the
+      // same nodes once per level.
+      if (nodes > 1) charge(mark, nodes);
+      anchors_[anchor] = Anchored{value, nodes};
+    }
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      done_ = true;
+      return;
+    }
+    Frame& parent = stack_.back();
+    parent.nodes += nodes;
+    if (parent.value.is_array()) {
+      parent.value.push_back(std::move(value));
+      return;
+    }
+    if (!parent.key) {
+      parent.key = keyText(value);
+      parent.keyIsMerge = mergeKey;
+      parent.keyMark = mark;
+      return;
+    }
+    if (parent.keyIsMerge) {
+      if (value.is_array()) {
+        for (auto& element : value) {
+          if (element.is_object()) parent.mergeSources.push_back(std::move(element));
+        }
+      } else if (value.is_object()) {
+        parent.mergeSources.push_back(std::move(value));
+      }
+    } else {
+      if (parent.value.contains(*parent.key)) {
+        throw YamlException(at(parent.keyMark, "duplicate mapping key"));
+      }
+      parent.value[*parent.key] = std::move(value);
+    }
+    parent.key.reset();
+    parent.keyIsMerge = false;
+  }
+
+  const PlainYamlLimits& limits_;
+  std::vector<Frame> stack_;
+  std::unordered_map<YAML::anchor_t, Anchored> anchors_;
+  Json root_;
+  bool done_ = false;
+  std::size_t ownNodes_ = 0;
+  std::size_t copiedNodes_ = 0;
+};
+
+}  // namespace
+
+Json loadPlainYaml(std::string_view text, const PlainYamlLimits& limits) {
+  ViewBuf buf(text);
+  std::istream in(&buf);
+  try {
+    YAML::Parser parser(in);
+    Builder builder(limits);
+    if (!parser.HandleNextDocument(builder)) return nullptr;
+    Json root = builder.takeRoot();
+    Builder rest(limits);
+    if (parser.HandleNextDocument(rest)) throw YamlException("Only expected one document.");
+    return root;
+  } catch (const YAML::Exception& e) {
+    throw YamlException(QString::fromStdString(e.what()));
+  }
+}
+
+Json loadPlainYaml(const QString& text, const PlainYamlLimits& limits) {
+  return loadPlainYaml(text.toUtf8(), limits);
+}
+
+Yaml& Yaml::instance() {
+  static Yaml shared;
+  return shared;
+}
+
+std::string Yaml::encode(const Json& value) const { return writeYaml(value); }
+QString Yaml::encodeText(const Json& value) const { return writeYamlText(value); }
+
+}  // namespace veldra

@@ -1,0 +1,160 @@
+#include "base/text_utils.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include "base/common_print.h"
+
+namespace veldra {
+
+QString takeFirstValid(const std::optional<QString>& first, const std::vector<std::optional<QString>>& others) {
+  if (first && !first->trimmed().isEmpty()) return first->trimmed();
+  for (const auto& o : others) {
+    if (o && !o->trimmed().isEmpty()) return o->trimmed();
+  }
+  return {};
+}
+
+namespace {
+
+std::optional<QUrl> parseWithBareAtInUserInfo(const QString& text) {
+  const auto sep = text.indexOf(QStringLiteral("://"));
+  if (sep < 0) return std::nullopt;
+  const qsizetype start = sep + 3;
+  qsizetype end = text.size();
+  for (qsizetype i = start; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == '/' || c == '?' || c == '#') {
+      end = i;
+      break;
+    }
+  }
+  const QString authority = text.mid(start, end - start);
+  const auto lastAt = authority.lastIndexOf('@');
+  if (lastAt <= 0) return std::nullopt;
+  QString fixed = authority.left(lastAt);
+  fixed.replace('@', QStringLiteral("%40"));
+  const QString rebuilt = text.left(start) + fixed + authority.mid(lastAt) + text.mid(end);
+  QUrl url(rebuilt, QUrl::StrictMode);
+  if (!url.isValid()) return std::nullopt;
+  return url;
+}
+
+bool isWeb(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return (scheme == "http" || scheme == "https" || scheme == "ftp") && !url.host().isEmpty();
+}
+
+}  // namespace
+
+std::optional<QUrl> webUri(const QString& text) {
+  QUrl url(text, QUrl::StrictMode);
+  std::optional<QUrl> parsed;
+  if (url.isValid()) {
+    parsed = url;
+  } else {
+    parsed = parseWithBareAtInUserInfo(text);
+  }
+  if (!parsed || !isWeb(*parsed)) return std::nullopt;
+  return parsed;
+}
+
+QString toMd5(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+std::variant<QString, QStringList> splitByMultipleSeparators(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[, ;]+"));
+  const QStringList pieces = text.split(separators, Qt::SkipEmptyParts);
+  if (pieces.size() >= 2) return pieces;
+  return text;
+}
+
+QString take(const QString& text, qsizetype count) { return text.left(std::max<qsizetype>(count, 0)); }
+
+QString fileStem(const QString& text) {
+  const auto dot = text.lastIndexOf('.');
+  if (dot <= 0) return text;
+  return text.left(dot);
+}
+
+QString urlFileName(const QString& text) {
+  const QUrl url(text, QUrl::TolerantMode);
+  if (!url.isValid()) return {};
+  const QStringList segments = url.path().split('/', Qt::SkipEmptyParts);
+  return segments.isEmpty() ? QString() : segments.last();
+}
+
+QString countryFlagEmoji(const QString& text) {
+  const QString upper = text.toUpper();
+  if (upper.size() != 2) return text;
+  QString out;
+  for (const QChar c : upper) {
+    if (c < 'A' || c > 'Z') return text;
+    const char32_t cp = static_cast<char32_t>(c.unicode()) + 127397;
+    out += QString::fromUcs4(&cp, 1);
+  }
+  return out;
+}
+
+bool isShareLink(const QString& text) {
+  static const QStringList schemes = {"hysteria", "hysteria2", "hy2",  "hysteria2+realm", "hy2+realm", "tuic",
+                                      "trojan",   "vless",     "vmess", "ss",             "ssr",       "socks",
+                                      "socks5",   "socks5h",   "anytls", "mierus"};
+  const auto sep = text.indexOf(QStringLiteral("://"));
+  if (sep <= 0 || sep + 3 >= text.size()) return false;
+  if (text.contains('\n') || text.contains('\r')) return false;
+  return schemes.contains(text.left(sep).toLower());
+}
+
+bool isSvg(const QString& text) {
+  if (text.startsWith(QStringLiteral("data:"))) return text.startsWith(QStringLiteral("data:image/svg+xml"));
+  const QUrl url(text, QUrl::TolerantMode);
+  const QString path = url.isValid() ? url.path() : text;
+  return path.toLower().endsWith(QStringLiteral(".svg"));
+}
+
+std::optional<QByteArray> getBase64(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("base64,(.*)"));
+  const auto match = pattern.match(text);
+  if (!match.hasMatch()) return std::nullopt;
+  const QString payload = match.captured(1);
+  if (payload.isEmpty()) return std::nullopt;
+  const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || payload.size() % 4 == 1) {
+    logDebug(QStringLiteral("invalid base64 data ") + "the payload is not valid Base64");
+    return std::nullopt;
+  }
+  return *decoded;
+}
+
+QString redactedUrl(const QString& text) {
+  QUrl url(text, QUrl::TolerantMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return text;
+  if (!url.userInfo().isEmpty()) url.setUserInfo(QStringLiteral("***"));
+  if (url.hasQuery()) url.setQuery(QStringLiteral("***"));
+  if (url.hasFragment()) url.setFragment(QStringLiteral("***"));
+  return url.toString();
+}
+
+QString uniqueLabelFor(const QString& label, const QString& fallback, const std::function<bool(const QString&)>& isTaken) {
+  constexpr qsizetype maxLength = 64;
+  QString base = takeFirstValid(label.trimmed(), {fallback}).left(maxLength).trimmed();
+  if (!isTaken(base)) return base;
+  static const QRegularExpression counter(QStringLiteral("\\((\\d{1,9})\\)$"));
+  qint64 number = 0;
+  const auto match = counter.match(base);
+  if (match.hasMatch()) {
+    number = match.captured(1).toLongLong();
+    base = base.left(match.capturedStart(0));
+  }
+  while (true) {
+    ++number;
+    const QString suffix = "(" + QString::number(number) + ")";
+    const QString stem = base.size() > maxLength - suffix.size() ? base.left(maxLength - suffix.size()) : base;
+    const QString candidate = stem + suffix;
+    if (!isTaken(candidate)) return candidate;
+  }
+}
+
+}  // namespace veldra

@@ -1,0 +1,23 @@
+#pragma once
+// The one YAML emitter of the application: block style, two-space indentation, text
+// values double-quoted unless they can be a literal block, keys plain whenever that
+// cannot change their meaning. The same value always gives the same bytes (the
+// compiled configuration's digest depends on it).
+
+#include <QString>
+
+#include <string>
+
+#include "base/json.h"
+
+namespace veldra {
+
+// The YAML text (UTF-8) of a value tree, ending with a line feed.
+std::string writeYaml(const Json& value);
+QString writeYamlText(const Json& value);
+
+// A real in the shortest form that reads back as the same value, always with a
+// fractional part (1.0, 0.1, 1.0e+21); .nan, .inf and -.inf for the special values.
+std::string formatYamlReal(double value);
+
+}  // namespace veldra

@@ -1,7 +1,0 @@
-#include "common/smart_app_control.h"
-
-namespace veldra {
-
-SmartAppControlState readSmartAppControlState() { return SmartAppControlState::unknown; }
-
-}  // namespace veldra

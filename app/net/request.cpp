@@ -1,0 +1,624 @@
+#include "net/request.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QStringDecoder>
+
+#include <map>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <zlib.h>
+
+#include "base/app_path.h"
+#include "base/local_config_encryption.h"
+#include "base/common_print.h"
+#include "base/text_utils.h"
+
+namespace veldra {
+
+// ---- cancellation ----------------------------------------------------------------------
+
+struct CancelToken::State {
+  bool cancelled = false;
+  int nextId = 0;
+  std::map<int, std::function<void()>> callbacks;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::cancel() {
+  if (state_->cancelled) return;
+  state_->cancelled = true;
+  auto callbacks = std::move(state_->callbacks);
+  state_->callbacks.clear();
+  for (auto& [id, cb] : callbacks) cb();
+}
+
+bool CancelToken::isCancelled() const { return state_->cancelled; }
+
+CancelToken CancelToken::child() const {
+  CancelToken child;
+  std::weak_ptr<State> weak = child.state_;
+  onCancel([weak] {
+    if (auto s = weak.lock()) {
+      CancelToken target;
+      target.state_ = s;
+      target.cancel();
+    }
+  });
+  return child;
+}
+
+int CancelToken::onCancel(std::function<void()> callback) const {
+  if (state_->cancelled) {
+    callback();
+    return -1;
+  }
+  const int id = state_->nextId++;
+  state_->callbacks.emplace(id, std::move(callback));
+  return id;
+}
+
+void CancelToken::removeCallback(int id) const { state_->callbacks.erase(id); }
+
+// ---- responses and failures ------------------------------------------------------------
+
+QList<QByteArray> HttpResponse::values(const QByteArray& name) const {
+  QList<QByteArray> out;
+  const QByteArray lower = name.toLower();
+  for (const auto& [k, v] : headers) {
+    if (k == lower) out.push_back(v);
+  }
+  return out;
+}
+
+std::optional<QString> HttpResponse::value(const QByteArray& name) const {
+  const auto all = values(name);
+  if (all.isEmpty()) return std::nullopt;
+  if (all.size() > 1) {
+    throw HttpException(HttpErrorKind::unknown,
+                        QStringLiteral("More than one value for the header ") + QString::fromLatin1(name), *this);
+  }
+  return QString::fromLatin1(all.first());
+}
+
+QString HttpException::compactText() const {
+  return compactHttpFailure(QStringLiteral("HttpException"), wireNameQ(kind_), statusCode());
+}
+
+QString redactedUrl(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+// ---- one client ------------------------------------------------------------------------
+
+namespace {
+
+class DirectiveProxyFactory : public QNetworkProxyFactory {
+ public:
+  explicit DirectiveProxyFactory(std::function<QString(const QUrl&)> find) : find_(std::move(find)) {}
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    if (!find_) return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    const auto directive = parseProxyDirective(find_(query.url()));
+    if (!directive) return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    return {QNetworkProxy(QNetworkProxy::HttpProxy, directive->host, quint16(directive->port), directive->user,
+                          directive->password)};
+  }
+
+ private:
+  std::function<QString(const QUrl&)> find_;
+};
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// A reply's failure as a client error, when the reply carries no HTTP answer.
+HttpException transportFailure(QNetworkReply* reply, bool certificateRefused, const QString& path) {
+  const auto err = reply->error();
+  const QString text = reply->errorString();
+  using T = TransportCause::Type;
+  auto connection = [&](T type, QString message) {
+    return HttpException(HttpErrorKind::connectionError, text, std::nullopt, TransportCause{type, std::move(message)}, path);
+  };
+  switch (err) {
+    case QNetworkReply::HostNotFoundError:
+      return connection(T::socket, QStringLiteral("Failed host lookup: '%1'").arg(reply->url().host()));
+    case QNetworkReply::ProxyNotFoundError:
+      return connection(T::socket, QStringLiteral("Failed host lookup: proxy"));
+    case QNetworkReply::SslHandshakeFailedError:
+      if (certificateRefused) return HttpException(HttpErrorKind::badCertificate, text, std::nullopt, std::nullopt, path);
+      return connection(T::tls, text);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+      return connection(T::timeout, text);
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+      return connection(T::socket, text);
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+      return connection(T::httpProtocol, text);
+    case QNetworkReply::OperationCanceledError:
+      return HttpException(HttpErrorKind::cancel, text, std::nullopt, std::nullopt, path);
+    default:
+      return HttpException(HttpErrorKind::unknown, text, std::nullopt, std::nullopt, path);
+  }
+}
+
+}  // namespace
+
+struct HttpCallState {
+  QPointer<QNetworkReply> reply;
+  std::optional<HttpErrorKind> abortedAs;
+  QString abortMessage;
+  void abort(HttpErrorKind kind, QString message) {
+    if (abortedAs) return;
+    abortedAs = kind;
+    abortMessage = std::move(message);
+    if (reply) reply->abort();
+  }
+};
+
+HttpClient::HttpClient(Options options) : options_(std::move(options)) {}
+HttpClient::~HttpClient() = default;
+
+QNetworkAccessManager& HttpClient::manager() {
+  if (!manager_) {
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    manager_->setProxyFactory(new DirectiveProxyFactory(options_.findProxy));
+    manager_->setAutoDeleteReplies(false);
+  }
+  return *manager_;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
+  if (call.requestPath.isEmpty()) call.requestPath = redactedUrl(call.url);
+  auto state = std::make_shared<HttpCallState>();
+  std::optional<TimerHandle> total;
+  int cancelId = -1;
+  if (call.totalLimit) {
+    const qint64 ms = call.totalLimit->count();
+    total = appClock().schedule(*call.totalLimit, [state, ms] {
+      state->abort(HttpErrorKind::receiveTimeout, QStringLiteral("Receive timeout after %1 ms").arg(ms));
+    });
+  }
+  if (call.cancelToken) {
+    cancelId = call.cancelToken->onCancel(
+        [state] { state->abort(HttpErrorKind::cancel, QStringLiteral("The request was cancelled")); });
+  }
+  struct Cleanup {
+    std::optional<TimerHandle>& total;
+    const HttpCall& call;
+    int& cancelId;
+    ~Cleanup() {
+      if (total) total->cancel();
+      if (call.cancelToken && cancelId >= 0) call.cancelToken->removeCallback(cancelId);
+    }
+  } cleanup{total, call, cancelId};
+
+  QList<QPair<QByteArray, QByteArray>> headers = options_.defaultHeaders;
+  for (const auto& h : call.headers) {
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [&](const auto& d) { return d.first.toLower() == h.first.toLower(); }),
+                  headers.end());
+    headers.push_back(h);
+  }
+  QUrl url = call.url;
+  for (int hop = 0;; ++hop) {
+    HttpResponse response = co_await getOnce(call, url, headers, state);
+    if (call.followRedirects && isRedirect(response.statusCode)) {
+      const auto locations = response.values("location");
+      if (!locations.isEmpty()) {
+        if (hop >= 5) {
+          throw HttpException(HttpErrorKind::connectionError, QStringLiteral("Redirect limit exceeded"), response,
+                              TransportCause{TransportCause::Type::httpProtocol, QStringLiteral("Redirect limit exceeded")},
+                              call.requestPath);
+        }
+        const QUrl next = url.resolved(QUrl(QString::fromUtf8(locations.first()).trimmed()));
+        // Credentials stay with their origin and never travel from https to plain http.
+        if (!sameOrigin(url, next) ||
+            (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
+          headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                       [](const auto& h) { return h.first.toLower() == "authorization"; }),
+                        headers.end());
+        }
+        url = next;
+        continue;
+      }
+    }
+    const bool success = response.statusCode >= 200 && response.statusCode <= 299;
+    const bool answer = call.acceptAnyStatus || success || (call.isAnswer && call.isAnswer(response.statusCode));
+    if (!answer) {
+      throw HttpException(HttpErrorKind::badResponse,
+                          QStringLiteral("The request failed with status %1").arg(response.statusCode), response,
+                          std::nullopt, call.requestPath);
+    }
+    co_return response;
+  }
+}
+
+QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
+                                              QList<QPair<QByteArray, QByteArray>> headers,
+                                              std::shared_ptr<HttpCallState> state) {
+  if (state->abortedAs) throw HttpException(*state->abortedAs, state->abortMessage, std::nullopt, std::nullopt, call.requestPath);
+  QNetworkRequest req(url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  for (const auto& [name, value] : headers) req.setRawHeader(name, value);
+  if (options_.userAgent) req.setHeader(QNetworkRequest::UserAgentHeader, options_.userAgent());
+  if (options_.extraCaCertificates) {
+    const auto extra = options_.extraCaCertificates();
+    if (!extra.isEmpty()) {
+      QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+      ssl.addCaCertificates(extra);
+      req.setSslConfiguration(ssl);
+    }
+  }
+
+  QNetworkReply* reply = manager().get(req);
+  state->reply = reply;
+  HttpResponse response;
+  response.url = url;
+  bool certificateRefused = false;
+  bool deliver = true;      // the body belongs to the answer
+  bool skipBody = false;    // a status that is no answer while streaming
+  std::exception_ptr pieceFailure;
+  std::optional<TimerHandle> idle;
+  auto arm = [&](HttpErrorKind kind, Millis limit) {
+    if (idle) idle->cancel();
+    const qint64 ms = limit.count();
+    idle = appClock().schedule(limit, [state, kind, ms] {
+      state->abort(kind, kind == HttpErrorKind::connectionTimeout
+                             ? QStringLiteral("Connection timeout after %1 ms").arg(ms)
+                             : QStringLiteral("Receive timeout after %1 ms").arg(ms));
+    });
+  };
+  if (call.connectLimit) arm(HttpErrorKind::connectionTimeout, *call.connectLimit);
+  else if (call.receiveLimit) arm(HttpErrorKind::receiveTimeout, *call.receiveLimit);
+
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>& errors) {
+    QSslCertificate certificate;
+    for (const auto& e : errors) {
+      if (!e.certificate().isNull()) {
+        certificate = e.certificate();
+        break;
+      }
+    }
+    const bool allow = options_.allowBadCertificate &&
+                       options_.allowBadCertificate(certificate, reply->url().host(), reply->url().port(443));
+    if (allow) reply->ignoreSslErrors(errors);
+    else certificateRefused = true;
+  });
+  auto onHead = [&] {
+    if (response.statusCode != 0) return;
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.statusCode == 0) return;
+    for (const auto& [k, v] : reply->rawHeaderPairs()) response.headers.push_back({k.toLower(), v});
+    const bool redirect = call.followRedirects && isRedirect(response.statusCode) && !response.values("location").isEmpty();
+    const bool success = response.statusCode >= 200 && response.statusCode <= 299;
+    const bool answer = call.acceptAnyStatus || success || (call.isAnswer && call.isAnswer(response.statusCode));
+    deliver = !redirect && answer;
+    if (call.receiveLimit) arm(HttpErrorKind::receiveTimeout, *call.receiveLimit);
+    else if (idle) idle->cancel();
+    if (call.onPiece && !deliver) {
+      skipBody = true;
+      reply->abort();
+    }
+  };
+  auto onData = [&] {
+    onHead();
+    const QByteArray piece = reply->readAll();
+    if (piece.isEmpty() || !deliver || pieceFailure || state->abortedAs) return;
+    if (call.receiveLimit) arm(HttpErrorKind::receiveTimeout, *call.receiveLimit);
+    if (call.onPiece) {
+      try {
+        call.onPiece(response, piece);
+      } catch (...) {
+        pieceFailure = std::current_exception();
+        reply->abort();
+      }
+      return;
+    }
+    response.body.append(piece);
+    if (call.maxBodyBytes > 0 && response.body.size() > call.maxBodyBytes) {
+      pieceFailure = std::make_exception_ptr(HttpException(
+          HttpErrorKind::unknown, QStringLiteral("Response body is larger than %1 bytes").arg(call.maxBodyBytes),
+          std::nullopt, std::nullopt, call.requestPath));
+      reply->abort();
+    }
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, onData);
+
+  if (!reply->isFinished()) co_await reply;
+  if (!pieceFailure && !state->abortedAs && !skipBody) onData();
+  if (idle) idle->cancel();
+  reply->disconnect();
+  const auto error = reply->error();
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+  state->reply = nullptr;
+
+  if (pieceFailure) std::rethrow_exception(pieceFailure);
+  if (state->abortedAs) throw HttpException(*state->abortedAs, state->abortMessage, std::nullopt, std::nullopt, call.requestPath);
+  if (skipBody) co_return response;
+  if (error != QNetworkReply::NoError && response.statusCode == 0) throw transportFailure(reply, certificateRefused, call.requestPath);
+  co_return response;
+}
+
+std::unique_ptr<HttpClient> createHttpClient(std::shared_ptr<const CorvaneHttpOverrides> overrides) {
+  HttpClient::Options o;
+  o.findProxy = [overrides](const QUrl& uri) { return overrides->findProxyFor(uri); };
+  o.allowBadCertificate = [overrides](const QSslCertificate& c, const QString& host, int port) {
+    return overrides->allowBadCertificate(c, host, port);
+  };
+  return std::make_unique<HttpClient>(std::move(o));
+}
+
+// ---- the application's instance --------------------------------------------------------
+
+Request::Request() = default;
+Request::~Request() = default;
+
+HttpClient& Request::generalClient() {
+  if (!general_) {
+    HttpClient::Options o;
+    o.defaultHeaders = {{"User-Agent", kBrowserUserAgent}};
+    o.findProxy = [](const QUrl& uri) {
+      auto overrides = httpOverrides();
+      return overrides ? overrides->findProxyFor(uri) : QStringLiteral("DIRECT");
+    };
+    o.allowBadCertificate = [](const QSslCertificate& c, const QString& host, int port) {
+      auto overrides = httpOverrides();
+      return overrides && overrides->allowBadCertificate(c, host, port);
+    };
+    general_ = std::make_unique<HttpClient>(std::move(o));
+  }
+  return *general_;
+}
+
+HttpClient& Request::downloadClient() {
+  if (!download_) {
+    HttpClient::Options o;
+    o.findProxy = [this](const QUrl& uri) { return findProxy(uri); };
+    o.allowBadCertificate = [](const QSslCertificate& c, const QString& host, int port) {
+      auto overrides = httpOverrides();
+      return overrides && overrides->allowBadCertificate(c, host, port);
+    };
+    o.userAgent = [this] {
+      return userAgent_ ? userAgent_() : packageUserAgent(QCoreApplication::applicationVersion());
+    };
+    download_ = std::make_unique<HttpClient>(std::move(o));
+  }
+  return *download_;
+}
+
+HttpClient& Request::releaseClient() {
+  if (!release_) {
+    HttpClient::Options o;
+    o.defaultHeaders = {{"User-Agent", kBrowserUserAgent}};
+    o.findProxy = [this](const QUrl& uri) { return findProxy(uri); };
+    // Update packages are always verified, whatever the user's certificate setting.
+    o.allowBadCertificate = [](const QSslCertificate&, const QString&, int) { return false; };
+    o.extraCaCertificates = [this] { return releaseCas_; };
+    release_ = std::make_unique<HttpClient>(std::move(o));
+  }
+  return *release_;
+}
+
+QString Request::findProxy(const QUrl& uri) const {
+  if (!proxyReader_) return QStringLiteral("DIRECT");
+  return findProxyForReader(*proxyReader_, uri);
+}
+
+QCoro::Task<HttpResponse> Request::download(QString url, const char* label) {
+  std::exception_ptr failure;
+  try {
+    const DownloadTarget target = downloadTarget(url);
+    HttpCall call;
+    call.url = target.url;
+    call.headers = target.headers;
+    call.cancelToken = CancelToken();
+    call.totalLimit = kDownloadLimit;
+    call.maxBodyBytes = kMaxDownloadBytes;
+    call.requestPath = url;
+    auto result = co_await downloadClient().get(std::move(call));
+    co_return result;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  logWarning(QString::fromLatin1(label) + QStringLiteral(" error ") + compactError(failure));
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url) {
+  return download(std::move(url), "getFileResponseForUrl");
+}
+
+QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QString url) {
+  return download(std::move(url), "getTextResponseForUrl");
+}
+
+Request& request() {
+  static Request instance;
+  return instance;
+}
+
+// ---- helpers ---------------------------------------------------------------------------
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding; none when an escape is invalid.
+std::optional<QByteArray> percentDecode(const QByteArray& in) {
+  QByteArray out;
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.append(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size()) return std::nullopt;
+    const int hi = hexValue(in[i + 1]);
+    const int lo = hexValue(in[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.append(char(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+QString strictUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) throw FormatError(QStringLiteral("Invalid UTF-8 in an escaped text"));
+  return text;
+}
+
+}  // namespace
+
+DownloadTarget downloadTarget(const QString& url) {
+  QUrl address;
+  if (auto web = webUri(url)) {
+    address = *web;
+  } else {
+    address = QUrl(url, QUrl::TolerantMode);
+    if (!address.isValid()) throw FormatError(QStringLiteral("Invalid address: ") + address.errorString());
+  }
+  if (address.userInfo().isEmpty()) return {{}, address};
+  const QByteArray encoded = address.userInfo(QUrl::FullyEncoded).toUtf8();
+  QStringList parts;
+  for (const QByteArray& part : encoded.split(':')) {
+    const auto decoded = percentDecode(part);
+    parts.push_back(decoded ? strictUtf8(*decoded) : QString::fromUtf8(part));
+  }
+  const QByteArray credential = parts.join(u':').toUtf8().toBase64();
+  address.setUserInfo(QString());
+  return {{{"authorization", "Basic " + credential}}, address};
+}
+
+QByteArray decompressUnlabeled(const QByteArray& bytes, qint64 maxOutput) {
+  if (bytes.size() < 2) return bytes;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  int windowBits = 0;
+  if (b0 == 0x1F && b1 == 0x8B) windowBits = 15 + 16;
+  else if (b0 == 0x78 && (0x7800 + b1) % 31 == 0) windowBits = 15;
+  else return bytes;
+
+  z_stream stream{};
+  if (inflateInit2(&stream, windowBits) != Z_OK) throw AppException(QStringLiteral("inflate could not start"));
+  struct End {
+    z_stream& s;
+    ~End() { inflateEnd(&s); }
+  } end{stream};
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  QByteArray out;
+  char buffer[64 * 1024];
+  for (;;) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    const qsizetype produced = qsizetype(sizeof buffer - stream.avail_out);
+    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) return bytes;  // not really compressed
+    if (rc == Z_MEM_ERROR) throw AppException(QStringLiteral("inflate ran out of memory"));
+    out.append(buffer, produced);
+    if (out.size() > maxOutput) {
+      throw AppException(QStringLiteral("Inflated body is larger than %1 bytes").arg(maxOutput));
+    }
+    if (rc == Z_STREAM_END) return out;
+    if (rc == Z_BUF_ERROR || (stream.avail_in == 0 && produced == 0)) return bytes;  // truncated
+  }
+}
+
+namespace {
+
+struct HeaderParameters {
+  std::map<QString, QString> values;  // lower-case names
+};
+
+HeaderParameters parseHeaderValue(const QString& header) {
+  HeaderParameters out;
+  qsizetype i = header.indexOf(u';');
+  if (i < 0) return out;
+  ++i;
+  const qsizetype n = header.size();
+  while (i < n) {
+    while (i < n && (header[i] == u' ' || header[i] == u'\t' || header[i] == u';')) ++i;
+    if (i >= n) break;
+    const qsizetype nameStart = i;
+    while (i < n && header[i] != u'=' && header[i] != u';') ++i;
+    const QString name = header.mid(nameStart, i - nameStart).trimmed().toLower();
+    QString value;
+    if (i < n && header[i] == u'=') {
+      ++i;
+      while (i < n && (header[i] == u' ' || header[i] == u'\t')) ++i;
+      if (i < n && header[i] == u'"') {
+        ++i;
+        bool closed = false;
+        while (i < n) {
+          if (header[i] == u'\\' && i + 1 < n) {
+            value.append(header[i + 1]);
+            i += 2;
+            continue;
+          }
+          if (header[i] == u'"') {
+            closed = true;
+            ++i;
+            break;
+          }
+          value.append(header[i++]);
+        }
+        if (!closed) throw FormatError(QStringLiteral("Failed to parse header value: unterminated quoted string"));
+        while (i < n && header[i] != u';') ++i;
+      } else {
+        const qsizetype start = i;
+        while (i < n && header[i] != u';') ++i;
+        value = header.mid(start, i - start).trimmed();
+      }
+    }
+    if (!name.isEmpty()) out.values[name] = value;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<QString> getFileNameForDisposition(const std::optional<QString>& header) {
+  if (!header) return std::nullopt;
+  const HeaderParameters params = parseHeaderValue(*header);
+  if (auto it = params.values.find(QStringLiteral("filename*")); it != params.values.end()) {
+    const QStringList parts = it->second.split(QStringLiteral("''"));
+    if (parts.size() >= 2) {
+      const auto decoded = percentDecode(parts[1].toUtf8());
+      if (!decoded) throw FormatError(QStringLiteral("Invalid percent escape in the file name"));
+      return strictUtf8(*decoded);
+    }
+  }
+  if (auto it = params.values.find(QStringLiteral("filename")); it != params.values.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace veldra

@@ -1,0 +1,278 @@
+#include "net/update_package.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/file_utils.h"
+#include "base/local_config_encryption.h"
+#include "base/common_print.h"
+#include "net/request.h"
+#include "base/resolve_once.h"
+
+#ifndef VELDRA_UPDATE_SIGNER_SUBJECT
+#define VELDRA_UPDATE_SIGNER_SUBJECT "VELDRA"
+#endif
+#ifndef VELDRA_UPDATE_SIGNER_SHA256
+#define VELDRA_UPDATE_SIGNER_SHA256 ""
+#endif
+
+namespace veldra {
+
+namespace {
+
+const QRegularExpression& packageNamePattern() {
+  static const QRegularExpression re(QStringLiteral("^[a-zA-Z0-9][a-zA-Z0-9._-]*\\.(exe|apk|pkg)$"));
+  return re;
+}
+
+InstallerVerifier& verifierSlot() {
+  static InstallerVerifier verifier;
+  return verifier;
+}
+
+std::function<std::optional<QString>()>& suffixResolver() {
+  static std::function<std::optional<QString>()> resolve;
+  return resolve;
+}
+
+bool isAnswerStatus(int status) {
+  return status == 200 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::optional<QString> panelPackageKind(const QString& fileName) {
+  const auto m = packageNamePattern().match(fileName);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1);
+}
+
+bool matchesPanelPackage(const QString& kind, const QByteArray& bytes) {
+  if (kind == QLatin1String("exe")) return bytes.size() >= 2 && bytes[0] == 0x4D && bytes[1] == 0x5A;
+  if (kind == QLatin1String("apk")) return bytes == QByteArray::fromHex("504b0304");
+  if (kind == QLatin1String("pkg")) return bytes == QByteArray::fromHex("78617221");
+  return false;
+}
+
+QUrl secureUri(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+      url.hasFragment()) {
+    throw FormatError(QStringLiteral("HTTPS address required"));
+  }
+  return url;
+}
+
+platform::ExpectedSigner expectedUpdateSigner() {
+  return {VELDRA_UPDATE_SIGNER_SUBJECT, VELDRA_UPDATE_SIGNER_SHA256};
+}
+
+void setInstallerVerifier(InstallerVerifier verifier) { verifierSlot() = std::move(verifier); }
+
+QCoro::Task<std::shared_ptr<platform::HeldInstaller>> verifyAndHoldInstaller(QString path) {
+  InstallerVerifier verifier = verifierSlot();
+  auto job = [path, verifier]() -> std::shared_ptr<platform::HeldInstaller> {
+    std::string error;
+    std::shared_ptr<platform::HeldInstaller> held = platform::holdInstaller(path.toStdString(), error);
+    bool ok = false;
+    if (held) {
+      ok = verifier ? verifier(*held) : platform::verifyAuthenticode(*held, expectedUpdateSigner(), error);
+    }
+    if (!ok) {
+      logWarning(QStringLiteral("Update package not verified: ") + QString::fromStdString(error));
+      return nullptr;
+    }
+    return held;
+  };
+  auto result = co_await runInWorker(std::move(job));
+  co_return result;
+}
+
+QCoro::Task<bool> verifyInstallerSignature(QString path) {
+  auto held = co_await verifyAndHoldInstaller(std::move(path));
+  co_return held != nullptr;
+}
+
+QCoro::Task<void> clearUpdateDownloads(AppPath& paths) {
+  static SharedTask<bool> running;
+  if (!running.valid() || running.isDone()) {
+    auto run = [](AppPath* p) -> QCoro::Task<bool> {
+      try {
+        const QString folder = co_await p->updateDirPath();
+        co_await safeDeletePath(folder);
+      } catch (const FileSystemException& e) {
+        logWarning(QStringLiteral("Clearing update downloads failed: ") + compactError(e));
+      }
+      co_return true;
+    };
+    running = SharedTask<bool>(run(&paths));
+  }
+  const SharedTask<bool> mine = running;
+  co_await mine.get();
+}
+
+QString releaseAssetName(const QString& version, const QString& suffix) {
+  const QString v = version.startsWith(u'v') ? version.mid(1) : version;
+  return QStringLiteral("VELDRA-") + v + u'-' + suffix;
+}
+
+std::optional<QString> selfUpdateAssetSuffix(const QString& platform, const QString& cpu, bool installed) {
+  if (platform != QLatin1String("windows") || !installed) return std::nullopt;
+  if (cpu == QLatin1String("x86_64")) return QStringLiteral("windows-amd64-setup.exe");
+  if (cpu == QLatin1String("arm64")) return QStringLiteral("windows-arm64-setup.exe");
+  return std::nullopt;
+}
+
+void setResolveSelfUpdateSuffix(std::function<std::optional<QString>()> resolve) {
+  suffixResolver() = std::move(resolve);
+}
+
+std::optional<QString> selfUpdateSuffix() {
+  if (suffixResolver()) return suffixResolver()();
+#ifdef Q_OS_WIN
+  const QString platform = QStringLiteral("windows");
+#else
+  const QString platform = QSysInfo::productType();
+#endif
+  return selfUpdateAssetSuffix(platform, QSysInfo::buildCpuArchitecture(),
+                               isInstalledWindowsBuild(appPath().executableDirPath()));
+}
+
+bool isInstalledWindowsBuild(const QString& executableDir) {
+  return QFileInfo::exists(QDir(executableDir).filePath(QStringLiteral("unins000.exe")));
+}
+
+QString windowsUpdateArguments(qint64 processId) {
+  return QStringLiteral("/SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /updatefrom=") + QString::number(processId);
+}
+
+// ---- the download ----------------------------------------------------------------------
+
+namespace {
+
+struct SaveState {
+  QString fileName;
+  QString kind;
+  QFile* file = nullptr;
+  QByteArray leading;
+  qint64 received = 0;
+  qint64 expected = -1;
+  bool headRead = false;
+  std::function<void(qint64, qint64)> onProgress;
+};
+
+void readHead(SaveState& s, const HttpResponse& head) {
+  if (s.headRead) return;
+  s.headRead = true;
+  if (!head.values("content-range").isEmpty()) throw ReleaseNotVerifiedException(s.fileName);
+  const auto encoding = head.value("content-encoding");
+  const QString enc = encoding ? encoding->trimmed().toLower() : QString();
+  if (enc.isEmpty() || enc == QLatin1String("identity")) {
+    const auto length = head.value("content-length");
+    bool ok = false;
+    const qint64 n = length ? length->trimmed().toLongLong(&ok) : -1;
+    s.expected = ok && n >= 0 ? n : -1;
+  }
+}
+
+void savePiece(SaveState& s, const HttpResponse& head, const QByteArray& piece) {
+  readHead(s, head);
+  if (s.leading.size() < 4) {
+    s.leading.append(piece.left(4 - s.leading.size()));
+    if (s.leading.size() == 4 && !matchesPanelPackage(s.kind, s.leading)) throw ReleaseNotVerifiedException(s.fileName);
+  }
+  s.received += piece.size();
+  if (s.expected >= 0 && s.received > s.expected) throw ReleaseNotVerifiedException(s.fileName);
+  if (s.file->write(piece) != piece.size()) {
+    throw FileSystemException(QStringLiteral("Cannot write the update package"), s.file->fileName());
+  }
+  if (s.onProgress) s.onProgress(s.received, s.expected);
+}
+
+}  // namespace
+
+QCoro::Task<QString> Request::downloadPanelRelease(CancelToken cancelToken, QString directory, QString fileName,
+                                                   std::function<void(qint64, qint64)> onProgress, QString url) {
+  const auto kind = panelPackageKind(fileName);
+  if (!kind) throw ArgumentError(QStringLiteral("Invalid update package name"));
+  const QString targetPath = QDir(directory).filePath(fileName);
+  QUrl address = secureUri(url);
+
+  for (int hop = 0; hop <= 5; ++hop) {
+    if (cancelToken.isCancelled()) {
+      throw HttpException(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), std::nullopt,
+                          std::nullopt, redactedUrl(address));
+    }
+    CancelToken hopToken = cancelToken.child();
+    struct CancelHop {
+      CancelToken& token;
+      ~CancelHop() { token.cancel(); }
+    } cancelHop{hopToken};
+
+    // The body goes to a file in a fresh folder inside the update folder; only a package
+    // that passed every check is moved to its final name.
+    QDir().mkpath(directory);
+    auto tempDir = std::make_unique<QTemporaryDir>(QDir(directory).filePath(QStringLiteral("downloading-XXXXXX")));
+    if (!tempDir->isValid()) {
+      throw FileSystemException(QStringLiteral("Cannot create a download folder"), directory);
+    }
+    const QString tempPath = tempDir->filePath(fileName);
+    QFile file(tempPath);
+    if (!file.open(QIODevice::WriteOnly)) throw FileSystemException(QStringLiteral("Cannot open ") + fileName, tempPath);
+    SaveState save{fileName, *kind, &file, {}, 0, -1, false, onProgress};
+
+    HttpCall call;
+    call.url = address;
+    call.headers = {{"accept-encoding", "identity"}};
+    call.cancelToken = hopToken;
+    call.followRedirects = false;
+    call.connectLimit = Millis(20000);
+    call.receiveLimit = Millis(20000);
+    call.isAnswer = isAnswerStatus;
+    call.onPiece = [&save](const HttpResponse& head, const QByteArray& piece) {
+      if (head.statusCode == 200) savePiece(save, head, piece);
+    };
+    HttpResponse response = co_await releaseClient().get(std::move(call));
+
+    if (response.statusCode != 200) {
+      const auto location = response.value("location");
+      if (!location || location->trimmed().isEmpty()) break;
+      try {
+        address = secureUri(address.resolved(QUrl(location->trimmed())).toString());
+      } catch (const FormatError&) {
+        throw FormatError(QStringLiteral("Invalid update download redirect"));
+      }
+      continue;
+    }
+
+    readHead(save, response);
+    file.close();
+    if (save.received < 4 || (save.expected >= 0 && save.received != save.expected)) {
+      throw ReleaseNotVerifiedException(fileName);
+    }
+    if (*kind == QLatin1String("exe") && !(co_await verifyInstallerSignature(tempPath))) {
+      throw ReleaseNotVerifiedException(fileName);
+    }
+    if (cancelToken.isCancelled()) {
+      throw HttpException(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), std::nullopt,
+                          std::nullopt, redactedUrl(address));
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                            std::filesystem::path(targetPath.toStdU16String()), ec);
+    if (ec) throw FileSystemException(QStringLiteral("Cannot store the update package"), targetPath, ec.value());
+    co_return targetPath;
+  }
+  throw FormatError(QStringLiteral("Invalid update download redirect"));
+}
+
+}  // namespace veldra

@@ -1,0 +1,58 @@
+#include "system/single_instance_lock_platform.h"
+
+#include <windows.h>
+
+namespace veldra::platform {
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string errorText(DWORD code) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out = text ? text : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+FileLockResult lockFileExclusive(const std::string& path) {
+  FileLockResult r;
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.message = "cannot open " + path + ": " + errorText(GetLastError());
+    return r;
+  }
+  OVERLAPPED whole{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD code = GetLastError();
+    CloseHandle(h);
+    r.heldElsewhere = code == ERROR_LOCK_VIOLATION;
+    r.message = r.heldElsewhere ? "the lock file " + path + " is held by another instance"
+                                : "cannot lock " + path + ": " + errorText(code);
+    return r;
+  }
+  SetEndOfFile(h);
+  r.handle = reinterpret_cast<std::intptr_t>(h);
+  return r;
+}
+
+void releaseFileLock(std::intptr_t handle) {
+  if (handle == -1) return;
+  HANDLE h = reinterpret_cast<HANDLE>(handle);
+  OVERLAPPED whole{};
+  UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
+  CloseHandle(h);
+}
+
+}  // namespace veldra::platform

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "base/async.h"
+#include "base/clock.h"
+#include "base/exceptions.h"
+#include "base/common_print.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+TEST(FakeClock, FiresTimersInDueOrderAndHonoursCancel) {
+  FakeClock clock;
+  QStringList fired;
+  clock.schedule(Millis(300), [&] { fired << "b"; });
+  auto handle = clock.schedule(Millis(200), [&] { fired << "cancelled"; });
+  clock.schedule(Millis(100), [&] {
+    fired << "a";
+    clock.schedule(Millis(50), [&] { fired << "nested"; });
+  });
+  handle.cancel();
+  clock.advance(Millis(299));
+  EXPECT_EQ(fired, QStringList({"a", "nested"}));
+  clock.advance(Millis(1));
+  EXPECT_EQ(fired, QStringList({"a", "nested", "b"}));
+  EXPECT_EQ(clock.monotonicMs(), 300);
+}
+
+TEST(FakeClock, SleepResumesOnlyWhenTimeAdvances) {
+  FakeClock clock;
+  bool done = false;
+  // A named lambda: a coroutine lambda's captures live in the lambda object, not the frame.
+  auto body = [&]() -> QCoro::Task<void> {
+    co_await clock.sleep(Millis(200));
+    done = true;
+  };
+  auto task = body();
+  clock.advance(Millis(199));
+  EXPECT_FALSE(done);
+  clock.advance(Millis(1));
+  EXPECT_TRUE(done);
+}
+
+TEST(RunInWorker, ReturnsValueFromAnotherThreadAndKeepsExceptionType) {
+  auto* uiThread = QThread::currentThread();
+  const int value = test::runSync(runInWorker([uiThread] { return QThread::currentThread() == uiThread ? 0 : 42; }));
+  EXPECT_EQ(value, 42);
+  EXPECT_THROW(test::runSync(runInWorker([]() -> int { throw MessageException("bad"); })), MessageException);
+}
+
+TEST(SerialQueue, RunsJobsOneAfterAnotherEvenWhenOneFails) {
+  SerialQueue queue;
+  QStringList order;
+  auto job = [&](QString name, bool fail) {
+    return [&order, name, fail]() -> QCoro::Task<int> {
+      order << name + ">";
+      co_await systemClock().sleep(Millis(5));
+      order << "<" + name;
+      if (fail) throw MessageException("fail");
+      co_return 1;
+    };
+  };
+  auto all = [&]() -> QCoro::Task<void> {
+    auto a = queue.run<int>(job("a", true));
+    auto b = queue.run<int>(job("b", false));
+    try {
+      co_await std::move(a);
+    } catch (const MessageException&) {
+    }
+    co_await std::move(b);
+  };
+  test::runSync(all());
+  EXPECT_EQ(order, QStringList({"a>", "<a", "b>", "<b"}));
+  EXPECT_FALSE(queue.busy());
+}
+
+TEST(Logger, PrefixesLinesAndKeepsWorkerLinesOutOfTheList) {
+  test::LogCapture capture;
+  QStringList listed;
+  commonPrint().attach([&](LogLevel, const QString& line) { listed << line; });
+  logWarning("hello");
+  test::runSync(runInWorker([] { logInfo("from worker"); }));
+  commonPrint().attach(nullptr);
+  EXPECT_TRUE(capture.lines(LogLevel::warning).contains("[APP] hello"));
+  EXPECT_TRUE(capture.contains("[APP] from worker"));
+  EXPECT_EQ(listed, QStringList({"[APP] hello"}));
+  EXPECT_EQ(compactError(std::make_exception_ptr(QString("plain"))), QString("plain"));
+}
+
+}  // namespace
+}  // namespace veldra
