@@ -288,11 +288,18 @@ void DevCore::handle(const Json& request) {
                       [respond](const CoreError& e) { respond(std::nullopt, &e); }};
   const Json args = request.contains("arguments") ? request["arguments"] : Json();
   try {
-    const bool free = method == "core.init" || method == "core.initialized" || method == "core.gc" ||
-                      method == "core.memory";
-    if (!initialized_ && !free) throw CoreError{"core_unavailable", "core.init has not been called"};
-    if (callAsync(method, args, answer)) return;
-    answer.ok(call(method, args));
+    const auto& table = methods();
+    const auto found = table.constFind(method);
+    const Method* m = found == table.cend() ? nullptr : &found.value();
+    if (!initialized_ && (m == nullptr || !m->beforeInit)) {
+      throw CoreError{"core_unavailable", "core.init has not been called"};
+    }
+    if (m == nullptr) throw unknownMethod(method);
+    if (m->later != nullptr) {
+      m->later(*this, args, answer);
+      return;
+    }
+    answer.ok(m->now(*this, args));
   } catch (const CoreError& e) {
     answer.fail(e);
   } catch (const std::exception& e) {
@@ -395,199 +402,354 @@ void DevCore::trafficTick() {
   if (!list.empty()) event("requestTraffic", list);
 }
 
-Json DevCore::call(const QString& method, const Json& args) {
-  if (method == "core.init") {
-    homeDir_ = arg(args, "home-dir");
-    const QString key = arg(args, "config-encryption-key");
-    key_ = key.isEmpty() ? QByteArray() : QByteArray::fromBase64(key.toLatin1());
-    if (!key.isEmpty() && key_.size() != 32) throw CoreError{"invalid_arguments", "the key is not 32 bytes"};
-    initialized_ = true;
-    traffic_.start();
-    log("info", "initialised with home " + homeDir_);
-    return true;
-  }
-  if (method == "core.initialized") return initialized_;
-  if (method == "core.gc") return nullptr;
-  if (method == "core.memory") {
-    return {{"rss", 32 << 20}, {"heap-inuse", 8 << 20}, {"heap-idle", 2 << 20}, {"stack-inuse", 1 << 20},
-            {"runtime-other", 1 << 20}};
-  }
-  if (method == "config.setup") {
-    Json base = args.value("base", Json());
-    QString path = base.is_object() ? q(base.value("path", Json())) : QString();
-    if (path.isEmpty()) path = homeDir_ + "/config.yaml";
-    Json config = parseConfig(readConfigFile(path));
-    ProviderStore providers;
-    providers.load(config, homeDir_, key_);
-    config_ = std::move(config);
-    providers_ = std::move(providers);
-    options_ = args.is_object() && args.value("options", Json()).is_object() ? args["options"] : Json::object();
-    mitm_.setCapturing(options_.value("mitm-capture", false) == true);
-    routeMoved();
-    for (const auto& p : providers_.all()) {
-      if (!p.loadError.isEmpty()) log("warning", "provider " + p.name + ": " + p.loadError);
-    }
-    if (args.contains("selected-map") && args["selected-map"].is_object()) {
-      for (auto it = args["selected-map"].begin(); it != args["selected-map"].end(); ++it) {
-        selected_[QString::fromStdString(it.key())] = q(it.value());
-      }
-    }
-    for (const auto& g : config_.value("proxy-groups", Json::array())) event("loaded", g["name"]);
-    for (const auto& p : providers_.all()) {
-      if (p.updatedAt.toMSecsSinceEpoch() > 0) event("loaded", s(p.name));  // only those with content
-    }
+const QHash<QString, DevCore::Method>& DevCore::methods() {
+  using C = DevCore;
+  const auto now = [](AnswerNow handler) { return Method{handler, nullptr, false}; };
+  const auto later = [](AnswerLater handler) { return Method{nullptr, handler, false}; };
+  const auto beforeInit = [](AnswerNow handler) { return Method{handler, nullptr, true}; };
+  const AnswerNow nothing = [](C&, const Json&) -> Json { return nullptr; };
+  const AnswerNow traffic = [](C& c, const Json&) -> Json {
+    return {{"up", c.proxy_.totalUp() - c.resetUp_}, {"down", c.proxy_.totalDown() - c.resetDown_}};
+  };
+  const AnswerNow closeAll = [](C& c, const Json&) -> Json {
+    c.proxy_.closeAll();
     return nullptr;
+  };
+  static const QHash<QString, Method> table = {
+      // The core itself
+      {"core.init", beforeInit([](C& c, const Json& args) { return c.init(args); })},
+      {"core.initialized", beforeInit([](C& c, const Json&) -> Json { return c.initialized_; })},
+      {"core.gc", beforeInit(nothing)},
+      {"core.memory", beforeInit([](C&, const Json&) -> Json {
+         return {{"rss", 32 << 20}, {"heap-inuse", 8 << 20}, {"heap-idle", 2 << 20}, {"stack-inuse", 1 << 20},
+                 {"runtime-other", 1 << 20}};
+       })},
+      {"core.crash", now([](C& c, const Json&) -> Json {
+         c.event("crash", "crash requested");
+         std::_Exit(3);
+       })},
+
+      // Configuration and profiles
+      {"config.setup", now([](C& c, const Json& args) { return c.setUp(args); })},
+      {"config.clear", now([](C& c, const Json&) -> Json {
+         c.config_ = Json::object();
+         c.providers_.clear();
+         c.routeMoved();
+         return nullptr;
+       })},
+      {"config.update", now([](C& c, const Json& args) -> Json {
+         if (args.is_object()) {
+           for (auto it = args.begin(); it != args.end(); ++it) c.config_[it.key()] = it.value();
+         }
+         return nullptr;
+       })},
+      {"config.validate", now([](C& c, const Json& args) -> Json {
+         try {
+           c.parseConfig(c.readConfigFile(arg(args, "path")));
+           return "";
+         } catch (const CoreError& e) {
+           return s(e.message);
+         }
+       })},
+      {"config.read", now([](C& c, const Json& args) { return c.parseConfig(c.readConfigFile(arg(args, "path"))); })},
+      {"config.decrypt", now([](C& c, const Json& args) -> Json {
+         return s(QString::fromUtf8(c.readConfigFile(arg(args, "path"))));
+       })},
+      {"profile.base", now([](C& c, const Json& args) { return c.profileBase(args); })},
+      {"profile.outbounds", now([](C& c, const Json& args) -> Json {
+         return c.parseConfig(c.readConfigFile(arg(args, "path"))).value("proxies", Json::array());
+       })},
+      {"profile.build", now([](C& c, const Json& args) -> Json {
+         const QByteArray raw = c.readConfigFile(arg(args, "path"));
+         c.parseConfig(raw);
+         const QString spill = c.writeSpill(raw);
+         if (spill.isEmpty()) throw CoreError{"spill_failed", "cannot write into the spill folder"};
+         return s(spill);
+       })},
+      {"profile.clearEffect", now(nothing)},
+
+      // Proxies, share links and filters
+      {"proxy.list", now([](C& c, const Json&) { return c.proxyList(); })},
+      {"proxy.select", now([](C& c, const Json& args) { return c.selectProxy(args); })},
+      {"proxy.testDelay", later([](C& c, const Json& args, const Answer& answer) { c.startDelayTest(args, answer); })},
+      {"proxy.convert", now([](C& c, const Json& args) {
+         return convertProxies(c.readHomeFile(textArg(args, "path")));
+       })},
+      {"proxy.definition", now(nothing)},
+      {"proxy.validate", now(nothing)},
+      {"shareLink.encode", now(nothing)},
+      {"shareLink.decode", now([](C&, const Json& args) -> Json {
+         Json answer = Json::array();
+         for (const QString& line : textListArg(args, "lines")) answer.push_back(decodeShareLine(line));
+         return answer;
+       })},
+      {"filter.validate", now([](C&, const Json& args) -> Json {
+         Json issues = Json::array();
+         const QStringList filters = textListArg(args, "filters");
+         for (qsizetype i = 0; i < filters.size(); ++i) {
+           const QString message = filterError(filters[i]);
+           if (!message.isEmpty()) issues.push_back({{"index", i}, {"message", s(message)}});
+         }
+         return issues;
+       })},
+
+      // Providers and rule sets
+      {"provider.list", now([](C& c, const Json&) -> Json {
+         Json list = Json::array();
+         for (const auto& p : c.providers_.all()) list.push_back(p.toJson());
+         return list;
+       })},
+      {"provider.get", now([](C& c, const Json& args) -> Json {
+         const Provider* p = c.providers_.find(textArg(args, "name"));
+         return p == nullptr ? Json() : p->toJson();
+       })},
+      {"provider.update", later([](C& c, const Json& args, const Answer& answer) {
+         c.updateProvider(textArg(args, "name"), answer);
+       })},
+      {"provider.sideLoad", now([](C& c, const Json& args) -> Json {
+         const QString name = textArg(args, "name");
+         const QString data = textArg(args, "data");
+         Provider* p = c.providers_.find(name);
+         if (p == nullptr) throw CoreError{"provider_not_found", "no provider named " + name};
+         c.providers_.apply(*p, data.toUtf8(), true);
+         c.log("info", QStringLiteral("provider %1 side-loaded: %2 entries").arg(name).arg(p->count));
+         c.event("loaded", s(name));
+         return nullptr;
+       })},
+      {"ruleSet.dump", now([](C& c, const Json& args) -> Json {
+         const QString path = textArg(args, "path");
+         QFile f(path);
+         if (!f.open(QIODevice::ReadOnly)) throw CoreError{"rule_set_invalid", "cannot read " + path};
+         return s(dumpRuleSet(readRuleSet(openSealed(f.readAll(), c.key_))));
+       })},
+      {"ruleSet.compile", later([](C& c, const Json& args, const Answer& answer) {
+         c.compileRuleSet(textArg(args, "name"), arg(args, "url"), answer);
+       })},
+      {"geo.update", now([](C& c, const Json&) -> Json {
+         c.event("geoUpdate", {{"type", "geoip"}, {"updating", false}, {"skipped", true}, {"error", nullptr}});
+         return nullptr;
+       })},
+
+      // Traffic and connections
+      {"traffic.current", now(traffic)},
+      {"traffic.total", now(traffic)},
+      {"traffic.reset", now([](C& c, const Json&) -> Json {
+         c.resetUp_ = c.proxy_.totalUp();
+         c.resetDown_ = c.proxy_.totalDown();
+         return nullptr;
+       })},
+      {"connection.list", now([](C& c, const Json&) -> Json {
+         Json list = Json::array();
+         for (const auto& conn : c.proxy_.connections()) list.push_back(conn.toJson());
+         return {{"connections", list}, {"downloadTotal", c.proxy_.totalDown()}, {"uploadTotal", c.proxy_.totalUp()}};
+       })},
+      {"connection.count", now([](C& c, const Json&) -> Json { return c.proxy_.connections().size(); })},
+      {"connection.close", now([](C& c, const Json& args) -> Json {
+         return c.proxy_.closeConnection(arg(args, "id"));
+       })},
+      {"connection.closeAll", now(closeAll)},
+      {"connection.reset", now(closeAll)},
+      {"client.request", later([](C& c, const Json& args, const Answer& answer) {
+         clientRequest(&c, args, answer.ok, answer.fail);
+       })},
+
+      // Network, logs and listeners
+      {"dns.clearCache", now(nothing)},
+      {"network.changed", now(nothing)},
+      {"log.start", now([](C& c, const Json&) -> Json {
+         c.logging_ = true;
+         c.log("info", "log stream started");
+         return nullptr;
+       })},
+      {"log.stop", now([](C& c, const Json&) -> Json {
+         c.logging_ = false;
+         return nullptr;
+       })},
+      {"listener.start", now([](C& c, const Json&) { return c.startListener(); })},
+      {"listener.stop", now([](C& c, const Json&) -> Json {
+         c.proxy_.stop();
+         return nullptr;
+       })},
+
+      // Route snapshot and probes
+      {"route.watch", now([](C& c, const Json& args) -> Json {
+         c.watchingRoute_ = args.is_object() && args.value("watch", false) == true;
+         return c.routeFields();
+       })},
+      {"route.check", now([](C& c, const Json& args) { return c.checkRoutes(args); })},
+      {"probe.outboundIp", later([](C& c, const Json& args, const Answer& answer) {
+         const ProbeArgs probe = c.probeArgs(args, 6000, "urls");
+         for (const auto& u : probe.items) httpUrl(u, "urls");
+         probeOutboundIp(&c, probe.items, probe.timeout, probe.route, c.routeFields(), answer.ok);
+       })},
+      {"probe.services", later([](C& c, const Json& args, const Answer& answer) {
+         const ProbeArgs probe = c.probeArgs(args, 10000, "names");
+         QHash<QString, QUrl> addresses = defaultServiceAddresses();
+         for (auto it = c.faults_.serviceUrls.cbegin(); it != c.faults_.serviceUrls.cend(); ++it) {
+           addresses.insert(it.key(), QUrl(it.value()));
+         }
+         probeServices(&c, probe.items, addresses, probe.timeout, probe.route, c.routeFields(), answer.ok);
+       })},
+
+      // Recorded MITM exchanges (the other "mitm." methods: see unknownMethod)
+      {"mitm.exchanges", now([](C& c, const Json& args) -> Json {
+         const QString id = textArg(args, "id");
+         return c.mitm_.list(id, c.proxy_.isOpen(id));
+       })},
+      {"mitm.exchange", now([](C& c, const Json& args) -> Json {
+         const auto x = c.mitm_.exchange(intArg(args, "id"));
+         return x ? *x : Json();
+       })},
+      {"mitm.body", now([](C& c, const Json& args) -> Json {
+         const qint64 id = intArg(args, "id");
+         if (!args.contains("response") || !args["response"].is_boolean()) {
+           throw CoreError{"invalid_arguments", "the argument \"response\" must be a boolean"};
+         }
+         const auto b = c.mitm_.body(id, args["response"].get<bool>());
+         return b ? *b : Json();
+       })},
+  };
+  return table;
+}
+
+CoreError DevCore::unknownMethod(const QString& method) {
+  // Certificates, validation and scripts need TLS interception, which this core lacks.
+  if (method.startsWith("mitm.")) {
+    return CoreError{"unsupported", method + " needs TLS interception, which the development core does not do"};
   }
-  if (method == "config.clear") {
-    config_ = Json::object();
-    providers_.clear();
-    routeMoved();
-    return nullptr;
+  return CoreError{"unknown_method", "unknown method " + method};
+}
+
+Json DevCore::init(const Json& args) {
+  homeDir_ = arg(args, "home-dir");
+  const QString key = arg(args, "config-encryption-key");
+  key_ = key.isEmpty() ? QByteArray() : QByteArray::fromBase64(key.toLatin1());
+  if (!key.isEmpty() && key_.size() != 32) throw CoreError{"invalid_arguments", "the key is not 32 bytes"};
+  initialized_ = true;
+  traffic_.start();
+  log("info", "initialised with home " + homeDir_);
+  return true;
+}
+
+Json DevCore::setUp(const Json& args) {
+  Json base = args.value("base", Json());
+  QString path = base.is_object() ? q(base.value("path", Json())) : QString();
+  if (path.isEmpty()) path = homeDir_ + "/config.yaml";
+  Json config = parseConfig(readConfigFile(path));
+  ProviderStore providers;
+  providers.load(config, homeDir_, key_);
+  config_ = std::move(config);
+  providers_ = std::move(providers);
+  options_ = args.is_object() && args.value("options", Json()).is_object() ? args["options"] : Json::object();
+  mitm_.setCapturing(options_.value("mitm-capture", false) == true);
+  routeMoved();
+  for (const auto& p : providers_.all()) {
+    if (!p.loadError.isEmpty()) log("warning", "provider " + p.name + ": " + p.loadError);
   }
-  if (method == "config.update") {
-    if (args.is_object()) {
-      for (auto it = args.begin(); it != args.end(); ++it) config_[it.key()] = it.value();
+  if (args.contains("selected-map") && args["selected-map"].is_object()) {
+    for (auto it = args["selected-map"].begin(); it != args["selected-map"].end(); ++it) {
+      selected_[QString::fromStdString(it.key())] = q(it.value());
     }
-    return nullptr;
   }
-  if (method == "config.validate") {
-    try {
-      parseConfig(readConfigFile(arg(args, "path")));
-      return "";
-    } catch (const CoreError& e) {
-      return s(e.message);
+  for (const auto& g : config_.value("proxy-groups", Json::array())) event("loaded", g["name"]);
+  for (const auto& p : providers_.all()) {
+    if (p.updatedAt.toMSecsSinceEpoch() > 0) event("loaded", s(p.name));  // only those with content
+  }
+  return nullptr;
+}
+
+Json DevCore::profileBase(const Json& args) {
+  const QByteArray raw = readConfigFile(arg(args, "path"));
+  const Json c = parseConfig(raw);
+  Json base = Json::object();
+  base["config"] = c;
+  base["digest"] = s(QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex()));
+  base["match-rules"] = Json::array();
+  base["proxies"] = c.value("proxies", Json::array()).size();
+  base["proxy-groups"] = c.value("proxy-groups", Json::array()).size();
+  base["rules"] = c.value("rules", Json::array()).size();
+  return base;
+}
+
+Json DevCore::selectProxy(const Json& args) {
+  const QString group = arg(args, "group-name");
+  const QString proxy = arg(args, "proxy-name");
+  bool known = false;
+  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+    if (q(g["name"]) != group) continue;
+    for (const auto& m : g.value("proxies", Json::array())) known = known || q(m) == proxy;
+    known = known || providerProxyNames(g).contains(proxy);
+  }
+  if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
+  const bool changed = selected_.value(group) != proxy;
+  selected_[group] = proxy;
+  if (changed) routeMoved();
+  return {{"message", ""}, {"changed", changed}};
+}
+
+Json DevCore::startListener() {
+  const Json tun = config_.value("tun", Json::object());
+  if (tun.is_object() && tun.value("enable", false)) {
+    throw CoreError{"tun_start_failed", "cannot create a TUN device without the rights to do so"};
+  }
+  const quint16 port = quint16(config_.value("mixed-port", 7890));
+  QString error;
+  if (!proxy_.start(port, &error)) {
+    throw CoreError{"mixed_start_failed", QStringLiteral("mixed port %1: %2").arg(port).arg(error)};
+  }
+  log("info", QStringLiteral("Mixed(http+socks) proxy listening at: 127.0.0.1:%1").arg(proxy_.port()));
+  return nullptr;
+}
+
+Json DevCore::checkRoutes(const Json& args) {
+  const Json routes = args.is_object() ? args.value("routes", Json()) : Json();
+  if (!routes.is_array()) throw CoreError{"invalid_arguments", "the argument \"routes\" must be a list"};
+  Json held = Json::array();
+  for (const auto& hits : routes) {
+    bool holds = hits.is_array();
+    for (const auto& hit : hits.is_array() ? hits : Json::array()) {
+      const QString proxy = hit.is_object() ? q(hit.value("proxy", Json())) : QString();
+      holds = holds && knownOutbound(proxy) && exitOf(proxy) == q(hit.value("exit", Json()));
     }
+    held.push_back(holds);
   }
-  if (method == "config.read") return parseConfig(readConfigFile(arg(args, "path")));
-  if (method == "config.decrypt") return s(QString::fromUtf8(readConfigFile(arg(args, "path"))));
-  if (method == "profile.base" || method == "profile.outbounds") {
-    const QByteArray raw = readConfigFile(arg(args, "path"));
-    const Json c = parseConfig(raw);
-    if (method == "profile.outbounds") return c.value("proxies", Json::array());
-    Json base = Json::object();
-    base["config"] = c;
-    base["digest"] = s(QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex()));
-    base["match-rules"] = Json::array();
-    base["proxies"] = c.value("proxies", Json::array()).size();
-    base["proxy-groups"] = c.value("proxy-groups", Json::array()).size();
-    base["rules"] = c.value("rules", Json::array()).size();
-    return base;
+  Json answer = routeFields();
+  answer["held"] = held;
+  return answer;
+}
+
+void DevCore::startDelayTest(const Json& args, const Answer& answer) {
+  const QString name = textArg(args, "proxy-name");
+  QString url = arg(args, "test-url");
+  if (url.isEmpty()) url = q(options_.value("test-url", Json()));
+  const QUrl target = httpUrl(url, "test-url");
+  const int timeout = timeoutArg(args, options_.value("delay-test-timeout", Json(5000)).is_number()
+                                           ? options_.value("delay-test-timeout", Json(5000)).get<qint64>()
+                                           : 5000);
+  if (!knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
+  testDelay(this, name, target, timeout, rejects(name), [this, answer](Json delay) {
+    event("delay", delay);
+    answer.ok(std::move(delay));
+  });
+}
+
+DevCore::ProbeArgs DevCore::probeArgs(const Json& args, qint64 defaultTimeout, const char* listKey) const {
+  const QString name = textArg(args, "proxy-name");
+  if (!name.isEmpty() && !knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
+  ProbeArgs probe;
+  probe.timeout = timeoutArg(args, defaultTimeout);
+  const Json list = args.is_object() ? args.value(listKey, Json()) : Json();
+  if (!list.is_array() || list.empty()) {
+    throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a non-empty list").arg(listKey)};
   }
-  if (method == "profile.build") {
-    const QByteArray raw = readConfigFile(arg(args, "path"));
-    parseConfig(raw);
-    const QString spill = writeSpill(raw);
-    if (spill.isEmpty()) throw CoreError{"spill_failed", "cannot write into the spill folder"};
-    return s(spill);
-  }
-  if (method == "profile.clearEffect") return nullptr;
-  if (method == "proxy.list") return proxyList();
-  if (method == "proxy.select") {
-    const QString group = arg(args, "group-name");
-    const QString proxy = arg(args, "proxy-name");
-    bool known = false;
-    for (const auto& g : config_.value("proxy-groups", Json::array())) {
-      if (q(g["name"]) != group) continue;
-      for (const auto& m : g.value("proxies", Json::array())) known = known || q(m) == proxy;
-      known = known || providerProxyNames(g).contains(proxy);
+  for (const auto& item : list) {
+    if (!item.is_string()) {
+      throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" holds a value that is not text").arg(listKey)};
     }
-    if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
-    const bool changed = selected_.value(group) != proxy;
-    selected_[group] = proxy;
-    if (changed) routeMoved();
-    return {{"message", ""}, {"changed", changed}};
+    probe.items << q(item);
   }
-  if (method == "proxy.convert") return convertProxies(readHomeFile(textArg(args, "path")));
-  if (method == "shareLink.decode") {
-    Json answer = Json::array();
-    for (const QString& line : textListArg(args, "lines")) answer.push_back(decodeShareLine(line));
-    return answer;
-  }
-  if (method == "filter.validate") {
-    Json issues = Json::array();
-    const QStringList filters = textListArg(args, "filters");
-    for (qsizetype i = 0; i < filters.size(); ++i) {
-      const QString message = filterError(filters[i]);
-      if (!message.isEmpty()) issues.push_back({{"index", i}, {"message", s(message)}});
-    }
-    return issues;
-  }
-  if (method.startsWith("provider.") || method.startsWith("ruleSet.")) return providerCall(method, args);
-  if (method == "traffic.current" || method == "traffic.total") {
-    return {{"up", proxy_.totalUp() - resetUp_}, {"down", proxy_.totalDown() - resetDown_}};
-  }
-  if (method == "traffic.reset") {
-    resetUp_ = proxy_.totalUp();
-    resetDown_ = proxy_.totalDown();
-    return nullptr;
-  }
-  if (method == "connection.list") {
-    Json list = Json::array();
-    for (const auto& c : proxy_.connections()) list.push_back(c.toJson());
-    return {{"connections", list}, {"downloadTotal", proxy_.totalDown()}, {"uploadTotal", proxy_.totalUp()}};
-  }
-  if (method == "connection.count") return proxy_.connections().size();
-  if (method == "connection.close") return proxy_.closeConnection(arg(args, "id"));
-  if (method == "connection.closeAll" || method == "connection.reset") {
-    proxy_.closeAll();
-    return nullptr;
-  }
-  if (method == "dns.clearCache" || method == "network.changed") return nullptr;
-  if (method == "log.start" || method == "log.stop") {
-    logging_ = method == "log.start";
-    if (logging_) log("info", "log stream started");
-    return nullptr;
-  }
-  if (method == "listener.start") {
-    const Json tun = config_.value("tun", Json::object());
-    if (tun.is_object() && tun.value("enable", false)) {
-      throw CoreError{"tun_start_failed", "cannot create a TUN device without the rights to do so"};
-    }
-    const quint16 port = quint16(config_.value("mixed-port", 7890));
-    QString error;
-    if (!proxy_.start(port, &error)) {
-      throw CoreError{"mixed_start_failed", QStringLiteral("mixed port %1: %2").arg(port).arg(error)};
-    }
-    log("info", QStringLiteral("Mixed(http+socks) proxy listening at: 127.0.0.1:%1").arg(proxy_.port()));
-    return nullptr;
-  }
-  if (method == "listener.stop") {
-    proxy_.stop();
-    return nullptr;
-  }
-  if (method == "route.watch") {
-    watchingRoute_ = args.is_object() && args.value("watch", false) == true;
-    return routeFields();
-  }
-  if (method == "route.check") {
-    const Json routes = args.is_object() ? args.value("routes", Json()) : Json();
-    if (!routes.is_array()) throw CoreError{"invalid_arguments", "the argument \"routes\" must be a list"};
-    Json held = Json::array();
-    for (const auto& hits : routes) {
-      bool holds = hits.is_array();
-      for (const auto& hit : hits.is_array() ? hits : Json::array()) {
-        const QString proxy = hit.is_object() ? q(hit.value("proxy", Json())) : QString();
-        holds = holds && knownOutbound(proxy) && exitOf(proxy) == q(hit.value("exit", Json()));
-      }
-      held.push_back(holds);
-    }
-    Json answer = routeFields();
-    answer["held"] = held;
-    return answer;
-  }
-  if (method == "geo.update") {
-    event("geoUpdate", {{"type", "geoip"}, {"updating", false}, {"skipped", true}, {"error", nullptr}});
-    return nullptr;
-  }
-  if (method.startsWith("mitm.")) return mitmCall(method, args);
-  if (method == "core.crash") {
-    event("crash", "crash requested");
-    std::_Exit(3);
-  }
-  if (method == "proxy.definition" || method == "proxy.validate" || method == "shareLink.encode") {
-    return nullptr;
-  }
-  throw CoreError{"unknown_method", "unknown method " + method};
+  probe.route = ProbeRoute{name.isEmpty() ? QStringLiteral("DIRECT") : name, exitOf(name)};
+  return probe;
 }
 
 void DevCore::routeMoved() {
@@ -639,65 +801,6 @@ bool DevCore::rejects(const QString& name, int depth) const {
 QString DevCore::exitOf(const QString& name) const {
   // Every outbound of this core leaves directly, unless the route ends in REJECT.
   return !name.isEmpty() && rejects(name) ? QStringLiteral("REJECT") : QStringLiteral("DIRECT");
-}
-
-bool DevCore::callAsync(const QString& method, const Json& args, const Answer& answer) {
-  if (method == "client.request") {
-    clientRequest(this, args, answer.ok, answer.fail);
-    return true;
-  }
-  if (method == "proxy.testDelay") {
-    const QString name = textArg(args, "proxy-name");
-    QString url = arg(args, "test-url");
-    if (url.isEmpty()) url = q(options_.value("test-url", Json()));
-    const QUrl target = httpUrl(url, "test-url");
-    const int timeout = timeoutArg(args, options_.value("delay-test-timeout", Json(5000)).is_number()
-                                             ? options_.value("delay-test-timeout", Json(5000)).get<qint64>()
-                                             : 5000);
-    if (!knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
-    testDelay(this, name, target, timeout, rejects(name), [this, answer](Json delay) {
-      event("delay", delay);
-      answer.ok(std::move(delay));
-    });
-    return true;
-  }
-  if (method == "probe.outboundIp" || method == "probe.services") {
-    const QString name = textArg(args, "proxy-name");
-    if (!name.isEmpty() && !knownOutbound(name)) throw CoreError{"proxy_not_found", "no proxy or group named " + name};
-    const int timeout = timeoutArg(args, method == "probe.outboundIp" ? 6000 : 10000);
-    const char* listKey = method == "probe.outboundIp" ? "urls" : "names";
-    const Json list = args.is_object() ? args.value(listKey, Json()) : Json();
-    if (!list.is_array() || list.empty()) {
-      throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a non-empty list").arg(listKey)};
-    }
-    QStringList items;
-    for (const auto& item : list) {
-      if (!item.is_string()) throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" holds a value that is not text").arg(listKey)};
-      items << q(item);
-    }
-    const ProbeRoute route{name.isEmpty() ? QStringLiteral("DIRECT") : name, exitOf(name)};
-    const Json base = routeFields();
-    if (method == "probe.outboundIp") {
-      for (const auto& u : items) httpUrl(u, "urls");
-      probeOutboundIp(this, items, timeout, route, base, answer.ok);
-    } else {
-      QHash<QString, QUrl> addresses = defaultServiceAddresses();
-      for (auto it = faults_.serviceUrls.cbegin(); it != faults_.serviceUrls.cend(); ++it) {
-        addresses.insert(it.key(), QUrl(it.value()));
-      }
-      probeServices(this, items, addresses, timeout, route, base, answer.ok);
-    }
-    return true;
-  }
-  if (method == "provider.update") {
-    updateProvider(textArg(args, "name"), answer);
-    return true;
-  }
-  if (method == "ruleSet.compile") {
-    compileRuleSet(textArg(args, "name"), arg(args, "url"), answer);
-    return true;
-  }
-  return false;
 }
 
 void DevCore::updateProvider(const QString& name, const Answer& answer) {
@@ -790,56 +893,6 @@ void DevCore::compileRuleSet(const QString& name, const QString& url, const Answ
     }
     finish(r.body, true);
   });
-}
-
-Json DevCore::providerCall(const QString& method, const Json& args) {
-  if (method == "provider.list") {
-    Json list = Json::array();
-    for (const auto& p : providers_.all()) list.push_back(p.toJson());
-    return list;
-  }
-  if (method == "provider.get") {
-    const Provider* p = providers_.find(textArg(args, "name"));
-    return p == nullptr ? Json() : p->toJson();
-  }
-  if (method == "provider.sideLoad") {
-    const QString name = textArg(args, "name");
-    const QString data = textArg(args, "data");
-    Provider* p = providers_.find(name);
-    if (p == nullptr) throw CoreError{"provider_not_found", "no provider named " + name};
-    providers_.apply(*p, data.toUtf8(), true);
-    log("info", QStringLiteral("provider %1 side-loaded: %2 entries").arg(name).arg(p->count));
-    event("loaded", s(name));
-    return nullptr;
-  }
-  if (method == "ruleSet.dump") {
-    const QString path = textArg(args, "path");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw CoreError{"rule_set_invalid", "cannot read " + path};
-    return s(dumpRuleSet(readRuleSet(openSealed(f.readAll(), key_))));
-  }
-  throw CoreError{"unknown_method", "unknown method " + method};
-}
-
-Json DevCore::mitmCall(const QString& method, const Json& args) {
-  if (method == "mitm.exchanges") {
-    const QString id = textArg(args, "id");
-    return mitm_.list(id, proxy_.isOpen(id));
-  }
-  if (method == "mitm.exchange") {
-    const auto x = mitm_.exchange(intArg(args, "id"));
-    return x ? *x : Json();
-  }
-  if (method == "mitm.body") {
-    const qint64 id = intArg(args, "id");
-    if (!args.contains("response") || !args["response"].is_boolean()) {
-      throw CoreError{"invalid_arguments", "the argument \"response\" must be a boolean"};
-    }
-    const auto b = mitm_.body(id, args["response"].get<bool>());
-    return b ? *b : Json();
-  }
-  // Certificates, validation and scripts need TLS interception, which this core lacks.
-  throw CoreError{"unsupported", method + " needs TLS interception, which the development core does not do"};
 }
 
 }  // namespace devcore

@@ -17,6 +17,7 @@
 #include "core_error.h"
 #include "mitm_recorder.h"
 #include "mixed_proxy.h"
+#include "probes.h"
 #include "providers.h"
 
 namespace devcore {
@@ -46,11 +47,33 @@ class DevCore : public QObject {
     std::function<void(const CoreError&)> fail;
   };
   void handle(const Json& request);
-  Json call(const QString& method, const Json& args);  // throws CoreError
-  // Methods that answer later (downloads, probes): true when `method` is one of them.
-  bool callAsync(const QString& method, const Json& args, const Answer& answer);  // throws CoreError
-  Json providerCall(const QString& method, const Json& args);                      // throws CoreError
-  Json mitmCall(const QString& method, const Json& args);                          // throws CoreError
+
+  // The method table: each method's handler, keyed by its wire name. Handlers throw
+  // CoreError; those of downloads and probes answer later through the Answer.
+  using AnswerNow = Json (*)(DevCore& core, const Json& args);
+  using AnswerLater = void (*)(DevCore& core, const Json& args, const Answer& answer);
+  struct Method {
+    AnswerNow now = nullptr;
+    AnswerLater later = nullptr;
+    bool beforeInit = false;  // answered before "core.init" too
+  };
+  static const QHash<QString, Method>& methods();
+  static CoreError unknownMethod(const QString& method);
+
+  // Handlers too long for the table.
+  Json init(const Json& args);
+  Json setUp(const Json& args);
+  Json profileBase(const Json& args);
+  Json selectProxy(const Json& args);
+  Json startListener();
+  Json checkRoutes(const Json& args);
+  void startDelayTest(const Json& args, const Answer& answer);
+  struct ProbeArgs {
+    QStringList items;  // the addresses or service names
+    int timeout = 0;
+    ProbeRoute route;
+  };
+  ProbeArgs probeArgs(const Json& args, qint64 defaultTimeout, const char* listKey) const;
   void updateProvider(const QString& name, const Answer& answer);
   void compileRuleSet(const QString& name, const QString& url, const Answer& answer);
   QStringList providerProxyNames(const Json& group) const;

@@ -26,13 +26,13 @@ RopeBridge RopeBridge::fromAnswer(const QByteArray& answer) {
 RopeBridge RopeBridge::create(const QString& text) {
   KelvoWriter w;
   w.text(text);
-  return fromAnswer(KelvoLib::callSync(7, w.out));
+  return fromAnswer(KelvoLib::callSync(abi::Function::ropeBridgeCreate, w.out));
 }
 
 QCoro::Task<RopeBridge> RopeBridge::fromUtf8(QByteArray bytes) {
   KelvoWriter w;
   w.bytes(bytes);
-  auto aw19 = KelvoLib::callAsync(8, w.out, openError);
+  auto aw19 = KelvoLib::callAsync(abi::Function::ropeBridgeFromUtf8, w.out, openError);
   const QByteArray answer = co_await aw19;
   co_return fromAnswer(answer);
 }
@@ -40,58 +40,64 @@ QCoro::Task<RopeBridge> RopeBridge::fromUtf8(QByteArray bytes) {
 QCoro::Task<RopeBridge> RopeBridge::openFile(QString path) {
   KelvoWriter w;
   w.text(path);
-  auto aw20 = KelvoLib::callAsync(15, w.out, openError);
+  auto aw20 = KelvoLib::callAsync(abi::Function::ropeBridgeOpenFile, w.out, openError);
   const QByteArray answer = co_await aw20;
   co_return fromAnswer(answer);
 }
 
-qint64 RopeBridge::lenChars() const { KelvoReader r(KelvoLib::callSync(11, withRope(*this).out)); return r.position(); }
-qint64 RopeBridge::lenLines() const { KelvoReader r(KelvoLib::callSync(12, withRope(*this).out)); return r.position(); }
+qint64 RopeBridge::lenChars() const {
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeLenChars, withRope(*this).out));
+  return r.position();
+}
+qint64 RopeBridge::lenLines() const {
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeLenLines, withRope(*this).out));
+  return r.position();
+}
 
 QString RopeBridge::line(qint64 index) const {
   auto w = withRope(*this);
   w.position(index);
-  KelvoReader r(KelvoLib::callSync(13, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeLine, w.out));
   return r.text();
 }
 qint64 RopeBridge::lineToChar(qint64 line) const {
   auto w = withRope(*this);
   w.position(line);
-  KelvoReader r(KelvoLib::callSync(14, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeLineToChar, w.out));
   return r.position();
 }
 qint64 RopeBridge::charToLine(qint64 index) const {
   auto w = withRope(*this);
   w.position(index);
-  KelvoReader r(KelvoLib::callSync(6, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeCharToLine, w.out));
   return r.position();
 }
 QString RopeBridge::slice(qint64 start, qint64 end) const {
   auto w = withRope(*this);
   w.position(start);
   w.position(end);
-  KelvoReader r(KelvoLib::callSync(18, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeSlice, w.out));
   return r.text();
 }
 void RopeBridge::insert(qint64 index, const QString& text) {
   auto w = withRope(*this);
   w.position(index);
   w.text(text);
-  KelvoLib::callSync(10, w.out);
+  KelvoLib::callSync(abi::Function::ropeBridgeInsert, w.out);
 }
 void RopeBridge::remove(qint64 start, qint64 end) {
   auto w = withRope(*this);
   w.position(start);
   w.position(end);
-  KelvoLib::callSync(16, w.out);
+  KelvoLib::callSync(abi::Function::ropeBridgeRemove, w.out);
 }
 QString RopeBridge::getText() const {
-  KelvoReader r(KelvoLib::callSync(9, withRope(*this).out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeGetText, withRope(*this).out));
   return r.text();
 }
 QCoro::Task<QByteArray> RopeBridge::utf8Bytes() const {
   const QByteArray req = withRope(*this).out;
-  auto aw21 = KelvoLib::callAsync(20, req);
+  auto aw21 = KelvoLib::callAsync(abi::Function::ropeBridgeUtf8Bytes, req);
   const QByteArray answer = co_await aw21;
   KelvoReader r(answer);
   co_return r.bytes();
@@ -103,15 +109,17 @@ bool RopeBridge::sameText(const RopeBridge& other, qint64 spliceStart, qint64 sp
   w.position(spliceStart);
   w.position(spliceLength);
   w.text(spliceText);
-  KelvoReader r(KelvoLib::callSync(17, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeSameText, w.out));
   return r.boolean();
 }
-RopeBridge RopeBridge::snapshot() const { return fromAnswer(KelvoLib::callSync(19, withRope(*this).out)); }
+RopeBridge RopeBridge::snapshot() const {
+  return fromAnswer(KelvoLib::callSync(abi::Function::ropeBridgeSnapshot, withRope(*this).out));
+}
 QStringList RopeBridge::cachedLinesRange(qint64 startLine, qint64 endLine) const {
   auto w = withRope(*this);
   w.position(startLine);
   w.position(endLine);
-  KelvoReader r(KelvoLib::callSync(5, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeBridgeCachedLinesRange, w.out));
   QStringList out;
   const qint32 n = r.i32();
   for (qint32 i = 0; i < n; ++i) out << r.text();
@@ -121,7 +129,7 @@ QStringList RopeBridge::cachedLinesRange(qint64 startLine, qint64 endLine) const
 RopeUpload RopeUpload::create(qint64 totalBytes) {
   KelvoWriter w;
   w.position(totalBytes);
-  KelvoReader r(KelvoLib::callSync(22, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::ropeUploadNew, w.out));
   const quint64 a = r.handle();
   const qint32 hint = r.i32();
   return RopeUpload(KelvoHandle(KelvoHandleType::ropeUpload, a, hint));
@@ -130,13 +138,13 @@ QCoro::Task<void> RopeUpload::push(QByteArray chunk) {
   KelvoWriter w;
   w.handle(handle_.lend());
   w.bytes(chunk);
-  auto aw22 = KelvoLib::callAsync(23, w.out);
+  auto aw22 = KelvoLib::callAsync(abi::Function::ropeUploadPush, w.out);
   co_await aw22;
 }
 QCoro::Task<RopeBridge> RopeUpload::finish() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  auto aw23 = KelvoLib::callAsync(21, w.out, openError);
+  auto aw23 = KelvoLib::callAsync(abi::Function::ropeUploadFinish, w.out, openError);
   const QByteArray answer = co_await aw23;
   co_return RopeBridge::fromAnswer(answer);
 }
@@ -144,7 +152,7 @@ QCoro::Task<RopeBridge> RopeUpload::finish() {
 QCoro::Task<std::vector<KelvoFoldRange>> foldsComputeAll(const RopeBridge& rope, qint64 tabSize) {
   auto w = withRope(rope);
   w.position(tabSize);
-  auto aw24 = KelvoLib::callAsync(25, w.out);
+  auto aw24 = KelvoLib::callAsync(abi::Function::foldsComputeAll, w.out);
   const QByteArray answer = co_await aw24;
   KelvoReader r(answer);
   std::vector<KelvoFoldRange> out;
@@ -161,7 +169,7 @@ QCoro::Task<std::vector<KelvoFoldRange>> foldsComputeAll(const RopeBridge& rope,
 std::optional<qint64> foldsFindMatchingBracket(const RopeBridge& rope, qint64 index) {
   auto w = withRope(rope);
   w.position(index);
-  KelvoReader r(KelvoLib::callSync(26, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::foldsFindMatchingBracket, w.out));
   if (!r.boolean()) return std::nullopt;
   return r.position();
 }
@@ -172,7 +180,7 @@ std::vector<GuideBlock> guidesComputeViewport(const RopeBridge& rope, qint64 fir
   w.position(firstLine);
   w.position(lastLine);
   w.position(tabSize);
-  KelvoReader r(KelvoLib::callSync(27, w.out));
+  KelvoReader r(KelvoLib::callSync(abi::Function::guidesComputeViewport, w.out));
   std::vector<GuideBlock> out;
   const qint32 n = r.i32();
   for (qint32 i = 0; i < n; ++i) {
@@ -188,7 +196,7 @@ std::vector<GuideBlock> guidesComputeViewport(const RopeBridge& rope, qint64 fir
 
 QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
   const QByteArray req = withRope(rope).out;
-  auto aw25 = KelvoLib::callAsync(32, req);
+  auto aw25 = KelvoLib::callAsync(abi::Function::wordsExtract, req);
   const QByteArray answer = co_await aw25;
   KelvoReader r(answer);
   QStringList out;

@@ -5,7 +5,7 @@ namespace kelvo {
 QCoro::Task<IpcServer> IpcServer::bind(const QString& address) {
   KelvoWriter w;
   w.text(address);
-  auto aw27 = KelvoLib::callAsync(1, w.out);
+  auto aw27 = KelvoLib::callAsync(abi::Function::ipcServerBind, w.out);
   const QByteArray answer = co_await aw27;
   KelvoReader r(answer);
   const quint64 address64 = r.handle();
@@ -16,7 +16,7 @@ QCoro::Task<IpcServer> IpcServer::bind(const QString& address) {
 std::shared_ptr<KelvoStream<IpcEvent>> IpcServer::events() {
   const quint64 h = handle_.lend();
   return KelvoLib::stream<IpcEvent>(
-      3,
+      abi::Function::ipcServerEvents,
       [h](KelvoWriter& w, qint64 sink) {
         w.handle(h);
         w.sink(sink);
@@ -35,19 +35,19 @@ void IpcServer::send(const QByteArray& data) {
   KelvoWriter w;
   w.handle(handle_.lend());
   w.bytes(data);
-  KelvoLib::callSync(4, w.out);
+  KelvoLib::callSync(abi::Function::ipcServerSend, w.out);
 }
 
 void IpcServer::dropClient() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  KelvoLib::callSync(33, w.out);
+  KelvoLib::callSync(abi::Function::ipcServerDropClient, w.out);
 }
 
 QCoro::Task<void> IpcServer::close() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  auto aw28 = KelvoLib::callAsync(2, w.out);
+  auto aw28 = KelvoLib::callAsync(abi::Function::ipcServerClose, w.out);
   co_await aw28;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 
 #include "base/completion.h"
 
@@ -16,22 +17,32 @@ namespace kelvo {
 
 namespace {
 
-struct Answer {
-  uint8_t* ptr;
-  uint64_t len;
-};
-using PostFn = void (*)(int64_t, uint8_t*, uint64_t);
+using abi::AnswerKind;
+
+// The library's entry points, typed by their declarations in the ABI header.
+using RefFn = decltype(&kelvo_ipc_server_incref);
+static_assert(std::is_same_v<RefFn, decltype(&kelvo_ipc_server_decref)> &&
+              std::is_same_v<RefFn, decltype(&kelvo_rope_bridge_incref)> &&
+              std::is_same_v<RefFn, decltype(&kelvo_rope_bridge_decref)> &&
+              std::is_same_v<RefFn, decltype(&kelvo_rope_upload_incref)> &&
+              std::is_same_v<RefFn, decltype(&kelvo_rope_upload_decref)>);
 
 struct Api {
-  int32_t (*contentHash)();
-  void (*runtimeInit)(PostFn);
-  uint8_t* (*bufferAlloc)(uint64_t);
-  void (*bufferFree)(uint8_t*);
-  Answer (*callSync)(int32_t, uint8_t*, uint64_t);
-  void (*callAsync)(int32_t, int64_t, uint8_t*, uint64_t);
-  void (*incref[3])(uint64_t);
-  void (*decref[3])(uint64_t);
+  decltype(&kelvo_content_hash) contentHash;
+  decltype(&kelvo_runtime_init) runtimeInit;
+  decltype(&kelvo_buffer_alloc) bufferAlloc;
+  decltype(&kelvo_buffer_free) bufferFree;
+  decltype(&kelvo_call_sync) callSync;
+  decltype(&kelvo_call_async) callAsync;
+  RefFn incref[3];  // by KelvoHandleType
+  RefFn decref[3];
 };
+
+// Symbol names of the per-handle functions, by KelvoHandleType.
+constexpr const char* kIncrefSymbols[] = {"kelvo_ipc_server_incref", "kelvo_rope_bridge_incref",
+                                          "kelvo_rope_upload_incref"};
+constexpr const char* kDecrefSymbols[] = {"kelvo_ipc_server_decref", "kelvo_rope_bridge_decref",
+                                          "kelvo_rope_upload_decref"};
 
 std::atomic<Api*> g_api{nullptr};
 QLibrary* g_library = nullptr;
@@ -65,7 +76,7 @@ void drainPosted() {
   for (auto& [port, data] : batch) deliver(port, std::move(data));
 }
 
-void onPost(int64_t port, uint8_t* data, uint64_t len) {
+void onPost(int64_t port, uint8_t* data, uint64_t len) {  // a kelvo_post_fn
   Api* api = g_api.load();
   QByteArray copy(reinterpret_cast<const char*>(data), qsizetype(len));
   if (api != nullptr) api->bufferFree(data);
@@ -162,34 +173,32 @@ QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
     throw KelvoStateError("Unable to load the native library: " + error);
   }
   auto api = std::make_unique<Api>();
-  auto resolve = [&](const char* name) {
-    auto f = lib->resolve(name);
+  // Fills `slot` with the named symbol, typed as the slot (that is, as declared).
+  auto resolve = [&]<typename Fn>(Fn& slot, const char* name) {
+    QFunctionPointer f = lib->resolve(name);
     if (f == nullptr) {
       throw KelvoStateError(QStringLiteral("Symbol %1 not found (%2); the library was not loaded correctly: %3")
-                                .arg(name, lib->errorString(), absolutePath));
+                                .arg(QLatin1String(name), lib->errorString(), absolutePath));
     }
-    return f;
+    slot = reinterpret_cast<Fn>(f);
   };
   try {
-    api->contentHash = reinterpret_cast<int32_t (*)()>(resolve("kelvo_content_hash"));
+    resolve(api->contentHash, "kelvo_content_hash");
     const qint32 hash = api->contentHash();
-    if (hash != kKelvoContentHash) {
+    if (hash != abi::kContentHash) {
       throw KelvoStateError(QStringLiteral("Content hash on the application side (%1) differs from the native "
                                            "library's (%2): the two sides are out of sync")
-                                .arg(kKelvoContentHash)
+                                .arg(abi::kContentHash)
                                 .arg(hash));
     }
-    api->runtimeInit = reinterpret_cast<void (*)(PostFn)>(resolve("kelvo_runtime_init"));
-    api->bufferAlloc = reinterpret_cast<uint8_t* (*)(uint64_t)>(resolve("kelvo_buffer_alloc"));
-    api->bufferFree = reinterpret_cast<void (*)(uint8_t*)>(resolve("kelvo_buffer_free"));
-    api->callSync = reinterpret_cast<Answer (*)(int32_t, uint8_t*, uint64_t)>(resolve("kelvo_call_sync"));
-    api->callAsync = reinterpret_cast<void (*)(int32_t, int64_t, uint8_t*, uint64_t)>(resolve("kelvo_call_async"));
-    const char* types[] = {"ipc_server", "rope_bridge", "rope_upload"};
+    resolve(api->runtimeInit, "kelvo_runtime_init");
+    resolve(api->bufferAlloc, "kelvo_buffer_alloc");
+    resolve(api->bufferFree, "kelvo_buffer_free");
+    resolve(api->callSync, "kelvo_call_sync");
+    resolve(api->callAsync, "kelvo_call_async");
     for (int i = 0; i < 3; ++i) {
-      api->incref[i] = reinterpret_cast<void (*)(uint64_t)>(
-          resolve(QStringLiteral("kelvo_%1_incref").arg(types[i]).toLatin1().constData()));
-      api->decref[i] = reinterpret_cast<void (*)(uint64_t)>(
-          resolve(QStringLiteral("kelvo_%1_decref").arg(types[i]).toLatin1().constData()));
+      resolve(api->incref[i], kIncrefSymbols[i]);
+      resolve(api->decref[i], kDecrefSymbols[i]);
     }
   } catch (...) {
     lib->unload();
@@ -199,17 +208,17 @@ QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
   api->runtimeInit(&onPost);
   g_library = lib;
   g_api.store(api.release());
-  auto aw30 = callAsync(29, QByteArray());
+  auto aw30 = callAsync(abi::Function::initApp, QByteArray());
   co_await aw30;
 }
 
 QByteArray KelvoLib::decodeAnswer(const QByteArray& answer, ErrorDecoder decodeError) {
   KelvoReader r(answer);
   const quint8 action = r.u8();
-  switch (action) {
-    case 0:
+  switch (static_cast<AnswerKind>(action)) {
+    case AnswerKind::success:
       return answer.mid(1);
-    case 1:
+    case AnswerKind::error:
       if (decodeError) std::rethrow_exception(decodeError(r));
       {
         QByteArray raw = answer.mid(1);
@@ -221,19 +230,18 @@ QByteArray KelvoLib::decodeAnswer(const QByteArray& answer, ErrorDecoder decodeE
           throw AppException("Native error answer: " + QString::fromLatin1(raw.toHex()));
         }
       }
-    case 2:
+    case AnswerKind::close:
       return {};
-    case 3:
+    case AnswerKind::panic:
       throw KelvoPanicException(r.text());
-    default:
-      throw AppException(QStringLiteral("Unsupported message (action=%1)").arg(action));
   }
+  throw AppException(QStringLiteral("Unsupported message (action=%1)").arg(action));
 }
 
-QByteArray KelvoLib::callSync(int function, const QByteArray& request, ErrorDecoder decodeError) {
+QByteArray KelvoLib::callSync(abi::Function function, const QByteArray& request, ErrorDecoder decodeError) {
   Api& a = api();
   uint8_t* buf = requestBuffer(request);
-  Answer ans = a.callSync(function, buf, uint64_t(request.size()));
+  const kelvo_answer ans = a.callSync(abi::number(function), buf, uint64_t(request.size()));
   QByteArray copy = QByteArray::fromRawData(reinterpret_cast<const char*>(ans.ptr), qsizetype(ans.len));
   struct Release {
     Api& a;
@@ -251,11 +259,11 @@ qint64 KelvoLib::openPort(std::function<void(QByteArray)> handler, bool oneShot)
 
 void KelvoLib::closePort(qint64 port) { ports().remove(port); }
 
-QCoro::Task<QByteArray> KelvoLib::callAsync(int function, QByteArray request, ErrorDecoder decodeError) {
+QCoro::Task<QByteArray> KelvoLib::callAsync(abi::Function function, QByteArray request, ErrorDecoder decodeError) {
   Api& a = api();
   veldra::Completion<QByteArray> done;
   const qint64 port = openPort([done](QByteArray answer) mutable { done.complete(std::move(answer)); }, true);
-  a.callAsync(function, port, requestBuffer(request), uint64_t(request.size()));
+  a.callAsync(abi::number(function), port, requestBuffer(request), uint64_t(request.size()));
   auto aw31 = done.wait();
   const QByteArray answer = co_await aw31;
   co_return decodeAnswer(answer, decodeError);

@@ -18,6 +18,8 @@
 
 #include "base/exceptions.h"
 
+#include "native/kelvo_abi.h"
+
 namespace kelvo {
 
 using veldra::AppException;
@@ -49,8 +51,6 @@ class EditorOpenError : public AppException {
  private:
   EditorOpenErrorKind kind_;
 };
-
-constexpr qint32 kKelvoContentHash = 0x54388B95;
 
 // Little-endian request writer and answer reader.
 class KelvoWriter {
@@ -139,7 +139,7 @@ class KelvoStream {
     cancelled_ = true;
   }
   struct Entry {
-    int kind;  // 0 item, 1 error, 2 end
+    abi::AnswerKind kind;  // success carries an item; error and close end the stream
     std::optional<T> item;
     QString error;
   };
@@ -156,9 +156,9 @@ class KelvoStream {
  private:
   void deliver(Entry e) {
     if (ended_) return;
-    if (e.kind == 0) {
+    if (e.kind == abi::AnswerKind::success) {
       if (onItem_) onItem_(*e.item);
-    } else if (e.kind == 1) {
+    } else if (e.kind == abi::AnswerKind::error) {
       ended_ = true;
       if (onError_) onError_(e.error);
     } else {
@@ -186,11 +186,13 @@ class KelvoLib {
   // Raw calls: the request bytes in, the answer's value bytes out (after the action byte).
   // Error answers are decoded by `decodeError` (text when null).
   using ErrorDecoder = std::function<std::exception_ptr(KelvoReader&)>;
-  static QByteArray callSync(int function, const QByteArray& request, ErrorDecoder decodeError = nullptr);
-  static QCoro::Task<QByteArray> callAsync(int function, QByteArray request, ErrorDecoder decodeError = nullptr);
+  static QByteArray callSync(abi::Function function, const QByteArray& request, ErrorDecoder decodeError = nullptr);
+  static QCoro::Task<QByteArray> callAsync(abi::Function function, QByteArray request,
+                                           ErrorDecoder decodeError = nullptr);
   // Starts a stream call; the sink port's items are decoded by `decode`.
   template <typename T>
-  static std::shared_ptr<KelvoStream<T>> stream(int function, std::function<void(KelvoWriter&, qint64 sink)> fill,
+  static std::shared_ptr<KelvoStream<T>> stream(abi::Function function,
+                                                std::function<void(KelvoWriter&, qint64 sink)> fill,
                                                 std::function<T(KelvoReader&)> decode);
 
   // Decodes one answer (exposed for tests).
@@ -205,7 +207,7 @@ class KelvoLib {
 bool isKelvoLibInitialized();
 
 template <typename T>
-std::shared_ptr<KelvoStream<T>> KelvoLib::stream(int function, std::function<void(KelvoWriter&, qint64)> fill,
+std::shared_ptr<KelvoStream<T>> KelvoLib::stream(abi::Function function, std::function<void(KelvoWriter&, qint64)> fill,
                                                  std::function<T(KelvoReader&)> decode) {
   if (!isInitialized()) throw KelvoStateError("The native bindings are not initialised");
   auto stream = std::make_shared<KelvoStream<T>>();
@@ -214,27 +216,28 @@ std::shared_ptr<KelvoStream<T>> KelvoLib::stream(int function, std::function<voi
   *port = openPort(
       [weak, decode, port](QByteArray answer) {
         auto s = weak.lock();
-        typename KelvoStream<T>::Entry e{2, std::nullopt, {}};
+        using abi::AnswerKind;
+        typename KelvoStream<T>::Entry e{AnswerKind::close, std::nullopt, {}};
         try {
           KelvoReader r(answer);
           const quint8 action = r.u8();
-          if (action == 0) {
-            e = {0, decode(r), {}};
-          } else if (action == 1) {
-            e = {1, std::nullopt, r.text()};
-          } else if (action != 2) {
-            e = {1, std::nullopt, QStringLiteral("Unsupported message (action=%1)").arg(action)};
+          if (action == abi::number(AnswerKind::success)) {
+            e = {AnswerKind::success, decode(r), {}};
+          } else if (action == abi::number(AnswerKind::error)) {
+            e = {AnswerKind::error, std::nullopt, r.text()};
+          } else if (action != abi::number(AnswerKind::close)) {
+            e = {AnswerKind::error, std::nullopt, QStringLiteral("Unsupported message (action=%1)").arg(action)};
           }
         } catch (const std::exception& ex) {
-          e = {1, std::nullopt, QString::fromUtf8(ex.what())};
+          e = {AnswerKind::error, std::nullopt, QString::fromUtf8(ex.what())};
         }
-        if (e.kind != 0) closePort(*port);
+        if (e.kind != AnswerKind::success) closePort(*port);
         if (s) s->push(std::move(e));
       },
       false);
   KelvoWriter w;
   fill(w, *port);
-  [](int fn, QByteArray req) -> QCoro::Task<void> {
+  [](abi::Function fn, QByteArray req) -> QCoro::Task<void> {
     try {
       auto aw34 = callAsync(fn, std::move(req));
       co_await aw34;

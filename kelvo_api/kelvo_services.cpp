@@ -20,7 +20,7 @@ QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs
     w.i32(qint32(s.modifiers.size()));
     for (auto m : s.modifiers) w.i32(qint32(m));
   }
-  auto aw32 = KelvoLib::callAsync(30, w.out);
+  auto aw32 = KelvoLib::callAsync(abi::Function::setHotKeys, w.out);
   const QByteArray answer = co_await aw32;
   KelvoReader r(answer);
   std::vector<HotKeyFailure> out;
@@ -36,7 +36,8 @@ QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs
 
 std::shared_ptr<KelvoStream<quint32>> hotKeyEvents() {
   return KelvoLib::stream<quint32>(
-      28, [](KelvoWriter& w, qint64 sink) { w.sink(sink); }, [](KelvoReader& r) { return r.u32(); });
+      abi::Function::hotKeyEvents, [](KelvoWriter& w, qint64 sink) { w.sink(sink); },
+      [](KelvoReader& r) { return r.u32(); });
 }
 
 QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy) {
@@ -44,7 +45,7 @@ QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QStrin
   w.bytes(bytes);
   w.text(label);
   w.boolean(lossy);
-  auto aw33 = KelvoLib::callAsync(31, w.out);
+  auto aw33 = KelvoLib::callAsync(abi::Function::transcodeCharset, w.out);
   const QByteArray answer = co_await aw33;
   KelvoReader r(answer);
   if (!r.boolean()) co_return std::nullopt;

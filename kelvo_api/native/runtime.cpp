@@ -20,6 +20,9 @@
 namespace kelvo::native {
 namespace {
 
+using abi::AnswerKind;
+using abi::Function;
+
 std::atomic<kelvo_post_fn> g_post{nullptr};
 
 struct TextError {
@@ -85,7 +88,10 @@ void post(int64_t port, const std::string& answer) {
   fn(port, copyOut(answer), answer.size());
 }
 
-std::string ok(wire::Writer& w) { return std::string(1, '\0') + w.out; }
+std::string answerOf(AnswerKind kind, const std::string& value = {}) {
+  return std::string(1, static_cast<char>(abi::number(kind))) + value;
+}
+std::string ok(wire::Writer& w) { return answerOf(AnswerKind::success, w.out); }
 
 void encodeEvent(wire::Writer& w, const IpcEvent& e) {
   w.i32(static_cast<int32_t>(e.kind));
@@ -102,9 +108,10 @@ std::shared_ptr<Rope> ropeFromBytes(std::string bytes) {
 }
 
 // Runs one operation; the answer without the action byte is written into `w`.
-void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
-  switch (fn) {
-    case 1: {
+void run(int32_t fn, wire::Reader& r, wire::Writer& w) {
+  // No default: a function of the table without a case here does not compile.
+  switch (static_cast<Function>(fn)) {
+    case Function::ipcServerBind: {
       const std::string address = r.text();
       std::shared_ptr<IpcServer> server;
       try {
@@ -115,13 +122,13 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       writeHandle(w, newHandle(server));
       return;
     }
-    case 2: take<IpcServer>(r)->close(); return;
-    case 3: {
+    case Function::ipcServerClose: take<IpcServer>(r)->close(); return;
+    case Function::ipcServerEvents: {
       auto server = take<IpcServer>(r);
       const int64_t sink = std::stoll(r.text());
       server->setSink([sink](const IpcEvent* e) {
         if (e == nullptr) {
-          post(sink, std::string(1, '\2'));
+          post(sink, answerOf(AnswerKind::close));
           return;
         }
         wire::Writer item;
@@ -130,7 +137,7 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       });
       return;
     }
-    case 4: {
+    case Function::ipcServerSend: {
       auto server = take<IpcServer>(r);
       const std::string data = r.bytes();
       try {
@@ -140,7 +147,7 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       }
       return;
     }
-    case 5: {
+    case Function::ropeBridgeCachedLinesRange: {
       auto rope = take<Rope>(r);
       const uint64_t a = r.u64(), b = r.u64();
       const auto lines = rope->linesRange(a, b);
@@ -148,21 +155,21 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       for (const auto& l : lines) w.text(l);
       return;
     }
-    case 6: { auto rope = take<Rope>(r); w.u64(rope->charToLine(r.u64())); return; }
-    case 7: writeHandle(w, newHandle(std::make_shared<Rope>(r.text()))); return;
-    case 8: writeHandle(w, newHandle(ropeFromBytes(r.bytes()))); return;
-    case 9: w.text(take<Rope>(r)->text()); return;
-    case 10: {
+    case Function::ropeBridgeCharToLine: { auto rope = take<Rope>(r); w.u64(rope->charToLine(r.u64())); return; }
+    case Function::ropeBridgeCreate: writeHandle(w, newHandle(std::make_shared<Rope>(r.text()))); return;
+    case Function::ropeBridgeFromUtf8: writeHandle(w, newHandle(ropeFromBytes(r.bytes()))); return;
+    case Function::ropeBridgeGetText: w.text(take<Rope>(r)->text()); return;
+    case Function::ropeBridgeInsert: {
       auto rope = take<Rope>(r);
       const uint64_t at = r.u64();
       rope->insert(at, r.text());
       return;
     }
-    case 11: w.u64(take<Rope>(r)->lenChars()); return;
-    case 12: w.u64(take<Rope>(r)->lenLines()); return;
-    case 13: { auto rope = take<Rope>(r); w.text(rope->line(r.u64())); return; }
-    case 14: { auto rope = take<Rope>(r); w.u64(rope->lineToChar(r.u64())); return; }
-    case 15: {
+    case Function::ropeBridgeLenChars: w.u64(take<Rope>(r)->lenChars()); return;
+    case Function::ropeBridgeLenLines: w.u64(take<Rope>(r)->lenLines()); return;
+    case Function::ropeBridgeLine: { auto rope = take<Rope>(r); w.text(rope->line(r.u64())); return; }
+    case Function::ropeBridgeLineToChar: { auto rope = take<Rope>(r); w.u64(rope->lineToChar(r.u64())); return; }
+    case Function::ropeBridgeOpenFile: {
       const std::string path = r.text();
       std::ifstream in(path, std::ios::binary);
       if (!in) {
@@ -176,28 +183,28 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       writeHandle(w, newHandle(ropeFromBytes(ss.str())));
       return;
     }
-    case 16: {
+    case Function::ropeBridgeRemove: {
       auto rope = take<Rope>(r);
       const uint64_t a = r.u64(), b = r.u64();
       rope->remove(a, b);
       return;
     }
-    case 17: {
+    case Function::ropeBridgeSameText: {
       auto rope = take<Rope>(r);
       auto other = take<Rope>(r);
       const uint64_t s = r.u64(), len = r.u64();
       w.boolean(rope->sameText(*other, s, len, r.text()));
       return;
     }
-    case 18: {
+    case Function::ropeBridgeSlice: {
       auto rope = take<Rope>(r);
       const uint64_t a = r.u64(), b = r.u64();
       w.text(rope->slice(a, b));
       return;
     }
-    case 19: writeHandle(w, newHandle(take<Rope>(r)->snapshot())); return;
-    case 20: w.bytes(take<Rope>(r)->text()); return;
-    case 21: {
+    case Function::ropeBridgeSnapshot: writeHandle(w, newHandle(take<Rope>(r)->snapshot())); return;
+    case Function::ropeBridgeUtf8Bytes: w.bytes(take<Rope>(r)->text()); return;
+    case Function::ropeUploadFinish: {
       auto upload = take<Upload>(r);
       std::string bytes;
       {
@@ -207,36 +214,36 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       writeHandle(w, newHandle(ropeFromBytes(std::move(bytes))));
       return;
     }
-    case 22: {
+    case Function::ropeUploadNew: {
       auto upload = std::make_shared<Upload>();
       upload->total = r.u64();
       upload->bytes.reserve(static_cast<size_t>(std::min<uint64_t>(upload->total, 1u << 30)));
       writeHandle(w, newHandle(upload));
       return;
     }
-    case 23: {
+    case Function::ropeUploadPush: {
       auto upload = take<Upload>(r);
       const std::string chunk = r.bytes();
       std::lock_guard lock(upload->mutex);
       upload->bytes += chunk;
       return;
     }
-    case 24: throw TextError{"scripts are evaluated by the application"};
-    case 25: {
+    case Function::evaluateScript: throw TextError{"scripts are evaluated by the application"};
+    case Function::foldsComputeAll: {
       auto rope = take<Rope>(r);
       const auto folds = foldsComputeAll(*rope, r.u64());
       w.i32(static_cast<int32_t>(folds.size()));
       for (const auto& f : folds) { w.i32(f.startLine); w.i32(f.endLine); }
       return;
     }
-    case 26: {
+    case Function::foldsFindMatchingBracket: {
       auto rope = take<Rope>(r);
       const auto m = foldsFindMatchingBracket(*rope, r.u64());
       w.boolean(m.has_value());
       if (m) w.u64(*m);
       return;
     }
-    case 27: {
+    case Function::guidesComputeViewport: {
       auto rope = take<Rope>(r);
       const uint64_t a = r.u64(), b = r.u64(), tab = r.u64();
       const auto guides = guidesComputeViewport(*rope, a, b, tab);
@@ -244,7 +251,7 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       for (const auto& g : guides) { w.i32(g.startLine); w.i32(g.endLine); w.i32(g.indentLevel); w.i32(g.leadingColumns); }
       return;
     }
-    case 28: {
+    case Function::hotKeyEvents: {
       const int64_t sink = std::stoll(r.text());
       try {
         HotKeys::instance().subscribe([sink](uint32_t id) {
@@ -255,13 +262,13 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       } catch (const std::exception& e) {
         wire::Writer item;
         item.text(e.what());
-        post(sink, std::string(1, '\1') + item.out);
+        post(sink, answerOf(AnswerKind::error, item.out));
         throw TextError{e.what()};
       }
       return;
     }
-    case 29: return;
-    case 30: {
+    case Function::initApp: return;
+    case Function::setHotKeys: {
       const int32_t n = r.i32();
       std::vector<HotKeySpec> specs;
       for (int32_t i = 0; i < n; ++i) {
@@ -282,7 +289,7 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       for (const auto& f : failures) { w.u32(f.id); w.text(f.message); }
       return;
     }
-    case 31: {
+    case Function::transcodeCharset: {
       const std::string bytes = r.bytes();
       const std::string label = r.text();
       const bool lossy = r.boolean();
@@ -291,38 +298,37 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w, int64_t port) {
       if (out) w.bytes(*out);
       return;
     }
-    case 32: {
+    case Function::wordsExtract: {
       const auto words = wordsExtract(*take<Rope>(r));
       w.i32(static_cast<int32_t>(words.size()));
       for (const auto& word : words) w.text(word);
       return;
     }
-    case 33: take<IpcServer>(r)->dropClient(); return;
-    default: throw std::runtime_error("unknown function " + std::to_string(fn));
+    case Function::ipcServerDropClient: take<IpcServer>(r)->dropClient(); return;
   }
-  (void)port;
+  throw std::runtime_error("unknown function " + std::to_string(fn));
 }
 
-std::string answer(int32_t fn, const uint8_t* p, uint64_t len, int64_t port) {
+std::string answer(int32_t fn, const uint8_t* p, uint64_t len) {
   wire::Writer w;
   wire::Writer err;
   try {
     wire::Reader r(p, static_cast<size_t>(len));
-    run(fn, r, w, port);
+    run(fn, r, w);
     return ok(w);
   } catch (const TextError& e) {
     err.text(e.message);
-    return std::string(1, '\1') + err.out;
+    return answerOf(AnswerKind::error, err.out);
   } catch (const OpenError& e) {
     err.i32(e.kind);
     err.text(e.message);
-    return std::string(1, '\1') + err.out;
+    return answerOf(AnswerKind::error, err.out);
   } catch (const std::exception& e) {
     err.text(e.what());
-    return std::string(1, '\3') + err.out;
+    return answerOf(AnswerKind::panic, err.out);
   } catch (...) {
     err.text("unknown native failure");
-    return std::string(1, '\3') + err.out;
+    return answerOf(AnswerKind::panic, err.out);
   }
 }
 
@@ -333,7 +339,7 @@ using namespace kelvo::native;
 
 extern "C" {
 
-int32_t kelvo_content_hash(void) { return KELVO_CONTENT_HASH; }
+int32_t kelvo_content_hash(void) { return kelvo::abi::kContentHash; }
 void kelvo_runtime_init(kelvo_post_fn post) { g_post.store(post); }
 void kelvo_runtime_shutdown(void) { g_post.store(nullptr); }
 
@@ -346,14 +352,14 @@ uint8_t* kelvo_buffer_grow(uint8_t* buffer, uint64_t capacity) {
 void kelvo_buffer_free(uint8_t* buffer) { std::free(buffer); }
 
 kelvo_answer kelvo_call_sync(int32_t function, uint8_t* request, uint64_t len) {
-  const std::string a = answer(function, request, len, 0);
+  const std::string a = answer(function, request, len);
   std::free(request);
   return kelvo_answer{copyOut(a), a.size()};
 }
 
 void kelvo_call_async(int32_t function, int64_t port, uint8_t* request, uint64_t len) {
   std::thread([function, port, request, len] {
-    const std::string a = answer(function, request, len, port);
+    const std::string a = answer(function, request, len);
     std::free(request);
     post(port, a);
   }).detach();

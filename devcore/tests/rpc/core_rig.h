@@ -101,7 +101,8 @@ struct CoreRig {
   CoreEventManager eventManager;
   Events events;
 
-  explicit CoreRig(QStringList switches = {}) {
+  // `initialise` false leaves the core waiting for "core.init".
+  explicit CoreRig(QStringList switches = {}, bool initialise = true) {
     if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
     for (int i = 0; i < 32; ++i) key[i] = char(i * 5 + 3);
     const QByteArray k = key;
@@ -116,6 +117,9 @@ struct CoreRig {
     binding.setExpectedPeerPid(core.processId());
     TransportConnectionWaiter waiter(binding.events());
     test::runSync(waiter.future());
+    if (initialise) init();
+  }
+  void init() {
     call(CoreMethod::coreInit, {{"home-dir", home.path().toStdString()},
                                 {"version", 1},
                                 {"config-encryption-key", key.toBase64().toStdString()}});
