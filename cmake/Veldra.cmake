@@ -5,7 +5,8 @@
 # single warnings on its own sources).
 if(NOT TARGET veldra_options)
   add_library(veldra_options INTERFACE)
-  target_compile_options(veldra_options INTERFACE -Wall -Wextra)
+  # Designated initialisers that leave defaulted fields out are the usual style here.
+  target_compile_options(veldra_options INTERFACE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endif()
 
 function(veldra_glob_sources out)

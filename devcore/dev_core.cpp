@@ -852,7 +852,7 @@ void DevCore::compileRuleSet(const QString& name, const QString& url, const Answ
   if (homeDir_.isEmpty()) throw CoreError{"core_unavailable", "core.init has not given a home folder"};
   const QString dir = homeDir_ + "/providers/rules";
   const QString source = dir + "/" + name;
-  auto finish = [this, source, answer](const QByteArray& bytes, bool write) {
+  auto finish = [source, answer](const QByteArray& bytes, bool write) {
     RuleSet set;
     try {
       set = readRuleSet(bytes);

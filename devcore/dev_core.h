@@ -84,6 +84,7 @@ class DevCore : public QObject {
   void routeMoved();  // the route version moves on; watchers hear of it
   void reply(const Json& response);
   void sendFrame(const QByteArray& bytes);
+  using QObject::event;  // our event() sends a core event; Qt's stays reachable
   void event(const char* type, Json data);
   void log(const QString& level, const QString& text);
   QByteArray readConfigFile(const QString& path);

@@ -81,7 +81,7 @@ QCoro::Task<QString> AppPath::getProviderDirPath(qint64 profileId, QString kind)
   co_return joinPath(base, {QString::number(profileId), kind});
 }
 QCoro::Task<void> AppPath::ensureProviderDirs(qint64 profileId) {
-  for (const QString kind : {QString("proxies"), QString("rules")}) {
+  for (const QString& kind : {QString("proxies"), QString("rules")}) {
     const QString dir = co_await getProviderDirPath(profileId, kind);
     auto job = [dir] {
       if (!QDir(dir).exists() && !QDir().mkpath(dir)) throw FileSystemException("cannot create folder " + dir, dir);

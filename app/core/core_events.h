@@ -35,16 +35,16 @@ struct GeoUpdateEvent {
 class CoreEventListener {
  public:
   virtual ~CoreEventListener() = default;
-  virtual void onLog(const Log& log) {}
-  virtual void onDelay(const Json& delay) {}
-  virtual void onRequest(const TrackerInfo& trackerInfo) {}
-  virtual void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& traffic) {}
-  virtual void onDns(const DnsQuery& dnsQuery) {}
-  virtual void onLoaded(const QString& providerName) {}
-  virtual void onCrash(const QString& message) {}
-  virtual void onGeoUpdate(const GeoUpdateEvent& update) {}
-  virtual void onRouteChanged(const Json& routeSnapshot) {}
-  virtual void onDialerLoop(const QString& proxyName) {}
+  virtual void onLog(const Log& /*log*/) {}
+  virtual void onDelay(const Json& /*delay*/) {}
+  virtual void onRequest(const TrackerInfo& /*trackerInfo*/) {}
+  virtual void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& /*traffic*/) {}
+  virtual void onDns(const DnsQuery& /*dnsQuery*/) {}
+  virtual void onLoaded(const QString& /*providerName*/) {}
+  virtual void onCrash(const QString& /*message*/) {}
+  virtual void onGeoUpdate(const GeoUpdateEvent& /*update*/) {}
+  virtual void onRouteChanged(const Json& /*routeSnapshot*/) {}
+  virtual void onDialerLoop(const QString& /*proxyName*/) {}
 };
 
 // One event or a list of them; non-objects skipped silently, unreadable objects logged.

@@ -99,7 +99,7 @@ TEST_F(PreferencesStore, RemovingAMissingKeyStillRewritesTheFile) {
 
 TEST_F(PreferencesStore, ChangesMadeWithoutWaitingAreWrittenInOrderEachWithItsOwnSnapshot) {
   QStringList written;
-  auto store = makeStore([&written, this](QString path, QString text) -> QCoro::Task<void> {
+  auto store = makeStore([&written](QString path, QString text) -> QCoro::Task<void> {
     written << text;
     co_await writeAsStringAtomically(path, text);
   });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <atomic>
 
 #include "base/async.h"
@@ -28,6 +30,8 @@ TEST(RunInWorker, DestroysEveryCopyOfTheJobExactlyOnce) {
     co_return co_await runInWorker(std::move(job));
   };
   EXPECT_EQ(test::runSync(outer()), 7);
+  // The pool drops its copy of a job on the worker thread, just after handing the result over.
+  QThreadPool::globalInstance()->waitForDone();
   EXPECT_EQ(live.load(), 0);
 }
 
