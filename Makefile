@@ -33,10 +33,10 @@ bench: build
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder
 # (not part of `make test`: it takes several times as long). The Windows cross-build
-# checks are left out.
+# checks are left out. No precompiled headers here, so a header missing its own includes fails.
 ASAN_BUILD ?= build-asan
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_BUILD_BENCH=OFF \
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_BUILD_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
