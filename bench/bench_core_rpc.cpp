@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/core_rpc_client.h"
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dev_core.h"
-#include "pipe_address.h"
+#include "kelvo_api/native/pipe_address.h"
 
 // VELDRACore <pipe address> [test-only switches: faults, spill threshold, service probe addresses]
 int main(int argc, char** argv) {

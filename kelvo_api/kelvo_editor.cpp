@@ -1,4 +1,4 @@
-#include "kelvo_editor.h"
+#include "kelvo_api/kelvo_editor.h"
 
 namespace kelvo {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "kelvo_ipc.h"
+#include "kelvo_api/kelvo_ipc.h"
 
 namespace kelvo {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 
 namespace kelvo {
 

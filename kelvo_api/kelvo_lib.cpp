@@ -1,4 +1,4 @@
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

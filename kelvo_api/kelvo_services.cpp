@@ -1,4 +1,4 @@
-#include "kelvo_services.h"
+#include "kelvo_api/kelvo_services.h"
 
 #include <QJSEngine>
 #include <QJSValue>

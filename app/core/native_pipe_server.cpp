@@ -1,6 +1,6 @@
 #include "core/pipe_server.h"
 
-#include "kelvo_ipc.h"
+#include "kelvo_api/kelvo_ipc.h"
 
 namespace veldra {
 

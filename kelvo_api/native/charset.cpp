@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "rope.h"
+#include "kelvo_api/native/rope.h"
 
 namespace kelvo::native {
 

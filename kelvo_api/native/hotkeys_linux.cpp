@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "hotkeys.h"
+#include "kelvo_api/native/hotkeys.h"
 
 namespace kelvo::native {
 

@@ -1,4 +1,4 @@
-#include "ipc_server.h"
+#include "kelvo_api/native/ipc_server.h"
 
 // The platform-independent half of the pipe server: events that arrive before a sink is
 // set are kept and handed over in order.

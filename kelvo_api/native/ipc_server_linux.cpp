@@ -1,4 +1,4 @@
-#include "ipc_server.h"
+#include "kelvo_api/native/ipc_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "pipe_address.h"
+#include "kelvo_api/native/pipe_address.h"
 
 namespace kelvo::native {
 

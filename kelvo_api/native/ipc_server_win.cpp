@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ipc_server.h"
-#include "pipe_address.h"
+#include "kelvo_api/native/ipc_server.h"
+#include "kelvo_api/native/pipe_address.h"
 
 namespace kelvo::native {
 

@@ -1,4 +1,4 @@
-#include "pipe_address.h"
+#include "kelvo_api/native/pipe_address.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

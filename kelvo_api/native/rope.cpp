@@ -1,4 +1,4 @@
-#include "rope.h"
+#include "kelvo_api/native/rope.h"
 
 #include <algorithm>
 #include <mutex>

@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "hotkeys.h"
-#include "ipc_server.h"
-#include "kelvo_abi.h"
-#include "rope.h"
-#include "wire.h"
+#include "kelvo_api/native/hotkeys.h"
+#include "kelvo_api/native/ipc_server.h"
+#include "kelvo_api/native/kelvo_abi.h"
+#include "kelvo_api/native/rope.h"
+#include "kelvo_api/native/wire.h"
 
 namespace kelvo::native {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/core_rpc_client.h"
 #include "core/core_stderr.h"
 #include "core/sealed_data.h"
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "support/test_support.h"
 
 namespace veldra {

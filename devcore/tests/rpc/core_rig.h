@@ -19,7 +19,7 @@
 
 #include "core/core_rpc_client.h"
 #include "core/sealed_data.h"
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "support/test_support.h"
 
 namespace veldra::devtest {

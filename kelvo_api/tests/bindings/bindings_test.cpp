@@ -10,11 +10,11 @@
 
 #include "base/clock.h"
 #include "base/json.h"
-#include "kelvo_editor.h"
-#include "kelvo_ipc.h"
-#include "kelvo_lib.h"
-#include "kelvo_services.h"
-#include "pipe_address.h"
+#include "kelvo_api/kelvo_editor.h"
+#include "kelvo_api/kelvo_ipc.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "kelvo_api/kelvo_services.h"
+#include "kelvo_api/native/pipe_address.h"
 #include "support/test_support.h"
 
 namespace kelvo {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "kelvo_abi.h"
+#include "kelvo_api/native/kelvo_abi.h"
 
 namespace kelvo::abi {
 namespace {

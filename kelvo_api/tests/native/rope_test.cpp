@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rope.h"
+#include "kelvo_api/native/rope.h"
 
 namespace kelvo::native {
 namespace {
