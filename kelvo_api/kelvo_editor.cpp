@@ -32,16 +32,14 @@ RopeBridge RopeBridge::create(const QString& text) {
 QCoro::Task<RopeBridge> RopeBridge::fromUtf8(QByteArray bytes) {
   KelvoWriter w;
   w.bytes(bytes);
-  auto aw19 = KelvoLib::callAsync(abi::Function::ropeBridgeFromUtf8, w.out, openError);
-  const QByteArray answer = co_await aw19;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::ropeBridgeFromUtf8, w.out, openError);
   co_return fromAnswer(answer);
 }
 
 QCoro::Task<RopeBridge> RopeBridge::openFile(QString path) {
   KelvoWriter w;
   w.text(path);
-  auto aw20 = KelvoLib::callAsync(abi::Function::ropeBridgeOpenFile, w.out, openError);
-  const QByteArray answer = co_await aw20;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::ropeBridgeOpenFile, w.out, openError);
   co_return fromAnswer(answer);
 }
 
@@ -97,8 +95,7 @@ QString RopeBridge::getText() const {
 }
 QCoro::Task<QByteArray> RopeBridge::utf8Bytes() const {
   const QByteArray req = withRope(*this).out;
-  auto aw21 = KelvoLib::callAsync(abi::Function::ropeBridgeUtf8Bytes, req);
-  const QByteArray answer = co_await aw21;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::ropeBridgeUtf8Bytes, req);
   KelvoReader r(answer);
   co_return r.bytes();
 }
@@ -138,22 +135,19 @@ QCoro::Task<void> RopeUpload::push(QByteArray chunk) {
   KelvoWriter w;
   w.handle(handle_.lend());
   w.bytes(chunk);
-  auto aw22 = KelvoLib::callAsync(abi::Function::ropeUploadPush, w.out);
-  co_await aw22;
+  co_await KelvoLib::callAsync(abi::Function::ropeUploadPush, w.out);
 }
 QCoro::Task<RopeBridge> RopeUpload::finish() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  auto aw23 = KelvoLib::callAsync(abi::Function::ropeUploadFinish, w.out, openError);
-  const QByteArray answer = co_await aw23;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::ropeUploadFinish, w.out, openError);
   co_return RopeBridge::fromAnswer(answer);
 }
 
 QCoro::Task<std::vector<KelvoFoldRange>> foldsComputeAll(const RopeBridge& rope, qint64 tabSize) {
   auto w = withRope(rope);
   w.position(tabSize);
-  auto aw24 = KelvoLib::callAsync(abi::Function::foldsComputeAll, w.out);
-  const QByteArray answer = co_await aw24;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::foldsComputeAll, w.out);
   KelvoReader r(answer);
   std::vector<KelvoFoldRange> out;
   const qint32 n = r.i32();
@@ -196,8 +190,7 @@ std::vector<GuideBlock> guidesComputeViewport(const RopeBridge& rope, qint64 fir
 
 QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
   const QByteArray req = withRope(rope).out;
-  auto aw25 = KelvoLib::callAsync(abi::Function::wordsExtract, req);
-  const QByteArray answer = co_await aw25;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::wordsExtract, req);
   KelvoReader r(answer);
   QStringList out;
   const qint32 n = r.i32();
@@ -208,8 +201,7 @@ QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
 QCoro::Task<RopeBridge> openEditorFile(QString path, QString ifMissing) {
   std::optional<RopeBridge> opened;
   try {
-    auto aw26 = RopeBridge::openFile(path);
-    opened = co_await aw26;
+    opened = co_await RopeBridge::openFile(path);
   } catch (const EditorOpenError& e) {
     if (e.kind() != EditorOpenErrorKind::notFound) throw;
   }

@@ -5,8 +5,7 @@ namespace kelvo {
 QCoro::Task<IpcServer> IpcServer::bind(const QString& address) {
   KelvoWriter w;
   w.text(address);
-  auto aw27 = KelvoLib::callAsync(abi::Function::ipcServerBind, w.out);
-  const QByteArray answer = co_await aw27;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::ipcServerBind, w.out);
   KelvoReader r(answer);
   const quint64 address64 = r.handle();
   const qint32 hint = r.i32();
@@ -47,8 +46,7 @@ void IpcServer::dropClient() {
 QCoro::Task<void> IpcServer::close() {
   KelvoWriter w;
   w.handle(handle_.lend());
-  auto aw28 = KelvoLib::callAsync(abi::Function::ipcServerClose, w.out);
-  co_await aw28;
+  co_await KelvoLib::callAsync(abi::Function::ipcServerClose, w.out);
 }
 
 }  // namespace kelvo

@@ -159,8 +159,7 @@ QCoro::Task<void> KelvoLib::init() {
   } else {
     path = QCoreApplication::applicationDirPath() + "/" + libraryFile();
   }
-  auto aw29 = initFrom(path);
-  co_await aw29;
+  co_await initFrom(path);
 }
 
 QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
@@ -208,8 +207,7 @@ QCoro::Task<void> KelvoLib::initFrom(const QString& absolutePath) {
   api->runtimeInit(&onPost);
   g_library = lib;
   g_api.store(api.release());
-  auto aw30 = callAsync(abi::Function::initApp, QByteArray());
-  co_await aw30;
+  co_await callAsync(abi::Function::initApp, QByteArray());
 }
 
 QByteArray KelvoLib::decodeAnswer(const QByteArray& answer, ErrorDecoder decodeError) {
@@ -264,8 +262,7 @@ QCoro::Task<QByteArray> KelvoLib::callAsync(abi::Function function, QByteArray r
   veldra::Completion<QByteArray> done;
   const qint64 port = openPort([done](QByteArray answer) mutable { done.complete(std::move(answer)); }, true);
   a.callAsync(abi::number(function), port, requestBuffer(request), uint64_t(request.size()));
-  auto aw31 = done.wait();
-  const QByteArray answer = co_await aw31;
+  const QByteArray answer = co_await done.wait();
   co_return decodeAnswer(answer, decodeError);
 }
 

@@ -239,8 +239,7 @@ std::shared_ptr<KelvoStream<T>> KelvoLib::stream(abi::Function function, std::fu
   fill(w, *port);
   [](abi::Function fn, QByteArray req) -> QCoro::Task<void> {
     try {
-      auto aw34 = callAsync(fn, std::move(req));
-      co_await aw34;
+      co_await callAsync(fn, std::move(req));
     } catch (...) {
     }
   }(function, w.out);

@@ -20,8 +20,7 @@ QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs
     w.i32(qint32(s.modifiers.size()));
     for (auto m : s.modifiers) w.i32(qint32(m));
   }
-  auto aw32 = KelvoLib::callAsync(abi::Function::setHotKeys, w.out);
-  const QByteArray answer = co_await aw32;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::setHotKeys, w.out);
   KelvoReader r(answer);
   std::vector<HotKeyFailure> out;
   const qint32 n = r.i32();
@@ -45,8 +44,7 @@ QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QStrin
   w.bytes(bytes);
   w.text(label);
   w.boolean(lossy);
-  auto aw33 = KelvoLib::callAsync(abi::Function::transcodeCharset, w.out);
-  const QByteArray answer = co_await aw33;
+  const QByteArray answer = co_await KelvoLib::callAsync(abi::Function::transcodeCharset, w.out);
   KelvoReader r(answer);
   if (!r.boolean()) co_return std::nullopt;
   co_return r.bytes();
