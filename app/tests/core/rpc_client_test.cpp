@@ -305,11 +305,11 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
 
 struct Recorder : CoreEventListener {
   QStringList seen;
-  CoreEventManager* manager = nullptr;
+  Subscription listening;
   bool removeSelf = false;
   void onLoaded(const QString& p) override {
     seen << "loaded:" + p;
-    if (removeSelf) manager->removeListener(this);
+    if (removeSelf) listening.reset();
   }
   void onGeoUpdate(const GeoUpdateEvent& g) override { seen << QStringLiteral("geo:%1").arg(g.skipped); }
   void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
@@ -342,8 +342,8 @@ TEST(CoreEventsTest, RecordPayloadsAreReadBeforeListenersRun) {
   };
   CoreEventManager manager;
   Recorder first, second;
-  manager.addListener(&first);
-  manager.addListener(&second);
+  first.listening = manager.listen(first);
+  second.listening = manager.listen(second);
   for (const auto& e : coreEventsFromData(payload)) manager.sendEvent(e);
   manager.drain();
   const QStringList expected{"log:warning:hi", "request:r1:example.com", "dns:example.org:1.2.3.4"};
@@ -365,10 +365,9 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_TRUE(logs.contains("Unable to parse Core event: "));
   CoreEventManager manager;
   Recorder first, second;
-  first.manager = &manager;
   first.removeSelf = true;
-  manager.addListener(&first);
-  manager.addListener(&second);
+  first.listening = manager.listen(first);
+  second.listening = manager.listen(second);
   for (const auto& e : events) manager.sendEvent(e);
   manager.drain();
   EXPECT_EQ(first.seen, QStringList({"loaded:p1"}));
@@ -386,7 +385,7 @@ TEST(CoreEventsTest, QueuedDeliveryOutlivesNoManager) {
   gone.reset();
   CoreEventManager manager;
   Recorder recorder;
-  manager.addListener(&recorder);
+  recorder.listening = manager.listen(recorder);
   manager.sendEvent(event);
   EXPECT_TRUE(test::spinUntil([&] { return !recorder.seen.isEmpty(); }));
   EXPECT_EQ(recorder.seen, QStringList({"loaded:p1"}));
