@@ -83,7 +83,8 @@ class SerialQueue {
     Completion<> next = waiters_.front();
     waiters_.pop_front();
     // Resume from the event loop, not from inside the finishing job's frame.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next]() mutable { next.complete(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next]() mutable { next.complete(); }, Qt::QueuedConnection);
   }
 
   bool busy_ = false;

@@ -56,7 +56,8 @@ class TaskPool {
     // The slot passes on; the waiter resumes from the event loop, not inside this job's frame.
     Completion<> next = waiting_.front();
     waiting_.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next]() mutable { next.complete(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next]() mutable { next.complete(); }, Qt::QueuedConnection);
   }
 
   int maxConcurrent_;
