@@ -376,6 +376,24 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_EQ(coreEventsFromData(Json::parse(R"({"type":"crash","data":"x"})")).size(), 1u);
 }
 
+// A listener whose handle goes while an earlier listener handles the same event is not
+// called for it.
+TEST(CoreEventsTest, AListenerLeftDuringAnEventIsNotCalled) {
+  struct Closer : CoreEventListener {
+    Subscription* other = nullptr;
+    void onLoaded(const QString&) override { other->reset(); }
+  };
+  CoreEventManager manager;
+  Closer closer;
+  Recorder later;
+  closer.other = &later.listening;
+  const Subscription closing = manager.listen(closer);
+  later.listening = manager.listen(later);
+  for (const auto& e : coreEventsFromData(Json::parse(R"([{"type":"loaded","data":"p1"}])"))) manager.sendEvent(e);
+  manager.drain();
+  EXPECT_TRUE(later.seen.isEmpty());
+}
+
 // A drain queued on the event loop finds the manager gone (the sanitizer run catches a write
 // into it); a live manager still delivers from the loop.
 TEST(CoreEventsTest, QueuedDeliveryOutlivesNoManager) {
