@@ -60,7 +60,7 @@ AppPath::AppPath(AppFolderSources sources)
       data_(sources_.data),
       download_(sources_.download),
       temporary_(sources_.temporary),
-      cache_(sources_.cache()) {
+      cache_(Completion<QString>::from(sources_.cache())) {
   if (!sources_.uniqueId) sources_.uniqueId = [] { return uniqueId(); };
 }
 
@@ -130,8 +130,10 @@ QCoro::Task<QString> AppPath::downloadDirPath() {
   co_return co_await homeDirPath();
 }
 QCoro::Task<QString> AppPath::updateDirPath() { co_return co_await privateUpdateDirPath(); }
-QCoro::Task<QString> AppPath::privateUpdateDirPath() { const QString base = co_await cache_.get();
-  co_return joinPath(base, {"update"}); }
+QCoro::Task<QString> AppPath::privateUpdateDirPath() {
+  const QString base = co_await cache_.wait();
+  co_return joinPath(base, {"update"});
+}
 QString AppPath::executableDirPath() const { return sources_.executableDir(); }
 
 QString AppPath::executableExtension() {

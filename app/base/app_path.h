@@ -13,7 +13,7 @@
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 namespace veldra {
 
@@ -100,7 +100,7 @@ class AppPath {
   ResolveOnce<QString> data_;
   ResolveOnce<QString> download_;
   ResolveOnce<QString> temporary_;
-  SharedTask<QString> cache_;
+  Completion<QString> cache_;
 };
 
 // The process-wide paths over the platform folders, created on first use.

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "base/completion.h"
+
 namespace veldra {
 
 namespace {
@@ -36,21 +38,12 @@ class SystemClock final : public Clock {
 
 Clock* g_current = nullptr;
 
-struct SleepAwaiter {
-  Clock& clock;
-  Millis delay;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) {
-    clock.schedule(delay, [handle]() { handle.resume(); });
-  }
-  void await_resume() const noexcept {}
-};
-
 }  // namespace
 
 QCoro::Task<void> Clock::sleep(Millis delay) {
-  SleepAwaiter awaiter{*this, delay};  // named: GCC 12 destroys an aggregate built inside co_await twice
-  co_await awaiter;
+  Completion<> woken;
+  schedule(delay, [woken]() mutable { woken.complete(); });
+  co_await woken.wait();
 }
 
 Clock& systemClock() {

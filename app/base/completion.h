@@ -1,64 +1,100 @@
 #pragma once
-// Small async building blocks of the core bridge: a one-shot Completion that coroutines
-// await (optionally with a time limit on the injectable clock) and a synchronous
-// Broadcast channel whose listeners come and go.
-
-#include <QString>
+// The one promise of the application: a `Completion<T>` is a value that arrives once (or a
+// failure), shared by every copy and awaited by any number of coroutines; `waitFor` waits
+// with a time limit on the injectable clock. `Completion<T>::from(task)` shares a running
+// task's outcome. `ResolveOnce` is the lazily opened pending value built on it, and
+// `Broadcast` a synchronous channel whose listeners hold a `Subscription`.
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "base/clock.h"
-#include "base/exceptions.h"
+#include "base/subscription.h"
 
 namespace veldra {
 
-template <typename T>
+template <typename T = void>
 class Completion {
+  // Completion<void> keeps an empty value.
+  using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
   struct State {
-    std::optional<T> value;
+    std::optional<Stored> value;
     std::exception_ptr error;
     bool done = false;
-    std::vector<std::function<void()>> waiters;
+    std::uint64_t nextWaiter = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> waiters;
   };
 
  public:
   Completion() : s_(std::make_shared<State>()) {}
 
+  // One that already holds `value`.
+  static Completion ready(Stored value = {}) {
+    Completion c;
+    c.settle(std::move(value), nullptr);
+    return c;
+  }
+  // Shares the outcome of a running task.
+  static Completion from(QCoro::Task<T> task) {
+    Completion c;
+    drive(c, std::move(task));
+    return c;
+  }
+
   bool isDone() const { return s_->done; }
-  bool complete(T value) {
-    if (s_->done) return false;
-    s_->value = std::move(value);
-    finish();
-    return true;
+  bool failed() const { return s_->done && s_->error; }
+  // Copies share one outcome; this tells whether two are the same.
+  bool sameAs(const Completion& other) const { return s_ == other.s_; }
+
+  // The first outcome wins; later calls answer false and change nothing.
+  bool complete(Stored value)
+    requires(!std::is_void_v<T>)
+  {
+    return settle(std::move(value), nullptr);
   }
-  bool fail(std::exception_ptr error) {
-    if (s_->done) return false;
-    s_->error = std::move(error);
-    finish();
-    return true;
+  bool complete()
+    requires std::is_void_v<T>
+  {
+    return settle(Stored{}, nullptr);
   }
+  bool fail(std::exception_ptr error) { return settle(std::nullopt, std::move(error)); }
+
   // Outcome once done: the value or the rethrown failure.
   T get() const {
     if (s_->error) std::rethrow_exception(s_->error);
-    return *s_->value;
+    if constexpr (std::is_void_v<T>) {
+      return;
+    } else {
+      return *s_->value;
+    }
   }
-  // Moves the outcome out (for the one consumer of the value).
+  // Moves the value out (for the one consumer of the value).
   T take() {
     if (s_->error) std::rethrow_exception(s_->error);
-    return std::move(*s_->value);
+    if constexpr (std::is_void_v<T>) {
+      return;
+    } else {
+      return std::move(*s_->value);
+    }
   }
-  void onDone(std::function<void()> fn) {
+  // Runs `fn` once done (at once when already done).
+  void onDone(std::function<void()> fn) const {
     if (s_->done) {
       fn();
       return;
     }
-    s_->waiters.push_back(std::move(fn));
+    s_->waiters.emplace_back(s_->nextWaiter++, std::move(fn));
   }
 
   // co_await c.wait(): the value, or the failure thrown.
@@ -66,11 +102,8 @@ class Completion {
     struct Awaiter {
       std::shared_ptr<State> s;
       bool await_ready() const noexcept { return s->done; }
-      void await_suspend(std::coroutine_handle<> h) { s->waiters.push_back([h] { h.resume(); }); }
-      T await_resume() {
-        if (s->error) std::rethrow_exception(s->error);
-        return *s->value;
-      }
+      void await_suspend(std::coroutine_handle<> h) { s->waiters.emplace_back(s->nextWaiter++, [h] { h.resume(); }); }
+      T await_resume() const { return Completion(s).get(); }
     };
     return Awaiter{s_};
   }
@@ -81,20 +114,16 @@ class Completion {
       std::shared_ptr<State> s;
       Clock* clock;
       Millis d;
-      std::shared_ptr<bool> resumed = std::make_shared<bool>(false);
       TimerHandle timer;
       bool await_ready() const noexcept { return s->done || d.count() <= 0; }
       void await_suspend(std::coroutine_handle<> h) {
-        auto flag = resumed;
-        timer = clock->schedule(d, [flag, h] {
-          if (*flag) return;
-          *flag = true;
+        const std::uint64_t id = s->nextWaiter++;
+        timer = clock->schedule(d, [st = s, id, h] {
+          if (st->done) return;  // its waiter below resumes it
+          std::erase_if(st->waiters, [id](const auto& w) { return w.first == id; });
           h.resume();
         });
-        auto t = timer;
-        s->waiters.push_back([flag, h, t]() mutable {
-          if (*flag) return;
-          *flag = true;
+        s->waiters.emplace_back(id, [t = timer, h]() mutable {
           t.cancel();
           h.resume();
         });
@@ -105,15 +134,73 @@ class Completion {
   }
 
  private:
-  void finish() {
+  template <typename>
+  friend class Completion;
+  explicit Completion(std::shared_ptr<State> s) : s_(std::move(s)) {}
+
+  bool settle(std::optional<Stored> value, std::exception_ptr error) {
+    if (s_->done) return false;
+    s_->value = std::move(value);
+    s_->error = std::move(error);
     s_->done = true;
     auto waiters = std::move(s_->waiters);
     s_->waiters.clear();
-    for (auto& w : waiters) w();
+    for (auto& [id, resume] : waiters) resume();
+    return true;
   }
+
+  static QCoro::Task<void> drive(Completion c, QCoro::Task<T> task) {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        c.complete();
+      } else {
+        c.complete(co_await std::move(task));
+      }
+    } catch (...) {
+      c.fail(std::current_exception());
+    }
+  }
+
   std::shared_ptr<State> s_;
 };
 
+// A value opened on first use: concurrent first uses share the one call of the opener.
+// A value is kept for good; a failure too, unless `Failure::retry` lets the next use
+// call the opener again.
+template <typename T>
+class ResolveOnce {
+ public:
+  enum class Failure { keep, retry };
+  explicit ResolveOnce(std::function<QCoro::Task<T>()> opener, Failure onFailure = Failure::keep)
+      : opener_(std::move(opener)), onFailure_(onFailure) {}
+  ResolveOnce(const ResolveOnce&) = delete;
+  ResolveOnce& operator=(const ResolveOnce&) = delete;
+
+  QCoro::Task<T> value() {
+    if (!pending_) pending_ = Completion<T>::from(opener_());
+    const Completion<T> mine = *pending_;
+    const LifeWatch owner = lifetime_.watch();
+    std::exception_ptr failure;
+    try {
+      co_return co_await mine.wait();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (owner && onFailure_ == Failure::retry && pending_ && pending_->sameAs(mine)) pending_.reset();
+    std::rethrow_exception(failure);
+  }
+  bool started() const { return pending_.has_value(); }
+
+ private:
+  std::function<QCoro::Task<T>()> opener_;
+  Failure onFailure_;
+  std::optional<Completion<T>> pending_;
+  Lifetime lifetime_;
+};
+
+// Listeners are called synchronously in subscription order; one that unsubscribes while a
+// publish runs is not called afterwards. `close` ends the channel and tells every listener.
 template <typename T>
 class Broadcast {
  public:
@@ -121,17 +208,23 @@ class Broadcast {
   using OnError = std::function<void(std::exception_ptr)>;
   using OnDone = std::function<void()>;
 
-  int subscribe(OnItem onItem, OnError onError = nullptr, OnDone onDone = nullptr) {
+  Broadcast() = default;
+  Broadcast(const Broadcast&) = delete;
+  Broadcast& operator=(const Broadcast&) = delete;
+
+  Subscription subscribe(OnItem onItem, OnError onError = nullptr, OnDone onDone = nullptr) {
     if (closed_) {
       if (onDone) onDone();
-      return 0;
+      return {};
     }
     const int id = ++next_;
     subs_.emplace(id, Sub{std::move(onItem), std::move(onError), std::move(onDone)});
-    return id;
+    return Subscription([this, id, channel = lifetime_.watch()] {
+      if (channel) subs_.erase(id);
+    });
   }
-  void unsubscribe(int id) { subs_.erase(id); }
   bool isClosed() const { return closed_; }
+  std::size_t listeners() const { return subs_.size(); }
 
   void publish(const T& item) {
     if (closed_) return;
@@ -165,6 +258,7 @@ class Broadcast {
   std::map<int, Sub> subs_;
   int next_ = 0;
   bool closed_ = false;
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -15,6 +15,7 @@
 
 #include "base/async.h"
 #include "base/common_print.h"
+#include "base/subscription.h"
 
 namespace veldra {
 
@@ -26,17 +27,14 @@ class LatestCompute {
     state_->compute = std::move(compute);
     state_->onResult = std::move(onResult);
   }
-  ~LatestCompute() {
-    state_->alive = false;
-    cancel();
-  }
+  ~LatestCompute() { cancel(); }
   LatestCompute(const LatestCompute&) = delete;
   LatestCompute& operator=(const LatestCompute&) = delete;
 
   void run(Q input) {
     ++state_->generation;
     state_->pending = std::move(input);
-    if (!state_->running) drain(state_);  // runs on by itself; the task frees itself
+    if (!state_->running) drain(state_, lifetime_.watch());  // runs on by itself; the task frees itself
   }
 
   // Neither a queued input nor a computation in flight is delivered. Usable again after.
@@ -54,10 +52,9 @@ class LatestCompute {
     std::optional<Q> pending;
     bool running = false;
     quint64 generation = 0;
-    bool alive = true;
   };
 
-  static QCoro::Task<void> drain(std::shared_ptr<State> state) {
+  static QCoro::Task<void> drain(std::shared_ptr<State> state, LifeWatch owner) {
     state->running = true;
     struct ClearRunning {
       State* s;
@@ -68,11 +65,9 @@ class LatestCompute {
       state->pending.reset();
       const quint64 noted = state->generation;
       try {
-        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-        auto job = [compute = state->compute, input = std::move(input)] { return compute(input); };
-        auto work = runInWorker(std::move(job));
-        R result = co_await std::move(work);
-        if (state->alive && state->generation == noted) state->onResult(std::move(result));
+        R result =
+            co_await runInWorker([compute = state->compute, input = std::move(input)] { return compute(input); });
+        if (owner && state->generation == noted) state->onResult(std::move(result));
       } catch (...) {
         logWarning(QStringLiteral("Background compute failed: ") + compactError(std::current_exception()));
       }
@@ -80,6 +75,7 @@ class LatestCompute {
   }
 
   std::shared_ptr<State> state_;
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

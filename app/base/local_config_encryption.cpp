@@ -132,7 +132,9 @@ QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key) {
 
 }  // namespace sealing
 
-LocalConfigEncryption::LocalConfigEncryption(std::shared_ptr<ConfigKeyLoader> loader) : loader_(std::move(loader)) {}
+// A failed fetch is not kept: the next use asks the runner again.
+LocalConfigEncryption::LocalConfigEncryption(std::shared_ptr<ConfigKeyLoader> loader)
+    : loader_(std::move(loader)), keyCache_([this] { return fetchKey(); }, ResolveOnce<LocalKey>::Failure::retry) {}
 
 LocalConfigEncryption& LocalConfigEncryption::instance() {
   static LocalConfigEncryption encryption(std::make_shared<InstalledKeyLoader>());
@@ -152,19 +154,7 @@ QCoro::Task<LocalKey> LocalConfigEncryption::fetchKey() {
   co_return key;
 }
 
-QCoro::Task<LocalKey> LocalConfigEncryption::localKey() {
-  if (!keyCache_.valid()) keyCache_ = SharedTask<LocalKey>(fetchKey());
-  auto pending = keyCache_;
-  std::exception_ptr failure;
-  try {
-    co_return co_await pending.get();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // A failed fetch is not kept: the next use asks the runner again.
-  if (keyCache_.sameAs(pending)) keyCache_ = {};
-  std::rethrow_exception(failure);
-}
+QCoro::Task<LocalKey> LocalConfigEncryption::localKey() { return keyCache_.value(); }
 
 QCoro::Task<QByteArray> LocalConfigEncryption::key() {
   const LocalKey k = co_await localKey();

@@ -16,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/exceptions.h"
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 namespace veldra {
 
@@ -102,7 +102,7 @@ class LocalConfigEncryption {
   QCoro::Task<LocalKey> fetchKey();
 
   std::shared_ptr<ConfigKeyLoader> loader_;
-  SharedTask<LocalKey> keyCache_;
+  ResolveOnce<LocalKey> keyCache_;
 };
 
 }  // namespace veldra

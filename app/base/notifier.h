@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/subscription.h"
+
 namespace veldra {
 
 template <typename T>
@@ -56,27 +58,13 @@ bool stateEquals(const T& a, const T& b) {
   }
 }
 
-// Removes its listener when `cancel` is called; copies share the one registration.
-class NotifierSubscription {
- public:
-  NotifierSubscription() = default;
-  explicit NotifierSubscription(std::function<void()> cancel)
-      : cancel_(std::make_shared<std::function<void()>>(std::move(cancel))) {}
-  void cancel() {
-    if (cancel_ && *cancel_) std::exchange(*cancel_, nullptr)();
-  }
-
- private:
-  std::shared_ptr<std::function<void()>> cancel_;
-};
-
 template <typename T>
 class AutoDisposeNotifierMixin {
  public:
   using Listener = std::function<void(const T&)>;
 
   explicit AutoDisposeNotifierMixin(T initial = T{}) : state_(std::move(initial)) {}
-  virtual ~AutoDisposeNotifierMixin() { *alive_ = false; }
+  virtual ~AutoDisposeNotifierMixin() = default;
   AutoDisposeNotifierMixin(const AutoDisposeNotifierMixin&) = delete;
   AutoDisposeNotifierMixin& operator=(const AutoDisposeNotifierMixin&) = delete;
 
@@ -97,12 +85,12 @@ class AutoDisposeNotifierMixin {
     notify();
   }
 
-  NotifierSubscription listen(Listener listener) {
+  // Listens until the returned handle goes.
+  Subscription listen(Listener listener) {
     const quint64 id = nextId_++;
     listeners_.emplace_back(id, std::move(listener));
-    return NotifierSubscription([this, alive = alive_, id]() {
-      if (!*alive) return;
-      std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+    return Subscription([this, holder = lifetime_.watch(), id]() {
+      if (holder) std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
     });
   }
 
@@ -110,10 +98,10 @@ class AutoDisposeNotifierMixin {
   // For holders that change a shared value in place (e.g. FixedList::add) and must tell
   // their listeners themselves.
   void notify() {
-    const auto alive = alive_;
+    const LifeWatch alive = lifetime_.watch();
     const auto snapshot = listeners_;  // listeners may (un)subscribe while being called
     for (const auto& [id, listener] : snapshot) {
-      if (!*alive) return;
+      if (!alive) return;
       const bool stillListening = std::any_of(listeners_.begin(), listeners_.end(),
                                               [id = id](const auto& entry) { return entry.first == id; });
       if (stillListening) listener(state_);
@@ -125,7 +113,7 @@ class AutoDisposeNotifierMixin {
   T state_;
   std::vector<std::pair<quint64, Listener>> listeners_;
   quint64 nextId_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -6,12 +6,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <coroutine>
 #include <deque>
 #include <functional>
 #include <stdexcept>
 
 #include <qcoro/qcorotask.h>
+
+#include "base/completion.h"
 
 namespace veldra {
 
@@ -27,8 +28,13 @@ class TaskPool {
   // A finished job hands its slot straight to the first waiter.
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    Slot slot{this};  // named: GCC 12 destroys an aggregate built inside co_await twice
-    co_await slot;
+    if (running_ < maxConcurrent_ && waiting_.empty()) {
+      ++running_;
+    } else {
+      Completion<> slot;  // a finishing job hands its slot over; running_ stays as it is
+      waiting_.push_back(slot);
+      co_await slot.wait();
+    }
     struct Release {
       TaskPool* pool;
       ~Release() { pool->release(); }
@@ -42,33 +48,21 @@ class TaskPool {
   int maxConcurrent() const { return maxConcurrent_; }
 
  private:
-  struct Slot {
-    TaskPool* pool;
-    bool await_ready() {
-      if (pool->running_ < pool->maxConcurrent_ && pool->waiting_.empty()) {
-        ++pool->running_;
-        return true;
-      }
-      return false;
-    }
-    void await_suspend(std::coroutine_handle<> h) { pool->waiting_.push_back(h); }
-    void await_resume() const noexcept {}
-  };
-
   void release() {
     if (waiting_.empty()) {
       --running_;
       return;
     }
     // The slot passes on; the waiter resumes from the event loop, not inside this job's frame.
-    auto next = waiting_.front();
+    Completion<> next = waiting_.front();
     waiting_.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next]() { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next]() mutable { next.complete(); }, Qt::QueuedConnection);
   }
 
   int maxConcurrent_;
   int running_ = 0;
-  std::deque<std::coroutine_handle<>> waiting_;
+  std::deque<Completion<>> waiting_;
 };
 
 }  // namespace veldra

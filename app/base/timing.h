@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <compare>
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <map>
@@ -20,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "base/enum_table.h"
 #include "base/common_print.h"
 
@@ -205,47 +205,8 @@ inline constexpr Millis kDefaultTimeout{180000};
 // cancelled; its late result is dropped.
 template <typename T, typename Fallback>
 QCoro::Task<T> withTimeout(QCoro::Task<T> pending, Fallback fallback, Millis timeout = kDefaultTimeout) {
-  struct State {
-    std::optional<T> value;
-    std::exception_ptr failure;
-    bool done = false;
-    bool timedOut = false;
-    std::coroutine_handle<> waiter;
-    void wake() {
-      if (waiter) std::exchange(waiter, nullptr).resume();
-    }
-  };
-  auto state = std::make_shared<State>();
-  [](QCoro::Task<T> t, std::shared_ptr<State> st) -> QCoro::Task<void> {
-    try {
-      st->value.emplace(co_await std::move(t));
-    } catch (...) {
-      st->failure = std::current_exception();
-    }
-    st->done = true;
-    if (!st->timedOut) st->wake();
-  }(std::move(pending), state);
-  TimerHandle timer;
-  if (!state->done) {
-    timer = appClock().schedule(timeout, [state] {
-      if (state->done) return;
-      state->timedOut = true;
-      state->wake();
-    });
-  }
-  struct Wait {
-    State& st;
-    bool await_ready() const noexcept { return st.done || st.timedOut; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { st.waiter = h; }
-    void await_resume() const noexcept {}
-  };
-  Wait wait{*state};  // named: GCC 12 destroys an aggregate built inside co_await twice
-  co_await wait;
-  if (state->done) {
-    timer.cancel();
-    if (state->failure) std::rethrow_exception(state->failure);
-    co_return std::move(*state->value);
-  }
+  auto result = Completion<T>::from(std::move(pending));
+  if (co_await result.waitFor(appClock(), timeout)) co_return result.take();
   if constexpr (std::is_same_v<std::invoke_result_t<Fallback&>, QCoro::Task<T>>) {
     co_return co_await fallback();
   } else {

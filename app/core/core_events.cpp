@@ -91,11 +91,12 @@ void CoreEventManager::sendEvent(const CoreEvent& event) {
   scheduleDrain();
 }
 
-void CoreEventManager::addListener(CoreEventListener* listener) { listeners_.push_back(listener); }
-
-void CoreEventManager::removeListener(CoreEventListener* listener) {
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it != listeners_.end()) listeners_.erase(it);
+Subscription CoreEventManager::listen(CoreEventListener& listener) {
+  const quint64 id = nextListener_++;
+  listeners_.emplace_back(id, &listener);
+  return Subscription([this, id, manager = lifetime_.watch()] {
+    if (manager) std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+  });
 }
 
 void CoreEventManager::scheduleDrain() {
@@ -103,8 +104,8 @@ void CoreEventManager::scheduleDrain() {
   scheduled_ = true;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
-      [this, alive = alive_] {
-        if (!*alive) return;
+      [this, alive = lifetime_.watch()] {
+        if (!alive) return;
         scheduled_ = false;
         drain();
       },
@@ -118,7 +119,10 @@ void CoreEventManager::drain() {
     const CoreEvent event = std::move(queue_.front());
     queue_.pop_front();
     const auto listeners = listeners_;
-    for (auto* listener : listeners) {
+    for (const auto& [id, listener] : listeners) {
+      const bool listening = std::any_of(listeners_.begin(), listeners_.end(),
+                                         [id = id](const auto& entry) { return entry.first == id; });
+      if (!listening) continue;  // left while an earlier listener ran
       try {
         dispatchCoreEvent(event, *listener);
       } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/subscription.h"
 #include "models/core_messages.h"
 #include "models/dns_query.h"
 #include "models/log.h"
@@ -58,11 +59,10 @@ class CoreEventManager {
   CoreEventManager() = default;
   CoreEventManager(const CoreEventManager&) = delete;
   CoreEventManager& operator=(const CoreEventManager&) = delete;
-  ~CoreEventManager() { *alive_ = false; }
   // Appends to the stream; delivery happens from the event loop, in order.
   void sendEvent(const CoreEvent& event);
-  void addListener(CoreEventListener* listener);
-  void removeListener(CoreEventListener* listener);
+  // Delivers to `listener` until the returned handle goes (also in the middle of a drain).
+  Subscription listen(CoreEventListener& listener);
   // Delivers every queued event now (the event loop does this on its own).
   void drain();
   std::size_t queued() const { return queue_.size(); }
@@ -70,11 +70,12 @@ class CoreEventManager {
  private:
   void scheduleDrain();
   std::deque<CoreEvent> queue_;
-  std::vector<CoreEventListener*> listeners_;
+  std::vector<std::pair<quint64, CoreEventListener*>> listeners_;
+  quint64 nextListener_ = 0;
   bool scheduled_ = false;
   bool draining_ = false;
   // A drain already queued on the event loop must not reach a manager that is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 CoreEventManager& coreEventManager();

@@ -8,19 +8,19 @@ CoreRpcClient::CoreRpcClient(DesktopCoreTransportBinding& binding, std::shared_p
                              CoreEventManager* events, Clock* clock)
     : binding_(binding), spill_(std::move(spill)), events_(events), clock_(clock) {
   idleSince_ = this->clock().monotonicMs();
-  frameSub_ = binding_.frames().subscribe([this](const QByteArray& f) { onFrame(f); },
-                                          [](std::exception_ptr e) {
-                                            logDebug("Transport data stream error: " + compactError(e));
-                                          });
-  eventSub_ = binding_.events().subscribe([this](const DesktopTransportEvent& e) { onTransportEvent(e); });
+  frames_ = binding_.frames().subscribe([this](const QByteArray& f) { onFrame(f); },
+                                       [](std::exception_ptr e) {
+                                         logDebug("Transport data stream error: " + compactError(e));
+                                       });
+  transportEvents_ = binding_.events().subscribe([this](const DesktopTransportEvent& e) { onTransportEvent(e); });
 }
 
 CoreRpcClient::~CoreRpcClient() {
-  *alive_ = false;
-  binding_.frames().unsubscribe(frameSub_);
-  binding_.events().unsubscribe(eventSub_);
+  lifetime_.end();
+  frames_.reset();
+  transportEvents_.reset();
   // Callers still waiting learn at once that no answer will come (their calls no longer
-  // touch this client once `alive_` is false).
+  // touch this client once its lifetime has ended).
   if (!closed_) failPending(CoreMethodException("transport_disconnected", "Core RPC client is closed"));
 }
 
@@ -30,8 +30,7 @@ QCoro::Task<Json> CoreRpcClient::invoke(Json arguments, CoreMethod method, Milli
 
 QCoro::Task<QList<TrackerInfo>> CoreRpcClient::getConnections(Millis timeout) {
   auto slot = std::make_shared<std::shared_ptr<const QList<TrackerInfo>>>();
-  auto task = invokeFor(nullptr, CoreMethod::connectionList, timeout, slot);
-  const Json raw = co_await task;
+  const Json raw = co_await invokeFor(nullptr, CoreMethod::connectionList, timeout, slot);
   if (*slot) co_return **slot;
   co_return trackerInfosOf(raw);
 }
@@ -45,25 +44,25 @@ QCoro::Task<Json> CoreRpcClient::invokeFor(Json arguments, CoreMethod method, Mi
   Clock& clk = clock();
   const qint64 started = clk.monotonicMs();
   const qint64 t = timeout.count();
-  auto alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   auto timedOut = [&wire]() { return TimeoutException("Core method " + wire + " timed out"); };
   try {
     if (binding_.state() != DesktopTransportState::connected) {
-      Completion<int> gate;
-      auto* binding = &binding_;
-      [](DesktopCoreTransportBinding* b, Millis limit, Completion<int> g) -> QCoro::Task<void> {
+      // Whichever comes first: the connection, or the call settled without it (closed).
+      enum class First { connected, settled };
+      Completion<First> gate;
+      const auto connected = Completion<TransportConnected>::from(
+          binding_.waitUntilConnected(Millis(std::min<qint64>(10000, t))));
+      connected.onDone([gate, connected]() mutable {
         try {
-          auto aw1 = b->waitUntilConnected(limit);
-          co_await aw1;
-          g.complete(1);
+          connected.get();
+          gate.complete(First::connected);
         } catch (...) {
-          g.fail(std::current_exception());
+          gate.fail(std::current_exception());
         }
-      }(binding, Millis(std::min<qint64>(10000, t)), gate);
-      call.onDone([gate]() mutable { gate.complete(2); });
-      auto aw2 = gate.wait();
-      const int first = co_await aw2;
-      if (first == 2) co_return call.get();
+      });
+      call.onDone([gate]() mutable { gate.complete(First::settled); });
+      if (co_await gate.wait() == First::settled) co_return call.get();
     }
     if (clk.monotonicMs() - started >= t) throw timedOut();
     Json frame = Json::object();
@@ -78,21 +77,19 @@ QCoro::Task<Json> CoreRpcClient::invokeFor(Json arguments, CoreMethod method, Mi
       const qint64 i = now - idleSince_;
       const qint64 wait = std::min(t - std::min(i, w), hard - w);
       if (wait < 1) throw timedOut();
-      auto aw3 = call.waitFor(clk, Millis(wait));
-      const bool done = co_await aw3;
-      if (done) co_return call.take();
-      if (!*alive) throw timedOut();
+      if (co_await call.waitFor(clk, Millis(wait))) co_return call.take();
+      if (!alive) throw timedOut();
     }
   } catch (const TimeoutException& e) {
     logWarning(QStringLiteral("Core method %1 timed out after %2ms").arg(wire).arg(clk.monotonicMs() - started));
-    if (*alive) pending_.remove(id);
+    if (alive) pending_.remove(id);
     call.complete(Json());
     throw;
   } catch (const CoreMethodException&) {
-    if (*alive) pending_.remove(id);
+    if (alive) pending_.remove(id);
     throw;
   } catch (const std::exception& e) {
-    if (*alive) pending_.remove(id);
+    if (alive) pending_.remove(id);
     throw CoreMethodException("transport_error", "Unable to send " + wire + " to Core",
                               Json(compactError(e).toStdString()));
   }
@@ -160,8 +157,7 @@ void CoreRpcClient::onResponse(CoreMethodResponse response) {
   };
   auto job = std::make_shared<Job>(Job{spill_, std::move(response), *entry});
   [](std::shared_ptr<Job> job, decltype(settle) settleFn) -> QCoro::Task<void> {
-    auto task = job->spill->resolveSpilledResponse(job->response, job->pending.method);
-    CoreMethodResponse resolved = co_await task;
+    CoreMethodResponse resolved = co_await job->spill->resolveSpilledResponse(job->response, job->pending.method);
     if (!job->pending.completion.isDone()) settleFn(job->pending, resolved);
   }(std::move(job), settle);
 }
@@ -195,9 +191,8 @@ QCoro::Task<void> CoreRpcClient::close() {
   if (closed_) co_return;
   closed_ = true;
   failPending(CoreMethodException("transport_disconnected", "Core RPC client is closed"));
-  binding_.frames().unsubscribe(frameSub_);
-  binding_.events().unsubscribe(eventSub_);
-  frameSub_ = eventSub_ = 0;
+  frames_.reset();
+  transportEvents_.reset();
   co_return;
 }
 

@@ -61,10 +61,11 @@ class CoreRpcClient {
   QHash<QString, Pending> pending_;
   quint64 counter_ = 0;
   qint64 idleSince_ = 0;
-  int frameSub_ = 0;
-  int eventSub_ = 0;
+  Subscription frames_;
+  Subscription transportEvents_;
   bool closed_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Calls still waiting check it: the client may go while they wait.
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

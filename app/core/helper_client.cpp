@@ -264,10 +264,9 @@ QCoro::Task<HelperReadiness> HelperClient::readiness(bool logFailure, std::optio
   try {
     const int port = options_.readPort();
     const QByteArray target = "/ping?coreSha256=" + QUrl::toPercentEncoding(digest);
-    // Named: GCC 12 destroys an aggregate built inside a co_await expression twice.
-    Deadline deadline{Clock::now() + std::chrono::seconds(2), QStringLiteral("helper ping timed out")};
-    const LoopbackReply reply = co_await loopbackRequest(port, "GET", target, std::nullopt, options_.connectTimeout,
-                                                         std::move(deadline), cancel, true);
+    const LoopbackReply reply = co_await loopbackRequest(
+        port, "GET", target, std::nullopt, options_.connectTimeout,
+        Deadline{Clock::now() + std::chrono::seconds(2), QStringLiteral("helper ping timed out")}, cancel, true);
     const QString header = headerText(reply.protocolHeader);
     if (reply.status == 200) {
       if (!isValidUtf8(reply.body)) {

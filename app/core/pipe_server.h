@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "base/subscription.h"
+
 namespace veldra {
 
 enum class PipeEventKind { connected, message, disconnected, failed };
@@ -27,11 +29,10 @@ struct PipeEvent {
 class PipeServer {
  public:
   virtual ~PipeServer() = default;
-  // Starts the event stream; items arrive on the caller's thread, in order.
-  virtual void listen(std::function<void(const PipeEvent&)> onEvent, std::function<void(const QString&)> onError,
-                      std::function<void()> onEnd) = 0;
-  // Stops delivering events to the listener.
-  virtual void cancelListen() = 0;
+  // Starts the event stream; items arrive on the caller's thread, in order, until the
+  // returned handle goes.
+  virtual Subscription listen(std::function<void(const PipeEvent&)> onEvent,
+                              std::function<void(const QString&)> onError, std::function<void()> onEnd) = 0;
   // One call is one message; throws on failure.
   virtual void send(const QByteArray& data) = 0;
   // Ends the current client's connection; the server keeps listening.

@@ -440,11 +440,8 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
 
 namespace {
 QCoro::Task<CoreMethodResponse> readInWorker(QString path, CoreMethod method, std::optional<QString> id) {
-  auto job = [path, method, id] {
-    return std::make_shared<CoreMethodResponse>(readSpilledResponse(path, method, id));
-  };
-  auto task = runInWorker(std::move(job));
-  std::shared_ptr<CoreMethodResponse> shared = co_await task;
+  std::shared_ptr<CoreMethodResponse> shared = co_await runInWorker(
+      [path, method, id] { return std::make_shared<CoreMethodResponse>(readSpilledResponse(path, method, id)); });
   co_return std::move(*shared);
 }
 QCoro::Task<CoreMethodResponse> ready(std::shared_ptr<CoreMethodResponse> response) {
@@ -485,8 +482,7 @@ QCoro::Task<QString> SpilledResults::readSpilledText(QString path) const {
     }
     return out;
   };
-  auto task = runInWorker(std::move(job));
-  std::shared_ptr<const Outcome> outcome = co_await task;
+  std::shared_ptr<const Outcome> outcome = co_await runInWorker(std::move(job));
   removeQuietly(path);
   if (outcome->failure) std::rethrow_exception(outcome->failure);
   co_return QString(outcome->text);

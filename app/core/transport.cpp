@@ -11,13 +11,11 @@ std::exception_ptr stateError(const QString& message) { return std::make_excepti
 
 QString errorText(std::exception_ptr e) { return compactError(e); }
 
-// Detached work: the coroutine runs on its own, its failures are caught inside.
+// Detached work: the coroutine runs on its own, its failures are caught inside. The job
+// lives in this frame until its task ends.
 template <typename F>
 void spawn(F fn) {
-  [](F f) -> QCoro::Task<void> {
-    auto task = f();
-    co_await task;
-  }(std::move(fn));
+  [](F f) -> QCoro::Task<void> { co_await f(); }(std::move(fn));
 }
 }  // namespace
 
@@ -27,14 +25,12 @@ IpcCoreTransport::IpcCoreTransport(QString address, PipeBind bind, Clock* clock)
     : address_(std::move(address)), bind_(std::move(bind)), clock_(clock) {}
 
 IpcCoreTransport::~IpcCoreTransport() {
-  *alive_ = false;
+  lifetime_.end();
+  serverEvents_.reset();
   if (server_) {
-    server_->cancelListen();
-    auto server = server_;
-    spawn([server]() -> QCoro::Task<void> {
+    spawn([server = server_]() -> QCoro::Task<void> {
       try {
-        auto aw5 = server->close();
-        co_await aw5;
+        co_await server->close();
       } catch (...) {
       }
     });
@@ -44,57 +40,30 @@ IpcCoreTransport::~IpcCoreTransport() {
 QCoro::Task<void> IpcCoreTransport::open() {
   if (state_ == DesktopTransportState::closed) throw StateError("IPC transport is closed");
   if (failure_) std::rethrow_exception(failure_->error);
-  if (!opening_) {
-    opening_.emplace();
-    auto done = *opening_;
-    auto alive = alive_;
-    spawn([this, done, alive]() mutable -> QCoro::Task<void> {
-      try {
-        auto aw6 = openSequence();
-        co_await aw6;
-        done.complete(true);
-      } catch (...) {
-        done.fail(std::current_exception());
-      }
-    });
-  }
-  auto done = *opening_;
-  auto aw7 = done.wait();
-  co_await aw7;
+  if (!opening_) opening_ = Completion<>::from(openSequence());
+  const Completion<> opening = *opening_;
+  co_await opening.wait();
 }
 
 QCoro::Task<void> IpcCoreTransport::openSequence() {
-  auto alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   try {
     state_ = DesktopTransportState::starting;
-    auto aw8 = bind_(address_);
-    auto server = co_await aw8;
-    if (!*alive) {
-      auto aw9 = server->close();
-      co_await aw9;
-      throw StateError("IPC transport is closed");
-    }
-    if (state_ == DesktopTransportState::closed) {
-      auto aw10 = server->close();
-      co_await aw10;
+    auto server = co_await bind_(address_);
+    if (!alive || state_ == DesktopTransportState::closed) {
+      co_await server->close();
       throw StateError("IPC transport is closed");
     }
     server_ = server;
     state_ = DesktopTransportState::ready;
     logInfo("IPC Ready");
     events_.publish(TransportReady{});
-    server_->listen([this, alive](const PipeEvent& e) {
-          if (*alive) onNative(e);
-        },
-        [this, alive](const QString& error) {
-          if (*alive) fail(stateError(error));
-        },
-        [this, alive]() {
-          if (*alive) fail(stateError("IPC server stopped unexpectedly"));
-        });
+    serverEvents_ = server_->listen([this](const PipeEvent& e) { onNative(e); },
+                                    [this](const QString& error) { fail(stateError(error)); },
+                                    [this]() { fail(stateError("IPC server stopped unexpectedly")); });
   } catch (...) {
     auto error = std::current_exception();
-    if (*alive && state_ != DesktopTransportState::closed) fail(error);
+    if (alive && state_ != DesktopTransportState::closed) fail(error);
     throw;
   }
 }
@@ -171,42 +140,26 @@ QCoro::Task<TransportConnected> IpcCoreTransport::waitUntilConnected(Millis time
   if (failure_) std::rethrow_exception(failure_->error);
   if (state_ == DesktopTransportState::closed) throw StateError("IPC transport is closed");
   Completion<TransportConnected> done;
-  const int sub = events_.subscribe(
+  const Subscription listening = events_.subscribe(
       [done](const DesktopTransportEvent& e) mutable {
         if (auto* c = std::get_if<TransportConnected>(&e)) done.complete(*c);
         if (auto* f = std::get_if<TransportFailed>(&e)) done.fail(f->error);
       },
       nullptr, [done]() mutable { done.fail(std::make_exception_ptr(StateError("IPC transport is closed"))); });
-  auto alive = alive_;
-  auto aw11 = done.waitFor(clock(), timeout);
-  const bool finished = co_await aw11;
-  if (*alive) events_.unsubscribe(sub);
-  if (!finished) {
+  if (!co_await done.waitFor(clock(), timeout)) {
     throw TimeoutException(QStringLiteral("Core transport connection timed out"), timeout.count());
   }
   co_return done.get();
 }
 
 QCoro::Task<void> IpcCoreTransport::close() {
-  if (!closing_) {
-    closing_.emplace();
-    auto done = *closing_;
-    spawn([this, done]() mutable -> QCoro::Task<void> {
-      try {
-        auto aw12 = closeSequence();
-        co_await aw12;
-        done.complete(true);
-      } catch (...) {
-        done.fail(std::current_exception());
-      }
-    });
-  }
-  auto done = *closing_;
-  auto aw13 = done.wait();
-  co_await aw13;
+  if (!closing_) closing_ = Completion<>::from(closeSequence());
+  const Completion<> closing = *closing_;
+  co_await closing.wait();
 }
 
 QCoro::Task<void> IpcCoreTransport::closeSequence() {
+  const LifeWatch alive = lifetime_.watch();
   state_ = DesktopTransportState::closed;
   connection_.reset();
   std::exception_ptr failure;
@@ -215,15 +168,16 @@ QCoro::Task<void> IpcCoreTransport::closeSequence() {
   server_.reset();
   if (server) {
     try {
-      auto aw14 = server->close();
-      co_await aw14;
+      co_await server->close();
     } catch (...) {
       failure = std::current_exception();
     }
-    server->cancelListen();
+    if (alive) serverEvents_.reset();
   }
-  events_.close();
-  frames_.close();
+  if (alive) {
+    events_.close();
+    frames_.close();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -237,17 +191,15 @@ DesktopCoreTransportBinding::DesktopCoreTransportBinding(std::unique_ptr<IpcCore
 DesktopCoreTransportBinding::~DesktopCoreTransportBinding() { unbindCurrent(); }
 
 void DesktopCoreTransportBinding::bindCurrent() {
-  eventSub_ = transport_->events().subscribe([this](const DesktopTransportEvent& e) { events_.publish(e); },
-                                             [this](std::exception_ptr e) { events_.publishError(e); });
-  frameSub_ = transport_->frames().subscribe([this](const QByteArray& f) { frames_.publish(f); },
-                                             [this](std::exception_ptr e) { frames_.publishError(e); });
+  currentEvents_ = transport_->events().subscribe([this](const DesktopTransportEvent& e) { events_.publish(e); },
+                                                  [this](std::exception_ptr e) { events_.publishError(e); });
+  currentFrames_ = transport_->frames().subscribe([this](const QByteArray& f) { frames_.publish(f); },
+                                                  [this](std::exception_ptr e) { frames_.publishError(e); });
 }
 
 void DesktopCoreTransportBinding::unbindCurrent() {
-  if (!transport_) return;
-  transport_->events().unsubscribe(eventSub_);
-  transport_->frames().unsubscribe(frameSub_);
-  eventSub_ = frameSub_ = 0;
+  currentEvents_.reset();
+  currentFrames_.reset();
 }
 
 QCoro::Task<void> DesktopCoreTransportBinding::replace(std::unique_ptr<IpcCoreTransport> next) {
@@ -259,43 +211,34 @@ QCoro::Task<void> DesktopCoreTransportBinding::replace(std::unique_ptr<IpcCoreTr
   std::unique_ptr<IpcCoreTransport> old = std::move(transport_);
   transport_ = std::move(next);
   bindCurrent();
-  auto aw15 = old->close();
-  co_await aw15;  // the old one is closed while the new one is already bound
+  co_await old->close();  // the old one is closed while the new one is already bound
 }
 
 QCoro::Task<void> DesktopCoreTransportBinding::close() {
   if (!closing_) {
-    closing_.emplace();
-    auto done = *closing_;
-    spawn([this, done]() mutable -> QCoro::Task<void> {
+    auto sequence = [](DesktopCoreTransportBinding* self) -> QCoro::Task<void> {
       std::exception_ptr failure;
-      unbindCurrent();
+      self->unbindCurrent();
       try {
-        auto aw16 = transport_->close();
-        co_await aw16;
+        co_await self->transport_->close();
       } catch (...) {
         failure = std::current_exception();
       }
-      events_.close();
-      frames_.close();
-      if (failure) {
-        done.fail(failure);
-      } else {
-        done.complete(true);
-      }
-    });
+      self->events_.close();
+      self->frames_.close();
+      if (failure) std::rethrow_exception(failure);
+    };
+    closing_ = Completion<>::from(sequence(this));
   }
-  auto done = *closing_;
-  auto aw17 = done.wait();
-  co_await aw17;
+  const Completion<> closing = *closing_;
+  co_await closing.wait();
 }
 
 // ---- TransportConnectionWaiter --------------------------------------------------------
 
 TransportConnectionWaiter::TransportConnectionWaiter(Broadcast<DesktopTransportEvent>& events, Clock* clock,
-                                                     Millis limit)
-    : events_(&events) {
-  sub_ = events.subscribe(
+                                                     Millis limit) {
+  events_ = events.subscribe(
       [this](const DesktopTransportEvent& e) {
         if (done_.isDone()) return;
         if (auto* c = std::get_if<TransportConnected>(&e)) {
@@ -308,7 +251,6 @@ TransportConnectionWaiter::TransportConnectionWaiter(Broadcast<DesktopTransportE
       },
       nullptr,
       [this]() {
-        sub_ = 0;
         if (done_.isDone()) return;
         error_ = std::make_exception_ptr(StateError("Core transport closed before connection"));
         finish();
@@ -325,20 +267,19 @@ TransportConnectionWaiter::~TransportConnectionWaiter() { cancel(); }
 
 void TransportConnectionWaiter::finish() {
   timer_.cancel();
-  done_.complete(true);
+  done_.complete();
 }
 
 void TransportConnectionWaiter::cancel() {
   timer_.cancel();
-  if (sub_ != 0 && events_ != nullptr) events_->unsubscribe(sub_);
-  sub_ = 0;
+  events_.reset();
 }
 
 QCoro::Task<TransportConnected> TransportConnectionWaiter::future() {
-  auto aw18 = done_.wait();
-  co_await aw18;
+  co_await done_.wait();
   if (error_) std::rethrow_exception(error_);
-  co_return *connected_;
+  const TransportConnected connected = *connected_;  // co_return moves from a member
+  co_return connected;
 }
 
 }  // namespace veldra

@@ -69,15 +69,17 @@ class IpcCoreTransport {
   Broadcast<DesktopTransportEvent> events_;
   Broadcast<QByteArray> frames_;
   std::shared_ptr<PipeServer> server_;
-  std::optional<Completion<bool>> opening_;
-  std::optional<Completion<bool>> closing_;
+  Subscription serverEvents_;
+  std::optional<Completion<>> opening_;
+  std::optional<Completion<>> closing_;
   DesktopTransportState state_ = DesktopTransportState::idle;
   std::optional<TransportConnected> connection_;
   std::optional<TransportFailed> failure_;
   int counter_ = 0;
   std::optional<qint64> expectedPid_;
   bool refusedPeer_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Callbacks and detached work check it: the transport may go while they are pending.
+  Lifetime lifetime_;
 };
 
 class DesktopCoreTransportBinding {
@@ -104,9 +106,9 @@ class DesktopCoreTransportBinding {
   std::unique_ptr<IpcCoreTransport> transport_;
   Broadcast<DesktopTransportEvent> events_;
   Broadcast<QByteArray> frames_;
-  int eventSub_ = 0;
-  int frameSub_ = 0;
-  std::optional<Completion<bool>> closing_;
+  Subscription currentEvents_;
+  Subscription currentFrames_;
+  std::optional<Completion<>> closing_;
 };
 
 // Armed on the binding's event channel before the core is launched; ends by connection,
@@ -121,10 +123,9 @@ class TransportConnectionWaiter {
 
  private:
   void finish();
-  Broadcast<DesktopTransportEvent>* events_;
-  int sub_ = 0;
+  Subscription events_;
   TimerHandle timer_;
-  Completion<bool> done_;
+  Completion<> done_;
   std::optional<TransportConnected> connected_;
   std::exception_ptr error_;
 };

@@ -64,8 +64,7 @@ QCoro::Task<void> restore(Database& db, MigrationData data, LegacyIds legacyIds)
   for (const auto& g : data.proxyGroups) rows.proxyGroups.push_back(toCompanion(g));
   for (const auto& p : data.clashProviders) rows.clashProviders.push_back(toCompanion(p));
   rows.legacyIds = std::move(legacyIds);
-  auto task = restore(db, std::move(rows));
-  co_await task;
+  co_await restore(db, std::move(rows));
 }
 
 QCoro::Task<LegacyIds> restoredLegacyIds(Database& db) {

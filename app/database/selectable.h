@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/common_print.h"
+#include "base/subscription.h"
 #include "database/database.h"
 
 namespace veldra {
@@ -23,33 +24,25 @@ class Selectable {
   // The query travels into the task's frame: a temporary Selectable may die before it ends.
   QCoro::Task<std::vector<T>> get() const { return runQuery(query_); }
 
+  // Delivers until the returned handle goes; a query still running then delivers nothing.
   Subscription watch(std::function<void(std::vector<T>)> onData) const {
-    auto state = std::make_shared<State>(State{query_, std::move(onData), true});
-    deliver(state);
-    auto change = db_->onChange(tables_, [state] { deliver(state); });
-    auto holder = std::make_shared<Subscription>(std::move(change));
-    return Subscription([state, holder] {
-      state->alive = false;
-      holder->reset();
-    });
+    auto feed = std::make_shared<const Feed>(Feed{query_, std::move(onData)});
+    auto lifetime = std::make_shared<Lifetime>();
+    deliver(feed, lifetime->watch());
+    *lifetime += db_->onChange(tables_, [feed, alive = lifetime->watch()] { deliver(feed, alive); });
+    return Subscription([lifetime] { lifetime->end(); });
   }
 
  private:
-  struct State {
+  struct Feed {
     Query query;
     std::function<void(std::vector<T>)> onData;
-    bool alive;
   };
-  static QCoro::Task<std::vector<T>> runQuery(Query query) {
-    auto task = query();
-    auto rows = co_await task;
-    co_return rows;
-  }
-  static QCoro::Task<void> deliver(std::shared_ptr<State> state) {
+  static QCoro::Task<std::vector<T>> runQuery(Query query) { co_return co_await query(); }
+  static QCoro::Task<void> deliver(std::shared_ptr<const Feed> feed, LifeWatch alive) {
     try {
-      auto task = state->query();
-      auto rows = co_await task;
-      if (state->alive) state->onData(std::move(rows));
+      auto rows = co_await feed->query();
+      if (alive) feed->onData(std::move(rows));
     } catch (const std::exception& e) {
       logWarning("Watched query failed: " + compactError(e));
     }

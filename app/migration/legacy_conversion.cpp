@@ -210,8 +210,7 @@ MigrationData migrateLegacyConfig(Json configMap, const QString& sourcePath, con
 }
 
 QCoro::Task<MigrationData> oldToNowTask(Json configMap, AppPath& paths) {
-  auto task = convertLegacyData(std::move(configMap), LegacyIds(), paths);
-  LegacyConversion converted = co_await task;
+  LegacyConversion converted = co_await convertLegacyData(std::move(configMap), LegacyIds(), paths);
   MigrationData data = std::move(converted.data);
   co_return data;
 }

@@ -28,8 +28,7 @@ QCoro::Task<void> AppMigrationStore::setUpgradeVersion(qint64 version) {
 }
 
 QCoro::Task<bool> AppMigrationStore::saveConfig(Config config) {
-  auto task = preferences_.saveConfig(std::move(config));
-  co_return co_await task;
+  co_return co_await preferences_.saveConfig(std::move(config));
 }
 
 QCoro::Task<void> AppMigrationStore::clearClashConfig() { co_await preferences_.clearClashConfig(); }
@@ -39,8 +38,7 @@ QCoro::Task<bool> AppMigrationStore::isAvailable() { co_return co_await preferen
 QCoro::Task<LegacyIds> AppMigrationStore::legacyIds() { co_return co_await restoredLegacyIds(database_); }
 
 QCoro::Task<void> AppMigrationStore::restore(MigrationData data, LegacyIds ids) {
-  auto task = veldra::restore(database_, std::move(data), std::move(ids));
-  co_await task;
+  co_await veldra::restore(database_, std::move(data), std::move(ids));
 }
 
 Migration::Migration(MigrationStore& store, Conversion conversion) : store_(store), conversion_(std::move(conversion)) {
@@ -131,8 +129,7 @@ QCoro::Task<Config> Migration::migrateData(std::optional<Json> document, qint64 
         fold = true;
       }
       LegacyIds known = co_await store_.legacyIds();
-      auto task = conversion_(std::move(copy), known);
-      LegacyConversion converted = co_await task;
+      LegacyConversion converted = co_await conversion_(std::move(copy), known);
       data = std::move(converted.data);
       usedIds = std::move(converted.ids);
       // Every old id already has a recorded row: an earlier start restored these rows and

@@ -3,8 +3,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <coroutine>
 #include <memory>
+
+#include "base/completion.h"
 
 #ifndef VELDRA_IP_QUALITY_HOSTS
 // The six services in source order (a build setting).
@@ -277,9 +278,7 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
   std::vector<IpQualityFailure> failures;
   std::optional<TimerHandle> timer;
   bool settled = false;
-  std::optional<IpQuality> result;
-  std::exception_ptr error;
-  std::coroutine_handle<> waiter;
+  Completion<IpQuality> outcome;
 
   Lookup(HttpClient& c, QString address, CancelToken t, IpQualityEndpoints e)
       : client(c), ip(std::move(address)), token(std::move(t)), endpoints(std::move(e)) {}
@@ -312,8 +311,7 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
     std::exception_ptr failure;
     std::optional<IpQualityAnswer> answer;
     try {
-      auto task = query(self->client, source, self->ip, self->token, self->endpoints);
-      answer = co_await task;
+      answer = co_await query(self->client, source, self->ip, self->token, self->endpoints);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -350,19 +348,14 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
   void complete(std::optional<IpQuality> value, std::exception_ptr failure, bool abandonRest = false) {
     if (settled) return;
     settled = true;
-    result = std::move(value);
-    error = failure;
     // Abandons the queries still in flight; their failures arrive settled and are ignored.
     if (abandonRest) token.cancel();
-    if (auto w = std::exchange(waiter, {})) w.resume();
+    if (value) {
+      outcome.complete(std::move(*value));
+    } else {
+      outcome.fail(failure);
+    }
   }
-
-  struct Awaiter {
-    std::shared_ptr<Lookup> lookup;
-    bool await_ready() const noexcept { return lookup->settled; }
-    void await_suspend(std::coroutine_handle<> h) { lookup->waiter = h; }
-    void await_resume() const {}
-  };
 };
 
 }  // namespace
@@ -371,10 +364,7 @@ QCoro::Task<IpQuality> lookupIpQuality(HttpClient& client, QString ip, CancelTok
                                        IpQualityEndpoints endpoints) {
   auto lookup = std::make_shared<Lookup>(client, std::move(ip), std::move(cancelToken), std::move(endpoints));
   lookup->launch();
-  Lookup::Awaiter settled{lookup};  // named: an awaiter built inside co_await is destroyed twice
-  co_await settled;
-  if (lookup->error) std::rethrow_exception(lookup->error);
-  co_return *lookup->result;
+  co_return co_await lookup->outcome.wait();
 }
 
 }  // namespace veldra

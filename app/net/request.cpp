@@ -28,6 +28,7 @@ struct CancelToken::State {
   bool cancelled = false;
   int nextId = 0;
   std::map<int, std::function<void()>> callbacks;
+  Subscription parent;  // a child's link to its parent, ended with the child
 };
 
 CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
@@ -45,7 +46,7 @@ bool CancelToken::isCancelled() const { return state_->cancelled; }
 CancelToken CancelToken::child() const {
   CancelToken child;
   std::weak_ptr<State> weak = child.state_;
-  onCancel([weak] {
+  child.state_->parent = onCancel([weak] {
     if (auto s = weak.lock()) {
       CancelToken target;
       target.state_ = s;
@@ -55,17 +56,17 @@ CancelToken CancelToken::child() const {
   return child;
 }
 
-int CancelToken::onCancel(std::function<void()> callback) const {
+Subscription CancelToken::onCancel(std::function<void()> callback) const {
   if (state_->cancelled) {
     callback();
-    return -1;
+    return {};
   }
   const int id = state_->nextId++;
   state_->callbacks.emplace(id, std::move(callback));
-  return id;
+  return Subscription([weak = std::weak_ptr<State>(state_), id] {
+    if (auto state = weak.lock()) state->callbacks.erase(id);
+  });
 }
-
-void CancelToken::removeCallback(int id) const { state_->callbacks.erase(id); }
 
 // ---- responses and failures ------------------------------------------------------------
 
@@ -193,7 +194,7 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
   if (call.requestPath.isEmpty()) call.requestPath = redactedUrl(call.url);
   auto state = std::make_shared<HttpCallState>();
   std::optional<TimerHandle> total;
-  int cancelId = -1;
+  Subscription cancelled;
   if (call.totalLimit) {
     const qint64 ms = call.totalLimit->count();
     total = appClock().schedule(*call.totalLimit, [state, ms] {
@@ -201,18 +202,15 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
     });
   }
   if (call.cancelToken) {
-    cancelId = call.cancelToken->onCancel(
+    cancelled = call.cancelToken->onCancel(
         [state] { state->abort(HttpErrorKind::cancel, QStringLiteral("The request was cancelled")); });
   }
   struct Cleanup {
     std::optional<TimerHandle>& total;
-    const HttpCall& call;
-    int& cancelId;
     ~Cleanup() {
       if (total) total->cancel();
-      if (call.cancelToken && cancelId >= 0) call.cancelToken->removeCallback(cancelId);
     }
-  } cleanup{total, call, cancelId};
+  } cleanup{total};
 
   QList<QPair<QByteArray, QByteArray>> headers = options_.defaultHeaders;
   for (const auto& h : call.headers) {

@@ -21,6 +21,7 @@
 #include "base/clock.h"
 #include "base/enum_table.h"
 #include "base/exceptions.h"
+#include "base/subscription.h"
 #include "net/http_overrides.h"
 
 class QNetworkAccessManager;
@@ -34,9 +35,9 @@ class CancelToken {
   void cancel();
   bool isCancelled() const;
   CancelToken child() const;
-  // Called once on cancellation (at once when already cancelled); returns a removal id.
-  int onCancel(std::function<void()> callback) const;
-  void removeCallback(int id) const;
+  // Called once on cancellation (at once when already cancelled), unless the returned
+  // handle went first.
+  Subscription onCancel(std::function<void()> callback) const;
 
  private:
   struct State;

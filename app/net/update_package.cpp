@@ -16,7 +16,7 @@
 #include "base/local_config_encryption.h"
 #include "base/common_print.h"
 #include "net/request.h"
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 #ifndef VELDRA_UPDATE_SIGNER_SUBJECT
 #define VELDRA_UPDATE_SIGNER_SUBJECT "VELDRA"
@@ -103,21 +103,20 @@ QCoro::Task<bool> verifyInstallerSignature(QString path) {
 }
 
 QCoro::Task<void> clearUpdateDownloads(AppPath& paths) {
-  static SharedTask<bool> running;
-  if (!running.valid() || running.isDone()) {
-    auto run = [](AppPath* p) -> QCoro::Task<bool> {
+  static std::optional<Completion<>> running;
+  if (!running || running->isDone()) {
+    auto run = [](AppPath* p) -> QCoro::Task<void> {
       try {
         const QString folder = co_await p->updateDirPath();
         co_await safeDeletePath(folder);
       } catch (const FileSystemException& e) {
         logWarning(QStringLiteral("Clearing update downloads failed: ") + compactError(e));
       }
-      co_return true;
     };
-    running = SharedTask<bool>(run(&paths));
+    running = Completion<>::from(run(&paths));
   }
-  const SharedTask<bool> mine = running;
-  co_await mine.get();
+  const Completion<> mine = *running;
+  co_await mine.wait();
 }
 
 QString releaseAssetName(const QString& version, const QString& suffix) {

@@ -15,7 +15,7 @@
 #include "base/json.h"
 #include "base/local_config_encryption.h"
 #include "settings/preferences_layer.h"
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 namespace veldra {
 

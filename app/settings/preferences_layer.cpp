@@ -1,6 +1,6 @@
 #include "settings/preferences_layer.h"
 
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 namespace veldra {
 namespace {
@@ -22,26 +22,17 @@ void PreferencesLayer::setStore(std::shared_ptr<PreferencesStorePlatform> store)
 
 QCoro::Task<PreferencesLayer*> PreferencesLayer::getInstance() {
   static std::unique_ptr<PreferencesLayer> instance;
-  static SharedTask<PreferencesLayer*> pending;
+  // A failed opening is forgotten: the next call tries again.
+  static ResolveOnce<PreferencesLayer*> opened(
+      []() -> QCoro::Task<PreferencesLayer*> {
+        auto store = installedStore();
+        if (!store) throw AppException("The preferences store is not installed");
+        instance = co_await open(store);
+        co_return instance.get();
+      },
+      ResolveOnce<PreferencesLayer*>::Failure::retry);
   if (instance) co_return instance.get();
-  if (!pending.valid()) {
-    pending = SharedTask<PreferencesLayer*>([]() -> QCoro::Task<PreferencesLayer*> {
-      auto store = installedStore();
-      if (!store) throw AppException("The preferences store is not installed");
-      auto layer = co_await open(store);
-      instance = std::move(layer);
-      co_return instance.get();
-    }());
-  }
-  auto mine = pending;
-  std::exception_ptr failure;
-  try {
-    co_return co_await mine.get();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (pending.sameAs(mine)) pending = {};
-  std::rethrow_exception(failure);
+  co_return co_await opened.value();
 }
 
 QCoro::Task<std::unique_ptr<PreferencesLayer>> PreferencesLayer::open(std::shared_ptr<PreferencesStorePlatform> store) {

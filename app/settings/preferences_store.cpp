@@ -9,8 +9,11 @@
 
 namespace veldra {
 
-AtomicFilePreferencesStore::AtomicFilePreferencesStore(SharedTask<QString> path, QString prefix, Writer writer)
-    : path_(std::move(path)), prefix_(prefix.toStdString()), writer_(std::move(writer)) {
+AtomicFilePreferencesStore::AtomicFilePreferencesStore(Completion<QString> path, QString prefix, Writer writer)
+    : path_(std::move(path)),
+      prefix_(prefix.toStdString()),
+      writer_(std::move(writer)),
+      cache_([this] { return load(); }, ResolveOnce<std::shared_ptr<Json>>::Failure::retry) {
   if (!writer_) writer_ = [](QString file, QString text) { return writeAsStringAtomically(file, text); };
 }
 
@@ -50,24 +53,12 @@ QCoro::Task<bool> AtomicFilePreferencesStore::clear() {
 
 QCoro::Task<bool> AtomicFilePreferencesStore::clear(PreferencesFilter) { co_return co_await clear(); }
 
-QCoro::Task<std::shared_ptr<Json>> AtomicFilePreferencesStore::read() {
-  if (!cache_.valid()) cache_ = SharedTask<std::shared_ptr<Json>>(load());
-  auto pending = cache_;
-  std::exception_ptr failure;
-  try {
-    co_return co_await pending.get();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Forget the failed load so that the next read loads again.
-  if (cache_.sameAs(pending)) cache_ = {};
-  std::rethrow_exception(failure);
-}
+QCoro::Task<std::shared_ptr<Json>> AtomicFilePreferencesStore::read() { return cache_.value(); }
 
 QCoro::Task<std::shared_ptr<Json>> AtomicFilePreferencesStore::load() {
   std::exception_ptr failure;
   try {
-    const QString file = co_await path_.get();
+    const QString file = co_await path_.wait();
     auto job = [file]() -> Json {
       if (!QFileInfo::exists(file)) return Json::object();
       QFile f(file);
@@ -104,7 +95,7 @@ QCoro::Task<bool> AtomicFilePreferencesStore::update(std::function<void(Json&)> 
 QCoro::Task<bool> AtomicFilePreferencesStore::write(QString text) {
   std::exception_ptr failure;
   try {
-    const QString file = co_await path_.get();
+    const QString file = co_await path_.wait();
     co_await writer_(file, text);
     co_return true;
   } catch (...) {

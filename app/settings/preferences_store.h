@@ -16,7 +16,7 @@
 #include "base/app_path.h"
 #include "base/async.h"
 #include "base/json.h"
-#include "base/resolve_once.h"
+#include "base/completion.h"
 
 namespace veldra {
 
@@ -48,7 +48,7 @@ class AtomicFilePreferencesStore : public PreferencesStorePlatform {
   // Replaces the file's content; the default is writeAsStringAtomically.
   using Writer = std::function<QCoro::Task<void>(QString path, QString text)>;
 
-  explicit AtomicFilePreferencesStore(SharedTask<QString> path, QString prefix = kPreferencesKeyPrefix,
+  explicit AtomicFilePreferencesStore(Completion<QString> path, QString prefix = kPreferencesKeyPrefix,
                                       Writer writer = {});
 
   QCoro::Task<Json> getAll() override;
@@ -65,10 +65,11 @@ class AtomicFilePreferencesStore : public PreferencesStorePlatform {
   QCoro::Task<bool> write(QString text);
   bool matches(const std::string& key) const;
 
-  SharedTask<QString> path_;
+  Completion<QString> path_;
   std::string prefix_;
   Writer writer_;
-  SharedTask<std::shared_ptr<Json>> cache_;
+  // A failed load is forgotten so that the next read loads again.
+  ResolveOnce<std::shared_ptr<Json>> cache_;
   SerialQueue writes_;
 };
 

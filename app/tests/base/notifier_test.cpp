@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "base/fixed_list.h"
@@ -21,7 +22,7 @@ template <typename T>
 struct Watched {
   AutoDisposeNotifierMixin<T> notifier;
   int notified = 0;
-  NotifierSubscription subscription;
+  Subscription subscription;
   explicit Watched(T initial) : notifier(std::move(initial)) {
     subscription = notifier.listen([this](const T&) { ++notified; });
   }
@@ -71,18 +72,31 @@ TEST(Notifier, SetValueNotifiesWithoutComparingAndListenersCanLeave) {
   EXPECT_EQ(value.notified, 1);
 
   int seen = 0;
-  NotifierSubscription second;
+  Subscription second;
   second = value.notifier.listen([&](const int& v) {
     seen = v;
-    second.cancel();  // leaving while being notified
+    second.reset();  // leaving while being notified
   });
   value.notifier.setValue(6);
   value.notifier.setValue(7);
   EXPECT_EQ(seen, 6);
   EXPECT_EQ(value.notified, 3);
-  value.subscription.cancel();
+  value.subscription.reset();
   value.notifier.setValue(8);
   EXPECT_EQ(value.notified, 3);
+}
+
+// A handle that outlives its holder ends without touching it.
+TEST(Notifier, HandleMayOutliveTheHolder) {
+  auto holder = std::make_unique<AutoDisposeNotifierMixin<int>>(1);
+  int seen = 0;
+  Subscription subscription = holder->listen([&](const int& v) { seen = v; });
+  holder->setValue(2);
+  holder.reset();
+  EXPECT_TRUE(subscription.active());
+  subscription.reset();
+  EXPECT_FALSE(subscription.active());
+  EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class PreferencesStore : public ::testing::Test {
  protected:
   std::shared_ptr<AtomicFilePreferencesStore> makeStore(AtomicFilePreferencesStore::Writer writer = {}) {
-    return std::make_shared<AtomicFilePreferencesStore>(SharedTask<QString>::ready(file), kPreferencesKeyPrefix,
+    return std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(file), kPreferencesKeyPrefix,
                                                         std::move(writer));
   }
   QTemporaryDir dir;

@@ -32,7 +32,7 @@ struct Process {
       : encryption(std::make_shared<FixedKey>(keyFill, keyAvailable)),
         preferences(
             [path]() -> QCoro::Task<std::shared_ptr<PreferencesLayer>> {
-              auto store = std::make_shared<AtomicFilePreferencesStore>(SharedTask<QString>::ready(path));
+              auto store = std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(path));
               co_return std::shared_ptr<PreferencesLayer>(co_await PreferencesLayer::open(store));
             },
             encryption) {}

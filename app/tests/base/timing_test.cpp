@@ -140,7 +140,7 @@ TEST_F(Timing, RetryRunsAtMostThreeTimes200MsApart) {
   std::optional<int> result;
   auto always = [](const int&) { return true; };
   auto run = [&]() -> QCoro::Task<void> {
-    result = co_await retry<int>(attempt, always);  // named: no closure temporary inside co_await
+    result = co_await retry<int>(attempt, always);
   };
   auto task = run();
   clock.advance(Millis(1000));

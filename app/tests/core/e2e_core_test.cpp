@@ -109,7 +109,7 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   EXPECT_EQ(connected.generation, 1);
 
   Recorder recorder;
-  rig.events.addListener(&recorder);
+  const Subscription listening = rig.events.listen(recorder);
   EXPECT_EQ(rig.call(CoreMethod::coreInitialized), false);
   EXPECT_EQ(rig.call(CoreMethod::coreInit, {{"home-dir", rig.home.path().toStdString()},
                                             {"version", 1},
@@ -210,7 +210,6 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   } catch (const CoreMethodException& e) {
     EXPECT_EQ(e.code(), "config_rejected");
   }
-  rig.events.removeListener(&recorder);
 }
 
 TEST(E2eCoreTest, AForkedChildIsRefusedAndNeverHearsAnything) {

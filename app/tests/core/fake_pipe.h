@@ -10,11 +10,11 @@ namespace veldra::test {
 
 class FakePipeServer : public PipeServer {
  public:
-  void listen(std::function<void(const PipeEvent&)> onEvent, std::function<void(const QString&)>,
-              std::function<void()>) override {
+  Subscription listen(std::function<void(const PipeEvent&)> onEvent, std::function<void(const QString&)>,
+                      std::function<void()>) override {
     onEvent_ = std::move(onEvent);
+    return Subscription([this] { onEvent_ = nullptr; });
   }
-  void cancelListen() override { onEvent_ = nullptr; }
   void send(const QByteArray& data) override { sent.push_back(data); }
   void dropClient() override { ++dropped; }
   QCoro::Task<void> close() override {

@@ -305,11 +305,11 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
 
 struct Recorder : CoreEventListener {
   QStringList seen;
-  CoreEventManager* manager = nullptr;
+  Subscription listening;
   bool removeSelf = false;
   void onLoaded(const QString& p) override {
     seen << "loaded:" + p;
-    if (removeSelf) manager->removeListener(this);
+    if (removeSelf) listening.reset();
   }
   void onGeoUpdate(const GeoUpdateEvent& g) override { seen << QStringLiteral("geo:%1").arg(g.skipped); }
   void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
@@ -342,8 +342,8 @@ TEST(CoreEventsTest, RecordPayloadsAreReadBeforeListenersRun) {
   };
   CoreEventManager manager;
   Recorder first, second;
-  manager.addListener(&first);
-  manager.addListener(&second);
+  first.listening = manager.listen(first);
+  second.listening = manager.listen(second);
   for (const auto& e : coreEventsFromData(payload)) manager.sendEvent(e);
   manager.drain();
   const QStringList expected{"log:warning:hi", "request:r1:example.com", "dns:example.org:1.2.3.4"};
@@ -365,16 +365,33 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_TRUE(logs.contains("Unable to parse Core event: "));
   CoreEventManager manager;
   Recorder first, second;
-  first.manager = &manager;
   first.removeSelf = true;
-  manager.addListener(&first);
-  manager.addListener(&second);
+  first.listening = manager.listen(first);
+  second.listening = manager.listen(second);
   for (const auto& e : events) manager.sendEvent(e);
   manager.drain();
   EXPECT_EQ(first.seen, QStringList({"loaded:p1"}));
   EXPECT_EQ(second.seen, QStringList({"loaded:p1", "geo:0", "traffic:7/1"}));
   EXPECT_TRUE(logs.contains("Unable to dispatch Core event loaded: "));
   EXPECT_EQ(coreEventsFromData(Json::parse(R"({"type":"crash","data":"x"})")).size(), 1u);
+}
+
+// A listener whose handle goes while an earlier listener handles the same event is not
+// called for it.
+TEST(CoreEventsTest, AListenerLeftDuringAnEventIsNotCalled) {
+  struct Closer : CoreEventListener {
+    Subscription* other = nullptr;
+    void onLoaded(const QString&) override { other->reset(); }
+  };
+  CoreEventManager manager;
+  Closer closer;
+  Recorder later;
+  closer.other = &later.listening;
+  const Subscription closing = manager.listen(closer);
+  later.listening = manager.listen(later);
+  for (const auto& e : coreEventsFromData(Json::parse(R"([{"type":"loaded","data":"p1"}])"))) manager.sendEvent(e);
+  manager.drain();
+  EXPECT_TRUE(later.seen.isEmpty());
 }
 
 // A drain queued on the event loop finds the manager gone (the sanitizer run catches a write
@@ -386,7 +403,7 @@ TEST(CoreEventsTest, QueuedDeliveryOutlivesNoManager) {
   gone.reset();
   CoreEventManager manager;
   Recorder recorder;
-  manager.addListener(&recorder);
+  recorder.listening = manager.listen(recorder);
   manager.sendEvent(event);
   EXPECT_TRUE(test::spinUntil([&] { return !recorder.seen.isEmpty(); }));
   EXPECT_EQ(recorder.seen, QStringList({"loaded:p1"}));

@@ -54,6 +54,19 @@ TEST(DatabaseMapper, WatchFiresOncePerCommitOnTheUiThread) {
   EXPECT_EQ(sizes.size(), 3u);
 }
 
+// The first query of a watch is still running when its handle goes: nothing arrives.
+TEST(DatabaseMapper, WatchEndedWhileItsQueryRunsDeliversNothing) {
+  DbFile file;
+  Database db(file.path());
+  int deliveries = 0;
+  {
+    auto sub = db.rulesDao().queryGlobalRules().watch([&](std::vector<RawRule>) { ++deliveries; });
+  }
+  runSync(db.rulesDao().putRule(rule(1, "DIRECT")));
+  runSync(db.run([](Session&) {}));
+  EXPECT_EQ(deliveries, 0);
+}
+
 TEST(DatabaseMapper, BadRowsAreSkippedWithAWarning) {
   DbFile file;
   Database db(file.path());

@@ -44,7 +44,7 @@ struct Start {
                 co_await writeAsStringAtomically(path, text);
               };
               auto store = std::make_shared<AtomicFilePreferencesStore>(
-                  SharedTask<QString>::ready(home + "/preferences.json"), kPreferencesKeyPrefix, writer);
+                  Completion<QString>::ready(home + "/preferences.json"), kPreferencesKeyPrefix, writer);
               co_return std::shared_ptr<PreferencesLayer>(co_await PreferencesLayer::open(store));
             },
             encryption),

@@ -54,6 +54,25 @@ TEST(DownloadTarget, UserInformationBecomesBasicAuthorization) {
   EXPECT_THROW(downloadTarget(QStringLiteral("http://[::1")), FormatError);
 }
 
+TEST(CancelToken, CallbacksRunOnceUnlessTheirHandleWentFirst) {
+  CancelToken token;
+  int kept = 0;
+  int dropped = 0;
+  const Subscription keep = token.onCancel([&] { ++kept; });
+  Subscription drop = token.onCancel([&] { ++dropped; });
+  drop.reset();
+  const CancelToken child = token.child();
+  { const CancelToken gone = token.child(); }  // its link to the parent ends with it
+  token.cancel();
+  token.cancel();
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(dropped, 0);
+  EXPECT_TRUE(child.isCancelled());
+  int late = 0;
+  EXPECT_FALSE(token.onCancel([&] { ++late; }).active());  // already cancelled: at once
+  EXPECT_EQ(late, 1);
+}
+
 TEST(DecompressUnlabeled, InflatesOnlyRealGzipAndZlib) {
   const QByteArray text = QByteArray("proxies: []\n").repeated(50);
   EXPECT_EQ(decompressUnlabeled(compress(text, true)), text);

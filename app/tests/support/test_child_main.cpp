@@ -20,7 +20,7 @@ using namespace veldra;
 namespace {
 
 QCoro::Task<void> writeForever(QString file) {
-  AtomicFilePreferencesStore store(SharedTask<QString>::ready(file));
+  AtomicFilePreferencesStore store(Completion<QString>::ready(file));
   for (int i = 1;; ++i) {
     // Large enough that a kill lands inside a write now and then.
     const QString payload = QString::number(i) + ":" + QString(1 << 18, QChar('a' + i % 26));

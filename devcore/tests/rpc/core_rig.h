@@ -100,6 +100,7 @@ struct CoreRig {
   std::unique_ptr<CoreRpcClient> client;
   CoreEventManager eventManager;
   Events events;
+  Subscription listening;
 
   // `initialise` false leaves the core waiting for "core.init".
   explicit CoreRig(QStringList switches = {}, bool initialise = true) {
@@ -109,7 +110,7 @@ struct CoreRig {
     spill = std::make_shared<SpilledResults>(home.path(), [k] { return std::optional<QByteArray>(k); });
     test::runSync(binding.open());
     client = std::make_unique<CoreRpcClient>(binding, spill, &eventManager);
-    eventManager.addListener(&events);
+    listening = eventManager.listen(events);
     switches.prepend(binding.transport().address());
     core.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     core.start(VELDRA_OUT_DIR "/VELDRACore", switches);
@@ -125,7 +126,7 @@ struct CoreRig {
                                 {"config-encryption-key", key.toBase64().toStdString()}});
   }
   ~CoreRig() {
-    eventManager.removeListener(&events);
+    listening.reset();
     test::runSync(client->close());
     core.kill();
     core.waitForFinished(5000);
