@@ -16,7 +16,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/order_keys.h"
-#include "database/daos.h"
+#include "database/profiles_dao.h"
+#include "database/rules_dao.h"
 
 using namespace veldra;
 

@@ -4,6 +4,16 @@
 
 namespace veldra {
 
+Columns RawClashProvider::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("kind"), kind},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("url"), url},
+          {QStringLiteral("behavior"), sqlText(behavior)},
+          {QStringLiteral("format"), sqlText(format)},
+          {QStringLiteral("order"), sqlInt(order)}};
+}
+
 namespace {
 template <typename E>
 std::optional<QString> checkedName(const std::optional<QString>& text, const char* column) {

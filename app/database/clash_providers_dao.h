@@ -1,15 +1,31 @@
 #pragma once
-// Access object of the rule providers table; the downloaded rule files live in the providers folder.
+// The rule providers table: its row record, access object and conversions; the downloaded
+// rule files live in the providers folder.
 
+#include <QString>
+
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "database/database.h"
-#include "database/rows.h"
 #include "database/selectable.h"
 #include "models/clash_provider.h"
 
 namespace veldra {
+
+struct RawClashProvider {
+  std::int64_t id = 0;
+  QString kind = QStringLiteral("rule");
+  QString label;
+  QString url;
+  std::optional<QString> behavior;
+  std::optional<QString> format;
+  std::optional<std::int64_t> order;
+  bool operator==(const RawClashProvider&) const = default;
+
+  Columns toColumns() const;
+};
 
 // Missing behaviour reads as classical and a missing format as yaml; the kind is dropped.
 ClashProvider toClashProvider(const RawClashProvider& row);

@@ -4,11 +4,15 @@
 #include <QFileInfo>
 
 #include "database/clash_providers_dao.h"
-#include "database/daos.h"
+#include "database/custom_proxies_dao.h"
 #include "database/icon_records_dao.h"
 #include "database/icon_sets_dao.h"
 #include "database/ip_qualities_dao.h"
 #include "database/mitm_modules_dao.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_dialers_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
 #include "database/scripts_dao.h"
 
 namespace veldra {

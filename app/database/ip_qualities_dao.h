@@ -1,7 +1,11 @@
 #pragma once
 // Access object of the IP-quality cache: one lookup result per address with its time.
 
+#include <QDateTime>
+#include <QString>
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 

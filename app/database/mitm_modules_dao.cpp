@@ -1,5 +1,7 @@
 #include "database/mitm_modules_dao.h"
 
+#include "database/column_forms.h"
+
 namespace veldra {
 
 Columns RawMitmModule::toColumns() const {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "database/database.h"
-#include "database/rows.h"
 #include "database/selectable.h"
 #include "models/mitm_module.h"
 

@@ -1,9 +1,5 @@
 #include "database/restore.h"
 
-#include "database/clash_providers_dao.h"
-#include "database/daos.h"
-#include "database/scripts_dao.h"
-
 namespace veldra {
 
 namespace {

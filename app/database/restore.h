@@ -2,8 +2,16 @@
 // Writes migrated legacy data into the database in one transaction, then purges the rows
 // that data left without their owner. It adds and updates rows; it never replaces the file.
 
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "database/clash_providers_dao.h"
 #include "database/database.h"
-#include "database/rows.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
+#include "database/scripts_dao.h"
 #include "models/migration_data.h"
 
 namespace veldra {

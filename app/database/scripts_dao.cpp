@@ -2,6 +2,14 @@
 
 namespace veldra {
 
+Columns RawScript::toColumns() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("last_update_time"), lastUpdateTime},
+          {QStringLiteral("url"), sqlText(url)},
+          {QStringLiteral("order"), sqlInt(order)}};
+}
+
 Script toScript(const RawScript& row) {
   Script s;
   s.id = row.id;

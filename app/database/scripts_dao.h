@@ -1,15 +1,29 @@
 #pragma once
-// Access object of the scripts table; the script texts live in the scripts folder.
+// The scripts table: its row record, access object and conversions; the script texts live
+// in the scripts folder.
 
+#include <QString>
+
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "database/database.h"
-#include "database/rows.h"
 #include "database/selectable.h"
 #include "models/script.h"
 
 namespace veldra {
+
+struct RawScript {
+  std::int64_t id = 0;
+  QString label;
+  std::int64_t lastUpdateTime = 0;  // whole seconds
+  std::optional<QString> url;
+  std::optional<std::int64_t> order;
+  bool operator==(const RawScript&) const = default;
+
+  Columns toColumns() const;
+};
 
 // Times are stored as whole seconds and read back in local time.
 Script toScript(const RawScript& row);

@@ -2,6 +2,7 @@
 // A custom profile's proxy group: every core option plus the application's own fields,
 // the exact core definition it compiles to, and its YAML editing.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -3,8 +3,7 @@
 // co_await statement twice); these paths once corrupted the heap.
 
 #include "base/clock.h"
-#include "base/local_config_encryption.h"
-#include "database/daos.h"
+#include "database/custom_proxies_dao.h"
 #include "database/icon_records_dao.h"
 #include "database/ip_qualities_dao.h"
 #include "db_fixture.h"
@@ -14,12 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::DbFile;
+using test::FixedKey;
 using test::runSync;
-
-class FixedKey : public ConfigKeyLoader {
- public:
-  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x05'); }
-};
 
 QString longUrl(int i) { return QStringLiteral("https://icons.example.org/sets/a-long-icon-name-%1.png").arg(i); }
 

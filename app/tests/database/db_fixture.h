@@ -1,5 +1,6 @@
 #pragma once
-// Temporary database files and a raw SQLite handle for arranging and inspecting them.
+// Temporary database files and a raw SQLite handle for arranging and inspecting them; a
+// fixed local key and a stored profile row for the tests that need one.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
+#include "base/local_config_encryption.h"
 #include "database/database.h"
+#include "database/profiles_dao.h"
 #include "support/test_support.h"
 
 namespace veldra::test {
@@ -44,5 +50,22 @@ class DbFile {
  private:
   QTemporaryDir dir_;
 };
+
+class FixedKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x07'); }
+};
+
+// A custom profile with one selected proxy and one unfolded group.
+inline RawProfile profileRow(std::int64_t id, std::optional<std::int64_t> order = std::nullopt) {
+  RawProfile p;
+  p.id = id;
+  p.type = ProfileType::custom;
+  p.label = QStringLiteral("p%1").arg(id);
+  p.order = order;
+  p.selectedMap = {{"G", "a"}};
+  p.unfoldSet = {"G"};
+  return p;
+}
 
 }  // namespace veldra::test

@@ -1,6 +1,7 @@
 #include <QThread>
 
-#include "database/daos.h"
+#include "database/profiles_dao.h"
+#include "database/rules_dao.h"
 #include "db_fixture.h"
 
 namespace veldra {

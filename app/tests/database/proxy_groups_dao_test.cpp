@@ -1,10 +1,12 @@
-#include "database/daos.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
 #include "db_fixture.h"
 
 namespace veldra {
 namespace {
 
 using test::DbFile;
+using test::profileRow;
 using test::runSync;
 
 RawProfile customProfile(std::int64_t id) {
@@ -138,6 +140,44 @@ TEST(ProxyGroupRows, ColumnsWinOverTheDefinitionAndEmptyOptionsAreAnEmptyObject)
   EXPECT_EQ(c.order, QString("k"));
   EXPECT_EQ(c.type, "select");
   EXPECT_EQ(toProxyGroup(c).order, QString("k"));
+}
+
+TEST(DatabaseProxyGroups, ListsKeepNullAndDamagedOptionsFallBack) {
+  DbFile file;
+  Database db(file.path());
+  for (int id : {1, 2}) runSync(db.profilesDao().put(profileRow(id)));
+  RawProxyGroup g;
+  g.id = 5;
+  g.name = "G";
+  g.proxies = QStringList{"a", "b"};
+  g.definition = R"({"timeout":5000})";
+  g.order = "b";
+  RawProxyGroup h = g;
+  h.id = 6;
+  h.name = "H";
+  h.proxies.reset();
+  h.order.reset();
+  Batch batch;
+  db.proxyGroupsDao().setProfileGroupsWithBatch(1, batch, {h, g});
+  runSync(db.execute(std::move(batch)));
+  EXPECT_EQ(file.one("SELECT ifnull(proxies, 'NULL') FROM proxy_groups WHERE id = 6"), "NULL");
+  file.raw({"INSERT INTO proxy_groups (id, profile_id, name, type, use, definition) VALUES (7, 2, 'X', 'select', "
+            "'oops', 'oops')"});
+  test::LogCapture log;
+  auto rows = runSync(db.proxyGroupsDao().query(1).get());
+  ASSERT_EQ(rows.size(), 2u);
+  g.profileId = 1;
+  EXPECT_EQ(rows[0], g);  // keyed groups first, NULL keys last
+  EXPECT_EQ(rows[1].id, 6);
+  rows = runSync(db.proxyGroupsDao().query(2).get());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].use, QStringList{});
+  EXPECT_EQ(rows[0].definition, "{}");
+  EXPECT_TRUE(log.contains("Discarded damaged proxy group options and restored defaults: "));
+  EXPECT_EQ(runSync(db.proxyGroupsDao().names(1)), QSet<QString>{"X"});
+  EXPECT_EQ(runSync(db.proxyGroupsDao().profileGroupsCount(1).get()), std::vector<std::int64_t>{2});
+  runSync(db.proxyGroupsDao().delAll({5, 7}));
+  EXPECT_EQ(runSync(db.proxyGroupsDao().names()), QSet<QString>{"H"});
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "database/daos.h"
 #include "database/restore.h"
 #include "db_fixture.h"
 

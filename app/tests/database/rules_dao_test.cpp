@@ -1,10 +1,13 @@
-#include "database/daos.h"
+#include "database/profiles_dao.h"
+#include "database/rules_dao.h"
 #include "db_fixture.h"
 
 namespace veldra {
 namespace {
 
 using test::DbFile;
+using test::FixedKey;
+using test::profileRow;
 using test::runSync;
 
 RawProfile storedProfile(std::int64_t id, ProfileType type) {
@@ -18,6 +21,15 @@ RawProfile storedProfile(std::int64_t id, ProfileType type) {
 Rule ruleLine(std::int64_t id, std::optional<std::int64_t> profileId, const QString& line) {
   Rule r = Rule::parse(line, id);
   r.profileId = profileId;
+  return r;
+}
+
+RawRule rule(std::int64_t id, QString target) {
+  RawRule r;
+  r.id = id;
+  r.ruleAction = RuleAction::DOMAIN_SUFFIX;
+  r.content = QStringLiteral("r%1.com").arg(id);
+  r.ruleTarget = std::move(target);
   return r;
 }
 
@@ -75,6 +87,34 @@ TEST(RulesDaoProviders, RenameAndUseOfARuleProviderCountOnlyCustomProfilesOwnRul
   EXPECT_EQ(toRule(stored[0]), expected);
   EXPECT_EQ(toCompanion(rules[5], 2).profileId, 2);
   EXPECT_EQ(toCompanion(rules[5]).profileId, std::nullopt);
+}
+
+TEST(DatabaseRules, ResavingAListKeepsTheDisabledMarksOfRulesThatStay) {
+  DbFile file;
+  LocalConfigEncryption encryption(std::make_shared<FixedKey>());
+  Database db(file.path(), &encryption);
+  runSync(db.profilesDao().put(profileRow(1)));
+  Batch first;
+  db.rulesDao().setProfileRulesWithBatch(1, first, {rule(10, "a"), rule(11, "b"), rule(12, "c")});
+  runSync(db.execute(std::move(first)));
+  runSync(db.rulesDao().putDisabled(1, 11));
+  runSync(db.rulesDao().putDisabled(1, 11));  // already stored: still one row
+  runSync(db.rulesDao().putDisabled(1, 12));
+
+  Batch again;  // 12 removed, 13 new, 11 edited and moved first
+  db.rulesDao().setProfileRulesWithBatch(1, again, {rule(11, "changed"), rule(10, "a"), rule(13, "d")});
+  runSync(db.execute(std::move(again)));
+
+  std::vector<std::int64_t> ids;
+  for (const auto& r : runSync(db.rulesDao().queryProfileRules(1).get())) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{11, 10, 13}));
+  EXPECT_EQ(runSync(db.rulesDao().queryDisabledRuleIds(1).get()), std::vector<std::int64_t>{11});
+  ids.clear();
+  for (const auto& r : runSync(db.rulesDao().queryAddedRules(1).get())) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 13}));
+  EXPECT_EQ(runSync(db.rulesDao().renameRuleTarget(1, "z", "changed")), 1);
+  EXPECT_EQ(runSync(db.rulesDao().targetsNaming({"z", "a", "none"})),
+            (std::map<std::int64_t, QSet<QString>>{{1, {"z", "a"}}}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "database/daos.h"
+#include "database/rules_dao.h"
 #include "database/schema.h"
 #include "db_fixture.h"
 

@@ -1,0 +1,50 @@
+#pragma once
+// Column forms shared by several tables: JSON text lists and maps, stored enumeration
+// names, and the statement pieces the access objects have in common.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/enum_table.h"
+#include "base/json.h"
+#include "database/sql.h"
+
+namespace veldra {
+
+// Converters shared by several tables; damaged text falls back with a warning.
+QString writeStringMap(const std::vector<std::pair<QString, QString>>& map);
+std::vector<std::pair<QString, QString>> readStringMap(Session& s, const QString& text);
+QString writeStringList(const QStringList& list);
+QStringList readStringList(Session& s, const QString& text, const QString& subject = QStringLiteral("string list"));
+QStringList readStringSet(Session& s, const QString& text);
+// A list column that may be NULL.
+SqlValue sqlList(const std::optional<QStringList>& list);
+
+Json parseJsonText(const QString& text);
+
+// An enumeration stored by identifier name; an unknown name makes the row unreadable.
+template <typename E>
+E readEnum(SQLite::Statement& st, const char* column) {
+  const QString name = readText(st, column);
+  if (auto v = enumFromName<E>(name)) return *v;
+  throw RowException(QStringLiteral("%1: `%2` is not a known name").arg(column, name));
+}
+
+// Order keys ascending; rows without a key last.
+inline const QString kOrderKeyOrder = QStringLiteral(" ORDER BY \"order\" ASC NULLS LAST");
+
+// "?, ?, ?" for n parameters.
+QString sqlMarks(std::size_t n);
+
+// Renames a name held in `column` of one profile's rows of `table`; the count of rows
+// changed. Marks the table only when a row changed. Runs inside the caller's job.
+int renameInProfile(Session& s, const TableDef& table, const QString& column, std::int64_t profileId,
+                    const QString& newName, const QString& oldName);
+
+}  // namespace veldra
