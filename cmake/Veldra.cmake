@@ -9,6 +9,8 @@ if(NOT TARGET veldra_options)
   target_compile_options(veldra_options INTERFACE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endif()
 
+option(VELDRA_UNITY_TESTS "Compile test executables as unity builds" ON)
+
 function(veldra_glob_sources out)
   set(files)
   foreach(dir IN LISTS ARGN)
@@ -52,6 +54,9 @@ function(veldra_add_test_area name dir)
   target_compile_definitions(${name} PRIVATE VELDRA_OUT_DIR="${VELDRA_OUT}"
     VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   veldra_precompile(${name})
+  # Test files share their heavy headers: compiled a few at a time in one unit (each file
+  # keeps its helpers in an anonymous namespace named after nothing else's).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 6)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -8,15 +8,12 @@
 #include "base/text_utils.h"
 #include "compile/profile_compile.h"
 #include "support/test_support.h"
+#include "compile/compile_test_support.h"
 
 namespace veldra {
 namespace {
 
-QStringList keysOf(const Json& j) {
-  QStringList out;
-  for (const auto& [k, v] : j.items()) out << fromStd(k);
-  return out;
-}
+using test::keysOf;
 
 MakeRealProfileState baseState(const char* yaml) {
   MakeRealProfileState s;

@@ -3,6 +3,7 @@
 #include "base/exceptions.h"
 #include "base/plain_yaml.h"
 #include "models/proxy_group.h"
+#include "compile/compile_test_support.h"
 
 namespace veldra {
 namespace {
@@ -16,11 +17,7 @@ ProxyGroup group(GroupType type) {
   return g;
 }
 
-QStringList keysOf(const Json& j) {
-  QStringList out;
-  for (const auto& [k, v] : j.items()) out << fromStd(k);
-  return out;
-}
+using test::keysOf;
 
 TEST(ProxyGroupTest, DefinitionWritesOnlyTheOptionsOfItsType) {
   ProxyGroup g = group(GroupType::URLTest);

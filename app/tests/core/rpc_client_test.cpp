@@ -303,7 +303,7 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
   }
 }
 
-struct Recorder : CoreEventListener {
+struct OrderRecorder : CoreEventListener {
   QStringList seen;
   Subscription listening;
   bool removeSelf = false;
@@ -341,7 +341,7 @@ TEST(CoreEventsTest, RecordPayloadsAreReadBeforeListenersRun) {
       {{"type", "dns"}, {"data", q.toJson()}},
   };
   CoreEventManager manager;
-  Recorder first, second;
+  OrderRecorder first, second;
   first.listening = manager.listen(first);
   second.listening = manager.listen(second);
   for (const auto& e : coreEventsFromData(payload)) manager.sendEvent(e);
@@ -364,7 +364,7 @@ TEST(CoreEventsTest, DecodesInOrderAndKeepsGoingAfterFailures) {
   EXPECT_EQ(logs.lines(LogLevel::error).size(), 1);
   EXPECT_TRUE(logs.contains("Unable to parse Core event: "));
   CoreEventManager manager;
-  Recorder first, second;
+  OrderRecorder first, second;
   first.removeSelf = true;
   first.listening = manager.listen(first);
   second.listening = manager.listen(second);
@@ -385,7 +385,7 @@ TEST(CoreEventsTest, AListenerLeftDuringAnEventIsNotCalled) {
   };
   CoreEventManager manager;
   Closer closer;
-  Recorder later;
+  OrderRecorder later;
   closer.other = &later.listening;
   const Subscription closing = manager.listen(closer);
   later.listening = manager.listen(later);
@@ -402,7 +402,7 @@ TEST(CoreEventsTest, QueuedDeliveryOutlivesNoManager) {
   gone->sendEvent(event);
   gone.reset();
   CoreEventManager manager;
-  Recorder recorder;
+  OrderRecorder recorder;
   recorder.listening = manager.listen(recorder);
   manager.sendEvent(event);
   EXPECT_TRUE(test::spinUntil([&] { return !recorder.seen.isEmpty(); }));

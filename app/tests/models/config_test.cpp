@@ -2,11 +2,14 @@
 
 #include "models/config.h"
 #include "support/test_support.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using test::J;
+using test::js;
+
 using D = DnsOverrideKey;
 
 TEST(Config, EmptyObjectIsTheElevenKeyDefault) {

@@ -7,11 +7,14 @@
 #include "models/network_probe.h"
 #include "models/record_json.h"
 #include "models/traffic.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json js(const char* text) { return parseJson(QByteArray(text)); }
+using test::J;
+using test::js;
+
 
 template <typename T>
 void expectRoundTrip(const T& record) {

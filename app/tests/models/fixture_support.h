@@ -1,5 +1,5 @@
 #pragma once
-// Reads the sample core JSON under tests/fixtures/records.
+// Sample core JSON under tests/fixtures/records, and JSON literals of the model tests.
 
 #include <QFile>
 #include <QString>
@@ -13,5 +13,10 @@ inline Json recordsFixture(const char* name) {
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture");
   return parseJson(file.readAll());
 }
+
+// A JSON literal, read strictly by the JSON library.
+inline Json J(const char* text) { return Json::parse(text); }
+// A JSON literal, read the way the application reads the core's answers.
+inline Json js(const char* text) { return parseJson(QByteArray(text)); }
 
 }  // namespace veldra::test

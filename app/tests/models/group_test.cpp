@@ -8,7 +8,9 @@
 namespace veldra {
 namespace {
 
-Json js(const char* text) { return parseJson(QByteArray(text)); }
+using test::J;
+using test::js;
+
 
 // The core's proxy table turned into groups the way the group builder does it: group
 // entries in the core's order, member names replaced by the members' objects.

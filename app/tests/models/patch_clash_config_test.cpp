@@ -5,11 +5,14 @@
 #include <functional>
 
 #include "models/patch_clash_config.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using test::J;
+using test::js;
+
 using G = GeneralOverrideKey;
 using T = TunOverrideKey;
 

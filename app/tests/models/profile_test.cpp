@@ -3,11 +3,14 @@
 #include "base/clock.h"
 #include "models/profile.h"
 #include "support/test_support.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json js(const char* text) { return parseJson(QByteArray(text)); }
+using test::J;
+using test::js;
+
 
 Profile fullProfile() {
   Profile p = Profile::normal(QString(" Work "), "https://user:pw@sub.example.com/api?token=secret");

@@ -5,11 +5,14 @@
 #include "models/provider_options.h"
 #include "models/section_overrides.h"
 #include "models/sniffer.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using test::J;
+using test::js;
+
 using D = DnsOverrideKey;
 using S = SnifferOverrideKey;
 using N = NtpOverrideKey;

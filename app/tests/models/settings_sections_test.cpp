@@ -6,11 +6,14 @@
 #include "models/network_props.h"
 #include "models/theme_props.h"
 #include "models/vpn_props.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using test::J;
+using test::js;
+
 
 std::vector<DashboardWidget> cards(const char* list) {
   const Json j = J(list);

@@ -5,11 +5,14 @@
 #include "models/config.h"
 #include "models/profile_overrides.h"
 #include "support/test_support.h"
+#include "models/fixture_support.h"
 
 namespace veldra {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using test::J;
+using test::js;
+
 
 // Every section reads tolerantly: a damaged value takes its default, the rest stays, and
 // exactly one warning names the label and the dropped path.

@@ -6,7 +6,9 @@
 namespace veldra {
 namespace {
 
-Json js(const char* text) { return parseJson(QByteArray(text)); }
+using test::J;
+using test::js;
+
 
 QString failureOf(const Json& j) {
   try {

@@ -151,11 +151,6 @@ TEST(DevCoreConversionsTest, FilterValidateReportsBadExpressionsByIndex) {
   EXPECT_EQ(rig.failure(CoreMethod::filterValidate, {{"filters", "a"}}), "invalid_arguments");
 }
 
-quint16 closedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
 
 TEST(DevCoreConversionsTest, ClientRequestGoesOutDirectlyAndAnswersInBase64) {
   LocalHttp http;

@@ -157,4 +157,11 @@ struct CoreRig {
   }
 };
 
+// A loopback port that nothing listens on (taken and given back at once).
+inline quint16 closedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}
+
 }  // namespace veldra::devtest

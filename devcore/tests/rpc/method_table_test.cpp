@@ -8,7 +8,7 @@ namespace veldra::devtest {
 namespace {
 
 // Port 0: starting the listener never takes a fixed port of the machine.
-const QByteArray kConfig = "mixed-port: 0\nproxies:\n  - {name: a, type: ss}\n"
+const QByteArray kTableConfig = "mixed-port: 0\nproxies:\n  - {name: a, type: ss}\n"
                            "proxy-groups:\n  - {name: G, type: select, proxies: [a, DIRECT]}\n";
 
 TEST(DevCoreMethodTableTest, BeforeInitOnlyTheCoreQueriesAnswer) {
@@ -62,7 +62,7 @@ TEST(DevCoreMethodTableTest, EveryMethodOfTheListHasItsHandler) {
       {CoreMethod::message, "unknown_method"},
   };
   CoreRig rig;
-  rig.write("config.yaml", kConfig, true);
+  rig.write("config.yaml", kTableConfig, true);
   for (const auto& [method, name] : EnumNames<CoreMethod>::table) {
     // "core.init" ran in the rig; "core.crash" ends the process (the application's tests cover it).
     if (method == CoreMethod::coreInit || method == CoreMethod::coreCrash) continue;

@@ -7,11 +7,6 @@
 namespace veldra::devtest {
 namespace {
 
-quint16 closedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
 
 const QByteArray kConfig =
     "proxies:\n  - {name: p1, type: ss, server: 127.0.0.1, port: 1}\n"
