@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/common_print.h"
+#include "base/subscription.h"
 #include "database/schema.h"
 #include "database/sql.h"
 
@@ -40,26 +41,6 @@ class MitmModulesDao;
 class IconSetsDao;
 class IconRecordsDao;
 class IpQualitiesDao;
-
-// Keeps a change subscription alive; dropping it unsubscribes.
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& o) noexcept : cancel_(std::exchange(o.cancel_, nullptr)) {}
-  Subscription& operator=(Subscription&& o) noexcept {
-    reset();
-    cancel_ = std::exchange(o.cancel_, nullptr);
-    return *this;
-  }
-  ~Subscription() { reset(); }
-  void reset() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
 
 class Database {
  public:
