@@ -1,0 +1,167 @@
+#include "state/collections/profiles.h"
+
+#include <algorithm>
+
+#include "database/daos.h"
+
+namespace veldra::state {
+
+const Provider<Database*> databaseProvider("databaseProvider", Lifespan::keepAlive, [](Ref&) -> Database* {
+  throw std::logic_error("the database is installed at start-up");
+});
+
+namespace {
+
+ProfileList toProfiles(const std::vector<RawProfile>& rows) {
+  ProfileList out;
+  out.reserve(static_cast<qsizetype>(rows.size()));
+  for (const auto& row : rows) out << toProfile(row);
+  return out;
+}
+
+QCoro::Task<void> reportFailure(QCoro::Task<void> task) {
+  try {
+    co_await task;
+  } catch (...) {
+    reportOptimisticFailure(std::current_exception());
+  }
+}
+
+}  // namespace
+
+Stream<ProfileList> ProfilesStream::stream() {
+  Database* db = ref().read(databaseProvider);
+  return [db](std::function<void(ProfileList)> onData, std::function<void(std::exception_ptr)>) {
+    return db->profilesDao().query().watch([onData](std::vector<RawProfile> rows) { onData(toProfiles(rows)); });
+  };
+}
+
+ProfileList Profiles::build() {
+  db_ = ref().read(databaseProvider);
+  writes_ = std::make_shared<Writes>([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) reread();
+  });
+  ref().listen(profilesStreamProvider, [this](const auto&, const AsyncValue<ProfileList>& next) {
+    if (!mounted() || !writes_->admit()) return;
+    assign(next.valueOrNull().value_or(ProfileList{}));
+  });
+  return ref().read(profilesStreamProvider).valueOrNull().value_or(ProfileList{});
+}
+
+void Profiles::assign(ProfileList next) {
+  if (!mounted() || !updateShouldNotify(state(), next)) return;
+  ++*version_;
+  setState(std::move(next));
+}
+
+Profile Profiles::labeled(const Profile& profile) const { return optimizeLabel(state(), profile); }
+
+QCoro::Task<void> Profiles::optimisticAsync(ProfileList next, std::function<QCoro::Task<void>()> persist) {
+  const ProfileList previous = state();
+  auto version = version_;
+  auto alive = std::weak_ptr<bool>(alive_);
+  std::function<QCoro::Task<void>()> body = [this, previous, next, persist, version, alive]() -> QCoro::Task<void> {
+    assign(next);
+    const qint64 mine = *version;
+    try {
+      auto task = persist();
+      co_await task;
+    } catch (...) {
+      // Undo only when nothing replaced the value since: a later change keeps its own.
+      if (!alive.expired() && *version == mine) assign(previous);
+      throw;
+    }
+  };
+  auto writes = writes_;
+  auto task = writes->track(std::move(body));
+  co_await task;
+}
+
+void Profiles::optimistic(ProfileList next, std::function<QCoro::Task<void>()> persist) {
+  reportFailure(optimisticAsync(std::move(next), std::move(persist)));
+}
+
+std::function<QCoro::Task<void>()> Profiles::serial(std::function<QCoro::Task<void>()> step) {
+  auto chain = chain_;
+  return [chain, step]() -> QCoro::Task<void> {
+    auto task = chain->run<void>(step);
+    co_await task;
+  };
+}
+
+std::function<QCoro::Task<void>()> Profiles::putLatest(std::vector<qint64> ids) {
+  return [this, ids, alive = std::weak_ptr<bool>(alive_), db = db_]() -> QCoro::Task<void> {
+    for (qint64 id : ids) {
+      if (alive.expired()) co_return;
+      // The form current when the step runs: a later edit decides what is written.
+      auto profile = getProfile(state(), id);
+      if (!profile) continue;
+      auto task = db->profilesDao().put(toCompanion(*profile, profile->order));
+      co_await task;
+    }
+  };
+}
+
+void Profiles::reread() { rereadTask(std::weak_ptr<bool>(alive_), db_); }
+
+// A member coroutine: its inputs live in its own frame until it ends.
+QCoro::Task<void> Profiles::rereadTask(std::weak_ptr<bool> alive, Database* db) {
+  try {
+    auto task = db->profilesDao().query().get();
+    auto rows = co_await task;
+    if (alive.expired() || !mounted()) co_return;
+    if (writes_->admit()) assign(toProfiles(rows));
+  } catch (...) {
+    reportReread(std::current_exception());
+  }
+}
+
+void Profiles::put(const Profile& profile) {
+  const Profile next = labeled(profile);
+  ProfileList list = state();
+  auto existing = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == next.id; });
+  if (existing != list.end()) {
+    *existing = next;
+  } else {
+    auto at = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return !ProfilesDao::compare(p, next); });
+    list.insert(at, next);
+  }
+  optimistic(std::move(list), serial(putLatest({next.id})));
+}
+
+QCoro::Task<void> Profiles::del(qint64 id) {
+  ProfileList list = state();
+  list.removeIf([id](const Profile& p) { return p.id == id; });
+  Database* db = db_;
+  std::function<QCoro::Task<void>()> step = [db, id]() -> QCoro::Task<void> {
+    auto task = db->deleteProfile(id);
+    co_await task;
+  };
+  auto task = optimisticAsync(std::move(list), serial(std::move(step)));
+  co_await task;
+}
+
+void Profiles::updateProfile(qint64 id, const std::function<Profile(const Profile&)>& update) {
+  ProfileList list = state();
+  for (auto& p : list) {
+    if (p.id != id) continue;
+    Profile updated = update(p);
+    if (updated == p) return;
+    p = std::move(updated);
+    optimistic(std::move(list), serial(putLatest({id})));
+    return;
+  }
+}
+
+void Profiles::reorder(const ProfileList& profiles) {
+  ProfileList list = profiles;
+  std::vector<qint64> changed;
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (list[i].order == i) continue;
+    list[i].order = i;
+    changed.push_back(list[i].id);
+  }
+  optimistic(std::move(list), serial(putLatest(std::move(changed))));
+}
+
+}  // namespace veldra::state

@@ -1,0 +1,69 @@
+#pragma once
+// The stored profiles as observable state: edited optimistically, their database steps
+// chained one after another, the database's change events held back while a step is pending.
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/async.h"
+#include "database/database.h"
+#include "models/profile.h"
+#include "state/collections/optimistic.h"
+#include "state/container/provider.h"
+
+namespace veldra::state {
+
+// The local database; the bootstrap overrides it with the opened one.
+extern const Provider<Database*> databaseProvider;
+
+using ProfileList = QList<Profile>;
+
+struct ProfilesStream : StreamNotifier<ProfileList> {
+  Stream<ProfileList> stream() override;
+  bool updateShouldNotify(const AsyncValue<ProfileList>& a, const AsyncValue<ProfileList>& b) const override {
+    return !(a.valueOrNull() == b.valueOrNull()) || a.kind() != b.kind();
+  }
+};
+inline const NotifierProvider<ProfilesStream> profilesStreamProvider("profilesStreamProvider", Lifespan::autoDispose);
+
+class Profiles : public Notifier<ProfileList> {
+ public:
+  ProfileList build() override;
+  // Element by element: an equal list notifies nobody.
+  bool updateShouldNotify(const ProfileList& a, const ProfileList& b) const override { return !(a == b); }
+
+  Profile labeled(const Profile& profile) const;
+  void put(const Profile& profile);
+  QCoro::Task<void> del(qint64 id);
+  void updateProfile(qint64 id, const std::function<Profile(const Profile&)>& update);
+  void reorder(const ProfileList& profiles);
+
+  int pendingWrites() const { return writes_->pending(); }
+
+ private:
+  QCoro::Task<void> optimisticAsync(ProfileList next, std::function<QCoro::Task<void>()> persist);
+  void optimistic(ProfileList next, std::function<QCoro::Task<void>()> persist);
+  std::function<QCoro::Task<void>()> serial(std::function<QCoro::Task<void>()> step);
+  std::function<QCoro::Task<void>()> putLatest(std::vector<qint64> ids);
+  void reread();
+  QCoro::Task<void> rereadTask(std::weak_ptr<bool> alive, Database* db);
+  void assign(ProfileList next);
+
+  Database* db_ = nullptr;
+  std::shared_ptr<Writes> writes_;
+  std::shared_ptr<SerialQueue> chain_ = std::make_shared<SerialQueue>();
+  std::shared_ptr<qint64> version_ = std::make_shared<qint64>(0);
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ public:
+  ~Profiles() override { *alive_ = false; }
+};
+
+inline const NotifierProvider<Profiles> profilesProvider("profilesProvider", Lifespan::keepAlive);
+
+}  // namespace veldra::state

@@ -1,0 +1,180 @@
+#pragma once
+// The one process-wide holder of the state container and the start-up facts, with the
+// guarded runners through which screens and actions run jobs with uniform error reporting.
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/common_print.h"
+#include "base/task_pool.h"
+#include "enum/loading_tag.h"
+#include "models/updating_message.h"
+#include "state/container/provider.h"
+
+namespace veldra::state {
+
+// Where reports go; the interface installs its banner host and alerts. Until then, texts are
+// only logged.
+struct Dialogs {
+  std::function<void(const QString& text, bool error)> showBanner;
+  std::function<void(const QString& title, const QString& text)> showAlert;
+  std::function<void(const QList<UpdatingMessage>& failures)> showFailures;
+};
+
+struct PackageInfo {
+  QString appName;
+  QString version;
+};
+
+struct AppliedCounts {
+  qint64 groups = 0;
+  qint64 proxies = 0;
+  qint64 rules = 0;
+  bool operator==(const AppliedCounts&) const = default;
+};
+
+// A field set once during start-up; reading it before is a programming error.
+template <typename T>
+class SetOnce {
+ public:
+  void set(T value) {
+    if (value_) throw std::logic_error("value already set");
+    value_ = std::move(value);
+  }
+  const T& get() const {
+    if (!value_) throw std::logic_error("value read before it was set");
+    return *value_;
+  }
+  bool isSet() const { return value_.has_value(); }
+
+ private:
+  std::optional<T> value_;
+};
+
+class GlobalState {
+ public:
+  static GlobalState& instance();
+
+  SetOnce<QString> appEnv;
+  SetOnce<PackageInfo> packageInfo;
+  bool startPending = true;
+  std::optional<QString> appliedConfigMd5;
+  std::optional<AppliedCounts> appliedCounts;
+  bool attached = false;
+
+  Container& container() const {
+    if (!container_) throw std::logic_error("state container read before it was set");
+    return *container_;
+  }
+  void setContainer(std::shared_ptr<Container> container);
+  bool isContainerSet() const { return container_ != nullptr; }
+  void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+  // Runs `job`; its failure is logged and shown (banner when silence, else an alert) and
+  // gives none. Only a failure of the reporting itself reaches the caller.
+  template <typename T>
+  QCoro::Task<std::optional<T>> safeRun(std::function<QCoro::Task<T>()> job, std::optional<QString> title = {},
+                                        std::function<void()> onStart = {}, std::function<void()> onEnd = {},
+                                        bool silence = true);
+  template <typename T>
+  QCoro::Task<std::optional<T>> loadingRun(std::function<QCoro::Task<T>()> job, std::optional<LoadingTag> tag,
+                                           bool silence = false, std::optional<QString> title = {});
+  // Runs every item (at most four at once); failures are collected and shown once.
+  template <typename Item>
+  QCoro::Task<void> batchRun(QList<Item> items, std::function<QCoro::Task<void>(Item)> run,
+                             std::function<QString(const Item&)> label, std::optional<LoadingTag> tag);
+
+  // The user agent of the application's own requests.
+  QString ua() const;
+
+  void report(std::exception_ptr error, const std::optional<QString>& title, bool silence);
+  QString userMessage(std::exception_ptr error) const;
+  void showFailures(const QList<UpdatingMessage>& failures);
+  void startLoading(LoadingTag tag);
+  void stopLoading(LoadingTag tag);
+
+ private:
+  std::shared_ptr<Container> container_;
+  Dialogs dialogs_;
+};
+
+template <typename T>
+QCoro::Task<std::optional<T>> GlobalState::safeRun(std::function<QCoro::Task<T>()> job, std::optional<QString> title,
+                                                   std::function<void()> onStart, std::function<void()> onEnd,
+                                                   bool silence) {
+  std::exception_ptr failure;
+  std::optional<T> result;
+  try {
+    if (onStart) onStart();
+    auto task = job();
+    result.emplace(co_await task);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    if (onEnd) onEnd();
+    co_return result;
+  }
+  try {
+    report(failure, title, silence);
+  } catch (...) {
+    if (onEnd) onEnd();
+    throw;
+  }
+  if (onEnd) onEnd();
+  co_return std::nullopt;
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> GlobalState::loadingRun(std::function<QCoro::Task<T>()> job, std::optional<LoadingTag> tag,
+                                                      bool silence, std::optional<QString> title) {
+  std::function<void()> onStart, onEnd;
+  if (tag) {
+    onStart = [this, t = *tag] { startLoading(t); };
+    onEnd = [this, t = *tag] { stopLoading(t); };
+  }
+  auto task = safeRun<T>(std::move(job), std::move(title), std::move(onStart), std::move(onEnd), silence);
+  auto result = co_await task;
+  co_return result;
+}
+
+template <typename Item>
+QCoro::Task<void> GlobalState::batchRun(QList<Item> items, std::function<QCoro::Task<void>(Item)> run,
+                                        std::function<QString(const Item&)> label, std::optional<LoadingTag> tag) {
+  auto failureSlots = std::make_shared<QList<std::optional<UpdatingMessage>>>(items.size());
+  auto pool = std::make_shared<TaskPool>(4);
+  std::function<QCoro::Task<bool>()> all = [this, items, run, label, failureSlots, pool]() -> QCoro::Task<bool> {
+    std::vector<QCoro::Task<void>> jobs;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      std::function<QCoro::Task<void>()> one = [this, item = items[i], i, run, label, failureSlots]() -> QCoro::Task<void> {
+        try {
+          auto task = run(item);
+          co_await task;
+        } catch (...) {
+          const auto failure = std::current_exception();
+          logWarning(label(item) + " ===> " + compactError(failure));
+          (*failureSlots)[i] = UpdatingMessage{label(item), userMessage(failure)};
+        }
+      };
+      jobs.push_back(pool->run<void>(std::move(one)));
+    }
+    for (auto& job : jobs) co_await job;
+    co_return true;
+  };
+  auto task = loadingRun<bool>(std::move(all), tag, false, std::nullopt);
+  co_await task;
+  QList<UpdatingMessage> failures;
+  for (const auto& slot : *failureSlots) {
+    if (slot) failures << *slot;
+  }
+  if (!failures.isEmpty()) showFailures(failures);
+}
+
+}  // namespace veldra::state
