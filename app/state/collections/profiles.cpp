@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "database/daos.h"
+#include "database/profiles_dao.h"
 
 namespace veldra::state {
 

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "database/daos.h"
+#include "database/profiles_dao.h"
 #include "state/collections/profiles.h"
 #include "support/test_support.h"
 
