@@ -38,8 +38,8 @@ Stream<ProfileList> ProfilesStream::stream() {
 
 ProfileList Profiles::build() {
   db_ = ref().read(databaseProvider);
-  writes_ = std::make_shared<Writes>([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.expired()) reread();
+  writes_ = std::make_shared<Writes>([this, alive = lifetime_.watch()] {
+    if (alive.alive()) reread();
   });
   ref().listen(profilesStreamProvider, [this](const auto&, const AsyncValue<ProfileList>& next) {
     if (!mounted() || !writes_->admit()) return;
@@ -59,7 +59,7 @@ Profile Profiles::labeled(const Profile& profile) const { return optimizeLabel(s
 QCoro::Task<void> Profiles::optimisticAsync(ProfileList next, std::function<QCoro::Task<void>()> persist) {
   const ProfileList previous = state();
   auto version = version_;
-  auto alive = std::weak_ptr<bool>(alive_);
+  auto alive = lifetime_.watch();
   std::function<QCoro::Task<void>()> body = [this, previous, next, persist, version, alive]() -> QCoro::Task<void> {
     assign(next);
     const qint64 mine = *version;
@@ -68,7 +68,7 @@ QCoro::Task<void> Profiles::optimisticAsync(ProfileList next, std::function<QCor
       co_await task;
     } catch (...) {
       // Undo only when nothing replaced the value since: a later change keeps its own.
-      if (!alive.expired() && *version == mine) assign(previous);
+      if (alive.alive() && *version == mine) assign(previous);
       throw;
     }
   };
@@ -90,9 +90,9 @@ std::function<QCoro::Task<void>()> Profiles::serial(std::function<QCoro::Task<vo
 }
 
 std::function<QCoro::Task<void>()> Profiles::putLatest(std::vector<qint64> ids) {
-  return [this, ids, alive = std::weak_ptr<bool>(alive_), db = db_]() -> QCoro::Task<void> {
+  return [this, ids, alive = lifetime_.watch(), db = db_]() -> QCoro::Task<void> {
     for (qint64 id : ids) {
-      if (alive.expired()) co_return;
+      if (!alive.alive()) co_return;
       // The form current when the step runs: a later edit decides what is written.
       auto profile = getProfile(state(), id);
       if (!profile) continue;
@@ -102,14 +102,14 @@ std::function<QCoro::Task<void>()> Profiles::putLatest(std::vector<qint64> ids) 
   };
 }
 
-void Profiles::reread() { rereadTask(std::weak_ptr<bool>(alive_), db_); }
+void Profiles::reread() { rereadTask(lifetime_.watch(), db_); }
 
 // A member coroutine: its inputs live in its own frame until it ends.
-QCoro::Task<void> Profiles::rereadTask(std::weak_ptr<bool> alive, Database* db) {
+QCoro::Task<void> Profiles::rereadTask(LifeWatch alive, Database* db) {
   try {
     auto task = db->profilesDao().query().get();
     auto rows = co_await task;
-    if (alive.expired() || !mounted()) co_return;
+    if (!alive.alive() || !mounted()) co_return;
     if (writes_->admit()) assign(toProfiles(rows));
   } catch (...) {
     reportReread(std::current_exception());

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "base/subscription.h"
 #include "base/async.h"
 #include "database/database.h"
 #include "models/profile.h"
@@ -51,17 +52,14 @@ class Profiles : public Notifier<ProfileList> {
   std::function<QCoro::Task<void>()> serial(std::function<QCoro::Task<void>()> step);
   std::function<QCoro::Task<void>()> putLatest(std::vector<qint64> ids);
   void reread();
-  QCoro::Task<void> rereadTask(std::weak_ptr<bool> alive, Database* db);
+  QCoro::Task<void> rereadTask(LifeWatch alive, Database* db);
   void assign(ProfileList next);
 
   Database* db_ = nullptr;
   std::shared_ptr<Writes> writes_;
   std::shared_ptr<SerialQueue> chain_ = std::make_shared<SerialQueue>();
   std::shared_ptr<qint64> version_ = std::make_shared<qint64>(0);
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
- public:
-  ~Profiles() override { *alive_ = false; }
+  Lifetime lifetime_;  // last: its watches die first
 };
 
 inline const NotifierProvider<Profiles> profilesProvider("profilesProvider", Lifespan::keepAlive);

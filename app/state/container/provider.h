@@ -693,16 +693,16 @@ class StreamNotifier : public Notifier<AsyncValue<T>> {
     if (!pending_) return;
     auto stream = std::move(pending_);
     pending_ = nullptr;
-    std::weak_ptr<bool> alive = alive_;
+    const LifeWatch alive = lifetime_.watch();
     subscription_ = stream(
         [this, alive](T value) {
-          if (alive.expired() || !this->mounted()) return;
+          if (!alive.alive() || !this->mounted()) return;
           if (!admit(value)) return;
           this->resetRetries();
           this->setState(AsyncValue<T>::data(std::move(value)));
         },
         [this, alive](std::exception_ptr error) {
-          if (alive.expired() || !this->mounted()) return;
+          if (!alive.alive() || !this->mounted()) return;
           this->setState(AsyncValue<T>::error(error, this->state().valueOrNull()));
           if (this->mounted()) this->retryLater();
         });
@@ -712,7 +712,7 @@ class StreamNotifier : public Notifier<AsyncValue<T>> {
  private:
   Stream<T> pending_;
   Subscription subscription_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;  // last: its watches die first
 };
 
 // ---------------------------------------------------------------------------------------

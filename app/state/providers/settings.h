@@ -13,7 +13,7 @@
 #include "base/timing.h"
 #include "models/config.h"
 #include "state/container/provider.h"
-#include "state/providers/runtime.h"
+#include "state/providers/runtime_providers.h"
 
 namespace veldra::state {
 

@@ -71,8 +71,12 @@ TEST(ProfilesCollection, RefusedWriteRollsBackToTheDatabaseTruthAndReportsOnce) 
   EXPECT_EQ(idsOf(f.c.read(profilesProvider)), QList<qint64>{1});  // shown before any write
   f.settle(profiles);
 
+  const size_t before = seen.size();
   profiles.put(named(2, "refused"));
-  EXPECT_EQ(idsOf(f.c.read(profilesProvider)), (QList<qint64>{1, 2}));
+  // The next value is shown first (a refusal may already have rolled it back when the
+  // database answered before put returned).
+  ASSERT_GT(seen.size(), before);
+  EXPECT_EQ(seen[before], (QList<qint64>{1, 2}));
   f.settle(profiles);
   EXPECT_EQ(f.banners, 1);
   EXPECT_EQ(idsOf(f.c.read(profilesProvider)), QList<qint64>{1});

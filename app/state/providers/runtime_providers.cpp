@@ -1,4 +1,4 @@
-#include "state/providers/runtime.h"
+#include "state/providers/runtime_providers.h"
 
 namespace veldra::state {
 
