@@ -61,8 +61,18 @@ void FrameClock::cancelFrameCallback(CallbackId id) {
   }
 }
 
-void FrameClock::addPostFrameCallback(std::function<void()> callback) {
-  postFrame_.push_back(std::move(callback));
+FrameClock::CallbackId FrameClock::addPostFrameCallback(std::function<void()> callback) {
+  const CallbackId id = nextId_++;
+  postFrame_.emplace_back(id, std::move(callback));
+  return id;
+}
+
+void FrameClock::cancelPostFrameCallback(CallbackId id) {
+  const auto matches = [id](const auto& entry) { return entry.first == id; };
+  std::erase_if(postFrame_, matches);
+  for (auto& entry : runningPostFrame_) {
+    if (entry.first == id) entry.second = nullptr;
+  }
 }
 
 void FrameClock::scheduleFrame() {
@@ -101,9 +111,14 @@ void FrameClock::runFrame(Duration frameTime) {
     runGuarded("frame callback", [&]() { node.mapped()(frameTime); });
   }
   runGuarded("painting", [&]() { paintDirtyWidgets(); });
-  auto postFrame = std::move(postFrame_);
+  runningPostFrame_ = std::move(postFrame_);
   postFrame_.clear();
-  for (auto& callback : postFrame) runGuarded("post-frame callback", callback);
+  for (std::size_t i = 0; i < runningPostFrame_.size(); ++i) {
+    // Taken out first: a callback may cancel the ones after it.
+    auto callback = std::move(runningPostFrame_[i].second);
+    if (callback) runGuarded("post-frame callback", callback);
+  }
+  runningPostFrame_.clear();
   inFrame_ = false;
   if (deferredRequest_) {
     deferredRequest_ = false;

@@ -44,7 +44,8 @@ class FrameClock {
 
   // Runs `callback` once after the next frame (after its painting). It does not ask for a
   // frame by itself: pair it with `scheduleFrame` when a frame must come.
-  void addPostFrameCallback(std::function<void()> callback);
+  CallbackId addPostFrameCallback(std::function<void()> callback);
+  void cancelPostFrameCallback(CallbackId id);
   int postFrameCallbackCount() const { return static_cast<int>(postFrame_.size()); }
 
   // Asks the platform for a frame unless one is already asked for.
@@ -82,7 +83,8 @@ class FrameClock {
   void requestFrame();
   std::map<CallbackId, FrameCallback> transient_;
   std::map<CallbackId, FrameCallback> running_;
-  std::vector<std::function<void()>> postFrame_;
+  std::vector<std::pair<CallbackId, std::function<void()>>> postFrame_;
+  std::vector<std::pair<CallbackId, std::function<void()>>> runningPostFrame_;
   CallbackId nextId_ = 1;
   bool frameScheduled_ = false;
   bool explicitRequest_ = false;
