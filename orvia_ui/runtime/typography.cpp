@@ -367,6 +367,33 @@ void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QSt
   painter.restore();
 }
 
+// ---- Painting one line ----
+
+double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style) {
+  const QFont font = style.toFont();
+  const QFontMetricsF metrics(font);
+  const double content = metrics.ascent() + metrics.descent();
+  const double baseline = topLeft.y() + (style.lineHeight() - content) / 2.0 + metrics.ascent();
+  painter.save();
+  if (style.color) painter.setPen(*style.color);
+  painter.setFont(font);
+  double advance = 0;
+  if (style.tabularFigures) {
+    drawTabularText(painter, QPointF(topLeft.x(), baseline), text, font);
+    advance = tabularTextWidth(text, font);
+  } else {
+    painter.drawText(QPointF(topLeft.x(), baseline), text);
+    advance = metrics.horizontalAdvance(text);
+  }
+  painter.restore();
+  return advance;
+}
+
+double textLineWidth(const QString& text, const TextStyle& style) {
+  const QFont font = style.toFont();
+  return style.tabularFigures ? tabularTextWidth(text, font) : QFontMetricsF(font).horizontalAdvance(text);
+}
+
 // ---- Metrics ----
 
 double adaptiveScale(double textScale) { return (textScale - 1.0) * 0.5 + 1.0; }

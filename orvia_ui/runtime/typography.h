@@ -153,6 +153,14 @@ double tabularTextWidth(const QString& text, const QFont& font);
 // Draws `text` from `baselineOrigin` (left end of the baseline) with digits on fixed advances.
 void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QString& text, const QFont& font);
 
+// ---- Painting one line ----
+
+// Draws one line of `text` in `style` with its top at `topLeft.y()`: the line box is
+// `style.lineHeight()` high with the leading split evenly above and below (alphabetic baseline),
+// digits on fixed advances when the style asks for tabular figures. Returns the advance.
+double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style);
+double textLineWidth(const QString& text, const TextStyle& style);
+
 // ---- Metrics (text scale) ----
 
 // (s − 1) × 0.5 + 1.
