@@ -35,7 +35,7 @@ class AnimationController {
 
   AnimationController(FrameClock& clock, Options options);
   AnimationController(FrameClock& clock, Duration duration)
-      : AnimationController(clock, Options{duration}) {}
+      : AnimationController(clock, Options{duration, std::nullopt, 0.0, 1.0, std::nullopt}) {}
   ~AnimationController();
   AnimationController(const AnimationController&) = delete;
   AnimationController& operator=(const AnimationController&) = delete;

@@ -146,7 +146,7 @@ double ClampingScrollSimulation::finalX() const { return x(duration_); }
 BouncingScrollSimulation::BouncingScrollSimulation(double position, double velocity, double leading,
                                                    double trailing, SpringDescription spring,
                                                    Tolerance tolerance)
-    : Simulation(tolerance), leading_(leading), trailing_(trailing), spring_(spring) {
+    : Simulation(tolerance) {
   if (position < leading) {
     first_ = std::make_unique<SpringSimulation>(spring, position, leading, velocity, tolerance);
     switchTime_ = -1;

@@ -114,8 +114,6 @@ class BouncingScrollSimulation : public Simulation {
   bool isDone(double time) const override;
 
  private:
-  double leading_, trailing_;
-  SpringDescription spring_;
   std::unique_ptr<Simulation> first_;
   std::unique_ptr<Simulation> spring2_;
   double switchTime_ = -1;  // when the first phase hands over to the spring

@@ -191,7 +191,9 @@ TEST(FrameClockTest, IdleWindowRequestsNoFramesAtAll) {
 
   // An animation runs on the real clock, then the window goes idle again.
   box.controller().forward();
-  spin(400);
+  QElapsedTimer waited;
+  waited.start();
+  while (!box.controller().isCompleted() && waited.elapsed() < 3000) spin(20);
   EXPECT_TRUE(box.controller().isCompleted());
   EXPECT_GT(clock.frameCount(), frames + 2);
   EXPECT_GT(box.paints, paints);
@@ -201,6 +203,30 @@ TEST(FrameClockTest, IdleWindowRequestsNoFramesAtAll) {
   EXPECT_EQ(clock.frameRequestCount(), afterRequests);
   EXPECT_EQ(clock.frameCount(), afterFrames);
   EXPECT_FALSE(clock.hasScheduledFrame());
+}
+
+TEST(FrameClockTest, WindowUpdateRequestsCanDriveTheClock) {
+  ScopedAnimationsDisabled enabled(false);
+  QtFrameClock clock;
+  QWidget window;
+  auto* box = new AnimatedBox(clock);
+  box->setParent(&window);
+  window.resize(200, 120);
+  window.show();
+  spin(100);
+  clock.setDriverWindow(window.windowHandle());
+  const int paints = box->paints;
+  box->controller().forward();
+  QElapsedTimer waited;
+  waited.start();
+  while (!box->controller().isCompleted() && waited.elapsed() < 3000) spin(10);
+  EXPECT_TRUE(box->controller().isCompleted());
+  EXPECT_GT(clock.frameCount(), 2u);
+  EXPECT_GT(box->paints, paints);
+  const auto requests = clock.frameRequestCount();
+  spin(200);
+  EXPECT_EQ(clock.frameRequestCount(), requests);
+  clock.setDriverWindow(nullptr);
 }
 
 TEST(FrameClockTest, WidgetsFindTheClockPublishedAboveThem) {
