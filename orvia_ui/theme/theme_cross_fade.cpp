@@ -71,8 +71,13 @@ bool ThemeCrossFade::onFrame(std::chrono::microseconds timestamp) {
                        ? 1.0
                        : std::clamp(double(elapsed.count()) / double(std::chrono::microseconds(duration_).count()),
                                     0.0, 1.0);
-  value_ = t;
-  if (t >= 1.0) {
+  return setProgress(t);
+}
+
+bool ThemeCrossFade::setProgress(double progress) {
+  if (!running_) return false;
+  value_ = std::clamp(progress, 0.0, 1.0);
+  if (value_ >= 1.0) {
     running_ = false;
     drop();  // the status listener: completed
     return false;

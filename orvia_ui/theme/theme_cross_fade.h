@@ -58,6 +58,10 @@ class ThemeCrossFade {
 
   // One frame of the frame clock. Returns true while the fade still needs frames.
   bool onFrame(std::chrono::microseconds timestamp);
+  // For a host that runs its own animation controller (0..1 over duration()): sets the
+  // progress directly; reaching 1 completes the fade and releases the snapshot. Returns true
+  // while the fade is still running.
+  bool setProgress(double progress);
 
   double progress() const { return value_; }
   bool isFading() const { return running_; }

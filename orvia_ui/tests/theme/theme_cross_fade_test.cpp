@@ -134,6 +134,20 @@ TEST(ThemeCrossFadeTest, EveryPixelIsTheMixOfNewAndOldFrames) {
   }
 }
 
+TEST(ThemeCrossFadeTest, AnOutsideControllerCanDriveTheProgress) {
+  ThemeCrossFade fade;
+  FakeBox box;
+  const auto b = box.box();
+  EXPECT_FALSE(fade.setProgress(0.5));  // nothing running
+  fade.didChangeDependencies(ThemeData::create(), {}, &b);
+  fade.didChangeDependencies(ThemeData::create(), {}, &b);
+  EXPECT_TRUE(fade.setProgress(0.4));
+  EXPECT_DOUBLE_EQ(fade.progress(), 0.4);
+  EXPECT_FALSE(fade.setProgress(1.0));
+  EXPECT_TRUE(fade.snapshot().isNull());
+  EXPECT_FALSE(fade.isFading());
+}
+
 TEST(ThemeCrossFadeTest, ResizingDuringTheFadeHidesTheOldPicture) {
   ThemeCrossFade fade;
   FakeBox box;
