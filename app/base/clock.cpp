@@ -63,7 +63,9 @@ QDateTime FakeClock::now() const { return start_.addMSecs(wallOffset_ + elapsed_
 TimerHandle FakeClock::schedule(Millis delay, std::function<void()> callback) {
   const auto key = std::make_pair(elapsed_ + std::max<qint64>(0, delay.count()), nextId_++);
   timers_.emplace(key, std::move(callback));
-  return TimerHandle(std::make_shared<std::function<void()>>([this, key]() { timers_.erase(key); }));
+  return TimerHandle(std::make_shared<std::function<void()>>([this, key, alive = lifetime_.watch()]() {
+    if (alive.alive()) timers_.erase(key);
+  }));
 }
 
 void FakeClock::advance(Millis by) {

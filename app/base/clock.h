@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "base/subscription.h"
+
 namespace veldra {
 
 using Millis = std::chrono::milliseconds;
@@ -82,6 +84,7 @@ class FakeClock : public Clock {
   qint64 elapsed_ = 0;
   quint64 nextId_ = 0;
   std::map<std::pair<qint64, quint64>, std::function<void()>> timers_;
+  Lifetime lifetime_;  // a handle cancelled after the clock is gone does nothing
 };
 
 }  // namespace veldra

@@ -7,10 +7,6 @@
 
 namespace orvia {
 
-bool isDesktopPlatform(TargetPlatform p) {
-  return p == TargetPlatform::macOS || p == TargetPlatform::windows || p == TargetPlatform::linux;
-}
-
 const char* toString(ThemeMode m) {
   switch (m) {
     case ThemeMode::system: return "ThemeMode.system";
@@ -26,22 +22,6 @@ VisualDensity::Constraints VisualDensity::effectiveConstraints(const Constraints
   out.minWidth = std::clamp(c.minWidth + adjust.x(), 0.0, c.maxWidth);
   out.minHeight = std::clamp(c.minHeight + adjust.y(), 0.0, c.maxHeight);
   return out;
-}
-
-SystemFont systemFontOf(TargetPlatform platform, bool display) {
-  switch (platform) {
-    case TargetPlatform::android:
-    case TargetPlatform::fuchsia: return {std::nullopt, QStringLiteral("Roboto")};
-    case TargetPlatform::iOS:
-      return {std::nullopt, display ? QStringLiteral("CupertinoSystemDisplay") : QStringLiteral("CupertinoSystemText")};
-    case TargetPlatform::macOS: return {std::nullopt, QStringLiteral(".AppleSystemUIFont")};
-    case TargetPlatform::windows: return {std::nullopt, QStringLiteral("Segoe UI")};
-    case TargetPlatform::linux:
-      return {QStringList{QStringLiteral("Ubuntu"), QStringLiteral("Cantarell"), QStringLiteral("DejaVu Sans"),
-                          QStringLiteral("Liberation Sans"), QStringLiteral("Arial")},
-              QStringLiteral("Roboto")};
-  }
-  return {std::nullopt, QStringLiteral("Segoe UI")};
 }
 
 Color ThemeData::pageColorOf(const ColorScheme& scheme) {

@@ -10,13 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "orvia_ui/runtime/target_platform.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/color_scheme.h"
 
 namespace orvia {
 
-enum class TargetPlatform { android, fuchsia, iOS, linux, macOS, windows };
-// macOS, windows and linux.
-bool isDesktopPlatform(TargetPlatform p);
 
 enum class TapTargetSize { padded, shrinkWrap };
 
@@ -43,13 +42,6 @@ struct VisualDensity {
   // The minima grown by the adjustment and clamped to 0..maximum; the maxima unchanged.
   Constraints effectiveConstraints(const Constraints& c) const;
 };
-
-// The platform's default font family, with a fallback list on linux only.
-struct SystemFont {
-  std::optional<QStringList> fallback;
-  QString family;
-};
-SystemFont systemFontOf(TargetPlatform platform, bool display = false);
 
 // The icon theme a Theme publishes: white on dark schemes, black at alpha 0xDD on light ones.
 struct IconThemeData {

@@ -91,3 +91,24 @@ TEST(Logger, PrefixesLinesAndKeepsWorkerLinesOutOfTheList) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// A holder that outlives the fake clock (a process-wide state, say) still cancels its timer.
+TEST(FakeClockTimers, CancellingAfterTheClockIsGoneDoesNothing) {
+  TimerHandle late;
+  int fired = 0;
+  {
+    FakeClock clock;
+    late = clock.schedule(Millis(10), [&] { ++fired; });
+    TimerHandle early = clock.schedule(Millis(5), [&] { ++fired; });
+    early.cancel();
+    clock.advance(Millis(20));
+  }
+  late.cancel();
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+}  // namespace veldra
