@@ -12,31 +12,65 @@ bool isLower(QChar c) { return c.toUpper() != c && c.toLower() == c; }
 bool isUpper(QChar c) { return c.toLower() != c && c.toUpper() == c; }
 }  // namespace
 
-bool startsSegment(const QString& label, qsizetype i) {
+bool startsSegment(QStringView label, qsizetype i) {
   if (i < 1 || i >= label.size()) return false;
   const QChar before = label[i - 1];
   if (before == u'-' || before == u'_' || before == u'.') return true;
   return isLower(before) && isUpper(label[i]);
 }
 
-std::optional<int> completionScore(const QString& label, const QString& query) {
-  if (query.isEmpty()) return 0;
-  const QString lowerLabel = label.toLower();
-  const QString lowerQuery = query.toLower();
-  const int length = static_cast<int>(label.size());
-  if (lowerLabel.startsWith(lowerQuery)) return 3000 - length + (label.startsWith(query) ? 100 : 0);
-  for (qsizetype i = 1; i < label.size(); ++i) {
-    if (startsSegment(label, i) && QStringView(lowerLabel).mid(i).startsWith(lowerQuery)) {
+namespace {
+
+// The score over texts that lower-case character by character: ASCII texts, without
+// allocating (the sources score every candidate on every key press), or already lowered ones.
+template <typename Lower>
+std::optional<int> score(QStringView label, QStringView lowerLabel, QStringView query, QStringView lowerQuery,
+                         Lower lower) {
+  const qsizetype n = label.size();
+  const qsizetype m = lowerQuery.size();
+  auto equalLowered = [&](qsizetype at) {
+    if (at + m > lowerLabel.size()) return false;
+    for (qsizetype k = 0; k < m; ++k) {
+      if (lower(lowerLabel[at + k]) != lower(lowerQuery[k])) return false;
+    }
+    return true;
+  };
+  const int length = static_cast<int>(n);
+  if (equalLowered(0)) return 3000 - length + (label.startsWith(query) ? 100 : 0);
+  for (qsizetype i = 1; i < n; ++i) {
+    if (i < lowerLabel.size() && lower(lowerLabel[i]) == lower(lowerQuery[0]) && startsSegment(label, i) && equalLowered(i)) {
       return 2000 - static_cast<int>(i) - length;
     }
   }
-  if (lowerLabel.isEmpty() || lowerLabel[0] != lowerQuery[0]) return std::nullopt;
+  if (lowerLabel.isEmpty() || lower(lowerLabel[0]) != lower(lowerQuery[0])) return std::nullopt;
   qsizetype matched = 1;
-  for (qsizetype i = 1; i < lowerLabel.size() && matched < lowerQuery.size(); ++i) {
-    if (lowerLabel[i] == lowerQuery[matched]) ++matched;
+  for (qsizetype i = 1; i < lowerLabel.size() && matched < m; ++i) {
+    if (lower(lowerLabel[i]) == lower(lowerQuery[matched])) ++matched;
   }
   if (matched < lowerQuery.size()) return std::nullopt;
   return 1000 - length;
+}
+
+bool isAscii(QStringView text) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> completionScore(const QString& label, const QString& query) {
+  if (query.isEmpty()) return 0;
+  if (isAscii(label) && isAscii(query)) {
+    return score(label, label, query, query, [](QChar c) {
+      const char16_t u = c.unicode();
+      return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    });
+  }
+  const QString lowerLabel = label.toLower();
+  const QString lowerQuery = query.toLower();
+  return score(label, lowerLabel, query, lowerQuery, [](QChar c) { return c.unicode(); });
 }
 
 std::vector<Suggestion> rankSuggestions(const QString& query, const std::vector<Suggestion>& suggestions) {

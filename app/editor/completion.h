@@ -71,7 +71,7 @@ std::optional<int> completionScore(const QString& label, const QString& query);
 std::vector<Suggestion> rankSuggestions(const QString& query, const std::vector<Suggestion>& suggestions);
 std::optional<Completion> completeFrom(const QString& query, const std::vector<Suggestion>& suggestions);
 // Whether position `i` (1 or more) of `label` begins a word segment.
-bool startsSegment(const QString& label, qsizetype i);
+bool startsSegment(QStringView label, qsizetype i);
 
 // Plain suggestions (label only) for texts.
 std::vector<Suggestion> plainSuggestions(const QStringList& labels);

@@ -31,18 +31,16 @@ QString RopeDocument::line(int index) const {
 }
 
 void RopeDocument::fetch(int index) const {
-  // The block around the line, from its first missing line on.
+  // The missing lines around `index`, at most one block; after an edit that is the edited line alone.
+  auto missing = [this](int i) { return !lines_[static_cast<size_t>(i)].has_value(); };
   int start = index;
-  while (start > 0 && index - start < kFetchBlock / 2 && !lines_[static_cast<size_t>(start - 1)]) --start;
-  const int end = std::min(lineCount_, start + kFetchBlock);
+  while (start > 0 && index - start < kFetchBlock / 2 && missing(start - 1)) --start;
+  int end = index + 1;
+  while (end < lineCount_ && end - start < kFetchBlock && missing(end)) ++end;
   const QStringList texts = rope_.cachedLinesRange(start, end);
-  for (int i = 0; i < texts.size() && start + i < end; ++i) {
-    auto& slot = lines_[static_cast<size_t>(start + i)];
-    if (!slot) slot = texts[i];
-  }
-  // A buffer that answers fewer lines leaves them empty rather than asking again.
-  for (int i = start; i <= index; ++i) {
-    if (!lines_[static_cast<size_t>(i)]) lines_[static_cast<size_t>(i)] = QString();
+  for (int i = start; i < end; ++i) {
+    // A buffer that answers fewer lines leaves them empty rather than asking again.
+    lines_[static_cast<size_t>(i)] = i - start < texts.size() ? texts[i - start] : QString();
   }
 }
 

@@ -68,6 +68,29 @@ std::optional<YamlLine> YamlLine::parse(QStringView text) {
 
 namespace {
 
+// What a line is without reading its key: enough to skip most lines of a walk.
+struct Shape {
+  int indent = 0;
+  bool isItem = false;
+  int contentColumn = 0;
+  bool none = false;  // blank or comment: YamlLine::parse gives nothing
+};
+
+Shape shapeOf(QStringView text) {
+  Shape s;
+  const int n = static_cast<int>(text.size());
+  int i = leadingSpaces(text);
+  s.indent = i;
+  if (i < n && text[i] == u'-' && (i + 1 == n || text[i + 1] == u' ')) {
+    s.isItem = true;
+    ++i;
+    while (i < n && text[i] == u' ') ++i;
+  }
+  s.contentColumn = i;
+  s.none = !s.isItem && (i == n || text[i] == u'#');
+  return s;
+}
+
 struct Resume {
   int line;    // where the upward walk goes on
   int target;  // its target column
@@ -78,10 +101,9 @@ struct Resume {
 std::optional<Resume> listOwner(const DocumentLines& lines, int from, int dash, std::vector<YamlStep>& steps) {
   for (int n = from; n >= 0; --n) {
     const QString text = lines.line(n);
-    const int spaces = leadingSpaces(text);
-    if (spaces > dash) continue;
+    const Shape shape = shapeOf(text);
+    if (shape.indent > dash || shape.none || (shape.indent == dash && shape.isItem)) continue;
     const auto l = YamlLine::parse(text);
-    if (!l || (spaces == dash && l->isItem)) continue;
     if (!l->key || !l->value->isEmpty()) return std::nullopt;
     steps.push_back(YamlKeyStep{*l->key});
     if (!l->isItem) return Resume{n - 1, l->indent};
@@ -103,11 +125,10 @@ std::optional<YamlMappingScope> YamlDocumentLines::mappingScope(int line, int co
   const int count = lines.lineCount();
   for (int n = line + 1; n < count; ++n) {
     const QString text = lines.line(n);
-    if (leadingSpaces(text) > column) continue;
-    const auto l = YamlLine::parse(text);
-    if (!l) continue;
-    if (l->contentColumn < column || (l->contentColumn == column && l->isItem)) break;
-    if (l->contentColumn == column) addSibling(*l);
+    const Shape shape = shapeOf(text);
+    if (shape.indent > column || shape.none) continue;
+    if (shape.contentColumn < column || (shape.contentColumn == column && shape.isItem)) break;
+    if (shape.contentColumn == column) addSibling(*YamlLine::parse(text));
   }
 
   std::vector<YamlStep> steps;  // innermost first
@@ -127,25 +148,22 @@ std::optional<YamlMappingScope> YamlDocumentLines::mappingScope(int line, int co
 
   while (n >= 0 && (target != 0 || collecting)) {
     const QString text = lines.line(n);
-    if (leadingSpaces(text) > target) {
+    const Shape shape = shapeOf(text);
+    if (shape.indent > target || shape.none || shape.contentColumn > target) {
       --n;
       continue;
     }
-    const auto l = YamlLine::parse(text);
-    if (!l || l->contentColumn > target) {
-      --n;
-      continue;
-    }
-    if (l->contentColumn == target) {
-      if (collecting) addSibling(*l);
-      if (l->isItem) {
-        if (!toOwner(n - 1, l->indent)) return std::nullopt;
+    if (shape.contentColumn == target) {
+      if (collecting) addSibling(*YamlLine::parse(text));
+      if (shape.isItem) {
+        if (!toOwner(n - 1, shape.indent)) return std::nullopt;
         continue;
       }
       --n;
       continue;
     }
     // A less indented line must be the key that holds this mapping.
+    const auto l = YamlLine::parse(text);
     if (!l->key || !l->value->isEmpty()) return std::nullopt;
     steps.push_back(YamlKeyStep{*l->key});
     if (l->isItem) {

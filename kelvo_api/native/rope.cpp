@@ -95,11 +95,16 @@ enum class Head : uint8_t { text, blank, open };
 struct Summary {
   uint64_t chars = 0;
   uint64_t newlines = 0;
+  // The first line piece: its leading blanks and how it ends.
   uint64_t headBlanks = 0;
   Head head = Head::open;
-  // Least indentation of the lines that start after a line break inside the subtree,
-  // blank lines left out; a line still open at the end counts with what it has so far.
+  // Least indentation of the lines that start after a line break inside the subtree and
+  // whose first other character lies inside it too; blank lines left out.
   uint64_t innerMin = kNone;
+  // After the last line break only blanks (maybe none): that line's indentation depends on
+  // what follows the subtree.
+  bool tailOpen = false;
+  uint64_t tailBlanks = 0;
   bool endsWithNewline = false;
 };
 
@@ -137,10 +142,13 @@ Summary summarize(std::u32string_view t) {
     if (t[j] != U'\n') continue;
     ++s.newlines;
     size_t k = j + 1;
-    if (k == t.size()) break;  // that line starts in the next chunk
     while (k < t.size() && isBlank(t[k])) ++k;
-    if (k < t.size() && t[k] == U'\n') continue;
-    s.innerMin = std::min<uint64_t>(s.innerMin, k - j - 1);
+    if (k == t.size()) {
+      s.tailOpen = true;
+      s.tailBlanks = k - j - 1;
+      break;
+    }
+    if (t[k] != U'\n') s.innerMin = std::min<uint64_t>(s.innerMin, k - j - 1);
   }
   s.endsWithNewline = !t.empty() && t.back() == U'\n';
   return s;
@@ -150,7 +158,7 @@ Summary combine(const Summary& a, const Summary& b) {
   Summary s;
   s.chars = a.chars + b.chars;
   s.newlines = a.newlines + b.newlines;
-  if (a.head == Head::open) {
+  if (a.head == Head::open) {  // `a` is blanks only
     s.headBlanks = a.headBlanks + b.headBlanks;
     s.head = b.head;
   } else {
@@ -158,16 +166,47 @@ Summary combine(const Summary& a, const Summary& b) {
     s.head = a.head;
   }
   s.innerMin = std::min(a.innerMin, b.innerMin);
-  if (a.endsWithNewline && b.head != Head::blank) s.innerMin = std::min(s.innerMin, b.headBlanks);
+  // The line that `a` leaves open goes on in `b`.
+  if (a.tailOpen && b.head == Head::text) s.innerMin = std::min(s.innerMin, a.tailBlanks + b.headBlanks);
+  if (b.newlines > 0) {
+    s.tailOpen = b.tailOpen;
+    s.tailBlanks = b.tailBlanks;
+  } else if (a.tailOpen && b.head == Head::open) {
+    s.tailOpen = true;
+    s.tailBlanks = a.tailBlanks + b.chars;
+  }
   s.endsWithNewline = b.endsWithNewline;
   return s;
 }
 
+// What follows a subtree, as far as the indentation of a line left open at its end goes:
+// the blanks before the next other character and how that line ends. The end of the text
+// ends it as a blank line.
+struct Follow {
+  uint64_t blanks = 0;
+  Head state = Head::blank;
+};
+
+// What follows the left child of `n`, given what follows `n`.
+Follow followOfLeft(const Node& n, const Follow& follow) {
+  const Summary& r = n.right->sum;
+  if (r.head == Head::open) return {r.chars + follow.blanks, follow.state};
+  return {r.headBlanks, r.head};
+}
+
 // Lower bound of the indentation of the non-blank lines that start in `n`; the line at its
 // first character counts when the character before it is a line break.
-uint64_t indentBound(const Node& n, bool startsLine) {
-  uint64_t bound = n.sum.innerMin;
-  if (startsLine && n.sum.head != Head::blank) bound = std::min(bound, n.sum.headBlanks);
+uint64_t indentBound(const Node& n, bool startsLine, const Follow& follow) {
+  const Summary& s = n.sum;
+  uint64_t bound = s.innerMin;
+  auto open = [&](uint64_t blanks) {
+    if (follow.state != Head::blank) bound = std::min(bound, blanks + follow.blanks);
+  };
+  if (startsLine) {
+    if (s.head == Head::text) bound = std::min(bound, s.headBlanks);
+    if (s.head == Head::open) open(s.headBlanks);
+  }
+  if (s.tailOpen) open(s.tailBlanks);
   return bound;
 }
 
@@ -569,9 +608,9 @@ uint64_t tabOrDefault(uint64_t tab) { return tab == 0 ? 2 : tab; }
 // Columns of one more blank after `cols`.
 uint64_t advance(uint64_t cols, char32_t c, uint64_t tab) { return c == U' ' ? cols + 1 : cols + tab - cols % tab; }
 
-// Indentation in columns of the line that starts at `pos`, or nothing for a blank line.
-std::optional<uint64_t> indentAt(const Node* root, uint64_t pos, uint64_t tab) {
-  uint64_t cols = 0;
+// Indentation in columns of the line that starts at `pos` (or, with `cols` already counted,
+// continues at `pos` with blanks), or nothing for a blank line.
+std::optional<uint64_t> indentAt(const Node* root, uint64_t pos, uint64_t tab, uint64_t cols = 0) {
   std::optional<uint64_t> result;
   forChunks(root, pos, [&](std::u32string_view chunk) {
     for (char32_t c : chunk) {
@@ -600,55 +639,69 @@ class IndentSearch {
   IndentSearch(const Node* root, uint64_t tab) : root_(root), tab_(tab) {}
 
   std::optional<LineHit> last(uint64_t lo, uint64_t hi, uint64_t below) const {
-    return find(root_, 0, 0, true, lo, hi, below, true);
+    return find(root_, 0, 0, true, Follow{}, lo, hi, below, true);
   }
   std::optional<LineHit> first(uint64_t lo, uint64_t hi, uint64_t below) const {
-    return find(root_, 0, 0, true, lo, hi, below, false);
+    return find(root_, 0, 0, true, Follow{}, lo, hi, below, false);
   }
 
  private:
-  std::optional<LineHit> find(const Node* n, uint64_t offset, uint64_t linesBefore, bool startsLine, uint64_t lo,
-                              uint64_t hi, uint64_t below, bool backwards) const {
+  std::optional<LineHit> find(const Node* n, uint64_t offset, uint64_t linesBefore, bool startsLine,
+                              const Follow& follow, uint64_t lo, uint64_t hi, uint64_t below, bool backwards) const {
     if (!n || offset + n->sum.chars <= lo || offset >= hi) return std::nullopt;
-    if (indentBound(*n, startsLine) >= below) return std::nullopt;
+    if (indentBound(*n, startsLine, follow) >= below) return std::nullopt;
     if (n->isLeaf()) return inLeaf(*n, offset, linesBefore, startsLine, lo, hi, below, backwards);
     const Node* l = n->left.get();
     const Node* r = n->right.get();
     const uint64_t mid = offset + l->sum.chars;
     const uint64_t midLines = linesBefore + l->sum.newlines;
+    const Follow leftFollow = followOfLeft(*n, follow);
+    const bool rightStartsLine = l->sum.endsWithNewline;
     if (backwards) {
-      if (auto hit = find(r, mid, midLines, l->sum.endsWithNewline, lo, hi, below, true)) return hit;
-      return find(l, offset, linesBefore, startsLine, lo, hi, below, true);
+      if (auto hit = find(r, mid, midLines, rightStartsLine, follow, lo, hi, below, true)) return hit;
+      return find(l, offset, linesBefore, startsLine, leftFollow, lo, hi, below, true);
     }
-    if (auto hit = find(l, offset, linesBefore, startsLine, lo, hi, below, false)) return hit;
-    return find(r, mid, midLines, l->sum.endsWithNewline, lo, hi, below, false);
+    if (auto hit = find(l, offset, linesBefore, startsLine, leftFollow, lo, hi, below, false)) return hit;
+    return find(r, mid, midLines, rightStartsLine, follow, lo, hi, below, false);
   }
 
   std::optional<LineHit> inLeaf(const Node& n, uint64_t offset, uint64_t linesBefore, bool startsLine, uint64_t lo,
                                 uint64_t hi, uint64_t below, bool backwards) const {
-    std::vector<std::pair<size_t, uint64_t>> starts;  // (index in chunk, line)
-    uint64_t line = linesBefore;
-    if (startsLine) starts.emplace_back(0, line);
-    for (size_t i = 0; i < n.text.size(); ++i) {
-      if (n.text[i] != U'\n') continue;
-      ++line;
-      if (i + 1 < n.text.size()) starts.emplace_back(i + 1, line);
-    }
-    auto check = [&](const std::pair<size_t, uint64_t>& s) -> std::optional<LineHit> {
-      const uint64_t pos = offset + s.first;
-      if (pos < lo || pos >= hi) return std::nullopt;
-      const auto indent = indentAt(root_, pos, tab_);
+    const std::u32string& t = n.text;
+    // The line starting at `i` in this chunk, if it qualifies; its number is counted only then.
+    auto check = [&](size_t i) -> std::optional<LineHit> {
+      uint64_t cols = 0;
+      size_t k = i;
+      for (; k < t.size() && isBlank(t[k]); ++k) {
+        cols = advance(cols, t[k], tab_);
+        if (cols >= below) return std::nullopt;
+      }
+      std::optional<uint64_t> indent;
+      if (k < t.size()) {
+        if (t[k] != U'\n') indent = cols;
+      } else {
+        indent = indentAt(root_, offset + t.size(), tab_, cols);  // the blanks go on in the next chunk
+      }
       if (!indent || *indent >= below) return std::nullopt;
-      return LineHit{s.second, pos, *indent};
+      const auto before = static_cast<uint64_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(i), U'\n'));
+      return LineHit{linesBefore + before, offset + i, *indent};
     };
+    // Only the part of the chunk where lines of the range start.
+    const size_t from = lo > offset ? static_cast<size_t>(lo - offset) : 0;
+    const size_t to = static_cast<size_t>(std::min<uint64_t>(hi - offset, t.size()));  // exclusive
     if (backwards) {
-      for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        if (auto hit = check(*it)) return hit;
+      for (size_t i = to; i-- > std::max<size_t>(from, 1);) {
+        if (t[i - 1] != U'\n') continue;
+        if (auto hit = check(i)) return hit;
       }
-    } else {
-      for (const auto& s : starts) {
-        if (auto hit = check(s)) return hit;
-      }
+      return startsLine && from == 0 && to > 0 ? check(0) : std::nullopt;
+    }
+    if (startsLine && from == 0 && to > 0) {
+      if (auto hit = check(0)) return hit;
+    }
+    for (size_t i = std::max<size_t>(from, 1); i < to; ++i) {
+      if (t[i - 1] != U'\n') continue;
+      if (auto hit = check(i)) return hit;
     }
     return std::nullopt;
   }

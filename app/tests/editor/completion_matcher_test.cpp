@@ -25,6 +25,9 @@ TEST(CompletionScoreTest, PrefixSegmentAndInOrderMatches) {
       {"mixed-port", "xp", std::nullopt},   // first characters differ
       {"mixed-port", "mpx", std::nullopt},  // "x" not after "p"
       {"anything", "", 0},
+      {"Größe", "grö", 2995},                 // beyond ASCII: lower-cased as whole texts
+      {"ÄpfelBaum", "baum", 2000 - 5 - 9},
+      {"ÄpfelBaum", "äbm", 1000 - 9},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(completionScore(QString::fromUtf8(c.label), QString::fromUtf8(c.query)), c.score)

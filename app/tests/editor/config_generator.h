@@ -152,20 +152,20 @@ inline GeneratedConfig generateConfig(int targetLines) {
     switch (i % 3) {
       case 0:
         w.scalar(4, QStringLiteral("type"), QStringLiteral("vmess"));
-        w.scalar(4, QStringLiteral("server"), QStringLiteral("v%1.example.com").arg(i));
+        w.scalar(4, QStringLiteral("server"), QStringLiteral("v%1.edge-cdn.example-provider.net").arg(i));
         w.scalar(4, QStringLiteral("port"), QStringLiteral("443"));
         w.scalar(4, QStringLiteral("uuid"), QStringLiteral("0b6a4f7e-1c2d-4e5f-8a9b-%1").arg(i, 12, 10, QChar(u'0')));
         w.scalar(4, QStringLiteral("network"), QStringLiteral("ws"));
         w.header(4, QStringLiteral("ws-opts"));
         w.scalar(6, QStringLiteral("path"), QStringLiteral("/ws"));
         w.header(6, QStringLiteral("headers"));
-        w.scalar(8, QStringLiteral("Host"), QStringLiteral("v%1.example.com").arg(i));
+        w.scalar(8, QStringLiteral("Host"), QStringLiteral("v%1.edge-cdn.example-provider.net").arg(i));
         w.end();
         w.end();
         break;
       case 1:
         w.scalar(4, QStringLiteral("type"), QStringLiteral("ss"));
-        w.scalar(4, QStringLiteral("server"), QStringLiteral("s%1.example.com").arg(i));
+        w.scalar(4, QStringLiteral("server"), QStringLiteral("s%1.edge-cdn.example-provider.net").arg(i));
         w.scalar(4, QStringLiteral("port"), QStringLiteral("8388 # plain"), QStringLiteral("port"), QStringLiteral("8388"));
         w.scalar(4, QStringLiteral("cipher"), QStringLiteral("aes-128-gcm"));
         w.scalar(4, QStringLiteral("password"), QStringLiteral("'p: %1'").arg(i), QStringLiteral("password"),
@@ -174,13 +174,13 @@ inline GeneratedConfig generateConfig(int targetLines) {
         break;
       default:
         w.scalar(4, QStringLiteral("type"), QStringLiteral("hysteria2"));
-        w.scalar(4, QStringLiteral("server"), QStringLiteral("h%1.example.com").arg(i));
+        w.scalar(4, QStringLiteral("server"), QStringLiteral("h%1.edge-cdn.example-provider.net").arg(i));
         w.scalar(4, QStringLiteral("port"), QStringLiteral("443"));
         w.scalar(4, QStringLiteral("password"), QStringLiteral("secret"));
         w.header(4, QStringLiteral("alpn"));
         w.scalarItem(6, QStringLiteral("h3"));
         w.end();
-        w.scalar(4, QStringLiteral("sni"), QStringLiteral("h%1.example.com").arg(i));
+        w.scalar(4, QStringLiteral("sni"), QStringLiteral("h%1.edge-cdn.example-provider.net").arg(i));
         break;
     }
     w.end();
@@ -212,7 +212,7 @@ inline GeneratedConfig generateConfig(int targetLines) {
   w.header(0, QStringLiteral("rules"));
   const int rules = std::max(2, targetLines - static_cast<int>(w.config.lines.size()) - 2);
   for (int i = 0; i + 1 < rules; ++i) {
-    w.scalarItem(2, QStringLiteral("DOMAIN-SUFFIX,site%1.example.com,%2").arg(i).arg(w.config.groupNames[i % groups]));
+    w.scalarItem(2, QStringLiteral("DOMAIN-SUFFIX,service-%1.static.example-cdn.com,%2").arg(i).arg(w.config.groupNames[i % groups]));
   }
   w.scalarItem(2, QStringLiteral("MATCH,DIRECT"));
   w.end();
