@@ -1,5 +1,7 @@
 #include "editor/completion.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "editor/clash_completion.h"

@@ -68,6 +68,39 @@ std::optional<QString> itemText(const QString& content, bool loose) {
   return std::nullopt;
 }
 
+// A key of any name: quoted, or plain (not starting with whitespace, "#", a quote, "{", "["
+// or "-", no "#" in it), then a half-width colon, then the end or whitespace and a value.
+// The shortest key that fits; written out instead of as a pattern so that a long line costs
+// one pass, not one per character.
+std::optional<std::pair<QString, QString>> freeKey(QStringView c) {
+  if (c.isEmpty()) return std::nullopt;
+  auto rest = [&](qsizetype colon) -> std::optional<QString> {
+    if (colon + 1 == c.size()) return QString();
+    if (!c[colon + 1].isSpace()) return std::nullopt;
+    return trimmedLeft(c.mid(colon + 1)).toString();
+  };
+  const QChar first = c[0];
+  if (first == u'\'' || first == u'"') {
+    const qsizetype close = c.indexOf(first, 1);
+    if (close < 0) return std::nullopt;
+    qsizetype colon = close + 1;
+    while (colon < c.size() && c[colon].isSpace()) ++colon;
+    if (colon == c.size() || c[colon] != u':') return std::nullopt;
+    const auto value = rest(colon);
+    if (!value) return std::nullopt;
+    return std::make_pair(c.left(close + 1).toString(), *value);
+  }
+  if (first.isSpace() || first == u'#' || first == u'{' || first == u'[' || first == u'-') return std::nullopt;
+  for (qsizetype i = 1; i < c.size(); ++i) {
+    if (c[i] == u'#') return std::nullopt;
+    if (c[i] != u':') continue;
+    if (const auto value = rest(i)) {
+      return std::make_pair(trimmedRight(c.left(i)).toString(), *value);
+    }
+  }
+  return std::nullopt;
+}
+
 class Relaxer {
  public:
   Relaxer(const YamlSchema& root, const std::optional<QString>& wrapper) {
@@ -111,9 +144,6 @@ class Relaxer {
   bool keyStep(int w, const QString& c, bool knownOnly) {
     static const QRegularExpression named(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9-]*)\s*[:：](\s*)(.*)$)"),
                                           QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression free(
-        QStringLiteral(R"(^('[^']*'|"[^"]*"|[^\s#'"{\[\-][^#]*?)\s*:(?:\s+(.*))?$)"),
-        QRegularExpression::UseUnicodePropertiesOption);
     if (const auto m = named.match(c); m.hasMatch()) {
       const QString name = m.captured(1);
       const QString value = m.captured(3);
@@ -132,13 +162,13 @@ class Relaxer {
       }
     }
     if (knownOnly) return false;
-    if (const auto m = free.match(c); m.hasMatch()) {
+    if (const auto key = freeKey(c)) {
       std::vector<size_t> all(frames_.size());
       for (size_t i = 0; i < all.size(); ++i) all[i] = i;
       const size_t f = pick(all, w);
       enter(f, w);
       const YamlSchema* node = frames_[f].node->item();
-      emitKey(f, m.captured(1), node ? node : &emptyYamlMap(), m.captured(2), w);
+      emitKey(f, key->first, node ? node : &emptyYamlMap(), key->second, w);
       return true;
     }
     return false;

@@ -40,6 +40,8 @@ TEST(RelaxYamlTest, RepairsPastedSections) {
       {"nested maps by column", EditorSchema::sniffer,
        "sniff:\n  HTTP:\n    ports: 80, 8080\n    override-destination: true\nforce-dns-mapping: true\n",
        "sniff:\n  HTTP:\n    ports:\n      - 80\n      - 8080\n    override-destination: true\nforce-dns-mapping: true\n"},
+      {"keys of any name, quoted or with spaces", EditorSchema::dns, "'my key' : 1\nmy other key :\n  x:y: 2 # z\n",
+       "'my key': 1\nmy other key:\n  x:y: 2 # z\n"},
       {"unknown keys are kept", EditorSchema::dns, "enable: true\nmy-key:\n  sub: 2\nother: 1\n",
        "enable: true\nmy-key:\n  sub: 2\nother: 1\n"},
   };
