@@ -29,6 +29,7 @@ using namespace veldra;
 double g_editMicros = -1;
 double g_completionMillis = -1;
 double g_targetsMillis = -1;
+double g_rebuildMillis = -1;
 std::map<int, std::vector<std::pair<const char*, double>>> g_ropeNanos;  // lines -> (operation, ns)
 int g_profileLines = 0;
 double g_profileMB = 0;
@@ -151,6 +152,31 @@ void BM_RuleTargetCompletion(benchmark::State& state) {
 }
 BENCHMARK(BM_RuleTargetCompletion)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same after an edit inside the proxies: the names are read again from all lines.
+void BM_RuleTargetAfterAProxyEdit(benchmark::State& state) {
+  Profile& p = profile();
+  const int rule = p.doc->lineCount() - 2;
+  const qint64 proxyName = p.doc->rope().lineToChar(p.deepLine - 8) + 11;  // inside a proxy's name
+  std::vector<double> millis;
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed) {
+      p.doc->remove(proxyName, proxyName + 1);
+    } else {
+      p.doc->insert(proxyName, QStringLiteral("x"));
+    }
+    typed = !typed;
+    QElapsedTimer t;
+    t.start();
+    const auto c = p.source.call(p.doc->request(rule, static_cast<int>(p.doc->line(rule).size())));
+    millis.push_back(double(t.nsecsElapsed()) / 1e6);
+    benchmark::DoNotOptimize(c);
+  }
+  g_rebuildMillis = median(millis);
+  state.counters["median_ms"] = g_rebuildMillis;
+}
+BENCHMARK(BM_RuleTargetAfterAProxyEdit)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The native buffer itself at three sizes.
 void BM_RopeOperations(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
@@ -212,6 +238,8 @@ int main(int argc, char** argv) {
        "< 1 ms");
   line("completion at a deep caret, after an edit (median)", g_completionMillis, "ms", g_completionMillis < 5, "< 5 ms");
   line("rule target completion after an edit (median)", g_targetsMillis, "ms", g_targetsMillis < 5, "< 5 ms");
+  std::printf("%-58s %9.3f ms (the names read again from all lines)\n", "rule target completion after an edit in the proxies",
+              g_rebuildMillis);
   if (!g_ropeNanos.empty()) {
     std::printf("\nText buffer, ns per operation:\n%-24s", "");
     for (const auto& [lines, ops] : g_ropeNanos) std::printf("%12d lines", lines);
