@@ -1,12 +1,14 @@
 #pragma once
-// The editor's text buffer: lines of code points behind a reader/writer lock, so every
+// The editor's text buffer: a balanced tree of immutable chunks of code points. An edit
+// copies one path of the tree, so edits, line lookups and indentation queries cost one
+// descent; a snapshot shares the whole tree. The root is swapped under a lock, so every
 // operation sees the text either before or after an edit. Indices count code points;
 // out-of-range indices are clamped.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +30,14 @@ struct GuideBlock {
   int32_t leadingColumns = 0;
 };
 
+namespace rope_detail {
+struct Node;
+}
+
 class Rope {
  public:
+  using NodePtr = std::shared_ptr<const rope_detail::Node>;
+
   explicit Rope(std::string_view utf8 = {});
   uint64_t lenChars() const;
   uint64_t lenLines() const;
@@ -46,16 +54,12 @@ class Rope {
   // A consistent copy of the lines for whole-text work.
   std::vector<std::u32string> lines() const;
 
+  // The tree as of now; it never changes, later edits make new roots.
+  NodePtr root() const;
+
  private:
-  void setText(std::u32string_view text);
-  std::u32string joined() const;
-  std::pair<uint64_t, uint64_t> locate(uint64_t index) const;  // (line, column), lock held
-  void rebuildStarts() const;
-  mutable std::shared_mutex mutex_;
-  std::vector<std::u32string> lines_;
-  mutable std::vector<uint64_t> starts_;  // first char of each line, rebuilt after edits
-  mutable bool startsValid_ = false;
-  uint64_t length_ = 0;
+  mutable std::mutex mutex_;
+  NodePtr root_;
 };
 
 std::vector<FoldRange> foldsComputeAll(const Rope& rope, uint64_t tabSize);
