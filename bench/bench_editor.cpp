@@ -18,8 +18,8 @@
 #include "editor/clash_completion.h"
 #include "editor/rope_document.h"
 #include "editor/yaml_line.h"
-#include "kelvo_lib.h"
-#include "rope.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "kelvo_api/native/rope.h"
 #include "tests/editor/config_generator.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/completion.h"
+#include "editor/completion_matcher.h"
 #include "editor/yaml_line.h"
 
 namespace veldra {

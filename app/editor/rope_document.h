@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "editor/completion.h"
-#include "kelvo_editor.h"
+#include "editor/completion_matcher.h"
+#include "kelvo_api/kelvo_editor.h"
 
 namespace veldra {
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "editor/completion.h"
+#include "editor/completion_matcher.h"
 
 namespace veldra {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "config_generator.h"
+#include "editor/config_generator.h"
 #include "editor/clash_completion.h"
 #include "editor/rope_document.h"
-#include "editor_test_support.h"
+#include "editor/editor_test_support.h"
 
 namespace veldra {
 namespace {

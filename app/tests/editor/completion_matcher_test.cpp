@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/completion.h"
-#include "editor_test_support.h"
+#include "editor/completion_matcher.h"
+#include "editor/editor_test_support.h"
 
 namespace veldra {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "editor/completion.h"
-#include "kelvo_lib.h"
+#include "editor/completion_matcher.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "support/test_support.h"
 
 #include <ostream>

@@ -6,7 +6,7 @@
 namespace veldra {
 namespace {
 
-struct Case {
+struct RepairCase {
   const char* name;
   EditorSchema schema;
   const char* input;
@@ -14,7 +14,7 @@ struct Case {
 };
 
 TEST(RelaxYamlTest, RepairsPastedSections) {
-  const Case cases[] = {
+  const RepairCase cases[] = {
       {"wrapper key dropped", EditorSchema::dns, "dns:\n  enable: true\n  ipv6: false\n", "enable: true\nipv6: false\n"},
       {"wrapper in capitals with a full-width colon", EditorSchema::dns, "DNS\xEF\xBC\x9A\n  enable: true\n",
        "enable: true\n"},
@@ -45,7 +45,7 @@ TEST(RelaxYamlTest, RepairsPastedSections) {
       {"unknown keys are kept", EditorSchema::dns, "enable: true\nmy-key:\n  sub: 2\nother: 1\n",
        "enable: true\nmy-key:\n  sub: 2\nother: 1\n"},
   };
-  for (const Case& c : cases) {
+  for (const RepairCase& c : cases) {
     const auto out = relaxYaml(QString::fromUtf8(c.input), c.schema);
     ASSERT_TRUE(out.has_value()) << c.name;
     EXPECT_EQ(*out, QString::fromUtf8(c.output)) << c.name;

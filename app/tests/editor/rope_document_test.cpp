@@ -3,7 +3,7 @@
 #include <random>
 
 #include "editor/rope_document.h"
-#include "editor_test_support.h"
+#include "editor/editor_test_support.h"
 
 namespace veldra {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/script_completion.h"
-#include "editor_test_support.h"
+#include "editor/editor_test_support.h"
 
 namespace veldra {
 namespace {
@@ -14,13 +14,13 @@ QString inTemplate(const QString& line, const QString& extraAbove = {}) {
   return QStringLiteral("const main = (config) => {\n") + extraAbove + line + QStringLiteral("\n  return config;\n}");
 }
 
-std::optional<Completion> complete(const QString& marked, QStringList words = {}) {
+std::optional<Completion> completeScript(const QString& marked, QStringList words = {}) {
   ScriptCompletionSource source;
   return source.call(CaretDocument(marked, std::move(words)).request());
 }
 
 TEST(ScriptCompletionTest, ConfigKeysAfterADotBecomeBracketAccessWhereNeeded) {
-  const auto c = complete(inTemplate(QStringLiteral("  config.pro\u2038")));
+  const auto c = completeScript(inTemplate(QStringLiteral("  config.pro\u2038")));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->prefix, ".pro");  // the dot is replaced as well
   // Prefix matches first, then the segment matches "rule-providers" and "find-process-mode".
@@ -53,7 +53,7 @@ TEST(ScriptCompletionTest, CasesOfTheTemplate) {
        {"proxies", "proxy-groups", "proxy-providers"}},
   };
   for (const Case& c : cases) {
-    const auto completion = complete(c.document);
+    const auto completion = completeScript(c.document);
     ASSERT_TRUE(completion.has_value()) << c.name;
     EXPECT_EQ(labelsOf(completion), c.labels) << c.name;
   }
@@ -63,27 +63,27 @@ TEST(ScriptCompletionTest, NoCompletion) {
   for (const QString& line : {QStringLiteral("  // config.pro\u2038"), QStringLiteral("  const s = 'abc\u2038"),
                               QStringLiteral("  x = 2e\u2038"), QStringLiteral("  config.\u2038"),
                               QStringLiteral("  x = \u2038"), QStringLiteral("  p.weird === 'v\u2038")}) {
-    EXPECT_FALSE(complete(inTemplate(line)).has_value()) << line.toStdString();
+    EXPECT_FALSE(completeScript(inTemplate(line)).has_value()) << line.toStdString();
   }
 }
 
 TEST(ScriptCompletionTest, EntryKeysInObjectLiterals) {
-  const auto c = complete(inTemplate(QStringLiteral("  config['proxy-groups'].push({na\u2038")));
+  const auto c = completeScript(inTemplate(QStringLiteral("  config['proxy-groups'].push({na\u2038")));
   ASSERT_TRUE(c);
   ASSERT_FALSE(c->suggestions.empty());
   EXPECT_EQ(c->suggestions[0].label, "name");
   EXPECT_EQ(c->suggestions[0].snippet, "name: ");
   EXPECT_TRUE(labelsOf(c).contains("interface-name"));
   // A key that is not an identifier is written quoted; a node's hint is the detail.
-  const auto quoted = complete(inTemplate(QStringLiteral("    skip\u2038"), QStringLiteral("  const p = {\n    name: 'x',\n")));
+  const auto quoted = completeScript(inTemplate(QStringLiteral("    skip\u2038"), QStringLiteral("  const p = {\n    name: 'x',\n")));
   ASSERT_TRUE(quoted);
   EXPECT_EQ(labelsOf(quoted), QStringList{"skip-cert-verify"});
   EXPECT_EQ(quoted->suggestions[0].snippet, "'skip-cert-verify': ");
   EXPECT_EQ(quoted->suggestions[0].detail, "true | false");
   // The document's words join keywords and globals outside object literals.
-  const auto words = complete(inTemplate(QStringLiteral("  myG\u2038")), {"myGroups", "other"});
+  const auto words = completeScript(inTemplate(QStringLiteral("  myG\u2038")), {"myGroups", "other"});
   EXPECT_EQ(labelsOf(words), QStringList{"myGroups"});
-  const auto members = complete(inTemplate(QStringLiteral("  const n = Math.rou\u2038")));
+  const auto members = completeScript(inTemplate(QStringLiteral("  const n = Math.rou\u2038")));
   ASSERT_TRUE(members);
   EXPECT_EQ(members->suggestions[0].snippet, "round($0)");
   EXPECT_EQ(members->suggestions[0].detail, "Math");

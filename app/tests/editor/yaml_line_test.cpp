@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "config_generator.h"
+#include "editor/config_generator.h"
 #include "editor/yaml_line.h"
-#include "editor_test_support.h"
-#include "kelvo_editor.h"
+#include "editor/editor_test_support.h"
+#include "kelvo_api/kelvo_editor.h"
 
 namespace veldra {
 namespace {

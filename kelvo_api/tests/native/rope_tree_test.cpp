@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "rope.h"
+#include "kelvo_api/native/rope.h"
 
 namespace kelvo::native {
 namespace {
