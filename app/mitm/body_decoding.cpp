@@ -53,14 +53,15 @@ Language languageOf(const QString& mime, const QString& text) {
   return Language::text;
 }
 
+// A text that does not read back as JSON stays as it is; so does valid JSON that cannot be
+// written again, such as a number beyond the range of a double ("1e400"), rather than failing
+// the whole body.
 QString indented(const QString& text) {
-  Json value;
   try {
-    value = Json::parse(text.toStdString());
-  } catch (const Json::parse_error&) {
+    return QString::fromStdString(Json::parse(text.toStdString()).dump(2));
+  } catch (const Json::exception&) {
     return text;
   }
-  return QString::fromStdString(value.dump(2));
 }
 
 QString previewOf(const QString& text) {

@@ -35,6 +35,11 @@ TEST(MitmBodyDecoding, JsonIsIndentedUnlessItNoLongerParses) {
   EXPECT_EQ(cut.text, R"({"b":1,"a":[tr)");
   EXPECT_TRUE(cut.truncated);
 
+  // Valid JSON whose number no double holds stays as received instead of failing the body.
+  const auto huge = read("[1e400, 2]", "application/json");
+  EXPECT_EQ(huge.kind, MitmBodyKind::text);
+  EXPECT_EQ(huge.text, "[1e400, 2]");
+
   const auto guessed = read("  [1, 2]", "");
   EXPECT_EQ(guessed.language, Language::json);
   EXPECT_EQ(guessed.text, "[\n  1,\n  2\n]");
