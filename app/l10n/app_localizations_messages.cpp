@@ -1766,6 +1766,63 @@ QString AppLocalizations::mitmScriptRiskTitle() const {
   return intl::message(u"Run this module's scripts?"_s, u"mitmScriptRiskTitle"_s);
 }
 
+QString AppLocalizations::mitmSkipConditional() const {
+  return intl::message(u"Conditional rewrites are not supported"_s, u"mitmSkipConditional"_s);
+}
+
+QString AppLocalizations::mitmSkipDisabled() const {
+  return intl::message(u"Turned off by an argument"_s, u"mitmSkipDisabled"_s);
+}
+
+QString AppLocalizations::mitmSkipEvent() const {
+  return intl::message(u"This event is not supported"_s, u"mitmSkipEvent"_s);
+}
+
+QString AppLocalizations::mitmSkipJq() const {
+  return intl::message(u"jq rewrites are not supported"_s, u"mitmSkipJq"_s);
+}
+
+QString AppLocalizations::mitmSkipJsonBody() const {
+  return intl::message(u"JSON body rewrites are not supported"_s, u"mitmSkipJsonBody"_s);
+}
+
+QString AppLocalizations::mitmSkipNotDownloaded() const {
+  return intl::message(u"Its file has not been downloaded"_s, u"mitmSkipNotDownloaded"_s);
+}
+
+QString AppLocalizations::mitmSkipPolicy() const {
+  return intl::message(u"Only the DIRECT and REJECT policies are supported"_s, u"mitmSkipPolicy"_s);
+}
+
+QString AppLocalizations::mitmSkipRawHeader() const {
+  return intl::message(u"Rewriting all headers as one text is not supported"_s, u"mitmSkipRawHeader"_s);
+}
+
+QString AppLocalizations::mitmSkipRelativeData() const {
+  return intl::message(u"The file this line names is not attached; use a URL or attach it"_s, u"mitmSkipRelativeData"_s);
+}
+
+QString AppLocalizations::mitmSkipRule() const {
+  return intl::message(u"This rule type is not supported"_s, u"mitmSkipRule"_s);
+}
+
+QString AppLocalizations::mitmSkipScriptType() const {
+  return intl::message(u"This script type is not supported"_s, u"mitmSkipScriptType"_s);
+}
+
+QString AppLocalizations::mitmSkipSection(const QString& section) const {
+  const intl::MessageArgs args{section};
+  return intl::message(u"The ["_s + section + u"] section is not supported"_s, u"mitmSkipSection"_s, args);
+}
+
+QString AppLocalizations::mitmSkipSetting() const {
+  return intl::message(u"This setting is not supported"_s, u"mitmSkipSetting"_s);
+}
+
+QString AppLocalizations::mitmSkipUnreadable() const {
+  return intl::message(u"This line cannot be read"_s, u"mitmSkipUnreadable"_s);
+}
+
 QString AppLocalizations::mixedPort() const {
   return intl::message(u"Mixed port"_s, u"mixedPort"_s);
 }

@@ -33,7 +33,7 @@ struct CatalogueKey {
   int arity = 0;  // 0: a fixed text
 };
 
-inline constexpr std::size_t kMessageKeyCount = 966;
+inline constexpr std::size_t kMessageKeyCount = 980;
 inline constexpr std::size_t kCatalogueKeyCount = 1322;
 
 // Keys the application reads, in table order.

@@ -10,6 +10,9 @@ Run by hand when the description changes; the build never runs it:
 DOCS_DIR holds the description documents (*.md); the sections are found by their titles.
 Chinese texts that the documents leave to the translator come from
 tools/l10n/zh_CN_translations.tsv.
+
+A few keys have their English text stated by the section that reads them rather than by the
+English sections (STATED_ELSEWHERE); they join the English table and the accessors.
 """
 
 import json
@@ -112,6 +115,41 @@ def parse_body(key, args, body, specials):
     return entry
 
 
+# Sections that state the English text of the keys they read, in a table whose last column
+# is "`key`(args): pieces" or "`key`: pieces" (quoted texts and argument names).
+STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
+STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')
+
+
+def stated_elsewhere(lines):
+    """Key -> English entry from the tables of the sections named in STATED_ELSEWHERE."""
+    out = {}
+    for title in STATED_ELSEWHERE:
+        for line in section(lines, title):
+            if not line.startswith("|"):
+                continue
+            m = STATED_CELL.search(line.rstrip("\n"))
+            if not m:
+                continue
+            key, args, body = m.group(1), m.group(2), m.group(3)
+            names = [a.strip() for a in args.split(",")] if args else []
+            text, pos = "", 0
+            for piece in re.finditer(r"(" + STRING + r")|(\w+)", body):
+                if body[pos:piece.start()].strip():
+                    fail("cannot read stated text of %s: %s" % (key, body))
+                pos = piece.end()
+                if piece.group(1):
+                    text += unquote(piece.group(1))
+                elif piece.group(2) in names:
+                    text += "{%s}" % piece.group(2)
+                else:
+                    fail("unknown argument %s in %s" % (piece.group(2), key))
+            if key in out:
+                fail("stated twice: " + key)
+            out[key] = {"args": names, "text": text} if names else text
+    return out
+
+
 def english_specials():
     def prefix_then(value, suffix=""):
         def make(body):
@@ -172,6 +210,7 @@ def catalogue(lines):
         if fm:
             arity = len(re.findall(r"\{\d\}", fm.group(3)))
             funcs[fm.group(2)] = {"function": int(fm.group(1)), "arity": arity,
+                                  "kinds": re.findall(r"\((integer|number|text)\)", fm.group(3)),
                                   "requested": fm.group(5) == "yes"}
     return keys, funcs
 
@@ -211,8 +250,22 @@ def read_supplement(english):
             fail("%s:%d: unknown key %s" % (ZH_SUPPLEMENT.name, n, key))
         if key in out:
             fail("%s:%d: key twice %s" % (ZH_SUPPLEMENT.name, n, key))
-        out[key] = json.loads('"' + text + '"') if "\\" in text else text
+        text = json.loads('"' + text + '"') if "\\" in text else text
+        out[key] = translated_entry(english[key], text, "%s:%d" % (ZH_SUPPLEMENT.name, n))
     return out
+
+
+def translated_entry(english_entry, text, where):
+    """A translated text; for a message with arguments (no plural) a template of them."""
+    if not isinstance(english_entry, dict):
+        return text
+    if set(english_entry) != {"args", "text"}:
+        fail("%s: only messages without plural forms can be translated here" % where)
+    used = set(re.findall(r"\{(\w+)\}", text))
+    if not used <= set(english_entry["args"]) or re.sub(r"\{\w+\}", "", text).count("{") \
+            or re.sub(r"\{\w+\}", "", text).count("}"):
+        fail("%s: bad placeholders in %r" % (where, text))
+    return {"args": english_entry["args"], "text": text}
 
 
 def sort_keys(keys):
@@ -436,9 +489,21 @@ def main():
         rows = row_section(section(lines, "English messages, keys " + letters))
         part = parse_rows(rows, english_specials())
         english.update(part)
+    stated = stated_elsewhere(lines)
+    for key, entry in stated.items():
+        if key in english:
+            fail("English text stated twice: " + key)
+        english[key] = entry
     order = sort_keys(english)
     accessors = accessor_table(section(lines, "Message accessor"))
     cat_keys, cat_funcs = catalogue(section(lines, "Message table layout and key list"))
+    # Accessors of the stated messages: argument names from the stating section, kinds from the
+    # catalogue.
+    for key, entry in stated.items():
+        if isinstance(entry, dict):
+            if key not in cat_funcs or len(cat_funcs[key]["kinds"]) != len(entry["args"]):
+                fail("catalogue disagrees on the stated " + key)
+            accessors[key] = (entry["args"], cat_funcs[key]["kinds"], "insertion")
 
     # Cross-checks between the sections.
     with_args = [k for k in order if isinstance(english[k], dict)]
@@ -452,7 +517,8 @@ def main():
     # Table order is the catalogue's own order (the panel keys stand before `yearsAgo`).
     order = [k for k in cat_keys if k in english]
     for k in with_args:
-        if k not in cat_funcs or cat_funcs[k]["arity"] != len(accessors[k][0]) or not cat_funcs[k]["requested"]:
+        if k not in cat_funcs or cat_funcs[k]["arity"] != len(accessors[k][0]) \
+                or not (cat_funcs[k]["requested"] or k in stated):
             fail("catalogue disagrees on " + k)
 
     chinese = chinese_given(section(lines, "Simplified Chinese messages"), english)

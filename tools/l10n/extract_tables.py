@@ -11,8 +11,8 @@ Each language's table is put together from
     argument names), mapped onto the accessor's argument names;
   - the fixed texts that the documents quote for a key (conventions, glossary tables, texts
     shared by several keys, texts equal to the English text, texts that name the product);
-  - tools/l10n/<locale>_translations.tsv for the plain texts the documents leave to the
-    translator;
+  - tools/l10n/<locale>_translations.tsv for the texts the documents leave to the translator
+    (plain texts, and templates of messages with arguments but no plural forms);
   - the mends below, each replacing a wording the documents carry with a corrected one.
 Keys the documents state may not be given again in the TSV; keys left out are listed in
 tools/l10n/<locale>_missing.tsv with their English text.
@@ -29,7 +29,7 @@ OUT_INTL = ROOT / "app" / "l10n" / "intl"
 
 sys.path.insert(0, str(HERE))
 from extract_messages import (EXAMPLE_DOH, EXAMPLE_DOMAIN, EXAMPLE_HOST, STRING, fail,  # noqa: E402
-                              section, unquote, write_table)
+                              section, translated_entry, unquote, write_table)
 
 NBSP = "\u00a0"
 FORM_NAMES = ("one", "few", "many", "other")
@@ -472,11 +472,12 @@ def read_translations(locale, english):
         key, tab, text = line.partition("\t")
         if not tab:
             fail("%s:%d: no tab" % (path.name, n))
-        if key not in english or isinstance(english[key], dict):
-            fail("%s:%d: not a plain key: %s" % (path.name, n, key))
+        if key not in english:
+            fail("%s:%d: not a key: %s" % (path.name, n, key))
         if key in out:
             fail("%s:%d: key twice %s" % (path.name, n, key))
-        out[key] = json.loads('"' + text + '"') if "\\" in text else text
+        text = json.loads('"' + text + '"') if "\\" in text else text
+        out[key] = translated_entry(english[key], text, "%s:%d" % (path.name, n))
     return out
 
 
@@ -509,8 +510,13 @@ def main():
         mended = apply_mends(locale, fixed, funcs)
         translated = read_translations(locale, english)
         for key, text in translated.items():
-            if key in fixed:
+            if key in fixed or key in funcs:
                 fail("%s: translation given although the documents state it: %s" % (locale, key))
+            if isinstance(text, dict):
+                if locale == "fr":
+                    text["text"] = french_spaces(key, text["text"])
+                funcs[key] = text
+                continue
             if locale == "fr":
                 text = french_spaces(key, text)
             fixed[key] = text

@@ -53,7 +53,7 @@ TEST(MessageTables, EveryTableServesEveryReadKeyWithItsArguments) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->localeName(), name);
     EXPECT_EQ(intl::verifyMessageTable(*table).join("\n").toStdString(), "");
-    EXPECT_GE(table->keys().size(), 966);
+    EXPECT_GE(table->keys().size(), intl::kMessageKeyCount);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(MessageTables, KeyListsAgreeWithTheCatalogue) {
   for (const auto& k : catalogue) functions += k.arity > 0;
   for (const auto& k : keys) withArgs += k.argCount > 0;
   EXPECT_EQ(functions, 112);
-  EXPECT_EQ(withArgs, 86);
+  EXPECT_EQ(withArgs, 87);
   // The catalogue file that other tables are checked against holds the same list.
   QFile file(":/l10n/catalogue.json");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
