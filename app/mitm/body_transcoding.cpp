@@ -2,7 +2,7 @@
 
 #include "base/async.h"
 #include "base/common_print.h"
-#include "kelvo_services.h"
+#include "kelvo_api/kelvo_services.h"
 
 namespace veldra {
 

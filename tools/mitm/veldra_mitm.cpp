@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "base/json.h"
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
 #include "mitm/body_transcoding.h"
 #include "mitm/module_translator.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvo_lib.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "mitm/body_decoding.h"
 #include "mitm/body_transcoding.h"
 #include "mitm/mitm_test_support.h"
@@ -9,9 +9,8 @@
 namespace veldra {
 namespace {
 
-MitmBody bodyOf(const QByteArray& bytes, bool truncated = false, const QString& encoding = {}) {
-  return MitmBody{QString::fromLatin1(bytes.toBase64()), truncated, encoding};
-}
+using test::bodyOf;
+
 
 MitmBodyContent read(const QByteArray& bytes, const QString& contentType, bool truncated = false,
                      const QString& encoding = {}) {

@@ -14,9 +14,8 @@
 namespace veldra {
 namespace {
 
-MitmBody bodyOf(const QByteArray& bytes, bool truncated = false, const QString& encoding = {}) {
-  return MitmBody{QString::fromLatin1(bytes.toBase64()), truncated, encoding};
-}
+using test::bodyOf;
+
 
 MitmExchange exchange(const QString& method, const QString& url, const HeaderMap& request = {},
                       const HeaderMap& response = {}) {

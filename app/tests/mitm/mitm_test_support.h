@@ -58,4 +58,9 @@ inline QByteArray deflated(const QByteArray& data, int windowBits) {
 inline QByteArray gzipped(const QByteArray& data) { return deflated(data, 15 + 16); }
 inline QByteArray zlibbed(const QByteArray& data) { return deflated(data, 15); }
 
+// A captured body holding `bytes` (Base64, as the core sends it).
+inline MitmBody bodyOf(const QByteArray& bytes, bool truncated = false, const QString& encoding = {}) {
+  return MitmBody{QString::fromLatin1(bytes.toBase64()), truncated, encoding};
+}
+
 }  // namespace veldra::test
