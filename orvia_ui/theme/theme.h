@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.104: the theme lookup. Theme::of answers the data of the nearest Theme above a
+// The theme lookup. Theme::of answers the data of the nearest Theme above a
 // context, or the cached fallback theme when there is none; it never fails.
 //
 // The kit's widget tree and its inherited scopes live in orvia_ui/runtime (Scope<T>). This
@@ -36,7 +36,7 @@ struct Theme {
   }
 };
 
-// The context accessors of Part 11.104 that this layer owns.
+// The context accessors that this layer owns.
 ColorScheme colorSchemeOf(const ThemeContext& context);
 // Zero when the platform asks to disable animations for this context, else the duration.
 std::chrono::milliseconds motionDuration(const ThemeContext& context, std::chrono::milliseconds duration);

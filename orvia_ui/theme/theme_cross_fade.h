@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.103: the theme cross-fade. Just before a subtree is rebuilt with a new theme, the
+// The theme cross-fade. Just before a subtree is rebuilt with a new theme, the
 // last frame painted with the old theme is captured; while a short animation runs, that
 // picture is painted over the new content with a falling opacity, so that every pixel is
 // p x new frame + (1 - p) x old frame.

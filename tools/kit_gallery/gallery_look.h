@@ -26,7 +26,7 @@ struct GalleryLook {
   QColor outline() const { return dark ? QColor(0x34, 0x35, 0x3A) : QColor(0xD6, 0xD6, 0xDE); }
   double densityAdjust() const { return density * 4.0; }
 
-  // The theme's two base text styles (Part 11.104), in the platform's interface family; the
+  // The theme's two base text styles, in the platform's interface family; the
   // locale list is fixed so screenshots do not depend on the machine's language.
   TextStyle baseStyle(bool display) const;
   TextStyle style(AppTextStyle s, bool emphasized = false) const {
