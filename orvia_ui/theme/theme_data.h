@@ -47,6 +47,7 @@ struct VisualDensity {
 struct IconThemeData {
   Color color;
   std::optional<double> size;
+  bool operator==(const IconThemeData&) const = default;
 };
 
 // The two base text styles of a theme, from which the typography derives every
