@@ -103,9 +103,11 @@ void ColourSwatchesPage::setRows(QList<Row> rows) {
   update();
 }
 
-QSize ColourSwatchesPage::sizeHint() const {
+QSize ColourSwatchesPage::sizeHint() const { return sizeForRows(int(rows_.size())); }
+
+QSize ColourSwatchesPage::sizeForRows(int rowCount) {
   const int w = kMargin * 2 + panelW() * 2 + kPanelGap;
-  const int h = rowTop(int(rows_.size())) + kFadeTitleH + kFadeFrameH + kMargin + 20;
+  const int h = rowTop(rowCount) + kFadeTitleH + kFadeFrameH + kMargin + 20;
   return {w, h};
 }
 

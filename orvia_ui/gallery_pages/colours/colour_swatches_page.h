@@ -51,6 +51,8 @@ class ColourSwatchesPage : public QWidget {
   QRect fadeStripFrameRect(int index) const;
 
   QSize sizeHint() const override;
+  // The page's size with `rowCount` seed rows (the gallery's shot size).
+  static QSize sizeForRows(int rowCount);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
