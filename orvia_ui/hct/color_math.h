@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.110: the colour-math routines of the kit's HCT port (ColorUtils, MathUtils).
+// The colour-math routines of the kit's HCT port (ColorUtils, MathUtils).
 // ARGB colours are 32-bit 0xAARRGGBB values; linear RGB channels are scaled to 0..100 and
 // XYZ is CIE XYZ (D65) with the white at Y = 100.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.111: contrast routines and the dynamic colour: a role whose tone is chosen per
+// Contrast routines and the dynamic colour: a role whose tone is chosen per
 // scheme so that it keeps a minimum contrast against its background role and a fixed tone
 // distance from its partner role. The kit has no contrast level: each role carries the one
 // ratio of the library's standard contrast.

@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.112: the dynamic scheme: one source colour turned into five tonal palettes (plus
+// The dynamic scheme: one source colour turned into five tonal palettes (plus
 // the fixed error palette) for a light or a dark theme, in one of three variants.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.110: the HCT colour (hue and chroma of CAM16 under the sRGB viewing conditions,
+// The HCT colour (hue and chroma of CAM16 under the sRGB viewing conditions,
 // tone = CIE L*). An Hct is immutable; all four fields are fixed when it is built from ARGB.
 
 #include "orvia_ui/hct/color_math.h"

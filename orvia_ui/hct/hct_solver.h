@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.110: the HCT-to-sRGB solver: Newton iteration on CAM16 lightness J, falling back
+// The HCT-to-sRGB solver: Newton iteration on CAM16 lightness J, falling back
 // to bisecting the sRGB cube along its critical planes when the colour is out of gamut.
 
 #include <array>

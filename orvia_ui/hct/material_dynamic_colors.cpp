@@ -27,9 +27,10 @@ constexpr int kMemoChromaSearchDown = 1;
 constexpr int kMemoChromaSearchUp = 2;
 constexpr int kMemoDislikedTone = 3;
 
-// Algorithm 6 over a palette's own tones: its candidates are integer tones when the start
-// tone is one, so they come from (and fill) the palette's tone memo; only their chroma is
-// computed. Equal in result to the spec form below.
+// The search for a tone that reaches a chroma (content containers), over a palette's own
+// tones: its candidates are integer tones when the start tone is one, so they come from (and
+// fill) the palette's tone memo; only their chroma is computed. The stepping rule is the
+// usual one, unchanged.
 template <typename ColourAt>
 double searchChromaByTone(double chroma, double tone, bool byDecreasingTone, ColourAt&& chromaAt) {
   double answer = tone;

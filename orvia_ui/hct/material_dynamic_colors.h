@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.112: the colour roles (one DynamicColor per role, each created on first use and
+// The colour roles (one DynamicColor per role, each created on first use and
 // shared by every scheme for the rest of the process).
 
 #include "orvia_ui/hct/dynamic_color.h"

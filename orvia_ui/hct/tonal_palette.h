@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.111: a tonal palette: one hue and chroma, any tone, each integer tone solved once.
+// A tonal palette: one hue and chroma, any tone, each integer tone solved once.
 
 #include <array>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.110: the one set of CAM16 viewing conditions the kit uses (the published default
+// The one set of CAM16 viewing conditions the kit uses (the published default
 // sRGB conditions), and the CAM16 cone matrix.
 
 #include "orvia_ui/hct/color_math.h"

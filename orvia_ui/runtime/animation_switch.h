@@ -5,7 +5,7 @@
 // through the theme's `motionDuration`) is zero, controllers jump to their targets, and
 // spring motions jump to their targets: no frame is asked for.
 //
-// The theme's `motionDuration(widget, d)` (Part 11.104) answers `AnimationSwitch::apply(d)`.
+// The theme's `motionDuration` gives the same answer for a widget: its context reads this switch.
 
 #include <functional>
 

@@ -34,7 +34,7 @@ class Curve {
   static Curve interval(double begin, double end, Curve curve = Curve());
   // 0 below `threshold`, 1 from it on.
   static Curve threshold(double threshold);
-  // Part 11.140's `SpringCurve`: x(duration·t) + (1 − x(duration))·t of a spring from 0 to 1 at
+  // `SpringCurve`: x(duration·t) + (1 − x(duration))·t of a spring from 0 to 1 at
   // rest, so the curve ends exactly at 1 while the spring's overshoot stays visible.
   static Curve spring(SpringDescription spring, double durationSeconds);
 
@@ -42,7 +42,7 @@ class Curve {
   std::shared_ptr<const CurveImpl> impl_;
 };
 
-// Part 11.140's `SpringCurve` as its own type, for callers that keep the simulation.
+// `SpringCurve` as its own type, for callers that keep the simulation.
 class SpringCurve : public CurveImpl {
  public:
   SpringCurve(SpringDescription spring, double durationSeconds);

@@ -1,6 +1,6 @@
 #pragma once
 // Time in the kit runtime: frame timestamps, elapsed ticker time and animation durations are
-// microseconds, as the Parts give them (one 60 Hz frame is 16 666 µs).
+// microseconds (one 60 Hz frame is 16 666 µs).
 
 #include <chrono>
 

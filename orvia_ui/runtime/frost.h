@@ -1,7 +1,7 @@
 #pragma once
 // The CPU frost look: a captured backdrop, box-downsampled, blurred with repeated box passes (a
 // close stand-in for a Gaussian) and tinted. Works on premultiplied ARGB32 images in device
-// pixels. The glass panes of Part 12.151 use it where the shader path is not available.
+// pixels. The glass panes use it where the shader path is not available.
 
 #include <QColor>
 #include <QImage>

@@ -1,5 +1,5 @@
 #pragma once
-// The kit's motion tokens (Parts 11.140, 14.x Conventions): named durations, the shared
+// The kit's motion tokens: named durations, the shared
 // droplet spring, the spring curve factory and the display's frame interval. Durations given
 // here are nominal: components pass them through `AnimationSwitch::apply` (the theme's
 // `motionDuration`), which makes them zero while animations are disabled.
@@ -13,7 +13,7 @@ class QWidget;
 namespace orvia {
 
 namespace motion {
-// List and entry animations (Part 14 Conventions).
+// List and entry animations.
 inline constexpr Duration kListAnimation = milliseconds(300);
 // Sort-mode transitions in and out.
 inline constexpr Duration kSortModeIn = milliseconds(650);
@@ -24,10 +24,10 @@ inline constexpr Duration kMedium = milliseconds(250);
 inline constexpr Duration kLong = milliseconds(400);
 }  // namespace motion
 
-// Part 11.140's `dropletSpring`: mass 1, stiffness 165, damping 20.55237212586421 (ratio 0.8).
+// `dropletSpring`: mass 1, stiffness 165, damping 20.55237212586421 (ratio 0.8).
 const SpringDescription& dropletSpring();
 
-// Part 11.140's `SpringCurve(spring, duration)`.
+// `SpringCurve(spring, duration)`.
 inline Curve springCurve(SpringDescription spring, double durationSeconds) {
   return Curve::spring(spring, durationSeconds);
 }

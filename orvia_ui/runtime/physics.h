@@ -42,7 +42,7 @@ struct SpringDescription {
 
   // Damping from a ratio: c = ratio × 2 × sqrt(m·k).
   static SpringDescription withDampingRatio(double mass, double stiffness, double ratio = 1.0);
-  // The Parts' duration-and-bounce rule: mass 1, k = 4π²/d², ratio 1 − b for b > 0 and
+  // The duration-and-bounce rule: mass 1, k = 4π²/d², ratio 1 − b for b > 0 and
   // 1/(1 + b) otherwise, c = ratio × 2 × sqrt(k). Bounce 0 is critical damping.
   static SpringDescription fromDurationBounce(double durationSeconds, double bounce);
   double dampingRatio() const;

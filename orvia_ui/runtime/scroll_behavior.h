@@ -1,5 +1,5 @@
 #pragma once
-// Part 14.151's scroll behaviours: for every scroll view below them, whether it gets the kit
+// Scroll behaviours: for every scroll view below them, whether it gets the kit
 // scrollbar, which overscroll indicator it shows and which pointer devices may drag it. The
 // application root publishes `ScrollBehavior::base()` through `Scope<ScrollBehavior>`; a subtree
 // overrides it with `showBar` or `hiddenBar`. The scroll physics stay the platform's default

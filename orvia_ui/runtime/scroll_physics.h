@@ -1,5 +1,5 @@
 #pragma once
-// Scroll physics (Part 14.151): how a scroll position reacts to the user's offsets, to its
+// Scroll physics: how a scroll position reacts to the user's offsets, to its
 // range's edges, to new content dimensions and to a fling. Physics are immutable and chained:
 // each one defers to its parent for what it does not decide. Desktop platforms (and Android)
 // clamp at the edges; iOS and macOS bounce past them and spring back.
@@ -70,7 +70,7 @@ class ClampingScrollPhysics : public ScrollPhysics {
   Ptr copyWithParent(Ptr parent) const override { return std::make_shared<ClampingScrollPhysics>(std::move(parent)); }
 };
 
-// Part 14.151: clamping, but an out-of-range position is put on the nearest edge at the first
+// Clamping, but an out-of-range position is put on the nearest edge at the first
 // frame instead of springing back from where it stood.
 class NextClampingScrollPhysics : public ClampingScrollPhysics {
  public:
@@ -81,7 +81,7 @@ class NextClampingScrollPhysics : public ClampingScrollPhysics {
   Ptr copyWithParent(Ptr parent) const override { return std::make_shared<NextClampingScrollPhysics>(std::move(parent)); }
 };
 
-// Part 14.151: keeps a growing list at its end while `shouldFollow()` says so and the old
+// Keeps a growing list at its end while `shouldFollow()` says so and the old
 // metrics were at the end.
 class FollowEndScrollPhysics : public NextClampingScrollPhysics {
  public:

@@ -122,7 +122,7 @@ class WheelScrollInput {
   QPointF trackpadOffset_;
 };
 
-// Part 14.151's `ScrollToEndBox` logic over a position: a user scroll toward the start leaves
+// The `ScrollToEndBox` logic over a position: a user scroll toward the start leaves
 // the end; a scroll end away from the end while following leaves it, at the end while not
 // following reaches it; switching `following` on jumps back to the end after the frame.
 class ScrollToEndWatcher {

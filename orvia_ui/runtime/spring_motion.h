@@ -1,7 +1,6 @@
 #pragma once
-// Part 13.127: the kit's spring-driven animated number (`_Spring` in the Part). A value that
-// moves toward a target along a damped spring, one closed-form evaluation per frame, and tells
-// its listeners after every step. Motion is only ever retargeted: `springTo` starts from the
+// The kit's spring-driven animated number: a value that moves toward a target along a damped
+// spring, one closed-form evaluation per frame, and tells its listeners after every step. Motion is only ever retargeted: `springTo` starts from the
 // current value and velocity, so a retarget has no kink.
 //
 // While animations are disabled (AnimationSwitch) `springTo` jumps to the target and notifies
@@ -62,7 +61,7 @@ class SpringMotion {
 // sign(x)·d·(1 − 1/(|x|·0.55/d + 1)): 0 at 0, slope 0.55 near 0, odd, approaches ±d.
 double rubberBand(double x, double d);
 
-// The named spring descriptions of Part 13.127, created on first use and shared.
+// The named spring descriptions, created on first use and shared.
 namespace springs {
 const SpringDescription& press();   // mass 1, k 311, c 20.915337817018397
 const SpringDescription& track();   // 120 ms, bounce 0

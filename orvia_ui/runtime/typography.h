@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.140's typography: the table of named text styles (`AppTextStyle`) and how one is
+// Typography: the table of named text styles (`AppTextStyle`) and how one is
 // applied to the theme's base styles, the font-family fallback list with the Chinese, Japanese
 // and Korean families chosen from the user's locales, emoji runs in a dedicated emoji family,
 // the text-style functions (tabular figures, lighter colours) and the size functions that
@@ -45,7 +45,7 @@ struct TextStyle {
   // points at 96 dpi), weight, absolute letter spacing.
   QFont toFont() const;
 
-  // Part 11.140's `TextStyleExtension`.
+  // The text-style functions (`TextStyleExtension`).
   TextStyle toTabular() const;  // tabular figures replace any earlier features
   TextStyle toLighter() const;  // colour alpha 0.6 (unchanged without a colour)
   TextStyle toLight() const;    // colour alpha 0.8
@@ -82,7 +82,7 @@ TextStyle customTextStyle(double size, double lineHeight, int weight, const Text
 
 // ---- Fonts ----
 
-// Part 11.104's `systemFontOf`: the platform's interface family and its own fallback list.
+// `systemFontOf`: the platform's interface family and its own fallback list.
 struct SystemFont {
   QString family;
   std::optional<QStringList> fallback;

@@ -28,7 +28,7 @@ struct Color {
 
   bool operator==(const Color&) const = default;
 
-  // ColorExtension (Part 11.101).
+  // ColorExtension.
   // The HCT tone (CIE L*, 0..100) of the colour's ARGB.
   double tone() const;
   // Opaque colour of the same HCT hue and chroma at tone clamp(tone + delta, 0, 100).

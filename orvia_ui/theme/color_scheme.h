@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.101: the kit's colour vocabulary: 46 colour roles plus a brightness, in the
+// The kit's colour vocabulary: 46 colour roles plus a brightness, in the
 // Material 3 role vocabulary, with the derived roles that are never stored (success, warning,
 // destructive, alert scrim, pure black) and the colour utilities.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.102: every colour scheme of the system grown from one seed colour, a brightness and
+// Every colour scheme of the system grown from one seed colour, a brightness and
 // a ColorStyle, through a dynamic scheme (orvia_ui/hct) with the kit's own overrides.
 
 #include <memory>

@@ -1,7 +1,10 @@
 #include "orvia_ui/theme/theme.h"
 
+#include <QResizeEvent>
+
 #include <stdexcept>
 
+#include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -15,9 +18,6 @@ Brightness Theme::brightnessOf(const ThemeContext& context) { return of(context)
 
 ColorScheme colorSchemeOf(const ThemeContext& context) { return Theme::of(context)->colorScheme(); }
 
-std::chrono::milliseconds motionDuration(const ThemeContext& context, std::chrono::milliseconds duration) {
-  return context.disableAnimations() ? std::chrono::milliseconds::zero() : duration;
-}
 
 const UiLocalizations& UiLocalizations::of(const ThemeContext& context) {
   const UiLocalizations* l10n = context.uiLocalizations();
@@ -42,6 +42,78 @@ const UiLocalizations* ThemeScopeNode::uiLocalizations() const {
   for (const ThemeScopeNode* n = this; n; n = n->parent_)
     if (n->l10n_) return n->l10n_;
   return nullptr;
+}
+
+// ---- the host widget ----
+
+Theme::Theme(ThemeDataPtr data, QWidget* parent) : QWidget(parent) { setData(std::move(data)); }
+
+void Theme::setData(ThemeDataPtr data) {
+  if (!data) data = ThemeData::fallback();
+  data_ = std::move(data);
+  Scope<ThemeDataPtr>::provide(this, data_);  // tells dependants only for another object
+  Scope<IconThemeData>::provide(this, data_->iconTheme());
+}
+
+void Theme::setChild(QWidget* child) {
+  if (child_ == child) return;
+  child_ = child;
+  if (!child_) return;
+  child_->setParent(this);
+  child_->setGeometry(rect());
+  child_->show();
+  updateGeometry();
+}
+
+QSize Theme::sizeHint() const { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+
+void Theme::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (child_) child_->setGeometry(rect());
+}
+
+// ---- the runtime's context ----
+
+namespace {
+
+// The localisation scope's value: a pointer, compared by identity.
+struct UiLocalizationsRef {
+  const UiLocalizations* l10n = nullptr;
+  bool operator==(const UiLocalizationsRef&) const = default;
+};
+
+}  // namespace
+
+WidgetThemeContext::WidgetThemeContext(QWidget* widget, std::function<void()> onDependencyChanged)
+    : widget_(widget), onDependencyChanged_(std::move(onDependencyChanged)) {}
+
+ThemeDataPtr WidgetThemeContext::inheritedTheme() const {
+  const ThemeDataPtr* found = Scope<ThemeDataPtr>::find(widget_);
+  ThemeDataPtr theme = found ? *found : nullptr;
+  seen_ = theme.get();
+  if (onDependencyChanged_ && !dependency_.active() && widget_) {
+    dependency_ = Scope<ThemeDataPtr>::watch(widget_, [this](const ThemeDataPtr* now, AspectMask) {
+      const ThemeData* next = now ? now->get() : nullptr;
+      if (next == seen_) return;  // another host with the same data: nothing changed
+      seen_ = next;
+      onDependencyChanged_();
+    });
+  }
+  return theme;
+}
+
+bool WidgetThemeContext::disableAnimations() const { return AnimationSwitch::animationsDisabled(); }
+
+const UiLocalizations* WidgetThemeContext::uiLocalizations() const {
+  return Scope<UiLocalizationsRef>::of(widget_).l10n;
+}
+
+void setUiLocalizationsOf(QWidget* host, const UiLocalizations* l10n) {
+  if (l10n) {
+    Scope<UiLocalizationsRef>::provide(host, UiLocalizationsRef{l10n});
+  } else {
+    Scope<UiLocalizationsRef>::remove(host);
+  }
 }
 
 }  // namespace orvia

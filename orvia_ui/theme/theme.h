@@ -1,13 +1,19 @@
 #pragma once
-// Part 11.104: the theme lookup. Theme::of answers the data of the nearest Theme above a
-// context, or the cached fallback theme when there is none; it never fails.
+// The theme lookup. Theme::of answers the data of the nearest Theme above a context, or the
+// cached fallback theme when there is none; it never fails.
 //
-// The kit's widget tree and its inherited scopes live in orvia_ui/runtime (Scope<T>). This
-// file reaches them only through ThemeContext, the small seam below: the runtime implements
-// it over its Scope<ThemeData>, its animations-disabled switch and its localisation scope.
+// Lookups go through ThemeContext, a small seam: WidgetThemeContext implements it on the
+// runtime's widget tree (Scope<ThemeDataPtr>, the animations switch, the localisation scope);
+// ThemeScopeNode is a plain chain for tests and for painting outside a widget tree. `Theme` is
+// the host widget that publishes a theme (and its icon theme) to its descendants.
+
+#include <QWidget>
 
 #include <chrono>
+#include <functional>
 
+#include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace orvia {
@@ -26,7 +32,21 @@ class ThemeContext {
   virtual const UiLocalizations* uiLocalizations() const = 0;
 };
 
-struct Theme {
+// Publishes `data` to every descendant (through Scope<ThemeDataPtr>) and the data's icon theme
+// (through Scope<IconThemeData>). Dependants are told only when the data becomes another object.
+class Theme : public QWidget {
+ public:
+  explicit Theme(ThemeDataPtr data, QWidget* parent = nullptr);
+
+  const ThemeDataPtr& data() const { return data_; }
+  // A null `data` is taken as the fallback theme.
+  void setData(ThemeDataPtr data);
+
+  // An optional single child kept at the host's size (children may also be placed by hand).
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  QSize sizeHint() const override;
+
   // The nearest theme's data, else the fallback theme (built once with every default).
   static ThemeDataPtr of(const ThemeContext& context);
   static Brightness brightnessOf(const ThemeContext& context);
@@ -34,12 +54,32 @@ struct Theme {
   static bool updateShouldNotify(const ThemeDataPtr& oldData, const ThemeDataPtr& newData) {
     return oldData.get() != newData.get();
   }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ThemeDataPtr data_;
+  QWidget* child_ = nullptr;
 };
 
-// The context accessors of Part 11.104 that this layer owns.
+// A theme scope changes only when Theme::updateShouldNotify says so.
+template <>
+struct ScopeAspects<ThemeDataPtr> {
+  static AspectMask changed(const ThemeDataPtr& before, const ThemeDataPtr& after) {
+    return Theme::updateShouldNotify(before, after) ? kAllAspects : AspectMask{0};
+  }
+};
+
+// The context accessors that this layer owns.
 ColorScheme colorSchemeOf(const ThemeContext& context);
-// Zero when the platform asks to disable animations for this context, else the duration.
-std::chrono::milliseconds motionDuration(const ThemeContext& context, std::chrono::milliseconds duration);
+// Zero when animations are disabled for this context, else the duration. Kit components pass
+// their animation durations through it; for a widget it answers as AnimationSwitch::apply.
+template <typename Rep, typename Period>
+std::chrono::duration<Rep, Period> motionDuration(const ThemeContext& context,
+                                                  std::chrono::duration<Rep, Period> duration) {
+  return context.disableAnimations() ? std::chrono::duration<Rep, Period>::zero() : duration;
+}
 
 // A plain chain of scopes: a ThemeContext for tests, pages rendered outside the widget tree
 // and the tool. Each node may publish a theme, the animations flag and the localisations;
@@ -66,5 +106,33 @@ class ThemeScopeNode : public ThemeContext {
   const UiLocalizations* l10n_ = nullptr;
   mutable int themeDependencies_ = 0;
 };
+
+// The ThemeContext of a widget in the runtime's tree: the theme and the localisations of the
+// nearest hosts above it, animations from AnimationSwitch. With `onDependencyChanged`, the first
+// inheritedTheme() registers a dependency: the callback runs whenever the theme the widget
+// sees becomes another object (a Theme's new data, a nearer or farther Theme after a
+// re-parenting). Keep the context as long as the dependency should last.
+class WidgetThemeContext final : public ThemeContext {
+ public:
+  explicit WidgetThemeContext(QWidget* widget, std::function<void()> onDependencyChanged = {});
+  WidgetThemeContext(const WidgetThemeContext&) = delete;  // the dependency calls back into it
+  WidgetThemeContext& operator=(const WidgetThemeContext&) = delete;
+
+  ThemeDataPtr inheritedTheme() const override;
+  bool disableAnimations() const override;
+  const UiLocalizations* uiLocalizations() const override;
+
+  QWidget* widget() const { return widget_; }
+  bool dependsOnTheme() const { return dependency_.active(); }
+
+ private:
+  QWidget* widget_;
+  std::function<void()> onDependencyChanged_;
+  mutable Subscription dependency_;
+  mutable const ThemeData* seen_ = nullptr;  // identity of the theme last answered
+};
+
+// Publishes the texts kit components show to `host`'s descendants (null removes them).
+void setUiLocalizationsOf(QWidget* host, const UiLocalizations* l10n);
 
 }  // namespace orvia

@@ -1,10 +1,11 @@
 #pragma once
-// Part 11.103: the theme cross-fade. Just before a subtree is rebuilt with a new theme, the
+// The theme cross-fade. Just before a subtree is rebuilt with a new theme, the
 // last frame painted with the old theme is captured; while a short animation runs, that
 // picture is painted over the new content with a falling opacity, so that every pixel is
 // p x new frame + (1 - p) x old frame.
 //
-// This layer is written against no widget tree or frame clock of its own:
+// This layer is written against no widget tree or frame clock of its own (ThemeCrossFadeHost,
+// theme_cross_fade_host.h, binds it to a widget and its frame clock):
 // - ThemeCrossFade is the state object: the host calls didChangeDependencies when the theme
 //   above may have changed (with the environment and a capture of the box's last frame), and
 //   onFrame with each frame's timestamp while isFading(); it calls onRepaint when the box

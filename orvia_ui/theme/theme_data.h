@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.104: the theme of one brightness (colour scheme, target platform, density,
+// The theme of one brightness (colour scheme, target platform, density,
 // tap-target policy, scaffold colour, optional elevated scheme, font family) and its small
 // value types.
 
@@ -47,9 +47,10 @@ struct VisualDensity {
 struct IconThemeData {
   Color color;
   std::optional<double> size;
+  bool operator==(const IconThemeData&) const = default;
 };
 
-// The two base text styles of a theme, from which the typography (Part 11.140) derives every
+// The two base text styles of a theme, from which the typography derives every
 // text style: no size, weight or height here.
 struct BaseTextStyle {
   bool inherit = false;

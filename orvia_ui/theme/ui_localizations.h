@@ -1,5 +1,5 @@
 #pragma once
-// Part 11.104: the 20 texts kit components show; the application implements this (Part 0.23).
+// The 20 texts kit components show; the application implements this with its message tables.
 
 #include <QString>
 

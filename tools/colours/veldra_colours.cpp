@@ -1,11 +1,11 @@
 // veldra-colours SEED [--style vivid|tinted|soft|monochrome] [--dark] [--json]
 // veldra-colours --hct ARGB [--json]
 //
-// The first form prints every colour role of the kit's scheme grown from SEED (Part 11.102)
-// as ARGB hex, in the field order of Part 11.101; with --json as one object
+// The first form prints every colour role of the kit's scheme grown from SEED
+// as ARGB hex, in the scheme's field order; with --json as one object
 //   {"seed": "0xFF6750A4", "style": "vivid", "brightness": "light",
 //    "roles": {"primary": "0xFF6750A4", ...}}
-// The second prints the HCT hue, chroma and tone of a colour (Part 11.110).
+// The second prints the HCT hue, chroma and tone of a colour.
 // Colours are written 0xAARRGGBB, AARRGGBB, #AARRGGBB, or RRGGBB / #RRGGBB (opaque).
 
 #include <nlohmann/json.hpp>

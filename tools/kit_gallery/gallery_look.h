@@ -1,14 +1,18 @@
 #pragma once
-// The gallery's own small palette and density, published to every page through
-// `Scope<GalleryLook>`. It stands in for the kit theme until `ThemeData` exists: then the
-// gallery publishes a ThemeData (light or dark, with the chosen density) through `Theme` and
-// the pages read `Theme.of` instead; this file goes away.
+// The gallery's light/dark and density switches, published to every page through
+// `Scope<GalleryLook>`. The colours come from the kit theme: `theme()` is the ThemeData of the
+// switches (one object per setting, so switching back finds the same theme), which the
+// gallery also publishes through a `Theme` host; pages that read `Theme::of` follow it.
 
 #include <QColor>
 #include <QWidget>
 
+#include <map>
+#include <utility>
+
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/theme/theme_data.h"
 
 namespace orvia::gallery {
 
@@ -16,17 +20,22 @@ struct GalleryLook {
   bool dark = false;
   int density = 0;  // visual density step on both axes: 0, -1, -2 (each step is 4 px)
 
-  QColor background() const { return dark ? QColor(0x12, 0x13, 0x16) : QColor(0xF3, 0xF3, 0xF7); }
-  QColor surface() const { return dark ? QColor(0x1E, 0x1F, 0x23) : QColor(0xFF, 0xFF, 0xFF); }
-  QColor surfaceHigh() const { return dark ? QColor(0x2A, 0x2B, 0x30) : QColor(0xEA, 0xEA, 0xF0); }
-  QColor onSurface() const { return dark ? QColor(0xE6, 0xE6, 0xEA) : QColor(0x1B, 0x1B, 0x1F); }
-  QColor onSurfaceVariant() const { return dark ? QColor(0xA6, 0xA6, 0xAE) : QColor(0x5E, 0x5E, 0x66); }
-  QColor primary() const { return dark ? QColor(0x8F, 0xA8, 0xFF) : QColor(0x3B, 0x5B, 0xDB); }
-  QColor secondary() const { return dark ? QColor(0xF2, 0xB8, 0x6B) : QColor(0xC2, 0x6A, 0x00); }
-  QColor outline() const { return dark ? QColor(0x34, 0x35, 0x3A) : QColor(0xD6, 0xD6, 0xDE); }
+  ThemeDataPtr theme() const;
+  const ColorScheme& scheme() const { return theme()->colorScheme(); }
+
+  QColor background() const { return theme()->scaffoldBackgroundColor().toQColor(); }
+  QColor surface() const {
+    return (dark ? scheme().surfaceContainerHigh : scheme().surfaceContainerLowest).toQColor();
+  }
+  QColor surfaceHigh() const { return scheme().surfaceContainerHighest.toQColor(); }
+  QColor onSurface() const { return scheme().onSurface.toQColor(); }
+  QColor onSurfaceVariant() const { return scheme().onSurfaceVariant.toQColor(); }
+  QColor primary() const { return scheme().primary.toQColor(); }
+  QColor secondary() const { return scheme().tertiary.toQColor(); }
+  QColor outline() const { return scheme().outlineVariant.toQColor(); }
   double densityAdjust() const { return density * 4.0; }
 
-  // The theme's two base text styles (Part 11.104), in the platform's interface family; the
+  // The theme's two base text styles, in the platform's interface family; the
   // locale list is fixed so screenshots do not depend on the machine's language.
   TextStyle baseStyle(bool display) const;
   TextStyle style(AppTextStyle s, bool emphasized = false) const {
@@ -37,6 +46,16 @@ struct GalleryLook {
 
   static GalleryLook of(const QWidget* w) { return Scope<GalleryLook>::of(w, GalleryLook{}); }
 };
+
+inline ThemeDataPtr GalleryLook::theme() const {
+  static std::map<std::pair<bool, int>, ThemeDataPtr> themes;  // gallery lifetime, UI thread
+  ThemeDataPtr& theme = themes[{dark, density}];
+  if (!theme) {
+    theme = ThemeData::create({.brightness = dark ? Brightness::dark : Brightness::light,
+                               .visualDensity = VisualDensity{double(density), double(density)}});
+  }
+  return theme;
+}
 
 inline TextStyle GalleryLook::baseStyle(bool display) const {
   const SystemFont system = systemFontOf(hostTargetPlatform(), display);

@@ -6,6 +6,7 @@
 
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia::gallery {
 
@@ -14,7 +15,7 @@ QImage renderShot(const GalleryPage& page, const ShotOptions& options) {
   FrameClockOverride processClock(clock);
   ScopedAnimationsDisabled animations(false);
 
-  QWidget root;
+  Theme root(options.look.theme());
   root.setAttribute(Qt::WA_DontShowOnScreen);
   Scope<GalleryLook>::provide(&root, options.look);
   setFrameClockOf(&root, &clock);

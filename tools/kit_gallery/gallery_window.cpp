@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "orvia_ui/theme/theme.h"
 #include "tools/kit_gallery/gallery_registry.h"
 #include "tools/kit_gallery/gallery_shot.h"
 
@@ -50,7 +51,7 @@ GalleryWindow::GalleryWindow(const QString& initialPage) {
   }
   scroll_ = new QScrollArea(central);
   scroll_->setWidgetResizable(false);
-  host_ = new QWidget();
+  host_ = new Theme(GalleryLook{}.theme());
   scroll_->setWidget(host_);
   preview_ = new QLabel();
   preview_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -80,6 +81,7 @@ void GalleryWindow::applyLook() {
   look.dark = theme_->currentIndex() == 1;
   look.density = density_->currentData().toInt();
   Scope<GalleryLook>::provide(host_, look);
+  host_->setData(look.theme());  // pages that follow the theme cross-fade to it
   QPalette p = host_->palette();
   p.setColor(QPalette::Window, look.background());
   host_->setPalette(p);

@@ -13,6 +13,10 @@ class QStackedWidget;
 class QScrollArea;
 class QLabel;
 
+namespace orvia {
+class Theme;
+}
+
 namespace orvia::gallery {
 
 class GalleryWindow : public QMainWindow {
@@ -28,7 +32,7 @@ class GalleryWindow : public QMainWindow {
   QComboBox* theme_;
   QComboBox* density_;
   QComboBox* dpr_;
-  QWidget* host_;
+  Theme* host_;  // publishes the switches' theme to the page
   QScrollArea* scroll_;
   QLabel* preview_;
   QString current_;

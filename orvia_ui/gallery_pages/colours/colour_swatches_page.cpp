@@ -77,11 +77,24 @@ QList<ColourSwatchesPage::Row> ColourSwatchesPage::defaultRows() {
           {Color::fromArgb(0xFF8D8A1F), ColorStyle::vivid}};
 }
 
-ColourSwatchesPage::ColourSwatchesPage(QWidget* parent) : QWidget(parent), rows_(defaultRows()) {
-  theme_ = ThemeData::create();
-  crossFade_.didChangeDependencies(theme_, {}, nullptr);
-  crossFade_.onRepaint = [this] { update(); };
+ColourSwatchesPage::ColourSwatchesPage(QWidget* parent)
+    : QWidget(parent), rows_(defaultRows()), fadeHost_(this, crossFadeBox()) {
+  theme_ = fadeHost_.followInheritedTheme([this](const ThemeDataPtr& theme) {
+    theme_ = theme;
+    update();
+  });
   resize(sizeHint());
+}
+
+ThemeCrossFade::Box ColourSwatchesPage::crossFadeBox() {
+  ThemeCrossFade::Box box;
+  box.size = [this]() -> std::optional<QSizeF> {
+    if (size().isEmpty()) return std::nullopt;
+    return QSizeF(size());
+  };
+  // Called before the page adopts a new theme: this is the last frame with the old one.
+  box.capture = [this](double dpr) { return renderToImage(dpr); };
+  return box;
 }
 
 void ColourSwatchesPage::setRows(QList<Row> rows) {
@@ -90,9 +103,11 @@ void ColourSwatchesPage::setRows(QList<Row> rows) {
   update();
 }
 
-QSize ColourSwatchesPage::sizeHint() const {
+QSize ColourSwatchesPage::sizeHint() const { return sizeForRows(int(rows_.size())); }
+
+QSize ColourSwatchesPage::sizeForRows(int rowCount) {
   const int w = kMargin * 2 + panelW() * 2 + kPanelGap;
-  const int h = rowTop(int(rows_.size())) + kFadeTitleH + kFadeFrameH + kMargin + 20;
+  const int h = rowTop(rowCount) + kFadeTitleH + kFadeFrameH + kMargin + 20;
   return {w, h};
 }
 
@@ -116,20 +131,12 @@ QRect ColourSwatchesPage::fadeStripFrameRect(int index) const {
 
 void ColourSwatchesPage::setTheme(ThemeDataPtr theme) {
   if (!theme) return;
-  ThemeCrossFade::Box box;
-  box.size = [this]() -> std::optional<QSizeF> {
-    if (size().isEmpty()) return std::nullopt;
-    return QSizeF(size());
-  };
-  box.capture = [this](double dpr) { return renderToImage(dpr); };  // the last frame, old theme
-  ThemeCrossFade::Environment env;
-  env.devicePixelRatio = devicePixelRatioF();
-  crossFade_.didChangeDependencies(theme, env, &box);
+  fadeHost_.didChangeDependencies(theme);
   theme_ = std::move(theme);
   update();
 }
 
-bool ColourSwatchesPage::onFrame(std::chrono::microseconds timestamp) { return crossFade_.onFrame(timestamp); }
+bool ColourSwatchesPage::onFrame(std::chrono::microseconds timestamp) { return fadeHost_.onFrame(timestamp); }
 
 QImage ColourSwatchesPage::renderToImage(double dpr) const {
   QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -138,7 +145,7 @@ QImage ColourSwatchesPage::renderToImage(double dpr) const {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  crossFade_.paint(p, QRectF(QPointF(0, 0), QSizeF(size())), [this](QPainter& painter) { paintContent(painter); });
+  fadeHost_.paint(p, QRectF(QPointF(0, 0), QSizeF(size())), [this](QPainter& painter) { paintContent(painter); });
   return image;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Gallery page "Colours": the swatches of every colour role of five seeded schemes, light and
-// dark, and a theme cross-fade stepped on a clock. Registered in the kit gallery
-// (tools/kit_gallery) once the runtime's page registry is merged; it paints itself and needs
-// nothing from the runtime.
+// dark, and a theme cross-fade stepped on a clock. The page follows the Theme above it (its
+// background and labels) and cross-fades to a new one on its frame clock.
 
 #include <QList>
 #include <QWidget>
@@ -11,7 +10,7 @@
 #include <memory>
 
 #include "orvia_ui/theme/seeded_color_scheme.h"
-#include "orvia_ui/theme/theme_cross_fade.h"
+#include "orvia_ui/theme/theme_cross_fade_host.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace orvia {
@@ -31,13 +30,15 @@ class ColourSwatchesPage : public QWidget {
   void setRows(QList<Row> rows);
   const QList<Row>& rows() const { return rows_; }
 
-  // The page's own theme (its background and labels). Changing it to another object
-  // cross-fades the page over 200 ms, driven by onFrame.
+  // The page's theme (its background and labels): the Theme above it, or one set here.
+  // Changing it to another object cross-fades the page over 200 ms, ticked by the page's
+  // frame clock.
   void setTheme(ThemeDataPtr theme);
   const ThemeDataPtr& theme() const { return theme_; }
   // One tick of the frame clock; true while the fade needs frames.
   bool onFrame(std::chrono::microseconds timestamp);
-  const ThemeCrossFade& crossFade() const { return crossFade_; }
+  const ThemeCrossFade& crossFade() const { return fadeHost_.fade(); }
+  bool isTicking() const { return fadeHost_.isTicking(); }
 
   // The page at its size, as painted (the cross-fade included).
   QImage renderToImage(double devicePixelRatio = 1.0) const;
@@ -50,6 +51,8 @@ class ColourSwatchesPage : public QWidget {
   QRect fadeStripFrameRect(int index) const;
 
   QSize sizeHint() const override;
+  // The page's size with `rowCount` seed rows (the gallery's shot size).
+  static QSize sizeForRows(int rowCount);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -59,9 +62,11 @@ class ColourSwatchesPage : public QWidget {
   void paintSchemePanel(QPainter& p, const QRect& r, const ColorScheme& s, const QString& title) const;
   void paintFadeStrip(QPainter& p) const;
 
+  ThemeCrossFade::Box crossFadeBox();
+
   QList<Row> rows_;
   ThemeDataPtr theme_;
-  ThemeCrossFade crossFade_;
+  ThemeCrossFadeHost fadeHost_;
 };
 
 }  // namespace orvia

@@ -1,4 +1,4 @@
-// Part 11.112: every role that has a background role meets the one ratio the role table gives
+// Every role that has a background role meets the one ratio the role table gives
 // it, measured on the resolved 8-bit colours (the kit has no contrast levels).
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using MDC = MaterialDynamicColors;
 
-// The role table of Part 11.112, transcribed: role -> (background, second background, ratio).
+// The role table: role -> (background, second background, ratio).
 // "highest" is surfaceBright in a dark scheme, surfaceDim in a light one.
 struct Requirement {
   std::string background;

@@ -1,4 +1,4 @@
-// Parts 11.111 and 11.112: palettes, dynamic colours and the three scheme variants.
+// Palettes, dynamic colours and the three scheme variants.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -89,7 +89,7 @@ TEST(DynamicScheme, FindDesiredChromaByTone) {
 
 TEST(DynamicScheme, AnalogueKeepsChromaAndToneAtAWarmerOrColderHue) {
   // CAM16 greys are not achromatic (white has chroma 2.87): only black gives 361 equal
-  // colours (Part 11.112's example, in the table test). Any other source moves its hue.
+  // colours (a worked example, in the table test). Any other source moves its hue.
   for (Argb argb : {0xFF777777u, 0xFF6750A4u, 0xFF007AFFu, 0xFFFF9800u}) {
     const Hct source = Hct::fromInt(argb);
     const Hct a = analogueOf(source);

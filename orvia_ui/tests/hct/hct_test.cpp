@@ -1,4 +1,4 @@
-// Part 11.110: the HCT model and solver.
+// The HCT model and solver.
 #include <gtest/gtest.h>
 
 #include <random>

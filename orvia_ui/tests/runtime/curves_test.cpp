@@ -38,7 +38,7 @@ TEST(CurvesTest, FlippedAndInterval) {
 }
 
 TEST(CurvesTest, SpringCurveEndsExactlyAndKeepsTheOvershoot) {
-  // Part 11.140: exactly 0 at 0 and exactly 1 at 1, even when the spring has not settled.
+  // Exactly 0 at 0 and exactly 1 at 1, even when the spring has not settled.
   const Curve droplet = springCurve(dropletSpring(), 0.45);
   EXPECT_EQ(droplet.transform(0.0), 0.0);
   EXPECT_EQ(droplet.transform(1.0), 1.0);

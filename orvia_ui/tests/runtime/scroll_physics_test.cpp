@@ -1,4 +1,4 @@
-// Part 14.151: scroll behaviour and physics.
+// Scroll behaviour and physics.
 #include "orvia_ui/runtime/scroll_physics.h"
 
 #include <QWheelEvent>

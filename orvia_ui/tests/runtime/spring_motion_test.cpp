@@ -1,4 +1,4 @@
-// Part 13.127's edge cases for the spring motion value, on the fake frame clock.
+// Edge cases of the spring motion value, on the fake frame clock.
 #include "orvia_ui/runtime/spring_motion.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST_F(SpringMotionTest, SettlesByItsOwnToleranceRuleOnTheTarget) {
 }
 
 TEST_F(SpringMotionTest, ALargerRestSettlesSooner) {
-  // Part 13.127: with rest 0.003 the spring settles sooner than with the default 0.001, and its
+  // With rest 0.003 the spring settles sooner than with the default 0.001, and its
   // velocity tolerance is sqrt(k/m) × 0.003.
   SpringMotion fine(clock_, 0.0);
   fine.springTo(springs::jelly(), 1.0);

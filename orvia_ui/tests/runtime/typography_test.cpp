@@ -1,4 +1,4 @@
-// Part 11.140: the typography table, base styles, fallback lists, emoji spans and metrics.
+// The typography table, base styles, fallback lists, emoji spans and metrics.
 #include "orvia_ui/runtime/typography.h"
 
 #include <QFontMetricsF>

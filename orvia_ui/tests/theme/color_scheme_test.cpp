@@ -1,4 +1,4 @@
-// Part 11.101: the colour scheme, its derived roles and the colour utilities.
+// The colour scheme, its derived roles and the colour utilities.
 #include <gtest/gtest.h>
 
 #include <QSet>

@@ -7,6 +7,8 @@
 #include <QDir>
 
 #include "orvia_ui/gallery_pages/colours/colour_swatches_page.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 
 namespace orvia {
 namespace {
@@ -63,6 +65,10 @@ TEST(ColourSwatchesPage, FadeStripIsSteppedOnTheClock) {
 }
 
 TEST(ColourSwatchesPage, ThePageItselfCrossFadesToANewTheme) {
+  // Stepped by hand here; the clock only keeps the page's ticker off the process clock.
+  FakeFrameClock clock;
+  const FrameClockOverride installed(clock);
+  const ScopedAnimationsDisabled enabled(false);
   ColourSwatchesPage page;
   const ThemeDataPtr lightTheme = page.theme();
   const Color lightPage = lightTheme->scaffoldBackgroundColor();

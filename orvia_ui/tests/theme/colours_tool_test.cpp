@@ -42,7 +42,7 @@ TEST(ColoursTool, PrintsEveryRoleAsArgbHex) {
         EXPECT_EQ(roles.value(QString::fromLatin1(role.name)).toString(),
                   QStringLiteral("0x%1").arg((s.*role.field).toArgb(), 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"))
             << role.name;
-      // Field order of Part 11.101.
+      // The scheme's field order.
       EXPECT_LT(run.out.indexOf("\"primary\""), run.out.indexOf("\"onPrimary\""));
       EXPECT_LT(run.out.indexOf("\"inversePrimary\""), run.out.indexOf("\"surfaceTint\""));
     }

@@ -1,4 +1,4 @@
-// Part 11.102: seeded colour schemes.
+// Seeded colour schemes.
 #include <gtest/gtest.h>
 
 #include <random>

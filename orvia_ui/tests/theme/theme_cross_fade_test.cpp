@@ -1,4 +1,4 @@
-// Part 11.103: the theme cross-fade, stepped on a fake frame clock.
+// The theme cross-fade, stepped on a fake frame clock.
 #include <gtest/gtest.h>
 
 #include <QPainter>

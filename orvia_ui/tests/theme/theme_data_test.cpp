@@ -1,4 +1,4 @@
-// Part 11.104: theme data, the theme lookup, motion durations and the kit's texts.
+// Theme data, the theme lookup, motion durations and the kit's texts.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,4 +1,4 @@
-// Motion (Parts 11.140, 13.127): the kit's curves and spring curves, and the named springs
+// Motion: the kit's curves and spring curves, and the named springs
 // with their settling times. Clicking a curve plays a dot along it on the frame clock.
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,7 +100,7 @@ class CurvesPage : public LookedWidget {
   int playing_ = -1;
 };
 
-// The named springs of Part 13.127: x(t) from 0 to 1 and the time the spring motion value
+// The named springs: x(t) from 0 to 1 and the time the spring motion value
 // takes to settle by its own rule (rest 0.001), sampled at 60 Hz.
 class SpringsPage : public LookedWidget {
  public:

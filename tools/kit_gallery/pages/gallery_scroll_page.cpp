@@ -1,4 +1,4 @@
-// Scroll physics (Part 14.151): two painted lists, clamping (Windows, Linux) and bouncing
+// Scroll physics: two painted lists, clamping (Windows, Linux) and bouncing
 // (macOS), each scrolled by the wheel, the trackpad or a drag (a mouse drags like a finger),
 // with flings on the frame clock.
 #include <QMouseEvent>
@@ -78,7 +78,7 @@ class PhysicsList : public LookedWidget {
       drawTextLine(p, QPointF(56, y + rh / 2 + 2), QStringLiteral("%1 ms").arg((i * 37) % 900 + 12), subtitle.toTabular());
       p.fillRect(QRectF(56, y + rh - 0.75, width() - 70, 0.75), look.outline());
     }
-    // A thumb for orientation (the kit scrollbar of Part 14.150 comes later).
+    // A thumb for orientation (the kit scrollbar comes later).
     const double extent = position_.metrics().maxScrollExtent + viewport.height();
     const double thumb = std::max(24.0, viewport.height() * viewport.height() / extent);
     const double ratio = position_.metrics().maxScrollExtent > 0 ? top / position_.metrics().maxScrollExtent : 0;

@@ -1,4 +1,4 @@
-// Typography (Part 11.140): every AppTextStyle, tabular figures and the font fallback lists.
+// Typography: every AppTextStyle, tabular figures and the font fallback lists.
 #include <QFontMetricsF>
 #include <QPainter>
 
