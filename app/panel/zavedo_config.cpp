@@ -61,7 +61,7 @@ void checkShadowsocksKey(const Json& node) {
   if (!password.is_string() || password.get<std::string>().empty()) formatError("Invalid Shadowsocks 2022 key");
   for (const QString& piece : textOf(password).split(QLatin1Char(':'))) {
     const auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded->size() != length || piece.isEmpty()) formatError("Invalid Shadowsocks 2022 key");
+    if (!decoded || (*decoded).size() != length || piece.isEmpty()) formatError("Invalid Shadowsocks 2022 key");
   }
 }
 
@@ -122,7 +122,7 @@ struct CipherCtx {
 
 QByteArray aesKey(const QString& key) {
   const auto raw = QByteArray::fromBase64Encoding(key.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!raw || raw->size() != 32) formatError("Invalid AES-GCM envelope");
+  if (!raw || (*raw).size() != 32) formatError("Invalid AES-GCM envelope");
   return *raw;
 }
 

@@ -27,7 +27,7 @@ QCoro::Task<Json> ZAvedoSealedFileSecretStore::load() {
   const QByteArray sealed = co_await runInWorker([path]() -> QByteArray {
     QFile f(path);
     if (!f.exists()) return {};
-    if (!f.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot read the secure store"));
+    if (!f.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot read the secure store"), path);
     return f.readAll();
   });
   if (sealed.isEmpty()) co_return Json::object();
@@ -41,7 +41,7 @@ QCoro::Task<Json> ZAvedoSealedFileSecretStore::load() {
 QCoro::Task<void> ZAvedoSealedFileSecretStore::save(Json entries) {
   const QByteArray sealed = co_await LocalConfigEncryption::instance().seal(dumpJson(entries));
   // Sealed bytes only, and readable by the owner only.
-  if (!LocalConfigEncryption::isEncrypted(sealed)) throw FileSystemException(QStringLiteral("No local configuration key"));
+  if (!LocalConfigEncryption::isEncrypted(sealed)) throw FileSystemException(QStringLiteral("No local configuration key"), path_);
   const QString path = path_;
   co_await runInWorker([path, sealed] {
     blocking::writeAsBytesAtomically(path, sealed);

@@ -4,7 +4,7 @@
 
 #include "panel/zavedo_api.h"
 #include "panel/zavedo_test_panel.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace veldra {
 namespace {
