@@ -95,7 +95,7 @@ const char* const kSettingsKeys[] = {"apiUrls", "apiUserAgent", "apiUserAgents",
 
 QUrl parseUrl(const QString& text) {
   QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid()) throw ZAvedoFormatError(url.errorString().isEmpty() ? QStringLiteral("Invalid address") : url.errorString());
+  if (!text.isEmpty() && !url.isValid()) throw ZAvedoFormatError(url.errorString().isEmpty() ? QStringLiteral("Invalid address") : url.errorString());
   return url;
 }
 

@@ -3,15 +3,23 @@
 #include <limits>
 
 #include "l10n/app_localizations.h"
+#include "l10n/intl/messages_all.h"
+#include "l10n/l10n.h"
+#include "system/error_texts.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_store.h"
 #include "panel/zavedo_subscription.h"
-#include "system/error_texts.h"
 
 namespace veldra {
 namespace {
 
 Json valuesDoc(const char* text) { return parseJson(QByteArray(text)); }
+
+// English texts, with the process registry restored afterwards.
+struct ValuesEnglish {
+  intl::ScopedMessageRegistry registry;
+  AppLocalizations l10n = loadStartupLocale(std::nullopt, *getLocaleForString(QStringLiteral("en")));
+};
 
 ZAvedoFailure valuesFailure(const std::function<void()>& fn) {
   try {
@@ -115,7 +123,8 @@ TEST(ZAvedoCommerceTest, IntegersPricesMoney) {
   // The whole 64-bit range, the most negative value included.
   EXPECT_EQ(zavedoMoney(Json(std::numeric_limits<qint64>::min())), "-92233720368547758.08");
   EXPECT_EQ(zavedoMoney(Json(std::numeric_limits<qint64>::max())), "92233720368547758.07");
-  const AppLocalizations l10n = currentAppLocalizations();
+  ValuesEnglish english;
+  const AppLocalizations& l10n = english.l10n;
   EXPECT_EQ(zavedoPlanMoney(l10n, Json(1200), QStringLiteral("cny"), true), QStringLiteral("\u00A5") + "12");
   EXPECT_EQ(zavedoPlanMoney(l10n, Json(1250), QStringLiteral("USD")), "USD 12.50");
   EXPECT_EQ(zavedoPlanMoney(l10n, Json(1200), QString()), "12");
@@ -174,7 +183,8 @@ TEST(ZAvedoCommerceTest, TextsDescriptionsCoupons) {
                           R"({"type":1,"value":-1})", R"({"type":1,"value":"inf"})"}) {
     EXPECT_EQ(valuesFailure([&] { zavedoCouponDiscount(valuesDoc(bad), 300); }), ZAvedoFailure::response) << bad;
   }
-  const AppLocalizations l10n = currentAppLocalizations();
+  ValuesEnglish english;
+  const AppLocalizations& l10n = english.l10n;
   EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(ZAvedoException(ZAvedoFailure::network))), l10n.zavedoNetworkError());
   EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(std::runtime_error("x"))),
             "Unexpected service response. Check the address and ZAvedo version.");
