@@ -1,0 +1,190 @@
+#include "panel/zavedo_commerce.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "l10n/app_localizations.h"
+
+namespace veldra {
+namespace {
+
+QString commerceTextForm(const Json& v) {
+  if (v.is_string()) return fromStd(v.get<std::string>());
+  return fromStd(v.dump());
+}
+
+std::optional<qint64> commerceParseInt(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<qint64>();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u <= std::uint64_t(std::numeric_limits<qint64>::max())) return qint64(u);
+    return std::nullopt;
+  }
+  bool ok = false;
+  const qint64 n = commerceTextForm(v).trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<QString>& zavedoPriceKeys() {
+  static const std::vector<QString> keys{"month_price",      "quarter_price",   "half_year_price", "year_price",
+                                         "two_year_price",   "three_year_price", "onetime_price",   "reset_price"};
+  return keys;
+}
+
+qint64 zavedoInt(const Json& value) { return commerceParseInt(value).value_or(0); }
+
+Json zavedoMap(const Json& value) {
+  if (!value.is_object()) throw ZAvedoException(ZAvedoFailure::response);
+  return value;
+}
+
+Json zavedoList(const Json& value) {
+  if (!value.is_array()) throw ZAvedoException(ZAvedoFailure::response);
+  Json out = Json::array();
+  for (const Json& e : value) out.push_back(zavedoMap(e));
+  return out;
+}
+
+ZAvedoPriceMap zavedoPrices(const Json& plan) {
+  ZAvedoPriceMap out;
+  if (!plan.is_object()) return out;
+  for (const QString& key : zavedoPriceKeys()) {
+    const std::string k = toStd(key);
+    if (!plan.contains(k) || plan[k].is_null()) continue;
+    const auto n = commerceParseInt(plan[k]);
+    if (!n || *n < 0) continue;
+    out.emplace_back(key, *n);
+  }
+  return out;
+}
+
+ZAvedoPriceMap zavedoPurchasePrices(const Json& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now) {
+  ZAvedoPriceMap out = zavedoPrices(plan);
+  const qint64 id = plan.is_object() && plan.contains("id") ? zavedoInt(plan["id"]) : 0;
+  const bool keep = id > 0 && subscription && subscription->planId == id && subscription->transferEnable > 0 &&
+                    subscription->statusAt(now) != ZAvedoSubscriptionStatus::expired;
+  if (!keep) std::erase_if(out, [](const auto& e) { return e.first == QLatin1String("reset_price"); });
+  return out;
+}
+
+QString zavedoMoney(const Json& amount, const QString& currency) {
+  const qint64 n = zavedoInt(amount);
+  // The magnitude as unsigned, so the most negative amount has one too.
+  const std::uint64_t m = n < 0 ? std::uint64_t(0) - std::uint64_t(n) : std::uint64_t(n);
+  const QString text = currency + QLatin1Char(' ') + (n < 0 ? QStringLiteral("-") : QString()) + QString::number(m / 100) +
+                       QLatin1Char('.') + QStringLiteral("%1").arg(uint(m % 100), 2, 10, QLatin1Char('0'));
+  return text.trimmed();
+}
+
+QString zavedoPlanMoney(const AppLocalizations& l10n, const Json& amount, const QString& currency, bool symbol) {
+  QString t = zavedoMoney(amount);
+  if (t.endsWith(QLatin1String(".00"))) t.chop(3);
+  const QString upper = currency.toUpper();
+  if (upper == QLatin1String("CNY") || upper == QLatin1String("RMB") || upper == QStringLiteral("\u00A5") || upper == QStringLiteral("\uFFE5")) {
+    return symbol ? QStringLiteral("\u00A5") + t : l10n.zavedoYuanAmount(t);
+  }
+  return (currency + QLatin1Char(' ') + t).trimmed();
+}
+
+QString zavedoPeriod(const AppLocalizations& l10n, const QString& key) {
+  if (key == QLatin1String("month_price")) return l10n.zavedoMonthly();
+  if (key == QLatin1String("quarter_price")) return l10n.zavedoQuarterly();
+  if (key == QLatin1String("half_year_price")) return l10n.zavedoHalfYear();
+  if (key == QLatin1String("year_price")) return l10n.zavedoYearly();
+  if (key == QLatin1String("two_year_price")) return l10n.zavedoTwoYears();
+  if (key == QLatin1String("three_year_price")) return l10n.zavedoThreeYears();
+  if (key == QLatin1String("onetime_price")) return l10n.zavedoOneTime();
+  if (key == QLatin1String("reset_price")) return l10n.zavedoResetTraffic();
+  return key;
+}
+
+QString zavedoShopPeriod(const AppLocalizations& l10n, const QString& key) {
+  if (key == QLatin1String("month_price")) return l10n.zavedoPerMonth();
+  return QStringLiteral("/") + zavedoPeriod(l10n, key);
+}
+
+QString zavedoText(const Json& value) {
+  if (value.is_null()) return QString();
+  QString t = commerceTextForm(value);
+  static const QRegularExpression lineEnds(QStringLiteral("<br\\s*/?>|</p\\s*>|</div\\s*>|</li\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+  t.replace(lineEnds, QStringLiteral("\n"));
+  t.replace(tags, QString());
+  t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+  t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+  t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  return t.trimmed();
+}
+
+ZAvedoPlanDescription zavedoPlanDescription(const Json& content) {
+  Json decoded = content;
+  if (content.is_string()) {
+    try {
+      decoded = parseJson(commerceTextForm(content));
+    } catch (const JsonError&) {
+      try {
+        decoded = parseJson(zavedoText(content));
+      } catch (const JsonError&) {
+        decoded = content;
+      }
+    }
+  }
+  if (decoded.is_object() && decoded.contains("features") && decoded["features"].is_array()) decoded = decoded["features"];
+  if (decoded.is_array()) {
+    if (decoded.empty()) return {};
+    ZAvedoPlanDescription out;
+    for (const Json& e : decoded) {
+      ZAvedoPlanFeature f;
+      if (e.is_object()) f.text = zavedoText(e.contains("feature") ? e["feature"] : Json());
+      else if (e.is_string()) f.text = zavedoText(e);
+      if (f.text.isEmpty()) continue;
+      if (e.is_object() && e.contains("support")) {
+        const Json& s = e["support"];
+        if (s == true || s == 1 || s == "1" || s == "true") f.supported = true;
+        else if (s == false || s == 0 || s == "0" || s == "false") f.supported = false;
+      }
+      out.features.push_back(f);
+    }
+    if (!out.features.empty()) return out;
+  }
+  return ZAvedoPlanDescription{{}, zavedoText(content)};
+}
+
+qint64 zavedoCouponDiscount(const Json& coupon, qint64 price) {
+  if (!coupon.is_object() || !coupon.contains("value")) throw ZAvedoException(ZAvedoFailure::response);
+  bool ok = false;
+  const double value = commerceTextForm(coupon["value"]).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value < 0) throw ZAvedoException(ZAvedoFailure::response);
+  const qint64 type = coupon.contains("type") ? zavedoInt(coupon["type"]) : 0;
+  long double discount = 0;
+  if (type == 1) {
+    discount = std::floor((long double)value);
+  } else if (type == 2) {
+    if (value > 100) throw ZAvedoException(ZAvedoFailure::response);
+    discount = std::floor((long double)price * value / 100);
+  } else {
+    throw ZAvedoException(ZAvedoFailure::response);
+  }
+  if (price <= 0 || discount <= 0) return 0;
+  if (discount >= (long double)price) return price;
+  return qint64(discount);
+}
+
+QString zavedoError(const AppLocalizations& l10n, std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ZAvedoException& e) {
+    return e.serverMessage() ? *e.serverMessage() : zavedoFailureLabel(l10n, e.failure());
+  } catch (...) {
+  }
+  return l10n.zavedoResponseError();
+}
+
+}  // namespace veldra

@@ -1,0 +1,49 @@
+#pragma once
+// Readers for the panel's loosely shaped store values: integers, maps and lists, prices,
+// money amounts, plan texts and coupon arithmetic. A value of the wrong shape never passes
+// as another shape.
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "panel/zavedo_subscription.h"
+
+namespace veldra {
+
+class AppLocalizations;
+
+using ZAvedoPriceMap = std::vector<std::pair<QString, qint64>>;
+
+struct ZAvedoPlanFeature {
+  std::optional<bool> supported;
+  QString text;
+  bool operator==(const ZAvedoPlanFeature&) const = default;
+};
+struct ZAvedoPlanDescription {
+  std::vector<ZAvedoPlanFeature> features;
+  QString text;
+};
+
+// The eight price keys, in the fixed order of every price map.
+const std::vector<QString>& zavedoPriceKeys();
+
+qint64 zavedoInt(const Json& value);
+Json zavedoMap(const Json& value);   // ZAvedoException(response) unless an object
+Json zavedoList(const Json& value);  // ZAvedoException(response) unless an array of objects
+ZAvedoPriceMap zavedoPrices(const Json& plan);
+ZAvedoPriceMap zavedoPurchasePrices(const Json& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now);
+QString zavedoMoney(const Json& amount, const QString& currency = QString());
+QString zavedoPlanMoney(const AppLocalizations& l10n, const Json& amount, const QString& currency, bool symbol = false);
+QString zavedoPeriod(const AppLocalizations& l10n, const QString& key);
+QString zavedoShopPeriod(const AppLocalizations& l10n, const QString& key);
+QString zavedoText(const Json& value);
+ZAvedoPlanDescription zavedoPlanDescription(const Json& content);
+qint64 zavedoCouponDiscount(const Json& coupon, qint64 price);
+QString zavedoError(const AppLocalizations& l10n, std::exception_ptr error);
+
+}  // namespace veldra

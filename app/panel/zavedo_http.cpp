@@ -1,0 +1,230 @@
+#include "panel/zavedo_http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "panel/zavedo_failure.h"
+
+namespace veldra {
+namespace {
+
+HttpException zavedoTransportFailure(QNetworkReply* reply, bool certificateRefused) {
+  const QString text = reply->errorString();
+  using T = TransportCause::Type;
+  auto connection = [&](T type) { return HttpException(HttpErrorKind::connectionError, text, std::nullopt, TransportCause{type, text}); };
+  switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError:
+      if (certificateRefused) return HttpException(HttpErrorKind::badCertificate, text);
+      return connection(T::tls);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+      return connection(T::timeout);
+    case QNetworkReply::OperationCanceledError:
+      return HttpException(HttpErrorKind::cancel, QStringLiteral("Request cancelled"));
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+      return connection(T::httpProtocol);
+    default:
+      return connection(T::socket);
+  }
+}
+
+}  // namespace
+
+struct ZAvedoPlainAdapter::InFlight {
+  QPointer<QNetworkReply> reply;
+  std::optional<HttpErrorKind> abortedAs;
+  QString abortMessage;
+  void abort(HttpErrorKind kind, QString message) {
+    if (abortedAs) return;
+    abortedAs = kind;
+    abortMessage = std::move(message);
+    if (reply) reply->abort();
+  }
+};
+
+ZAvedoPlainAdapter::ZAvedoPlainAdapter(QList<QSslCertificate> extraCas, QString httpProxy)
+    : extraCas_(std::move(extraCas)), httpProxy_(std::move(httpProxy)), inFlight_(std::make_shared<QList<std::weak_ptr<InFlight>>>()) {}
+
+ZAvedoPlainAdapter::~ZAvedoPlainAdapter() { close(); }
+
+QNetworkAccessManager& ZAvedoPlainAdapter::manager() {
+  if (!manager_) {
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    manager_->setAutoDeleteReplies(false);
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (httpProxy_.isEmpty()) {
+      manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    } else {
+      const QUrl p(httpProxy_, QUrl::StrictMode);
+      manager_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, p.host(), quint16(p.port(80))));
+    }
+  }
+  return *manager_;
+}
+
+void ZAvedoPlainAdapter::close() {
+  closed_ = true;
+  for (const auto& weak : *inFlight_) {
+    if (auto f = weak.lock()) f->abort(HttpErrorKind::cancel, QStringLiteral("Request cancelled"));
+  }
+  inFlight_->clear();
+}
+
+QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
+  if (closed_) throw HttpException(HttpErrorKind::cancel, QStringLiteral("Request cancelled"));
+  if (!httpProxy_.isEmpty()) {
+    const QUrl p(httpProxy_, QUrl::StrictMode);
+    if (!p.isValid() || p.scheme() != QLatin1String("http") || p.host().isEmpty() || !p.userInfo().isEmpty()) {
+      throw ZAvedoFormatError(QStringLiteral("Invalid HTTP CONNECT proxy"));
+    }
+  }
+  auto flight = std::make_shared<InFlight>();
+  inFlight_->erase(std::remove_if(inFlight_->begin(), inFlight_->end(), [](const auto& w) { return w.expired(); }),
+                   inFlight_->end());
+  inFlight_->push_back(flight);
+  Subscription cancelled;
+  if (request.cancelToken) {
+    cancelled = request.cancelToken->onCancel([flight] { flight->abort(HttpErrorKind::cancel, QStringLiteral("Request cancelled")); });
+  }
+  if (flight->abortedAs) throw HttpException(*flight->abortedAs, flight->abortMessage);
+
+  QNetworkRequest req(request.url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  if (!extraCas_.isEmpty()) ssl.addCaCertificates(extraCas_);
+  req.setSslConfiguration(ssl);
+
+  QNetworkReply* reply = request.body.isEmpty() && request.method != QLatin1String("POST")
+                             ? manager().sendCustomRequest(req, request.method.toLatin1())
+                             : manager().sendCustomRequest(req, request.method.toLatin1(), request.body);
+  flight->reply = reply;
+  HttpResponse response;
+  response.url = request.url;
+  bool certificateRefused = false;
+  std::optional<TimerHandle> idle;
+  const Millis limit = request.receiveTimeout.value_or(Millis(20000));
+  auto arm = [&] {
+    if (idle) idle->cancel();
+    const qint64 ms = limit.count();
+    idle = appClock().schedule(limit, [flight, ms] {
+      flight->abort(HttpErrorKind::receiveTimeout, QStringLiteral("Receive timeout after %1 ms").arg(ms));
+    });
+  };
+  arm();
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>&) { certificateRefused = true; });
+  auto onHead = [&] {
+    if (response.statusCode != 0) return;
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.statusCode == 0) return;
+    for (const auto& [k, v] : reply->rawHeaderPairs()) response.headers.push_back({k.toLower(), v});
+    arm();
+  };
+  auto onData = [&] {
+    onHead();
+    const QByteArray piece = reply->readAll();
+    if (piece.isEmpty() || flight->abortedAs) return;
+    arm();
+    response.body.append(piece);
+    if (request.maxBytes > 0 && response.body.size() > request.maxBytes) {
+      flight->abort(HttpErrorKind::unknown, QStringLiteral("Response too large"));
+    }
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, onData);
+  if (!reply->isFinished()) co_await reply;
+  if (!flight->abortedAs) onData();
+  if (idle) idle->cancel();
+  reply->disconnect();
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+  flight->reply = nullptr;
+  if (flight->abortedAs) throw HttpException(*flight->abortedAs, flight->abortMessage);
+  if (reply->error() != QNetworkReply::NoError && response.statusCode == 0) throw zavedoTransportFailure(reply, certificateRefused);
+  co_return response;
+}
+
+ZAvedoHttpClient::ZAvedoHttpClient(std::unique_ptr<ZAvedoHttpAdapter> adapter, Defaults defaults)
+    : adapter_(std::move(adapter)), defaults_(std::move(defaults)) {}
+
+ZAvedoHttpClient::~ZAvedoHttpClient() { close(); }
+
+void ZAvedoHttpClient::close() {
+  if (closed_) return;
+  closed_ = true;
+  adapter_->close();
+}
+
+QCoro::Task<HttpResponse> ZAvedoHttpClient::send(ZAvedoHttpRequest request, std::function<bool(int)> accept) {
+  if (closed_) throw HttpException(HttpErrorKind::cancel, QStringLiteral("Request cancelled"));
+  bool hasAgent = false;
+  for (const auto& h : request.headers) hasAgent = hasAgent || h.first.toLower() == "user-agent";
+  if (!hasAgent) request.headers.push_back({"User-Agent", defaults_.userAgent.toUtf8()});
+  if (!request.connectTimeout) request.connectTimeout = defaults_.connectTimeout;
+  if (!request.receiveTimeout) request.receiveTimeout = defaults_.receiveTimeout;
+  HttpResponse response = co_await adapter_->fetch(std::move(request));
+  const bool ok = accept ? accept(response.statusCode) : (response.statusCode >= 200 && response.statusCode <= 299);
+  if (!ok) {
+    const int status = response.statusCode;
+    throw HttpException(HttpErrorKind::badResponse, QStringLiteral("The request failed with status %1").arg(status),
+                        std::move(response));
+  }
+  co_return response;
+}
+
+QList<QSslCertificate> zavedoTrustedCas(const ZAvedoConfig& config) {
+  const QString pem = config.extensionText("trustedCaPem");
+  return pem.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem);
+}
+
+std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config, std::function<int(int)> /*pickProxyStart*/) {
+  ZAvedoHttpClient::Defaults d;
+  const QString agent = config.userAgentForPlatform();
+  if (!agent.isEmpty()) d.userAgent = agent;
+  return std::make_unique<ZAvedoHttpClient>(
+      std::make_unique<ZAvedoPlainAdapter>(zavedoTrustedCas(config), config.extensionText("httpProxy")), d);
+}
+
+QCoro::Task<HttpResponse> downloadZAvedoPublic(ZAvedoHttpClient& client, QUrl uri, ZAvedoDownloadOptions options) {
+  const bool adapterChecks = options.validateBody && client.checksDownloads();
+  auto isRedirect = [](int s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; };
+  QUrl current = uri;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    current = ZAvedoConfig::secureUri(current.toString(QUrl::FullyEncoded));
+    ZAvedoHttpRequest r;
+    r.url = current;
+    r.headers = options.headers;
+    r.cancelToken = options.cancelToken;
+    r.maxBytes = options.maxBytes;
+    if (adapterChecks) r.validateDownload = options.validateBody;
+    const bool strict = bool(options.validateBody);
+    auto accept = [&isRedirect, strict](int s) { return isRedirect(s) || (s >= 200 && s <= (strict ? 299 : 399)); };
+    HttpResponse response;
+    try {
+      response = co_await client.send(std::move(r), accept);
+    } catch (const HttpException& e) {
+      if (e.message() == QLatin1String("Response too large")) throw ZAvedoFormatError(QStringLiteral("Download too large"));
+      throw;
+    }
+    if (isRedirect(response.statusCode)) {
+      const auto locations = response.values("location");
+      if (locations.size() != 1 || locations.first().trimmed().isEmpty()) {
+        throw ZAvedoFormatError(QStringLiteral("Missing redirect location"));
+      }
+      current = current.resolved(QUrl(QString::fromUtf8(locations.first()).trimmed()));
+      continue;
+    }
+    if (options.validateBody && !adapterChecks) co_await options.validateBody(response.body);
+    co_return response;
+  }
+  throw ZAvedoFormatError(QStringLiteral("Too many redirects"));
+}
+
+}  // namespace veldra

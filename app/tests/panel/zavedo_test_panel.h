@@ -1,0 +1,187 @@
+#pragma once
+// A local panel for the panel tests: several HTTPS servers under one test certificate
+// authority, each one entry of the server list, speaking the panel's API paths and answer
+// envelopes, with switchable faults per server.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "net/net_test_support.h"
+
+namespace veldra::test {
+
+enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError };
+
+class TestPanel {
+ public:
+  explicit TestPanel(int servers) {
+    for (int i = 0; i < servers; ++i) {
+      auto s = std::make_unique<Server>();
+      s->server = std::make_unique<LocalServer>(ca_);
+      install(*s, i);
+      s->server->start();
+      servers_.push_back(std::move(s));
+    }
+  }
+  ~TestPanel() {
+    released_ = true;
+    for (auto& s : servers_) s->server->stop();
+  }
+
+  QString caPem() const { return QString::fromLatin1(ca_.caPem()); }
+  QString base(int i) const { return servers_[i]->server->url(QString()); }
+  QStringList bases() const {
+    QStringList out;
+    for (int i = 0; i < int(servers_.size()); ++i) out.push_back(base(i));
+    return out;
+  }
+  // A configuration document naming every server.
+  Json configDocument() const {
+    Json d = Json::object();
+    d["name"] = "Test Panel";
+    d["RemoteHosts"] = bases();
+    Json ext = Json::object();
+    ext["trustedCaPem"] = caPem();
+    if (!prefix_.empty()) ext["obfuscationPrefix"] = prefix_;
+    d["extensions"] = ext;
+    return d;
+  }
+  void setFault(int i, PanelFault f) {
+    if (f == PanelFault::down) servers_[i]->server->stop();
+    servers_[i]->fault = f;
+  }
+  void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+  void setSlowMs(int ms) { slowMs_ = ms; }
+  int hits(int i, const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = servers_[i]->hits.find(path);
+    return it == servers_[i]->hits.end() ? 0 : it->second;
+  }
+  std::string lastAuthorization() const {
+    std::lock_guard lock(mutex_);
+    return lastAuthorization_;
+  }
+  // The subscription served for the signed-in account.
+  void setSubscription(Json data) {
+    std::lock_guard lock(mutex_);
+    subscription_ = std::move(data);
+  }
+  void setSubscriptionBody(std::string yaml) {
+    std::lock_guard lock(mutex_);
+    subscriptionBody_ = std::move(yaml);
+  }
+  static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+  static constexpr const char* kAuthorization = "Bearer test-session";
+
+ private:
+  struct Server {
+    std::unique_ptr<LocalServer> server;
+    std::atomic<PanelFault> fault{PanelFault::none};
+    std::map<std::string, int> hits;
+  };
+
+  void reply(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(prefix_ + body.dump(), "application/json");
+  }
+  // Applies the server's fault; true when the request was answered by it.
+  bool faulted(Server& s, const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex_);
+      ++s.hits[req.path];
+      if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
+    }
+    switch (s.fault.load()) {
+      case PanelFault::slow:
+        for (int waited = 0; waited < slowMs_ && !released_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+      case PanelFault::unauthorized:
+        reply(res, 401, Json{{"message", "Unauthenticated"}});
+        return true;
+      case PanelFault::forbiddenExpired:
+        reply(res, 403, Json{{"message", "未登录或登陆已过期"}});
+        return true;
+      case PanelFault::malformed:
+        res.status = 200;
+        res.set_content("{\"status\":", "application/json");
+        return true;
+      case PanelFault::serverError:
+        reply(res, 500, Json{{"message", "Internal error"}});
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void install(Server& s, int index) {
+    auto& on = s.server->on();
+    on.Get("/api/v1/guest/comm/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      reply(res, 200, Json{{"status", "success"}, {"data", {{"is_email_verify", 0}, {"tos_url", "https://t.example/tos"}}}});
+    });
+    on.Post("/api/v1/passport/auth/login", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_object() && body.value("email", "") == "user@example.com" && body.value("password", "") == "secret") {
+        reply(res, 200, Json{{"status", "success"}, {"data", {{"auth_data", kAuthorization}}}});
+      } else {
+        reply(res, 422, Json{{"status", "fail"}, {"message", "Incorrect email or password"}});
+      }
+    });
+    on.Get("/api/v1/user/getSubscribe", [this, &s, index](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      if (req.get_header_value("Authorization") != kAuthorization) {
+        reply(res, 401, Json{{"message", "Unauthenticated"}});
+        return;
+      }
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = subscription_;
+      }
+      if (data.is_null()) {
+        data = Json{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", 0}, {"d", 0}, {"transfer_enable", 1000},
+                    {"expired_at", nullptr}, {"token", kToken},
+                    {"subscribe_url", (base(index) + QStringLiteral("/sub?token=") + QString::fromLatin1(kToken)).toStdString()}};
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
+    on.Post("/api/v1/user/order/save", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      reply(res, 200, Json{{"status", "success"}, {"data", "T123"}});
+    });
+    on.Get("/api/v1/user/order/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      reply(res, 200, Json{{"status", "success"}, {"data", Json::array()}});
+    });
+    on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      res.status = 200;
+      res.set_content(subscriptionBody_, "text/yaml");
+    });
+  }
+
+  TestCa ca_{"VELDRA Panel Test CA"};
+  std::vector<std::unique_ptr<Server>> servers_;
+  std::atomic<bool> released_{false};
+  std::string prefix_;
+  int slowMs_ = 30000;
+  mutable std::mutex mutex_;
+  std::string lastAuthorization_;
+  Json subscription_;
+  std::string subscriptionBody_ =
+      "proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
+      "proxy-groups:\n  - {name: Proxy, type: select, proxies: [a]}\n";
+};
+
+}  // namespace veldra::test

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "panel/zavedo_api.h"
+#include "panel/zavedo_test_panel.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+using test::PanelFault;
+using test::TestPanel;
+
+ZAvedoFailure transportFailureOf(const std::function<QCoro::Task<void>()>& call) {
+  try {
+    test::runSync(call());
+  } catch (const ZAvedoException& e) {
+    return e.failure();
+  }
+  ADD_FAILURE() << "no panel failure";
+  return ZAvedoFailure::storage;
+}
+
+TEST(ZAvedoTransportTest, ServerListRules) {
+  auto c = ZAvedoConfig::fromJson(parseJson(QByteArray(R"({"RemoteHosts":["https://b.example","https://c.example"]})")));
+  EXPECT_EQ(ZAvedoTransport(c).servers(), (QStringList{"https://b.example", "https://c.example"}));
+  c.extensions["replaceApiUrls"] = false;
+  c.baseUrl = QStringLiteral("https://a.example");
+  EXPECT_EQ(ZAvedoTransport(c).servers(), (QStringList{"https://a.example", "https://b.example", "https://c.example"}));
+  Json nine = Json::array();
+  for (int i = 0; i < 9; ++i) nine.push_back("https://h" + std::to_string(i) + ".example");
+  c.extensions["apiUrls"] = nine;
+  c.extensions["replaceApiUrls"] = true;
+  try {
+    ZAvedoTransport t(c);
+    ADD_FAILURE();
+  } catch (const ZAvedoFormatError& e) {
+    EXPECT_EQ(e.message(), "Too many API servers");
+  }
+}
+
+TEST(ZAvedoTransportTest, DecodeStripsOnlyALeadingPrefix) {
+  const Json j = zavedoDecodeAnswer(QByteArray("zz{\"message\":\"a zz b\",\"data\":{}}"), QStringLiteral("zz"));
+  EXPECT_EQ(j["message"], "a zz b");
+  EXPECT_EQ(zavedoDecodeAnswer(QByteArray("{\"x\":\"zz\"}"), QStringLiteral("zz"))["x"], "zz");
+  EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
+}
+
+TEST(ZAvedoTransportTest, RacePicksTheLiveServerAmongDownAndSlow) {
+  TestPanel panel(4);
+  panel.setFault(0, PanelFault::down);
+  panel.setFault(1, PanelFault::slow);
+  panel.setFault(2, PanelFault::down);
+  ZAvedoTransport transport(ZAvedoConfig::fromJson(panel.configDocument()));
+  QElapsedTimer t;
+  t.start();
+  test::runSync(transport.prepare());
+  EXPECT_LT(t.elapsed(), 5000);  // the probe's own limit
+  EXPECT_EQ(transport.activeServer(), panel.base(3));
+  ZAvedoRequestOptions o;
+  o.replaySafe = true;
+  const Json answer = test::runSync(transport.request(QStringLiteral("user/order/fetch"), o));
+  EXPECT_TRUE(answer["data"].is_array());
+  EXPECT_EQ(panel.hits(3, "/api/v1/user/order/fetch"), 1);
+  EXPECT_EQ(panel.hits(1, "/api/v1/user/order/fetch"), 0);
+}
+
+TEST(ZAvedoTransportTest, FailsOverWhenTheActiveServerDies) {
+  TestPanel panel(3);
+  panel.setFault(0, PanelFault::down);
+  ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
+  test::runSync(api.transport().prepare());
+  const QString first = api.transport().activeServer();
+  ASSERT_NE(first, panel.base(0));
+  const int dying = first == panel.base(1) ? 1 : 2;
+  const int other = 3 - dying;
+  panel.setFault(dying, PanelFault::down);
+  const Json answer = test::runSync(api.request(QStringLiteral("user/order/fetch"), std::nullopt,
+                                                QString::fromLatin1(TestPanel::kAuthorization), std::nullopt, true));
+  EXPECT_TRUE(answer["data"].is_array());
+  EXPECT_EQ(api.transport().activeServer(), panel.base(other));
+  // A POST is never sent twice.
+  panel.setFault(other, PanelFault::down);
+  EXPECT_EQ(transportFailureOf([&]() -> QCoro::Task<void> {
+              Json body = Json::object();
+              body["plan_id"] = 1;
+              co_await api.request(QStringLiteral("user/order/save"), body, QString::fromLatin1(TestPanel::kAuthorization));
+            }),
+            ZAvedoFailure::uncertain);
+}
+
+TEST(ZAvedoTransportTest, AllServersDownIsANetworkFailure) {
+  TestPanel panel(3);
+  for (int i = 0; i < 3; ++i) panel.setFault(i, PanelFault::down);
+  ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
+  EXPECT_EQ(transportFailureOf([&]() -> QCoro::Task<void> {
+              co_await api.request(QStringLiteral("user/order/fetch"), std::nullopt, QString::fromLatin1(TestPanel::kAuthorization),
+                                   std::nullopt, true);
+            }),
+            ZAvedoFailure::network);
+}
+
+TEST(ZAvedoTransportTest, FailureKindsOfTheFaults) {
+  const QString auth = QString::fromLatin1(TestPanel::kAuthorization);
+  const struct {
+    PanelFault fault;
+    bool authorized;
+    bool post;
+    ZAvedoFailure expected;
+  } cases[] = {
+      {PanelFault::unauthorized, false, false, ZAvedoFailure::credentials},
+      {PanelFault::unauthorized, true, false, ZAvedoFailure::unauthorized},
+      {PanelFault::forbiddenExpired, true, false, ZAvedoFailure::unauthorized},
+      {PanelFault::forbiddenExpired, false, false, ZAvedoFailure::credentials},
+      {PanelFault::malformed, true, false, ZAvedoFailure::response},
+      {PanelFault::serverError, true, false, ZAvedoFailure::response},
+      {PanelFault::serverError, true, true, ZAvedoFailure::uncertain},
+  };
+  for (const auto& k : cases) {
+    TestPanel panel(1);
+    panel.setFault(0, k.fault);
+    ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
+    const ZAvedoFailure got = transportFailureOf([&]() -> QCoro::Task<void> {
+      std::optional<Json> body;
+      if (k.post) body = Json{{"plan_id", 1}};
+      co_await api.request(k.post ? QStringLiteral("user/order/save") : QStringLiteral("user/order/fetch"), body,
+                           k.authorized ? std::optional<QString>(auth) : std::nullopt);
+    });
+    EXPECT_EQ(got, k.expected) << int(k.fault) << " " << k.authorized << " " << k.post;
+  }
+}
+
+TEST(ZAvedoTransportTest, SignInAnswersAndObfuscation) {
+  TestPanel panel(2);
+  panel.setObfuscationPrefix("#!zv#");
+  ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
+  EXPECT_EQ(test::runSync(api.login(QStringLiteral(" user@example.com "), QStringLiteral("secret"))),
+            QString::fromLatin1(TestPanel::kAuthorization));
+  try {
+    test::runSync(api.login(QStringLiteral("user@example.com"), QStringLiteral("wrong")));
+    ADD_FAILURE();
+  } catch (const ZAvedoException& e) {
+    EXPECT_EQ(e.failure(), ZAvedoFailure::credentials);
+    EXPECT_EQ(e.serverMessage(), QStringLiteral("Incorrect email or password"));
+  }
+  const auto settings = test::runSync(api.authSettings());
+  EXPECT_EQ(settings.termsUrl, QStringLiteral("https://t.example/tos"));
+  const auto sub = test::runSync(api.subscription(QString::fromLatin1(TestPanel::kAuthorization)));
+  EXPECT_EQ(sub.planName, QStringLiteral("Basic"));
+}
+
+TEST(ZAvedoTransportTest, EnvelopeRules) {
+  EXPECT_FALSE(zavedoSuccessEnvelope(parseJson(QByteArray(R"({"status":false,"data":{}})"))));
+  EXPECT_TRUE(zavedoSuccessEnvelope(parseJson(QByteArray(R"({"data":null})"))));
+  EXPECT_TRUE(zavedoSuccessEnvelope(parseJson(QByteArray(R"({"status":"success","data":{}})"))));
+  EXPECT_EQ(zavedoServerMessage(Json{{"message", std::string(241, 'a')}}), std::nullopt);
+  EXPECT_EQ(zavedoServerMessage(Json{{"message", "see https://x"}}), std::nullopt);
+  EXPECT_EQ(zavedoServerMessage(Json{{"message", std::string(240, 'a')}}), QString(240, QLatin1Char('a')));
+}
+
+}  // namespace
+}  // namespace veldra
