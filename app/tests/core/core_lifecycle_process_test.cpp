@@ -182,7 +182,6 @@ TEST(CoreLifecycleProcessTest, StormEndsInTheLastRequestWithOneCoreAtATime) {
     const bool restart = i % 3 != 2;
     restarts << restart;
     pending << (restart ? rig.lifecycle().restart() : rig.lifecycle().start());
-    QCoreApplication::processEvents();  // some requests land while a start is under way
     mostAlive = std::max(mostAlive, coresAliveOn(rig.address));
   }
   // The last request is a restart: it is applied, every earlier one is folded into it.
@@ -196,13 +195,14 @@ TEST(CoreLifecycleProcessTest, StormEndsInTheLastRequestWithOneCoreAtATime) {
   EXPECT_EQ(coresAliveOn(rig.address), 1);
   EXPECT_LE(mostAlive, 1);
 
-  // Starts and restarts mixed with a close: the close wins over everything before it.
+  // A start while running is answered at once; a restart overtaken by a close is superseded.
   Completion<CoreLifecycleResult> start = rig.lifecycle().start();
   Completion<CoreLifecycleResult> restart = rig.lifecycle().restart();
   Completion<CoreLifecycleResult> close = rig.lifecycle().close();
   EXPECT_TRUE(close.sameAs(rig.lifecycle().close()));
   EXPECT_EQ(lifecycleResultOf(close).outcome, CoreLifecycleOutcome::applied);
-  EXPECT_EQ(lifecycleResultOf(start).outcome, CoreLifecycleOutcome::superseded);
+  EXPECT_TRUE(start.isDone());
+  EXPECT_EQ(lifecycleResultOf(start).outcome, CoreLifecycleOutcome::applied);
   EXPECT_EQ(lifecycleResultOf(restart).outcome, CoreLifecycleOutcome::superseded);
   EXPECT_TRUE(spinUntil([&] { return coresAliveOn(rig.address) == 0; }));
   for (auto later : {rig.lifecycle().start(), rig.lifecycle().restart()}) {
