@@ -446,7 +446,7 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
       {"config.validate", now([](C& c, const Json& args) -> Json {
          try {
            c.parseConfig(c.readConfigFile(arg(args, "path")));
-           return "";
+           return nullptr;  // valid: no complaint
          } catch (const CoreError& e) {
            return s(e.message);
          }
@@ -457,7 +457,12 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
        })},
       {"profile.base", now([](C& c, const Json& args) { return c.profileBase(args); })},
       {"profile.outbounds", now([](C& c, const Json& args) -> Json {
-         return c.parseConfig(c.readConfigFile(arg(args, "path"))).value("proxies", Json::array());
+         const Json config = c.parseConfig(c.readConfigFile(arg(args, "path")));
+         Json outbounds = Json::object();
+         outbounds["proxies"] = config.value("proxies", Json::array());
+         outbounds["proxy-groups"] = config.value("proxy-groups", Json::array());
+         outbounds["proxy-providers"] = config.value("proxy-providers", Json::object());
+         return outbounds;
        })},
       {"profile.build", now([](C& c, const Json& args) -> Json {
          const QByteArray raw = c.readConfigFile(arg(args, "path"));
