@@ -50,6 +50,11 @@ RawIconSet toCompanion(const IconSet& set, std::optional<std::int64_t> order) {
   return row;
 }
 
+QCoro::Task<void> IconSetsDao::put(RawIconSet row) {
+  auto job = [row = std::move(row)](Session& s) { s.put(schema::iconSets(), row.toColumns()); };
+  co_await db_.run(std::move(job));
+}
+
 Selectable<IconSet> IconSetsDao::query() {
   Database* db = &db_;
   return Selectable<IconSet>(db_, {"icon_sets"}, [db]() -> QCoro::Task<std::vector<IconSet>> {

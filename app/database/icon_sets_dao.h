@@ -32,6 +32,7 @@ class IconSetsDao {
   explicit IconSetsDao(Database& db) : db_(db) {}
   // By order ascending (none last), then id.
   Selectable<IconSet> query();
+  QCoro::Task<void> put(RawIconSet row);
 
  private:
   Database& db_;

@@ -181,6 +181,22 @@ QCoro::Task<std::vector<std::int64_t>> ProfilesDao::customIds() {
   co_return co_await db_.run(std::move(job));
 }
 
+std::vector<std::int64_t> ProfilesDao::customIds(Session& s) {
+  std::vector<std::int64_t> ids;
+  SQLite::Statement st(s.db, "SELECT id FROM profiles WHERE type = 'custom'");
+  while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+  return ids;
+}
+
+std::optional<RawProfile> ProfilesDao::getStored(Session& s, std::int64_t id) {
+  auto rows = s.readRows<RawProfile>("profiles", schema::profiles().selectAll() + " WHERE id = ?", {id},
+                                     [&](SQLite::Statement& st) { return RawProfile::read(st, s); });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+void ProfilesDao::putStored(Session& s, const RawProfile& row) { s.put(schema::profiles(), row.toColumns()); }
+
 QCoro::Task<std::int64_t> ProfilesDao::put(RawProfile profile) {
   RawProfile row = co_await sealed(std::move(profile));
   auto job = [row](Session& s) { return s.put(schema::profiles(), row.toColumns()); };

@@ -56,6 +56,10 @@ class ProfilesDao {
   QCoro::Task<void> putAllWithBatch(Batch& batch, std::vector<RawProfile> profiles);
   // Stores identities written in clear by earlier versions in sealed form.
   QCoro::Task<int> resealClearIdentities();
+  // Forms that join the caller's transaction; rows keep their identities sealed as stored.
+  static std::vector<std::int64_t> customIds(Session& s);
+  static std::optional<RawProfile> getStored(Session& s, std::int64_t id);
+  static void putStored(Session& s, const RawProfile& row);
   static bool compare(const RawProfile& a, const RawProfile& b);
   static bool compare(const Profile& a, const Profile& b);
 

@@ -111,6 +111,14 @@ Selectable<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) {
   });
 }
 
+std::vector<RawProxyGroup> ProxyGroupsDao::query(Session& s, std::int64_t profileId) {
+  return s.readRows<RawProxyGroup>("proxy_groups",
+                                   schema::proxyGroups().selectAll() + " WHERE profile_id = ?" + kOrderKeyOrder,
+                                   {profileId}, [&](SQLite::Statement& st) { return RawProxyGroup::read(st, s); });
+}
+
+void ProxyGroupsDao::put(Session& s, const RawProxyGroup& row) { s.put(schema::proxyGroups(), row.toColumns()); }
+
 Selectable<std::int64_t> ProxyGroupsDao::profileGroupsCount(std::int64_t profileId) {
   Database* db = &db_;
   return Selectable<std::int64_t>(db_, {"proxy_groups"}, [db, profileId]() -> QCoro::Task<std::vector<std::int64_t>> {

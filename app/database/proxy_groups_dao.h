@@ -58,6 +58,9 @@ class ProxyGroupsDao {
                         const QString& oldName);
   // Profiles with a group whose `use` list names the provider.
   QCoro::Task<QSet<std::int64_t>> profileIdsUsing(QString name);
+  // Forms that join the caller's transaction: the profile's groups, and an upsert of one row.
+  static std::vector<RawProxyGroup> query(Session& s, std::int64_t profileId);
+  static void put(Session& s, const RawProxyGroup& row);
 
  private:
   Database& db_;

@@ -169,6 +169,10 @@ void RulesDao::setProfileRulesWithBatch(std::int64_t profileId, Batch& batch, st
   });
 }
 
+void RulesDao::putRules(Session& s, const std::vector<RawRule>& rules) {
+  for (const auto& r : rules) s.put(schema::rules(), r.toColumns());
+}
+
 void RulesDao::putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::vector<RawDisabledRule> disabled) {
   const QStringList keys = indexing().generateNKeys(int(rules.size()));
   for (std::size_t i = 0; i < rules.size(); ++i) rules[i].order = keys[int(i)];

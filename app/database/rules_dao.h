@@ -68,6 +68,8 @@ class RulesDao {
                                 const QString& oldName);
   // Custom profiles whose own rules name the rule provider.
   QCoro::Task<QSet<std::int64_t>> profileIdsUsingRuleProvider(QString name);
+  // Stores each row as given (owner and order key included), inside the caller's transaction.
+  static void putRules(Session& s, const std::vector<RawRule>& rules);
 
  private:
   Selectable<RawRule> rulesWhere(QString where, std::vector<SqlValue> params, QSet<QString> tables);

@@ -65,6 +65,11 @@ QCoro::Task<void> ScriptsDao::putAll(std::vector<RawScript> companions) {
   co_await db_.execute(std::move(batch));
 }
 
+QCoro::Task<void> ScriptsDao::del(std::int64_t scriptId) {
+  auto job = [scriptId](Session& s) { s.remove(schema::scripts(), "id = ?", {scriptId}); };
+  co_await db_.run(std::move(job));
+}
+
 void ScriptsDao::putAllWithBatch(Batch& batch, std::vector<Script> scripts) {
   std::vector<RawScript> rows;
   for (const auto& script : scripts) rows.push_back(toCompanion(script));

@@ -39,6 +39,7 @@ class ScriptsDao {
   Selectable<Script> query();
   QCoro::Task<void> putAll(std::vector<RawScript> companions);
   void putAllWithBatch(Batch& batch, std::vector<Script> scripts);
+  QCoro::Task<void> del(std::int64_t scriptId);
 
  private:
   Selectable<Script> where(QString where, std::vector<SqlValue> params);

@@ -116,6 +116,39 @@ QCoro::Task<void> Profiles::rereadTask(LifeWatch alive, Database* db) {
   }
 }
 
+QCoro::Task<void> Profiles::rewriteCustom(std::function<ProfileRewrites(Session&)> body) {
+  std::function<QCoro::Task<void>()> step = [this, db = db_, body = std::move(body), alive = lifetime_.watch()]() {
+    return rewriteStep(db, body, alive);
+  };
+  auto writes = writes_;
+  auto task = writes->track(serial(std::move(step)));
+  co_await task;
+}
+
+QCoro::Task<void> Profiles::rewriteStep(Database* db, std::function<ProfileRewrites(Session&)> body, LifeWatch alive) {
+  auto job = [body](Session& s) {
+    ProfileRewrites rewrites = body(s);
+    for (const auto& [id, rewrite] : rewrites) {
+      auto row = ProfilesDao::getStored(s, id);
+      if (!row) continue;
+      // The stored row keeps its sealed identity: the rewrites never touch it.
+      const Profile stored = toProfile(*row);
+      const Profile changed = rewrite(stored);
+      if (!(changed == stored)) ProfilesDao::putStored(s, toCompanion(changed));
+    }
+    return rewrites;
+  };
+  auto task = db->transaction(std::move(job));
+  ProfileRewrites rewrites = co_await task;
+  if (!alive.alive() || !mounted()) co_return;
+  ProfileList list = state();
+  for (auto& p : list) {
+    auto it = rewrites.find(p.id);
+    if (it != rewrites.end()) p = it->second(p);
+  }
+  assign(std::move(list));
+}
+
 void Profiles::put(const Profile& profile) {
   const Profile next = labeled(profile);
   ProfileList list = state();

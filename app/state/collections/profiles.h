@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace veldra::state {
 extern const Provider<Database*> databaseProvider;
 
 using ProfileList = QList<Profile>;
+// What a rewrite of custom profiles does to each profile it names, by id.
+using ProfileRewrites = std::map<qint64, std::function<Profile(const Profile&)>>;
 
 struct ProfilesStream : StreamNotifier<ProfileList> {
   Stream<ProfileList> stream() override;
@@ -43,6 +46,9 @@ class Profiles : public Notifier<ProfileList> {
   QCoro::Task<void> del(qint64 id);
   void updateProfile(qint64 id, const std::function<Profile(const Profile&)>& update);
   void reorder(const ProfileList& profiles);
+  // In the write chain and one transaction: `body` writes its own rows and names the
+  // profiles to rewrite; the stored profiles and the list follow. All or nothing.
+  QCoro::Task<void> rewriteCustom(std::function<ProfileRewrites(Session&)> body);
 
   int pendingWrites() const { return writes_->pending(); }
 
@@ -54,6 +60,7 @@ class Profiles : public Notifier<ProfileList> {
   void reread();
   QCoro::Task<void> rereadTask(LifeWatch alive, Database* db);
   void assign(ProfileList next);
+  QCoro::Task<void> rewriteStep(Database* db, std::function<ProfileRewrites(Session&)> body, LifeWatch alive);
 
   Database* db_ = nullptr;
   std::shared_ptr<Writes> writes_;
