@@ -1,0 +1,125 @@
+#include "orvia_ui/icons/glyph.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+#include "orvia_ui/icons/svg_path_parser.h"
+#include "orvia_ui/shapes/rounded_superellipse.h"
+
+namespace orvia {
+namespace {
+
+QPointF unitTowards(QPointF from, QPointF to) {
+  const QPointF d = to - from;
+  const double len = std::hypot(d.x(), d.y());
+  return len > 0 ? d / len : QPointF();
+}
+
+struct GlyphCorner {
+  QPointF entry, exit;
+};
+
+GlyphCorner cornerOf(const std::vector<GlyphVertex>& v, std::size_t i) {
+  const std::size_t n = v.size();
+  const QPointF p = v[i].offset();
+  const QPointF a = v[(i + n - 1) % n].offset();
+  const QPointF b = v[(i + 1) % n].offset();
+  const double r = v[i].radius;
+  const double la = QLineF(p, a).length(), lb = QLineF(p, b).length();
+  return {p + unitTowards(p, a) * std::min(r, la / 2), p + unitTowards(p, b) * std::min(r, lb / 2)};
+}
+
+}  // namespace
+
+QPainterPath GlyphPolyline::path() const {
+  QPainterPath path;
+  const std::size_t n = vertices_.size();
+  if (n < 2) return path;
+  if (closed_) {
+    path.moveTo(cornerOf(vertices_, 0).exit);
+  } else {
+    path.moveTo(vertices_[0].offset());
+  }
+  const std::size_t last = closed_ ? n : n - 1;
+  for (std::size_t i = 1; i <= last; ++i) {
+    const std::size_t c = i % n;
+    if (closed_ || i != n - 1) {
+      const GlyphCorner corner = cornerOf(vertices_, c);
+      path.lineTo(corner.entry);
+      path.quadTo(vertices_[c].offset(), corner.exit);
+    } else {
+      path.lineTo(vertices_[c].offset());
+    }
+  }
+  if (closed_) path.closeSubpath();
+  return path;
+}
+
+QPainterPath GlyphBox::path() const {
+  return shapes::roundedSuperellipsePath(QRectF(QPointF(left_, top_), QPointF(right_, bottom_)), radius_);
+}
+
+QPainterPath GlyphCircle::path() const {
+  QPainterPath path;
+  path.addEllipse(QPointF(cx_, cy_), r_, r_);
+  return path;
+}
+
+QPainterPath GlyphOval::path() const {
+  QPainterPath path;
+  path.addEllipse(QRectF(QPointF(left_, top_), QPointF(right_, bottom_)));
+  return path;
+}
+
+QPainterPath GlyphArc::path() const {
+  QPainterPath path;
+  const QRectF box(cx_ - r_, cy_ - r_, 2 * r_, 2 * r_);
+  // Qt counts angles counter-clockwise on screen; the grid's angles run clockwise.
+  const double startDeg = -start_ * 180.0 / M_PI, sweepDeg = -sweep_ * 180.0 / M_PI;
+  path.arcMoveTo(box, startDeg);
+  path.arcTo(box, startDeg, sweepDeg);
+  return path;
+}
+
+QPainterPath GlyphPath::path() const {
+  // The shape is a shared constant: its parsed path lives as long as it does.
+  if (!parsedOnce_) {
+    parsed_ = svgPathFromData(data_);
+    parsedOnce_ = true;
+    ++parses_;
+  }
+  return parsed_;
+}
+
+QPainterPath GlyphLink::path() const {
+  const QPointF d = unitTowards(from_, to_) * 4.2;
+  QPainterPath path;
+  path.moveTo(from_ + d);
+  path.lineTo(to_ - d);
+  return path;
+}
+
+namespace glyph {
+GlyphShapePtr polyline(GlyphRole role, std::vector<GlyphVertex> vertices, bool closed, bool filled) {
+  return std::make_shared<GlyphPolyline>(role, std::move(vertices), closed, filled);
+}
+GlyphShapePtr box(GlyphRole role, double l, double t, double r, double b, double radius, bool filled) {
+  return std::make_shared<GlyphBox>(role, l, t, r, b, radius, filled);
+}
+GlyphShapePtr circle(GlyphRole role, double cx, double cy, double radius, bool filled) {
+  return std::make_shared<GlyphCircle>(role, cx, cy, radius, filled);
+}
+GlyphShapePtr oval(GlyphRole role, double l, double t, double r, double b, bool filled) {
+  return std::make_shared<GlyphOval>(role, l, t, r, b, filled);
+}
+GlyphShapePtr arc(GlyphRole role, double cx, double cy, double radius, double start, double sweep, bool filled) {
+  return std::make_shared<GlyphArc>(role, cx, cy, radius, start, sweep, filled);
+}
+GlyphShapePtr svg(GlyphRole role, const char* data, bool filled) {
+  return std::make_shared<GlyphPath>(role, QString::fromLatin1(data), filled);
+}
+GlyphShapePtr link(GlyphRole role, QPointF from, QPointF to) { return std::make_shared<GlyphLink>(role, from, to); }
+}  // namespace glyph
+
+}  // namespace orvia

@@ -1,0 +1,191 @@
+#include "orvia_ui/icons/glyph.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/icons/svg_path_parser.h"
+
+namespace orvia {
+namespace {
+
+struct RecordingSvgWriter : SvgPathWriter {
+  QStringList log;
+  static double r3(double v) { return std::round(v * 1000) / 1000 + 0.0; }
+  void moveTo(double x, double y) override { log << QStringLiteral("M%1,%2").arg(r3(x)).arg(r3(y)); }
+  void lineTo(double x, double y) override { log << QStringLiteral("L%1,%2").arg(r3(x)).arg(r3(y)); }
+  void cubicTo(double, double, double, double, double x3, double y3) override {
+    log << QStringLiteral("C%1,%2").arg(r3(x3)).arg(r3(y3));
+  }
+  void close() override { log << QStringLiteral("Z"); }
+};
+
+TEST(SvgPathParserTest, CommandsBecomeAbsoluteMovesLinesAndCubics) {
+  struct Row {
+    const char* data;
+    const char* expected;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"M1 2L3 4z", "M1,2 L3,4 Z", true},
+      {"m1,2 3,4 h2 v-1", "M1,2 L4,6 L6,6 L6,5", true},
+      {"M0 0C1 1 2 2 3 3s4 4 5 5", "M0,0 C3,3 C8,8", true},
+      {"M0 0Q1 1 2 0T4 0", "M0,0 C2,0 C4,0", true},
+      {"M0-1.5e1.5.5", "M0,-15 L0.5,0.5", true},
+      {"M10 0A10 10 0 0 1 -10 0", "M10,0 C0,10 C-10,0", true},
+      {"M0 0a5 5 0 1110 0", "M0,0 C5,-5 C10,0", true},
+      {"M0 0 L 5", "M0,0", false},
+      {"M0 0 X 5 5", "M0,0", false},
+  };
+  for (const Row& row : rows) {
+    RecordingSvgWriter w;
+    EXPECT_EQ(parseSvgPathData(QString::fromLatin1(row.data), w), row.ok) << row.data;
+    EXPECT_EQ(w.log.join(u' '), QString::fromLatin1(row.expected)) << row.data;
+  }
+}
+
+TEST(GlyphModelTest, PolylineCornersNeverTakeMoreThanHalfAnEdge) {
+  // Radius 5 at (10, 0) between an edge of 4 and one of 20: 2 on the short side, 5 on the long.
+  const GlyphPolyline line(GlyphRole::line, {{6, 0, 0}, {10, 0, 5}, {10, 20, 0}}, false);
+  const QPainterPath p = line.path();
+  ASSERT_EQ(p.elementCount(), 6);  // move, line to the entry, the corner curve (3), line to the end
+  EXPECT_EQ(QPointF(p.elementAt(0)), QPointF(6, 0));
+  EXPECT_EQ(QPointF(p.elementAt(1)), QPointF(8, 0));
+  EXPECT_EQ(QPointF(p.elementAt(p.elementCount() - 1)), QPointF(10, 20));
+  EXPECT_EQ(QPointF(p.elementAt(4)), QPointF(10, 5));  // the exit on the long side
+  // A closed triangle of sharp corners starts at vertex 0 and closes there.
+  const GlyphPolyline tri(GlyphRole::body, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, true);
+  const QPainterPath t = tri.path();
+  EXPECT_EQ(QPointF(t.elementAt(0)), QPointF(0, 0));
+  EXPECT_NEAR(t.boundingRect().width(), 10, 1e-9);
+}
+
+TEST(GlyphModelTest, LinkStopsShortOfTheNodesAndArcRunsClockwise) {
+  const GlyphLink link(GlyphRole::line, {0, 0}, {20, 0});
+  const QPainterPath p = link.path();
+  EXPECT_EQ(QPointF(p.elementAt(0)), QPointF(4.2, 0));
+  EXPECT_EQ(QPointF(p.elementAt(1)), QPointF(15.8, 0));
+  // From angle 0 a quarter turn of positive sweep ends straight below the centre (y down).
+  const GlyphArc arc(GlyphRole::line, 12, 12, 6, 0, M_PI / 2);
+  const QPainterPath a = arc.path();
+  EXPECT_NEAR(a.elementAt(0).x, 18, 1e-9);
+  EXPECT_NEAR(a.currentPosition().x(), 12, 1e-6);
+  EXPECT_NEAR(a.currentPosition().y(), 18, 1e-6);
+}
+
+TEST(GlyphModelTest, SvgPathIsParsedOncePerShape) {
+  const auto shape = std::make_shared<GlyphPath>(GlyphRole::body, QStringLiteral("M0 0H10V10Z"));
+  EXPECT_EQ(shape->path(), shape->path());
+  EXPECT_EQ(shape->parseCount(), 1);
+}
+
+TEST(GlyphModelTest, SidebarDividerFollowsT) {
+  for (double t : {0.0, 1.0}) {
+    const GlyphPtr g = Glyphs::sidebar(t);
+    EXPECT_TRUE(g->matchTextDirection);
+    ASSERT_EQ(g->shapes.size(), 5u);
+    EXPECT_NEAR(g->shapes[1]->path().elementAt(0).x, t == 0 ? 8.5 : 11.5, 1e-12);
+    EXPECT_EQ(g->shapes[1]->role(), GlyphRole::detail);
+  }
+}
+
+QImage glyphImageAt(const Glyph& glyph, double fill, const QColor& color, int dpr, QSize logical = {24, 24}) {
+  QImage image(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  paintGlyph(p, QSizeF(logical), glyph, fill, color);
+  return image;
+}
+
+TEST(GlyphPainterTest, TranslucentOverlapsDoNotDarken) {
+  // Two lines crossing at (12.5, 12.5), each covering the pixel row 12 fully: with a colour at
+  // alpha 0.5 the crossing has the same alpha as a single line.
+  const Glyph cross{{glyph::polyline(GlyphRole::line, {{4, 12.5, 0}, {20, 12.5, 0}}),
+                     glyph::polyline(GlyphRole::line, {{12.5, 4, 0}, {12.5, 20, 0}})}};
+  for (int dpr : {1, 2}) {
+    const QImage image = glyphImageAt(cross, 0.0, QColor(0, 0, 0, 128), dpr);
+    const int crossing = qAlpha(image.pixel(12 * dpr, 12 * dpr));
+    const int single = qAlpha(image.pixel(7 * dpr, 12 * dpr));
+    EXPECT_NEAR(single, 128, 2) << dpr;
+    EXPECT_NEAR(crossing, single, 2) << dpr;
+    EXPECT_EQ(qAlpha(image.pixel(2 * dpr, 2 * dpr)), 0);
+  }
+}
+
+TEST(GlyphPainterTest, FillStagesOfABodyWithADetail) {
+  // Globe: body circle r 8.8, detail horizontal line at y = 12 and an oval.
+  const Glyph& globe = *Glyphs::globe();
+  for (int dpr : {1, 2}) {
+    auto alphaAt = [&](const QImage& im, double x, double y) {
+      return qAlpha(im.pixel(static_cast<int>(x * dpr), static_cast<int>(y * dpr)));
+    };
+    const QImage outlined = glyphImageAt(globe, 0.0, Qt::black, dpr);
+    const QImage half = glyphImageAt(globe, 0.5, Qt::black, dpr);
+    const QImage solid = glyphImageAt(globe, 1.0, Qt::black, dpr);
+    // The detail line (y 11.1 … 12.9) in the middle: drawn at fill 0, gone at 0.5 (the band has
+    // not reached the middle), cut out of the solid body at 1. At DPR 1 the pixel row 11 is
+    // 0.9 covered.
+    const int covered = dpr == 2 ? 255 : 230;
+    EXPECT_NEAR(alphaAt(outlined, 12.0, 11.75), covered, 2);
+    EXPECT_NEAR(alphaAt(half, 12.0, 11.75), 0, 2);
+    EXPECT_NEAR(alphaAt(solid, 12.0, 11.75), 255 - covered, 2);
+    // The interior between the marks: empty outlined, solid at 1.
+    EXPECT_NEAR(alphaAt(outlined, 6.5, 8.5), 0, 2);
+    EXPECT_NEAR(alphaAt(solid, 6.5, 8.5), 255, 2);
+    // Half fill: a band inside the outline (width 8.8/2 … ((8.8 − 0.9)·0.5 + 0.9)·2 = 8.8).
+    EXPECT_NEAR(alphaAt(half, 12.0 - 8.8 + 2.5, 12.0 + 2.6), 255, 2);
+  }
+}
+
+TEST(GlyphPainterTest, ScalesByTheShorterSideFromTheTopLeft) {
+  const Glyph dot{{glyph::circle(GlyphRole::body, 12, 12, 2, true)}};
+  QImage image(48, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paintGlyph(p, QSizeF(48, 20), dot, 1.0, Qt::black);
+  }
+  EXPECT_NEAR(qAlpha(image.pixel(10, 10)), 255, 2);  // 12 × 20/24
+  EXPECT_EQ(qAlpha(image.pixel(24, 10)), 0);
+}
+
+TEST(GlyphPainterTest, RepaintsByIdentityFillAndColour) {
+  const GlyphPainter a{Glyphs::check(), 0.5, Qt::red};
+  EXPECT_FALSE(a.shouldRepaint(GlyphPainter{Glyphs::check(), 0.5, Qt::red}));
+  EXPECT_TRUE(a.shouldRepaint(GlyphPainter{std::make_shared<Glyph>(*Glyphs::check()), 0.5, Qt::red}));
+  EXPECT_TRUE(a.shouldRepaint(GlyphPainter{Glyphs::check(), 0.6, Qt::red}));
+  EXPECT_TRUE(a.shouldRepaint(GlyphPainter{Glyphs::check(), std::nan(""), Qt::red}));
+  EXPECT_TRUE(a.shouldRepaint(GlyphPainter{Glyphs::check(), 0.5, Qt::blue}));
+}
+
+TEST(GlyphPainterTest, CaptionRestoreHidesTheBackSquareBehindTheFront) {
+  QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paintCaptionGlyph(p, QSizeF(10, 10), CaptionGlyph::restore, Qt::black);
+  }
+  // The back square's left edge (x = 2.5) inside the front square (0.5 … 7.5, 2.5 … 9.5).
+  EXPECT_EQ(qAlpha(image.pixel(2, 5)), 0);
+  // Its top edge above the front square shows.
+  EXPECT_GT(qAlpha(image.pixel(5, 0)), 200);
+  // The front square's left edge is on pixel centres.
+  EXPECT_GT(qAlpha(image.pixel(0, 6)), 200);
+  QImage minimize(10, 9, QImage::Format_ARGB32_Premultiplied);
+  minimize.fill(Qt::transparent);
+  {
+    QPainter p(&minimize);
+    paintCaptionGlyph(p, QSizeF(10, 9), CaptionGlyph::minimize, Qt::black);
+  }
+  EXPECT_GT(qAlpha(minimize.pixel(5, 4)), 240);  // y = 4.5
+  EXPECT_EQ(qAlpha(minimize.pixel(5, 3)), 0);
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,194 @@
+#include "orvia_ui/shapes/rounded_superellipse.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "orvia_ui/shapes/app_shape.h"
+
+namespace orvia::shapes {
+namespace {
+
+TEST(RoundedSuperellipseTest, OctantFitExamples) {
+  struct Row {
+    double ratio, n, k;
+  };
+  for (const Row& row : {Row{1.5, 2.0, 1.13276676}, Row{2.0, 2.0, 1.13276676}, Row{2.05, 2.091749025, 1.167942985},
+                         Row{5.0, 6.43023796, 2.98020421}, Row{6.0, 7.989837349, 3.503011395}}) {
+    const auto [n, m] = superellipseOctantFit(row.ratio);
+    EXPECT_NEAR(n, row.n, 1e-9) << row.ratio;
+    EXPECT_NEAR(m, 1.0 - 1.0 / row.k, 1e-9) << row.ratio;
+  }
+  EXPECT_TRUE(superellipseOctant(10, 0.0005).isEmpty());
+  EXPECT_TRUE(superellipseOctant(10, 0.001).isEmpty());
+  EXPECT_FALSE(superellipseOctant(10, 0.0011).isEmpty());
+}
+
+TEST(RoundedSuperellipseTest, SquareOctantIsACircleQuarter) {
+  // a = r: ratio 2, n = 2, so the superellipse is the circle of radius a and the arc continues it.
+  const SuperellipseOctant o = superellipseOctant(20, 20);
+  EXPECT_EQ(o.n, 2.0);
+  EXPECT_NEAR(o.radius, 20.0, 1e-6);
+  EXPECT_NEAR(o.center.x, 0.0, 1e-6);
+  EXPECT_NEAR(o.center.y, 0.0, 1e-6);
+  EXPECT_NEAR(o.joint.distance(), 20.0, 1e-9);
+}
+
+TEST(RoundedSuperellipseTest, RadiiAreReducedTogether) {
+  EXPECT_EQ(fittedRadii(QRectF(0, 0, 40, 120), AppRadius::all(1000)), AppRadius::all(20));
+  EXPECT_EQ(fittedRadii(QRectF(0, 0, 100, 100), AppRadius::vertical(24, 0)), AppRadius::vertical(24, 0));
+  EXPECT_EQ(fittedRadii(QRectF(0, 0, 100, 40), AppRadius::vertical(30, 30)), AppRadius::all(20));
+}
+
+TEST(RoundedSuperellipseTest, ZeroRadiusIsThePlainRectangle) {
+  const QPainterPath p = AppShape::all(0).toPath(QRectF(2, 3, 30, 10));
+  EXPECT_EQ(p.boundingRect(), QRectF(2, 3, 30, 10));
+  EXPECT_TRUE(p.contains(QPointF(2.2, 3.2)));
+  EXPECT_TRUE(p.contains(QPointF(31.8, 12.8)));
+}
+
+TEST(RoundedSuperellipseTest, VerticalRoundsOnlyTheTopCorners) {
+  const QPainterPath p = AppShape::vertical(24, 0).toPath(QRectF(0, 0, 100, 100));
+  EXPECT_FALSE(p.contains(QPointF(1, 1)));
+  EXPECT_FALSE(p.contains(QPointF(99, 1)));
+  EXPECT_TRUE(p.contains(QPointF(0.5, 99.5)));
+  EXPECT_TRUE(p.contains(QPointF(99.5, 99.5)));
+  EXPECT_TRUE(p.contains(QPointF(50, 0.5)));
+}
+
+// The pill's outline computed directly from its octants, densely sampled (independent of the
+// Hermite pieces the path is made of).
+QPolygonF analyticSuperellipseOutline(const QRectF& rect, double radius) {
+  const CornerRadii r = fittedRadii(rect, AppRadius::all(radius));
+  const double cx = rect.center().x(), cy = rect.center().y(), hw = rect.width() / 2, hh = rect.height() / 2;
+  auto octantPoints = [&](double a) {
+    const SuperellipseOctant o = superellipseOctant(a, r.topRight);
+    std::vector<Point> pts;
+    for (int i = 0; i <= 1500; ++i) {
+      const double x = o.joint.x * i / 1500.0;
+      pts.push_back({x, a * std::pow(1.0 - std::pow(x / a, o.n), 1.0 / o.n)});
+    }
+    const double d = a - r.topRight * 0.2928932188134524;
+    const double a0 = std::atan2(o.joint.y - o.center.y, o.joint.x - o.center.x);
+    const double a1 = std::atan2(d - o.center.y, d - o.center.x);
+    for (int i = 1; i <= 300; ++i) {
+      const double t = a0 + (a1 - a0) * i / 300.0;
+      pts.push_back({o.center.x + o.radius * std::cos(t), o.center.y + o.radius * std::sin(t)});
+    }
+    return pts;
+  };
+  const auto a = octantPoints(hw), b = octantPoints(hh);
+  // The top-right quadrant from the top middle to the right middle, in (x right, y up) offsets.
+  std::vector<Point> quadrant;
+  for (const Point& p : a) quadrant.push_back({p.x, p.y + hh - hw});
+  for (auto it = b.rbegin(); it != b.rend(); ++it) quadrant.push_back({it->y + hw - hh, it->x});
+  QPolygonF poly;
+  for (const Point& p : quadrant) poly << QPointF(cx + p.x, cy - p.y);
+  for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) poly << QPointF(cx + it->x, cy + it->y);
+  for (const Point& p : quadrant) poly << QPointF(cx - p.x, cy + p.y);
+  for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) poly << QPointF(cx - it->x, cy - it->y);
+  return poly;
+}
+
+double distanceToOutline(const QPolygonF& poly, QPointF p) {
+  double best = 1e300;
+  for (int i = 0; i < poly.size(); ++i) {
+    const QPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + ab * t - p;
+    best = std::min(best, std::hypot(q.x(), q.y()));
+  }
+  return best;
+}
+
+// The exact area of the outline polygon inside one square (Sutherland–Hodgman clipping).
+double superellipseCoverage(const QPolygonF& poly, const QRectF& square) {
+  std::vector<QPointF> pts(poly.begin(), poly.end());
+  auto clip = [&](auto inside, auto cross) {
+    std::vector<QPointF> out;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+      const bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+    pts = std::move(out);
+  };
+  auto atX = [](double x) {
+    return [x](QPointF a, QPointF b) { return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())); };
+  };
+  auto atY = [](double y) {
+    return [y](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y); };
+  };
+  clip([&](QPointF p) { return p.x() >= square.left(); }, atX(square.left()));
+  clip([&](QPointF p) { return p.x() <= square.right(); }, atX(square.right()));
+  clip([&](QPointF p) { return p.y() >= square.top(); }, atY(square.top()));
+  clip([&](QPointF p) { return p.y() <= square.bottom(); }, atY(square.bottom()));
+  double area = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+    area += a.x() * b.y() - b.x() * a.y();
+  }
+  return std::abs(area) / 2 / (square.width() * square.height());
+}
+
+TEST(RoundedSuperellipseTest, PathFollowsTheAnalyticOutline) {
+  for (const QRectF& rect : {QRectF(0, 0, 40, 120), QRectF(5, 5, 300, 80), QRectF(0, 0, 200, 200)}) {
+    for (double radius : {1000.0, 16.0, 34.0}) {
+      const QPolygonF outline = analyticSuperellipseOutline(rect, radius);
+      const QPainterPath path = roundedSuperellipsePath(rect, radius);
+      for (int i = 0; i < 400; ++i) {
+        EXPECT_LT(distanceToOutline(outline, path.pointAtPercent(i / 400.0)), 0.01)
+            << rect.width() << "x" << rect.height() << " r " << radius << " at " << i;
+      }
+    }
+  }
+}
+
+TEST(RoundedSuperellipseTest, PillEdgePixelsMatchTheAnalyticOutline) {
+  // 40 × 120 pill (radius 1000): the ends are superellipse caps of radius 20.
+  const QRectF rect(6, 4, 40, 120);
+  const QPolygonF outline = analyticSuperellipseOutline(rect, 1000);
+  for (int dpr : {1, 2}) {
+
+    QImage image(52 * dpr, 128 * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(AppShape::pill().toPath(rect), QColor(20, 40, 200));
+    }
+    int edgePixels = 0;
+    int beyondTwo = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QPointF centre((x + 0.5) / dpr, (y + 0.5) / dpr);
+        const double distance = distanceToOutline(outline, centre) * dpr;
+        int expected;
+        if (distance > 1.0) {
+          expected = outline.containsPoint(centre, Qt::WindingFill) ? 255 : 0;
+        } else {
+          const double cover = superellipseCoverage(outline, QRectF(double(x) / dpr, double(y) / dpr, 1.0 / dpr, 1.0 / dpr));
+          expected = static_cast<int>(std::lround(cover * 255.0));
+          ++edgePixels;
+        }
+        const int alpha = qAlpha(image.pixel(x, y));
+        // ±2 per channel; the raster engine's fixed-point edges put a few edge pixels at 3.
+        EXPECT_NEAR(alpha, expected, 3) << "dpr " << dpr << " pixel " << x << "," << y;
+        if (std::abs(alpha - expected) > 2) ++beyondTwo;
+      }
+    }
+    EXPECT_GT(edgePixels, 100);
+    EXPECT_LE(beyondTwo * 100, edgePixels) << beyondTwo << " of " << edgePixels;
+  }
+}
+
+}  // namespace
+}  // namespace orvia::shapes
