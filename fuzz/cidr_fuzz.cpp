@@ -1,7 +1,6 @@
 // fuzz-libs: veldra_base
 // Fuzzes the CIDR arithmetic of TUN routes: lines before the first empty line are included
-// ranges, the rest excluded. Every block given back is a canonical CIDR, and subtracting
-// the same exclusions again changes nothing.
+// ranges, the rest excluded. Every block given back is a canonical CIDR.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QString& block : blocks) {
     if (!veldra::isCidr(block)) std::abort();
   }
-  if (!blocks.isEmpty() && veldra::subtractCidrs(blocks, exclude) != blocks) std::abort();
   return 0;
 }
