@@ -10,7 +10,7 @@ CTEST_FLAGS ?= --output-on-failure --timeout 300
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps configure build run test bench asan clean
+.PHONY: deps configure build run test bench fuzz asan clean
 
 deps:
 	@scripts/install-deps
@@ -30,6 +30,18 @@ test: build
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+# Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (Clang builds only), growing a
+# scratch corpus in the build folder from the committed seeds. Crashes land in
+# $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds.
+FUZZ_SECONDS ?= 180
+fuzz: build
+	@set -e; for name in $$(cat $(BUILD)/fuzz/harnesses.txt | tr ';' ' '); do \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; mkdir -p $(BUILD)/fuzz/work/$$name; \
+	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+	  $(BUILD)/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$name- $(BUILD)/fuzz/work/$$name fuzz/corpus/$$name; \
+	done
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder
 # (not part of `make test`: it takes several times as long). The Windows cross-build

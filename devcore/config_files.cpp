@@ -3,23 +3,50 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace devcore {
 
-Json yamlToJson(const YAML::Node& n) {
+namespace {
+
+// Aliases share nodes in yaml-cpp's tree; turned into JSON they are copies. The copies are
+// budgeted by nodes and scalar bytes against the text's size, as the application's reader
+// does, and nesting is bounded, so a small alias bomb or a deep text cannot exhaust the core.
+struct YamlBudget {
+  std::size_t nodesLeft;
+  std::size_t bytesLeft;
+  void take(std::size_t nodes, std::size_t bytes) {
+    if (nodes > nodesLeft || bytes > bytesLeft) {
+      throw std::runtime_error("aliases expand to more than the configuration's limit");
+    }
+    nodesLeft -= nodes;
+    bytesLeft -= bytes;
+  }
+};
+
+Json convertYaml(const YAML::Node& n, YamlBudget& budget, int depth) {
+  if (depth > kMaxNesting) throw std::runtime_error("collections nest too deeply");
   switch (n.Type()) {
     case YAML::NodeType::Map: {
+      budget.take(1, 0);
       Json j = Json::object();
-      for (const auto& kv : n) j[kv.first.as<std::string>()] = yamlToJson(kv.second);
+      for (const auto& kv : n) {
+        if (!kv.first.IsScalar()) throw std::runtime_error("a mapping key is no text");
+        const std::string& key = kv.first.Scalar();
+        budget.take(1, key.size());
+        j[key] = convertYaml(kv.second, budget, depth + 1);
+      }
       return j;
     }
     case YAML::NodeType::Sequence: {
+      budget.take(1, 0);
       Json j = Json::array();
-      for (const auto& item : n) j.push_back(yamlToJson(item));
+      for (const auto& item : n) j.push_back(convertYaml(item, budget, depth + 1));
       return j;
     }
     case YAML::NodeType::Scalar: {
       const std::string v = n.Scalar();
+      budget.take(1, v.size());
       if (n.Tag() == "!") return v;  // quoted
       if (v == "true") return true;
       if (v == "false") return false;
@@ -30,8 +57,16 @@ Json yamlToJson(const YAML::Node& n) {
       return v;
     }
     default:
+      budget.take(1, 0);
       return nullptr;
   }
+}
+
+}  // namespace
+
+Json yamlToJson(const YAML::Node& n, std::size_t textBytes) {
+  YamlBudget budget{250'000 + 10 * textBytes, (16u << 20) + 10 * textBytes};
+  return convertYaml(n, budget, 0);
 }
 
 namespace {
@@ -65,7 +100,7 @@ QByteArray openSealed(const QByteArray& bytes, const QByteArray& key) {
 
 Json parseYaml(const QByteArray& yaml, const QString& code) {
   try {
-    return yamlToJson(YAML::Load(yaml.toStdString()));
+    return yamlToJson(YAML::Load(yaml.toStdString()), std::size_t(yaml.size()));
   } catch (const std::exception& e) {
     throw CoreError{code, QString::fromUtf8(e.what())};
   }

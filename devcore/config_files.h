@@ -11,7 +11,9 @@
 
 namespace devcore {
 
-Json yamlToJson(const YAML::Node& node);
+// Aliases expand within a budget of nodes and bytes against `textBytes`, the size of the
+// text the node was read from; beyond it, or nesting deeper than kMaxNesting, it throws.
+Json yamlToJson(const YAML::Node& node, std::size_t textBytes);
 // Plain bytes pass unchanged; sealed bytes need the 32-byte key (else "config_rejected").
 QByteArray openSealed(const QByteArray& bytes, const QByteArray& key);
 // Parses YAML text; a syntax error raises `code` with the parser's message.

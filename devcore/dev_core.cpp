@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <yaml-cpp/yaml.h>
 
 #include "client_request.h"
@@ -50,7 +51,19 @@ qint64 intArg(const Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key) || !args[key].is_number()) {
     throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" must be a number").arg(key)};
   }
-  return args[key].is_number_integer() ? args[key].get<qint64>() : qint64(args[key].get<double>());
+  const Json& v = args[key];
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
+      throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" is out of range").arg(key)};
+    }
+    return v.get<qint64>();
+  }
+  // A real converts only inside the range of the integer (else the cast is undefined).
+  const double d = v.get<double>();
+  if (!(d >= -9.2e18 && d <= 9.2e18)) {
+    throw CoreError{"invalid_arguments", QStringLiteral("the argument \"%1\" is out of range").arg(key)};
+  }
+  return qint64(d);
 }
 
 // A list of texts: anything else is "invalid_arguments".
@@ -186,11 +199,22 @@ void DevCore::onReadable() {
     if (inbox_.size() - offset < 4) return;
     quint32 n;
     std::memcpy(&n, inbox_.constData() + offset, 4);
+    if (n > kMaxFrame) {
+      // Waiting for the rest would buffer without bound and never answer again.
+      std::fprintf(stderr, "dropping the pipe: frame of %u bytes is too large\n", unsigned(n));
+      offset = inbox_.size();
+      socket_.abort();
+      return;
+    }
     if (quint64(inbox_.size() - offset) < 4 + quint64(n)) return;
     const QByteArray frame = inbox_.mid(offset + 4, n);
     offset += 4 + n;
     Json request;
     try {
+      if (nestsTooDeep(frame.constData(), frame.constData() + frame.size())) {
+        std::fprintf(stderr, "unreadable request: nests deeper than %d levels\n", kMaxNesting);
+        continue;
+      }
       request = Json::parse(frame.constData(), frame.constData() + frame.size());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "unreadable request: %s\n", e.what());
@@ -344,7 +368,9 @@ Json DevCore::parseConfig(const QByteArray& yaml) {
     names.insert(q(p["name"]));
   }
   for (const auto& g : config.value("proxy-groups", Json::array())) {
-    if (!g.is_object() || !g.contains("name")) throw CoreError{"config_rejected", "a proxy group has no name"};
+    if (!g.is_object() || !g.contains("name") || !g["name"].is_string()) {
+      throw CoreError{"config_rejected", "a proxy group has no name"};
+    }
     names.insert(q(g["name"]));
   }
   for (const auto& g : config.value("proxy-groups", Json::array())) {
@@ -439,6 +465,17 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
        })},
       {"config.update", now([](C& c, const Json& args) -> Json {
          if (args.is_object()) {
+           // Every reader of the stored lists takes each entry's name as text.
+           for (const char* list : {"proxies", "proxy-groups"}) {
+             if (!args.contains(list)) continue;
+             const Json& entries = args[list];
+             if (!entries.is_array()) throw CoreError{"invalid_arguments", QStringLiteral("\"%1\" must be a list").arg(list)};
+             for (const auto& entry : entries) {
+               if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+                 throw CoreError{"invalid_arguments", QStringLiteral("an entry of \"%1\" has no name").arg(list)};
+               }
+             }
+           }
            for (auto it = args.begin(); it != args.end(); ++it) c.config_[it.key()] = it.value();
          }
          return nullptr;
@@ -578,7 +615,9 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
 
       // Route snapshot and probes
       {"route.watch", now([](C& c, const Json& args) -> Json {
-         c.watchingRoute_ = args.is_object() && args.value("watch", false) == true;
+         const Json watch = args.is_object() ? args.value("watch", Json(false)) : Json(false);
+         if (!watch.is_boolean()) throw CoreError{"invalid_arguments", "the argument \"watch\" must be true or false"};
+         c.watchingRoute_ = watch.get<bool>();
          return c.routeFields();
        })},
       {"route.check", now([](C& c, const Json& args) { return c.checkRoutes(args); })},
@@ -637,7 +676,8 @@ Json DevCore::init(const Json& args) {
 }
 
 Json DevCore::setUp(const Json& args) {
-  Json base = args.value("base", Json());
+  if (!args.is_object() && !args.is_null()) throw CoreError{"invalid_arguments", "the arguments must be a map"};
+  const Json base = args.is_object() ? args.value("base", Json()) : Json();
   QString path = base.is_object() ? q(base.value("path", Json())) : QString();
   if (path.isEmpty()) path = homeDir_ + "/config.yaml";
   Json config = parseConfig(readConfigFile(path));

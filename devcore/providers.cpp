@@ -160,7 +160,13 @@ void ProviderStore::load(const Json& config, const QString& homeDir, const QByte
             wrapped["payload"] = payload;
           }
           if (!proxy) added.format = "yaml";
-          const Content c = parseContent(added, QByteArray::fromStdString(wrapped.dump()));
+          std::string text;
+          try {
+            text = wrapped.dump();
+          } catch (const Json::type_error&) {
+            throw CoreError{"config_rejected", "provider " + p.name + ": the inline payload is not UTF-8 text"};
+          }
+          const Content c = parseContent(added, QByteArray::fromStdString(text));
           added.proxies = c.proxies;
           added.count = c.count;
           added.updatedAt = QDateTime::currentDateTimeUtc();

@@ -491,12 +491,23 @@ Json convertProxies(const QByteArray& bytes) {
     proxies = text.contains(QStringLiteral("://")) ? decodeLines(text) : decodeShareLine(text);
   }
   // Names that a configuration can hold: never empty, never repeated.
+  // The next number tried per name keeps renaming linear when many entries share one.
   QSet<QString> taken;
+  QHash<QString, int> nextNumber;
   for (auto& p : proxies) {
     QString name = p.contains("name") && p["name"].is_string() ? q(p["name"]).trimmed() : QString();
-    if (name.isEmpty()) name = q(p.value("server", Json(""))) + ":" + QString::number(p.value("port", Json(0)).is_number_integer() ? p["port"].get<qint64>() : 0);
+    if (name.isEmpty()) {
+      const Json port = p.value("port", Json(0));
+      name = q(p.value("server", Json(""))) + ":" +
+             QString::number(port.is_number_integer() ? port.get<qint64>() : 0);
+    }
     QString unique = name;
-    for (int n = 2; taken.contains(unique); ++n) unique = QStringLiteral("%1 %2").arg(name).arg(n);
+    if (taken.contains(unique)) {
+      int& n = nextNumber[name];
+      if (n < 2) n = 2;
+      do unique = QStringLiteral("%1 %2").arg(name).arg(n++);
+      while (taken.contains(unique));
+    }
     taken.insert(unique);
     p["name"] = s(unique);
   }

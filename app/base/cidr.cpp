@@ -56,7 +56,16 @@ std::optional<Parsed> parseCidr(const QString& text) {
   U128 value = 0;
   int width = 0;
   if (address.protocol() == QAbstractSocket::IPv4Protocol && !addressText.contains(QLatin1Char(':'))) {
-    if (addressText.split(QLatin1Char('.')).size() != 4) return std::nullopt;  // dotted quad only
+    // Dotted decimal only, as isCidr: QHostAddress also takes the inet_aton forms, which
+    // read "010" as octal and "0x7f" as hexadecimal.
+    const QStringList parts = addressText.split(QLatin1Char('.'));
+    if (parts.size() != 4) return std::nullopt;
+    for (const QString& part : parts) {
+      if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == u'0')) return std::nullopt;
+      for (const QChar c : part) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+      }
+    }
     width = 32;
     value = address.toIPv4Address();
   } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {

@@ -29,13 +29,45 @@ QString jsonTypeName(const Json& value) {
   }
 }
 
-Json parseJson(const QByteArray& text) {
+int jsonNestingDepth(const char* begin, const char* end, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (const char* p = begin; p != end; ++p) {
+    const char c = *p;
+    if (inString) {
+      if (c == '\\') {
+        if (p + 1 != end) ++p;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) {
+        deepest = depth;
+        if (deepest > limit) break;
+      }
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return deepest;
+}
+
+Json parseJson(const char* begin, const char* end) {
+  if (jsonNestingDepth(begin, end) > kMaxNestingDepth) {
+    throw JsonError({}, QStringLiteral("lists and objects nest deeper than %1 levels").arg(kMaxNestingDepth));
+  }
   try {
-    return Json::parse(text.constBegin(), text.constEnd());
+    return Json::parse(begin, end);
   } catch (const Json::parse_error& e) {
     throw JsonError({}, QString::fromUtf8(e.what()));
   }
 }
+
+Json parseJson(const QByteArray& text) { return parseJson(text.constBegin(), text.constEnd()); }
 
 Json parseJson(const QString& text) { return parseJson(text.toUtf8()); }
 

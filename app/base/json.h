@@ -35,9 +35,20 @@ class JsonError : public std::runtime_error {
 };
 
 QString jsonTypeName(const Json& value);
-// Parses UTF-8 JSON text; malformed text fails with JsonError (empty path).
+
+// The deepest nesting of lists and mappings read from outside (JSON and YAML alike) and
+// written as YAML: readers refuse deeper text, the YAML writer deeper trees, so whatever
+// is written reads back and no reader or writer recursion can exhaust the stack.
+inline constexpr int kMaxNestingDepth = 256;
+
+// Parses UTF-8 JSON text; malformed text, or text nesting deeper than kMaxNestingDepth,
+// fails with JsonError (empty path).
 Json parseJson(const QByteArray& text);
 Json parseJson(const QString& text);
+Json parseJson(const char* begin, const char* end);
+// The depth of the deepest list or object of JSON text (strings skipped); stops counting
+// once `limit` is passed. Malformed text gives a number too; the parser refuses it later.
+int jsonNestingDepth(const char* begin, const char* end, int limit = kMaxNestingDepth);
 // Compact UTF-8 text (no spaces, no trailing newline).
 QByteArray dumpJson(const Json& value);
 QString dumpJsonText(const Json& value);

@@ -61,7 +61,8 @@ std::optional<Json> parseInteger(std::string_view s) {
   if (r.ec == std::errc::result_out_of_range) {
     if (base != 10) return std::nullopt;
     double d = 0;
-    std::from_chars(s.data(), s.data() + s.size(), d);  // too long for 64 bits: a real
+    // Too long for 64 bits: a real (from_chars takes no plus sign).
+    std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), d);
     return Json(d);
   }
   if (!negative) {
@@ -76,6 +77,42 @@ std::optional<Json> parseInteger(std::string_view s) {
   double d = 0;
   std::from_chars(s.data(), s.data() + s.size(), d);
   return Json(d);
+}
+
+// The power of ten of the first significant digit of a real's text (0 for "1.5", -3 for
+// "0.001", 2 for "1e2"), clamped far beyond the range of a double.
+long long decimalExponent(std::string_view s) {
+  constexpr long long kFar = 1'000'000'000;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  long long position = 0;  // the first significant digit's power before the exponent
+  bool found = false;
+  long long intDigits = 0;
+  for (; i < s.size() && isDigit(s[i]); ++i, ++intDigits) {
+    if (!found && s[i] != '0') {
+      found = true;
+      position = -intDigits;  // fixed below once the integer part's length is known
+    }
+  }
+  if (found) position += intDigits - 1;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    for (long long f = 1; i < s.size() && isDigit(s[i]); ++i, ++f) {
+      if (!found && s[i] != '0') {
+        found = true;
+        position = -f;
+      }
+    }
+  }
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size() && isDigit(s[i]); ++i) exponent = std::min(kFar, exponent * 10 + (s[i] - '0'));
+    if (negative) exponent = -exponent;
+  }
+  return found ? position + exponent : -kFar;
 }
 
 // [-+]? ( \. [0-9]+ | [0-9]+ ( \. [0-9]* )? ) ( [eE] [-+]? [0-9]+ )?
@@ -106,9 +143,7 @@ std::optional<Json> parseReal(std::string_view s) {
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
   if (r.ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: infinity or zero with the sign of the text.
-    const bool tiny = digits.find_first_of("eE") != std::string_view::npos &&
-                      digits[digits.find_first_of("eE") + 1] == '-';
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    const double magnitude = decimalExponent(digits) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
     return Json(s[0] == '-' ? -magnitude : magnitude);
   }
   return Json(d);
@@ -190,21 +225,42 @@ std::string keyText(const Json& key) {
     case Json::value_t::number_float:
       return formatYamlReal(key.get<double>());
     default:
-      return key.dump();
+      // A complex key: its JSON text, bytes that are no UTF-8 replaced.
+      return key.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
-std::size_t countNodes(const Json& v) {
-  std::size_t n = 1;
-  if (v.is_structured()) {
-    for (const auto& child : v) n += countNodes(child);
+// Nodes and scalar bytes (keys included) of a value the reader built, so no deeper than
+// the depth limit.
+struct Size {
+  std::size_t nodes = 1;
+  std::size_t bytes = 0;
+  Size& operator+=(const Size& o) {
+    nodes += o.nodes;
+    bytes += o.bytes;
+    return *this;
   }
-  return n;
+};
+
+Size scalarSize(const Json& v) { return Size{1, v.is_string() ? v.get_ref<const std::string&>().size() : 1}; }
+
+Size sizeOf(const Json& v) {
+  if (!v.is_structured()) return scalarSize(v);
+  Size size;
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      size.bytes += it.key().size();
+      size += sizeOf(it.value());
+    }
+  } else {
+    for (const auto& child : v) size += sizeOf(child);
+  }
+  return size;
 }
 
 class Builder : public YAML::EventHandler {
  public:
-  explicit Builder(const PlainYamlLimits& limits) : limits_(limits) {}
+  Builder(const PlainYamlLimits& limits, std::size_t textBytes) : limits_(limits), textBytes_(textBytes) {}
 
   Json takeRoot() { return std::move(root_); }
   bool hasRoot() const { return done_; }
@@ -219,19 +275,20 @@ class Builder : public YAML::EventHandler {
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     const auto found = anchors_.find(anchor);
     if (found == anchors_.end()) throw YamlException(at(mark, "unknown alias"));
-    charge(mark, found->second.nodes);
-    addValue(mark, found->second.value, 0, false, found->second.nodes);
+    charge(mark, found->second.size);
+    addValue(mark, found->second.value, 0, false, found->second.size);
   }
 
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     ++ownNodes_;
     const bool mergeKey = (tag == kPlainTag && value == "<<") || tag == kMergeTag;
+    const Size size{1, value.size()};
     if (tag != kPlainTag && value.find_first_of("\x85\xA0") != std::string::npos) {
-      addValue(mark, typeTaggedScalar(tag, repairEscapedBytes(value)), anchor, mergeKey);
+      addValue(mark, typeTaggedScalar(tag, repairEscapedBytes(value)), anchor, mergeKey, size);
       return;
     }
-    addValue(mark, typeTaggedScalar(tag, value), anchor, mergeKey);
+    addValue(mark, typeTaggedScalar(tag, value), anchor, mergeKey, size);
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -251,7 +308,7 @@ class Builder : public YAML::EventHandler {
     Json value;
     YAML::anchor_t anchor = 0;
     YAML::Mark mark;
-    std::size_t nodes = 1;
+    Size size;
     // Mappings: the pending key, and the merge sources in document order.
     std::optional<std::string> key;
     bool keyIsMerge = false;
@@ -260,7 +317,7 @@ class Builder : public YAML::EventHandler {
   };
   struct Anchored {
     Json value;
-    std::size_t nodes;
+    Size size;
   };
 
   static QString at(const YAML::Mark& mark, const char* what) {
@@ -270,10 +327,14 @@ class Builder : public YAML::EventHandler {
         .arg(QString::fromUtf8(what));
   }
 
-  void charge(const YAML::Mark& mark, std::size_t nodes) {
-    copiedNodes_ += nodes;
+  void charge(const YAML::Mark& mark, const Size& size) {
+    copiedNodes_ += size.nodes;
+    copiedBytes_ += size.bytes;
     if (copiedNodes_ > limits_.aliasNodesBase + limits_.aliasNodesPerNode * ownNodes_) {
       throw YamlException(at(mark, "aliases expand to more nodes than allowed"));
+    }
+    if (copiedBytes_ > limits_.aliasBytesBase + limits_.aliasBytesPerByte * textBytes_) {
+      throw YamlException(at(mark, "aliases expand to more text than allowed"));
     }
   }
 
@@ -296,21 +357,21 @@ class Builder : public YAML::EventHandler {
         for (auto it = source.begin(); it != source.end(); ++it) {
           if (!f.value.contains(it.key())) {
             f.value[it.key()] = it.value();
-            f.nodes += countNodes(it.value());
+            f.size += sizeOf(it.value());
+            f.size.bytes += it.key().size();
           }
         }
       }
     }
-    addValue(f.mark, std::move(f.value), f.anchor, false, f.nodes);
+    addValue(f.mark, std::move(f.value), f.anchor, false, f.size);
   }
 
-  void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey,
-                std::size_t nodes = 1) {
+  void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey, Size size = {}) {
     if (anchor != 0) {
       // Keeping an anchored value is a copy too; nested anchors would otherwise copy the
       // same nodes once per level.
-      if (nodes > 1) charge(mark, nodes);
-      anchors_[anchor] = Anchored{value, nodes};
+      if (size.nodes > 1) charge(mark, size);
+      anchors_[anchor] = Anchored{value, size};
     }
     if (stack_.empty()) {
       root_ = std::move(value);
@@ -318,7 +379,7 @@ class Builder : public YAML::EventHandler {
       return;
     }
     Frame& parent = stack_.back();
-    parent.nodes += nodes;
+    parent.size += size;
     if (parent.value.is_array()) {
       parent.value.push_back(std::move(value));
       return;
@@ -352,8 +413,10 @@ class Builder : public YAML::EventHandler {
   std::unordered_map<YAML::anchor_t, Anchored> anchors_;
   Json root_;
   bool done_ = false;
+  std::size_t textBytes_;
   std::size_t ownNodes_ = 0;
   std::size_t copiedNodes_ = 0;
+  std::size_t copiedBytes_ = 0;
 };
 
 }  // namespace
@@ -363,13 +426,15 @@ Json loadPlainYaml(std::string_view text, const PlainYamlLimits& limits) {
   std::istream in(&buf);
   try {
     YAML::Parser parser(in);
-    Builder builder(limits);
+    Builder builder(limits, text.size());
     if (!parser.HandleNextDocument(builder)) return nullptr;
     Json root = builder.takeRoot();
-    Builder rest(limits);
+    Builder rest(limits, text.size());
     if (parser.HandleNextDocument(rest)) throw YamlException("Only expected one document.");
     return root;
   } catch (const YAML::Exception& e) {
+    throw YamlException(QString::fromStdString(e.what()));
+  } catch (const Json::exception& e) {
     throw YamlException(QString::fromStdString(e.what()));
   }
 }

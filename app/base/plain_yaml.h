@@ -26,8 +26,12 @@ struct PlainYamlLimits {
   // the text spells out itself: `aliasNodesBase` + `aliasNodesPerNode` x those nodes.
   std::size_t aliasNodesBase = 250'000;
   std::size_t aliasNodesPerNode = 10;
-  // Nesting depth of collections.
-  std::size_t maxDepth = 512;
+  // The same for the bytes of scalar texts (and keys) that aliases copy, against the size
+  // of the text: few nodes can carry long texts.
+  std::size_t aliasBytesBase = 16u << 20;
+  std::size_t aliasBytesPerByte = 10;
+  // Nesting depth of collections; the writer writes no deeper (base/json.h).
+  std::size_t maxDepth = kMaxNestingDepth;
 };
 
 // An empty text (or one holding only comments) gives null.

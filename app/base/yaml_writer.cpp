@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/plain_yaml.h"
+
 namespace veldra {
 namespace {
 
@@ -206,6 +208,8 @@ void appendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
+constexpr std::size_t kMaxImplicitKey = 1024;
+
 class YamlWriter {
  public:
   std::string take() { return std::move(out_); }
@@ -226,11 +230,26 @@ class YamlWriter {
 
   void indent(int n) { out_.append(static_cast<std::size_t>(n), ' '); }
 
+  // A collection written at indentation `i` nests i / 2 + 1 deep.
+  static void checkDepth(int i) {
+    if (i / 2 + 1 > kMaxNestingDepth) {
+      throw YamlException(QStringLiteral("The value nests deeper than %1 levels").arg(kMaxNestingDepth));
+    }
+  }
+
   void entries(const Json& map, int i, bool inl) {
+    checkDepth(i);
     for (auto it = map.begin(); it != map.end(); ++it) {
       if (!inl) indent(i);
       inl = false;
+      const std::size_t start = out_.size();
       key(it.key(), i);
+      // Implicit keys are limited to 1024 characters; longer ones take the explicit form.
+      if (out_.size() - start > kMaxImplicitKey) {
+        out_.insert(start, "? ");
+        out_ += '\n';
+        indent(i);
+      }
       out_ += ':';
       const Json& v = it.value();
       if (v.is_object() && !v.empty()) {
@@ -247,6 +266,7 @@ class YamlWriter {
   }
 
   void items(const Json& list, int i, bool inl) {
+    checkDepth(i);
     if (list.is_binary()) {
       for (auto byte : list.get_binary()) {
         if (!inl) indent(i);
@@ -293,10 +313,12 @@ class YamlWriter {
         break;
       }
       case Json::value_t::object:
+        checkDepth(i);
         out_ += "{}";
         break;
       case Json::value_t::array:
       case Json::value_t::binary:
+        checkDepth(i);
         out_ += "[]";
         break;
       case Json::value_t::boolean:

@@ -12,7 +12,9 @@
 
 namespace veldra {
 
-// The YAML text (UTF-8) of a value tree, ending with a line feed.
+// The YAML text (UTF-8) of a value tree, ending with a line feed. A tree nesting deeper
+// than kMaxNestingDepth (base/json.h), which no reader takes back, fails with YamlException.
+// Keys longer than YAML's 1024 characters of an implicit key are written "? key" / ": value".
 std::string writeYaml(const Json& value);
 QString writeYamlText(const Json& value);
 

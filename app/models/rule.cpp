@@ -74,13 +74,33 @@ std::optional<QString> Rule::target() const {
   return ruleAction == RuleAction::SUB_RULE ? subRule : ruleTarget;
 }
 
+// Fields keep their places: a missing payload before a target, or a missing target before
+// the options, is written as an empty field, so parsing the line gives the same rule back.
 QString Rule::rawValue() const {
   QStringList parts{ruleActionKeywordQ(ruleAction)};
-  if (const auto p = payload(); p && !p->isEmpty()) parts << *p;
-  if (const auto t = target(); t && !t->isEmpty()) parts << *t;
+  const auto p = payload();
+  const auto t = target();
+  const bool hasPayload = p && !p->isEmpty();
+  const bool hasTarget = t && !t->isEmpty();
+  QStringList flags;
   if (hasParams(ruleAction)) {
-    if (src) parts << QStringLiteral("src");
-    if (noResolve) parts << QStringLiteral("no-resolve");
+    if (src) flags << QStringLiteral("src");
+    if (noResolve) flags << QStringLiteral("no-resolve");
+  }
+  if (ruleAction == RuleAction::MATCH) {
+    if (hasTarget) parts << *t;
+  } else if (hasCommaPayload(ruleAction)) {
+    // The target is the last field: a payload without one ends with an empty field.
+    if (hasPayload) parts << *p;
+    if (hasTarget) {
+      parts << *t;
+    } else if (hasPayload) {
+      parts << QString();
+    }
+  } else {
+    if (hasPayload || hasTarget || !flags.isEmpty()) parts << (hasPayload ? *p : QString());
+    if (hasTarget || !flags.isEmpty()) parts << (hasTarget ? *t : QString());
+    parts << flags;
   }
   return parts.join(QLatin1Char(','));
 }

@@ -120,6 +120,8 @@ TEST(HttpApiTest, RejectionTableOverRawSockets) {
        411, lengthRequired, false, false},
       {"start 4097", "POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4097\r\n\r\n" + std::string(4097, ' '),
        413, tooLarge, false, true},
+      {"start length beyond 64 bits", "POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 18446744073709551610\r\n\r\n",
+       413, tooLarge, false, true},
       {"start text/plain", post("/start", startBody, "Content-Type: text/plain\r\n"), 500, unhandled, false, false},
       {"start malformed media type", post("/start", startBody, "Content-Type: application\r\n"), 500, unhandled, false, false},
       {"start extra field", post("/start", "{\"address\":\"x\",\"sessionId\":\"y\",\"z\":\"\"}"), 400, badJson, false, false},

@@ -120,7 +120,7 @@ TEST(PlainYaml, AliasExpansionIsLimited) {
   std::string wide = "[x";
   for (int i = 1; i < 20000; ++i) wide += ",x";
   std::string nested;
-  for (int i = 0; i < 300; ++i) nested += std::string(2 * i, ' ') + "- &n" + std::to_string(i) + "\n";
+  for (int i = 0; i < 200; ++i) nested += std::string(2 * i, ' ') + "- &n" + std::to_string(i) + "\n";
   nested += std::string(600, ' ') + wide + "]\n";
   try {
     loadPlainYaml(nested);

@@ -240,11 +240,12 @@ std::variant<Rejection, std::vector<std::string>> bodyRecord(const HttpRequest& 
                                                               const std::vector<std::string>& keys) {
   const auto length = request.header("Content-Length");
   if (!length || length->empty()) return Rejection::lengthRequired;
+  // Digits only; a number beyond 64 bits is a length too, and too large (saturated).
   uint64_t declared = 0;
   for (char c : *length) {
     if (c < '0' || c > '9') return Rejection::lengthRequired;
-    if (declared > (UINT64_MAX - 9) / 10) return Rejection::lengthRequired;
-    declared = declared * 10 + static_cast<uint64_t>(c - '0');
+    const auto digit = static_cast<uint64_t>(c - '0');
+    declared = declared > (UINT64_MAX - digit) / 10 ? UINT64_MAX : declared * 10 + digit;
   }
   if (declared > kBodyLimit) return Rejection::payloadTooLarge;
   if (const auto type = request.header("Content-Type"); type && !isJsonMediaType(*type)) {

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "core_rig.h"
+
+// Requests and files found by fuzzing the development core: each is refused with its
+// error kind (or read) instead of crashing the core, reading out of bounds or exhausting it.
+namespace veldra::devtest {
+namespace {
+
+const QByteArray kHostileConfig = "mixed-port: 0\nproxies:\n  - {name: a, type: ss}\n"
+                                  "proxy-groups:\n  - {name: G, type: select, proxies: [a, DIRECT]}\n";
+
+TEST(DevCoreHostileRequests, WrongArgumentsAnswerTheirKind) {
+  CoreRig rig;
+  rig.setup(kHostileConfig);
+  struct Case {
+    const char* name;
+    CoreMethod method;
+    Json args;
+    QString code;
+  };
+  const Case cases[] = {
+      {"config.setup with a list", CoreMethod::configSetup, Json::array({1}), "invalid_arguments"},
+      {"config.setup with text", CoreMethod::configSetup, "x", "invalid_arguments"},
+      {"route.watch with a non-boolean", CoreMethod::routeWatch, {{"watch", "yes"}}, "invalid_arguments"},
+      {"a proxy without a name", CoreMethod::configUpdate, {{"proxies", Json::array({{{"type", "ss"}}})}},
+       "invalid_arguments"},
+      {"a group whose name is no text", CoreMethod::configUpdate,
+       {{"proxy-groups", Json::array({{{"name", 5}, {"proxies", Json::array()}}})}}, "invalid_arguments"},
+      {"proxies that are no list", CoreMethod::configUpdate, {{"proxies", "a"}}, "invalid_arguments"},
+      {"an integer argument of 1e308", CoreMethod::mitmExchange, {{"id", 1e308}}, "invalid_arguments"},
+      {"an integer argument above 64 bits", CoreMethod::mitmExchange, {{"id", 18446744073709551615u}},
+       "invalid_arguments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rig.failure(c.method, c.args), c.code);
+  }
+  // Refused updates stored nothing: the list and the route check read the configuration set up.
+  const Json list = rig.call(CoreMethod::proxyList);
+  EXPECT_TRUE(list["proxies"].contains("a"));
+  EXPECT_EQ(rig.failure(CoreMethod::proxySelect, {{"group-name", "G"}, {"proxy-name", "a"}}), "");
+  EXPECT_EQ(rig.failure(CoreMethod::routeWatch, {{"watch", true}}), "");
+}
+
+TEST(DevCoreHostileRequests, HostileFilesAreRefusedOrRead) {
+  CoreRig rig;
+  // Ten aliases per level over a 64 KiB text: 640 MiB once expanded.
+  QByteArray bomb = "a: &a \"" + QByteArray(64 * 1024, 'x') + "\"\n";
+  for (char level = 'b'; level <= 'e'; ++level) {
+    bomb += QByteArray(1, level) + ": &" + level + " [";
+    for (int i = 0; i < 10; ++i) bomb += QByteArray(i ? ", *" : "*") + char(level - 1);
+    bomb += "]\n";
+  }
+  rig.write("bomb.yaml", bomb, true);
+  EXPECT_NE(rig.call(CoreMethod::configValidate, {{"path", rig.home.filePath("bomb.yaml").toStdString()}}), "");
+  EXPECT_EQ(rig.failure(CoreMethod::proxyConvert, {{"path", rig.home.filePath("bomb.yaml").toStdString()}}), "");
+  rig.write("deep.yaml", "a: " + QByteArray(300, '[') + QByteArray(300, ']') + "\n", true);
+  EXPECT_NE(rig.call(CoreMethod::configValidate, {{"path", rig.home.filePath("deep.yaml").toStdString()}}), "");
+
+  // A nameless portless proxy gets a name; 16,000 of one name are renamed in linear time.
+  QByteArray many = "proxies:\n  - {type: ss, server: s}\n";
+  for (int i = 0; i < 16'000; ++i) many += "  - {name: same, type: ss, server: s, port: 1}\n";
+  rig.write("many.yaml", many);
+  QElapsedTimer timer;
+  timer.start();
+  const Json converted = rig.call(CoreMethod::proxyConvert, {{"path", rig.home.filePath("many.yaml").toStdString()}});
+  EXPECT_LT(timer.elapsed(), 5000);
+  ASSERT_EQ(converted.size(), 16'001u);
+  EXPECT_EQ(converted[0]["name"], "s:0");
+  EXPECT_EQ(converted[1]["name"], "same");
+  EXPECT_EQ(converted[16'000]["name"], "same 16000");
+}
+
+}  // namespace
+}  // namespace veldra::devtest
