@@ -1,3 +1,4 @@
+// fuzz-libs: veldra_mitm
 // Module translation on arbitrary text: every dialect, argument substitution, resource lookup
 // and line insertion must finish without a crash, whatever the text holds.
 

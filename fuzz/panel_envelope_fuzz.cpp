@@ -1,3 +1,4 @@
+// fuzz-libs: veldra_panel
 // libFuzzer harness for the panel's answer decoding: the leading obfuscation prefix, the JSON
 // answer, the envelope check, the server message and the subscription reader.
 #include <cstddef>

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include <QStringDecoder>
+
 #include "base/json.h"
 #include "base/plain_yaml.h"
 #include "base/yaml_writer.h"
@@ -20,6 +22,24 @@ void requireFuzz(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "broken invariant: %s\n", what);
   std::abort();
+}
+
+bool isValidUtf8(const std::string& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  (void)decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return !decoder.hasError();
+}
+
+// Every text of a value (keys and strings), joined: what the writer has to encode.
+std::string writeYamlInput(const Json& value) {
+  std::string out;
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_object()) {
+    for (const auto& [k, v] : value.items()) out += k + writeYamlInput(v);
+  } else if (value.is_array()) {
+    for (const auto& v : value) out += writeYamlInput(v);
+  }
+  return out;
 }
 
 void roundTrip(const Json& value) {
@@ -36,8 +56,11 @@ void roundTrip(const Json& value) {
     std::fprintf(stderr, "%s\n--- written text ---\n%s\n", e.what(), text.c_str());
     requireFuzz(false, "the writer's output reads back");
   }
-  // NaN never equals itself; the compact JSON text compares it as null.
-  requireFuzz(dumpJson(again) == dumpJson(value), "the written value reads back the same");
+  // NaN never equals itself; the compact JSON text compares it as null. Text that is no
+  // UTF-8 is written as U+FFFD, so such a value reads back changed by design.
+  if (isValidUtf8(writeYamlInput(value))) {
+    requireFuzz(dumpJson(again) == dumpJson(value), "the written value reads back the same");
+  }
   // Bytes that are no UTF-8 are written as U+FFFD, so only the second writing is final.
   const std::string second = writeYaml(again);
   requireFuzz(writeYaml(loadPlainYaml(second)) == second, "writing what was read back is stable");

@@ -18,8 +18,8 @@ struct ParseCase {
 
 TEST(RuleTest, ParseAndPrintTable) {
   const std::vector<ParseCase> cases{
-      {"", RuleAction::DOMAIN, {}, "DIRECT", false, false, "DOMAIN,DIRECT"},
-      {",lan,PROXY", RuleAction::DOMAIN, {}, "DIRECT", false, false, "DOMAIN,DIRECT"},
+      {"", RuleAction::DOMAIN, {}, "DIRECT", false, false, "DOMAIN,,DIRECT"},
+      {",lan,PROXY", RuleAction::DOMAIN, {}, "DIRECT", false, false, "DOMAIN,,DIRECT"},
       {"domain-suffix,lan,Proxy", RuleAction::DOMAIN_SUFFIX, "lan", "Proxy", false, false, "DOMAIN-SUFFIX,lan,Proxy"},
       {"DOMAIN_SUFFIX,lan,Proxy", RuleAction::DOMAIN, "lan", "Proxy", false, false, "DOMAIN,lan,Proxy"},
       {"MATCH,DIRECT", RuleAction::MATCH, {}, "DIRECT", false, false, "MATCH,DIRECT"},
@@ -67,7 +67,8 @@ TEST(RuleTest, FreshIdsUnlessGiven) {
   EXPECT_NE(a.id, b.id);
   const Rule blank = Rule::init();
   EXPECT_EQ(blank.id, -1);
-  EXPECT_EQ(blank.rawValue(), "DOMAIN,DIRECT");
+  // The empty payload keeps its place, so the printed line reads back as the same rule.
+  EXPECT_EQ(blank.rawValue(), "DOMAIN,,DIRECT");
 }
 
 TEST(RuleTest, PayloadChecks) {

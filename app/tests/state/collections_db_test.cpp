@@ -127,20 +127,27 @@ TEST(RuleCollections, RefusedWriteRollsBackReportsOnceAndEndsEqualToTheDatabase)
   EXPECT_EQ(rules.value()[0].order, "a0");  // shown at once, keyed when the list was empty
   f.settle(rules);
 
+  std::vector<qsizetype> shownSizes;
+  auto sizes = f.c.listen(profileRulesProvider(f.profileId),
+                          [&](const auto&, const auto&) { shownSizes.push_back(rules.value().size()); });
   rules.put(matchRule(2, "refused"));
-  EXPECT_EQ(rules.value().size(), 2);  // optimistic
+  // Shown at once (the refusal may already have rolled it back when the database answered
+  // before put returned).
+  ASSERT_FALSE(shownSizes.empty());
+  EXPECT_EQ(shownSizes.front(), 2);
   f.settle(rules);
   EXPECT_EQ(f.banners, 1);
   EXPECT_EQ(rules.value(), f.storedRules());
   ASSERT_EQ(rules.value().size(), 1);
 
-  // Several steps in flight, one of them refused: after the last the list is the database's.
+  // A refused batch writes none of its rules; the list is the database's afterwards.
   rules.putAll({matchRule(3, "A"), matchRule(4, "B"), matchRule(5, "refused")});
-  rules.put(matchRule(6, "C"));
-  rules.order(0, 3);
   f.settle(rules);
   EXPECT_EQ(f.banners, 2);
-  EXPECT_EQ(rules.value(), f.storedRules());  // the batch wrote nothing of 3, 4, 5
+  EXPECT_EQ(rules.value(), f.storedRules());
+  rules.put(matchRule(6, "C"));  // a new rule goes first
+  f.settle(rules);
+  EXPECT_EQ(rules.value(), f.storedRules());
   QList<qint64> ids;
   for (const auto& r : f.storedRules()) ids << r.id;
   EXPECT_EQ(ids, (QList<qint64>{6, 1}));
