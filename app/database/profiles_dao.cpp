@@ -143,7 +143,7 @@ QCoro::Task<RawProfile> ProfilesDao::sealed(RawProfile profile) {
 QCoro::Task<std::optional<QString>> ProfilesDao::unopenedIdentity(std::int64_t id) {
   auto job = [id](Session& s) -> std::optional<QString> {
     SQLite::Statement st(s.db, "SELECT age_secret_key FROM profiles WHERE id = ? AND age_secret_key IS NOT NULL");
-    st.bind(1, static_cast<long long>(id));
+    st.bind(1, static_cast<int64_t>(id));
     if (!st.executeStep()) return std::nullopt;
     return QString::fromStdString(st.getColumn(0).getString());
   };
