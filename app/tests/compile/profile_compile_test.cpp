@@ -123,7 +123,7 @@ TEST(ProfileCompileTest, HostsAndDns) {
 // The compilation reads a DNS address's policy as the rename does: names with spaces or
 // emoji, written plainly or percent-encoded, are proxies too.
 TEST(ProfileCompileTest, DnsPoliciesNamedWithSpacesOrEmojiGetTheSystemDirectNameserver) {
-  for (const QString address : {QStringLiteral("tls://1.1.1.1#🚀 Proxy"), QStringLiteral("https://x/dns#My Proxy&h3=true"),
+  for (const QString& address : {QStringLiteral("tls://1.1.1.1#🚀 Proxy"), QStringLiteral("https://x/dns#My Proxy&h3=true"),
                                 QStringLiteral("1.1.1.1#%F0%9F%9A%80%20Proxy")}) {
     SCOPED_TRACE(address.toStdString());
     Json dns = Json::object();
