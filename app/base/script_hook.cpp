@@ -1,6 +1,7 @@
 #include "base/script_hook.h"
 
 #include <mutex>
+#include <optional>
 
 #include "base/exceptions.h"
 
@@ -24,9 +25,16 @@ QCoro::Task<Json> evaluate(QString script, std::shared_ptr<ScriptEvaluator> eval
   } catch (const std::exception& e) {
     throw MessageException(QString::fromUtf8(e.what()));
   }
-  Json result = parseJson(answer);
-  if (!result.is_object()) throw MessageException(QStringLiteral("script did not return a configuration object"));
-  co_return result;
+  // An answer that is no JSON object (nothing, "undefined", broken text) is one failure.
+  std::optional<Json> result;
+  try {
+    result = parseJson(answer);
+  } catch (const std::exception&) {
+  }
+  if (!result || !result->is_object()) {
+    throw MessageException(QStringLiteral("script did not return a configuration object"));
+  }
+  co_return std::move(*result);
 }
 
 }  // namespace

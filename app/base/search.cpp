@@ -5,7 +5,8 @@
 namespace veldra {
 
 SearchQuery::SearchQuery(const QString& raw) {
-  static const QRegularExpression separator(QStringLiteral("\\s+"));
+  // Any Unicode white space separates terms, as QString::trimmed() sees it.
+  static const QRegularExpression separator(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
   terms_ = raw.toLower().split(separator, Qt::SkipEmptyParts);
 }
 

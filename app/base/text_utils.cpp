@@ -128,9 +128,37 @@ std::optional<QByteArray> getBase64(const QString& text) {
   return *decoded;
 }
 
+namespace {
+// For an address Qt cannot read (a password holding "@", a space): the scheme and a host
+// that looks like one are kept, everything else is masked.
+QString redactedUnreadableUrl(const QString& text, qsizetype separator) {
+  const QString scheme = text.left(separator);
+  const QString rest = text.mid(separator + 3);
+  const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+  const QString afterUser = at < 0 ? rest : rest.mid(at + 1);
+  qsizetype end = 0;
+  while (end < afterUser.size() && !QStringLiteral("/?#").contains(afterUser[end])) ++end;
+  const QString host = afterUser.left(end);
+  static const QRegularExpression hostLike(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9.-]+)(:[0-9]{1,5})?$"));
+  QString out = scheme + QStringLiteral("://");
+  if (at >= 0) out += QStringLiteral("***@");
+  if (host.isEmpty() || !hostLike.match(host).hasMatch()) return out + QStringLiteral("***");
+  out += host;
+  if (end < afterUser.size()) out += QStringLiteral("/***");
+  return out;
+}
+}  // namespace
+
 QString redactedUrl(const QString& text) {
+  static const QRegularExpression schemeLike(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
+  const qsizetype separator = text.indexOf(QStringLiteral("://"));
+  const bool address = separator > 0 && schemeLike.match(text.left(separator)).hasMatch();
   QUrl url(text, QUrl::TolerantMode);
-  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return text;
+  const bool readable = url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+  // More than one "@" before the path is a password Qt splits in the wrong place.
+  const bool ambiguous = address && text.mid(separator + 3).section(QLatin1Char('/'), 0, 0).count(QLatin1Char('@')) > 1;
+  if (address && (!readable || ambiguous)) return redactedUnreadableUrl(text, separator);
+  if (!readable) return text;
   if (!url.userInfo().isEmpty()) url.setUserInfo(QStringLiteral("***"));
   if (url.hasQuery()) url.setQuery(QStringLiteral("***"));
   if (url.hasFragment()) url.setFragment(QStringLiteral("***"));

@@ -44,7 +44,8 @@ bool isSvg(const QString& text);
 std::optional<QByteArray> getBase64(const QString& text);
 
 // The address with its user information and query masked, for text forms and logs
-// (subscription addresses carry tokens). Text that is no address is returned unchanged.
+// (subscription addresses carry tokens). An address Qt cannot read (a password holding "@")
+// keeps only its scheme and host; text that is no address is returned unchanged.
 QString redactedUrl(const QString& text);
 inline std::optional<QString> redactedUrl(const std::optional<QString>& text) {
   return text ? std::optional<QString>(redactedUrl(*text)) : std::nullopt;

@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/text_utils.h"
 #include "base/yaml_writer.h"
+#include "models/references.h"
 #include "models/settings_json.h"
 #include "models/sniffer.h"
 
@@ -132,13 +133,8 @@ bool dnsMayUseProxy(const Json& dns) {
     }
   }
   for (const auto& text : texts) {
-    const QUrl url(text, QUrl::StrictMode);
-    const QString fragment = url.isValid() ? url.fragment(QUrl::FullyEncoded) : QString();
-    QString policy;
-    for (const auto& part : fragment.split(QLatin1Char('&'))) {
-      if (!part.contains(QLatin1Char('='))) policy = part;
-    }
-    if (!policy.isEmpty() && policy != u"DIRECT") return true;
+    const std::optional<QString> policy = dnsServerPolicy(text);
+    if (policy && !policy->isEmpty() && *policy != u"DIRECT") return true;
   }
   return false;
 }

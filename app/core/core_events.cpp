@@ -4,9 +4,9 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/common_print.h"
+#include "models/record_json.h"
 
 namespace veldra {
 
@@ -40,10 +40,13 @@ const Json& requireObject(const Json& data) {
   return data;
 }
 
+// A number beyond 64 bits is refused (the dispatch failure), never cast.
 qint64 wholeNumber(const Json& v, const char* key) {
-  if (v.is_number_integer()) return v.get<qint64>();
-  if (v.is_number_float()) return static_cast<qint64>(std::trunc(v.get<double>()));
-  throw JsonError(key, "expected a number, found " + jsonTypeName(v));
+  try {
+    return truncatedInt(v);
+  } catch (const JsonError& e) {
+    throw e.within(QString::fromLatin1(key));
+  }
 }
 
 QHash<QString, RequestTrafficEntry> readRequestTraffic(const Json& data) {
@@ -74,14 +77,14 @@ void dispatchCoreEvent(const CoreEvent& event, CoreEventListener& l) {
   const Json& d = event.data;
   switch (event.type) {
     case CoreEventType::log: l.onLog(Log::fromJson(requireObject(d))); break;
-    case CoreEventType::delay: l.onDelay(requireObject(d)); break;
+    case CoreEventType::delay: l.onDelay(Delay::fromJson(requireObject(d))); break;
     case CoreEventType::request: l.onRequest(TrackerInfo::fromJson(requireObject(d))); break;
     case CoreEventType::requestTraffic: l.onRequestTraffic(readRequestTraffic(d)); break;
     case CoreEventType::dns: l.onDns(DnsQuery::fromJson(requireObject(d))); break;
     case CoreEventType::loaded: l.onLoaded(requireText(d)); break;
     case CoreEventType::crash: l.onCrash(requireText(d)); break;
     case CoreEventType::geoUpdate: l.onGeoUpdate(readGeoUpdate(d)); break;
-    case CoreEventType::routeChanged: l.onRouteChanged(requireObject(d)); break;
+    case CoreEventType::routeChanged: l.onRouteChanged(RouteSnapshot::fromJson(requireObject(d))); break;
     case CoreEventType::dialerLoop: l.onDialerLoop(requireText(d)); break;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Core events: payloads of "message" callbacks turned into CoreEvent records, and the
 // process-wide manager that delivers them to listeners one at a time, in arrival order.
-// Log lines, requests and DNS queries reach listeners as records; delay and routeChanged
-// payloads as JSON objects.
+// Every payload reaches listeners as a record (or text); one that does not read is logged as
+// a dispatch failure.
 
 #include <QHash>
 #include <QString>
@@ -15,6 +15,7 @@
 #include "models/core_messages.h"
 #include "models/dns_query.h"
 #include "models/log.h"
+#include "models/network_probe.h"
 #include "models/tracker_info.h"
 
 namespace veldra {
@@ -37,14 +38,14 @@ class CoreEventListener {
  public:
   virtual ~CoreEventListener() = default;
   virtual void onLog(const Log& /*log*/) {}
-  virtual void onDelay(const Json& /*delay*/) {}
+  virtual void onDelay(const Delay& /*delay*/) {}
   virtual void onRequest(const TrackerInfo& /*trackerInfo*/) {}
   virtual void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& /*traffic*/) {}
   virtual void onDns(const DnsQuery& /*dnsQuery*/) {}
   virtual void onLoaded(const QString& /*providerName*/) {}
   virtual void onCrash(const QString& /*message*/) {}
   virtual void onGeoUpdate(const GeoUpdateEvent& /*update*/) {}
-  virtual void onRouteChanged(const Json& /*routeSnapshot*/) {}
+  virtual void onRouteChanged(const RouteSnapshot& /*routeSnapshot*/) {}
   virtual void onDialerLoop(const QString& /*proxyName*/) {}
 };
 

@@ -1,6 +1,12 @@
 #include "database/custom_proxies_dao.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
+#include <string_view>
+
+#include "base/common_print.h"
+#include "enum/proxy_field.h"
 
 #include "database/column_forms.h"
 #include "database/sealed_columns.h"
@@ -58,39 +64,88 @@ bool isCredentialKey(const std::string& key) {
 }
 
 namespace {
-// Seals (or opens) every credential string in the definition, at any depth.
-void transformCredentials(Json& node, const std::function<void(Json&)>& change) {
+bool sameProxyKey(const std::string& stored, std::string_view wanted) {
+  return stored.size() == wanted.size() && std::equal(stored.begin(), stored.end(), wanted.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool isSealableValue(const Json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
+
+// Credential keys found at any depth (nested peers and options included).
+void collectCredentialKeys(Json& node, std::vector<Json*>& out) {
   if (node.is_object()) {
     for (auto it = node.begin(); it != node.end(); ++it) {
-      if (it.value().is_string() && isCredentialKey(it.key())) {
-        change(it.value());
+      if (isCredentialKey(it.key()) && isSealableValue(it.value())) {
+        out.push_back(&it.value());
       } else {
-        transformCredentials(it.value(), change);
+        collectCredentialKeys(it.value(), out);
       }
     }
   } else if (node.is_array()) {
-    for (auto& item : node) transformCredentials(item, change);
+    for (auto& item : node) collectCredentialKeys(item, out);
   }
 }
 
+// Every secret value of the definition: the paths of the proxy field table whose kind is
+// secret, and the credential keys at any depth; each value once.
+std::vector<Json*> secretValues(Json& definition) {
+  std::vector<Json*> out;
+  for (const auto& [field, name] : EnumNames<ProxyField>::table) {
+    if (proxyFieldKind(field) != ProxyFieldKind::secret) continue;
+    Json* node = &definition;
+    for (const std::string_view key : proxyFieldKeyPath(field)) {
+      Json* next = nullptr;
+      if (node->is_object()) {
+        for (auto it = node->begin(); it != node->end(); ++it) {
+          if (sameProxyKey(it.key(), key)) {
+            next = &it.value();
+            break;
+          }
+        }
+      }
+      node = next;
+      if (node == nullptr) break;
+    }
+    if (node != nullptr && isSealableValue(*node)) out.push_back(node);
+  }
+  collectCredentialKeys(definition, out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// A value that is not text is sealed as its JSON form behind a zero byte, so that it opens
+// with its type.
+constexpr char kTypedSecret = '\0';
+
 void openCredentials(Json& definition, const LocalKey& key) {
-  transformCredentials(definition, [&](Json& value) {
+  for (Json* value : secretValues(definition)) {
     QByteArray bytes;
-    if (looksSealed(QString::fromStdString(value.get<std::string>()), bytes))
-      value = sealing::openLocalConfig(bytes, key).toStdString();
-  });
+    if (!value->is_string() || !looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) continue;
+    const QByteArray clear = sealing::openLocalConfig(bytes, key);
+    if (clear.startsWith(kTypedSecret)) {
+      *value = Json::parse(clear.mid(1).toStdString());
+    } else {
+      *value = clear.toStdString();
+    }
+  }
 }
 
 void sealCredentials(Json& definition, const LocalKey& key) {
-  transformCredentials(definition, [&](Json& value) {
-    value = sealing::sealText(QString::fromStdString(value.get<std::string>()), key).toBase64().toStdString();
-  });
+  for (Json* value : secretValues(definition)) {
+    const QByteArray plain = value->is_string() ? QByteArray::fromStdString(value->get<std::string>())
+                                                : kTypedSecret + QByteArray::fromStdString(value->dump());
+    *value = sealing::sealBytes(plain, key).toBase64().toStdString();
+  }
 }
 
-bool hasCredentials(Json definition) {
-  bool found = false;
-  transformCredentials(definition, [&](Json&) { found = true; });
-  return found;
+bool hasSealedCredentials(Json definition) {
+  for (Json* value : secretValues(definition)) {
+    QByteArray bytes;
+    if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -102,24 +157,40 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
                                         [&](SQLite::Statement& st) { return RawCustomProxy::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    bool sealed = false;
+    const bool sealed = std::any_of(rows.begin(), rows.end(),
+                                    [](const RawCustomProxy& row) { return hasSealedCredentials(row.definition); });
+    if (!sealed) co_return rows;
+    std::optional<LocalKey> key;
+    QString keyFailure;
+    try {
+      key.emplace(co_await sealer(*db).key());
+    } catch (...) {
+      keyFailure = compactError(std::current_exception());
+    }
+    // A row whose credentials do not open (another key, or none) is skipped; its stored
+    // text stays as it is and opens again with the right key.
+    std::vector<RawCustomProxy> readable;
+    readable.reserve(rows.size());
     for (auto& row : rows) {
-      transformCredentials(row.definition, [&](Json& value) {
-        QByteArray bytes;
-        if (looksSealed(QString::fromStdString(value.get<std::string>()), bytes)) sealed = true;
-      });
+      try {
+        if (hasSealedCredentials(row.definition)) {
+          if (!key) throw DatabaseException(keyFailure);
+          openCredentials(row.definition, *key);
+        }
+        readable.push_back(std::move(row));
+      } catch (...) {
+        logWarning(QStringLiteral("Skipped unreadable custom_proxies row: %1: %2")
+                       .arg(row.id)
+                       .arg(compactError(std::current_exception())));
+      }
     }
-    if (sealed) {
-      const LocalKey key(co_await sealer(*db).key());
-      for (auto& row : rows) openCredentials(row.definition, key);
-    }
-    co_return rows;
+    co_return readable;
   });
 }
 
 QCoro::Task<void> CustomProxiesDao::putAllWithBatch(Batch& batch, std::vector<RawCustomProxy> proxies) {
   bool needsKey = false;
-  for (const auto& p : proxies) needsKey = needsKey || hasCredentials(p.definition);
+  for (auto& p : proxies) needsKey = needsKey || !secretValues(p.definition).empty();
   std::optional<LocalKey> key;
   if (needsKey) key.emplace(co_await sealer(db_).key());
   for (auto& p : proxies) {

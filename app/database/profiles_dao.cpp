@@ -132,16 +132,51 @@ QCoro::Task<RawProfile> ProfilesDao::sealed(RawProfile profile) {
   if (profile.ageSecretKey) {
     QByteArray bytes = co_await sealer(db_).seal(profile.ageSecretKey->toUtf8());
     profile.ageSecretKey = QString::fromLatin1(bytes.toBase64());
+  } else {
+    // A stored identity that did not open was listed without it: writing the row again
+    // keeps its sealed text, which opens again with the right key.
+    profile.ageSecretKey = co_await unopenedIdentity(profile.id);
   }
   co_return profile;
+}
+
+QCoro::Task<std::optional<QString>> ProfilesDao::unopenedIdentity(std::int64_t id) {
+  auto job = [id](Session& s) -> std::optional<QString> {
+    SQLite::Statement st(s.db, "SELECT age_secret_key FROM profiles WHERE id = ? AND age_secret_key IS NOT NULL");
+    st.bind(1, static_cast<int64_t>(id));
+    if (!st.executeStep()) return std::nullopt;
+    return QString::fromStdString(st.getColumn(0).getString());
+  };
+  std::optional<QString> stored = co_await db_.run(std::move(job));
+  QByteArray bytes;
+  if (!stored || !looksSealed(*stored, bytes)) co_return std::nullopt;
+  bool opens = true;
+  try {
+    co_await sealer(db_).open(bytes);
+  } catch (...) {
+    opens = false;
+  }
+  if (opens) co_return std::nullopt;
+  co_return stored;
 }
 
 QCoro::Task<std::vector<RawProfile>> ProfilesDao::opened(std::vector<RawProfile> rows) {
   for (auto& row : rows) {
     QByteArray bytes;
     if (row.ageSecretKey && looksSealed(*row.ageSecretKey, bytes)) {
-      QByteArray clear = co_await sealer(db_).open(bytes);
-      row.ageSecretKey = QString::fromUtf8(clear);
+      // An identity sealed under another key (or with no key at hand) leaves the profile
+      // listed without it; the stored text is kept (see sealed()).
+      std::optional<QString> failure;
+      try {
+        QByteArray clear = co_await sealer(db_).open(bytes);
+        row.ageSecretKey = QString::fromUtf8(clear);
+      } catch (...) {
+        failure = compactError(std::current_exception());
+      }
+      if (failure) {
+        row.ageSecretKey.reset();
+        logWarning(QStringLiteral("Could not open the age secret key of profile %1: %2").arg(row.id).arg(*failure));
+      }
     }  // otherwise an identity stored in clear by an earlier version: used as it is
   }
   co_return rows;

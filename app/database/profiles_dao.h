@@ -66,6 +66,8 @@ class ProfilesDao {
  private:
   QCoro::Task<RawProfile> sealed(RawProfile profile);
   QCoro::Task<std::vector<RawProfile>> opened(std::vector<RawProfile> rows);
+  // The stored sealed identity of profile `id` when it does not open with the current key.
+  QCoro::Task<std::optional<QString>> unopenedIdentity(std::int64_t id);
   Database& db_;
 };
 

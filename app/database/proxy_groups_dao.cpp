@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/order_keys.h"
+#include "enum/group_type.h"
 #include "base/tolerant_decoding.h"
 #include "database/column_forms.h"
 
@@ -36,6 +37,10 @@ RawProxyGroup RawProxyGroup::read(SQLite::Statement& st, Session& s) {
   g.profileId = readInt(st, "profile_id");
   g.name = readText(st, "name");
   g.type = readText(st, "type");
+  // A type that is no wire name makes the row unreadable (skipped), not a failure later on.
+  if (!enumFromWire<GroupType>(g.type)) {
+    throw RowException(QStringLiteral("type: `%1` is not one of the supported group types").arg(g.type));
+  }
   if (auto proxies = readTextOrNull(st, "proxies")) g.proxies = readStringList(s, *proxies);
   if (auto use = readTextOrNull(st, "use")) g.use = readStringList(s, *use);
   const QString definition = readText(st, "definition");

@@ -111,7 +111,8 @@ Selectable<std::int64_t> RulesDao::queryDisabledRuleIds(std::int64_t profileId) 
 }
 
 QCoro::Task<std::int64_t> RulesDao::putRule(RawRule rule, std::optional<std::int64_t> profileId) {
-  rule.profileId = profileId;
+  // Without a profile id given the rule keeps its own (a profile's rule stays the profile's).
+  if (profileId) rule.profileId = profileId;
   auto job = [rule](Session& s) { return s.put(schema::rules(), rule.toColumns()); };
   co_return co_await db_.run(std::move(job));
 }

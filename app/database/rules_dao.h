@@ -48,6 +48,7 @@ class RulesDao {
   Selectable<RawRule> queryAddedRules(std::int64_t profileId);
   // Watched again after every write to disabled_rules; no defined order.
   Selectable<std::int64_t> queryDisabledRuleIds(std::int64_t profileId);
+  // Stores the rule under `profileId` when one is given, else under its own profile id.
   QCoro::Task<std::int64_t> putRule(RawRule rule, std::optional<std::int64_t> profileId = std::nullopt);
   QCoro::Task<int> order(QString key, std::int64_t ruleId);
   QCoro::Task<void> delRules(QSet<std::int64_t> ids);

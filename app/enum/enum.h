@@ -1,5 +1,6 @@
 #pragma once
 // Every shared enumeration.
+#include "base/log_level.h"
 #include "enum/access_control_mode.h"
 #include "enum/access_sort_type.h"
 #include "enum/authorize_code.h"
@@ -29,7 +30,6 @@
 #include "enum/liquid_glass_mode.h"
 #include "enum/load_balance_strategy.h"
 #include "enum/loading_tag.h"
-#include "base/log_level.h"
 #include "enum/mode.h"
 #include "enum/navigation_item_mode.h"
 #include "enum/page_label.h"
@@ -44,6 +44,7 @@
 #include "enum/proxy_field_kind.h"
 #include "enum/query_tag.h"
 #include "enum/record_tone.h"
+#include "enum/request_feed.h"
 #include "enum/restore_strategy.h"
 #include "enum/rule_action.h"
 #include "enum/rule_payload_error.h"

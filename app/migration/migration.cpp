@@ -101,10 +101,23 @@ QCoro::Task<Config> Migration::migrate(std::optional<Json> document) {
       const bool plainDav = storedDav && settings->davProps && *storedDav == settings->davProps->password;
       // A document read with clear secrets is saved at once so they are stored sealed.
       if (plainDav || store_.storedConfigHadClearSecrets()) {
-        auto save = store_.saveConfig(*settings);
-        const bool saved = co_await save;
-        if (!saved && plainDav) throw StateError(QStringLiteral("Failed to obfuscate the legacy WebDAV password"));
-        if (!saved) logWarning(QStringLiteral("Could not store the settings' secrets sealed; they stay as they were"));
+        // Without a local key the secrets cannot be sealed: they stay as they were and the
+        // start goes on.
+        bool saved = false;
+        std::optional<QString> failure;
+        try {
+          auto save = store_.saveConfig(*settings);
+          saved = co_await save;
+        } catch (...) {
+          failure = compactError(std::current_exception());
+        }
+        if (!saved && !failure && plainDav) {
+          throw StateError(QStringLiteral("Failed to obfuscate the legacy WebDAV password"));
+        }
+        if (!saved) {
+          logWarning(QStringLiteral("Could not store the settings' secrets sealed; they stay as they were") +
+                     (failure ? QStringLiteral(": ") + *failure : QString()));
+        }
       }
       Config read = std::move(*settings);
       co_return read;

@@ -11,17 +11,9 @@
 #include "base/json.h"
 #include "models/settings_json.h"
 #include "models/shared_enums.h"
+#include "enum/request_feed.h"
 
 namespace veldra {
-
-enum class RequestFeed { recent, live };
-template <>
-struct EnumNames<RequestFeed> {
-  static constexpr std::array<std::pair<RequestFeed, std::string_view>, 2> table{{
-      {RequestFeed::recent, "recent"},
-      {RequestFeed::live, "live"},
-  }};
-};
 
 // A named regular expression for proxy names.
 struct Filter {

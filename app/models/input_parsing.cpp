@@ -17,13 +17,17 @@ const QRegularExpression& listSeparator() {
   static const QRegularExpression re(QStringLiteral("[,\\x{FF0C}]"));
   return re;
 }
+// White space as QString::trimmed() sees it (U+00A0 and U+3000 included).
 const QRegularExpression& whitespace() {
-  static const QRegularExpression re(QStringLiteral("\\s"));
+  static const QRegularExpression re(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
   return re;
 }
 const QRegularExpression& whitespaces() {
-  static const QRegularExpression re(QStringLiteral("\\s+"));
+  static const QRegularExpression re(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
   return re;
+}
+bool startsWithMarker(const QString& text, QChar marker) {
+  return text.size() > 1 && text.front() == marker && text.at(1).isSpace();
 }
 const QSet<QString>& ruleTypes() {
   static const QSet<QString> set = [] {
@@ -38,7 +42,7 @@ const QSet<QString>& ruleTypes() {
 
 QString stripLineMarkup(const QString& line) {
   QString s = line.trimmed();
-  if (s.startsWith(QLatin1String("- "))) s = s.mid(2).trimmed();
+  if (startsWithMarker(s, u'-')) s = s.mid(2).trimmed();
   if (s.endsWith(u',')) s = s.left(s.size() - 1).trimmed();
   return s;
 }
@@ -68,7 +72,7 @@ std::optional<MapEntry> splitMapLine(const QString& line) {
     const qsizetype p = ws.capturedStart();
     key = line.left(p);
     rest = line.mid(p).trimmed();
-    if (rest.startsWith(u'=') || (rest.size() > 1 && rest.startsWith(QLatin1String(": ")))) rest = rest.mid(1).trimmed();
+    if (rest.startsWith(u'=') || startsWithMarker(rest, u':')) rest = rest.mid(1).trimmed();
   }
   if (key.endsWith(u':') || key.endsWith(u'=')) key.chop(1);
   key = unquote(key.trimmed());

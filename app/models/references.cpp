@@ -234,18 +234,19 @@ QStringList dnsServerProxies(const QString& address) {
     const QString name = decodedOrSelf(base.mid(host->start, host->end - host->start));
     if (!name.isEmpty()) out << name;
   }
-  if (hash >= 0) {
-    // Split before decoding, as the rename does, so an encoded "&" or "=" stays in its name.
-    const QStringList parts = address.mid(hash + 1).split(QLatin1Char('&'));
-    for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
-      if (!it->contains(QLatin1Char('='))) {
-        const QString name = decodedOrSelf(*it);
-        if (!name.isEmpty()) out << name;
-        break;
-      }
-    }
-  }
+  if (const auto policy = dnsServerPolicy(address); policy && !policy->isEmpty()) out << *policy;
   return out;
+}
+
+std::optional<QString> dnsServerPolicy(const QString& address) {
+  const auto hash = address.indexOf(QLatin1Char('#'));
+  if (hash < 0) return std::nullopt;
+  // Split before decoding, as the rename does, so an encoded "&" or "=" stays in its name.
+  const QStringList parts = address.mid(hash + 1).split(QLatin1Char('&'));
+  for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+    if (!it->contains(QLatin1Char('='))) return decodedOrSelf(*it);
+  }
+  return std::nullopt;
 }
 
 QString renamedDnsServer(const QString& address, const Renames& renames) {

@@ -47,6 +47,9 @@ QStringList proxyNamesInUse(const QStringList& names, const QStringList& dialerT
 // Proxy names a DNS server address carries: the host of ts/tailscale/et/easytier addresses
 // and the last parameterless fragment part.
 QStringList dnsServerProxies(const QString& address);
+// The policy a DNS server address names: the last parameterless fragment part, decoded (the
+// same reading for the rename and the compilation); none without one.
+std::optional<QString> dnsServerPolicy(const QString& address);
 // The address with renamed proxies, each written percent-encoded so it reads back intact.
 QString renamedDnsServer(const QString& address, const Renames& renames);
 

@@ -231,6 +231,15 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
                               call.requestPath);
         }
         const QUrl next = url.resolved(QUrl(QString::fromUtf8(locations.first()).trimmed()));
+        // Only web addresses are followed: a file:// or data: target would read local data,
+        // and a file://host/share one would connect to that host with the user's credentials.
+        const QString scheme = next.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+          const QString message = QStringLiteral("Refused a redirect to a non-web address (%1)")
+                                      .arg(scheme.isEmpty() ? QStringLiteral("no scheme") : scheme);
+          throw HttpException(HttpErrorKind::connectionError, message, response,
+                              TransportCause{TransportCause::Type::httpProtocol, message}, call.requestPath);
+        }
         // Credentials stay with their origin and never travel from https to plain http.
         if (!sameOrigin(url, next) ||
             (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {

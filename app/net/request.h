@@ -22,6 +22,7 @@
 #include "base/enum_table.h"
 #include "base/exceptions.h"
 #include "base/subscription.h"
+#include "enum/request_feed.h"
 #include "net/http_overrides.h"
 
 class QNetworkAccessManager;
@@ -217,14 +218,5 @@ std::optional<QString> getFileNameForDisposition(const std::optional<QString>& h
 // A URL for logs: scheme, host, port and path only (no user information, query or fragment).
 QString redactedUrl(const QUrl& url);
 
-// The two feeds of the requests screen.
-enum class RequestFeed { recent, live };
-template <>
-struct EnumNames<RequestFeed> {
-  static constexpr std::array<std::pair<RequestFeed, std::string_view>, 2> table{{
-      {RequestFeed::recent, "recent"},
-      {RequestFeed::live, "live"},
-  }};
-};
 
 }  // namespace veldra

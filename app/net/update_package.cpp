@@ -202,7 +202,7 @@ void savePiece(SaveState& s, const HttpResponse& head, const QByteArray& piece) 
 QCoro::Task<QString> Request::downloadPanelRelease(CancelToken cancelToken, QString directory, QString fileName,
                                                    std::function<void(qint64, qint64)> onProgress, QString url) {
   const auto kind = panelPackageKind(fileName);
-  if (!kind) throw ArgumentError(QStringLiteral("Invalid update package name"));
+  if (!kind) throw PackageArgumentError(QStringLiteral("Invalid update package name"));
   const QString targetPath = QDir(directory).filePath(fileName);
   QUrl address = secureUri(url);
 

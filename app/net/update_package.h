@@ -48,7 +48,7 @@ struct UpdateReady {
 using UpdateDownload = std::optional<std::variant<UpdateDownloading, UpdateReady>>;
 
 // An argument that a call refuses before doing anything.
-class ArgumentError : public AppException {
+class PackageArgumentError : public AppException {
  public:
   using AppException::AppException;
 };

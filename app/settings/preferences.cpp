@@ -45,6 +45,12 @@ QCoro::Task<std::shared_ptr<PreferencesLayer>> Preferences::layer() { co_return 
 QCoro::Task<bool> Preferences::isInit() { co_return (co_await layer()) != nullptr; }
 
 QCoro::Task<bool> Preferences::saveConfig(Config config) {
+  // Sealing runs in workers that may finish in any order: seal and write inside one chain so
+  // that documents reach the file in call order.
+  co_return co_await saves_.run<bool>([this, config = std::move(config)]() { return sealAndStore(config); });
+}
+
+QCoro::Task<bool> Preferences::sealAndStore(Config config) {
   auto prefs = co_await layer();
   if (!prefs) co_return false;
   const Json sealed = co_await sealConfigSecrets(config.toJson(), encryption_);

@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "base/local_config_encryption.h"
 #include "settings/preferences_layer.h"
+#include "base/async.h"
 #include "base/completion.h"
 
 namespace veldra {
@@ -50,9 +51,11 @@ class Preferences {
  private:
   QCoro::Task<std::shared_ptr<PreferencesLayer>> layer();
   QCoro::Task<std::optional<Json>> readObject(QString key, QString warning);
+  QCoro::Task<bool> sealAndStore(Config config);
 
   ResolveOnce<std::shared_ptr<PreferencesLayer>> layer_;
   LocalConfigEncryption& encryption_;
+  SerialQueue saves_;
   bool hadClearSecrets_ = false;
 };
 

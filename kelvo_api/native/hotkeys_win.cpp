@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "kelvo_api/native/hotkeys.h"
@@ -71,11 +72,21 @@ class WinHotKeys final : public HotKeys {
     failures_.clear();
     for (const auto& hotKey : pending_) {
       UINT mods = MOD_NOREPEAT;
+      const char* unsupported = nullptr;
       for (auto m : hotKey.modifiers) {
-        if (m == HotKeyModifier::alt) mods |= MOD_ALT;
-        if (m == HotKeyModifier::control) mods |= MOD_CONTROL;
-        if (m == HotKeyModifier::shift) mods |= MOD_SHIFT;
-        if (m == HotKeyModifier::meta) mods |= MOD_WIN;
+        switch (m) {
+          case HotKeyModifier::alt: mods |= MOD_ALT; break;
+          case HotKeyModifier::control: mods |= MOD_CONTROL; break;
+          case HotKeyModifier::shift: mods |= MOD_SHIFT; break;
+          case HotKeyModifier::meta: mods |= MOD_WIN; break;
+          // Windows registers neither: dropping one would bind the plain key system-wide.
+          case HotKeyModifier::capsLock: unsupported = "Caps Lock"; break;
+          case HotKeyModifier::fn: unsupported = "Fn"; break;
+        }
+      }
+      if (unsupported != nullptr) {
+        failures_.push_back({hotKey.id, std::string("the ") + unsupported + " modifier cannot be registered on Windows"});
+        continue;
       }
       if (RegisterHotKey(nullptr, int(hotKey.id), mods, hotKey.key)) {
         registered_.push_back(int(hotKey.id));

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "kelvo_api/native/ipc_server.h"
@@ -71,10 +73,61 @@ class OwnerOnlySecurity {
 HANDLE createInstance(const std::wstring& name) {
   OwnerOnlySecurity security;
   // Message mode keeps one write as one message; a single instance serves one client; only
-  // local clients are accepted.
-  return CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+  // local clients are accepted. Overlapped: Windows serialises synchronous I/O on one handle,
+  // so a pending read would hold every send back until the client wrote.
+  return CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
                           1 << 20, 1 << 20, 0, security.attributes());
+}
+
+HANDLE newEvent(bool manualReset) {
+  HANDLE e = CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr);
+  if (e == nullptr) throw std::runtime_error(lastError("CreateEvent"));
+  return e;
+}
+
+// A write handed to the system; its bytes and OVERLAPPED live until it completes.
+struct PendingWrite {
+  OVERLAPPED overlapped{};
+  std::string data;
+  ~PendingWrite() {
+    if (overlapped.hEvent != nullptr) CloseHandle(overlapped.hEvent);
+  }
+};
+
+struct WinState {
+  HANDLE stop = nullptr;  // manual reset: the server closes
+  HANDLE drop = nullptr;  // auto reset: the current client is dropped
+  std::vector<std::unique_ptr<PendingWrite>> writes;  // guarded by the send mutex
+};
+
+WinState& stateOf(void* platform) { return *static_cast<WinState*>(platform); }
+
+// Waits for an overlapped operation, or for `stop`/`drop`; false (operation cancelled and
+// finished) when one of those came first.
+bool awaitIo(HANDLE pipe, OVERLAPPED& ov, const WinState& state) {
+  const HANDLE waits[] = {ov.hEvent, state.stop, state.drop};
+  const DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+  if (which == WAIT_OBJECT_0) return true;
+  CancelIoEx(pipe, &ov);
+  DWORD ignored = 0;
+  GetOverlappedResult(pipe, &ov, &ignored, TRUE);
+  return false;
+}
+
+// Finishes the writes that completed; with `cancel` all of them (the client is gone).
+void reapWrites(HANDLE pipe, WinState& state, bool cancel) {
+  auto& writes = state.writes;
+  for (auto it = writes.begin(); it != writes.end();) {
+    if (!cancel && !HasOverlappedIoCompleted(&(*it)->overlapped)) {
+      ++it;
+      continue;
+    }
+    if (cancel) CancelIoEx(pipe, &(*it)->overlapped);
+    DWORD ignored = 0;
+    GetOverlappedResult(pipe, &(*it)->overlapped, &ignored, TRUE);
+    it = writes.erase(it);
+  }
 }
 }  // namespace
 
@@ -83,19 +136,44 @@ std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
   HANDLE pipe = createInstance(wide(path));
   if (pipe == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateNamedPipe"));
   std::shared_ptr<IpcServer> server(new IpcServer());
+  auto state = std::make_unique<WinState>();
+  try {
+    state->stop = newEvent(true);
+    state->drop = newEvent(false);
+  } catch (...) {
+    if (state->stop != nullptr) CloseHandle(state->stop);
+    CloseHandle(pipe);
+    throw;
+  }
   server->path_ = path;
   server->listenFd_ = reinterpret_cast<std::intptr_t>(pipe);
+  server->platform_ = state.release();
   server->thread_ = std::thread([s = server.get()] { s->run(); });
   return server;
 }
 
 void IpcServer::run() {
-  platform_ = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());  // for CancelSynchronousIo
+  WinState& state = stateOf(platform_);
   HANDLE pipe = reinterpret_cast<HANDLE>(listenFd_);
-  while (!closing_) {
-    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-      if (!closing_) emit({IpcEventKind::failed, std::nullopt, {}, lastError("ConnectNamedPipe")});
-      break;
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  while (!closing_ && ov.hEvent != nullptr) {
+    ResetEvent(ov.hEvent);
+    bool connected = ConnectNamedPipe(pipe, &ov) != 0;
+    if (!connected) {
+      const DWORD e = GetLastError();
+      if (e == ERROR_PIPE_CONNECTED) {
+        connected = true;
+      } else if (e == ERROR_IO_PENDING) {
+        DWORD ignored = 0;
+        connected = awaitIo(pipe, ov, state) && GetOverlappedResult(pipe, &ov, &ignored, FALSE);
+        if (!connected && closing_) break;
+        if (!connected && WaitForSingleObject(state.stop, 0) != WAIT_OBJECT_0) continue;  // a drop before a client
+      }
+      if (!connected) {
+        if (!closing_) emit({IpcEventKind::failed, std::nullopt, {}, lastError("ConnectNamedPipe")});
+        break;
+      }
     }
     ULONG pid = 0;
     std::optional<uint32_t> peer;
@@ -107,20 +185,31 @@ void IpcServer::run() {
     emit({IpcEventKind::connected, peer, {}, std::nullopt});
     std::optional<std::string> reason;
     std::string message;
-    char chunk[64 * 1024];
+    std::vector<char> chunk(64 * 1024);
     for (;;) {
+      ResetEvent(ov.hEvent);
       DWORD got = 0;
-      const BOOL ok = ReadFile(pipe, chunk, sizeof(chunk), &got, nullptr);
-      if (!ok && GetLastError() == ERROR_MORE_DATA) {
-        message.append(chunk, got);
-        continue;
+      BOOL ok = ReadFile(pipe, chunk.data(), DWORD(chunk.size()), &got, &ov);
+      DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+      if (!ok && error == ERROR_IO_PENDING) {
+        if (!awaitIo(pipe, ov, state)) break;  // closing or dropped
+        ok = GetOverlappedResult(pipe, &ov, &got, FALSE);
+        error = ok ? ERROR_SUCCESS : GetLastError();
       }
-      if (!ok) {
-        const DWORD e = GetLastError();
-        if (e != ERROR_BROKEN_PIPE && e != ERROR_OPERATION_ABORTED && !closing_) reason = lastError("ReadFile");
+      if (!ok && error != ERROR_MORE_DATA) {
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_OPERATION_ABORTED && !closing_) {
+          SetLastError(error);
+          reason = lastError("ReadFile");
+        }
         break;
       }
-      message.append(chunk, got);
+      message.append(chunk.data(), got);
+      // The same bound as the Linux frames: a larger message ends the connection.
+      if (message.size() > kMaxFrame) {
+        reason = "message of more than " + std::to_string(kMaxFrame) + " bytes is too large";
+        break;
+      }
+      if (!ok) continue;  // ERROR_MORE_DATA: the rest of the message follows
       emit({IpcEventKind::message, std::nullopt, std::move(message), std::nullopt});
       message.clear();
     }
@@ -129,11 +218,13 @@ void IpcServer::run() {
       std::lock_guard lock(sendMutex_);
       dropped = clientFd_ == -2;
       clientFd_ = -1;
+      reapWrites(pipe, state, true);
     }
     DisconnectNamedPipe(pipe);
     if (closing_) break;
     emit({IpcEventKind::disconnected, std::nullopt, {}, dropped ? std::optional<std::string>() : reason});
   }
+  if (ov.hEvent != nullptr) CloseHandle(ov.hEvent);
   std::lock_guard lock(sinkMutex_);
   ended_ = true;
   if (sink_) sink_(nullptr);
@@ -142,37 +233,50 @@ void IpcServer::run() {
 void IpcServer::send(const std::string& data) {
   std::lock_guard lock(sendMutex_);
   if (clientFd_ < 0) throw std::runtime_error("no client is connected");
+  if (data.size() > kMaxFrame) throw std::runtime_error("message is too large");
+  HANDLE pipe = reinterpret_cast<HANDLE>(clientFd_);
+  WinState& state = stateOf(platform_);
+  reapWrites(pipe, state, false);
+  // The bytes are handed to the system; the client reads them when it will.
+  auto write = std::make_unique<PendingWrite>();
+  write->data = data;
+  write->overlapped.hEvent = newEvent(true);
   DWORD written = 0;
-  if (!WriteFile(reinterpret_cast<HANDLE>(clientFd_), data.data(), DWORD(data.size()), &written, nullptr) ||
-      written != data.size()) {
-    throw std::runtime_error(lastError("WriteFile"));
+  if (WriteFile(pipe, write->data.data(), DWORD(write->data.size()), &written, &write->overlapped)) {
+    if (written != write->data.size()) throw std::runtime_error("WriteFile wrote a part of the message");
+    return;
   }
+  if (GetLastError() != ERROR_IO_PENDING) throw std::runtime_error(lastError("WriteFile"));
+  state.writes.push_back(std::move(write));
 }
 
 void IpcServer::dropClient() {
   std::lock_guard lock(sendMutex_);
   if (clientFd_ >= 0) {
-    if (platform_ != nullptr) CancelSynchronousIo(static_cast<HANDLE>(platform_));
+    SetEvent(stateOf(platform_).drop);
     clientFd_ = -2;
   }
 }
 
 void IpcServer::close() {
   if (closing_.exchange(true)) return;
+  if (platform_ != nullptr) SetEvent(stateOf(platform_).stop);
   if (thread_.joinable()) {
-    // Wake a thread waiting for a client or a message.
-    if (platform_ != nullptr) CancelSynchronousIo(static_cast<HANDLE>(platform_));
-    HANDLE poke = CreateFileW(wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (poke != INVALID_HANDLE_VALUE) CloseHandle(poke);
     if (thread_.get_id() == std::this_thread::get_id()) {
+      // Closed from its own event: the loop still runs and ends on `stop`; its handles stay.
       thread_.detach();
-    } else {
-      thread_.join();
+      return;
     }
+    thread_.join();
   }
   if (listenFd_ != -1) CloseHandle(reinterpret_cast<HANDLE>(listenFd_));
   listenFd_ = -1;
-  if (platform_ != nullptr) CloseHandle(static_cast<HANDLE>(platform_));
+  if (platform_ != nullptr) {
+    WinState* state = static_cast<WinState*>(platform_);
+    CloseHandle(state->stop);
+    CloseHandle(state->drop);
+    delete state;
+  }
   platform_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -171,10 +172,13 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w) {
     case Function::ropeBridgeLineToChar: { auto rope = take<Rope>(r); w.u64(rope->lineToChar(r.u64())); return; }
     case Function::ropeBridgeOpenFile: {
       const std::string path = r.text();
-      std::ifstream in(path, std::ios::binary);
+      // The path is UTF-8: a narrow stream would read it in the ANSI code page on Windows.
+      const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+      std::ifstream in(file, std::ios::binary);
       if (!in) {
-        std::ifstream probe(path);
-        if (errno == ENOENT) throw OpenError{0, "file not found: " + path};
+        std::error_code status;
+        const bool exists = std::filesystem::exists(file, status);
+        if (!status && !exists) throw OpenError{0, "file not found: " + path};
         throw OpenError{2, "cannot read " + path};
       }
       std::ostringstream ss;

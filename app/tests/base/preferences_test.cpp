@@ -141,6 +141,24 @@ TEST_F(PreferencesTest, OldDocumentWithClearSecretsUpgradesAndIsSealedOnSave) {
   EXPECT_FALSE(next.preferences.storedConfigHadClearSecrets());
 }
 
+TEST_F(PreferencesTest, SavesStartedTogetherReachTheFileInCallOrder) {
+  // The older document holds more secrets to seal than the newer one, so its sealing is the
+  // slower: the newer document must still be the one left on disk.
+  Process p(path());
+  for (int round = 0; round < 12; ++round) {
+    Config older = secretiveConfig();
+    older.currentProfileId = 1000 + round;
+    Config newer;
+    newer.currentProfileId = 2000 + round;
+    auto first = p.preferences.saveConfig(older);
+    auto second = p.preferences.saveConfig(newer);
+    ASSERT_TRUE(test::runSync(std::move(first)));
+    ASSERT_TRUE(test::runSync(std::move(second)));
+    Process reader(path());
+    EXPECT_EQ(Config::realFromJson(test::runSync(reader.preferences.getConfigMap())), newer) << "round " << round;
+  }
+}
+
 TEST_F(PreferencesTest, DamagedConfigTextIsLoggedAndAbsent) {
   for (const char* stored : {"[]", "not json {", "7"}) {
     Json file = Json::object();

@@ -50,7 +50,7 @@ TEST_F(ScriptHook, PassesTheConfigurationAndReturnsTheScriptsObject) {
 }
 
 TEST_F(ScriptHook, AnswersThatAreNoConfigurationFail) {
-  for (const char* answer : {"[1,2]", "3", "null", "\"text\""}) {
+  for (const char* answer : {"[1,2]", "3", "null", "\"text\"", "", "undefined", "{not json"}) {
     fake->answer = answer;
     Json config = Json::object();
     try {
@@ -60,9 +60,6 @@ TEST_F(ScriptHook, AnswersThatAreNoConfigurationFail) {
       EXPECT_EQ(e.message(), "script did not return a configuration object") << answer;
     }
   }
-  fake->answer = "{not json";
-  Json config = Json::object();
-  EXPECT_THROW(test::runSync(handleEvaluate("s", config)), JsonError);
 }
 
 TEST_F(ScriptHook, EvaluationFailuresBecomeMessages) {

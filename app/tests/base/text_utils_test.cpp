@@ -65,6 +65,20 @@ TEST(TextUtils, NamesFlagsLinksAndData) {
   EXPECT_TRUE(logs.contains("invalid base64 data"));
 }
 
+TEST(TextUtils, RedactedAddressesNeverShowCredentialsOrTokens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://user:pw@example.com/sub?token=abc#frag", "https://***@example.com/sub?***#***"},
+      {"https://example.com/path", "https://example.com/path"},
+      {"https://user:p@ss@example.com/sub?token=t0k3n", "https://***@example.com/***"},
+      {"https://u:p@ss@example.com:8443", "https://***@example.com:8443"},
+      {"https://us er:pa ss@example.com/x?token=t0k3n", "https://***@example.com/***"},
+      {"https://example.com/a b?token=t0k3n", "https://example.com/***"},
+      {"https://to@ken@/x", "https://***@***"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [raw, redacted] : cases) EXPECT_EQ(redactedUrl(QString::fromUtf8(raw)), QString::fromUtf8(redacted)) << raw;
+}
+
 TEST(TextUtils, UniqueLabels) {
   QStringList taken;
   auto isTaken = [&](const QString& l) { return taken.contains(l); };
@@ -94,6 +108,15 @@ TEST(NumberFormat, TrafficFixedAndCompact) {
   EXPECT_EQ(compact(1234), "1.2K");
   EXPECT_EQ(compact(15300000), "15M");
   EXPECT_EQ(compact(-2000), "-2K");
+}
+
+TEST(NumberFormat, CompactRoundingCarriesToTheNextUnit) {
+  const std::pair<qint64, const char*> cases[] = {
+      {9'949, "9.9K"},          {9'950, "10K"},           {99'499, "99K"},          {99'500, "100K"},
+      {999'499, "999K"},        {999'500, "1M"},          {999'999, "1M"},          {-999'999, "-1M"},
+      {1'049'999, "1M"},        {999'999'999, "1B"},      {999'500'000'000, "1T"},  {999'999'999'999'999, "1000T"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(compact(value), text) << value;
 }
 
 TEST(DateFormat, TextsAndRelativeTimes) {
@@ -165,6 +188,10 @@ TEST(Search, TermsMatchAsSubstringsInAnyOrder) {
   EXPECT_FALSE(q.matches(QStringList{"fo", "obar"}));  // no term spans two texts
   EXPECT_TRUE(q.matches(std::vector<std::optional<QString>>{std::nullopt, QString("BAR"), QString("xFOO")}));
   EXPECT_FALSE(SearchQuery("   ").isNotEmpty());
+  // Unicode white space separates terms as it does for trimmed().
+  EXPECT_TRUE(SearchQuery(QString::fromUtf8("foo\u00A0bar")).matches(QStringList{"bar and foo"}));
+  EXPECT_TRUE(SearchQuery(QString::fromUtf8("foo\u3000bar")).matches(QStringList{"bar and foo"}));
+  EXPECT_FALSE(SearchQuery(QString::fromUtf8("\u3000\u00A0")).isNotEmpty());
   EXPECT_TRUE(SearchQuery("").matches(QStringList{}));
   EXPECT_EQ(SearchQuery::textOf({QString("A"), std::nullopt, QString("b")}), "a\nb");
 

@@ -7,6 +7,7 @@
 #include "base/plain_yaml.h"
 #include "base/text_utils.h"
 #include "compile/profile_compile.h"
+#include "models/references.h"
 #include "support/test_support.h"
 #include "compile/compile_test_support.h"
 
@@ -117,6 +118,26 @@ TEST(ProfileCompileTest, HostsAndDns) {
   EXPECT_TRUE(dnsMayUseProxy(loadPlainYaml("nameserver: ['1.1.1.1#Proxy&h3=true']")));
   EXPECT_FALSE(dnsMayUseProxy(loadPlainYaml("nameserver: ['1.1.1.1#DIRECT', '1.1.1.1#h3=true', 1.1.1.1]")));
   EXPECT_TRUE(dnsMayUseProxy(loadPlainYaml("nameserver-policy: {a: ['https://x/dns#G']}")));
+}
+
+// The compilation reads a DNS address's policy as the rename does: names with spaces or
+// emoji, written plainly or percent-encoded, are proxies too.
+TEST(ProfileCompileTest, DnsPoliciesNamedWithSpacesOrEmojiGetTheSystemDirectNameserver) {
+  for (const QString& address : {QStringLiteral("tls://1.1.1.1#🚀 Proxy"), QStringLiteral("https://x/dns#My Proxy&h3=true"),
+                                QStringLiteral("1.1.1.1#%F0%9F%9A%80%20Proxy")}) {
+    SCOPED_TRACE(address.toStdString());
+    Json dns = Json::object();
+    dns["nameserver"] = Json::array({address.toStdString()});
+    EXPECT_TRUE(dnsMayUseProxy(dns));
+    EXPECT_EQ(dnsServerProxies(address).value(0), dnsServerPolicy(address).value_or(QString()));
+  }
+  Json direct = Json::object();
+  direct["nameserver"] = Json::array({"1.1.1.1#DIR%45CT", "1.1.1.1#h3=true"});
+  EXPECT_FALSE(dnsMayUseProxy(direct));
+
+  MakeRealProfileState s = baseState("dns: {enable: true, nameserver: ['tls://1.1.1.1#🚀 Proxy']}\n");
+  s.defaultDirectDns = true;
+  EXPECT_EQ(compileProfileConfig(s)["dns"]["direct-nameserver"], Json::array({"system://"}));
 }
 
 TEST(ProfileCompileTest, ProvidersAreConfinedAndInjected) {

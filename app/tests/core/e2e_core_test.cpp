@@ -50,7 +50,7 @@ struct Recorder : CoreEventListener {
     kinds << "log";
     logs << l.payload;
   }
-  void onDelay(const Json&) override { kinds << "delay"; }
+  void onDelay(const Delay&) override { kinds << "delay"; }
   void onRequest(const TrackerInfo& t) override {
     kinds << "request";
     requestHosts << t.metadata.host;

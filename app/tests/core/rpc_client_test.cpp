@@ -318,7 +318,36 @@ struct OrderRecorder : CoreEventListener {
   void onLog(const Log& l) override { seen << "log:" + wireNameQ(l.logLevel) + ":" + l.payload; }
   void onRequest(const TrackerInfo& t) override { seen << "request:" + t.id + ":" + t.metadata.host; }
   void onDns(const DnsQuery& q) override { seen << "dns:" + q.domain + ":" + q.answers.join(","); }
+  void onDelay(const Delay& d) override { seen << QStringLiteral("delay:%1:%2").arg(d.name).arg(d.value.value_or(-2)); }
+  void onRouteChanged(const RouteSnapshot& r) override {
+    seen << QStringLiteral("route:%1/%2").arg(r.coreEpoch).arg(r.routeVersion);
+  }
 };
+
+// Delay and route events arrive as records; malformed ones and traffic numbers beyond 64 bits
+// are dispatch failures, logged, and the next event still arrives.
+TEST(CoreEventsTest, DelayRouteAndTrafficPayloadsAreReadAndCheckedBeforeListenersRun) {
+  test::LogCapture logs;
+  const Json payload = Json::parse(R"([
+      {"type":"delay","data":{"name":"p","url":"http://t","value":120}},
+      {"type":"delay","data":{"url":"http://t"}},
+      {"type":"routeChanged","data":{"core-epoch":3,"route-version":9}},
+      {"type":"routeChanged","data":{"core-epoch":"three"}},
+      {"type":"requestTraffic","data":[{"id":"a","upload":1,"download":18446744073709551615}]},
+      {"type":"requestTraffic","data":[{"id":"a","upload":1e30,"download":2}]},
+      {"type":"requestTraffic","data":[{"id":"a","upload":4,"download":9223372036854775807}]}])");
+  CoreEventManager manager;
+  OrderRecorder recorder;
+  recorder.listening = manager.listen(recorder);
+  for (const auto& e : coreEventsFromData(payload)) manager.sendEvent(e);
+  manager.drain();
+  EXPECT_EQ(recorder.seen, QStringList({"delay:p:120", "route:3/9", "traffic:9223372036854775807/4"}));
+  EXPECT_EQ(logs.lines(LogLevel::error).size(), 4);
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event delay: "));
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event routeChanged: "));
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event requestTraffic: download"));
+  EXPECT_TRUE(logs.contains("Unable to dispatch Core event requestTraffic: upload"));
+}
 
 // Log lines, requests and DNS queries reach listeners as records; a payload that does not
 // read is logged and skipped, and the next event still arrives.

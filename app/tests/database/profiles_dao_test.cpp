@@ -126,6 +126,49 @@ TEST(DatabaseProfiles, IdentityIsStoredSealedAndClearOnesAreResealed) {
   EXPECT_FALSE(runSync(keyless.profilesDao().get(3)).has_value());
 }
 
+class OtherProfileKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x55'); }
+};
+
+TEST(DatabaseProfiles, AnIdentityThatDoesNotOpenLeavesTheProfileListedWithoutItAndKeepsTheSealedText) {
+  DbFile file;
+  {
+    LocalConfigEncryption other(std::make_shared<OtherProfileKey>());
+    Database db(file.path(), &other);
+    auto sealedElsewhere = profileRow(1, 1);
+    sealedElsewhere.ageSecretKey = "AGE-SECRET-KEY-1ELSEWHERE";
+    runSync(db.profilesDao().put(sealedElsewhere));
+  }
+  const QString storedText = file.one("SELECT age_secret_key FROM profiles WHERE id = 1");
+  LocalConfigEncryption encryption(std::make_shared<FixedKey>());
+  Database db(file.path(), &encryption);
+  auto readable = profileRow(2, 2);
+  readable.ageSecretKey = "AGE-SECRET-KEY-1HERE";
+  runSync(db.profilesDao().put(readable));
+
+  LogCapture log;
+  const auto rows = runSync(db.profilesDao().query().get());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].id, 1);
+  EXPECT_EQ(rows[0].label, "p1");
+  EXPECT_FALSE(rows[0].ageSecretKey.has_value());
+  EXPECT_EQ(rows[1].ageSecretKey, QString("AGE-SECRET-KEY-1HERE"));
+  EXPECT_TRUE(log.contains("Could not open the age secret key of profile 1"));
+
+  // Saving the listed profile again loses nothing: the right key still opens it.
+  auto renamed = rows[0];
+  renamed.label = "renamed";
+  runSync(db.profilesDao().put(renamed));
+  EXPECT_EQ(file.one("SELECT age_secret_key FROM profiles WHERE id = 1"), storedText);
+  LocalConfigEncryption other(std::make_shared<OtherProfileKey>());
+  Database original(file.path(), &other);
+  const auto back = runSync(original.profilesDao().get(1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->label, "renamed");
+  EXPECT_EQ(back->ageSecretKey, QString("AGE-SECRET-KEY-1ELSEWHERE"));
+}
+
 TEST(DatabaseProfiles, ListOrderAndRoundTrip) {
   DbFile file;
   Database db(file.path());

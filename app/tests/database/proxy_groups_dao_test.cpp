@@ -86,6 +86,21 @@ TEST_F(ProxyGroupsFixture, RenameUseRewritesListsAndPositionsOfTheGivenProfilesO
   EXPECT_EQ(read.interval, 300);
 }
 
+TEST_F(ProxyGroupsFixture, ARowWithAnUnknownTypeIsSkippedAndARenameGoesOn) {
+  store({group(41, 1, QStringList{"P"}), group(42, 1, QStringList{"P"})});
+  file.raw({"UPDATE proxy_groups SET type = 'no-such-type' WHERE id = 42"});
+  test::LogCapture log;
+  const auto rows = runSync(db.proxyGroupsDao().query(1).get());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(toProxyGroup(rows[0]).name, "G41");
+  EXPECT_TRUE(log.contains("Skipped unreadable proxy_groups row: type: `no-such-type`"));
+
+  auto job = [](Session& s) { ProxyGroupsDao::renameUse(s, {1}, "Q", "P"); };
+  runSync(db.transaction(std::move(job)));
+  EXPECT_EQ(useOf(41), R"(["Q"])");
+  EXPECT_EQ(useOf(42), R"(["P"])");
+}
+
 TEST_F(ProxyGroupsFixture, RewriteWritesOnlyChangedGroupsAndOrderUpserts) {
   store({group(11, 1, std::nullopt), group(12, 1, std::nullopt)});
   int notified = 0;

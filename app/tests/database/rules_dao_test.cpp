@@ -33,6 +33,23 @@ RawRule rule(std::int64_t id, QString target) {
   return r;
 }
 
+TEST(RulesDaoPut, ARuleKeepsItsOwnProfileUnlessAnotherIsGiven) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.profilesDao().put(storedProfile(1, ProfileType::custom)));
+  runSync(db.profilesDao().put(storedProfile(2, ProfileType::custom)));
+  RawRule own = rule(7, "DIRECT");
+  own.profileId = 1;
+  runSync(db.rulesDao().putRule(own));
+  RawRule moved = rule(8, "DIRECT");
+  moved.profileId = 1;
+  runSync(db.rulesDao().putRule(moved, 2));
+  runSync(db.rulesDao().putRule(rule(9, "DIRECT")));
+  EXPECT_EQ(file.column("SELECT id || ':' || ifnull(profile_id, 'global') FROM rules ORDER BY id"),
+            (QStringList{"7:1", "8:2", "9:global"}));
+  EXPECT_TRUE(runSync(db.rulesDao().queryGlobalRules().get()).size() == 1);
+}
+
 TEST(RulesDaoProviders, RenameAndUseOfARuleProviderCountOnlyCustomProfilesOwnRules) {
   DbFile file;
   Database db(file.path());

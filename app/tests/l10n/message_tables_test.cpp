@@ -57,6 +57,21 @@ TEST(MessageTables, EveryTableServesEveryReadKeyWithItsArguments) {
   }
 }
 
+// A supported locale whose table is missing from the build would silently show English.
+TEST(MessageTables, EverySupportedLocaleHasACompleteTableCompiledIn) {
+  ASSERT_EQ(intl::supportedLocaleNames(), (QStringList{"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}));
+  for (const QString& name : intl::supportedLocaleNames()) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/l10n/messages_%1.json").arg(name)));
+    const auto table = loadTable(name);
+    ASSERT_TRUE(table) << "no table compiled in";
+    EXPECT_EQ(table->localeName(), name);
+    EXPECT_EQ(intl::verifyMessageTable(*table).join("\n").toStdString(), "");
+    intl::ScopedMessageRegistry fresh;
+    EXPECT_TRUE(intl::messagesExistFor(name));
+  }
+}
+
 TEST(MessageTables, KeyListsAgreeWithTheCatalogue) {
   const auto& keys = intl::messageKeys();
   const auto& catalogue = intl::catalogueKeys();

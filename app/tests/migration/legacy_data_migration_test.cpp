@@ -24,7 +24,14 @@ namespace {
 
 class FixedKey : public ConfigKeyLoader {
  public:
-  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, 'k'); }
+  explicit FixedKey(bool available = true) : available_(available) {}
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override {
+    if (!available_) co_return std::nullopt;
+    co_return QByteArray(32, 'k');
+  }
+
+ private:
+  bool available_;
 };
 
 QByteArray readFile(const QString& path) {
@@ -35,8 +42,8 @@ QByteArray readFile(const QString& path) {
 // One start of the application over the data folder: its preferences, database and paths.
 // While `failWrites` is set, every preferences write fails as on a full disk.
 struct Start {
-  explicit Start(const QString& home, bool failWrites = false)
-      : encryption(std::make_shared<FixedKey>()),
+  explicit Start(const QString& home, bool failWrites = false, bool keyAvailable = true)
+      : encryption(std::make_shared<FixedKey>(keyAvailable)),
         preferences(
             [home, this]() -> QCoro::Task<std::shared_ptr<PreferencesLayer>> {
               AtomicFilePreferencesStore::Writer writer = [this](QString path, QString text) -> QCoro::Task<void> {
@@ -249,6 +256,26 @@ TEST_F(LegacyDataMigration, ASecretStoredInTheClearIsSealedAtTheFirstStart) {
     EXPECT_EQ(test::runSync(start.migration.run()), config);
   }
   EXPECT_EQ(preferencesFile(), sealed);
+}
+
+TEST_F(LegacyDataMigration, AClearSecretWithoutALocalKeyIsLoggedAndTheStartGoesOn) {
+  Json prefs = Json::object();
+  prefs["corvane.version"] = 1;
+  prefs["corvane.upgradeVersion"] = 4;
+  prefs["corvane.config"] = R"({"patchClashConfig": {"external-controller": "127.0.0.1:9090", "secret": "clear-secret-456"}})";
+  QFile file(home() + "/preferences.json");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(dumpJson(prefs));
+  file.close();
+  const QByteArray before = preferencesFile();
+
+  Start start(home(), false, false);
+  test::LogCapture log;
+  const Config config = test::runSync(start.migration.run());
+  EXPECT_EQ(config.patchClashConfig.secret, "clear-secret-456");
+  ASSERT_EQ(log.lines(LogLevel::warning).size(), 1);
+  EXPECT_TRUE(log.lines(LogLevel::warning)[0].contains("they stay as they were: Local configuration key unavailable"));
+  EXPECT_EQ(preferencesFile(), before);
 }
 
 }  // namespace

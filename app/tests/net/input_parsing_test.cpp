@@ -26,6 +26,8 @@ TEST(ParseListInput, Table) {
       {"\"a,b\"", {}, {"\"a", "b\""}, {}},
       {"a\r\nb\r\n", {}, {"a", "b"}, {}},
       {"one\rtwo", {}, {"one\rtwo"}, {}},
+      {"-\u00A0a, b", {}, {"a", "b"}, {}},
+      {"-\u3000\"q\"\u3000", {}, {"q"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -58,6 +60,7 @@ TEST(ParseMapInput, Table) {
       {"Key: x\nkey: y", false, {{"Key", "x"}, {"key", "y"}}, {}},
       {"- \"Host\": 'ex.com',", false, {{"Host", "ex.com"}}, {}},
       {"longkey: v\nk: longvalue", false, {}, {{1, "longkey", K::keyTooLong}, {2, "longvalue", K::valueTooLong}}},
+      {"k\u00A0v\nk2\u3000:\u00A0v2\nk3:\u3000v3", false, {{"k", "v"}, {"k2", "v2"}, {"k3", "v3"}}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,6 +82,15 @@ TEST(ParseUrlInput, Table) {
             (QStringList{"https://a.example/1", "https://b.example/2", "vless://id@host:443?type=ws#my node name"}));
   EXPECT_EQ(r.skipped, 1);
   EXPECT_EQ(r.issues, (std::vector<InputIssue>{{4, "not-a-url", K::invalidUrl}}));
+}
+
+TEST(ParseUrlInput, UnicodeWhiteSpaceSeparatesAddresses) {
+  const auto isValid = [](const QString& v) { return v.startsWith(QLatin1String("https://")); };
+  const auto r = parseUrlInput(QString::fromUtf8("https://a.example/1\u00A0https://b.example/2\u3000https://c.example/3"),
+                               {}, isValid);
+  EXPECT_EQ(QStringList(r.values.begin(), r.values.end()),
+            (QStringList{"https://a.example/1", "https://b.example/2", "https://c.example/3"}));
+  EXPECT_TRUE(r.issues.empty());
 }
 
 }  // namespace

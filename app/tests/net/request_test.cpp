@@ -1,6 +1,10 @@
 // The download client against local servers, and the helpers applied to its answers.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include <zlib.h>
 
 #include "base/clock.h"
@@ -251,6 +255,28 @@ TEST_F(DownloadTest, CredentialsStayWithTheirOrigin) {
   EXPECT_EQ(r.text(), QStringLiteral("ok"));
   EXPECT_TRUE(landed.load());
   EXPECT_EQ(landingAuthorization, "");
+}
+
+TEST_F(DownloadTest, RedirectsToNonWebAddressesFailAndReadNothing) {
+  QTemporaryDir local;
+  QFile secret(local.filePath("secret.txt"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("local secret");
+  secret.close();
+  const QString targets[] = {QUrl::fromLocalFile(secret.fileName()).toString(), QStringLiteral("file://fileserver/share/x"),
+                             QStringLiteral("data:text/plain,hello"), QStringLiteral("ftp://127.0.0.1/x")};
+  for (const QString& target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    Request req;
+    try {
+      const HttpResponse r = test::runSync(req.getFileResponseForUrl(
+          server.url(QStringLiteral("/hop?to=")) + QString::fromLatin1(QUrl::toPercentEncoding(target))));
+      ADD_FAILURE() << "followed, read: " << r.text().toStdString();
+    } catch (const HttpException& e) {
+      EXPECT_EQ(e.kind(), HttpErrorKind::connectionError);
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Refused a redirect to a non-web address"))) << e.message().toStdString();
+    }
+  }
 }
 
 }  // namespace

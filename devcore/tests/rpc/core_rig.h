@@ -83,11 +83,11 @@ class LocalHttp {
 
 struct Events : CoreEventListener {
   QStringList loaded;
-  QList<Json> delays;
+  QList<Delay> delays;
   void onLoaded(const QString& name) override { loaded << name; }
-  void onDelay(const Json& d) override { delays << d; }
-  void onRouteChanged(const Json& snapshot) override { routes << snapshot; }
-  QList<Json> routes;
+  void onDelay(const Delay& d) override { delays << d; }
+  void onRouteChanged(const RouteSnapshot& snapshot) override { routes << snapshot; }
+  QList<RouteSnapshot> routes;
 };
 
 struct CoreRig {
