@@ -2,19 +2,13 @@
 
 #include <windows.h>
 
+#include "base/windows_text.h"
+
 #include <algorithm>
 #include <string>
 
 namespace veldra::platform {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 FileOpResult failure(DWORD code, const char* what, const std::string& path) {
   char* text = nullptr;
