@@ -1,0 +1,409 @@
+#include "panel/zavedo_controller.h"
+
+#include "base/clock.h"
+#include "base/ids.h"
+
+namespace veldra {
+
+namespace {
+constexpr qint64 kUserConfigCacheSeconds = 300;
+}
+
+ZAvedoController::ZAvedoController(ZAvedoConfig config, std::shared_ptr<ZAvedoManagedProfiles> profiles,
+                                   std::shared_ptr<SecureZAvedoStore> store, std::shared_ptr<ZAvedoHttpClient> client)
+    : config_(std::move(config)), profiles_(std::move(profiles)), store_(std::move(store)), sharedClient_(std::move(client)) {}
+
+ZAvedoController::~ZAvedoController() { dispose(); }
+
+Subscription ZAvedoController::listen(std::function<void()> listener) {
+  return changes_.subscribe([fn = std::move(listener)](const int&) { fn(); });
+}
+
+void ZAvedoController::notify() {
+  if (!disposed_) changes_.publish(0);
+}
+
+ZAvedoHttpApi& ZAvedoController::client() {
+  if (!api_) api_ = std::make_shared<ZAvedoHttpApi>(config_, sharedClient_);
+  return *api_;
+}
+
+void ZAvedoController::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  if (api_) api_->close();
+}
+
+QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> action, bool joinable) {
+  if (disposed_ || (joinable && busy_)) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  auto queue = queue_;
+  co_await queue->run<void>([this, alive, action = std::move(action)]() -> QCoro::Task<void> {
+    // Everything below may meet a controller that went while this run waited its turn.
+    if (!alive || disposed_) co_return;
+    busy_ = true;
+    error_.reset();
+    errorMessage_.reset();
+    notify();
+    bool unauthorized = false;
+    try {
+      co_await action();
+    } catch (const ZAvedoException& e) {
+      if (alive) {
+        error_ = e.failure();
+        errorMessage_ = e.serverMessage();
+      }
+      unauthorized = e.failure() == ZAvedoFailure::unauthorized;
+    } catch (const ZAvedoFormatError&) {
+      if (alive) error_ = ZAvedoFailure::response;
+    } catch (const JsonError&) {
+      if (alive) error_ = ZAvedoFailure::response;
+    } catch (...) {
+      if (alive) error_ = ZAvedoFailure::storage;
+    }
+    if (alive && unauthorized) {
+      bool cleared = true;
+      try {
+        co_await clearSession();
+      } catch (...) {
+        cleared = false;
+      }
+      if (alive && !cleared) {
+        profileReady_ = false;
+        error_ = ZAvedoFailure::storage;
+      }
+    }
+    if (!alive) co_return;
+    busy_ = false;
+    applyPendingRemoteConfig();
+    notify();
+  });
+}
+
+QCoro::Task<void> ZAvedoController::initialize() {
+  co_await run([this]() -> QCoro::Task<void> {
+    const LifeWatch alive = lifetime_.watch();
+    const std::optional<QString> text = co_await store_->readSession();
+    if (!text || !alive || disposed_) co_return;
+    SessionPtr restored;
+    try {
+      restored = std::make_shared<const ZAvedoSession>(ZAvedoSession::decode(*text, appClock().now()));
+    } catch (...) {
+    }
+    if (!restored) {
+      auto store = store_;
+      co_await store->deleteSession();
+      if (alive) error_ = ZAvedoFailure::storage;
+      co_return;
+    }
+    session_ = restored;
+    if (config_.isConfigured() && restored->panel == config_.identity()) {
+      if (restored->subscription) {
+        subscription_ = restored->subscription->data;
+        subscriptionUpdatedAt_ = restored->subscription->updatedAt;
+      }
+      const bool usable = co_await cachedProfileAvailable(restored->profileId);
+      if (!current(restored, alive)) co_return;
+      profileReady_ = usable && (!subscription_ || subscription_->statusAt(appClock().now()) == ZAvedoSubscriptionStatus::active);
+      co_return;
+    }
+    co_await clearSession();
+  });
+}
+
+QCoro::Task<void> ZAvedoController::refresh() {
+  co_await run([this]() { return refreshNow(); }, true);
+}
+
+QCoro::Task<void> ZAvedoController::logout() {
+  co_await run([this]() { return clearSession(); });
+}
+
+QCoro::Task<bool> ZAvedoController::cachedProfileAvailable(qint64 profileId) {
+  auto profiles = profiles_;
+  if (!profiles->exists(profileId)) co_return false;
+  co_return co_await profiles->canUseCached(profileId);
+}
+
+QCoro::Task<void> ZAvedoController::refreshNow() {
+  const SessionPtr session = session_;
+  if (!session || disposed_) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  client();
+  auto api = api_;
+  const bool wasReady = profileReady_;
+  const std::optional<ZAvedoSubscription> known = subscription_;
+  ZAvedoSubscription fresh;
+  std::exception_ptr failure;
+  bool recoverable = false;
+  try {
+    fresh = co_await api->subscription(session->authorization);
+  } catch (const ZAvedoException& e) {
+    failure = std::current_exception();
+    recoverable = e.failure() == ZAvedoFailure::network || e.failure() == ZAvedoFailure::response;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (!current(session, alive)) co_return;
+    bool keep = false;
+    if (recoverable && wasReady && (!known || known->statusAt(appClock().now()) == ZAvedoSubscriptionStatus::active)) {
+      keep = co_await cachedProfileAvailable(session->profileId);
+    }
+    if (!current(session, alive)) co_return;
+    profileReady_ = keep;
+    usingSavedProfile_ = keep;
+    std::rethrow_exception(failure);
+  }
+  if (!current(session, alive)) co_return;
+  subscription_ = fresh;
+  subscriptionUpdatedAt_ = appClock().now();
+  usingSavedProfile_ = false;
+  saveSubscription(session, fresh);
+
+  if (fresh.statusAt(appClock().now()) != ZAvedoSubscriptionStatus::active) {
+    profileReady_ = false;
+    auto profiles = profiles_;
+    co_await profiles->remove(session->profileId);
+    co_return;
+  }
+  if (!fresh.subscribeUrl || fresh.subscribeUrl->isEmpty()) {
+    const bool usable = co_await cachedProfileAvailable(session->profileId);
+    if (!current(session, alive)) co_return;
+    profileReady_ = usable;
+    usingSavedProfile_ = usable;
+    throw ZAvedoException(ZAvedoFailure::profile);
+  }
+  bool cachedUsable = false;
+  bool failed = false;
+  try {
+    const QUrl uri = config_.subscriptionUri(*fresh.subscribeUrl);
+    auto profiles = profiles_;
+    Completion<> sync = Completion<>::from(profiles->sync(session->profileId, uri, config_.name));
+    profileSync_ = sync;
+    try {
+      co_await sync.wait();
+    } catch (...) {
+      if (alive && profileSync_ && profileSync_->sameAs(sync)) profileSync_.reset();
+      throw;
+    }
+    if (alive && profileSync_ && profileSync_->sameAs(sync)) profileSync_.reset();
+  } catch (const ZAvedoProfileSyncException& e) {
+    failed = true;
+    cachedUsable = e.cachedProfileUsable();
+  } catch (...) {
+    failed = true;
+  }
+  if (!current(session, alive)) co_return;
+  if (failed) {
+    profileReady_ = cachedUsable;
+    usingSavedProfile_ = cachedUsable;
+    throw ZAvedoException(ZAvedoFailure::profile);
+  }
+  profileReady_ = true;
+}
+
+void ZAvedoController::saveSubscription(SessionPtr session, ZAvedoSubscription subscription) {
+  // A failed snapshot write costs only the cached view at the next start.
+  ZAvedoSubscriptionSnapshot snapshot{std::move(subscription), appClock().now()};
+  const QString text = session->encode(snapshot);
+  auto store = store_;
+  Completion<>::from(storage([store, text, session, this, alive = lifetime_.watch()]() -> QCoro::Task<void> {
+    if (!alive || disposed_ || session_ != session) co_return;
+    co_await store->writeSession(text);
+  }));
+}
+
+QCoro::Task<void> ZAvedoController::clearSession() {
+  const SessionPtr previous = session_;
+  const LifeWatch alive = lifetime_.watch();
+  session_.reset();
+  userConfigCache_.reset();
+  subscription_.reset();
+  subscriptionUpdatedAt_.reset();
+  usingSavedProfile_ = false;
+  profileReady_ = false;
+  notify();
+  if (profileSync_) {
+    const Completion<> sync = *profileSync_;
+    try {
+      co_await sync.wait();
+    } catch (...) {
+    }
+    if (!alive) co_return;
+  }
+  std::exception_ptr removeFailure;
+  if (previous) {
+    try {
+      auto profiles = profiles_;
+      co_await profiles->remove(previous->profileId);
+    } catch (...) {
+      removeFailure = std::current_exception();
+    }
+    if (!alive) co_return;
+  }
+  auto store = store_;
+  co_await storage([this, alive, store]() -> QCoro::Task<void> {
+    if (alive && session_) co_return;  // a new sign-in came first
+    co_await store->deleteSession();
+  });
+  if (removeFailure) std::rethrow_exception(removeFailure);
+}
+
+QCoro::Task<void> ZAvedoController::storage(std::function<QCoro::Task<void>()> action) {
+  const Completion<> previous = storageTail_;
+  Completion<> mine;
+  storageTail_ = mine;
+  try {
+    co_await previous.wait();
+  } catch (...) {
+  }
+  try {
+    co_await action();
+  } catch (...) {
+    mine.complete();
+    throw;
+  }
+  mine.complete();
+}
+
+QCoro::Task<void> ZAvedoController::drainStorage() {
+  const Completion<> tail = storageTail_;
+  try {
+    co_await tail.wait();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> ZAvedoController::login(QString email, QString password, bool rememberPassword) {
+  co_await run([this, email, password, rememberPassword]() -> QCoro::Task<void> {
+    if (initializing_ || session_ || !config_.isConfigured()) co_return;
+    if (email.trimmed().isEmpty() || password.isEmpty()) throw ZAvedoException(ZAvedoFailure::credentials);
+    const LifeWatch alive = lifetime_.watch();
+    client();
+    auto api = api_;
+    const QString token = co_await api->login(email, password);
+    if (!alive || disposed_) co_return;
+    const QString panel = config_.identity();
+    auto store = store_;
+    try {
+      co_await storage([store, rememberPassword, panel, email, password]() -> QCoro::Task<void> {
+        if (rememberPassword) {
+          co_await store->writeRememberedLogin(panel, email.trimmed(), password);
+        } else {
+          co_await store->deleteRememberedLogin();
+        }
+      });
+    } catch (...) {
+      if (alive) error_ = ZAvedoFailure::storage;
+    }
+    if (!alive || disposed_) co_return;
+    const std::optional<ZAvedoFailure> rememberError = error_;
+    co_await acceptSession(email, token);
+    if (alive && !error_ && rememberError) error_ = rememberError;
+  });
+}
+
+QCoro::Task<void> ZAvedoController::acceptSession(QString email, QString authorization) {
+  if (disposed_) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  auto session = std::make_shared<ZAvedoSession>();
+  session->panel = config_.identity();
+  session->email = email.trimmed();
+  session->authorization = authorization;
+  session->profileId = profiles_->reserveId();
+  const QString text = session->encode();
+  auto store = store_;
+  try {
+    co_await storage([store, text]() -> QCoro::Task<void> { co_await store->writeSession(text); });
+  } catch (...) {
+    throw ZAvedoException(ZAvedoFailure::storage);
+  }
+  if (!alive || disposed_) co_return;
+  session_ = session;
+  co_await refreshNow();
+}
+
+QCoro::Task<std::optional<ZAvedoRememberedLogin>> ZAvedoController::readRememberedLogin() {
+  if (disposed_ || !config_.isConfigured()) co_return std::nullopt;
+  const LifeWatch alive = lifetime_.watch();
+  const QString panel = config_.identity();
+  auto store = store_;
+  std::optional<ZAvedoRememberedLogin> found;
+  try {
+    co_await drainStorage();
+    found = co_await store->readRememberedLogin(panel);
+  } catch (...) {
+    throw ZAvedoException(ZAvedoFailure::storage);
+  }
+  if (!alive || disposed_ || config_.identity() != panel) co_return std::nullopt;
+  co_return found;
+}
+
+QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> data, std::optional<Json> query, bool replaySafe) {
+  const SessionPtr session = session_;
+  if (!session || disposed_) throw ZAvedoException(ZAvedoFailure::unauthorized);
+  const bool userConfig = path == QLatin1String("user/comm/config") && !data;
+  if (userConfig && userConfigCache_ && userConfigCache_->first.secsTo(appClock().now()) < kUserConfigCacheSeconds) {
+    co_return userConfigCache_->second;
+  }
+  client();
+  auto api = api_;
+  const LifeWatch alive = lifetime_.watch();
+  ++pendingRequests_;
+  struct Done {
+    ZAvedoController* self;
+    LifeWatch alive;
+    ~Done() {
+      if (!alive) return;
+      --self->pendingRequests_;
+      self->applyPendingRemoteConfig();
+    }
+  } done{this, alive};
+  try {
+    Json answer = co_await api->request(path, data, session->authorization, query, replaySafe);
+    if (!current(session, alive)) throw ZAvedoException(ZAvedoFailure::unauthorized);
+    if (userConfig) userConfigCache_ = std::make_pair(appClock().now(), answer);
+    co_return answer;
+  } catch (const ZAvedoException& e) {
+    if (e.failure() != ZAvedoFailure::unauthorized || !current(session, alive)) throw;
+  }
+  error_ = ZAvedoFailure::unauthorized;
+  errorMessage_.reset();
+  co_await clearSession();
+  if (alive) notify();
+  throw ZAvedoException(ZAvedoFailure::unauthorized);
+}
+
+bool ZAvedoController::applyRemoteConfig(const ZAvedoConfig& config) {
+  if (disposed_ || config.identity() != config_.identity()) return false;
+  if (busy_ || pendingRequests_ > 0) {
+    pendingRemoteConfig_ = config;
+    return false;
+  }
+  if (config.website == config_.website && config.telegramGroup == config_.telegramGroup &&
+      config.subscriptionFlag == config_.subscriptionFlag && config.extensions.dump() == config_.extensions.dump()) {
+    return true;
+  }
+  if (api_) api_->close();
+  api_.reset();
+  userConfigCache_.reset();
+  config_ = config;
+  notify();
+  return true;
+}
+
+void ZAvedoController::applyPendingRemoteConfig() {
+  if (!pendingRemoteConfig_ || busy_ || pendingRequests_ > 0 || disposed_) return;
+  const ZAvedoConfig next = *std::exchange(pendingRemoteConfig_, std::nullopt);
+  applyRemoteConfig(next);
+}
+
+void ZAvedoController::finishInitialization(std::optional<ZAvedoFailure> error) {
+  if (disposed_) return;
+  initializing_ = false;
+  if (error) error_ = error;
+  notify();
+}
+
+}  // namespace veldra

@@ -1,0 +1,112 @@
+#pragma once
+// The one owner of the panel account state in panel mode: configuration in force, session,
+// last subscription, whether the managed profile is usable, and the last failure. User
+// actions run one at a time in arrival order (a sign-out that arrives during a refresh waits
+// for it and then runs); every step that waits re-checks that the controller is not disposed
+// and still holds the session it started with.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/async.h"
+#include "base/completion.h"
+#include "base/json.h"
+#include "base/subscription.h"
+#include "panel/zavedo_api.h"
+#include "panel/zavedo_profiles.h"
+#include "panel/zavedo_store.h"
+
+namespace veldra {
+
+class ZAvedoController {
+ public:
+  using SessionPtr = std::shared_ptr<const ZAvedoSession>;
+
+  // `client` is shared by every API object the controller makes (tests give one that trusts
+  // their certificate authority); none makes one per configuration.
+  ZAvedoController(ZAvedoConfig config, std::shared_ptr<ZAvedoManagedProfiles> profiles,
+                   std::shared_ptr<SecureZAvedoStore> store, std::shared_ptr<ZAvedoHttpClient> client = nullptr);
+  ~ZAvedoController();
+  ZAvedoController(const ZAvedoController&) = delete;
+  ZAvedoController& operator=(const ZAvedoController&) = delete;
+
+  // Called synchronously after every change (never after dispose).
+  Subscription listen(std::function<void()> listener);
+
+  QCoro::Task<void> initialize();
+  QCoro::Task<void> refresh();
+  QCoro::Task<void> login(QString email, QString password, bool rememberPassword);
+  QCoro::Task<void> logout();
+  QCoro::Task<Json> request(QString path, std::optional<Json> data = std::nullopt, std::optional<Json> query = std::nullopt,
+                            bool replaySafe = false);
+  QCoro::Task<std::optional<ZAvedoRememberedLogin>> readRememberedLogin();
+  bool applyRemoteConfig(const ZAvedoConfig& config);
+  void finishInitialization(std::optional<ZAvedoFailure> error = std::nullopt);
+  void dispose();
+
+  const ZAvedoConfig& config() const { return config_; }
+  SessionPtr session() const { return session_; }
+  const std::optional<ZAvedoSubscription>& subscription() const { return subscription_; }
+  const std::optional<QDateTime>& refreshedAt() const { return subscriptionUpdatedAt_; }
+  bool profileReady() const { return profileReady_; }
+  bool usingSavedProfile() const { return usingSavedProfile_; }
+  bool initializing() const { return initializing_; }
+  bool busy() const { return busy_; }
+  bool disposed() const { return disposed_; }
+  std::optional<ZAvedoFailure> failure() const { return error_; }
+  const std::optional<QString>& failureMessage() const { return errorMessage_; }
+  int pendingRequests() const { return pendingRequests_; }
+  // Runs that wait for the one in progress.
+  std::size_t queuedRuns() const { return queue_->waiting(); }
+  SecureZAvedoStore& store() { return *store_; }
+
+ private:
+  // `joinable`: an action that may be skipped when another run is busy (the automatic and
+  // repeated subscription refresh); user actions always wait their turn.
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, bool joinable = false);
+  QCoro::Task<void> refreshNow();
+  QCoro::Task<void> clearSession();
+  QCoro::Task<void> acceptSession(QString email, QString authorization);
+  QCoro::Task<bool> cachedProfileAvailable(qint64 profileId);
+  QCoro::Task<void> storage(std::function<QCoro::Task<void>()> action);
+  QCoro::Task<void> drainStorage();
+  void saveSubscription(SessionPtr session, ZAvedoSubscription subscription);
+  void applyPendingRemoteConfig();
+  ZAvedoHttpApi& client();
+  void notify();
+  bool current(const SessionPtr& started, const LifeWatch& alive) const {
+    return alive && !disposed_ && session_ == started;
+  }
+
+  ZAvedoConfig config_;
+  std::shared_ptr<ZAvedoManagedProfiles> profiles_;
+  std::shared_ptr<SecureZAvedoStore> store_;
+  std::shared_ptr<ZAvedoHttpClient> sharedClient_;
+  std::shared_ptr<ZAvedoHttpApi> api_;
+  SessionPtr session_;
+  std::optional<ZAvedoSubscription> subscription_;
+  std::optional<QDateTime> subscriptionUpdatedAt_;
+  bool profileReady_ = false;
+  bool usingSavedProfile_ = false;
+  bool initializing_ = true;
+  bool busy_ = false;
+  bool disposed_ = false;
+  std::optional<ZAvedoFailure> error_;
+  std::optional<QString> errorMessage_;
+  int pendingRequests_ = 0;
+  std::optional<ZAvedoConfig> pendingRemoteConfig_;
+  std::optional<Completion<>> profileSync_;
+  Completion<> storageTail_ = Completion<>::ready();
+  std::optional<std::pair<QDateTime, Json>> userConfigCache_;
+  std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
+  Broadcast<int> changes_;
+  Lifetime lifetime_;
+};
+
+}  // namespace veldra

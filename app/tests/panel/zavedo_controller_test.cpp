@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <set>
+
+#include "base/local_config_encryption.h"
+#include "panel/zavedo_controller.h"
+#include "panel/zavedo_test_panel.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+using test::PanelFault;
+using test::TestPanel;
+
+class ControllerFixedKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x07'); }
+};
+
+// Records what the controller asks of the managed profile; the real profile service has its
+// own tests.
+class RecordingProfiles : public ZAvedoManagedProfiles {
+ public:
+  qint64 reserveId() override { return ++lastId; }
+  bool exists(qint64 id) const override { return present.contains(id); }
+  QCoro::Task<bool> canUseCached(qint64 id) override { co_return present.contains(id); }
+  QCoro::Task<void> sync(qint64 id, QUrl uri, QString) override {
+    synced.push_back(uri);
+    if (failSync) throw ZAvedoProfileSyncException(QStringLiteral("Subscription has no proxies"), present.contains(id));
+    present.insert(id);
+    co_return;
+  }
+  QCoro::Task<void> remove(qint64 id) override {
+    removed.push_back(id);
+    present.erase(id);
+    co_return;
+  }
+  qint64 lastId = 100;
+  std::set<qint64> present;
+  std::vector<QUrl> synced;
+  std::vector<qint64> removed;
+  bool failSync = false;
+};
+
+struct ControllerRig {
+  explicit ControllerRig(TestPanel& panel) {
+    LocalConfigEncryption::installKeyLoader(std::make_shared<ControllerFixedKey>());
+    config = ZAvedoConfig::fromJson(panel.configDocument());
+    config.baseUrl = panel.base(0);
+    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName)));
+  }
+  std::unique_ptr<ZAvedoController> make() {
+    auto c = std::make_unique<ZAvedoController>(config, profiles, std::make_shared<SecureZAvedoStore>(secrets, nullptr));
+    test::runSync(c->initialize());
+    c->finishInitialization();
+    return c;
+  }
+  QTemporaryDir dir;
+  ZAvedoConfig config;
+  std::shared_ptr<ZAvedoSealedFileSecretStore> secrets;
+  std::shared_ptr<RecordingProfiles> profiles = std::make_shared<RecordingProfiles>();
+};
+
+TEST(ZAvedoControllerTest, SignInRestoreAfterRestartAndUnauthorizedSignsOut) {
+  TestPanel panel(1);
+  ControllerRig rig(panel);
+  {
+    auto c = rig.make();
+    test::runSync(c->login(QStringLiteral(" user@example.com "), QStringLiteral("secret"), true));
+    ASSERT_TRUE(c->session()) << (c->failure() ? wireName(*c->failure()).data() : "");
+    EXPECT_FALSE(c->failure().has_value());
+    EXPECT_EQ(c->session()->email, "user@example.com");
+    EXPECT_TRUE(c->profileReady());
+    ASSERT_EQ(rig.profiles->synced.size(), 1u);
+    EXPECT_TRUE(rig.profiles->synced[0].toString().contains(QString::fromLatin1(TestPanel::kToken)));
+    EXPECT_EQ(test::runSync(c->readRememberedLogin())->password, "secret");
+  }
+  // A new controller over the same store restores the session with its snapshot.
+  auto c = rig.make();
+  ASSERT_TRUE(c->session());
+  EXPECT_EQ(c->session()->profileId, rig.profiles->lastId);
+  ASSERT_TRUE(c->subscription().has_value());
+  EXPECT_EQ(c->subscription()->planName, "Basic");
+  EXPECT_TRUE(c->profileReady());
+
+  panel.setFault(0, PanelFault::unauthorized);
+  test::runSync(c->refresh());
+  EXPECT_FALSE(c->session());
+  EXPECT_EQ(c->failure(), ZAvedoFailure::unauthorized);
+  EXPECT_FALSE(c->profileReady());
+  EXPECT_EQ(rig.profiles->removed, (std::vector<qint64>{rig.profiles->lastId}));
+  EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
+  // Sign-out and expiry keep the remembered sign-in.
+  EXPECT_TRUE(test::runSync(c->readRememberedLogin()).has_value());
+}
+
+TEST(ZAvedoControllerTest, SignOutDuringAnAutomaticRefreshIsQueuedNotDropped) {
+  TestPanel panel(1);
+  panel.setSlowMs(400);
+  ControllerRig rig(panel);
+  auto c = rig.make();
+  test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  ASSERT_TRUE(c->session());
+  const qint64 id = c->session()->profileId;
+
+  panel.setFault(0, PanelFault::slow);
+  std::vector<bool> busySeen;
+  Subscription watch = c->listen([&] { busySeen.push_back(c->busy()); });
+  auto refreshing = c->refresh();
+  ASSERT_TRUE(c->busy());
+  auto signingOut = c->logout();
+  EXPECT_EQ(c->queuedRuns(), 1u);
+  // A second automatic refresh joins the running one instead of queueing.
+  auto again = c->refresh();
+  EXPECT_EQ(c->queuedRuns(), 1u);
+  test::runSync(std::move(again));
+  test::runSync(std::move(signingOut));
+  test::runSync(std::move(refreshing));
+
+  EXPECT_FALSE(c->session());
+  EXPECT_FALSE(c->busy());
+  EXPECT_FALSE(c->profileReady());
+  EXPECT_EQ(rig.profiles->removed, (std::vector<qint64>{id}));
+  EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
+  // Two runs, one after the other: the refresh, then the sign-out.
+  int runsStarted = 0;
+  for (std::size_t i = 0; i < busySeen.size(); ++i) runsStarted += busySeen[i] && (i == 0 || !busySeen[i - 1]);
+  EXPECT_EQ(runsStarted, 2);
+}
+
+TEST(ZAvedoControllerTest, SignInFailureKinds) {
+  struct Case {
+    const char* name;
+    PanelFault fault;
+    const char* email;
+    const char* password;
+    ZAvedoFailure expected;
+    std::optional<QString> message;
+  };
+  const Case cases[] = {
+      {"blank email", PanelFault::none, "  ", "secret", ZAvedoFailure::credentials, std::nullopt},
+      {"wrong password", PanelFault::none, "user@example.com", "nope", ZAvedoFailure::credentials,
+       QStringLiteral("Incorrect email or password")},
+      {"401", PanelFault::unauthorized, "user@example.com", "secret", ZAvedoFailure::credentials, std::nullopt},
+      {"malformed", PanelFault::malformed, "user@example.com", "secret", ZAvedoFailure::response, std::nullopt},
+      {"server error", PanelFault::serverError, "user@example.com", "secret", ZAvedoFailure::response,
+       QStringLiteral("Internal error")},
+      {"down", PanelFault::down, "user@example.com", "secret", ZAvedoFailure::network, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestPanel panel(1);
+    ControllerRig rig(panel);
+    panel.setFault(0, k.fault);
+    auto c = rig.make();
+    test::runSync(c->login(QString::fromLatin1(k.email), QString::fromLatin1(k.password), true));
+    EXPECT_FALSE(c->session());
+    EXPECT_EQ(c->failure(), k.expected);
+    EXPECT_EQ(c->failureMessage(), k.message);
+    EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoRememberedLoginKey))).has_value());
+  }
+}
+
+TEST(ZAvedoControllerTest, BrokenSubscriptionImportKeepsTheSavedProfileAndInactivePlanRemovesIt) {
+  TestPanel panel(1);
+  ControllerRig rig(panel);
+  auto c = rig.make();
+  test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  ASSERT_TRUE(c->profileReady());
+
+  rig.profiles->failSync = true;
+  test::runSync(c->refresh());
+  EXPECT_EQ(c->failure(), ZAvedoFailure::profile);
+  EXPECT_TRUE(c->profileReady());
+  EXPECT_TRUE(c->usingSavedProfile());
+
+  rig.profiles->failSync = false;
+  panel.setSubscription(Json{{"plan_id", 1}, {"u", 10}, {"d", 0}, {"transfer_enable", 5}, {"expired_at", nullptr}, {"subscribe_url", "https://x.example/s"}});
+  test::runSync(c->refresh());
+  EXPECT_FALSE(c->failure().has_value());
+  EXPECT_EQ(c->subscription()->statusAt(appClock().now()), ZAvedoSubscriptionStatus::exhausted);
+  EXPECT_FALSE(c->profileReady());
+  EXPECT_EQ(rig.profiles->removed.size(), 1u);
+  EXPECT_TRUE(c->session());
+}
+
+TEST(ZAvedoControllerTest, RemoteConfigurationWaitsForTheRequestInFlight) {
+  TestPanel panel(1);
+  ControllerRig rig(panel);
+  auto c = rig.make();
+  test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+
+  ZAvedoConfig other = c->config();
+  other.baseUrl = QStringLiteral("https://elsewhere.example");
+  EXPECT_FALSE(c->applyRemoteConfig(other));
+
+  ZAvedoConfig named = c->config();
+  named.name = QStringLiteral("Renamed");
+  EXPECT_TRUE(c->applyRemoteConfig(named));
+  EXPECT_EQ(c->config().name, "Test Panel") << "a change of name alone keeps the configuration";
+
+  ZAvedoConfig site = c->config();
+  site.website = QStringLiteral("https://site.example");
+  auto inFlight = c->request(QStringLiteral("user/order/fetch"), std::nullopt, std::nullopt, true);
+  EXPECT_EQ(c->pendingRequests(), 1);
+  EXPECT_FALSE(c->applyRemoteConfig(site));
+  EXPECT_TRUE(c->config().website.isEmpty());
+  test::runSync(std::move(inFlight));
+  EXPECT_EQ(c->pendingRequests(), 0);
+  EXPECT_EQ(c->config().website, "https://site.example");
+}
+
+}  // namespace
+}  // namespace veldra
