@@ -103,7 +103,7 @@ TEST(HostileInput, YamlReaderFaults) {
     try {
       const Json got = loadPlainYaml(c.yaml);
       EXPECT_EQ(dumpJson(got), dumpJson(*c.expected));
-      if (got["v"].is_number_float()) EXPECT_EQ(std::signbit(got["v"].get<double>()), std::signbit((*c.expected)["v"].get<double>()));
+      if (got.contains("v") && got["v"].is_number_float()) EXPECT_EQ(std::signbit(got["v"].get<double>()), std::signbit((*c.expected)["v"].get<double>()));
     } catch (const YamlException& e) {
       ADD_FAILURE() << e.what();
     }
