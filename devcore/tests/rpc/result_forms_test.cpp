@@ -5,6 +5,8 @@
 
 #include "core/core_handler.h"
 #include "core_rig.h"
+#include "models/core_messages.h"
+#include "models/network_probe.h"
 
 namespace veldra::devtest {
 namespace {
@@ -68,6 +70,57 @@ TEST(DevCoreResultFormsTest, QueriesAnswerInTheirTypedForms) {
   const QString built = test::runSync(core.buildProfile({profile, ""}));
   EXPECT_TRUE(rig.spill->isSpillPath(built));
   test::runSync(rig.spill->readSpilledText(built));
+}
+
+// The methods that reach out over HTTP, against a local server: each answers its form.
+TEST(DevCoreResultFormsTest, HttpBackedMethodsAnswerInTheirTypedForms) {
+  LocalHttp http;
+  http.routes["/api"] = {200, "X-Seen: yes\r\n", "{}"};
+  http.routes["/generate_204"] = {204, {}, {}};
+  http.routes["/ip"] = {200, {}, "{\"ip\":\"203.0.113.7\"}"};
+  http.routes["/sub"] = {200, {}, "proxies:\n  - {name: r1, type: ss}\n  - {name: r2, type: ss}\n"};
+  http.routes["/domains.txt"] = {200, {}, "a.test\n+.b.test\n"};
+  CoreRig rig({"--service-url=google=" + http.url("/ip")});
+  RigBackedHandler core(rig);
+
+  const Json answer = test::runSync(core.clientRequest({{"url", http.url("/api").toStdString()}}));
+  ASSERT_TRUE(answer.is_object());
+  EXPECT_EQ(answer["status"], 200);
+  EXPECT_EQ(answer["headers"]["x-seen"], Json::array({"yes"}));
+
+  EXPECT_EQ(test::runSync(core.compileRuleSet("d1", http.url("/domains.txt"))),
+            std::pair(RuleProviderBehavior::domain, RuleProviderFormat::text));
+
+  rig.setup(QStringLiteral("proxy-providers:\n  remote: {type: http, url: \"%1\"}\n"
+                           "proxy-groups:\n  - {name: G, type: select, proxies: [DIRECT], use: [remote]}\n")
+                .arg(http.url("/sub"))
+                .toUtf8());
+  // A command answers nothing; the typed call reads that as done.
+  EXPECT_TRUE(rig.call(CoreMethod::providerUpdate, {{"name", "remote"}}).is_null());
+  test::runSync(core.updateExternalProvider("remote"));
+  const auto remote = test::runSync(core.getExternalProvider("remote"));
+  ASSERT_TRUE(remote.has_value());
+  EXPECT_EQ(remote->count, 2);
+
+  const Delay delay = test::runSync(core.testDelay("DIRECT", http.url("/generate_204"), 3000));
+  EXPECT_EQ(delay.name, "DIRECT");
+  ASSERT_TRUE(delay.value.has_value());
+  EXPECT_GE(*delay.value, 1);
+  OutboundIpParams ip;
+  ip.proxyName = "DIRECT";
+  ip.urls = {http.url("/ip")};
+  ip.timeout = 2000;
+  const OutboundIpResult outbound = test::runSync(core.outboundIp(ip));
+  EXPECT_EQ(outbound.url, http.url("/ip"));
+  EXPECT_EQ(outbound.body, "{\"ip\":\"203.0.113.7\"}");
+  ServiceCheckParams services;
+  services.proxyName = "DIRECT";
+  services.names = {"google"};
+  services.timeout = 2000;
+  const QList<ServiceCheckItem> items = test::runSync(core.serviceCheck(services));
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].name, "google");
+  EXPECT_EQ(items[0].status, "available");
 }
 
 }  // namespace
