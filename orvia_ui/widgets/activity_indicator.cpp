@@ -70,7 +70,7 @@ QColor ActivityIndicator::effectiveColor() const {
 double ActivityIndicator::rise() const {
   if (AnimationSwitch::animationsDisabled() || riseDone_) return 1.0;
   if (!riseStart_) return 0.0;
-  const Duration e = loop_->isRunning() ? frameClockFor(this).currentFrameTime() - *riseStart_ : Duration::zero();
+  const Duration e = loop_->isRunning() ? loop_->clock().currentFrameTime() - *riseStart_ : Duration::zero();
   if (e >= kRiseDuration) return 1.0;
   return curves::easeOutCubic().transform(std::max(0.0, toSeconds(e) / toSeconds(kRiseDuration)));
 }
@@ -91,7 +91,7 @@ void ActivityIndicator::hideEvent(QHideEvent*) { loop_->setRunning(false); }
 
 void ActivityIndicator::onTick() {
   if (relay_ && !riseDone_ && riseStart_ &&
-      frameClockFor(this).currentFrameTime() - *riseStart_ >= kRiseDuration) {
+      loop_->clock().currentFrameTime() - *riseStart_ >= kRiseDuration) {
     riseDone_ = true;
   }
   update();
@@ -108,7 +108,7 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
     return;
   }
   // The rise starts on the first paint of the relay.
-  if (!riseStart_) riseStart_ = frameClockFor(this).currentFrameTime();
+  if (!riseStart_) riseStart_ = loop_->clock().currentFrameTime();
   paintRelayIndicator(p, QSizeF(edge, edge), loop_->value(), rise(), presence(), effectiveColor(), calm);
 }
 

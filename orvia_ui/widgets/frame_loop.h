@@ -29,6 +29,7 @@ class FrameLoop {
   void setRunning(bool running);
   bool isRunning() const { return ticker_->isActive(); }
   Duration period() const { return period_; }
+  FrameClock& clock() const { return *clock_; }
   // The phase 0..1 at the clock's current frame time.
   double value() const;
 
