@@ -83,6 +83,7 @@ class NullStatus : public QWidget {
   void setAction(QWidget* action);
 
   EmptyIllustration* illustration() const { return picture_; }
+  const std::optional<QString>& title() const { return title_; }
   // The delays at which the present elements enter, top to bottom.
   std::vector<Duration> enterDelays() const;
   // The gap under the picture: 16, or 12 on a screen less than 560 high.
