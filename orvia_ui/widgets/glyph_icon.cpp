@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/icons/glyph_raster_cache.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/widgets/frame_loop.h"
@@ -92,8 +93,13 @@ void GlyphIcon::paintEvent(QPaintEvent*) {
   const double edge = effectiveSize();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool mirrored = glyph_->matchTextDirection && layoutDirection() == Qt::RightToLeft;
+  // At rest the icon is blitted from the raster cache; moving icons paint directly.
+  if (!mirrored && scale_ == 1.0 && !isAnimating() &&
+      paintGlyphCached(p, QPointF((width() - edge) / 2.0, (height() - edge) / 2.0), edge, painter()))
+    return;
   p.translate(width() / 2.0, height() / 2.0);
-  if (glyph_->matchTextDirection && layoutDirection() == Qt::RightToLeft) p.scale(-1, 1);
+  if (mirrored) p.scale(-1, 1);
   if (scale_ != 1.0) p.scale(scale_, scale_);
   p.translate(-edge / 2.0, -edge / 2.0);
   painter().paint(p, QSizeF(edge, edge));
@@ -120,6 +126,8 @@ AnimatedGlyph::~AnimatedGlyph() {
   pop_.reset();
   fill_.reset();
 }
+
+bool AnimatedGlyph::isAnimating() const { return fill_->isAnimating() || pop_->isAnimating(); }
 
 double AnimatedGlyph::curvedFill() const { return glyphFillCurve().transform(fill_->value()); }
 

@@ -37,6 +37,8 @@ class GlyphIcon : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Moving icons skip the raster cache (every frame would be a new entry).
+  virtual bool isAnimating() const { return false; }
 
  private:
   GlyphPtr glyph_;
@@ -62,6 +64,9 @@ class AnimatedGlyph : public GlyphIcon {
   void setSelected(bool selected);
   double curvedFill() const;
   double popScale() const;
+
+ protected:
+  bool isAnimating() const override;
 
  private:
   void sync();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/icons/glyph_raster_cache.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/indicators/indicator_painters.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -268,6 +269,49 @@ TEST(GlyphWidgets, CaptionIconUsesTheIconThemeElseOnSurface) {
   QWidget bare;
   CaptionIcon lone(CaptionGlyph::minimize, &bare);
   EXPECT_EQ(lone.effectiveColor(), Theme::of(WidgetThemeContext(&lone))->colorScheme().onSurface.toQColor());
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// Icons at rest come from the raster cache and look the same as painted directly.
+TEST(GlyphWidgets, RestingIconsAreBlittedFromTheRasterCacheLikeDirectPainting) {
+  for (const double dpr : {1.0, 2.0}) {
+    clearGlyphRasterCache();
+    QWidget page;
+    page.resize(40, 40);
+    auto* icon = new GlyphIcon(Glyphs::globe(), &page);
+    icon->setColor(QColor(20, 90, 160));
+    icon->setFill(0.5);
+    icon->setGeometry(8, 8, 24, 24);
+    QImage viaWidget(int(40 * dpr), int(40 * dpr), QImage::Format_ARGB32_Premultiplied);
+    viaWidget.setDevicePixelRatio(dpr);
+    viaWidget.fill(Qt::white);
+    page.render(&viaWidget, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(glyphRasterCacheSize(), 1) << dpr;
+    QImage direct(viaWidget.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.setDevicePixelRatio(dpr);
+    direct.fill(Qt::white);
+    {
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(8, 8);
+      paintGlyph(p, QSizeF(24, 24), *Glyphs::globe(), 0.5, QColor(20, 90, 160));
+    }
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+      for (int x = 0; x < direct.width(); ++x) {
+        const QRgb a = viaWidget.pixel(x, y), b = direct.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 2) << dpr;
+    page.render(&viaWidget, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(glyphRasterCacheSize(), 1) << dpr;  // served again, not re-made
+  }
 }
 
 }  // namespace
