@@ -298,11 +298,13 @@ void NullStatus::paintEvent(QPaintEvent*) {
 
 // ---- NullStatusSwitcher
 
-NullStatusSwitcher::NullStatusSwitcher(bool isLoading, bool holdsArrival, Views views, QWidget* parent)
+NullStatusSwitcher::NullStatusSwitcher(State state, bool holdsArrival, Views views, QWidget* parent)
     : QWidget(parent),
-      isLoading_(isLoading),
+      isLoading_(state.isLoading),
+      isEmpty_(state.isEmpty),
+      isFiltered_(state.isFiltered),
       holdsArrival_(holdsArrival),
-      loaded_(!isLoading),
+      loaded_(!state.isLoading),
       showsLoadingStatus_(!holdsArrival),
       views_(views) {
   fader_ = new FadeSwitcher(

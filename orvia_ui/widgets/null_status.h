@@ -46,6 +46,9 @@ class EmptyIllustration : public QWidget {
   IllustrationEntrance entrance() const { return entrance_; }
   double progress() const { return controller_->value(); }
   QColor effectiveColor() const;
+  // Content that arrives with its page (a route still coming in) shows at rest, without its
+  // own entrance; call before the first show.
+  void skipEntrance() { entranceDecided_ = true; }
   // The fade and offset of NullStatus's own entrance of this element.
   void setEnterPose(double opacity, double offsetY);
 
@@ -89,6 +92,11 @@ class NullStatus : public QWidget {
   // The gap under the picture: 16, or 12 on a screen less than 560 high.
   double titleGap() const;
   bool isEntering() const { return controller_->isAnimating(); }
+  // Shows at rest without the element entrances (content arriving with its page).
+  void skipEntrance() {
+    entranceDecided_ = true;
+    picture_->skipEntrance();
+  }
 
   QSize sizeHint() const override;
 
@@ -131,7 +139,12 @@ class NullStatusSwitcher : public QWidget {
   };
 
   // The views are re-parented into the switcher, which owns them from then on.
-  NullStatusSwitcher(bool isLoading, bool holdsArrival, Views views, QWidget* parent = nullptr);
+  struct State {
+    bool isLoading = false;
+    bool isEmpty = false;
+    bool isFiltered = false;
+  };
+  NullStatusSwitcher(State state, bool holdsArrival, Views views, QWidget* parent = nullptr);
   ~NullStatusSwitcher() override;
 
   void setState(bool isLoading, bool isEmpty, bool isFiltered);

@@ -44,7 +44,7 @@ struct SwitcherRig {
     loading = new ActivityIndicator(true);
     empty = new NullStatus(Illustration{searchIllustrationGlyph(), false});
     content = new QWidget;
-    switcher = new NullStatusSwitcher(isLoading, holdsArrival, {loading, empty, content}, &host);
+    switcher = new NullStatusSwitcher({.isLoading = isLoading}, holdsArrival, {loading, empty, content}, &host);
     host.setChild(switcher);
     host.show();
   }
@@ -168,6 +168,19 @@ TEST(NullStatusSwitcher, WithAnimationsDisabledTheViewsSwapAtOnce) {
   EXPECT_FALSE(rig.switcher->fader()->isSwitching());
   EXPECT_TRUE(rig.empty->isVisible());
   EXPECT_FALSE(rig.clock.frameRequested());
+}
+
+TEST(NullStatusSwitcher, CreatedLoadedShowsItsSlotAtOnce) {
+  const ScopedAnimationsDisabled enabled(false);
+  FakeFrameClock clock;
+  FrameClockOverride installed(clock);
+  QWidget host;
+  auto* empty = new QWidget;
+  NullStatusSwitcher s({.isLoading = false, .isEmpty = true}, true, {new QWidget, empty, new QWidget}, &host);
+  EXPECT_EQ(s.slot(), NullStatusSlot::empty);
+  EXPECT_EQ(s.fader()->current(), empty);
+  EXPECT_FALSE(s.fader()->isSwitching());
+  EXPECT_FALSE(clock.frameRequested());  // loaded already: no loading timer
 }
 
 TEST(NullStatusSwitcher, ANewViewForTheShownSlotReplacesItWithoutATransition) {
