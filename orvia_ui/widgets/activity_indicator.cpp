@@ -70,7 +70,8 @@ QColor ActivityIndicator::effectiveColor() const {
 double ActivityIndicator::rise() const {
   if (AnimationSwitch::animationsDisabled() || riseDone_) return 1.0;
   if (!riseStart_) return 0.0;
-  const Duration e = loop_->isRunning() ? loop_->clock().currentFrameTime() - *riseStart_ : Duration::zero();
+  // From the clock, so a relay painted from a render (a fading slot) keeps rising.
+  const Duration e = loop_->clock().currentFrameTime() - *riseStart_;
   if (e >= kRiseDuration) return 1.0;
   return curves::easeOutCubic().transform(std::max(0.0, toSeconds(e) / toSeconds(kRiseDuration)));
 }
@@ -124,11 +125,12 @@ LoadingBar::LoadingBar(bool active, QWidget* parent)
                                           .reverseDuration = kLoadingBarShrink,
                                           .value = active ? 1.0 : 0.0});
   loop_ = std::make_unique<FrameLoop>(clock, kLoadingBarLoop, [this] { update(); });
-  loop_->setRunning(active);
+  loopWanted_ = active;
   listening_.add(presence_->listen([this] { update(); }));
   listening_.add(presence_->listenStatus([this](AnimationStatus status) {
     if (status == AnimationStatus::dismissed) {
-      loop_->setRunning(false);
+      loopWanted_ = false;
+      syncLoop();
       update();
     }
   }));
@@ -144,14 +146,20 @@ void LoadingBar::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
   if (active) {
-    loop_->setRunning(true);
+    loopWanted_ = true;
     presence_->forward();  // from the current height: a bar switched back grows from where it is
   } else {
     presence_->reverse();
-    if (presence_->isDismissed()) loop_->setRunning(false);
+    if (presence_->isDismissed()) loopWanted_ = false;
   }
+  syncLoop();
   update();
 }
+
+// The loop moves only while wanted and on screen: a hidden bar asks for no frames.
+void LoadingBar::syncLoop() { loop_->setRunning(loopWanted_ && isVisible()); }
+void LoadingBar::showEvent(QShowEvent*) { syncLoop(); }
+void LoadingBar::hideEvent(QHideEvent*) { syncLoop(); }
 
 double LoadingBar::heightFactor() const {
   const double v = presence_->value();
@@ -173,15 +181,19 @@ LinearProgressIndicator::LinearProgressIndicator(std::optional<double> value, QW
     : QWidget(parent), value_(value), theme_(this, [this] { update(); }) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), kLinearProgressLoop, [this] { update(); });
-  loop_->setRunning(!value_);
 }
+
+// The sweep moves only without a value and on screen: a hidden bar asks for no frames.
+void LinearProgressIndicator::syncLoop() { loop_->setRunning(!value_ && isVisible()); }
+void LinearProgressIndicator::showEvent(QShowEvent*) { syncLoop(); }
+void LinearProgressIndicator::hideEvent(QHideEvent*) { syncLoop(); }
 
 LinearProgressIndicator::~LinearProgressIndicator() { loop_.reset(); }
 
 void LinearProgressIndicator::setValue(std::optional<double> value) {
   value_ = value;
   // The sweep stops where it is for a value and resumes with none.
-  loop_->setRunning(!value_);
+  syncLoop();
   update();
 }
 

@@ -84,15 +84,20 @@ class LoadingBar : public QWidget {
   // The curved presence: the bar's height factor 0..1.
   double heightFactor() const;
   bool isHiddenBar() const { return !active_ && presence_->isDismissed(); }
-  bool isLooping() const { return loop_->isRunning(); }
+  // Whether the bar's loop is wanted (it moves only while the bar is on screen too).
+  bool isLooping() const { return loopWanted_; }
 
   QSize sizeHint() const override { return QSize(0, 3); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void syncLoop();
   bool active_;
+  bool loopWanted_ = false;
   std::unique_ptr<AnimationController> presence_;
   std::unique_ptr<FrameLoop> loop_;
   WidgetThemeContext theme_;
@@ -108,7 +113,8 @@ class LinearProgressIndicator : public QWidget {
   std::optional<double> value() const { return value_; }
   void setBackgroundColor(std::optional<QColor> color);
   void setMinHeight(double height);
-  bool isSweeping() const { return loop_->isRunning(); }
+  // Indeterminate: the sweep is wanted (it moves only while on screen).
+  bool isSweeping() const { return !value_; }
   // The accessible value: value × 100 rounded half away from zero, then "%" (not clamped).
   QString semanticsValue() const;
 
@@ -116,8 +122,11 @@ class LinearProgressIndicator : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void syncLoop();
   std::optional<double> value_;
   std::optional<QColor> background_;
   double minHeight_ = 4.0;

@@ -118,8 +118,10 @@ TEST(IndicatorWidgets, TheLoadingBarShrinksAwayAndGrowsBackFromItsHeight) {
   const ScopedAnimationsDisabled enabled(false);
   IndicatorRig rig;
   auto* bar = new LoadingBar(true, &rig.host);
+  bar->show();
   EXPECT_DOUBLE_EQ(bar->heightFactor(), 1.0);  // created active: no grow-in
   EXPECT_TRUE(bar->isLooping());
+  EXPECT_TRUE(rig.clock.frameRequested());
   bar->setActive(false);
   rig.clock.pump();
   rig.clock.pump(milliseconds(100));
@@ -143,6 +145,8 @@ TEST(IndicatorWidgets, LinearProgressStopsTheSweepForAValueAndResumesWithout) {
   IndicatorRig rig;
   auto* bar = new LinearProgressIndicator(std::nullopt, &rig.host);
   EXPECT_TRUE(bar->isSweeping());
+  EXPECT_FALSE(rig.clock.frameRequested());  // not on screen yet
+  bar->show();
   EXPECT_TRUE(rig.clock.frameRequested());
   bar->setValue(0.4);
   EXPECT_FALSE(bar->isSweeping());
@@ -150,6 +154,10 @@ TEST(IndicatorWidgets, LinearProgressStopsTheSweepForAValueAndResumesWithout) {
   EXPECT_FALSE(rig.clock.frameRequested());
   bar->setValue(std::nullopt);
   EXPECT_TRUE(bar->isSweeping());
+  EXPECT_TRUE(rig.clock.frameRequested());
+  bar->hide();
+  rig.clock.pump();
+  EXPECT_FALSE(rig.clock.frameRequested());
 }
 
 TEST(IndicatorWidgets, LinearProgressSemanticsValueRoundsHalfAwayAndIsNotClamped) {
