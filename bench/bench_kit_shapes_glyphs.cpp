@@ -1,0 +1,125 @@
+// Budgets of the kit's shapes and glyphs: a morph between two 12-vertex rounded polygons made
+// and drawn as a path every frame (the illustration's morph entrance) must stay under 50 µs;
+// painting 200 glyph icons at DPR 2 on the raster engine must stay under 2 ms, whether painted
+// straight through the glyph painter or through 200 GlyphIcon widgets rendered into an image.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/shapes/polygon_morph.h"
+#include "orvia_ui/shapes/rounded_polygon.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace {
+
+using orvia::shapes::CornerRounding;
+using orvia::shapes::Morph;
+using orvia::shapes::RoundedPolygon;
+using orvia::shapes::RoundedPolygonPtr;
+
+RoundedPolygonPtr regularTwelveGon() {
+  std::vector<double> vertices;
+  for (int i = 0; i < 12; ++i) {
+    const double a = 2 * M_PI * i / 12;
+    vertices.push_back(0.5 + 0.5 * std::cos(a));
+    vertices.push_back(0.5 + 0.5 * std::sin(a));
+  }
+  return RoundedPolygon::fromVertices(vertices, std::nullopt, RoundedPolygon::kUnsetCenter,
+                                      RoundedPolygon::kUnsetCenter, CornerRounding{0.1, 0.0});
+}
+
+// Matching and drawing: the worst case, a morph whose end shape changes every frame.
+void BM_MorphTwelveVerticesMatchedAndDrawnPerFrame(benchmark::State& state) {
+  const RoundedPolygonPtr a = regularTwelveGon();
+  const RoundedPolygonPtr b = RoundedPolygon::star(6);  // 6 outer and 6 inner vertices
+  double t = 0;
+  for (auto _ : state) {
+    const Morph morph(*a, *b);
+    QPainterPath path = morph.toPath(t);
+    benchmark::DoNotOptimize(path);
+    t = std::fmod(t + 0.013, 1.0);
+  }
+}
+BENCHMARK(BM_MorphTwelveVerticesMatchedAndDrawnPerFrame)->Unit(benchmark::kMicrosecond);
+
+// The usual frame: the match made once, the outline built at the frame's progress.
+void BM_MorphTwelveVerticesPathPerFrame(benchmark::State& state) {
+  const Morph morph(*regularTwelveGon(), *RoundedPolygon::star(6));
+  double t = 0;
+  for (auto _ : state) {
+    QPainterPath path = morph.toPath(t);
+    benchmark::DoNotOptimize(path);
+    t = std::fmod(t + 0.013, 1.0);
+  }
+}
+BENCHMARK(BM_MorphTwelveVerticesPathPerFrame)->Unit(benchmark::kMicrosecond);
+
+const std::vector<orvia::GlyphPtr>& benchGlyphs() {
+  using orvia::Glyphs;
+  static const std::vector<orvia::GlyphPtr> glyphs{Glyphs::check(), Glyphs::search(), Glyphs::pin(),   Glyphs::globe(),
+                                                   Glyphs::graph(), Glyphs::clock(),  Glyphs::inbox(), Glyphs::bolt(),
+                                                   Glyphs::heart(), Glyphs::info()};
+  return glyphs;
+}
+
+// 200 icons of 24 px in a 20 × 10 grid at DPR 2 in an opaque colour.
+void BM_Paint200GlyphsDpr2(benchmark::State& state) {
+  QImage image(20 * 32 * 2, 10 * 32 * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2.0);
+  const auto& glyphs = benchGlyphs();
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 200; ++i) {
+      p.save();
+      p.translate((i % 20) * 32 + 4, (i / 20) * 32 + 4);
+      const double fill = state.range(0) < 0 ? (i % 3) * 0.5 : state.range(0) / 2.0;
+      orvia::paintGlyph(p, QSizeF(24, 24), *glyphs[static_cast<std::size_t>(i) % glyphs.size()], fill,
+                        QColor(40, 60, 90));
+      p.restore();
+    }
+  }
+}
+// Argument: -1 mixed fills, else the fill × 2 (0, 0.5, 1).
+BENCHMARK(BM_Paint200GlyphsDpr2)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same through the widgets: 200 GlyphIcon children rendered into an image at DPR 2.
+void BM_Render200GlyphIconWidgetsDpr2(benchmark::State& state) {
+  QWidget page;
+  page.resize(20 * 32, 10 * 32);
+  const auto& glyphs = benchGlyphs();
+  for (int i = 0; i < 200; ++i) {
+    auto* icon = new orvia::GlyphIcon(glyphs[static_cast<std::size_t>(i) % glyphs.size()], &page);
+    icon->setFill((i % 3) * 0.5);
+    icon->setColor(QColor(40, 60, 90));
+    icon->setGeometry((i % 20) * 32 + 4, (i / 20) * 32 + 4, 24, 24);
+  }
+  QImage image(20 * 32 * 2, 10 * 32 * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2.0);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    page.render(&image);
+  }
+}
+BENCHMARK(BM_Render200GlyphIconWidgetsDpr2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"), nullptr};
+  int qtArgc = 3;
+  QApplication app(qtArgc, qtArgs.data());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

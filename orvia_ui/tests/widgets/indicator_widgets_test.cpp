@@ -1,0 +1,326 @@
+// The indicator and glyph widgets on a fake frame clock: phase-locked loops, calm forms with
+// animations disabled (and then no frames), the loading bar's presence, linear progress
+// switching between sweep and value, skeleton pills in phase, icon-theme defaults, the
+// animated glyph's fill and pop, and the expand icon's half turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "orvia_ui/icons/glyph_raster_cache.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/indicators/indicator_painters.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace orvia {
+namespace {
+
+struct IndicatorRig {
+  IndicatorRig() {
+    host.resize(300, 300);
+    host.show();
+  }
+  FakeFrameClock clock;
+  FrameClockOverride installed{clock};
+  ThemeDataPtr theme = ThemeData::create({.brightness = Brightness::light});
+  Theme host{theme};
+  const ColorScheme& scheme() const { return theme->colorScheme(); }
+};
+
+TEST(IndicatorWidgets, ArcSpinnersCreatedApartShowTheSamePhase) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* first = new ActivityIndicator(false, &rig.host);
+  first->show();
+  rig.clock.pump(milliseconds(16));
+  rig.clock.pump(milliseconds(1600));
+  auto* second = new ActivityIndicator(false, &rig.host);
+  second->show();
+  rig.clock.pump(milliseconds(300));
+  EXPECT_DOUBLE_EQ(first->progress(), second->progress());
+  EXPECT_NEAR(first->progress(), (16 + 1600 + 300) / 3200.0, 1e-9);
+  EXPECT_EQ(first->effectiveColor(), rig.scheme().primary.toQColor());
+  // Hidden indicators stop asking for frames.
+  first->hide();
+  second->hide();
+  rig.clock.pump();
+  EXPECT_FALSE(rig.clock.frameRequested());
+}
+
+TEST(IndicatorWidgets, ArcSizeFollowsTheIconThemeElse24AndTheRelayTheIllustration) {
+  IndicatorRig rig;
+  auto* inner = new QWidget(&rig.host);
+  auto* arc = new ActivityIndicator(false, inner);
+  EXPECT_DOUBLE_EQ(arc->effectiveSize(), rig.theme->iconTheme().size.value_or(24.0));
+  Scope<IconThemeData>::provide(inner, IconThemeData{rig.scheme().onSurface, 18.0});
+  EXPECT_DOUBLE_EQ(arc->effectiveSize(), 18.0);
+  Scope<IconThemeData>::provide(inner, IconThemeData{rig.scheme().onSurface, std::nullopt});
+  EXPECT_DOUBLE_EQ(arc->effectiveSize(), 24.0);
+  arc->setIndicatorSize(30.0);
+  EXPECT_DOUBLE_EQ(arc->effectiveSize(), 30.0);
+  auto* relay = new ActivityIndicator(true, inner);
+  EXPECT_DOUBLE_EQ(relay->effectiveSize(), 0.8 * illustrationDimensionOf(relay));
+}
+
+TEST(IndicatorWidgets, TheRelayRisesOverItsFirst240Ms) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* relay = new ActivityIndicator(true, &rig.host);
+  relay->resize(128, 128);
+  relay->show();
+  rig.clock.pump();
+  (void)relay->grab();  // the first paint starts the rise
+  EXPECT_DOUBLE_EQ(relay->rise(), 0.0);
+  rig.clock.pump(milliseconds(120));
+  EXPECT_NEAR(relay->rise(), curves::easeOutCubic().transform(0.5), 1e-9);
+  rig.clock.pump(milliseconds(130));
+  EXPECT_DOUBLE_EQ(relay->rise(), 1.0);
+}
+
+// Calm forms: painted, and no frames asked for while animations are disabled.
+TEST(IndicatorWidgets, WithAnimationsDisabledIndicatorsStayCalmAndAskForNoFrames) {
+  const ScopedAnimationsDisabled disabled(true);
+  IndicatorRig rig;
+  auto* arc = new ActivityIndicator(false, &rig.host);
+  auto* relay = new ActivityIndicator(true, &rig.host);
+  auto* bar = new LoadingBar(true, &rig.host);
+  auto* sweep = new LinearProgressIndicator(std::nullopt, &rig.host);
+  auto* pill = new SkeletonPill(80, 12, &rig.host);
+  arc->resize(24, 24);
+  relay->resize(128, 128);
+  bar->resize(200, 3);
+  sweep->resize(200, 4);
+  pill->resize(80, 12);
+  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar),
+                     static_cast<QWidget*>(sweep), static_cast<QWidget*>(pill)})
+    w->show();
+  EXPECT_FALSE(rig.clock.frameRequested());
+  EXPECT_EQ(rig.clock.pumpUntilIdle(), 0);
+  EXPECT_DOUBLE_EQ(relay->rise(), 1.0);
+  EXPECT_DOUBLE_EQ(pill->opacity(), 1.0);
+  EXPECT_FALSE(pill->isPulsing());
+  // Each calm form still draws something opaque in its colour.
+  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar),
+                     static_cast<QWidget*>(pill)}) {
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 40;
+    EXPECT_GT(inked, 0) << w->metaObject()->className();
+  }
+}
+
+TEST(IndicatorWidgets, TheLoadingBarShrinksAwayAndGrowsBackFromItsHeight) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* bar = new LoadingBar(true, &rig.host);
+  bar->show();
+  EXPECT_DOUBLE_EQ(bar->heightFactor(), 1.0);  // created active: no grow-in
+  EXPECT_TRUE(bar->isLooping());
+  EXPECT_TRUE(rig.clock.frameRequested());
+  bar->setActive(false);
+  rig.clock.pump();
+  rig.clock.pump(milliseconds(100));
+  const double shrinking = bar->heightFactor();
+  EXPECT_GT(shrinking, 0.0);
+  EXPECT_LT(shrinking, 1.0);
+  bar->setActive(true);  // back on before it has shrunk: grows from where it is
+  rig.clock.pump();
+  EXPECT_NEAR(bar->heightFactor(), curves::easeOutCubic().transform(0.5), 0.05);
+  rig.clock.pumpUntilIdle(milliseconds(16), 40);
+  EXPECT_DOUBLE_EQ(bar->heightFactor(), 1.0);
+  bar->setActive(false);
+  for (int i = 0; i < 20; ++i) rig.clock.pump();
+  EXPECT_TRUE(bar->isHiddenBar());
+  EXPECT_FALSE(bar->isLooping());
+  EXPECT_FALSE(rig.clock.frameRequested());
+}
+
+TEST(IndicatorWidgets, LinearProgressStopsTheSweepForAValueAndResumesWithout) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* bar = new LinearProgressIndicator(std::nullopt, &rig.host);
+  EXPECT_TRUE(bar->isSweeping());
+  EXPECT_FALSE(rig.clock.frameRequested());  // not on screen yet
+  bar->show();
+  EXPECT_TRUE(rig.clock.frameRequested());
+  bar->setValue(0.4);
+  EXPECT_FALSE(bar->isSweeping());
+  rig.clock.pump();
+  EXPECT_FALSE(rig.clock.frameRequested());
+  bar->setValue(std::nullopt);
+  EXPECT_TRUE(bar->isSweeping());
+  EXPECT_TRUE(rig.clock.frameRequested());
+  bar->hide();
+  rig.clock.pump();
+  EXPECT_FALSE(rig.clock.frameRequested());
+}
+
+TEST(IndicatorWidgets, LinearProgressSemanticsValueRoundsHalfAwayAndIsNotClamped) {
+  IndicatorRig rig;
+  LinearProgressIndicator bar(std::nullopt, &rig.host);
+  EXPECT_EQ(bar.semanticsValue(), QString());
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.426, "43%"}, {1.3, "130%"}, {-0.2, "-20%"}, {0.005, "1%"}, {0.0, "0%"}, {1.0, "100%"}};
+  for (const auto& c : cases) {
+    bar.setValue(c.value);
+    EXPECT_EQ(bar.semanticsValue(), QString::fromLatin1(c.text)) << c.value;
+  }
+}
+
+TEST(IndicatorWidgets, SkeletonPillsCreatedApartPulseInPhase) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* a = new SkeletonPill(60, 10, &rig.host);
+  a->show();
+  rig.clock.pump(milliseconds(500));
+  rig.clock.pump(milliseconds(333));
+  auto* b = new SkeletonPill(90, 10, &rig.host);
+  b->show();
+  rig.clock.pump(milliseconds(400));
+  EXPECT_DOUBLE_EQ(a->opacity(), b->opacity());
+  EXPECT_NEAR(a->opacity(), skeletonPulse(std::fmod(1233.0, 1600.0) / 1600.0), 1e-9);
+}
+
+TEST(IndicatorWidgets, SkeletonTextIsAScaledPillInOneLine) {
+  IndicatorRig rig;
+  QFont font;
+  font.setPixelSize(20);
+  SkeletonText text(120, font, 1.5, &rig.host);
+  EXPECT_DOUBLE_EQ(text.pillHeight(), 30.0);
+  EXPECT_GE(text.sizeHint().height(), 30);
+  EXPECT_EQ(text.sizeHint().width(), 120);
+}
+
+TEST(GlyphWidgets, IconsTakeTheIconThemeDefaults) {
+  IndicatorRig rig;
+  auto* inner = new QWidget(&rig.host);
+  auto* icon = new GlyphIcon(Glyphs::pin(), inner);
+  Scope<IconThemeData>::provide(inner, IconThemeData{Color::fromRgb(10, 20, 30, 0.5), 18.0});
+  EXPECT_DOUBLE_EQ(icon->effectiveSize(), 18.0);
+  EXPECT_EQ(icon->effectiveColor().rgba(), qRgba(10, 20, 30, 128));
+  EXPECT_DOUBLE_EQ(icon->effectiveFill(), 0.0);
+  icon->setIconSize(32.0);
+  icon->setColor(QColor(Qt::red));
+  icon->setFill(0.5);
+  EXPECT_DOUBLE_EQ(icon->effectiveSize(), 32.0);
+  EXPECT_EQ(icon->effectiveColor(), QColor(Qt::red));
+  EXPECT_EQ(icon->sizeHint(), QSize(32, 32));
+  const GlyphPainter before = icon->painter();
+  icon->setFill(1.0);
+  EXPECT_TRUE(icon->painter().shouldRepaint(before));
+}
+
+TEST(GlyphWidgets, SelectionCheckIsASolidPrimaryCheck) {
+  IndicatorRig rig;
+  auto* check = new SelectionCheck(&rig.host);
+  check->setColor(rig.scheme().primary.toQColor());
+  EXPECT_DOUBLE_EQ(check->effectiveFill(), 1.0);
+  EXPECT_DOUBLE_EQ(check->effectiveSize(), 24.0);
+  EXPECT_EQ(check->painter().glyph.get(), Glyphs::check().get());
+}
+
+TEST(GlyphWidgets, AnimatedGlyphFillsAndPopsOnSelectionOnly) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* glyph = new AnimatedGlyph(Glyphs::heart(), false, &rig.host);
+  EXPECT_DOUBLE_EQ(glyph->effectiveFill(), 0.0);
+  glyph->setSelected(true);
+  rig.clock.pump();
+  rig.clock.pump(milliseconds(175));
+  EXPECT_NEAR(glyph->effectiveFill(), Curve::cubic(0.645, 0.045, 0.355, 1.0).transform(0.5), 1e-6);
+  EXPECT_NEAR(glyph->popScale(), 1.1, 1e-6);        // sin(π/2) at the pop's midpoint
+  rig.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(glyph->effectiveFill(), 1.0);
+  EXPECT_DOUBLE_EQ(glyph->popScale(), 1.0);
+  glyph->setSelected(false);
+  rig.clock.pump();
+  rig.clock.pump(milliseconds(100));
+  EXPECT_DOUBLE_EQ(glyph->popScale(), 1.0);  // no pop when deselected
+  EXPECT_LT(glyph->effectiveFill(), 1.0);
+  rig.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(glyph->effectiveFill(), 0.0);
+  EXPECT_FALSE(rig.clock.frameRequested());
+}
+
+TEST(GlyphWidgets, ExpandIconTurnsHalfATurnAndStartsTurnedWhenExpanded) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  ExpandIcon turned(true, &rig.host);
+  EXPECT_DOUBLE_EQ(turned.turns(), 0.5);
+  EXPECT_FALSE(rig.clock.frameRequested());
+  auto* icon = new ExpandIcon(false, &rig.host);
+  EXPECT_DOUBLE_EQ(icon->effectiveFill(), 1.0);
+  icon->setExpanded(true);
+  rig.clock.pump();
+  rig.clock.pump(milliseconds(100));
+  EXPECT_NEAR(icon->turns(), 0.5 * Curve::cubic(0.4, 0.0, 0.2, 1.0).transform(0.5), 1e-6);
+  rig.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(icon->turns(), 0.5);
+  icon->setExpanded(false);
+  rig.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(icon->turns(), 0.0);
+}
+
+TEST(GlyphWidgets, CaptionIconUsesTheIconThemeElseOnSurface) {
+  IndicatorRig rig;
+  auto* plain = new QWidget(&rig.host);
+  auto* caption = new CaptionIcon(CaptionGlyph::close, plain);
+  // The Theme host publishes its icon theme; without one the scheme's onSurface is used.
+  EXPECT_EQ(caption->effectiveColor(), rig.theme->iconTheme().color.toQColor());
+  QWidget bare;
+  CaptionIcon lone(CaptionGlyph::minimize, &bare);
+  EXPECT_EQ(lone.effectiveColor(), Theme::of(WidgetThemeContext(&lone))->colorScheme().onSurface.toQColor());
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// Icons at rest come from the raster cache and look the same as painted directly.
+TEST(GlyphWidgets, RestingIconsAreBlittedFromTheRasterCacheLikeDirectPainting) {
+  for (const double dpr : {1.0, 2.0}) {
+    clearGlyphRasterCache();
+    QWidget page;
+    page.resize(40, 40);
+    auto* icon = new GlyphIcon(Glyphs::globe(), &page);
+    icon->setColor(QColor(20, 90, 160));
+    icon->setFill(0.5);
+    icon->setGeometry(8, 8, 24, 24);
+    QImage viaWidget(int(40 * dpr), int(40 * dpr), QImage::Format_ARGB32_Premultiplied);
+    viaWidget.setDevicePixelRatio(dpr);
+    viaWidget.fill(Qt::white);
+    page.render(&viaWidget, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(glyphRasterCacheSize(), 1) << dpr;
+    QImage direct(viaWidget.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.setDevicePixelRatio(dpr);
+    direct.fill(Qt::white);
+    {
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(8, 8);
+      paintGlyph(p, QSizeF(24, 24), *Glyphs::globe(), 0.5, QColor(20, 90, 160));
+    }
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+      for (int x = 0; x < direct.width(); ++x) {
+        const QRgb a = viaWidget.pixel(x, y), b = direct.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 2) << dpr;
+    page.render(&viaWidget, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(glyphRasterCacheSize(), 1) << dpr;  // served again, not re-made
+  }
+}
+
+}  // namespace
+}  // namespace orvia
