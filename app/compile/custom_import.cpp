@@ -1,0 +1,498 @@
+#include "compile/custom_import.h"
+
+#include <QStringDecoder>
+
+#include "base/common_print.h"
+#include "base/enum_table.h"
+#include "base/plain_yaml.h"
+#include "base/text_utils.h"
+#include "base/yaml_writer.h"
+#include "enum/rule_action.h"
+#include "models/custom_proxy.h"
+#include "models/override_keys.h"
+#include "models/references.h"
+#include "models/section_yaml.h"
+
+namespace veldra {
+
+namespace {
+
+// A scalar as text: numbers in decimal, booleans as true/false; none for null.
+QString importText(const Json& v) {
+  if (v.is_string()) return fromStd(v.get<std::string>());
+  if (v.is_null()) return {};
+  if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (v.is_number_integer()) return QString::number(v.get<qint64>());
+  if (v.is_number_unsigned()) return QString::number(v.get<quint64>());
+  if (v.is_number_float()) return QString::fromStdString(v.dump());
+  return fromStd(writeYaml(v)).trimmed();
+}
+
+QString fieldText(const Json& map, const char* key) {
+  if (!map.is_object()) return {};
+  const auto it = map.find(key);
+  return it == map.end() ? QString() : importText(*it);
+}
+
+bool hasKey(const Json& map, const char* key) { return map.is_object() && map.contains(key); }
+
+// Map keys and numbers as texts, so 443 and "443" compare equal.
+Json weaklyTyped(const Json& v) {
+  if (v.is_object()) {
+    Json out = Json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = weaklyTyped(it.value());
+    return out;
+  }
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(weaklyTyped(e));
+    return out;
+  }
+  if (v.is_number()) return toStd(importText(v));
+  return v;
+}
+
+Json comparisonForm(const Json& definition) {
+  Json copy = definition;
+  copy.erase("name");
+  copy.erase("dialer-proxy");
+  return weaklyTyped(copy);
+}
+
+// Name, type, server, port and the credential fields; null when the proxy has none.
+Json identityOf(const Json& definition) {
+  CustomProxy proxy{.definition = definition};
+  const QString server = fieldText(definition, "server");
+  if (server.isEmpty()) return nullptr;
+  const auto keys = proxy.accountKeys();
+  if (keys.isEmpty()) return nullptr;
+  Json out = Json::array();
+  out.push_back(toStd(fieldText(definition, "name")));
+  out.push_back(toStd(fieldText(definition, "type")));
+  out.push_back(toStd(server));
+  Json port = nullptr;
+  if (hasKey(definition, "port")) {
+    bool ok = false;
+    const qint64 n = importText(definition["port"]).toLongLong(&ok);
+    if (ok) port = n;
+  }
+  out.push_back(port);
+  for (const auto f : keys) {
+    const auto v = proxy.valueOf(f);
+    out.push_back(v ? Json(toStd(importText(*v))) : Json(nullptr));
+  }
+  return out;
+}
+
+QSet<QString> reservedProxyNames() {
+  return {"DIRECT", "REJECT", "REJECT-DROP", "COMPATIBLE", "PASS", "PASS-RULE", "GLOBAL"};
+}
+
+struct ProvidersRead {
+  QList<CustomImportProvider> items;
+  QHash<QString, QString> labels;  // document key -> label
+};
+
+ProvidersRead importProviders(const Json& section, QSet<QString> taken, const char* payloadKey, bool ageAllowed,
+                              const QList<QPair<ProviderSource, QString>>& storedSources) {
+  QHash<ProviderSource, QString> sources;
+  QHash<QString, QString> byAddress;
+  for (const auto& [source, label] : storedSources) {
+    if (!sources.contains(source)) sources.insert(source, label);
+    if (!byAddress.contains(source.second)) byAddress.insert(source.second, label);
+  }
+  ProvidersRead out;
+  if (!section.is_object()) return out;
+  for (auto it = section.begin(); it != section.end(); ++it) {
+    const QString key = fromStd(it.key());
+    const Json& value = it.value();
+    if (!value.is_object() || key.trimmed().isEmpty()) continue;
+    const bool hasType = value.contains("type");
+    const QString type = hasType ? importText(value["type"]) : QString();
+    const QString url = hasType && type == "http" ? fieldText(value, "url").trimmed() : QString();
+    const QString age = ageAllowed && !url.isEmpty() ? fieldText(value, "age-secret-key").trimmed() : QString();
+    std::optional<QString> existing;
+    if (!url.isEmpty()) {
+      if (!age.isEmpty()) {
+        const auto found = sources.constFind({age, url});
+        if (found != sources.cend()) existing = *found;
+      } else if (byAddress.contains(url)) {
+        existing = byAddress.value(url);
+      }
+    }
+    QString label;
+    if (existing) {
+      label = *existing;
+    } else {
+      label = uniqueLabelFor(key, key, [&](const QString& l) { return taken.contains(l); });
+      taken.insert(label);
+      if (!url.isEmpty()) {
+        sources.insert({age, url}, label);
+        if (!byAddress.contains(url)) byAddress.insert(url, label);
+      }
+      QString content;
+      if (type == "inline" && value.contains("payload") && value["payload"].is_array()) {
+        Json doc = Json::object();
+        doc[payloadKey] = value["payload"];
+        content = fromStd(writeYaml(doc));
+      }
+      out.items << CustomImportProvider{age, content, label, url};
+    }
+    out.labels.insert(key, label);
+  }
+  return out;
+}
+
+QList<Json> mapsOf(const Json& document, const char* key) {
+  QList<Json> out;
+  if (!hasKey(document, key) || !document[key].is_array()) return out;
+  for (const auto& e : document[key])
+    if (e.is_object()) out << e;
+  return out;
+}
+
+struct ProxiesRead {
+  QList<Json> definitions;
+  QList<QPair<QString, QString>> dialers;
+  QStringList groupNames;
+  QHash<QString, QString> nameMap;
+};
+
+ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored, const QSet<QString>& groupNames,
+                          const QList<Json>& groups) {
+  QHash<QString, QString> storedByForm;  // dumped comparison form -> name
+  QSet<QString> storedIdentities;
+  QSet<QString> storedNames;
+  for (const auto& d : stored) {
+    const QString name = fieldText(d, "name");
+    storedNames.insert(name);
+    if (name.isEmpty()) continue;
+    const QString form = fromStd(comparisonForm(d).dump());
+    if (!storedByForm.contains(form)) storedByForm.insert(form, name);
+    const Json id = identityOf(d);
+    if (!id.is_null()) storedIdentities.insert(fromStd(id.dump()));
+  }
+  const QSet<QString> reserved = reservedProxyNames();
+  QSet<QString> claimable;
+  for (const auto& p : imported) {
+    const QString n = linkProxyName(p);
+    if (!storedNames.contains(n) && !groupNames.contains(n)) claimable.insert(n);
+  }
+  for (const auto& g : groups) {
+    const QString n = fieldText(g, "name").trimmed();
+    if (!storedNames.contains(n)) claimable.insert(n);
+  }
+  QSet<QString> taken = reserved + storedNames + groupNames + claimable;
+  QSet<QString> claimed;
+
+  ProxiesRead out;
+  QHash<QString, QString> earlier;  // name + form -> final name
+  QStringList finalNames;
+  for (const auto& proxy : imported) {
+    const QString name = linkProxyName(proxy);
+    Json candidate = proxy;
+    candidate.erase("dialer-proxy");
+    candidate["name"] = toStd(name);
+    const QString form = fromStd(comparisonForm(candidate).dump());
+    const QString earlierKey = name + QChar(0) + form;
+    QString finalName;
+    const Json id = identityOf(candidate);
+    if (storedByForm.contains(form)) {
+      finalName = storedByForm.value(form);
+    } else if (!id.is_null() && storedIdentities.contains(fromStd(id.dump()))) {
+      finalName = name;
+    } else if (earlier.contains(earlierKey)) {
+      finalName = earlier.value(earlierKey);
+    } else {
+      if (reserved.contains(name) || groupNames.contains(name)) {
+        for (int n = 1;; ++n) {
+          const QString c = numberedName(name, n);
+          if (!taken.contains(c)) {
+            finalName = c;
+            taken.insert(c);
+            break;
+          }
+        }
+      } else if (claimable.contains(name) && !claimed.contains(name)) {
+        finalName = name;
+        claimed.insert(name);
+      } else {
+        finalName = freeProxyName(name, taken);
+      }
+      candidate["name"] = toStd(finalName);
+      out.definitions << candidate;
+      earlier.insert(earlierKey, finalName);
+    }
+    const QString documentName = fieldText(proxy, "name");
+    if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
+    finalNames << finalName;
+  }
+  for (const auto& g : groups) {
+    const QString name = fieldText(g, "name").trimmed();
+    QString finalName;
+    if (claimable.contains(name) && !claimed.contains(name)) {
+      finalName = name;
+      claimed.insert(name);
+    } else {
+      finalName = freeProxyName(name, taken);
+    }
+    const QString documentName = fieldText(g, "name");
+    if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
+    out.groupNames << finalName;
+  }
+  QSet<QString> dialed;
+  for (int i = 0; i < imported.size(); ++i) {
+    const QString target = fieldText(imported[i], "dialer-proxy");
+    if (target.isEmpty() || dialed.contains(finalNames[i])) continue;
+    dialed.insert(finalNames[i]);
+    out.dialers << QPair<QString, QString>{finalNames[i], out.nameMap.value(target, target)};
+  }
+  return out;
+}
+
+template <typename F>
+auto decodeEntry(const QString& item, F&& decode) -> decltype(decode()) {
+  try {
+    return decode();
+  } catch (const std::exception& e) {
+    throw CustomImportException(CustomImportIssue::entry, item, compactError(e));
+  }
+}
+
+Rule importRule(const QString& line, const QHash<QString, QString>& nameMap,
+                const QHash<QString, QString>& ruleProviderLabels) {
+  const QString type = line.section(',', 0, 0).trimmed().toUpper();
+  if (!ruleActionFromKeyword(type)) throw CustomImportException(CustomImportIssue::ruleType, line);
+  Rule rule = renamedRuleSets(Rule::parse(line, 0), ruleProviderLabels);
+  if (rule.ruleTarget && nameMap.contains(*rule.ruleTarget)) rule.ruleTarget = nameMap.value(*rule.ruleTarget);
+  return rule;
+}
+
+Json renamedList(const Json& value, const QHash<QString, QString>& renames) {
+  Json out = Json::array();
+  if (!value.is_array()) return out;
+  QSet<QString> seen;
+  for (const auto& e : value) {
+    const QString text = importText(e);
+    const QString name = renames.value(text, text);
+    if (seen.contains(name)) continue;
+    seen.insert(name);
+    out.push_back(toStd(name));
+  }
+  return out;
+}
+
+ProxyGroup importGroup(const Json& entry, const QString& finalName, const QHash<QString, QString>& nameMap,
+                       const QHash<QString, QString>& providerLabels) {
+  Json g = entry;
+  g["id"] = 0;
+  g["name"] = toStd(finalName);
+  if (g.contains("proxies")) g["proxies"] = renamedList(g["proxies"], nameMap);
+  if (g.contains("use")) g["use"] = renamedList(g["use"], providerLabels);
+  if (g.contains("use-position")) {
+    const auto positions = usePositionOf(g["use-position"], providerLabels);
+    g["use-position"] = positions ? positions->toJson() : Json(nullptr);
+  }
+  if (g.contains("default-selected")) {
+    const QString text = importText(g["default-selected"]);
+    g["default-selected"] = toStd(nameMap.value(text, text));
+  }
+  for (const char* key : {"name", "url", "filter", "exclude-filter", "exclude-type", "expected-status", "hash-key",
+                          "default-selected", "empty-fallback", "icon"}) {
+    if (g.contains(key) && !g[key].is_string() && !g[key].is_null()) g[key] = toStd(importText(g[key]));
+  }
+  ProxyGroup group = decodeEntry(fieldText(entry, "name"), [&] { return ProxyGroup::fromJson(g); });
+  group.id = 0;
+  group.usePosition = group.effectiveUsePosition();
+  return group;
+}
+
+Json textFields(Json map, std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    if (map.contains(key) && !map[key].is_null()) map[key] = toStd(importText(map[key]));
+  return map;
+}
+
+ProxyProviderOptions importProviderOptions(const QString& key, const Json& value) {
+  Json options = Json::object();
+  if (value.contains("health-check") && value["health-check"].is_object()) {
+    const Json& check = value["health-check"];
+    if (check.contains("enable") && check["enable"].is_boolean() && check["enable"].get<bool>())
+      options["health-check"] = textFields(check, {"url", "expected-status"});
+  }
+  for (const char* k : {"filter", "exclude-filter"})
+    if (value.contains(k)) options[k] = value[k];
+  if (value.contains("override") && value["override"].is_object())
+    options["override"] = textFields(value["override"], {"additional-prefix", "additional-suffix", "ip-version"});
+  options = textFields(options, {"filter", "exclude-filter"});
+  return decodeEntry(key, [&] { return ProxyProviderOptions::fromJson(options); });
+}
+
+template <WireEnum E>
+Json knownKeys(const Json& section, bool upperFields) {
+  QSet<QString> known, prefixes;
+  for (const auto& [value, name] : EnumNames<E>::table) {
+    const QString wire = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    known.insert(wire);
+    const int dot = wire.indexOf('.');
+    if (dot > 0) prefixes.insert(wire.left(dot));
+  }
+  Json out = Json::object();
+  for (auto it = section.begin(); it != section.end(); ++it) {
+    const QString key = fromStd(it.key());
+    if (!prefixes.contains(key)) {
+      if (known.contains(key)) out[it.key()] = it.value();
+      continue;
+    }
+    if (!it.value().is_object()) continue;
+    Json nested = Json::object();
+    for (auto f = it.value().begin(); f != it.value().end(); ++f) {
+      QString field = fromStd(f.key());
+      if (upperFields) field = field.toUpper();
+      if (known.contains(key + '.' + field)) nested[toStd(field)] = f.value();
+    }
+    out[it.key()] = nested;
+  }
+  return out;
+}
+
+ProfileOverrides importOverrides(const Json& document, const QHash<QString, QString>& nameMap,
+                                 const OrderedMap<ProxyProviderOptions>& providerOptions,
+                                 const QHash<QString, QString>& ruleProviderLabels) {
+  ProfileOverrides o;
+  o.proxyProviders = providerOptions;
+  if (hasKey(document, "dns") && document["dns"].is_object()) {
+    const QString text = fromStd(writeYaml(knownKeys<DnsOverrideKey>(document["dns"], false)));
+    auto edit = decodeEntry("DNS", [&] { return applyOverrideYaml(o.dns, text); });
+    o.dns = edit.dns;
+    o.dnsOverrideKeys = edit.keys;
+  }
+  if (hasKey(document, "ntp") && document["ntp"].is_object()) {
+    const QString text = fromStd(writeYaml(knownKeys<NtpOverrideKey>(document["ntp"], false)));
+    auto edit = decodeEntry("NTP", [&] { return applyOverrideYaml(o.ntp, text); });
+    o.ntp = edit.ntp;
+    o.ntpOverrideKeys = edit.keys;
+  }
+  if (hasKey(document, "sniffer") && document["sniffer"].is_object()) {
+    const QString text = fromStd(writeYaml(knownKeys<SnifferOverrideKey>(document["sniffer"], true)));
+    auto edit = decodeEntry("Sniffer", [&] { return applyOverrideYaml(o.sniffer, text); });
+    o.sniffer = edit.sniffer;
+    o.snifferOverrideKeys = edit.keys;
+  }
+  if (hasKey(document, "tun") && document["tun"].is_object()) {
+    const Json tun = knownKeys<TunOverrideKey>(document["tun"], false);
+    o.tun = decodeEntry("TUN", [&] { return ProfileTun::fromJson(tun); });
+    for (const auto& [value, name] : EnumNames<TunOverrideKey>::table)
+      if (tun.contains(std::string(name))) o.tunOverrideKeys.insert(value);
+  }
+  Renames proxies, sets;
+  for (auto it = nameMap.begin(); it != nameMap.end(); ++it)
+    if (it.key() != it.value()) proxies.insert(it.key(), it.value());
+  for (auto it = ruleProviderLabels.begin(); it != ruleProviderLabels.end(); ++it)
+    if (it.key() != it.value()) sets.insert(it.key(), it.value());
+  if (!proxies.isEmpty()) o = renamedProxies(o, proxies);
+  if (!sets.isEmpty()) o = renamedRuleSets(o, sets);
+  return o;
+}
+
+}  // namespace
+
+QString customImportIssueText(CustomImportIssue issue) {
+  switch (issue) {
+    case CustomImportIssue::unreadable: return QStringLiteral("CustomImportIssue.unreadable");
+    case CustomImportIssue::ruleType: return QStringLiteral("CustomImportIssue.ruleType");
+    case CustomImportIssue::entry: return QStringLiteral("CustomImportIssue.entry");
+  }
+  return {};
+}
+
+CustomImportException::CustomImportException(CustomImportIssue issue_, QString item_, QString detail_)
+    : AppException(QStringLiteral("CustomImportException(") + customImportIssueText(issue_).mid(18) + ", " + item_ +
+                   ", " + detail_ + ")"),
+      issue(issue_),
+      item(std::move(item_)),
+      detail(std::move(detail_)) {}
+
+QString linkProxyName(const Json& definition) {
+  static const QRegularExpression unnamed(QStringLiteral("^(-\\d+)?$"));
+  const QString name = fieldText(definition, "name").trimmed();
+  if (!unnamed.match(name).hasMatch()) return name;
+  if (hasKey(definition, "server") && !definition["server"].is_null()) return importText(definition["server"]);
+  return fieldText(definition, "type");
+}
+
+QString freeProxyName(const QString& name, QSet<QString>& taken) {
+  QString out = name;
+  for (int n = 1; taken.contains(out); ++n) out = numberedName(name, n);
+  taken.insert(out);
+  return out;
+}
+
+QString numberedName(const QString& name, int n) {
+  return name + '-' + QStringLiteral("%1").arg(n, 2, 10, QChar('0'));
+}
+
+const QRegularExpression& numberSuffixPattern() {
+  static const QRegularExpression pattern(QStringLiteral("-\\d{2,}$"));
+  return pattern;
+}
+
+CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(request.bytes);
+  if (utf8.hasError()) throw CustomImportException(CustomImportIssue::unreadable);
+  Json document;
+  try {
+    document = loadPlainYaml(text);
+  } catch (const YamlException&) {
+    throw CustomImportException(CustomImportIssue::unreadable);
+  }
+  bool known = false;
+  if (document.is_object())
+    for (const char* key : {"proxies", "proxy-groups", "proxy-providers", "rule-providers", "rules", "dns", "ntp",
+                            "sniffer"})
+      known = known || document.contains(key);
+  if (!known) throw CustomImportException(CustomImportIssue::unreadable);
+
+  const auto section = [&](const char* key) { return document.contains(key) ? document[key] : Json(nullptr); };
+  ProvidersRead proxyProviders = importProviders(section("proxy-providers"), request.app.profileLabels, "proxies",
+                                                 true, request.app.profileSources);
+  ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
+                                                false, request.app.ruleProviderSources);
+  const QList<Json> groups = mapsOf(document, "proxy-groups");
+  ProxiesRead proxies = importProxies(mapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
+
+  CustomProfileImport out;
+  const Json rules = section("rules");
+  if (rules.is_array()) {
+    for (const auto& line : rules) {
+      Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
+      if (rule.ruleAction == RuleAction::SUB_RULE) {
+        out.droppedSubRules += 1;
+        continue;
+      }
+      out.rules << rule;
+    }
+  }
+  for (int i = 0; i < groups.size(); ++i)
+    out.proxyGroups << importGroup(groups[i], proxies.groupNames[i], proxies.nameMap, proxyProviders.labels);
+
+  OrderedMap<ProxyProviderOptions> options;
+  const Json providerSection = section("proxy-providers");
+  if (providerSection.is_object()) {
+    for (auto it = providerSection.begin(); it != providerSection.end(); ++it) {
+      const QString key = fromStd(it.key());
+      if (!proxyProviders.labels.contains(key) || !it.value().is_object()) continue;
+      const ProxyProviderOptions o = importProviderOptions(key, it.value());
+      if (!(o == ProxyProviderOptions{})) options.insert(proxyProviders.labels.value(key), o);
+    }
+  }
+  out.overrides = importOverrides(document, proxies.nameMap, options, ruleProviders.labels);
+  out.proxyProviders = proxyProviders.items;
+  out.ruleProviders = ruleProviders.items;
+  out.proxies = proxies.definitions;
+  out.dialers = proxies.dialers;
+  return out;
+}
+
+}  // namespace veldra
