@@ -166,17 +166,6 @@ HttpException transportFailure(QNetworkReply* reply, bool certificateRefused, co
 
 }  // namespace
 
-struct HttpCallState {
-  QPointer<QNetworkReply> reply;
-  std::optional<HttpErrorKind> abortedAs;
-  QString abortMessage;
-  void abort(HttpErrorKind kind, QString message) {
-    if (abortedAs) return;
-    abortedAs = kind;
-    abortMessage = std::move(message);
-    if (reply) reply->abort();
-  }
-};
 
 HttpClient::HttpClient(Options options) : options_(std::move(options)) {}
 HttpClient::~HttpClient() = default;

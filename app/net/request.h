@@ -4,6 +4,8 @@
 // (update packages, always verifying certificates), plus the helpers the download callers
 // apply to an answer.
 
+#include <QNetworkReply>
+#include <QPointer>
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -123,7 +125,18 @@ struct HttpCall {
   std::function<bool(int status)> isAnswer;
 };
 
-struct HttpCallState;
+// One request in flight: its reply, and why it was aborted (the first reason wins).
+struct HttpCallState {
+  QPointer<QNetworkReply> reply;
+  std::optional<HttpErrorKind> abortedAs;
+  QString abortMessage;
+  void abort(HttpErrorKind kind, QString message) {
+    if (abortedAs) return;
+    abortedAs = kind;
+    abortMessage = std::move(message);
+    if (reply) reply->abort();
+  }
+};
 
 // One client: its default headers, proxy rule and certificate rule.
 class HttpClient {

@@ -38,17 +38,7 @@ HttpException zavedoTransportFailure(QNetworkReply* reply, bool certificateRefus
 
 }  // namespace
 
-struct ZAvedoPlainAdapter::InFlight {
-  QPointer<QNetworkReply> reply;
-  std::optional<HttpErrorKind> abortedAs;
-  QString abortMessage;
-  void abort(HttpErrorKind kind, QString message) {
-    if (abortedAs) return;
-    abortedAs = kind;
-    abortMessage = std::move(message);
-    if (reply) reply->abort();
-  }
-};
+struct ZAvedoPlainAdapter::InFlight : HttpCallState {};
 
 ZAvedoPlainAdapter::ZAvedoPlainAdapter(QList<QSslCertificate> extraCas, QString httpProxy)
     : extraCas_(std::move(extraCas)), httpProxy_(std::move(httpProxy)), inFlight_(std::make_shared<QList<std::weak_ptr<InFlight>>>()) {}
