@@ -172,7 +172,9 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
       return std::nullopt;
     }
   };
-  for (int round = 0; round < 8; ++round) {
+  const QString tempPrefix = file + ".";
+  int killsMidWrite = 0;
+  for (int round = 0; round < 30; ++round) {
     writeFile(file, R"({"corvane.payload":"0:"})");
     QProcess process;
     process.start(child, {"write-prefs", file});
@@ -183,8 +185,10 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
     waited.start();
     while (payloadOf() == QString("0:") && waited.elapsed() < 20000) QThread::msleep(5);
     QThread::msleep(QRandomGenerator::global()->bounded(150));
+    const QString temporary = tempPrefix + QString::number(process.processId()) + ".tmp";
     process.kill();
     ASSERT_TRUE(process.waitForFinished());
+    if (QFile::exists(temporary)) ++killsMidWrite;
 
     const auto payload = payloadOf();
     ASSERT_TRUE(payload.has_value()) << "torn file of " << QFileInfo(file).size() << " bytes, round " << round;
@@ -193,6 +197,12 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
     ASSERT_GT(n, 0) << "the writer never replaced the file";
     EXPECT_EQ(payload->mid(colon + 1), QString(1 << 18, QChar('a' + n % 26))) << "round " << round;
   }
+  // Otherwise the test proved nothing about writes cut short.
+  EXPECT_GT(killsMidWrite, 0);
+  // The next start removes what the killed writers left behind.
+  ASSERT_FALSE(QDir(dir.path()).entryList({"preferences.json.*.tmp"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(test::runSync(makeStore()->getAll()).contains("corvane.payload"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"preferences.json"}));
 }
 
 }  // namespace
