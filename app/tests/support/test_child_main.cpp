@@ -44,7 +44,7 @@ QCoro::Task<void> writeDatabaseForever(QString file) {
       for (int row = 1; row <= kKillTestScriptRows; ++row) {
         RawScript script;
         script.id = row;
-        script.label = QString(4096, QChar('a' + i % 26));
+        script.label = QString(4096, QChar(char16_t('a' + i % 26)));
         script.lastUpdateTime = i;
         s.put(schema::scripts(), script.toColumns());
       }
