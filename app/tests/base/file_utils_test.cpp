@@ -128,9 +128,11 @@ TEST_F(FileUtils, StaleTemporaryFilesOfDeadWritersAreRemovedOthersKept) {
 TEST_F(FileUtils, FolderFlushReportsAMissingFolder) {
   writeFile(path("prefs.json"), "x");
   EXPECT_TRUE(platform::syncFolderOf(path("prefs.json").toStdString()).ok());
+#ifndef _WIN32  // there the write-through rename needs no folder flush
   const auto missing = platform::syncFolderOf(path("gone/prefs.json").toStdString());
   EXPECT_FALSE(missing.ok());
   EXPECT_NE(missing.message.find("gone"), std::string::npos);
+#endif
 }
 
 TEST_F(FileUtils, SafeDeleteHandlesMissingFilesFoldersAndLinks) {
