@@ -66,6 +66,26 @@ void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const 
     QFile::remove(temporary);
     throw;
   }
+  const auto synced = platform::syncFolderOf(nativeUtf8(QFileInfo(file).absoluteFilePath()));
+  if (!synced.ok()) raise(synced, file);
+}
+
+int removeStaleAtomicTemps(const QString& file) {
+  const QFileInfo target(file);
+  const QString prefix = target.fileName() + ".";
+  const QDir folder = target.absoluteDir();
+  int removed = 0;
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!name.startsWith(prefix) || !name.endsWith(".tmp")) continue;
+    const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    bool digits = !middle.isEmpty();
+    for (const QChar c : middle) digits = digits && c >= '0' && c <= '9';
+    bool ok = false;
+    const long long pid = digits ? middle.toLongLong(&ok) : 0;
+    if (!ok || platform::processRuns(pid)) continue;
+    if (QFile::remove(folder.filePath(name))) ++removed;
+  }
+  return removed;
 }
 
 void writeAsStringAtomically(const QString& file, const QString& text) { writeAsBytesAtomically(file, text.toUtf8()); }

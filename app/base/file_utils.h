@@ -41,8 +41,8 @@ inline constexpr Millis kRenameRetryDelay{50};
 
 namespace blocking {
 
-// Writes `bytes` to "<file>.<pid>.tmp" (creating missing folders), flushes it to disk and
-// renames it over `file`. On failure the temporary file is deleted and the failure raised.
+// Writes `bytes` to "<file>.<pid>.tmp" (creating missing folders), flushes it to disk,
+// renames it over `file` and flushes the folder. On failure the temporary file is deleted and the failure raised.
 void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks = {});
 void writeAsStringAtomically(const QString& file, const QString& text);
 
@@ -55,6 +55,10 @@ bool isAgeEncrypted(const QString& file);
 
 // The temporary file used while replacing `file`.
 QString atomicTempPath(const QString& file);
+
+// Deletes the temporary files "<file>.<pid>.tmp" that writers which no longer run left
+// behind (a writer killed mid-write); those of running processes are kept. Returns how many.
+int removeStaleAtomicTemps(const QString& file);
 
 }  // namespace blocking
 

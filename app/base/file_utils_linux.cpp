@@ -1,6 +1,7 @@
 #include "base/file_utils_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,23 @@ FileOpResult replaceFile(const std::string& from, const std::string& to) {
   return {};
 }
 
+FileOpResult syncFolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failure(errno, "cannot open folder", folder);
+  int code = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder at all; the rename is then as durable as they allow.
+  if (code == EINVAL || code == ENOTSUP) code = 0;
+  return code == 0 ? FileOpResult{} : failure(code, "cannot flush folder", folder);
+}
+
 long long currentProcessId() { return static_cast<long long>(::getpid()); }
+
+bool processRuns(long long pid) {
+  if (pid <= 0 || pid != static_cast<long long>(static_cast<pid_t>(pid))) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 }  // namespace veldra::platform

@@ -19,7 +19,13 @@ FileOpResult writeFileFlushed(const std::string& path, const char* data, std::si
 // Renames `from` onto `to`, replacing an existing `to` in one step.
 FileOpResult replaceFile(const std::string& from, const std::string& to);
 
+// Flushes the folder holding `path` so that a rename inside it survives a power loss.
+FileOpResult syncFolderOf(const std::string& path);
+
 // The decimal id of this process.
 long long currentProcessId();
+
+// False only when no process with this id runs (an unknown answer counts as running).
+bool processRuns(long long pid);
 
 }  // namespace veldra::platform

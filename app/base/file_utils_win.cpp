@@ -53,6 +53,19 @@ FileOpResult replaceFile(const std::string& from, const std::string& to) {
   return {};
 }
 
+// The write-through rename already reaches the disk.
+FileOpResult syncFolderOf(const std::string&) { return {}; }
+
 long long currentProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool processRuns(long long pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFLL) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD exitCode = 0;
+  const bool running = !GetExitCodeProcess(h, &exitCode) || exitCode == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
 
 }  // namespace veldra::platform

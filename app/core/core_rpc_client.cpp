@@ -97,7 +97,7 @@ QCoro::Task<Json> CoreRpcClient::invokeFor(Json arguments, CoreMethod method, Mi
 
 void CoreRpcClient::onFrame(const QByteArray& frame) {
   try {
-    Json value = Json::parse(frame.constData(), frame.constData() + frame.size());
+    Json value = parseJson(frame);
     if (!value.is_object()) throw AppException("Core transport data is not an object");
     if (value.contains("method")) {
       onCallback(CoreMethodCall::fromJson(value));

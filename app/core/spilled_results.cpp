@@ -372,6 +372,11 @@ struct SpillDecoder {
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   simdjson::dom::parser parser;
+  // Deeper documents take the application's parser, which applies the nesting limit.
+  SpillDecoder() {
+    const auto allocated = parser.allocate(1 << 16, kMaxNestingDepth);
+    (void)allocated;  // a failure shows again, as an error, on the first parse
+  }
 };
 
 SpillDecoder& spillDecoder() {
@@ -390,9 +395,9 @@ CoreMethodResponse decodeSpilled(const QString& path, CoreMethod method) {
   simdjson::dom::parser& parser = d.parser;
   simdjson::dom::element root;
   if (parser.parse(bytes.data, bytes.size, false).get(root) != simdjson::SUCCESS) {
-    // What the fast parser refuses (malformed text, numbers beyond 64 bits, very deep
-    // nesting) goes through the application's own parser: same acceptance, same error text.
-    Json value = Json::parse(bytes.data, bytes.data + bytes.size);
+    // What the fast parser refuses (malformed text, numbers beyond 64 bits, nesting at the
+    // limit) goes through the application's own parser: same acceptance, same error text.
+    Json value = parseJson(bytes.data, bytes.data + bytes.size);
     if (!value.is_object()) throw AppException("Spilled response is not an object");
     Json result;
     if (value.contains("result")) {

@@ -60,6 +60,8 @@ QCoro::Task<std::shared_ptr<Json>> AtomicFilePreferencesStore::load() {
   try {
     const QString file = co_await path_.wait();
     auto job = [file]() -> Json {
+      // Writers killed mid-write leave their temporary files; nobody else removes them.
+      blocking::removeStaleAtomicTemps(file);
       if (!QFileInfo::exists(file)) return Json::object();
       QFile f(file);
       if (!f.open(QIODevice::ReadOnly)) {

@@ -1,7 +1,8 @@
 #pragma once
 // The preferences file: one JSON object whose keys carry the preferences layer's prefix.
 // `AtomicFilePreferencesStore` keeps one live map for the process, loads it on first read
-// (a failed load is forgotten so the next read tries again) and writes the whole map
+// (first removing temporary files of writers that died mid-write; a failed load is
+// forgotten so the next read tries again) and writes the whole map
 // after every change, one write after another, each through the crash-safe replacement.
 
 #include <QString>

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <sstream>
@@ -289,6 +293,58 @@ TEST(OwnerCheckTest, FindsTheClientsSideOfTheConnection) {
   EXPECT_EQ(findClientUid(table, TcpEndpoint{0x7F000001, 40001}, helper), std::nullopt);
   EXPECT_TRUE(sidTextsMatch("s-1-22-1-1000", "S-1-22-1-1000"));
   EXPECT_FALSE(sidTextsMatch("S-1-22-1-1000", "S-1-22-1-10000"));
+}
+
+TcpEndpoint ownerCheckEndpointOf(int fd, bool remote) {
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  if (remote) getpeername(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  else getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+}
+
+// A real loopback connection: the kernel names the client's account by the exact address
+// pair; the server's own socket, a wrong port or a listener never stand in for it.
+TEST(OwnerCheckTest, KernelLookupFindsExactlyTheClientsSocket) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  const TcpEndpoint listening = ownerCheckEndpointOf(listener, false);
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(listening.port);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const int accepted = accept(listener, nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+  const TcpEndpoint peer = ownerCheckEndpointOf(accepted, true);
+  const TcpEndpoint local = ownerCheckEndpointOf(accepted, false);
+
+  struct Case {
+    TcpEndpoint peer, local;
+    std::optional<uint32_t> uid;
+  };
+  const std::vector<Case> cases = {
+      {peer, local, getuid()},
+      {TcpEndpoint{peer.address, static_cast<uint16_t>(peer.port + 1)}, local, std::nullopt},
+      {peer, TcpEndpoint{local.address, static_cast<uint16_t>(local.port + 1)}, std::nullopt},
+      {TcpEndpoint{0x7F000002, peer.port}, local, std::nullopt},
+      {TcpEndpoint{0, 0}, TcpEndpoint{0, 0}, std::nullopt},
+      // The pair the kernel would answer with the listening socket.
+      {listening, TcpEndpoint{0x7F000001, 9}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(diagClientUid(c.peer, c.local), c.uid) << c.peer.port << " " << c.local.port;
+  // The server's own end is a socket too (of the same account here): found, not confused.
+  EXPECT_EQ(diagClientUid(local, peer), getuid());
+  EXPECT_TRUE(checkPeerOwner(peer, local, "S-1-22-1-" + std::to_string(getuid())));
+  EXPECT_FALSE(checkPeerOwner(peer, local, "S-1-22-1-" + std::to_string(getuid() + 1)));
+  close(accepted);
+  close(client);
+  close(listener);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "kelvo_api/native/ipc_server.h"
+#include "kelvo_api/native/frame_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,30 +96,13 @@ void IpcServer::run() {
     emit({IpcEventKind::connected, pid, {}, std::nullopt});
     std::optional<std::string> reason;
     // Buffered reading: one receive may carry many frames.
-    std::string buffer;
-    size_t offset = 0;
+    FrameReader frames(kMaxFrame);
     static thread_local char chunk[64 * 1024];
     for (;;) {
-      bool bad = false;
-      while (buffer.size() - offset >= 4) {
-        uint32_t n = 0;
-        std::memcpy(&n, buffer.data() + offset, 4);
-        if (n > kMaxFrame) {
-          reason = "frame of " + std::to_string(n) + " bytes is too large";
-          bad = true;
-          break;
-        }
-        if (buffer.size() - offset - 4 < n) break;
-        emit({IpcEventKind::message, std::nullopt, buffer.substr(offset + 4, n), std::nullopt});
-        offset += 4 + size_t(n);
-      }
-      if (bad) break;
-      if (offset == buffer.size()) {
-        buffer.clear();
-        offset = 0;
-      } else if (offset > (1u << 20)) {
-        buffer.erase(0, offset);
-        offset = 0;
+      while (auto frame = frames.next()) emit({IpcEventKind::message, std::nullopt, std::move(*frame), std::nullopt});
+      if (frames.error()) {
+        reason = frames.error();
+        break;
       }
       pollfd fds[2] = {{cfd, POLLIN, 0}, {wake, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
@@ -129,7 +113,7 @@ void IpcServer::run() {
       if (fds[1].revents != 0) break;
       const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), 0);
       if (r == 0) {
-        if (buffer.size() != offset) reason = "connection ended inside a frame";
+        if (frames.midFrame()) reason = "connection ended inside a frame";
         break;
       }
       if (r < 0) {
@@ -140,7 +124,7 @@ void IpcServer::run() {
         }
         break;
       }
-      buffer.append(chunk, size_t(r));
+      frames.append(chunk, size_t(r));
     }
     bool dropped;
     {

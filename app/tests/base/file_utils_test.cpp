@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -93,6 +94,45 @@ TEST_F(FileUtils, RealRenameOntoAFolderFailsAfterTheRetries) {
   EXPECT_THROW(blocking::writeAsBytesAtomically(target, "new", hooks), FileSystemException);
   EXPECT_EQ(pauses, 9);
   EXPECT_FALSE(QFile::exists(blocking::atomicTempPath(target)));
+}
+
+// Only "<file>.<pid>.tmp" of a process that no longer runs is removed.
+TEST_F(FileUtils, StaleTemporaryFilesOfDeadWritersAreRemovedOthersKept) {
+  QProcess ended;
+  ended.start(QStringLiteral(VELDRA_OUT_DIR "/veldra_test_child"), {});
+  ASSERT_TRUE(ended.waitForStarted());
+  const QString dead = QString::number(ended.processId());
+  ASSERT_TRUE(ended.waitForFinished());
+  ASSERT_FALSE(platform::processRuns(dead.toLongLong()));
+  const QString own = QString::number(platform::currentProcessId());
+  struct Case {
+    QString name;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"prefs.json." + dead + ".tmp", false},
+      {"prefs.json." + own + ".tmp", true},
+      {"prefs.json.abc.tmp", true},
+      {"prefs.json..tmp", true},
+      {"prefs.json.99999999999999999999999.tmp", true},
+      {"prefs.json." + dead + ".tmp.bak", true},
+      {"other.json." + dead + ".tmp", true},
+      {"prefs.json", true},
+  };
+  for (const auto& c : cases) writeFile(path(c.name), "x");
+  EXPECT_EQ(blocking::removeStaleAtomicTemps(path("prefs.json")), 1);
+  for (const auto& c : cases) EXPECT_EQ(QFile::exists(path(c.name)), c.kept) << c.name.toStdString();
+  EXPECT_EQ(blocking::removeStaleAtomicTemps(path("missing/prefs.json")), 0);
+}
+
+TEST_F(FileUtils, FolderFlushReportsAMissingFolder) {
+  writeFile(path("prefs.json"), "x");
+  EXPECT_TRUE(platform::syncFolderOf(path("prefs.json").toStdString()).ok());
+#ifndef _WIN32  // there the write-through rename needs no folder flush
+  const auto missing = platform::syncFolderOf(path("gone/prefs.json").toStdString());
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.message.find("gone"), std::string::npos);
+#endif
 }
 
 TEST_F(FileUtils, SafeDeleteHandlesMissingFilesFoldersAndLinks) {

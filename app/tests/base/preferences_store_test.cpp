@@ -172,7 +172,10 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
       return std::nullopt;
     }
   };
-  for (int round = 0; round < 8; ++round) {
+  const QString tempPrefix = file + ".";
+  int killsMidWrite = 0;
+  QString leftBehind;
+  for (int round = 0; round < 30; ++round) {
     writeFile(file, R"({"corvane.payload":"0:"})");
     QProcess process;
     process.start(child, {"write-prefs", file});
@@ -182,9 +185,17 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
     QElapsedTimer waited;
     waited.start();
     while (payloadOf() == QString("0:") && waited.elapsed() < 20000) QThread::msleep(5);
+    // The new writer's start removed what the killed one left behind.
+    if (!leftBehind.isEmpty()) EXPECT_FALSE(QFile::exists(leftBehind)) << "round " << round;
+    leftBehind.clear();
     QThread::msleep(QRandomGenerator::global()->bounded(150));
+    const QString temporary = tempPrefix + QString::number(process.processId()) + ".tmp";
     process.kill();
     ASSERT_TRUE(process.waitForFinished());
+    if (QFile::exists(temporary)) {
+      ++killsMidWrite;
+      leftBehind = temporary;
+    }
 
     const auto payload = payloadOf();
     ASSERT_TRUE(payload.has_value()) << "torn file of " << QFileInfo(file).size() << " bytes, round " << round;
@@ -193,6 +204,11 @@ TEST_F(PreferencesStore, KilledWriterLeavesOldOrNewContentNeverTorn) {
     ASSERT_GT(n, 0) << "the writer never replaced the file";
     EXPECT_EQ(payload->mid(colon + 1), QString(1 << 18, QChar('a' + n % 26))) << "round " << round;
   }
+  // Otherwise the test proved nothing about writes cut short.
+  EXPECT_GT(killsMidWrite, 0);
+  // So does this process's start.
+  EXPECT_TRUE(test::runSync(makeStore()->getAll()).contains("corvane.payload"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"preferences.json"}));
 }
 
 }  // namespace

@@ -219,6 +219,44 @@ TEST(RpcClientTest, UnreadableFramesAndCallbacksAreLoggedAndDropped) {
   EXPECT_EQ(rig.events.queued(), 1u);
 }
 
+// Answers from the core, framed or spilled, are held to the nesting limit: one level
+// more than the limit is refused with the reader's message, the limit itself is read.
+TEST(RpcClientTest, CoreAnswersNestedBeyondTheLimitAreRefused) {
+  const auto nestedAnswer = [](const char* id, int levels) {
+    // {"id":..,"result":[[...]]}: the object is one level, the lists the rest.
+    const int lists = levels - 1;
+    return QByteArray(R"({"id":")") + id + R"(","result":)" + QByteArray(lists, '[') + QByteArray(lists, ']') + "}";
+  };
+  struct Case {
+    int levels;
+    bool read;
+  };
+  const std::vector<Case> cases = {{kMaxNestingDepth, true}, {kMaxNestingDepth + 1, false}, {100000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    Rig rig;
+    rig.server->connect(1);
+    test::LogCapture logs;
+    auto call = rig.start(CoreMethod::coreGc, Millis(1000));
+    rig.server->message(nestedAnswer("1", c.levels));
+    EXPECT_EQ(call->done, c.read);
+    EXPECT_EQ(logs.contains("nest deeper than 256 levels"), !c.read);
+
+    SpilledResults spill(rig.home.path(), [] { return std::optional<QByteArray>(); });
+    const QString path = spill.spillDir() + "/deep.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(nestedAnswer("2", c.levels));
+    f.close();
+    CoreMethodResponse r;
+    r.id = "2";
+    r.file = path;
+    const CoreMethodResponse out = test::runSync(spill.resolveSpilledResponse(r, CoreMethod::proxyList));
+    EXPECT_EQ(out.error.has_value(), !c.read);
+    if (out.error) EXPECT_TRUE(out.error->message.contains("nest deeper than 256 levels")) << out.error->message.toStdString();
+  }
+}
+
 TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
   Rig rig;
   rig.server->connect(1);
@@ -521,7 +559,7 @@ TEST(RpcClientTest, SpilledReadsMatchTheApplicationsParser) {
                                    QByteArray(R"({"result":123456789012345678901234567890})")}) {
     QString reason;
     try {
-      const Json j = Json::parse(broken.toStdString());
+      const Json j = parseJson(broken);
       reason = QString::fromStdString(j.dump());
     } catch (const std::exception& e) {
       reason = compactError(e);

@@ -1,5 +1,7 @@
 // A child process for tests that need a second process:
 //   write-prefs <file>  rewrites the preferences file through the store, forever
+//   write-db <file>     replaces every script row of the database in one transaction,
+//                       forever; prints "committed" after the first commit
 //   hold-lock <file>    takes the single-instance lock, prints "acquired" or "refused",
 //                       and, when acquired, holds it until its input closes
 
@@ -12,6 +14,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "database/database.h"
+#include "database/schema.h"
+#include "database/scripts_dao.h"
 #include "settings/preferences_store.h"
 #include "system/single_instance_lock.h"
 
@@ -25,6 +30,26 @@ QCoro::Task<void> writeForever(QString file) {
     // Large enough that a kill lands inside a write now and then.
     const QString payload = QString::number(i) + ":" + QString(1 << 18, QChar('a' + i % 26));
     co_await store.setValue("String", "corvane.payload", payload.toStdString());
+  }
+}
+
+// Each transaction writes `kKillTestScriptRows` rows stamped with its number.
+constexpr int kKillTestScriptRows = 40;
+
+QCoro::Task<void> writeDatabaseForever(QString file) {
+  Database db(file);
+  for (std::int64_t i = 1;; ++i) {
+    co_await db.transaction([i](Session& s) {
+      s.remove(schema::scripts(), QStringLiteral("1 = 1"));
+      for (int row = 1; row <= kKillTestScriptRows; ++row) {
+        RawScript script;
+        script.id = row;
+        script.label = QString(4096, QChar(char16_t('a' + i % 26)));
+        script.lastUpdateTime = i;
+        s.put(schema::scripts(), script.toColumns());
+      }
+    });
+    if (i == 1) std::cout << "committed" << std::endl;
   }
 }
 
@@ -50,6 +75,7 @@ int main(int argc, char** argv) {
   const QString file = QString::fromLocal8Bit(argv[2]);
   QTimer::singleShot(0, [mode, file] {
     if (mode == "write-prefs") writeForever(file);
+    else if (mode == "write-db") writeDatabaseForever(file);
     else if (mode == "hold-lock") holdLock(file);
     else QCoreApplication::exit(2);
   });

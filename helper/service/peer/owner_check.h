@@ -19,7 +19,11 @@ bool sidTextsMatch(const std::string& a, const std::string& b);
 // Admit (true) or refuse; never fails otherwise.
 bool checkPeerOwner(const TcpEndpoint& peer, const TcpEndpoint& local, const std::string& ownerSid);
 
-// Linux: the uid of the row of /proc/net/tcp whose local end is `peer` and whose remote
+// Linux: the uid of the client's socket of this connection, asked of the kernel's socket
+// diagnostics by the address pair; none when the kernel cannot answer or has no such socket.
+std::optional<uint32_t> diagClientUid(const TcpEndpoint& peer, const TcpEndpoint& local);
+
+// Linux, the fallback: the uid of the row of /proc/net/tcp whose local end is `peer` and whose remote
 // end is `local` (the client's side of this very connection).
 std::optional<uint32_t> findClientUid(const std::string& procNetTcp, const TcpEndpoint& peer, const TcpEndpoint& local);
 
