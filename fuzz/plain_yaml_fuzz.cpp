@@ -26,7 +26,8 @@ void requireFuzz(bool condition, const char* what) {
 
 bool isValidUtf8(const std::string& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8);
-  (void)decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  (void)decoded;
   return !decoder.hasError();
 }
 

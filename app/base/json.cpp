@@ -62,7 +62,7 @@ Json parseJson(const char* begin, const char* end) {
   }
   try {
     return Json::parse(begin, end);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
     throw JsonError({}, QString::fromUtf8(e.what()));
   }
 }

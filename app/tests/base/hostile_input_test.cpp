@@ -49,6 +49,14 @@ TEST(HostileInput, JsonNestingHasOneLimit) {
   EXPECT_EQ(parseJson(QByteArray::fromStdString(quoted)), Json::array({"[[[\"[", Json::object()}));
 }
 
+// A number no double holds is a parse failure like any other, never a stray library exception.
+TEST(HostileInput, JsonNumbersBeyondDoubleFailAsJsonErrors) {
+  for (const char* text : {"444449E444449", "[1e400]", "{\"v\": -1E99999}"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(parseJson(QByteArray(text)), JsonError);
+  }
+}
+
 TEST(HostileInput, YamlWriterAndReaderAgreeOnDepth) {
   // The writer refuses what the reader would refuse, in every collection form.
   for (const Json& leaf : {Json(1), Json::object(), Json::array()}) {
