@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "state/providers/core_params.h"
 #include "state/providers/group_views.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
@@ -306,4 +307,118 @@ TEST(GroupViews, RegroupingSignalAndCurrentGroupTesting) {
   c.notifier(delayTestingGroupsProvider).start("G");
   EXPECT_TRUE(c.read(currentGroupDelayTestingProvider));
   EXPECT_EQ(c.read(unfoldSetProvider), QSet<QString>{});
+}
+
+namespace {
+
+Profile paramsProfile(qint64 id, const QString& label, ProfileType type = ProfileType::file) {
+  Profile p;
+  p.id = id;
+  p.label = label;
+  p.type = type;
+  return p;
+}
+
+}  // namespace
+
+TEST(CoreParams, SettingChangesReachSetupOrLiveUpdateOnly) {
+  Container c;
+  struct Row {
+    const char* what;
+    std::function<void(PatchClashConfig&)> change;
+    bool setup, update, proxy;
+  };
+  const Row rows[] = {
+      {"mixed port", [](PatchClashConfig& p) { p.mixedPort += 1; }, false, true, true},
+      {"interface name", [](PatchClashConfig& p) { p.interfaceName = "eth9"; }, true, false, false},
+      {"mode", [](PatchClashConfig& p) { p.mode = Mode::global; }, false, true, false},
+      {"test url", [](PatchClashConfig& p) { p.testUrl = "http://other"; }, false, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    int setup = 0, update = 0, proxy = 0;
+    auto s1 = c.listen(setupPatchProvider, [&](const auto&, const auto&) { ++setup; });
+    auto s2 = c.listen(updateParamsProvider, [&](const auto&, const auto&) { ++update; });
+    auto s3 = c.listen(proxyStateProvider, [&](const auto&, const auto&) { ++proxy; });
+    setViewPatch(c, row.change);
+    EXPECT_EQ(setup, row.setup ? 1 : 0);
+    EXPECT_EQ(update, row.update ? 1 : 0);
+    EXPECT_EQ(proxy, row.proxy ? 1 : 0);
+  }
+}
+
+TEST(CoreParams, SuspensionSafeModeAndTunShapeTheProxyState) {
+  struct Row {
+    const char* what;
+    bool safeMode;
+    bool tun;
+    std::optional<QString> ssid;
+    ProxyState expected;
+  };
+  const QStringList bypass = NetworkProps{}.bypassDomain;
+  const Row rows[] = {
+      {"running", false, false, std::nullopt, {true, true, bypass, 7890}},
+      {"suspended on an excluded network", false, false, QString("home"), {false, true, bypass, 7890}},
+      {"other network", false, false, QString("cafe"), {true, true, bypass, 7890}},
+      {"tun on", false, true, std::nullopt, {true, false, bypass, 7890}},
+      {"safe mode", true, false, std::nullopt, {true, false, bypass, 7890}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Container c({runTimeProvider.overrideWithValue(qint64(5)), excludeSSIDsProvider.overrideWithValue({"home"}),
+                 currentSSIDProvider.overrideWithValue(row.ssid), safeModeProvider.overrideWithValue(row.safeMode)});
+    setViewPatch(c, [&](PatchClashConfig& p) { p.tun.enable = row.tun; });
+    EXPECT_EQ(c.read(proxyStateProvider), row.expected);
+    EXPECT_TRUE(c.read(isStartProvider));
+    EXPECT_EQ(c.read(suspendProvider), row.ssid == QString("home"));
+  }
+}
+
+TEST(CoreParams, ProfileLookupsAndLabelMap) {
+  Container c({profilesProvider.overrideWithValue({paramsProfile(1, "Same"), paramsProfile(2, "Custom", ProfileType::custom),
+                                                   paramsProfile(3, " Same "), paramsProfile(4, "Other")}),
+               currentProfileIdProvider.overrideWithValue(qint64(1))});
+  const QMap<QString, qint64> expected{{"Same", 3}, {"Other", 4}};
+  EXPECT_EQ(c.read(profileProvidersProvider), expected);
+  EXPECT_EQ(c.read(profileProvider(qint64(2)))->label, "Custom");
+  EXPECT_EQ(c.read(profileProvider(std::nullopt)), std::nullopt);
+  EXPECT_EQ(c.read(profileProvider(qint64(99))), std::nullopt);
+  EXPECT_EQ(c.read(extendTypeProvider(qint64(99))), ExtendType::standard);
+
+  int currentCalls = 0;
+  auto sub = c.listen(currentProfileProvider, [&](const auto&, const auto&) { ++currentCalls; });
+  auto list = c.read(profilesProvider);
+  list[3].label = "Renamed";  // another profile
+  c.notifier(profilesProvider).setState(list);
+  EXPECT_EQ(currentCalls, 0);
+  list[0].label = "Changed";
+  c.notifier(profilesProvider).setState(list);
+  EXPECT_EQ(currentCalls, 1);
+  EXPECT_EQ(c.read(profilesStateProvider).currentProfileId, std::optional<qint64>(1));
+}
+
+TEST(CoreParams, VpnOptionsFollowSettingsAndTheRouteSubtraction) {
+  Container c;
+  int routeRuns = 0;
+  auto routes = c.listen(vpnRouteAddressProvider, [&](const auto&, const AsyncValue<QStringList>& v) {
+    if (v.kind() == AsyncValue<QStringList>::Kind::data) ++routeRuns;
+  });
+  std::optional<VpnOptions> last;
+  auto sub = c.listen(vpnOptionsProvider, [&](const auto&, const AsyncValue<VpnOptions>& v) {
+    if (v.kind() == AsyncValue<VpnOptions>::Kind::data) last = *v.valueOrNull();
+  }, true);
+  ASSERT_TRUE(test::spinUntil([&] { return last.has_value(); }));
+  EXPECT_EQ(last->routeAddress.isEmpty(), false);  // bypassing private ranges by default
+  EXPECT_FALSE(last->routeAddress.contains("10.0.0.0/8"));
+  const int runsBefore = routeRuns;
+
+  setViewPatch(c, [](PatchClashConfig& p) { p.tun.mtu = 1400; });
+  ASSERT_TRUE(test::spinUntil([&] { return last && last->mtu == 1400; }));
+  EXPECT_EQ(routeRuns, runsBefore);  // no new subtraction for an MTU change
+
+  NetworkProps n = c.read(networkSettingProvider);
+  n.bypassPrivateRoute = false;
+  c.notifier(networkSettingProvider).setState(n);
+  ASSERT_TRUE(test::spinUntil([&] { return last && last->routeAddress.isEmpty(); }));
+  EXPECT_EQ(routeRuns, runsBefore + 1);
 }
