@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "database/profiles_dao.h"
+#include "state/collections/profiles.h"
 #include "database/rules_dao.h"
 #include "state/providers/setup_inputs.h"
 #include "state/providers/settings.h"
