@@ -467,11 +467,15 @@ template <typename T>
 class FunctionalElement : public ValueElement<T> {
  public:
   using Compute = std::function<T(Ref&)>;
-  FunctionalElement(Container& host, const ProviderBase& p, const Compute* compute)
-      : ValueElement<T>(host, p), compute_(compute) {}
+  FunctionalElement(Container& host, const ProviderBase& p, const Compute* compute, bool byValue = false)
+      : ValueElement<T>(host, p), compute_(compute), byValue_(byValue) {}
   const T& current() const override {
     if (error_) std::rethrow_exception(error_);
     return *value_;
+  }
+  bool shouldNotify(const T& previous, const T& next) const override {
+    if (byValue_) return !(previous == next);
+    return ValueElement<T>::shouldNotify(previous, next);
   }
 
  protected:
@@ -493,17 +497,22 @@ class FunctionalElement : public ValueElement<T> {
 
  private:
   const Compute* compute_;
+  bool byValue_;
   std::optional<T> value_;
   std::exception_ptr error_;
 };
+
+// How a functional provider decides that a recomputed value is a change: by the default
+// state rule (plain collections always change) or by == (collections by content).
+enum class Equality { state, value };
 
 template <typename T>
 class Provider : public ProviderOf<T> {
  public:
   using Compute = std::function<T(Ref&)>;
   using ElementType = ValueElement<T>;
-  Provider(QString name, Lifespan lifespan, Compute compute)
-      : ProviderOf<T>(std::move(name), lifespan), compute_(std::move(compute)) {}
+  Provider(QString name, Lifespan lifespan, Compute compute, Equality equality = Equality::state)
+      : ProviderOf<T>(std::move(name), lifespan), compute_(std::move(compute)), equality_(equality) {}
 
   Override overrideWithValue(T value) const {
     return Override{this, std::make_shared<const Compute>([value](Ref&) { return value; })};
@@ -512,11 +521,12 @@ class Provider : public ProviderOf<T> {
 
   std::unique_ptr<Element> createElement(Container& host) const override {
     const auto* over = static_cast<const Compute*>(host.overrideFor(*this));
-    return std::make_unique<FunctionalElement<T>>(host, *this, over ? over : &compute_);
+    return std::make_unique<FunctionalElement<T>>(host, *this, over ? over : &compute_, equality_ == Equality::value);
   }
 
  private:
   Compute compute_;
+  Equality equality_;
 };
 
 // ---------------------------------------------------------------------------------------

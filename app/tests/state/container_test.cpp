@@ -27,11 +27,11 @@ const Provider<int> sumProvider("sumProvider", Lifespan::autoDispose, [](Ref& re
   return ref.watch(aProvider) + ref.watch(bProvider);
 });
 
-struct Query : Notifier<QString> {
+struct ContainerQuery : Notifier<QString> {
   QString build() override { return {}; }
 };
-const Family<int, NotifierProvider<Query>> queryProvider("queryProvider", [](QString name, const int&) {
-  return std::make_unique<NotifierProvider<Query>>(std::move(name), Lifespan::autoDispose);
+const Family<int, NotifierProvider<ContainerQuery>> containerQueryProvider("containerQueryProvider", [](QString name, const int&) {
+  return std::make_unique<NotifierProvider<ContainerQuery>>(std::move(name), Lifespan::autoDispose);
 });
 
 struct Key {
@@ -41,8 +41,8 @@ struct Key {
   QString toString() const { return a + QString::number(b); }
 };
 size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.a, k.b); }
-const Family<Key, NotifierProvider<Query>> keyedProvider("keyedProvider", [](QString name, const Key&) {
-  return std::make_unique<NotifierProvider<Query>>(std::move(name), Lifespan::autoDispose);
+const Family<Key, NotifierProvider<ContainerQuery>> keyedProvider("keyedProvider", [](QString name, const Key&) {
+  return std::make_unique<NotifierProvider<ContainerQuery>>(std::move(name), Lifespan::autoDispose);
 });
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST(Container, EqualFamilyKeysShareOneProviderAndState) {
   EXPECT_EQ(&keyedProvider(Key{"key", 1}), &keyedProvider(Key{built, 1}));
   EXPECT_NE(&keyedProvider(Key{"key", 1}), &keyedProvider(Key{"key", 2}));
   EXPECT_EQ(keyedProvider(Key{"key", 1}).name(), "keyedProvider(key1)");
-  EXPECT_EQ(queryProvider.toString(), "queryProvider");
+  EXPECT_EQ(containerQueryProvider.toString(), "containerQueryProvider");
 
   auto sub = c.listen(keyedProvider(Key{"key", 1}), [](const auto&, const QString&) {});
   c.notifier(keyedProvider(Key{built, 1})).setState("shared");
@@ -63,11 +63,11 @@ TEST(Container, EqualFamilyKeysShareOneProviderAndState) {
 
 TEST(Container, AutoDisposeAfterLastListenerAndFreshBuildOnNextRead) {
   Container c;
-  const auto& p = queryProvider(7);
+  const auto& p = containerQueryProvider(7);
   auto first = c.listen(p, [](const auto&, const QString&) {});
   auto second = c.listen(p, [](const auto&, const QString&) {});
   c.notifier(p).setState("proxies");
-  std::shared_ptr<Query> before = static_cast<NotifierElement<Query>&>(c.elementFor(p)).notifierShared();
+  std::shared_ptr<ContainerQuery> before = static_cast<NotifierElement<ContainerQuery>&>(c.elementFor(p)).notifierShared();
   first.reset();
   EXPECT_TRUE(c.exists(p));
   EXPECT_TRUE(before->mounted());
@@ -161,11 +161,11 @@ TEST(Container, NotifyOnlyOnARealChange) {
 
 TEST(Container, LateNotifierOperationAfterDisposalDoesNothing) {
   Container c;
-  const auto& p = queryProvider(99);
-  std::shared_ptr<Query> held;
+  const auto& p = containerQueryProvider(99);
+  std::shared_ptr<ContainerQuery> held;
   {
     auto sub = c.listen(p, [](const auto&, const QString&) {});
-    auto& element = static_cast<NotifierElement<Query>&>(c.elementFor(p));
+    auto& element = static_cast<NotifierElement<ContainerQuery>&>(c.elementFor(p));
     held = element.notifierShared();
   }
   EXPECT_FALSE(held->mounted());
