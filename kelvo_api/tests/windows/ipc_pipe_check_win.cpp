@@ -195,6 +195,10 @@ int main() {
     int sendsOk = 0, writesOk = 0, downOk = 0, upOk = 0;
     std::string seen;
     for (int round = 0; round < 3; ++round) {
+      // The client's read is pending first: under Wine a read started after a large write
+      // went pending may not complete.
+      auto clientReads = std::async(std::launch::async, [&] { return client.read(); });
+      Sleep(200);
       auto serverSends = std::async(std::launch::async, [&] {
         try {
           server->send(down);
@@ -204,7 +208,7 @@ int main() {
         }
       });
       auto clientWrites = std::async(std::launch::async, [&] { return client.write(up); });
-      const auto m = client.read();
+      const auto m = clientReads.get();
       downOk += m == down ? 1 : 0;
       const auto e = events.next();
       upOk += isKind(e, IpcEventKind::message) && e->data == up ? 1 : 0;
@@ -218,6 +222,23 @@ int main() {
     check(downOk == 3, "the client reads the server's large messages whole");
     check(upOk == 3, "the server reads the client's large messages whole");
     if (downOk + upOk < 6) std::printf("rounds (client read/server read):%s\n", seen.c_str());
+
+    // A message larger than the pipe's buffer is handed over without waiting for the client
+    // to read it (a synchronous write would hold the send until then). The client leaves it
+    // unread: under Wine a read started after such a write is pending may not complete.
+    const std::string unread = pattern(3u << 20, 'u');
+    auto handed = std::async(std::launch::async, [&] {
+      try {
+        server->send(unread);
+        return true;
+      } catch (...) {
+        return false;
+      }
+    });
+    const bool handedOver = handed.wait_for(3s) == std::future_status::ready;
+    check(handedOver, "a send larger than the pipe's buffer returns before the client reads");
+    if (!handedOver) client.read();  // lets a held-back send finish so the check can end
+    check(handed.get(), "that send succeeds");
 
     // The size cap: a send beyond it is refused, a received message beyond it ends the connection.
     const std::string oversized(size_t(IpcServer::kMaxFrame) + 1, 'x');
