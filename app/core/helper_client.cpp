@@ -16,6 +16,7 @@
 
 #include "base/common_print.h"
 #include "core/core_manifest.h"
+#include "core/helper_runtime_platform.h"
 
 namespace veldra {
 
@@ -382,6 +383,27 @@ QCoro::Task<HelperStopResponse> HelperClient::stop(QString sessionId) {
   } catch (const std::exception& e) {
     throw HelperException("transportError", "Unable to stop Core through Helper", Json(compactError(e).toStdString()));
   }
+}
+
+int readPublishedHelperPort() {
+  std::optional<std::int64_t> port;
+  try {
+    port = platform::readHelperPortRecord();
+  } catch (const std::runtime_error& e) {
+    throw AppException(QString::fromStdString(e.what()));
+  }
+  if (!port || *port < 1 || *port > 65535) throw AppException(QStringLiteral("VELDRA Helper has no published port"));
+  return static_cast<int>(*port);
+}
+
+QString platformExpectedHelperPath() {
+  const platform::HelperInstallRecord record = platform::readHelperInstallRecord();
+  const auto text = [](const std::optional<std::string>& s) -> std::optional<QString> {
+    if (!s) return std::nullopt;
+    return QString::fromStdString(*s);
+  };
+  return HelperClient::resolveWindowsHelperPath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()),
+                                                text(record.appPath), text(record.helperPath));
 }
 
 }  // namespace veldra

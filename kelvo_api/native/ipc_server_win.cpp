@@ -189,10 +189,12 @@ void IpcServer::run() {
     for (;;) {
       ResetEvent(ov.hEvent);
       DWORD got = 0;
-      BOOL ok = ReadFile(pipe, chunk.data(), DWORD(chunk.size()), &got, &ov);
+      // The count always comes from the completion: a read that ends at once with
+      // ERROR_MORE_DATA reports none through ReadFile on an overlapped handle.
+      BOOL ok = ReadFile(pipe, chunk.data(), DWORD(chunk.size()), nullptr, &ov);
       DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-      if (!ok && error == ERROR_IO_PENDING) {
-        if (!awaitIo(pipe, ov, state)) break;  // closing or dropped
+      if (ok || error == ERROR_IO_PENDING || error == ERROR_MORE_DATA) {
+        if (error == ERROR_IO_PENDING && !awaitIo(pipe, ov, state)) break;  // closing or dropped
         ok = GetOverlappedResult(pipe, &ov, &got, FALSE);
         error = ok ? ERROR_SUCCESS : GetLastError();
       }
@@ -242,7 +244,8 @@ void IpcServer::send(const std::string& data) {
   write->data = data;
   write->overlapped.hEvent = newEvent(true);
   DWORD written = 0;
-  if (WriteFile(pipe, write->data.data(), DWORD(write->data.size()), &written, &write->overlapped)) {
+  if (WriteFile(pipe, write->data.data(), DWORD(write->data.size()), nullptr, &write->overlapped)) {
+    GetOverlappedResult(pipe, &write->overlapped, &written, FALSE);
     if (written != write->data.size()) throw std::runtime_error("WriteFile wrote a part of the message");
     return;
   }
