@@ -75,4 +75,19 @@ int renameInProfile(Session& s, const TableDef& table, const QString& column, st
   return changed;
 }
 
+std::map<std::int64_t, QSet<QString>> profilesNaming(Session& s, const TableDef& table, const QString& column,
+                                                     const QSet<QString>& names) {
+  std::map<std::int64_t, QSet<QString>> found;
+  if (names.isEmpty()) return found;
+  std::vector<SqlValue> params;
+  for (const auto& n : names) params.push_back(n);
+  const QString name = quoteName(table.column(column).name);
+  SQLite::Statement st(s.db, ("SELECT DISTINCT profile_id, " + name + " FROM " + quoteName(table.name) +
+                              " WHERE profile_id IS NOT NULL AND " + name + " IN (" + sqlMarks(params.size()) + ")")
+                                 .toStdString());
+  bindAll(st, params);
+  while (st.executeStep()) found[st.getColumn(0).getInt64()].insert(QString::fromStdString(st.getColumn(1).getString()));
+  return found;
+}
+
 }  // namespace veldra

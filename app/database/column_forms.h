@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <cstddef>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -46,5 +49,10 @@ QString sqlMarks(std::size_t n);
 // changed. Marks the table only when a row changed. Runs inside the caller's job.
 int renameInProfile(Session& s, const TableDef& table, const QString& column, std::int64_t profileId,
                     const QString& newName, const QString& oldName);
+
+// For every profile whose rows of `table` hold one of `names` in `column`: those names.
+// Rows of no profile are left out. Runs inside the caller's job.
+std::map<std::int64_t, QSet<QString>> profilesNaming(Session& s, const TableDef& table, const QString& column,
+                                                     const QSet<QString>& names);
 
 }  // namespace veldra

@@ -45,23 +45,7 @@ QCoro::Task<void> ProxyDialersDao::set(std::int64_t profileId, std::int64_t prox
 }
 
 QCoro::Task<std::map<std::int64_t, QSet<QString>>> ProxyDialersDao::targetsNaming(QSet<QString> names) {
-  auto job = [names](Session& s) {
-    std::map<std::int64_t, QSet<QString>> found;
-    if (names.isEmpty()) return found;
-    QStringList marks;
-    std::vector<SqlValue> params;
-    for (const auto& n : names) {
-      marks << QStringLiteral("?");
-      params.push_back(n);
-    }
-    SQLite::Statement st(
-        s.db, ("SELECT DISTINCT profile_id, target FROM proxy_dialers WHERE target IN (" + marks.join(", ") + ")")
-                  .toStdString());
-    bindAll(st, params);
-    while (st.executeStep())
-      found[st.getColumn(0).getInt64()].insert(QString::fromStdString(st.getColumn(1).getString()));
-    return found;
-  };
+  auto job = [names](Session& s) { return profilesNaming(s, schema::proxyDialers(), QStringLiteral("target"), names); };
   co_return co_await db_.run(std::move(job));
 }
 

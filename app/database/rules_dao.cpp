@@ -195,23 +195,7 @@ QCoro::Task<int> RulesDao::renameRuleTarget(std::int64_t profileId, QString newN
 }
 
 QCoro::Task<std::map<std::int64_t, QSet<QString>>> RulesDao::targetsNaming(QSet<QString> names) {
-  auto job = [names](Session& s) {
-    std::map<std::int64_t, QSet<QString>> found;
-    if (names.isEmpty()) return found;
-    QStringList marks;
-    std::vector<SqlValue> params;
-    for (const auto& n : names) {
-      marks << QStringLiteral("?");
-      params.push_back(n);
-    }
-    SQLite::Statement st(s.db, ("SELECT DISTINCT profile_id, rule_target FROM rules WHERE profile_id IS NOT NULL "
-                                "AND rule_target IN (" + marks.join(", ") + ")")
-                                   .toStdString());
-    bindAll(st, params);
-    while (st.executeStep())
-      found[st.getColumn(0).getInt64()].insert(QString::fromStdString(st.getColumn(1).getString()));
-    return found;
-  };
+  auto job = [names](Session& s) { return profilesNaming(s, schema::rules(), QStringLiteral("rule_target"), names); };
   co_return co_await db_.run(std::move(job));
 }
 
