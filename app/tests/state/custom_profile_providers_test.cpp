@@ -61,11 +61,13 @@ struct EditorInputs {
   std::optional<ClashProviderList> ruleSets = ClashProviderList{};
   RuleList rules;
   ProfileList profiles;
+  ProfileOverrides customOverrides;
 
   std::vector<Override> overrides() const {
     auto rs = ruleSets ? AsyncValue<ClashProviderList>::data(*ruleSets) : AsyncValue<ClashProviderList>::loading();
     Profile custom = Profile::custom("editor");
     custom.id = kEditorProfileId;
+    custom.overrides = customOverrides;
     ProfileList all = profiles;
     all << custom;
     return {proxyGroupsProvider(kEditorProfileId).overrideWithValue(AsyncValue<ProxyGroupList>::data(groups)),
@@ -247,4 +249,17 @@ TEST(CustomProfileProviders, EditorSheetScopeHoldsAndChangesItsItem) {
     EXPECT_EQ(sheet.read(ruleProvider).ruleTarget, QStringLiteral("REJECT"));
   }
   EXPECT_THROW(root.read(ruleProvider), StateError);
+}
+
+TEST(CustomProfileProviders, DnsProxiesAreCheckedOnlyWhileTheDnsOverrideIsOn) {
+  for (const bool enabled : {false, true}) {
+    EditorInputs in;
+    in.groups = {editorGroup(1, "G", {"DIRECT"})};
+    in.customOverrides.dnsOverrideKeys = {DnsOverrideKey::enable, DnsOverrideKey::nameserver};
+    in.customOverrides.dns.enable = enabled;
+    in.customOverrides.dns.nameserver = {QStringLiteral("https://1.1.1.1/dns-query#Ghost")};
+    Container c(in.overrides());
+    const auto issues = c.read(customProfileIssuesProvider(kEditorProfileId));
+    EXPECT_EQ(issues.dns.isEmpty(), !enabled) << "enabled " << enabled;
+  }
 }
