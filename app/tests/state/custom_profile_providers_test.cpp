@@ -201,11 +201,17 @@ TEST(CustomProfileProviders, OnlyTheLatestBackgroundCheckIsShown) {
   groups.setValue(editorManyGroups(1100));
   ProxyGroupList last = editorManyGroups(1050);
   last[0].proxies = QStringList{"DIRECT"};
+  // A worker may finish before its caller awaits it, so an answer can land at once; what
+  // must never land is an answer to a check that a later change superseded.
+  const size_t beforeLast = seen.size();
   groups.setValue(last);
   ASSERT_TRUE(test::spinUntil([&] { return !seen.empty() && seen.back().proxyGroups.size() == 1049; }));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(seen.back().proxyGroups.size(), 1049);
-  for (const auto& s : seen) EXPECT_NE(s.proxyGroups.size(), 1100) << "a superseded answer was shown";
+  for (size_t i = beforeLast; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i].proxyGroups.size(), 1100) << "a superseded answer was shown";
+    EXPECT_NE(seen[i].proxyGroups.size(), 1200) << "a superseded answer was shown";
+  }
 }
 
 TEST(CustomProfileProviders, DialingProxyOutsideTheGroupsIsNotChecked) {
