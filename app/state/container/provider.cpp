@@ -207,7 +207,9 @@ void Container::rebuild(Element& e) {
   try {
     e.performBuild();
   } catch (...) {
+    // Left stale, so the next read builds again instead of reading a value never made.
     e.building_ = false;
+    e.stale_ = true;
     --g.activity;
     throw;
   }
