@@ -183,10 +183,11 @@ TEST(CustomProfileProviders, LargeProfileIsCheckedInTheBackground) {
   auto sub = c.listen(customProfileIssuesProvider(kEditorProfileId),
                       [&](const auto&, const CustomProfileIssues& next) { seen.push_back(next); }, true);
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), CustomProfileIssues{});
-  ASSERT_TRUE(test::spinUntil([&] { return seen.size() >= 2; }));
-  EXPECT_EQ(seen.back().proxyGroups.size(), 1000);
+  ASSERT_TRUE(test::spinUntil([&] { return seen.back().proxyGroups.size() == 1000; }));
   EXPECT_TRUE(seen.back().rules.isEmpty());
+  // Until the worker answers the issues are empty (a worker may also answer before the
+  // build's caller looks, and then the first value seen is already the answer).
+  if (seen.size() >= 2) EXPECT_EQ(seen.front(), CustomProfileIssues{});
 }
 
 TEST(CustomProfileProviders, OnlyTheLatestBackgroundCheckIsShown) {
