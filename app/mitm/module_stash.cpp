@@ -75,17 +75,17 @@ MitmModuleContent MitmModuleParser::parseStash(const Json& map, const QString& t
 
 void MitmModuleParser::readStashArguments(const Json& value) {
   if (!value.is_object()) return;
-  for (const auto& [key, spec] : value.items()) {
-    if (!spec.is_object()) continue;
+  for (const auto& [key, argument] : value.items()) {
+    if (!argument.is_object()) continue;
     MitmModuleArgument a;
     a.name = keyText(key);
-    const QString type = member(spec, "type") ? plainText(*member(spec, "type")) : QString();
+    const QString type = member(argument, "type") ? plainText(*member(argument, "type")) : QString();
     a.type = type == u"select"   ? MitmModuleArgumentType::select
              : type == u"switch" ? MitmModuleArgumentType::toggle
                                  : MitmModuleArgumentType::input;
     QStringList options;
     bool allIntegers = true;
-    if (const Json* o = member(spec, "options"); o && o->is_array()) {
+    if (const Json* o = member(argument, "options"); o && o->is_array()) {
       for (const Json& item : *o) {
         const Json& v = item.is_object() && item.contains("value") ? item["value"] : item;
         if (v.is_null()) continue;
@@ -93,16 +93,16 @@ void MitmModuleParser::readStashArguments(const Json& value) {
         options << plainText(v);
       }
     }
-    if (const Json* d = member(spec, "default"); d && !d->is_null()) a.defaultValue = plainText(*d);
+    if (const Json* d = member(argument, "default"); d && !d->is_null()) a.defaultValue = plainText(*d);
     else if (a.type == MitmModuleArgumentType::toggle) a.defaultValue = QStringLiteral("false");
     else a.defaultValue = options.isEmpty() ? QString() : options.first();
-    if (const Json* t = member(spec, "title"); t && t->is_string() && !t->get<std::string>().empty()) {
+    if (const Json* t = member(argument, "title"); t && t->is_string() && !t->get<std::string>().empty()) {
       a.title = plainText(*t);
     }
-    if (const Json* d = member(spec, "description"); d && d->is_string() && !d->get<std::string>().empty()) {
+    if (const Json* d = member(argument, "description"); d && d->is_string() && !d->get<std::string>().empty()) {
       a.description = plainText(*d);
     }
-    const Json* valueType = member(spec, "value-type");
+    const Json* valueType = member(argument, "value-type");
     a.numeric = (valueType && plainText(*valueType) == u"integer") || (!options.isEmpty() && allIntegers);
     if (a.type == MitmModuleArgumentType::select) a.options = options;
     stashArguments_.push_back(a);

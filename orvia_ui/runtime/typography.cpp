@@ -11,7 +11,7 @@ namespace orvia {
 
 namespace {
 
-constexpr std::array<AppTextStyleSpec, kAppTextStyleCount> kSpecs = {{
+constexpr std::array<AppTextStyleMetrics, kAppTextStyleCount> kSpecs = {{
     {40, 44, 400, 700},  // display
     {34, 41, 400, 700},  // largeTitle
     {28, 34, 400, 700},  // title1
@@ -38,7 +38,7 @@ QColor withAlpha(const QColor& c, double alpha) {
   return out;
 }
 
-TextStyle applySpec(const TextStyle& base, double size, double lineHeight, int weight) {
+TextStyle applyMetrics(const TextStyle& base, double size, double lineHeight, int weight) {
   TextStyle out = base;
   out.fontSize = size;
   out.height = lineHeight / size;
@@ -96,7 +96,7 @@ TextStyle TextStyle::toLight() const {
 
 // ---- AppTextStyle ----
 
-const AppTextStyleSpec& specOf(AppTextStyle style) { return kSpecs[static_cast<std::size_t>(style)]; }
+const AppTextStyleMetrics& metricsOf(AppTextStyle style) { return kSpecs[static_cast<std::size_t>(style)]; }
 
 const std::array<AppTextStyle, kAppTextStyleCount>& allAppTextStyles() {
   static const std::array<AppTextStyle, kAppTextStyleCount> all = [] {
@@ -111,18 +111,18 @@ QString toString(AppTextStyle style) {
   return QStringLiteral("AppTextStyle.") + QLatin1String(kNames[static_cast<std::size_t>(style)]);
 }
 
-bool takesDisplayBase(double size) { return size >= specOf(AppTextStyle::title3).size; }
+bool takesDisplayBase(double size) { return size >= metricsOf(AppTextStyle::title3).size; }
 
 TextStyle appTextStyle(AppTextStyle style, const TextStyle& displayBase, const TextStyle& bodyBase,
                        bool emphasized) {
-  const AppTextStyleSpec& spec = specOf(style);
-  const TextStyle& base = takesDisplayBase(spec.size) ? displayBase : bodyBase;
-  return applySpec(base, spec.size, spec.lineHeight, emphasized ? spec.emphasizedWeight : spec.weight);
+  const AppTextStyleMetrics& metrics = metricsOf(style);
+  const TextStyle& base = takesDisplayBase(metrics.size) ? displayBase : bodyBase;
+  return applyMetrics(base, metrics.size, metrics.lineHeight, emphasized ? metrics.emphasizedWeight : metrics.weight);
 }
 
 TextStyle customTextStyle(double size, double lineHeight, int weight, const TextStyle& displayBase,
                           const TextStyle& bodyBase) {
-  return applySpec(takesDisplayBase(size) ? displayBase : bodyBase, size, lineHeight, weight);
+  return applyMetrics(takesDisplayBase(size) ? displayBase : bodyBase, size, lineHeight, weight);
 }
 
 // ---- Fonts ----

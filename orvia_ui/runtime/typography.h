@@ -57,14 +57,14 @@ enum class AppTextStyle {
 };
 inline constexpr int kAppTextStyleCount = 13;
 
-struct AppTextStyleSpec {
+struct AppTextStyleMetrics {
   double size;
   double lineHeight;
   int weight;
   int emphasizedWeight;
 };
 
-const AppTextStyleSpec& specOf(AppTextStyle style);
+const AppTextStyleMetrics& metricsOf(AppTextStyle style);
 const std::array<AppTextStyle, kAppTextStyleCount>& allAppTextStyles();
 QString toString(AppTextStyle style);  // "AppTextStyle.body"
 

@@ -26,27 +26,27 @@ class TypographyPage : public LookedWidget {
     // The table of text styles.
     const double rowGap = 12 + look.densityAdjust() / 2;
     double tableHeight = 16;
-    const auto rowHeight = [](const AppTextStyleSpec& spec) { return std::max(spec.lineHeight, 36.0); };
-    for (AppTextStyle s : allAppTextStyles()) tableHeight += rowHeight(specOf(s)) + rowGap;
+    const auto rowHeight = [](const AppTextStyleMetrics& metrics) { return std::max(metrics.lineHeight, 36.0); };
+    for (AppTextStyle s : allAppTextStyles()) tableHeight += rowHeight(metricsOf(s)) + rowGap;
     paintCard(p, QRectF(16, y, width() - 32, tableHeight), look);
     double rowY = y + 10;
     for (AppTextStyle s : allAppTextStyles()) {
-      const AppTextStyleSpec& spec = specOf(s);
+      const AppTextStyleMetrics& metrics = metricsOf(s);
       const TextStyle style = look.style(s);
-      const double band = rowY + (rowHeight(spec) - spec.lineHeight) / 2;
-      const double mid = rowY + rowHeight(spec) / 2;
+      const double band = rowY + (rowHeight(metrics) - metrics.lineHeight) / 2;
+      const double mid = rowY + rowHeight(metrics) / 2;
       TextStyle name = variant(look, AppTextStyle::subheadline, true);
       drawTextLine(p, QPointF(32, mid - name.lineHeight() + 2), toString(s).mid(13), name);
       TextStyle numbers = variant(look, AppTextStyle::caption1).toTabular();
       const QString figures = QStringLiteral("%1 / %2 · w%3 · w%4")
-                                  .arg(spec.size).arg(spec.lineHeight).arg(spec.weight).arg(spec.emphasizedWeight);
+                                  .arg(metrics.size).arg(metrics.lineHeight).arg(metrics.weight).arg(metrics.emphasizedWeight);
       drawTextLine(p, QPointF(32, mid + 2), figures, numbers);
       // A faint band shows the line box.
-      p.fillRect(QRectF(200, band, width() - 232, spec.lineHeight), look.surfaceHigh());
+      p.fillRect(QRectF(200, band, width() - 232, metrics.lineHeight), look.surfaceHigh());
       double x = 208;
       x += drawTextLine(p, QPointF(x, band), QStringLiteral("Route 0123 "), style);
       drawTextLine(p, QPointF(x, band), QStringLiteral("emphasised"), look.style(s, true));
-      rowY += rowHeight(spec) + rowGap;
+      rowY += rowHeight(metrics) + rowGap;
     }
     y += tableHeight + 20;
 
