@@ -7,6 +7,7 @@
 #include "settings/preferences.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "system/app_system.h"
 #include "system/error_texts.h"
 #include "system/helper_authorization.h"
 
@@ -17,6 +18,11 @@ CombinedOperationFailure::CombinedOperationFailure(std::exception_ptr first, std
 
 TunAuthorization::TunAuthorization(state::Container& container, Hooks hooks)
     : container_(container), hooks_(std::move(hooks)) {
+  if (!hooks_.authorizeCore) {
+    hooks_.authorizeCore = [](std::function<QCoro::Task<bool>()> confirm) {
+      return System::instance().authorizeCore(std::move(confirm));
+    };
+  }
   tunWatch_ = container_.listen(
       state::select(state::patchClashConfigProvider, [](const PatchClashConfig& p) { return p.tun; }),
       [this](const auto&, const auto&) { ++generation_; });
@@ -140,5 +146,7 @@ std::shared_ptr<HelperAuthorization> platformHelperAuthorization() {
   options.elevation = platformElevationRunner();
   return std::make_shared<HelperAuthorization>(std::move(options));
 }
+
+void installPlatformHelperAuthorization() { System::instance().setAuthorization(platformHelperAuthorization()); }
 
 }  // namespace veldra

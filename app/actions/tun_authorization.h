@@ -36,7 +36,8 @@ class CombinedOperationFailure : public AppException {
 class TunAuthorization {
  public:
   struct Hooks {
-    // The foundation's helper check and installation, given the confirmation step.
+    // The foundation's helper check and installation, given the confirmation step
+    // (System::authorizeCore when none).
     std::function<QCoro::Task<AuthorizeCode>(std::function<QCoro::Task<bool>()> confirm)> authorizeCore;
     // The core actions' restart: core process restarted and initialised, profile set up again.
     std::function<QCoro::Task<bool>()> restartCore;
@@ -80,5 +81,7 @@ std::function<QCoro::Task<bool>()> explainTunAuthorizationOnce(Preferences& pref
 
 // The foundation's authorisation over the real helper client.
 std::shared_ptr<HelperAuthorization> platformHelperAuthorization();
+// Hands that authorisation to System, once at start-up.
+void installPlatformHelperAuthorization();
 
 }  // namespace veldra

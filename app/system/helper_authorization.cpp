@@ -22,10 +22,12 @@ class PlatformElevationRunner : public ElevationRunner {
     const auto launch = platform::launchElevated(file.toStdString(), list,
                                                  workingDirectory ? workingDirectory->toStdString() : std::string(),
                                                  showWindow);
-    if (launch.accepted) {
-      logWarning(QString::fromStdString(launch.detail));
+    const QString line = QString::fromStdString(launch.detail);
+    // The launch line is logged whatever the outcome; no way to elevate at all is an error.
+    if (line.startsWith(QLatin1String("cannot elevate"))) {
+      logError(line);
     } else {
-      logError(QString::fromStdString(launch.detail));
+      logWarning(line);
     }
     return launch.accepted;
   }

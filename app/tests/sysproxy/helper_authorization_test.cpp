@@ -2,6 +2,7 @@
 
 #include <QTemporaryFile>
 
+#include "system/app_system.h"
 #include "system/elevation_platform.h"
 #include "system/error_texts.h"
 #include "sysproxy/sysproxy_support.h"
@@ -143,6 +144,26 @@ TEST(ElevationPlatform, WithoutPkexecItSaysItCannotElevate) {
   const auto launch = platform::launchElevated("/bin/true", {"install"}, "/", false);
   EXPECT_FALSE(launch.accepted);
   EXPECT_NE(launch.detail.find("cannot elevate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(AppSystem, AuthorisesThroughTheInstalledAuthorisation) {
+  System system;
+  int asked = 0;
+  EXPECT_EQ(test::runSync(system.authorizeCore([&asked] { return answerConsent(true, &asked); })),
+            AuthorizeCode::error);
+  FakeHelper helper;
+  helper.state = HelperProbe::ready;
+  system.setAuthorization(std::make_shared<HelperAuthorization>(
+      test::fakeAuthorizationOptions(helper, std::make_shared<FakeElevation>(), nullptr)));
+  EXPECT_EQ(test::runSync(system.authorizeCore([&asked] { return answerConsent(true, &asked); })),
+            AuthorizeCode::none);
+  EXPECT_EQ(test::runSync(system.init()), 0);  // no Windows version here
 }
 
 }  // namespace
