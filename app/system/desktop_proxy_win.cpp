@@ -6,18 +6,12 @@
 
 #include <string>
 
+#include "base/windows_text.h"
+
 namespace veldra::platform {
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
+std::string fromWide(const wchar_t* text) {
   if (!text || !*text) return {};
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
@@ -73,9 +67,9 @@ class WinInetProxyStore : public DesktopProxyStore {
     DWORD size = sizeof(list);
     if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) return std::nullopt;
     ProxySnapshot snapshot{{"flags", std::to_string(options[0].Value.dwValue)},
-                           {"server", narrow(options[1].Value.pszValue)},
-                           {"bypass", narrow(options[2].Value.pszValue)},
-                           {"autoconfig", narrow(options[3].Value.pszValue)}};
+                           {"server", fromWide(options[1].Value.pszValue)},
+                           {"bypass", fromWide(options[2].Value.pszValue)},
+                           {"autoconfig", fromWide(options[3].Value.pszValue)}};
     for (int i = 1; i < 4; ++i) {
       if (options[i].Value.pszValue) GlobalFree(options[i].Value.pszValue);
     }
@@ -89,7 +83,7 @@ class WinInetProxyStore : public DesktopProxyStore {
       bypass += entry;
     }
     const std::string server = "127.0.0.1:" + std::to_string(target.port);
-    return writeOptions(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, widen(server), widen(bypass), nullptr);
+    return writeOptions(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, wide(server), wide(bypass), nullptr);
   }
 
   bool restore(const ProxySnapshot& snapshot) override {
@@ -110,8 +104,8 @@ class WinInetProxyStore : public DesktopProxyStore {
         autoUrl = value;
       }
     }
-    const std::wstring autoWide = widen(autoUrl);
-    return writeOptions(flags, widen(server), widen(bypass), &autoWide);
+    const std::wstring autoWide = wide(autoUrl);
+    return writeOptions(flags, wide(server), wide(bypass), &autoWide);
   }
 };
 

@@ -6,16 +6,10 @@
 
 #include <string>
 
+#include "base/windows_text.h"
+
 namespace veldra::platform {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
 
 using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
 using ProtectedFn = int(__cdecl*)(const wchar_t*);
@@ -38,7 +32,7 @@ ElevationLaunch launchElevated(const std::string& file, const std::vector<std::s
                             reinterpret_cast<void*>(GetProcAddress(shell32(), "ShellExecuteW")))
                       : nullptr;
   if (!fn) return {false, "windows runas: " + file + " " + argText + " resultCode:0"};
-  const std::wstring wFile = widen(file), wArgs = widen(argText), wDir = widen(workingDirectory);
+  const std::wstring wFile = wide(file), wArgs = wide(argText), wDir = wide(workingDirectory);
   const auto code = reinterpret_cast<INT_PTR>(
       fn(nullptr, L"runas", wFile.c_str(), wArgs.c_str(), workingDirectory.empty() ? nullptr : wDir.c_str(),
          showWindow ? SW_SHOWNORMAL : SW_HIDE));
@@ -49,7 +43,7 @@ std::optional<bool> protectedHelperLocation(const std::string& path) {
   auto fn = reinterpret_cast<ProtectedFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), "veldra_protected_helper_location")));
   if (!fn) return false;  // a runner without the export counts as not protected
-  const std::wstring wPath = widen(path);
+  const std::wstring wPath = wide(path);
   return fn(wPath.c_str()) != 0;
 }
 
