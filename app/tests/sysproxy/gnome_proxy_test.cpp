@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "actions/proxy_manager.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
 #include "system/desktop_system_proxy.h"
 #include "sysproxy/sysproxy_support.h"
 
@@ -94,7 +97,7 @@ TEST_F(GnomeSessionTest, FollowsTheMixedPortAndRestoresWhatWasThere) {
   EXPECT_EQ(get(kHttp, "port"), "7892");
 
   test::runSync(queue.close());
-  EXPECT_FALSE(queue.applied());
+  EXPECT_TRUE(test::spinUntil([&queue] { return !queue.applied(); }));
   EXPECT_EQ(get(kProxy, "mode"), "'auto'");
   EXPECT_EQ(get(kHttp, "host"), "'proxy.corp'");
   EXPECT_EQ(get(kHttp, "port"), "3128");
@@ -109,6 +112,59 @@ TEST_F(GnomeSessionTest, AStopWithoutAStartLeavesTheSettingAlone) {
   EXPECT_EQ(native.stop(), DesktopProxyResult::done);
   EXPECT_EQ(get(kProxy, "mode"), "'manual'");
   EXPECT_EQ(get(kHttp, "host"), "'someone.else'");
+}
+
+// The application's proxy state drives GNOME's setting through the manager and the queue.
+TEST_F(GnomeSessionTest, TheSettingFollowsTheRunningCore) {
+  set(kProxy, "mode", "'none'");
+  set(kHttp, "port", "8080");
+  state::Container container;
+  container.notifier(state::networkSettingProvider).update([](NetworkProps n) {
+    n.bypassDomain = {"intranet.example"};
+    return n;
+  });
+  container.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mixedPort = 7895;
+    return p;
+  });
+  DesktopSystemProxy native(platform::desktopProxyStores(childEnv_));
+  SystemProxy client(std::make_shared<MethodChannelProxy>(native));
+  SystemProxyQueue queue(client);
+  ProxyManager manager(ProxyManager::sourceOf(container), &queue);
+  auto until = [this](const QString& schema, const QString& key, const QString& value) {
+    return test::spinUntil([&] { return get(schema, key) == value; });
+  };
+
+  container.notifier(state::runTimeProvider).setState(qint64(1));  // the core runs
+  EXPECT_TRUE(until(kProxy, "mode", "'manual'"));  // written last
+  EXPECT_EQ(get(kHttp, "port"), "7895");
+  EXPECT_EQ(get(kProxy, "ignore-hosts"), "['intranet.example']");
+
+  // The listeners moved to another port: the setting follows the port in use.
+  container.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mixedPort = 7896;
+    return p;
+  });
+  EXPECT_TRUE(until(kHttp, "port", "7896"));
+
+  // TUN takes over: the system proxy is handed back as it was.
+  container.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.tun.enable = true;
+    return p;
+  });
+  EXPECT_TRUE(until(kProxy, "mode", "'none'"));
+  EXPECT_EQ(get(kHttp, "port"), "8080");
+  EXPECT_TRUE(test::spinUntil([&queue] { return !queue.applied(); }));
+
+  container.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.tun.enable = false;
+    return p;
+  });
+  EXPECT_TRUE(until(kProxy, "mode", "'manual'"));
+  // The run stops: restored to what was there before, not blanked.
+  container.notifier(state::runTimeProvider).setState(std::nullopt);
+  EXPECT_TRUE(until(kProxy, "mode", "'none'"));
+  EXPECT_EQ(get(kHttp, "port"), "8080");
 }
 
 TEST(DesktopSystemProxy, WithoutAKnownDesktopItSaysSoOnceAndGoesOn) {
