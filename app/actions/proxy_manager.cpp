@@ -1,5 +1,6 @@
 #include "actions/proxy_manager.h"
 
+#include "actions/system_proxy_channel.h"
 #include "state/providers/core_params.h"
 #include "system/system_proxy_queue.h"
 
@@ -8,6 +9,8 @@ namespace veldra {
 ProxyManager::ProxyManager(Source source, SystemProxyQueue* queue) : queue_(queue) {
   subscription_ = source([this](const ProxyState& s) { onState(s); });
 }
+
+ProxyManager::ProxyManager(state::Container& container) : ProxyManager(sourceOf(container), &systemProxyQueue()) {}
 
 ProxyManager::Source ProxyManager::sourceOf(state::Container& container) {
   return [&container](std::function<void(const ProxyState&)> listener) {

@@ -18,6 +18,8 @@ class ProxyManager {
   using Source = std::function<Subscription(std::function<void(const ProxyState&)>)>;
 
   ProxyManager(Source source, SystemProxyQueue* queue);
+  // The application's state into the process's queue.
+  explicit ProxyManager(state::Container& container);
   // The application's proxy state.
   static Source sourceOf(state::Container& container);
 

@@ -92,4 +92,10 @@ QCoro::Task<bool> SystemProxy::stopProxy() {
   co_return reply.value_or(false);
 }
 
+SystemProxyQueue& systemProxyQueue() {
+  static SystemProxy client(std::make_shared<MethodChannelProxy>(DesktopSystemProxy::instance()));
+  static SystemProxyQueue queue(client);
+  return queue;
+}
+
 }  // namespace veldra

@@ -47,6 +47,9 @@ class SystemProxy : public SystemProxyClient {
   std::shared_ptr<ProxyPlatform> platform_;
 };
 
+// The process's queue over the desktop's channel, created on first use.
+SystemProxyQueue& systemProxyQueue();
+
 // Trimmed, trailing slashes dropped, IPv6 literals bracketed, first occurrence kept, and
 // "<local>" at the end unless the user's list already had it.
 QStringList windowsBypassList(const QStringList& entries);
