@@ -11,8 +11,8 @@ inline constexpr int kProtectedEntryBudget = 4096;
 
 // Linux: the path is absolute and canonical, not directly in "/", every folder above it is
 // owned by root and writable by nobody else (a sticky folder may let others create
-// entries), and the helper's folder with everything in it is owned by root, writable by
-// nobody else and holds no symbolic link, at most 4096 entries deep.
+// entries), and the helper's folder with everything in it (at most 4096 entries) is owned by
+// root and writable by nobody else.
 bool isProtectedHelperLocation(const std::string& path);
 
 }  // namespace veldra::runner
