@@ -79,6 +79,11 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     subscriptionBody_ = std::move(yaml);
   }
+  // A remote configuration document served at "/docs/<name>" on every server.
+  void setDocument(const std::string& name, std::string body) {
+    std::lock_guard lock(mutex_);
+    documents_[name] = std::move(body);
+  }
   static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   static constexpr const char* kAuthorization = "Bearer test-session";
 
@@ -163,6 +168,17 @@ class TestPanel {
       if (faulted(s, req, res)) return;
       reply(res, 200, Json{{"status", "success"}, {"data", Json::array()}});
     });
+    on.Get(R"(/docs/(\w+))", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      const auto it = documents_.find(req.matches[1].str());
+      if (it == documents_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = 200;
+      res.set_content(it->second, "text/plain");
+    });
     on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -172,6 +188,7 @@ class TestPanel {
   }
 
   TestCa ca_{"VELDRA Panel Test CA"};
+  std::map<std::string, std::string> documents_;
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;
