@@ -84,6 +84,15 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     documents_[name] = std::move(body);
   }
+  // The `data` of "client/app/getVersion" and of the release notes.
+  void setAppVersion(Json data) {
+    std::lock_guard lock(mutex_);
+    appVersion_ = std::move(data);
+  }
+  void setReleaseNotes(Json data) {
+    std::lock_guard lock(mutex_);
+    releaseNotes_ = std::move(data);
+  }
   static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   static constexpr const char* kAuthorization = "Bearer test-session";
 
@@ -179,6 +188,28 @@ class TestPanel {
       res.status = 200;
       res.set_content(it->second, "text/plain");
     });
+    on.Get("/api/v1/client/app/getVersion", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = appVersion_;
+      }
+      if (req.get_param_value("token") != kToken) {
+        reply(res, 403, Json{{"message", "Invalid token"}});
+        return;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
+    on.Get("/api/v1/veldra-release-notes", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = releaseNotes_;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
     on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -189,6 +220,8 @@ class TestPanel {
 
   TestCa ca_{"VELDRA Panel Test CA"};
   std::map<std::string, std::string> documents_;
+  Json appVersion_ = Json::object();
+  Json releaseNotes_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;
