@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
 #include "base/json.h"
 #include "net/net_test_support.h"
 
@@ -79,6 +83,67 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     subscriptionBody_ = std::move(yaml);
   }
+  // The services socket endpoint: a secure WebSocket server under the same authority.
+  class Socket {
+   public:
+    explicit Socket(const TestCa& ca) : server_(QStringLiteral("panel"), QWebSocketServer::SecureMode) {
+      QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+      ssl.setLocalCertificate(QSslCertificate(pemOf([&](BIO* b) { PEM_write_bio_X509(b, ca.serverCert()); })));
+      ssl.setPrivateKey(QSslKey(pemOf([&](BIO* b) { PEM_write_bio_PrivateKey(b, ca.serverKey(), nullptr, nullptr, 0, nullptr, nullptr); }),
+                                QSsl::Ec));
+      ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+      server_.setSslConfiguration(ssl);
+      server_.listen(QHostAddress::LocalHost, 0);
+      port_ = server_.serverPort();
+      QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
+        while (QWebSocket* c = server_.nextPendingConnection()) {
+          ++connections;
+          clientKeys << QString::fromLatin1(c->request().rawHeader("X-Client-Key"));
+          clients_.push_back(c);
+          QObject::connect(c, &QWebSocket::textMessageReceived, c, [this](const QString& t) { received << t; });
+        }
+      });
+    }
+    QString url() const { return QStringLiteral("wss://127.0.0.1:%1/ws").arg(server_.serverPort()); }
+    void sendToAll(const QString& text) {
+      for (QWebSocket* c : clients_) c->sendTextMessage(text);
+    }
+    // Drops every open connection as a failing server would.
+    void dropAll() {
+      for (QWebSocket* c : clients_) {
+        c->abort();
+        c->deleteLater();
+      }
+      clients_.clear();
+    }
+    int open() const { return int(clients_.size()); }
+    void stopListening() { server_.close(); }
+    void resumeListening() { server_.listen(QHostAddress::LocalHost, port_); }
+    int connections = 0;
+    QStringList clientKeys;
+    QStringList received;
+
+   private:
+    template <typename F>
+    static QByteArray pemOf(F write) {
+      BIO* bio = BIO_new(BIO_s_mem());
+      write(bio);
+      char* data = nullptr;
+      const long n = BIO_get_mem_data(bio, &data);
+      QByteArray pem(data, int(n));
+      BIO_free(bio);
+      return pem;
+    }
+    QWebSocketServer server_;
+    quint16 port_ = 0;
+    std::vector<QWebSocket*> clients_;
+  };
+  // Starts the socket endpoint on first use.
+  Socket& socket() {
+    if (!socket_) socket_ = std::make_unique<Socket>(ca_);
+    return *socket_;
+  }
+
   // A remote configuration document served at "/docs/<name>" on every server.
   void setDocument(const std::string& name, std::string body) {
     std::lock_guard lock(mutex_);
@@ -220,6 +285,7 @@ class TestPanel {
 
   TestCa ca_{"VELDRA Panel Test CA"};
   std::map<std::string, std::string> documents_;
+  std::unique_ptr<Socket> socket_;
   Json appVersion_ = Json::object();
   Json releaseNotes_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;
