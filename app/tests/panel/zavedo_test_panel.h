@@ -65,6 +65,8 @@ class TestPanel {
   }
   void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
   void setSlowMs(int ms) { slowMs_ = ms; }
+  // Every answer of server `i` comes this much later.
+  void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
   int hits(int i, const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = servers_[i]->hits.find(path);
@@ -165,6 +167,7 @@ class TestPanel {
   struct Server {
     std::unique_ptr<LocalServer> server;
     std::atomic<PanelFault> fault{PanelFault::none};
+    std::atomic<int> delayMs{0};
     std::map<std::string, int> hits;
   };
 
@@ -179,6 +182,7 @@ class TestPanel {
       ++s.hits[req.path];
       if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
     }
+    if (const int delay = s.delayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     switch (s.fault.load()) {
       case PanelFault::slow:
         for (int waited = 0; waited < slowMs_ && !released_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
