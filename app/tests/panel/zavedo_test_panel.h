@@ -72,6 +72,10 @@ class TestPanel {
     auto it = servers_[i]->hits.find(path);
     return it == servers_[i]->hits.end() ? 0 : it->second;
   }
+  std::string lastBody() const {
+    std::lock_guard lock(mutex_);
+    return lastBody_;
+  }
   std::string lastAuthorization() const {
     std::lock_guard lock(mutex_);
     return lastAuthorization_;
@@ -257,6 +261,35 @@ class TestPanel {
       res.status = 200;
       res.set_content(it->second, "text/plain");
     });
+    on.Post("/api/v1/passport/auth/register", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      {
+        std::lock_guard lock(mutex_);
+        lastBody_ = req.body;
+      }
+      Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_object() && body.value("email", "") == "new@example.com") {
+        reply(res, 200, Json{{"status", "success"}, {"data", {{"auth_data", kAuthorization}}}});
+      } else {
+        reply(res, 422, Json{{"status", "fail"}, {"message", "Email already registered"}});
+      }
+    });
+    on.Post("/api/v1/passport/comm/sendEmailVerify", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      reply(res, 200, Json{{"status", "success"}, {"data", true}});
+    });
+    on.Post("/api/v1/passport/auth/forget", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json body = Json::parse(req.body, nullptr, false);
+      const bool ok = body.is_object() && body.value("email_code", "") == "123456";
+      reply(res, ok ? 200 : 422, ok ? Json{{"status", "success"}, {"data", true}} : Json{{"message", "Incorrect code"}});
+    });
+    on.Post("/api/v1/user/changePassword", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json body = Json::parse(req.body, nullptr, false);
+      const bool ok = req.get_header_value("Authorization") == kAuthorization && body.is_object() && body.value("old_password", "") == "secret";
+      reply(res, ok ? 200 : 422, ok ? Json{{"status", "success"}, {"data", true}} : Json{{"message", "Old password is wrong"}});
+    });
     on.Get("/api/v1/client/app/getVersion", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       Json data;
@@ -298,6 +331,7 @@ class TestPanel {
   int slowMs_ = 30000;
   mutable std::mutex mutex_;
   std::string lastAuthorization_;
+  std::string lastBody_;
   Json subscription_;
   std::string subscriptionBody_ =
       "proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
