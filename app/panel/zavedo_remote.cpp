@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/common_print.h"
+#include "panel/zavedo_controller.h"
 #include "panel/zavedo_http.h"
 #include "settings/preferences_layer.h"
 
@@ -249,6 +250,36 @@ void ZAvedoRemoteRefresher::dispose() {
   disposed_ = true;
   if (timer_) timer_->cancel();
   timer_.reset();
+}
+
+// ---- panel start ----------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<std::optional<Millis>> remoteRefreshTick(ZAvedoController* controller, ZAvedoConfig local, PreferencesLayer* preferences,
+                                                     QString identity) {
+  if (controller->disposed() || controller->config().identity() != identity) co_return std::nullopt;
+  const ZAvedoConfig loaded = co_await loadZAvedoRemoteConfig(local, *preferences);
+  if (controller->disposed() || controller->config().identity() != identity) co_return std::nullopt;
+  controller->applyRemoteConfig(loaded);
+  co_return Millis(loaded.remoteRefreshInterval());
+}
+
+}  // namespace
+
+QCoro::Task<std::unique_ptr<ZAvedoRemoteRefresher>> startZAvedoRemoteConfig(ZAvedoController& controller, ZAvedoConfig local,
+                                                                            PreferencesLayer& preferences) {
+  if (sourcesOf(local).empty()) co_return std::unique_ptr<ZAvedoRemoteRefresher>();
+  const QString identity = controller.config().identity();
+  const ZAvedoConfig loaded = co_await loadZAvedoRemoteConfig(local, preferences);
+  if (controller.disposed() || controller.config().identity() != identity) co_return std::unique_ptr<ZAvedoRemoteRefresher>();
+  controller.applyRemoteConfig(loaded);
+  ZAvedoController* c = &controller;
+  PreferencesLayer* p = &preferences;
+  auto refresher = std::make_unique<ZAvedoRemoteRefresher>(
+      Millis(loaded.remoteRefreshInterval()), [c, local, p, identity] { return remoteRefreshTick(c, local, p, identity); });
+  refresher->start();
+  co_return std::move(refresher);
 }
 
 }  // namespace veldra

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,7 @@
 namespace veldra {
 
 class PreferencesLayer;
+class ZAvedoController;
 
 inline constexpr char kZAvedoRemoteCachePrefix[] = "zavedo.bootstrap.v2.";
 inline constexpr qint64 kZAvedoRemoteMaxBytes = 1048576;
@@ -61,5 +63,11 @@ class ZAvedoRemoteRefresher {
   bool running_ = false;
   Lifetime lifetime_;
 };
+
+// Panel start: the remote configuration of `local` loaded and applied to the controller, then
+// loaded again at its refresh interval while the controller serves the same panel. None when
+// `local` names no sources.
+QCoro::Task<std::unique_ptr<ZAvedoRemoteRefresher>> startZAvedoRemoteConfig(ZAvedoController& controller, ZAvedoConfig local,
+                                                                            PreferencesLayer& preferences);
 
 }  // namespace veldra

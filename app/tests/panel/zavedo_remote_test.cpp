@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "base/local_config_encryption.h"
+#include "panel/zavedo_controller.h"
 #include "panel/zavedo_remote.h"
 #include "panel/zavedo_test_panel.h"
 #include "settings/preferences_layer.h"
@@ -251,6 +253,50 @@ TEST(ZAvedoRemoteTest, RefresherKeepsIntervalOnErrorAndStopsOnNone) {
   clock.advance(Millis(10000));
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+class RemoteStartKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x0f'); }
+};
+
+class RemoteStartProfiles : public ZAvedoManagedProfiles {
+ public:
+  qint64 reserveId() override { return 13; }
+  bool exists(qint64) const override { return true; }
+  QCoro::Task<bool> canUseCached(qint64) override { co_return true; }
+  QCoro::Task<void> sync(qint64, QUrl, QString) override { co_return; }
+  QCoro::Task<void> remove(qint64) override { co_return; }
+};
+
+TEST(ZAvedoRemoteTest, PanelStartMovesTheControllerToTheRemoteServers) {
+  TestPanel panel(3);
+  RemoteRig rig(panel);
+  LocalConfigEncryption::installKeyLoader(std::make_shared<RemoteStartKey>());
+  panel.setDocument("servers", Json{{"RemoteHosts", {toStd(panel.base(1))}}, {"CloudUpdateHours", 1}}.dump());
+  rig.setSources(Json::array({rig.source(0, "servers")}));
+  QTemporaryDir secretsDir;
+  auto secrets = std::make_shared<ZAvedoSealedFileSecretStore>(secretsDir.filePath(QStringLiteral("s")));
+  ZAvedoController controller(rig.config, std::make_shared<RemoteStartProfiles>(), std::make_shared<SecureZAvedoStore>(secrets, nullptr));
+  test::runSync(controller.initialize());
+  controller.finishInitialization();
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  std::unique_ptr<ZAvedoRemoteRefresher> refresher = test::runSync(startZAvedoRemoteConfig(controller, rig.config, *rig.prefs));
+  ASSERT_TRUE(refresher);
+  EXPECT_EQ(controller.config().extension("apiUrls"), Json({toStd(panel.base(1))}));
+  test::runSync(controller.login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  ASSERT_TRUE(controller.session());
+  EXPECT_EQ(panel.hits(1, "/api/v1/passport/auth/login"), 1);
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 0);
+
+  // The refresher loads again after the document's interval (one hour).
+  panel.setDocument("servers", Json{{"RemoteHosts", {toStd(panel.base(2))}}, {"CloudUpdateHours", 1}}.dump());
+  clock.advance(Millis(3600 * 1000 - 1));
+  EXPECT_EQ(panel.hits(0, "/docs/servers"), 1);
+  clock.advance(Millis(1));
+  ASSERT_TRUE(test::spinUntil([&] { return controller.config().extension("apiUrls") == Json({toStd(panel.base(2))}); }));
+  refresher->dispose();
 }
 
 }  // namespace
