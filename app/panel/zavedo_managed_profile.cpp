@@ -224,7 +224,10 @@ QCoro::Task<CorvaneZAvedoProfiles::Download> CorvaneZAvedoProfiles::download(QUr
       result = std::move(found);
     } catch (const std::exception& e) {
       QString why = QString::fromUtf8(e.what());
-      if (!token.isEmpty()) why.replace(token, QStringLiteral("REDACTED"));
+      if (!token.isEmpty()) {
+        why.replace(QString::fromLatin1(QUrl::toPercentEncoding(token)), QStringLiteral("REDACTED"));
+        why.replace(token, QStringLiteral("REDACTED"));
+      }
       logWarning(QStringLiteral("Subscription source %1 failed: %2").arg(zavedoRedactedUrl(candidates[i], token), why));
     }
   }

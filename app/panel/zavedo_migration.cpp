@@ -144,7 +144,6 @@ QCoro::Task<void> migrateZAvedoLegacyData(QString homeDir, QString localDir, ZAv
   const QString markerPath = QDir(markerDir).filePath(QString::fromLatin1(kZAvedoMigrationMarker));
   // Two processes of one user: the second waits here, then finds the marker written.
   QLockFile lock(markerPath + QStringLiteral(".lock"));
-  lock.setStaleLockTime(0);
   if (!lock.lock()) throw FileSystemException(QStringLiteral("Cannot lock the migration marker"), markerPath);
   QFile marker(markerPath);
   if (!marker.open(QIODevice::Append)) throw FileSystemException(QStringLiteral("Cannot open the migration marker"), markerPath);

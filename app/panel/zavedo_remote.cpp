@@ -197,9 +197,11 @@ QCoro::Task<ZAvedoConfig> loadZAvedoRemoteConfig(ZAvedoConfig config, Preference
       record["body"] = toStd(body);
       co_await preferences.setString(zavedoRemoteCacheKey(config), dumpJsonText(record));
       result = std::move(merged);
-    } catch (const std::exception& e) {
-      // The address may carry a token: only the index and the failure are logged.
-      logWarning(QStringLiteral("Remote panel configuration source %1 skipped: %2").arg(i).arg(QString::fromUtf8(e.what())));
+    } catch (const ZAvedoFormatError& e) {
+      logWarning(QStringLiteral("Remote panel configuration source %1 skipped: %2").arg(i).arg(e.message()));
+    } catch (const std::exception&) {
+      // Transport messages may quote the address, which can carry a key: only the index.
+      logWarning(QStringLiteral("Remote panel configuration source %1 skipped: unavailable").arg(i));
     }
     limit.cancel();
     token.cancel();

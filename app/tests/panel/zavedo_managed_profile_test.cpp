@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/local_config_encryption.h"
+#include "base/common_print.h"
 #include "base/plain_yaml.h"
 #include "panel/zavedo_managed_profile.h"
 #include "panel/zavedo_test_panel.h"
@@ -331,6 +332,26 @@ TEST(ZAvedoManagedProfileTest, RemoveStopsCurrentProfileFirst) {
   test::runSync(rig.profiles->remove(5));
   EXPECT_EQ(rig.host->calls, (QStringList{"stop", "delete", "clear"}));
   EXPECT_FALSE(rig.profiles->exists(5));
+}
+
+TEST(ZAvedoManagedProfileTest, FailedDownloadsNeverLogTheToken) {
+  TestPanel panel(2);
+  ManagedRig rig(panel);
+  const std::string tmpl = (panel.base(0) + QStringLiteral("/docs/{token}?t={token}")).toStdString();
+  rig.config.extensions["subscription"] = Json{{"urls", {tmpl}}};
+  panel.setFault(1, PanelFault::down);
+  QStringList lines;
+  auto previous = commonPrint().setDebugSink([&lines](LogLevel, const QString& line) { lines << line; });
+  try {
+    test::runSync(rig.profiles->sync(rig.profiles->reserveId(),
+                                     QUrl(panel.base(1) + QStringLiteral("/sub?token=") + QString::fromLatin1(TestPanel::kToken)),
+                                     QStringLiteral("Panel")));
+    ADD_FAILURE();
+  } catch (const ZAvedoProfileSyncException&) {
+  }
+  commonPrint().setDebugSink(previous);
+  EXPECT_EQ(lines.size(), 2);
+  for (const QString& line : lines) EXPECT_FALSE(line.contains(QString::fromLatin1(TestPanel::kToken))) << line.toStdString();
 }
 
 TEST(ZAvedoManagedProfileTest, TokensAreRedactedInLogs) {
