@@ -6,7 +6,14 @@
 
 #include <map>
 
+#include "base/ids.h"
 #include "base/local_config_encryption.h"
+#include "core/core_controller.h"
+#include "core/core_launchers.h"
+#include "core/core_service.h"
+#include "core/pipe_server.h"
+#include "core/transport.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "base/common_print.h"
 #include "base/plain_yaml.h"
 #include "panel/zavedo_managed_profile.h"
@@ -44,6 +51,7 @@ class ManagedHostRecorder : public ZAvedoProfileHost {
   }
   QCoro::Task<std::optional<QString>> validateConfig(QString path) override {
     calls << QStringLiteral("validate");
+    if (validator) co_return co_await validator(path);
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     const QByteArray stored = f.readAll();
@@ -92,6 +100,7 @@ class ManagedHostRecorder : public ZAvedoProfileHost {
   bool startWorks = true;
   bool sealedAtValidation = false;
   mutable int groupsFailures = 0;  // the next applies that find no groups
+  std::function<QCoro::Task<std::optional<QString>>(QString)> validator;  // the real core's, when set
   QList<qint64> applied;
   QStringList calls;
 
@@ -352,6 +361,86 @@ TEST(ZAvedoManagedProfileTest, FailedDownloadsNeverLogTheToken) {
   commonPrint().setDebugSink(previous);
   EXPECT_EQ(lines.size(), 2);
   for (const QString& line : lines) EXPECT_FALSE(line.contains(QString::fromLatin1(TestPanel::kToken))) << line.toStdString();
+}
+
+class ManagedDevCoreResolver : public CoreLauncherResolver {
+ public:
+  explicit ManagedDevCoreResolver(std::shared_ptr<CoreProcessLauncher> launcher) : launcher_(std::move(launcher)) {}
+  QCoro::Task<std::shared_ptr<CoreProcessLauncher>> resolve() override {
+    std::shared_ptr<CoreProcessLauncher> l = launcher_;
+    co_return l;
+  }
+
+ private:
+  std::shared_ptr<CoreProcessLauncher> launcher_;
+};
+
+// The development core started as the real one is, initialised with the sealing key.
+struct ManagedDevCore {
+  explicit ManagedDevCore(QByteArray key) {
+    if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+    const QString a = address;
+    auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
+        std::make_shared<ManagedDevCoreResolver>(std::make_shared<DirectCoreLauncher>(QStringLiteral(VELDRA_OUT_DIR "/VELDRACore"))),
+        [a] { return std::make_unique<IpcCoreTransport>(a, nativePipeBind()); }, DesktopCoreLifecycle::Options{});
+    auto spill = std::make_shared<SpilledResults>(home.path(), [key] { return std::optional<QByteArray>(key); });
+    service = std::make_unique<CoreService>(std::move(lifecycle), spill, events);
+    AppFolderSources sources;
+    const QString h = home.path();
+    sources.data = [h]() -> QCoro::Task<QString> { co_return h; };
+    sources.temporary = [h]() -> QCoro::Task<QString> { co_return h + "/tmp"; };
+    sources.download = [h]() -> QCoro::Task<QString> { co_return h; };
+    sources.cache = [h]() -> QCoro::Task<QString> { co_return h; };
+    sources.executableDir = [] { return QStringLiteral(VELDRA_OUT_DIR); };
+    sources.uniqueId = [] { return uniqueId(); };
+    paths = std::make_unique<AppPath>(sources);
+    CoreController::Parts parts;
+    parts.paths = paths.get();
+    parts.localKey = [key]() -> QCoro::Task<std::optional<QByteArray>> { co_return std::optional<QByteArray>(key); };
+    parts.loadAsset = [](const QString& name) { return ("geo " + name).toUtf8(); };
+    parts.spill = spill;
+    controller = std::make_unique<CoreController>(*service, std::move(parts));
+    test::runSync(service->start());
+    test::runSync(controller->init(7));
+  }
+  ~ManagedDevCore() {
+    try {
+      test::runSync(service->close());
+    } catch (...) {
+    }
+  }
+  QTemporaryDir home;
+  QString address = QString::fromLatin1(kPipeNamePrefix) + randomPipeId();
+  CoreEventManager events;
+  std::unique_ptr<CoreService> service;
+  std::unique_ptr<AppPath> paths;
+  std::unique_ptr<CoreController> controller;
+};
+
+QCoro::Task<std::optional<QString>> managedCoreValidates(CoreHandlerInterface* core, QString path) {
+  co_return co_await core->validateConfig(path);
+}
+
+TEST(ZAvedoManagedProfileTest, TheDevelopmentCoreValidatesThePendingFile) {
+  TestPanel panel(1);
+  ManagedRig rig(panel);
+  ManagedDevCore core(QByteArray(32, '\x05'));
+  CoreHandlerInterface* handler = core.service.get();
+  rig.host->validator = [handler](QString path) { return managedCoreValidates(handler, path); };
+  panel.setSubscriptionBody(kManagedGoodYaml);
+  const qint64 id = rig.profiles->reserveId();
+  ASSERT_FALSE(rig.sync(id).has_value());
+  const QByteArray before = rig.fileBytes(id);
+
+  // A group naming a proxy that does not exist: the core refuses it and nothing changes.
+  panel.setSubscriptionBody(std::string(kManagedGoodYaml) + "  - {name: Broken, type: select, proxies: [missing]}\n");
+  const auto failure = rig.sync(id);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->cachedProfileUsable());
+  EXPECT_EQ(rig.fileBytes(id), before);
+  EXPECT_FALSE(rig.pendingExists(id));
+  EXPECT_EQ(rig.host->calls.count(QStringLiteral("validate")), 2);
+  EXPECT_EQ(rig.host->applied.size(), 1);  // only the first, accepted body was applied
 }
 
 TEST(ZAvedoManagedProfileTest, TokensAreRedactedInLogs) {
