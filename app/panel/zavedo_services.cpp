@@ -229,7 +229,6 @@ void ZAvedoServices::closeSocket() {
 void ZAvedoServices::lost(int generation) {
   if (disposed_ || generation != generation_) return;
   ++generation_;
-  const bool wasConnecting = connecting_;
   connecting_ = false;
   closeSocket();
   if (parts_.controller->session() && !reconnectTimer_) {
@@ -242,7 +241,6 @@ void ZAvedoServices::lost(int generation) {
       connectSocket();
     });
   }
-  (void)wasConnecting;
   notify();
 }
 
