@@ -359,14 +359,20 @@ void PressSurface::releasePress() {
       cancelPress();
       return;
     }
-    releaseWatch_ = press_->listenStatus([this](AnimationStatus status) {
-      if (status == AnimationStatus::dismissed && press_->value() == 0.0) {
+    // Animating down ends as "completed" or "dismissed" by direction: the value decides.
+    releaseWatch_ = press_->listenStatus([this](AnimationStatus) {
+      if (!press_->isAnimating() && press_->value() == 0.0) {
         setState(InteractionState::pressed, false);
         releaseWatch_.cancel();
       }
     });
     if (config_.look == PressLook::ink) press_->animateTo(0.0, motion(kInkDuration), curves::linear());
     else press_->animateTo(0.0, motion(kTintReleaseDuration), tintReleaseCurve());
+    // With animations off the value is already down, possibly without a status change.
+    if (!press_->isAnimating() && press_->value() == 0.0) {
+      releaseWatch_.cancel();
+      setState(InteractionState::pressed, false);
+    }
     return;
   }
   if (press_) press_->stop();

@@ -86,8 +86,6 @@ class PressTapRecognizer : public GestureRecognizer {
 };
 
 class PressSurface : public CardSurface {
-  Q_OBJECT
-
  public:
   static constexpr Duration kPressDelay = milliseconds(150);
   static constexpr Duration kLookDuration = milliseconds(200);

@@ -51,9 +51,8 @@ class CardSurfaceAccessible final : public QAccessibleWidget {
 };
 
 QAccessibleInterface* cardSurfaceAccessibleFactory(const QString& className, QObject* object) {
-  (void)className;
-  if (object && object->isWidgetType() && object->inherits("orvia::CardSurface"))
-    return new CardSurfaceAccessible(static_cast<CardSurface*>(object));
+  (void)className;  // the kit's widgets carry no meta-object of their own
+  if (auto* surface = dynamic_cast<CardSurface*>(object)) return new CardSurfaceAccessible(surface);
   return nullptr;
 }
 
@@ -481,7 +480,7 @@ void CardSurface::leaveEvent(QEvent*) { setHovered(false); }
 
 bool CardSurface::claimsPress(const QWidget* widget) {
   if (!widget || !widget->isEnabled()) return false;
-  if (const auto* surface = qobject_cast<const CardSurface*>(widget)) return surface->interactive();
+  if (const auto* surface = dynamic_cast<const CardSurface*>(widget)) return surface->interactive();
   if (qobject_cast<const QAbstractButton*>(widget)) return true;
   return widget->property("orviaClaimsPress").toBool();
 }

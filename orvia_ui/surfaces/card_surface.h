@@ -112,8 +112,6 @@ void paintShapeSide(QPainter& painter, const AppShape& shape, const QRectF& rect
 double applyPressTint(QImage& image, Brightness brightness, double pressed);
 
 class CardSurface : public QWidget {
-  Q_OBJECT
-
  public:
   explicit CardSurface(QWidget* parent = nullptr);
   ~CardSurface() override;
