@@ -194,15 +194,14 @@ void PressTintEffect::setTint(Brightness brightness, double pressed) {
 
 void PressTintEffect::draw(QPainter* painter) {
   QPoint offset;
-  const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   if (source.isNull()) return;
   QImage image = source.toImage();
   const double opacity = applyPressTint(image, brightness_, pressed_);
-  painter->save();
-  painter->setWorldTransform(QTransform());
-  painter->setOpacity(painter->opacity() * opacity);
   QPixmap tinted = QPixmap::fromImage(std::move(image));
-  tinted.setDevicePixelRatio(1.0);
+  tinted.setDevicePixelRatio(source.devicePixelRatio());
+  painter->save();
+  painter->setOpacity(painter->opacity() * opacity);
   painter->drawPixmap(offset, tinted);
   painter->restore();
 }
