@@ -429,7 +429,10 @@ void CardSurface::paintEvent(QPaintEvent*) {
 }
 
 CardSurfaceLayout CardSurface::computeLayout(QSizeF size, bool tight) const {
-  const BoxConstraints c = tight ? BoxConstraints::tight(size) : BoxConstraints{};
+  return computeLayoutWithin(tight ? BoxConstraints::tight(size) : BoxConstraints{});
+}
+
+CardSurfaceLayout CardSurface::computeLayoutWithin(const BoxConstraints& c) const {
   std::function<QSizeF(const BoxConstraints&)> layoutChild;
   if (child_) {
     QWidget* child = child_;
@@ -443,7 +446,17 @@ CardSurfaceLayout CardSurface::computeLayout(QSizeF size, bool tight) const {
 }
 
 void CardSurface::relayout() {
-  layout_ = computeLayout(QSizeF(size()), true);
+  // A widget always gets its exact size. Along an axis where the surface is smaller than the
+  // tap target the size is the target's band around it; elsewhere the surface fills the size.
+  const QSizeF size(this->size());
+  const CardSurfaceLayout natural = computeLayout(size, false);
+  const bool bandW = natural.surface.width() < tapTarget_.width();
+  const bool bandH = natural.surface.height() < tapTarget_.height();
+  layout_ = computeLayoutWithin(BoxConstraints{bandW ? 0.0 : size.width(), size.width(), bandH ? 0.0 : size.height(), size.height()});
+  layout_.size = size;
+  const QPointF centred((size.width() - layout_.surface.width()) / 2.0, (size.height() - layout_.surface.height()) / 2.0);
+  layout_.childOffset += centred - layout_.surface.topLeft();
+  layout_.surface.moveTopLeft(centred);
   if (child_) {
     child_->setGeometry(QRectF(layout_.childOffset, layout_.childSize).toAlignedRect());
     updateChildClip();

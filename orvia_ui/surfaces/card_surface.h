@@ -197,6 +197,7 @@ class CardSurface : public QWidget {
   void updateCursor();
   void updateChildClip();
   CardSurfaceLayout computeLayout(QSizeF size, bool tight) const;
+  CardSurfaceLayout computeLayoutWithin(const BoxConstraints& constraints) const;
 
   QPointer<QWidget> child_;
   AppShape shape_;
