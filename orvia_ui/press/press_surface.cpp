@@ -193,6 +193,13 @@ void PressSurface::moveLook() {
     return;
   }
   if (next == *current_) return;
+  if (!isVisible()) {
+    // Nothing on screen to fade from (not shown yet, or hidden): show the new colours at once.
+    current_ = next;
+    previous_ = next;
+    if (lookController_) lookController_->setValue(1.0);
+    return;
+  }
   // Start from what is on screen now, also in the middle of a running transition.
   const double t = transitionValue();
   previous_ = Colours{Color::lerp(previous_.fill, current_->fill, t), lerpOptional(previous_.foreground, current_->foreground, t),

@@ -100,6 +100,10 @@ class PressSurface : public CardSurface {
   void setConfig(PressSurfaceConfig config);
   const PressSurfaceConfig& config() const { return config_; }
 
+  // Forgets the colours on screen, so the next description shows at once (a subclass that
+  // computes its first description after construction).
+  void resetLook() { current_.reset(); }
+
   bool enabled() const { return !config_.suspended && static_cast<bool>(config_.onPressed); }
   // The press value (0 released, 1 pressed) and the colour transition's value.
   double pressValue() const;

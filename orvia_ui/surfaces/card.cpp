@@ -123,6 +123,8 @@ void Card::rebuild() {
   c.showsHover = true;
   c.childFills = card_.childFills;
   if (card_.entersOnArrowRight) c.onKeyEvent = [](QKeyEvent* e) { return enterActionOnRight(e); };
+  if (!built_) resetLook();  // the card's first colours show at once
+  built_ = true;
   setConfig(std::move(c));
 
   // The content stands on the raised level, in the card's text and icon colours.

@@ -57,6 +57,7 @@ class Card : public PressSurface {
  private:
   void rebuild();
   CardConfig card_;
+  bool built_ = false;
   WidgetThemeContext cardTheme_;
   Subscription levelWatch_;
 };

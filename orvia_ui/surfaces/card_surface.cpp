@@ -437,8 +437,9 @@ CardSurfaceLayout CardSurface::computeLayoutWithin(const BoxConstraints& c) cons
   if (child_) {
     QWidget* child = child_;
     layoutChild = [child](const BoxConstraints& inner) {
-      QSize hint = child->sizeHint().expandedTo(child->minimumSizeHint());
-      if (!hint.isValid()) hint = QSize(0, 0);
+      QSize hint = child->sizeHint().isValid() ? child->sizeHint() : QSize(0, 0);
+      if (child->minimumSizeHint().isValid()) hint = hint.expandedTo(child->minimumSizeHint());
+      hint = hint.expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
       return inner.constrain(QSizeF(hint));
     };
   }
