@@ -46,14 +46,14 @@ SlotState& slot() {
 
 double segment(double t, std::initializer_list<std::pair<double, std::function<double(double)>>> parts) {
   double total = 0.0;
-  for (const auto& part : parts) total += part.first;
+  for (const auto& seg : parts) total += seg.first;
   double start = 0.0;
   const double clamped = std::clamp(t, 0.0, 1.0);
-  for (const auto& part : parts) {
-    const double end = start + part.first / total;
-    if (clamped <= end || &part == parts.end() - 1) {
+  for (const auto& seg : parts) {
+    const double end = start + seg.first / total;
+    if (clamped <= end || &seg == parts.end() - 1) {
       const double local = end > start ? (clamped - start) / (end - start) : 1.0;
-      return part.second(std::clamp(local, 0.0, 1.0));
+      return seg.second(std::clamp(local, 0.0, 1.0));
     }
     start = end;
   }

@@ -10,6 +10,7 @@
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -304,6 +305,39 @@ TEST(PressSurface, SparklesStartOnlyOnTouchPlatformsWithTheInkLook) {
   ASSERT_EQ(s->sparkles().count(), 1);
   s->hide();
   EXPECT_TRUE(s->sparkles().isEmpty());
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(PressSurfaceContent, ForegroundReachesIconsAndTextAlongTheTransition) {
+  PressRig rig;
+  auto* icon = new QWidget;
+  PressSurfaceConfig c;
+  c.color = Color::fromArgb(0xFF202020);
+  c.foregroundColor = Color::fromArgb(0xFF000000);
+  c.iconSize = 18.0;
+  c.textStyle = TextStyle{};
+  c.onPressed = [] {};
+  auto* s = new PressSurface(c, icon, &rig.host);
+  s->show();
+  ASSERT_NE(Scope<IconThemeData>::find(icon), nullptr);
+  EXPECT_EQ(Scope<IconThemeData>::find(icon)->color, Color::fromArgb(0xFF000000));
+  EXPECT_EQ(Scope<IconThemeData>::find(icon)->size, 18.0);
+  c.foregroundColor = Color::fromArgb(0xFFFFFFFF);
+  s->setConfig(c);
+  rig.pumpMs(100);
+  const Color mid = Scope<IconThemeData>::find(icon)->color;
+  EXPECT_GT(mid.r, 0.05);
+  EXPECT_LT(mid.r, 0.95);
+  EXPECT_EQ(DefaultTextStyle::of(icon)->color, mid.toQColor());
+  rig.pumpMs(200);
+  EXPECT_EQ(Scope<IconThemeData>::find(icon)->color, Color::fromArgb(0xFFFFFFFF));
+  // The ink takes the foreground at 10 % when no ink colour is given.
+  EXPECT_EQ(s->paintInputs().inkColor, Color::fromArgb(0xFFFFFFFF).withAlpha(0.1));
 }
 
 }  // namespace
