@@ -1,7 +1,7 @@
 #include "orvia_ui/press/press_region.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,30 +12,6 @@
 
 namespace orvia {
 namespace {
-
-class PressRegionAccessible final : public QAccessibleWidget {
- public:
-  explicit PressRegionAccessible(PressRegion* region) : QAccessibleWidget(region, QAccessible::Button) {}
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.disabled = !static_cast<PressRegion*>(widget())->enabled();
-    return s;
-  }
-  QStringList actionNames() const override {
-    auto* region = static_cast<PressRegion*>(widget());
-    if (region->enabled() && !region->config().excludeFromSemantics) return {pressAction()};
-    return {};
-  }
-  void doAction(const QString& name) override {
-    auto* region = static_cast<PressRegion*>(widget());
-    if (name == pressAction() && region->enabled() && !region->config().excludeFromSemantics) region->activate();
-  }
-};
-
-QAccessibleInterface* pressRegionAccessibleFactory(const QString&, QObject* object) {
-  if (auto* region = dynamic_cast<PressRegion*>(object)) return new PressRegionAccessible(region);
-  return nullptr;
-}
 
 void excludeFromFocus(QWidget* w) {
   w->setFocusPolicy(Qt::NoFocus);
@@ -57,13 +33,19 @@ PressRegion::PressRegion(PressRegionConfig config, QWidget* child, QWidget* pare
         retarget();
         update();
       }) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(pressRegionAccessibleFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
   setChild(child);
   apply();
+}
+
+AccessibleNode PressRegion::accessibleNode() const {
+  const bool offers = enabled() && !config().excludeFromSemantics;
+  return {.role = QAccessible::Button,
+          .disabled = !enabled(),
+          .actions = offers ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{}};
+}
+
+void PressRegion::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && enabled() && !config().excludeFromSemantics) activate();
 }
 
 PressRegion::~PressRegion() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/press/interaction_states.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -39,8 +40,11 @@ struct PressRegionConfig {
   bool excludeFromSemantics = false;
 };
 
-class PressRegion : public QWidget {
+class PressRegion : public QWidget, public AccessibleSource {
  public:
+  // A button offering a press while enabled (unless the caller provides its own).
+  AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
   static constexpr Duration kOverlayFade = milliseconds(50);
 
   explicit PressRegion(PressRegionConfig config, QWidget* child = nullptr, QWidget* parent = nullptr);

@@ -36,7 +36,7 @@ class KitAccessibleWidget : public QAccessibleWidget {
       return s;
     }
     s.disabled = n.disabled;
-    s.focusable = n.focusable && !n.disabled;
+    s.focusable = (s.focusable || n.focusable) && !n.disabled;
     s.checkable = n.checkable;
     s.checked = n.checked;
     s.selected = n.selected;

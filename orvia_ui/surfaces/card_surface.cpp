@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QAccessibleActionInterface>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,35 +26,6 @@ Color blendOver(const Color& top, const Color& bottom) {
 }
 
 double clampInto(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
-
-// The surface's button semantics.
-class CardSurfaceAccessible final : public QAccessibleWidget {
- public:
-  explicit CardSurfaceAccessible(CardSurface* surface) : QAccessibleWidget(surface, QAccessible::Button) {}
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    auto* surface = static_cast<CardSurface*>(widget());
-    s.disabled = !surface->interactive();
-    s.selectable = surface->selected();
-    s.selected = surface->selected();
-    return s;
-  }
-  QStringList actionNames() const override {
-    auto* surface = static_cast<CardSurface*>(widget());
-    if (surface->interactive() && surface->onPress) return {pressAction()};
-    return {};
-  }
-  void doAction(const QString& name) override {
-    auto* surface = static_cast<CardSurface*>(widget());
-    if (name == pressAction() && surface->interactive() && surface->onPress) surface->onPress();
-  }
-};
-
-QAccessibleInterface* cardSurfaceAccessibleFactory(const QString& className, QObject* object) {
-  (void)className;  // the kit's widgets carry no meta-object of their own
-  if (auto* surface = dynamic_cast<CardSurface*>(object)) return new CardSurfaceAccessible(surface);
-  return nullptr;
-}
 
 }  // namespace
 
@@ -207,14 +178,21 @@ void PressTintEffect::draw(QPainter* painter) {
 }
 
 CardSurface::CardSurface(QWidget* parent) : QWidget(parent) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(cardSurfaceAccessibleFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
   setAttribute(Qt::WA_Hover, false);
   setMouseTracking(false);
   updateCursor();
+}
+
+AccessibleNode CardSurface::accessibleNode() const {
+  const bool pressable = interactive() && onPress;
+  return {.role = QAccessible::Button,
+          .disabled = !interactive(),
+          .selected = selected(),
+          .actions = pressable ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{}};
+}
+
+void CardSurface::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && interactive() && onPress) onPress();
 }
 
 CardSurface::~CardSurface() {

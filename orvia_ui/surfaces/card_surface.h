@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -111,10 +112,14 @@ void paintShapeSide(QPainter& painter, const AppShape& shape, const QRectF& rect
 // moved toward white by 0.2p (applied to `image`, premultiplied, alpha kept; returns 1).
 double applyPressTint(QImage& image, Brightness brightness, double pressed);
 
-class CardSurface : public QWidget {
+class CardSurface : public QWidget, public AccessibleSource {
  public:
   explicit CardSurface(QWidget* parent = nullptr);
   ~CardSurface() override;
+
+  // A button: pressable while interactive and given an action; selected when selected.
+  AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
 
   // The content (owned; kept inside the surface rect). Null removes it.
   void setChild(QWidget* child);
