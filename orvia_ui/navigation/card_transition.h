@@ -1,0 +1,70 @@
+#pragma once
+// The card page route: the page slides in from the end edge as a card on the push spring and
+// throws a soft shadow on the page below, which slides a little the other way and darkens.
+// A moving page is painted from a raster snapshot (grab()) of its content while the live page
+// stays hidden; presses during the motion land where the card is painted.
+#include <QColor>
+#include <QRectF>
+#include <functional>
+
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/runtime/physics.h"
+
+namespace orvia {
+
+// Period 300 ms, no bounce (critically damped).
+const SpringDescription& cardPushSpring();
+inline constexpr double kCardSettleSpeed = 9.0;
+inline constexpr double kCardParallax = 0.3;
+Tolerance cardSettleTolerance();
+
+// The first whole millisecond at which a spring from 0 to 1 started at `velocity` is within
+// 0.001 of its end and slower than 0.01 (only damped springs may be given).
+int settlingTimeOf(const SpringDescription& spring, double velocity);
+
+// The card shrink of a receding page: 34.667 px of its width, never below 0.8 of its size.
+double recededShrinkOf(QSizeF size);
+QRectF recededRect(QRectF rect, QSizeF size, double t);
+QRectF unrecededRect(QRectF rect, QSizeF size, double t);
+
+// The horizontal card offset, snapped to device pixels (half away from zero).
+double cardOffset(double width, double animation, double overdrag, double covered, bool recedes,
+                  double devicePixelRatio, bool rightToLeft);
+
+// Runs `measure` with the card transforms switched off (nested calls keep them off).
+bool measuringAtRest();
+void measureAtRest(const std::function<void()>& measure);
+
+struct CardColors {
+  QColor surface = QColor(0xFF, 0xFF, 0xFF);
+  QColor backdrop = QColor(0xF2, 0xF2, 0xF2);
+  bool shadow = true;
+};
+
+class CardPageRoute : public Route {
+ public:
+  explicit CardPageRoute(Builder builder, CardColors colors = {});
+  bool isCardRoute() const override { return true; }
+  // Whether the page below recedes (shrinks) under this one instead of sliding.
+  virtual bool recedesPrevious() const { return false; }
+  bool receding() const { return receding_; }
+  double coveringOverdrag() const;
+  const CardColors& colors() const { return colors_; }
+  // Whether the page is painted from a snapshot now.
+  bool snapshotAllowed() const;
+
+  RouteFuture<bool> settleTo(double target, std::optional<double> velocity = {});
+  void didChangeNext(Route* next) override;
+  void refresh() override;
+
+ protected:
+  RouteBox* createBox(QWidget* host) override;
+  RouteFuture<bool> startPush() override { return settleTo(1.0); }
+  void startPop() override;
+
+ private:
+  CardColors colors_;
+  bool receding_ = false;
+};
+
+}  // namespace orvia
