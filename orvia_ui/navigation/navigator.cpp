@@ -45,6 +45,8 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   if (below) below->didChangeNext(raw);
   chain();
   if (routes_.size() == 1) {
+    raw->takesHolds_ = false;
+    raw->holds_.clear();
     raw->animation().setValue(1.0);  // the first page is simply there
   } else {
     raw->didPush();

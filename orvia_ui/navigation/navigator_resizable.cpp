@@ -22,7 +22,9 @@ double NavigatorResizable::contentHeightOf(const Route* route) const {
   if (!route || !route->page()) return 0;
   const QWidget* page = route->page();
   const int forWidth = page->hasHeightForWidth() ? page->heightForWidth(width()) : -1;
-  return forWidth >= 0 ? forWidth : page->sizeHint().height();
+  if (forWidth >= 0) return forWidth;
+  const int hint = page->sizeHint().height();
+  return hint >= 0 ? std::max(hint, page->minimumHeight()) : page->minimumHeight();
 }
 
 double NavigatorResizable::currentHeight() const {

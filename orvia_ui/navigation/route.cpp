@@ -37,6 +37,9 @@ void Route::install(Navigator* navigator, QWidget* host) {
   animation_ = std::make_unique<RouteAnimation>(navigator->clock(), duration_, reverseDuration_);
   box_ = createBox(host);
   box_->setGeometry(host->rect());
+  // Holds of the content built now register with the push that follows.
+  takesHolds_ = defersPush();
+  holds_.clear();
   page_ = builder_(box_->stage());
   ++builds_;
   box_->setContent(page_);
@@ -103,10 +106,13 @@ void Route::notifyPopInvoked(bool didPop, const QVariant& result) {
 // The push waits, muted, for the end of the frame that builds the page and then for the
 // arrival holds registered in that frame (200 ms at most).
 RouteFuture<bool> Route::deferPush() {
-  if (!defersPush() || animation_->isMuted()) return startPush();
+  if (!defersPush() || animation_->isMuted()) {
+    takesHolds_ = false;
+    holds_.clear();
+    return startPush();
+  }
   animation_->setMuted(true);
   takesHolds_ = true;
-  holds_.clear();
   RouteFuture<bool> pushed = startPush();
   FrameClock& clock = navigator_->clock();
   QPointer<RouteBox> box = box_;
@@ -269,7 +275,8 @@ void Route::finishDragBack() {
   setOverdrag(0.0);
   if (navigator_) navigator_->stopUserGesture();
   refresh();
-  if (!active_ && animation_->isDismissed() && navigator_) navigator_->disposeLeaving(this);
+  // A route that popped goes after this frame (its animation may still be on the stack).
+  if (navigator_) navigator_->routeMoved(this);
 }
 
 void Route::abortDragBack() {
