@@ -84,8 +84,17 @@ void PaintTransformBox::paintEvent(QPaintEvent*) {
 
 void PaintTransformBox::paintContent(QPainter& painter) {
   if (snapshotAllowed_) {
-    if (snapshot_.isNull()) {
-      snapshot_ = stage_->grab().toImage();
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    if (snapshot_.isNull() || snapshot_.devicePixelRatio() != dpr) {
+      // Taken at the pixel ratio of what it is drawn into (grab() would use the window's).
+      if (dpr == devicePixelRatioF()) {
+        snapshot_ = stage_->grab().toImage();
+      } else {
+        snapshot_ = QImage((QSizeF(stage_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        snapshot_.setDevicePixelRatio(dpr);
+        snapshot_.fill(Qt::transparent);
+        stage_->render(&snapshot_, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      }
       ++snapshots_;
     }
     painter.drawImage(QPointF(0, 0), snapshot_);
