@@ -189,6 +189,51 @@ bool CardPageRoute::snapshotAllowed() const {
   return false;
 }
 
-void CardPageRoute::refresh() { Route::refresh(); }
+void CardPageRoute::refresh() {
+  Route::refresh();
+  updateBarItems();
+}
+
+bool hasCome(AnimationStatus status, double value) {
+  switch (status) {
+    case AnimationStatus::dismissed:
+      return false;
+    case AnimationStatus::forward:
+      return value > 0;
+    case AnimationStatus::reverse:
+      return value == 1.0;
+    case AnimationStatus::completed:
+      return true;
+  }
+  return false;
+}
+
+BarItemState CardPageRoute::computeBarItems() const {
+  const AnimationStatus s = secondaryStatus();
+  const double sv = secondaryValue();
+  BarItemState state;
+  if (receding_ && s != AnimationStatus::dismissed) {
+    auto* above = dynamic_cast<const CardPageRoute*>(next());
+    state.lifted = true;
+    state.moving = true;
+    state.shown = !hasCome(s, sv);
+    state.tracking = above ? above->barItemsUncovering() : std::nullopt;
+    return state;
+  }
+  const AnimationStatus a = animation().status();
+  auto running = [](AnimationStatus st) { return st == AnimationStatus::forward || st == AnimationStatus::reverse; };
+  state.moving = running(a) || running(s);
+  state.shown = hasCome(a, animation().value()) && !hasCome(s, sv);
+  return state;
+}
+
+BarItemState CardPageRoute::updateBarItems() {
+  const BarItemState next = computeBarItems();
+  if (next != barItems_) {
+    barItems_ = next;
+    barItemListeners_.notify();
+  }
+  return barItems_;
+}
 
 }  // namespace orvia

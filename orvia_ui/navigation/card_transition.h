@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QRectF>
 #include <functional>
+#include <optional>
 
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/physics.h"
@@ -35,6 +36,18 @@ double cardOffset(double width, double animation, double overdrag, double covere
 bool measuringAtRest();
 void measureAtRest(const std::function<void()>& measure);
 
+// What a card route tells the bar items of its page (title, bar buttons, foot bar): whether
+// they belong on screen, move, are lifted above a receding page, or follow a fraction.
+struct BarItemState {
+  bool lifted = false;
+  bool moving = false;
+  bool shown = true;
+  std::optional<double> tracking;
+  bool operator==(const BarItemState&) const = default;
+};
+// Whether an animation counts as arrived: moving forward past 0, completed, or at exactly 1.
+bool hasCome(AnimationStatus status, double value);
+
 struct CardColors {
   QColor surface = QColor(0xFF, 0xFF, 0xFF);
   QColor backdrop = QColor(0xF2, 0xF2, 0xF2);
@@ -54,6 +67,13 @@ class CardPageRoute : public Route {
   bool snapshotAllowed() const;
 
   RouteFuture<bool> settleTo(double target, std::optional<double> velocity = {});
+
+  const BarItemState& barItems() const { return barItems_; }
+  Subscription listenBarItems(std::function<void()> listener) { return barItemListeners_.listen(std::move(listener)); }
+  BarItemState computeBarItems() const;
+  BarItemState updateBarItems();
+  // Asked of the route above while this one recedes under it; card routes answer none.
+  virtual std::optional<double> barItemsUncovering() const { return std::nullopt; }
   void didChangeNext(Route* next) override;
   void refresh() override;
 
@@ -65,6 +85,8 @@ class CardPageRoute : public Route {
  private:
   CardColors colors_;
   bool receding_ = false;
+  BarItemState barItems_;
+  ChangeNotifier barItemListeners_;
 };
 
 }  // namespace orvia

@@ -199,6 +199,8 @@ void Route::startDragBack(QPointF origin, QSizeF size) {
     didFollowDragBack(follower_->position());
   });
   follower_->reset();
+  QWidget* focused = QApplication::focusWidget();
+  focusBeforeDragBack_ = focused && box_->isAncestorOf(focused) ? focused : nullptr;
   navigator_->startUserGesture();
   refresh();
 }
@@ -275,6 +277,17 @@ void Route::finishDragBack() {
   setOverdrag(0.0);
   if (navigator_) navigator_->stopUserGesture();
   refresh();
+  // Focus that left the page during the drag comes back once it has sprung back.
+  if (QPointer<QWidget> saved = std::exchange(focusBeforeDragBack_, nullptr); saved && navigator_) {
+    QPointer<RouteBox> box = box_;
+    navigator_->clock().addPostFrameCallback([this, box, saved]() {
+      if (!box || !saved || !isCurrent()) return;
+      QWidget* focused = QApplication::focusWidget();
+      if (focused && box->isAncestorOf(focused)) return;
+      saved->setFocus(Qt::OtherFocusReason);
+    });
+    navigator_->clock().scheduleFrame();
+  }
   // A route that popped goes after this frame (its animation may still be on the stack).
   if (navigator_) navigator_->routeMoved(this);
 }
@@ -282,6 +295,7 @@ void Route::finishDragBack() {
 void Route::abortDragBack() {
   if (!dragBackActive_ || !navigator_) return;
   follower_->stop();
+  focusBeforeDragBack_ = nullptr;
   dragBackActive_ = dragBackHeld_ = false;
   setOverdrag(0.0);
   QPointer<Navigator> navigator = navigator_;

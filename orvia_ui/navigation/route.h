@@ -163,6 +163,7 @@ class Route {
   double overdrag_ = 0;
   ChangeNotifier overdragListeners_;
   std::unique_ptr<DragFollower> follower_;
+  QPointer<QWidget> focusBeforeDragBack_;
   std::unique_ptr<DragBackDetector> detector_;
   Lifetime subscriptions_;
 };
