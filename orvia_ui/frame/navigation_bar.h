@@ -1,31 +1,41 @@
 #pragma once
-// The bottom navigation bar of the home shell: one destination per item (glyph and label),
-// the selected one marked with a pill behind its glyph; choosing an item reports its index.
-// Its height is the space the pages must leave free at the bottom (publish it with
-// `BottomInset`).
+// The bottom navigation bar of the home shell: equally wide destinations, each a glyph over a
+// one-line label, with a pill behind the selected one's glyph. The bar keeps no selection of
+// its own: a tap reports the destination's index (also the selected one's) and the caller
+// passes the new selected index back. A change of selection shrinks and fades the old pill
+// while the new one grows in, over 500 ms. The bar is 80 px high plus the bottom padding it
+// is given; publish that height to the pages with `BottomInset`.
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/runtime/animation_controller.h"
 
 namespace orvia {
 
-struct NavigationBarItem {
+struct NavigationDestination {
   const Glyph* glyph = nullptr;
   QString label;
 };
 
 class NavigationBar : public QWidget {
  public:
-  static constexpr int kHeight = 64;
-  NavigationBar(std::vector<NavigationBarItem> items, QWidget* parent = nullptr);
+  static constexpr int kBarHeight = 80;
+  static constexpr Duration kPillDuration = milliseconds(500);
+  NavigationBar(std::vector<NavigationDestination> destinations, int selectedIndex, QWidget* parent = nullptr);
+  ~NavigationBar() override;
+
   void setSelectedIndex(int index);
   int selectedIndex() const { return selected_; }
-  void setOnSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
-  QRectF itemRect(int index) const;
-  QSize sizeHint() const override { return QSize(360, kHeight); }
+  void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
+  void setBottomPadding(int padding);
+  QRectF destinationRect(int index) const;
+  // The pill of a destination: 0 hidden, 1 shown.
+  double pillValue(int index) const;
+  QSize sizeHint() const override { return QSize(360, kBarHeight + bottomPadding_); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,11 +43,14 @@ class NavigationBar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  int itemAt(QPointF point) const;
-  std::vector<NavigationBarItem> items_;
-  int selected_ = 0;
+  int destinationAt(QPointF point) const;
+  std::vector<NavigationDestination> destinations_;
+  std::vector<std::unique_ptr<AnimationController>> pills_;
+  int selected_;
   int pressed_ = -1;
+  int bottomPadding_ = 0;
   std::function<void(int)> onSelected_;
+  Lifetime subscriptions_;
 };
 
 }  // namespace orvia

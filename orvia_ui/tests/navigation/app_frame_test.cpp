@@ -127,18 +127,33 @@ TEST(ScaffoldTest, TheBodyScrollsUnderTheFloatingBar) {
   EXPECT_FALSE(scaffold->appBar()->titleCentred());  // mobile: leading title
 }
 
-TEST(NavigationBarTest, ChoosingAnItemReportsItsIndex) {
-  QWidget root;
-  NavigationBar bar({{nullptr, QStringLiteral("Home")}, {nullptr, QStringLiteral("Proxies")}, {nullptr, QStringLiteral("Settings")}},
-                    &root);
-  bar.resize(300, NavigationBar::kHeight);
+TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {
+  navtest::NavHarness h;
+  NavigationBar bar({{nullptr, QStringLiteral("Home")}, {nullptr, QStringLiteral("Proxies")},
+                     {nullptr, QStringLiteral("Connections")}, {nullptr, QStringLiteral("Settings")}},
+                    0, h.host.get());
+  bar.resize(400, NavigationBar::kBarHeight);
+  EXPECT_DOUBLE_EQ(bar.destinationRect(1).width(), 100.0);
+  EXPECT_DOUBLE_EQ(bar.pillValue(0), 1.0);  // shown at once on the first build
   std::vector<int> chosen;
-  bar.setOnSelected([&](int i) { chosen.push_back(i); });
-  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.itemRect(2).center().toPoint());
-  QTest::mousePress(&bar, Qt::LeftButton, {}, bar.itemRect(1).center().toPoint());
-  QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.itemRect(0).center().toPoint());  // moved off: no choice
-  EXPECT_EQ(chosen, std::vector<int>{2});
-  EXPECT_EQ(bar.selectedIndex(), 2);
+  bar.setOnDestinationSelected([&](int i) { chosen.push_back(i); });
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.destinationRect(0).center().toPoint());  // the selected one again
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.destinationRect(2).center().toPoint());
+  QTest::mousePress(&bar, Qt::LeftButton, {}, bar.destinationRect(1).center().toPoint());
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.destinationRect(3).center().toPoint());  // moved off: no choice
+  EXPECT_EQ(chosen, (std::vector<int>{0, 2}));
+  EXPECT_EQ(bar.selectedIndex(), 0);  // the caller decides
+  bar.setSelectedIndex(2);
+  h.clock.pump(milliseconds(250));
+  h.clock.pump(milliseconds(100));
+  EXPECT_GT(bar.pillValue(2), 0.0);
+  EXPECT_LT(bar.pillValue(2), 1.0);
+  EXPECT_LT(bar.pillValue(0), 1.0);
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(bar.pillValue(2), 1.0);
+  EXPECT_DOUBLE_EQ(bar.pillValue(0), 0.0);
+  bar.setBottomPadding(20);
+  EXPECT_EQ(bar.sizeHint().height(), 100);
 }
 
 }  // namespace
