@@ -1,9 +1,8 @@
 #include "orvia_ui/frame/scaffold.h"
 
-#include <QAbstractScrollArea>
 #include <QPainter>
-#include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/theme.h"
@@ -33,52 +32,70 @@ void AppBar::addAction(QWidget* action) {
   place();
 }
 
-void AppBar::setScrolledUnder(double amount) {
-  amount = std::clamp(amount, 0.0, 1.0);
-  if (amount == scrolledUnder_) return;
-  scrolledUnder_ = amount;
+void AppBar::setCenterTitle(bool centre) {
+  centerTitle_ = centre;
   update();
 }
 
-bool AppBar::titleCentred() const { return !ViewScope::isMobileOf(this); }
+void AppBar::setCompact(bool compact) {
+  compact_ = compact;
+  updateGeometry();
+  place();
+}
+
+int AppBar::edgeSpace() const { return compact_ || ViewScope::isMobileOf(this) ? 16 : 20; }
 
 void AppBar::resizeEvent(QResizeEvent*) { place(); }
 
+// The toolbar sits at the top; the scrim reaches 16 px below it.
 void AppBar::place() {
-  int x = 8;
-  if (leading_) {
-    leading_->setGeometry(x, (height() - 40) / 2, 40, 40);
-    x += 48;
-  }
-  int right = width() - 8;
+  const int bar = toolbarHeight();
+  if (leading_) leading_->setGeometry((leadingWidth() - 40) / 2, (bar - 40) / 2, 40, 40);
+  int right = width() - edgeSpace();
   for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
     right -= 40;
-    (*it)->setGeometry(right, (height() - 40) / 2, 40, 40);
+    (*it)->setGeometry(right, (bar - 40) / 2, 40, 40);
     right -= 8;
   }
+}
+
+QRect AppBar::titleRect() const {
+  const int bar = toolbarHeight();
+  const int actionsWidth = actions_.empty() ? 0 : static_cast<int>(actions_.size()) * 48 - 8 + edgeSpace();
+  const int left = (leading_ ? leadingWidth() : 0) + 16;
+  const int right = width() - actionsWidth - 16;
+  if (centerTitle_) {
+    const int side = std::max(left, width() - right);
+    return QRect(side, 0, std::max(0, width() - 2 * side), bar);
+  }
+  return QRect(left, 0, std::max(0, right - left), bar);
 }
 
 void AppBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
-  QColor scrim = theme->colorScheme().surface.toQColor();
-  // A scrim that holds 0.9 at the top and thins out below, stronger once content is under it.
-  QLinearGradient gradient(0, 0, 0, height());
-  scrim.setAlphaF(static_cast<float>(0.9 * scrolledUnder_));
-  gradient.setColorAt(0, scrim);
-  gradient.setColorAt(0.6, scrim);
-  scrim.setAlphaF(0);
-  gradient.setColorAt(1, scrim);
-  p.fillRect(rect(), gradient);
+  if (!compact_) {
+    QColor scrim = ThemeData::pageColorOf(theme->colorScheme()).toQColor();
+    QLinearGradient gradient(0, 0, 0, height());
+    scrim.setAlphaF(0.9f);
+    gradient.setColorAt(0, scrim);
+    // Eight even steps, eased in and out, down to nothing at the scrim's bottom.
+    for (int i = 1; i <= 8; ++i) {
+      const double t = i / 8.0;
+      const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+      scrim.setAlphaF(static_cast<float>(0.9 * (1 - eased)));
+      gradient.setColorAt(t, scrim);
+    }
+    p.fillRect(rect(), gradient);
+  }
   QFont font = this->font();
   font.setPointSizeF(font.pointSizeF() * 1.25);
   font.setWeight(QFont::DemiBold);
   p.setFont(font);
   p.setPen(theme->colorScheme().onSurface.toQColor());
-  const int left = leading_ ? 56 : 16;
-  const QRect textBox(left, 0, width() - left - 16 - static_cast<int>(actions_.size()) * 48, height());
-  p.drawText(titleCentred() ? rect() : textBox, (titleCentred() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
-             title_);
+  const QRect box = titleRect();
+  const QString text = QFontMetrics(font).elidedText(title_, Qt::ElideRight, box.width());
+  p.drawText(box, (centerTitle_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text);
 }
 
 OrviaScaffold::OrviaScaffold(QWidget* parent) : QWidget(parent), bar_(new AppBar(this)) {
@@ -107,14 +124,7 @@ void OrviaScaffold::setFoot(QWidget* foot) {
 }
 
 double OrviaScaffold::contentTopInset() const {
-  return AppBar::kHeight + 12.0 + (header_ ? std::max(header_->sizeHint().height(), header_->minimumHeight()) : 0);
-}
-
-void OrviaScaffold::followScroll(QAbstractScrollArea* area) {
-  QScrollBar* bar = area->verticalScrollBar();
-  QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-    bar_->setScrolledUnder(std::min(1.0, value / 12.0));
-  });
+  return bar_->toolbarHeight() + 12.0 + (header_ ? std::max(header_->sizeHint().height(), header_->minimumHeight()) : 0);
 }
 
 void OrviaScaffold::resizeEvent(QResizeEvent*) { place(); }
@@ -127,9 +137,9 @@ void OrviaScaffold::place() {
     body_->setGeometry(rect());
     body_->lower();
   }
-  if (header_) header_->setGeometry(0, AppBar::kHeight, width(), std::max(header_->sizeHint().height(), header_->minimumHeight()));
+  if (header_) header_->setGeometry(0, bar_->toolbarHeight(), width(), std::max(header_->sizeHint().height(), header_->minimumHeight()));
   if (foot_) foot_->setGeometry(0, height() - footHeight, width(), footHeight);
-  bar_->setGeometry(0, 0, width(), AppBar::kHeight);
+  bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
   bar_->raise();
 }
 

@@ -3,31 +3,37 @@
 // floats over its top; the body learns the bar's height through `TopInset` (content starts
 // below the bar). An optional header sits fixed below the bar and an optional foot item at the
 // bottom, whose height the body must leave free (`BottomInset`).
-// `AppBar`: leading button, title and actions in one row; it paints a scrim over what scrolls
-// beneath it, strongest once the body has scrolled, and on mobile-sized views its title moves
-// to the leading edge.
+// `AppBar`: a leading button in a fixed-width slot, a title and a row of actions in a toolbar
+// 72 px high (48 in a compact sheet), 16 px from the edges on mobile-sized views and 20 px
+// elsewhere. Over a scrolling page it paints a scrim that holds 0.9 alpha at its top and fades
+// out across the bar and 16 px below it.
 #include <QWidget>
 #include <vector>
 
 #include "orvia_ui/runtime/lifetime.h"
 
-class QAbstractScrollArea;
 
 namespace orvia {
 
 class AppBar : public QWidget {
  public:
-  static constexpr int kHeight = 56;
+  static constexpr int kHeight = 72;
+  static constexpr int kCompactHeight = 48;
+  static constexpr int kScrimExtension = 16;
   explicit AppBar(QWidget* parent = nullptr);
+  void setCenterTitle(bool centre);
+  void setCompact(bool compact);
+  int toolbarHeight() const { return compact_ ? kCompactHeight : kHeight; }
+  // 16 on mobile-sized views (and in sheets), else 20.
+  int edgeSpace() const;
+  int leadingWidth() const { return 40 + 2 * edgeSpace(); }
   void setTitle(const QString& title);
   QString title() const { return title_; }
   void setLeading(QWidget* leading);
   void addAction(QWidget* action);
-  // 0 at the top of the body, 1 once it has scrolled under the bar.
-  void setScrolledUnder(double amount);
-  double scrolledUnder() const { return scrolledUnder_; }
-  bool titleCentred() const;
-  QSize sizeHint() const override { return QSize(360, kHeight); }
+  bool titleCentred() const { return centerTitle_; }
+  QRect titleRect() const;
+  QSize sizeHint() const override { return QSize(360, toolbarHeight() + kScrimExtension); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,7 +44,8 @@ class AppBar : public QWidget {
   QString title_;
   QWidget* leading_ = nullptr;
   std::vector<QWidget*> actions_;
-  double scrolledUnder_ = 0;
+  bool centerTitle_ = false;
+  bool compact_ = false;
   Subscription view_;
 };
 
@@ -51,8 +58,6 @@ class OrviaScaffold : public QWidget {
   QWidget* body() const { return body_; }
   void setHeader(QWidget* header);
   void setFoot(QWidget* foot);
-  // Follows a scroll area of the body so the bar knows what scrolls under it.
-  void followScroll(QAbstractScrollArea* area);
   double contentTopInset() const;
 
  protected:

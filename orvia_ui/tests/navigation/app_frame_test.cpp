@@ -121,10 +121,17 @@ TEST(ScaffoldTest, TheBodyScrollsUnderTheFloatingBar) {
   scaffold->resize(400, 600);
   root.show();
   EXPECT_EQ(body->geometry(), QRect(0, 0, 400, 600));
-  EXPECT_EQ(scaffold->appBar()->geometry(), QRect(0, 0, 400, AppBar::kHeight));
+  EXPECT_EQ(scaffold->appBar()->geometry(), QRect(0, 0, 400, AppBar::kHeight + AppBar::kScrimExtension));
+  EXPECT_EQ(scaffold->appBar()->edgeSpace(), 16);  // mobile-sized view
+  EXPECT_EQ(scaffold->appBar()->leadingWidth(), 72);
   EXPECT_EQ(topInsetOf(body), AppBar::kHeight + 12.0);
   EXPECT_DOUBLE_EQ(bottomInsetOf(body), 48.0);
-  EXPECT_FALSE(scaffold->appBar()->titleCentred());  // mobile: leading title
+  scaffold->appBar()->setTitle(QStringLiteral("Profiles"));
+  EXPECT_EQ(scaffold->appBar()->titleRect().left(), 16);
+  scaffold->appBar()->setCenterTitle(true);
+  EXPECT_DOUBLE_EQ(QRectF(scaffold->appBar()->titleRect()).center().x(), 200.0);
+  ViewScope::provide(&root, ViewFacts{QSizeF(900, 600), false, QSizeF(0, 0)});
+  EXPECT_EQ(scaffold->appBar()->edgeSpace(), 20);
 }
 
 TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {
