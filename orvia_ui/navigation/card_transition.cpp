@@ -151,6 +151,9 @@ CardPageRoute::CardPageRoute(Builder builder, CardColors colors)
             milliseconds(settlingTimeOf(cardPushSpring(), kCardSettleSpeed))),
       colors_(colors) {}
 
+CardPageRoute::CardPageRoute(Builder builder, CardColors colors, Duration duration)
+    : Route(std::move(builder), duration, duration), colors_(colors) {}
+
 RouteBox* CardPageRoute::createBox(QWidget* host) { return new CardBox(this, host); }
 
 double CardPageRoute::coveringOverdrag() const { return next() ? next()->dragBackOverdrag() : 0.0; }
@@ -187,6 +190,14 @@ bool CardPageRoute::snapshotAllowed() const {
   if (own == AnimationStatus::reverse) return true;
   if (own == AnimationStatus::forward) return gesture;
   return false;
+}
+
+RootPageRoute::RootPageRoute(Builder builder, CardColors colors)
+    : CardPageRoute(std::move(builder), colors, Duration(0)) {}
+
+RouteFuture<bool> RootPageRoute::startPush() {
+  animation().setValue(1.0);
+  return RouteFuture<bool>::ready(true);
 }
 
 void CardPageRoute::refresh() {

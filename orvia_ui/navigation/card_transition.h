@@ -78,6 +78,7 @@ class CardPageRoute : public Route {
   void refresh() override;
 
  protected:
+  CardPageRoute(Builder builder, CardColors colors, Duration duration);
   RouteBox* createBox(QWidget* host) override;
   RouteFuture<bool> startPush() override { return settleTo(1.0); }
   void startPop() override;
@@ -87,6 +88,19 @@ class CardPageRoute : public Route {
   bool receding_ = false;
   BarItemState barItems_;
   ChangeNotifier barItemListeners_;
+};
+
+// The first page of a tab navigator: it shows and leaves without a motion of its own, and moves
+// like a card only under a card page pushed over it.
+class RootPageRoute : public CardPageRoute {
+ public:
+  explicit RootPageRoute(Builder builder, CardColors colors = {});
+  bool supportsDragBack() const override { return false; }
+  bool defersPush() const override { return false; }
+
+ protected:
+  RouteFuture<bool> startPush() override;
+  void startPop() override { animation().setValue(0.0); }
 };
 
 }  // namespace orvia

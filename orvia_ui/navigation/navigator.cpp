@@ -212,3 +212,14 @@ RouteFuture<bool> whenRouteSettled(const QWidget* widget) {
 }
 
 }  // namespace orvia
+
+namespace orvia {
+
+void runWhenRouteSettled(QWidget* anchor, std::function<void()> didSettleRoute) {
+  QPointer<QWidget> watched = anchor;
+  whenRouteSettled(anchor).then([watched, didSettleRoute = std::move(didSettleRoute)](const bool&) {
+    if (watched) didSettleRoute();
+  });
+}
+
+}  // namespace orvia

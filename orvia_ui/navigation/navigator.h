@@ -83,5 +83,8 @@ bool isRouteArriving(const QWidget* widget);
 bool isRouteMoving(const QWidget* widget);
 // Completes once no carrying route animates any more (at once when none does).
 RouteFuture<bool> whenRouteSettled(const QWidget* widget);
+// Runs `didSettleRoute` once the routes carrying `anchor` have settled, unless `anchor` is gone
+// by then.
+void runWhenRouteSettled(QWidget* anchor, std::function<void()> didSettleRoute);
 
 }  // namespace orvia

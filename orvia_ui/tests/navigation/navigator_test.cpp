@@ -176,3 +176,59 @@ TEST(NavigatorTest, RouteFactsFollowTheMotion) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(RouteChainTest, PagesInANestedNavigatorAreCarriedByTheOuterRoute) {
+  navtest::NavHarness h;
+  Navigator* inner = nullptr;
+  h.navigator->push(std::make_unique<CardPageRoute>([&inner](QWidget* parent) {
+    auto* sheet = new QWidget(parent);
+    inner = new Navigator(sheet);
+    inner->setNestedPages(true);
+    inner->setGeometry(0, 0, 400, 300);
+    return sheet;
+  }));
+  Route* outer = h.navigator->current();
+  h.settle();
+  inner->push(std::make_unique<RootPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  inner->push(h.card(QStringLiteral("sheet page")));
+  QWidget* page = inner->current()->page();
+  const std::vector<Route*> chain = routesCarrying(page);
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0], inner->current());
+  EXPECT_EQ(chain[1], outer);
+  EXPECT_TRUE(isRouteArriving(page));
+  int settled = 0;
+  runWhenRouteSettled(page, [&]() { ++settled; });
+  EXPECT_EQ(settled, 0);
+  h.settle();
+  EXPECT_EQ(settled, 1);
+  EXPECT_FALSE(isRouteArriving(page));
+  // The root page has no motion of its own but moves under a card.
+  Route* root = inner->routeAt(0);
+  EXPECT_EQ(root->transitionDuration(), Duration(0));
+  EXPECT_FALSE(root->canDragBack());
+  inner->pop();
+  h.clock.pump();
+  h.clock.pump();
+  EXPECT_GT(root->secondaryValue(), 0.0);
+  EXPECT_LT(root->secondaryValue(), 1.0);
+}
+
+TEST(RouteChainTest, AHookForAnAnchorThatWentIsNotRun) {
+  navtest::NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  auto* anchor = new QWidget(h.navigator->current()->page());
+  int settled = 0;
+  runWhenRouteSettled(anchor, [&]() { ++settled; });
+  delete anchor;
+  h.settle();
+  EXPECT_EQ(settled, 0);
+  runWhenRouteSettled(h.navigator->current()->page(), [&]() { ++settled; });
+  EXPECT_EQ(settled, 1);  // at rest: at once
+}
+
+}  // namespace
+}  // namespace orvia
