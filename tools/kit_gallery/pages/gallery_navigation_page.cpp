@@ -218,3 +218,68 @@ ORVIA_GALLERY_PAGE(resizablenav, "Resizable navigator", "Navigation", QSize(520,
                    [](QWidget* parent) { return new ResizablePage(parent); });
 
 }  // namespace orvia::gallery
+
+// A page frame: the scaffold with its floating app bar over a scrolling body, and the
+// navigation bar at the foot, its pill moving from the first destination to the second.
+#include <QListWidget>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "orvia_ui/frame/navigation_bar.h"
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/icons/glyphs.h"
+
+namespace orvia::gallery {
+namespace {
+
+class FramePage : public LookedWidget {
+ public:
+  explicit FramePage(QWidget* parent) : LookedWidget(parent) {
+    ViewScope::provide(this, ViewFacts{QSizeF(420, 760), true, QSizeF(0, 0)});
+    scaffold_ = new OrviaScaffold(this);
+    scaffold_->appBar()->setTitle(QStringLiteral("Connections"));
+    auto* back = new QToolButton;
+    back->setText(QStringLiteral("‹"));
+    scaffold_->appBar()->setLeading(back);
+    auto* search = new QToolButton;
+    search->setText(QStringLiteral("⌕"));
+    scaffold_->appBar()->addAction(search);
+    auto* list = new QListWidget;
+    list->setFrameShape(QFrame::NoFrame);
+    list->addItem(QString());  // room under the bar
+    list->item(0)->setSizeHint(QSize(10, static_cast<int>(scaffold_->contentTopInset())));
+    for (int i = 0; i < 40; ++i) list->addItem(QStringLiteral("example-%1.org:443  →  Proxy %2").arg(i).arg(i % 5));
+    list->verticalScrollBar()->setValue(0);
+    scaffold_->setBody(list);
+    bar_ = new NavigationBar({{Glyphs::globe().get(), QStringLiteral("Home")},
+                              {Glyphs::graph().get(), QStringLiteral("Proxies")},
+                              {Glyphs::clock().get(), QStringLiteral("Activity")},
+                              {Glyphs::inbox().get(), QStringLiteral("Settings and more")}},
+                             0);
+    bar_->setOnDestinationSelected([this](int i) { bar_->setSelectedIndex(i); });
+    scaffold_->setFoot(bar_);
+    bar_->setMinimumHeight(NavigationBar::kBarHeight);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { scaffold_->setGeometry(rect()); }
+  void showEvent(QShowEvent*) override {
+    if (shown_ || !galleryFakeClock(this)) return;
+    shown_ = true;
+    bar_->setSelectedIndex(1);
+    stepGalleryClock(this, 12);  // 200 ms of the 500 ms pill motion
+  }
+
+ private:
+  OrviaScaffold* scaffold_;
+  NavigationBar* bar_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+ORVIA_GALLERY_PAGE(pageframe, "Page frame", "Navigation", QSize(420, 760),
+                   [](QWidget* parent) { return new FramePage(parent); });
+
+}  // namespace orvia::gallery
