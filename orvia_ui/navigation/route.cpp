@@ -20,9 +20,11 @@ Route::Route(Builder builder, Duration duration, Duration reverseDuration)
 Route::~Route() {
   subscriptions_.clear();
   detector_.reset();
+  // The page goes first: what it holds (arrival holds, guards, back layers) may still reach
+  // the route's animation and entries while it is torn down.
+  delete std::exchange(box_, nullptr);
   follower_.reset();
   animation_.reset();
-  delete box_;
 }
 
 Route* Route::of(const QWidget* widget) {

@@ -92,6 +92,18 @@ TEST(DeferredPushTest, ADisposedHoldReleasesThePush) {
   EXPECT_FALSE(route->isPushHeld());
 }
 
+TEST(DeferredPushTest, ANavigatorTornDownDuringTheWaitLeavesTheHoldsBehindQuietly) {
+  NavHarness h;
+  ArrivalHold* hold = nullptr;
+  h.navigator->push(heldCardPage(&hold, false));
+  h.clock.pump();
+  ASSERT_TRUE(h.navigator->current()->isPushHeld());
+  delete h.navigator;  // the page and its hold go with their route
+  h.navigator = nullptr;
+  h.settle();
+  EXPECT_EQ(h.clock.transientCallbackCount(), 0);
+}
+
 TEST(DeferredPushTest, AHoldFoundAfterReparentingRegisters) {
   NavHarness h;
   auto* content = new QWidget;
