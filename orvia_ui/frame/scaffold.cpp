@@ -1,10 +1,15 @@
 #include "orvia_ui/frame/scaffold.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -100,6 +105,36 @@ void AppBar::paintEvent(QPaintEvent*) {
 
 OrviaScaffold::OrviaScaffold(QWidget* parent) : QWidget(parent), bar_(new AppBar(this)) {
   Scope<TopInset>::provide(this, TopInset{AppBar::kHeight + 12.0});
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { handleFocusChange(now); });
+}
+
+void OrviaScaffold::handleFocusChange(QWidget* now) {
+  if (!now || !body_ || (now != body_ && !body_->isAncestorOf(now))) return;
+  QPointer<QWidget> target = now;
+  QPointer<OrviaScaffold> self = this;
+  FrameClock& clock = FrameClock::of(this);
+  clock.addPostFrameCallback([self, target]() {
+    if (self && target) self->reveal(target);
+  });
+  clock.scheduleFrame();
+}
+
+void OrviaScaffold::reveal(QWidget* target) {
+  QAbstractScrollArea* scroller = nullptr;
+  for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area && area->verticalScrollBar()->maximum() > 0) {
+      scroller = area;
+      break;
+    }
+  }
+  if (!scroller) return;
+  const int barBottom = mapToGlobal(QPoint(0, 0)).y() + bar_->toolbarHeight();
+  const int overlap = barBottom - target->mapToGlobal(QPoint(0, 0)).y();
+  if (overlap <= 0) return;
+  if (barBottom <= scroller->viewport()->mapToGlobal(QPoint(0, 0)).y()) return;
+  QScrollBar* bar = scroller->verticalScrollBar();
+  bar->setValue(std::clamp(bar->value() - overlap, bar->minimum(), bar->maximum()));
 }
 
 void OrviaScaffold::setBody(QWidget* body) {

@@ -2,7 +2,9 @@
 // The page layout of the kit: the body fills the whole page and scrolls under an app bar that
 // floats over its top; the body learns the bar's height through `TopInset` (content starts
 // below the bar). An optional header sits fixed below the bar and an optional foot item at the
-// bottom, whose height the body must leave free (`BottomInset`).
+// bottom, whose height the body must leave free (`BottomInset`). When keyboard focus lands on a
+// control hidden under the bar, the nearest vertical scroll area jumps (after the frame) so the
+// control shows just below the bar.
 // `AppBar`: a leading button in a fixed-width slot, a title and a row of actions in a toolbar
 // 72 px high (48 in a compact sheet), 16 px from the edges on mobile-sized views and 20 px
 // elsewhere. Over a scrolling page it paints a scrim that holds 0.9 alpha at its top and fades
@@ -65,6 +67,8 @@ class OrviaScaffold : public QWidget {
 
  private:
   void place();
+  void handleFocusChange(QWidget* now);
+  void reveal(QWidget* target);
   AppBar* bar_;
   QWidget* body_ = nullptr;
   QWidget* header_ = nullptr;

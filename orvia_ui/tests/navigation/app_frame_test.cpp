@@ -2,6 +2,9 @@
 // clamp, view facts by aspect, the scaffold's layers and the navigation bar's choice.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <limits>
 
@@ -132,6 +135,42 @@ TEST(ScaffoldTest, TheBodyScrollsUnderTheFloatingBar) {
   EXPECT_DOUBLE_EQ(QRectF(scaffold->appBar()->titleRect()).center().x(), 200.0);
   ViewScope::provide(&root, ViewFacts{QSizeF(900, 600), false, QSizeF(0, 0)});
   EXPECT_EQ(scaffold->appBar()->edgeSpace(), 20);
+}
+
+TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
+  navtest::NavHarness h;
+  h.host->hide();  // a window the offscreen platform can activate
+  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
+  auto* scaffold = new OrviaScaffold(h.host.get());
+  auto* area = new QScrollArea;
+  auto* column = new QWidget;
+  column->resize(400, 2000);
+  auto* field = new QLineEdit(column);
+  field->setGeometry(10, 300, 200, 30);
+  auto* first = new QLineEdit(column);
+  first->setGeometry(10, 1000, 200, 30);
+  area->setWidget(column);
+  scaffold->setBody(area);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->raise();
+  h.host->show();
+  h.host->activateWindow();
+  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  first->setFocus();
+  if (QApplication::focusWidget() != first) GTEST_SKIP() << "no focus on this platform";
+  h.settle();
+  area->verticalScrollBar()->setValue(280);  // the field's top is about 20 px from the page top, under the bar
+  const int fieldTop = field->mapTo(scaffold, QPoint()).y();
+  ASSERT_LT(fieldTop, AppBar::kHeight);
+  field->setFocus();
+  EXPECT_EQ(area->verticalScrollBar()->value(), 280);  // after the frame
+  h.clock.forceFrame();
+  EXPECT_EQ(area->verticalScrollBar()->value(), 280 - (AppBar::kHeight - fieldTop));
+  EXPECT_EQ(field->mapTo(scaffold, QPoint()).y(), AppBar::kHeight);  // just below the bar
+  const int settled = area->verticalScrollBar()->value();
+  first->setFocus();  // far below the bar: nothing moves
+  h.clock.forceFrame();
+  EXPECT_EQ(area->verticalScrollBar()->value(), settled);
 }
 
 TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {
