@@ -1,0 +1,125 @@
+// A card push and pop over a page that holds a 1,000-row list, on a shown window of an
+// offscreen DPR 2 screen. Frames are stepped by a fake frame clock; one frame is the clock's
+// tick (route animations, card geometry) plus a synchronous repaint of the window into its
+// backing store. The moving pages are painted from snapshots or rendered live by the rule of
+// the card transition. Reported: median, p99 and worst frame, and the page builds counted
+// from the push to the end of the pop (the pushed page is built once, at its push).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QScreen>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+
+namespace {
+
+using namespace orvia;
+
+constexpr int kRows = 1000;
+constexpr int kCycles = 20;
+
+int g_builds = 0;
+double g_median = 0, g_p99 = 0, g_worst = 0;
+int g_rebuilds = 0, g_frames = 0;
+
+QWidget* listPage(QWidget* parent) {
+  ++g_builds;
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  auto* list = new QListView(page);
+  QStringList rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) rows << QStringLiteral("Connection %1 — example.org:443 via proxy group %2").arg(i).arg(i % 7);
+  list->setModel(new QStringListModel(rows, list));
+  list->setUniformItemSizes(true);
+  layout->addWidget(list);
+  return page;
+}
+
+void runNavigation(benchmark::State& state) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  ScopedAnimationsDisabled animations(false);
+  QWidget window;
+  setFrameClockOf(&window, &clock);
+  window.resize(420, 800);
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(40, 40));
+  }
+  auto* navigator = new Navigator(&window);
+  navigator->setGeometry(window.rect());
+  window.show();
+  navigator->push(std::make_unique<CardPageRoute>(listPage));
+  QApplication::processEvents();
+
+  std::vector<double> frames;
+  auto frame = [&]() {
+    QElapsedTimer t;
+    t.start();
+    const bool ran = clock.pump();
+    window.repaint();
+    if (ran) frames.push_back(t.nsecsElapsed() / 1e6);
+    return ran;
+  };
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      navigator->push(std::make_unique<CardPageRoute>(listPage));
+      const int builtAtPush = g_builds;
+      while (frame()) {
+      }
+      navigator->pop();
+      while (frame()) {
+      }
+      g_rebuilds += g_builds - builtAtPush;
+    }
+  }
+  std::sort(frames.begin(), frames.end());
+  g_frames = static_cast<int>(frames.size());
+  g_median = frames[frames.size() / 2];
+  g_p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  g_worst = frames.back();
+  state.counters["median_ms"] = g_median;
+  state.counters["p99_ms"] = g_p99;
+  state.counters["rebuilds"] = g_rebuilds;
+  state.counters["dpr"] = window.devicePixelRatioF();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-kit-navigation-screens.json"));
+  {
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    f.write(R"({"screens":[{"name":"dpr2","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
+  }
+  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
+  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
+  int qtArgc = 3;
+  QApplication app(qtArgc, qtArgs.data());
+  benchmark::RegisterBenchmark("KitNavigation/CardPushPop/List1000/DPR2", runNavigation)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nCard push and pop of a %d-row list page, %d cycles, %d frames at DPR 2\n", kRows, kCycles, g_frames);
+  std::printf("median %.2f ms, p99 %.2f ms, worst %.2f ms; page builds during the transitions: %d\n", g_median, g_p99,
+              g_worst, g_rebuilds);
+  std::printf("goal: median < 8 ms, no rebuild\n");
+  return 0;
+}

@@ -1,0 +1,250 @@
+#include "orvia_ui/navigation/card_transition.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "orvia_ui/navigation/navigator.h"
+
+namespace orvia {
+
+const SpringDescription& cardPushSpring() {
+  static const SpringDescription spring{1.0, 4 * std::numbers::pi * std::numbers::pi / (0.3 * 0.3),
+                                        2 * std::sqrt(4 * std::numbers::pi * std::numbers::pi / (0.3 * 0.3))};
+  return spring;
+}
+
+Tolerance cardSettleTolerance() { return Tolerance{0.001, 0.001, 0.01}; }
+
+int settlingTimeOf(const SpringDescription& spring, double velocity) {
+  const SpringSimulation simulation(spring, 0.0, 1.0, velocity, cardSettleTolerance());
+  for (int ms = 0;; ++ms) {
+    const double t = ms / 1000.0;
+    if (std::abs(simulation.x(t) - 1.0) < 0.001 && std::abs(simulation.dx(t)) < 0.01) return ms;
+  }
+}
+
+double recededShrinkOf(QSizeF size) { return std::min(34.667 / size.width(), 0.19999999999999996); }
+
+namespace {
+
+QRectF scaleTowardCenter(QRectF rect, QSizeF size, double k) {
+  const QPointF c(size.width() / 2, size.height() / 2);
+  return QRectF(QPointF(c.x() + (rect.left() - c.x()) * k, c.y() + (rect.top() - c.y()) * k),
+                QPointF(c.x() + (rect.right() - c.x()) * k, c.y() + (rect.bottom() - c.y()) * k));
+}
+
+int measuringDepth = 0;
+
+// A Gaussian edge of sigma 12 sampled at 0, 0.5, 1, 1.5, 2 and 3 sigma, 36 px wide.
+constexpr double kShadowWidth = 36.0;
+constexpr double kShadowStops[6][2] = {{0.0, 0.5},       {1.0 / 6, 0.3085}, {1.0 / 3, 0.1587},
+                                       {0.5, 0.0668},     {2.0 / 3, 0.0228}, {1.0, 0.0}};
+
+}  // namespace
+
+QRectF recededRect(QRectF rect, QSizeF size, double t) {
+  return scaleTowardCenter(rect, size, 1 - recededShrinkOf(size) * t);
+}
+
+QRectF unrecededRect(QRectF rect, QSizeF size, double t) {
+  return scaleTowardCenter(rect, size, 1 / (1 - recededShrinkOf(size) * t));
+}
+
+double cardOffset(double width, double animation, double overdrag, double covered, bool recedes,
+                  double devicePixelRatio, bool rightToLeft) {
+  const double p = recedes ? 0.0 : kCardParallax * width * covered;
+  const double dx = std::round(((1 - animation - overdrag) * width - p) * devicePixelRatio) / devicePixelRatio;
+  return rightToLeft ? -dx : dx;
+}
+
+bool measuringAtRest() { return measuringDepth > 0; }
+
+void measureAtRest(const std::function<void()>& measure) {
+  struct Restore {
+    ~Restore() { --measuringDepth; }
+  };
+  ++measuringDepth;
+  Restore restore;
+  measure();
+}
+
+namespace {
+
+class CardBox : public RouteBox {
+ public:
+  CardBox(CardPageRoute* route, QWidget* parent) : RouteBox(route, parent), card_(route) {}
+
+  void refresh() override {
+    const double w = width();
+    const double a = card_->animation().value();
+    const double s = card_->secondaryValue();
+    moving_ = !(card_->animation().isCompleted() && card_->secondaryStatus() == AnimationStatus::dismissed &&
+                card_->coveringOverdrag() == 0 && card_->dragBackOverdrag() == 0) ||
+              card_->dragBackActive();
+    covered_ = s + card_->coveringOverdrag();
+    const bool recedes = card_->receding();
+    QRectF card(0, 0, w, height());
+    if (recedes) card = recededRect(card, size(), s);
+    card.translate(cardOffset(w, a, card_->dragBackOverdrag(), covered_, recedes, devicePixelRatioF(),
+                              layoutDirection() == Qt::RightToLeft),
+                   0);
+    card_rect_ = card;
+    QTransform t;
+    if (moving_ && !measuringAtRest()) {
+      t.translate(card.left(), card.top());
+      t.scale(card.width() / std::max(w, 1.0), card.width() / std::max(w, 1.0));
+    }
+    setSnapshotAllowed(card_->snapshotAllowed());
+    setPaintTransform(t);
+    update();
+  }
+
+ protected:
+  void paintBelow(QPainter& p) override {
+    if (!moving_) return;
+    const CardColors& colors = card_->colors();
+    const QRectF box = rect();
+    if (covered_ > 0 && card_->animation().isCompleted()) {
+      if (card_->receding()) {
+        p.fillRect(box, colors.surface);
+      } else {
+        p.fillRect(QRectF(box.topLeft(), QPointF(card_rect_.left() + 1, box.bottom())).intersected(box),
+                   colors.backdrop);
+        p.fillRect(QRectF(QPointF(card_rect_.right() - 1, box.top()), box.bottomRight()).intersected(box),
+                   colors.backdrop);
+      }
+    }
+    if (colors.shadow && !card_->animation().isCompleted()) paintShadow(p);
+    p.fillRect(card_rect_, colors.surface);
+  }
+
+  void paintAbove(QPainter& p) override {
+    if (!moving_ || covered_ <= 0) return;
+    const double alpha = (card_->receding() ? 0.15 : 0.1) * std::min(covered_, 1.0);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)));
+  }
+
+ private:
+  void paintShadow(QPainter& p) {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double edge = rtl ? card_rect_.right() : card_rect_.left();
+    const double outer = rtl ? edge + kShadowWidth : edge - kShadowWidth;
+    QLinearGradient gradient(QPointF(edge, 0), QPointF(outer, 0));
+    for (const auto& stop : kShadowStops) gradient.setColorAt(stop[0], QColor::fromRgbF(0, 0, 0, static_cast<float>(0.04 * stop[1])));
+    p.fillRect(QRectF(QPointF(std::min(edge, outer), card_rect_.top()), QPointF(std::max(edge, outer), card_rect_.bottom())),
+               gradient);
+  }
+
+  CardPageRoute* card_;
+  bool moving_ = false;
+  double covered_ = 0;
+  QRectF card_rect_;
+};
+
+}  // namespace
+
+CardPageRoute::CardPageRoute(Builder builder, CardColors colors)
+    : Route(std::move(builder), milliseconds(settlingTimeOf(cardPushSpring(), kCardSettleSpeed)),
+            milliseconds(settlingTimeOf(cardPushSpring(), kCardSettleSpeed))),
+      colors_(colors) {}
+
+CardPageRoute::CardPageRoute(Builder builder, CardColors colors, Duration duration)
+    : Route(std::move(builder), duration, duration), colors_(colors) {}
+
+RouteBox* CardPageRoute::createBox(QWidget* host) { return new CardBox(this, host); }
+
+double CardPageRoute::coveringOverdrag() const { return next() ? next()->dragBackOverdrag() : 0.0; }
+
+RouteFuture<bool> CardPageRoute::settleTo(double target, std::optional<double> velocity) {
+  const bool forward = target == 1.0;
+  const double v = velocity.value_or((target - animation().value()) * kCardSettleSpeed);
+  auto spring = std::make_unique<SpringSimulation>(cardPushSpring(), animation().value(), target, v,
+                                                   cardSettleTolerance());
+  return animation().animateWith(std::make_unique<ArrivingSimulation>(std::move(spring), target), target, forward);
+}
+
+void CardPageRoute::startPop() {
+  const std::optional<double> velocity =
+      animation().isAnimating() ? std::optional<double>(animation().velocity()) : std::nullopt;
+  settleTo(0.0, velocity);
+}
+
+void CardPageRoute::didChangeNext(Route* next) {
+  if (auto* card = dynamic_cast<CardPageRoute*>(next)) receding_ = card->recedesPrevious();
+  Route::didChangeNext(next);
+  if (box()) box()->retakeSnapshot();
+}
+
+bool CardPageRoute::snapshotAllowed() const {
+  const auto own = animation().status();
+  const auto secondary = secondaryStatus();
+  const bool gesture = navigator() && navigator()->userGestureInProgress();
+  if (receding_) {
+    return own == AnimationStatus::completed &&
+           (secondary == AnimationStatus::forward || secondary == AnimationStatus::reverse);
+  }
+  if (secondary == AnimationStatus::forward && !gesture) return true;
+  if (own == AnimationStatus::reverse) return true;
+  if (own == AnimationStatus::forward) return gesture;
+  return false;
+}
+
+RootPageRoute::RootPageRoute(Builder builder, CardColors colors)
+    : CardPageRoute(std::move(builder), colors, Duration(0)) {}
+
+RouteFuture<bool> RootPageRoute::startPush() {
+  animation().setValue(1.0);
+  return RouteFuture<bool>::ready(true);
+}
+
+void CardPageRoute::refresh() {
+  Route::refresh();
+  updateBarItems();
+}
+
+bool hasCome(AnimationStatus status, double value) {
+  switch (status) {
+    case AnimationStatus::dismissed:
+      return false;
+    case AnimationStatus::forward:
+      return value > 0;
+    case AnimationStatus::reverse:
+      return value == 1.0;
+    case AnimationStatus::completed:
+      return true;
+  }
+  return false;
+}
+
+BarItemState CardPageRoute::computeBarItems() const {
+  const AnimationStatus s = secondaryStatus();
+  const double sv = secondaryValue();
+  BarItemState state;
+  if (receding_ && s != AnimationStatus::dismissed) {
+    auto* above = dynamic_cast<const CardPageRoute*>(next());
+    state.lifted = true;
+    state.moving = true;
+    state.shown = !hasCome(s, sv);
+    state.tracking = above ? above->barItemsUncovering() : std::nullopt;
+    return state;
+  }
+  const AnimationStatus a = animation().status();
+  auto running = [](AnimationStatus st) { return st == AnimationStatus::forward || st == AnimationStatus::reverse; };
+  state.moving = running(a) || running(s);
+  state.shown = hasCome(a, animation().value()) && !hasCome(s, sv);
+  return state;
+}
+
+BarItemState CardPageRoute::updateBarItems() {
+  const BarItemState next = computeBarItems();
+  if (next != barItems_) {
+    barItems_ = next;
+    barItemListeners_.notify();
+  }
+  return barItems_;
+}
+
+}  // namespace orvia

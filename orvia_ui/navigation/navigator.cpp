@@ -1,0 +1,225 @@
+#include "orvia_ui/navigation/navigator.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "orvia_ui/runtime/scope.h"
+
+namespace orvia {
+
+namespace {
+struct PublishedNavigator {
+  QPointer<Navigator> navigator;
+  bool operator==(const PublishedNavigator&) const = default;
+};
+}  // namespace
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {}
+
+Navigator::~Navigator() {
+  // Top first, so that nothing below is told about a route that is already gone.
+  leaving_.clear();
+  while (!routes_.empty()) routes_.pop_back();
+}
+
+Navigator* Navigator::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* navigator = dynamic_cast<const Navigator*>(w)) return const_cast<Navigator*>(navigator);
+  }
+  if (const auto* published = Scope<PublishedNavigator>::find(widget)) return published->navigator;
+  return nullptr;
+}
+
+void Navigator::publish(QWidget* host, Navigator* navigator) {
+  Scope<PublishedNavigator>::provide(host, PublishedNavigator{navigator});
+}
+
+FrameClock& Navigator::clock() const { return FrameClock::of(this); }
+
+RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
+  Route* raw = route.get();
+  Route* below = current();
+  routes_.push_back(std::move(route));
+  raw->install(this, this);
+  raw->box()->raise();
+  if (below) below->didChangeNext(raw);
+  chain();
+  if (routes_.size() == 1) {
+    raw->takesHolds_ = false;
+    raw->holds_.clear();
+    raw->animation().setValue(1.0);  // the first page is simply there
+  } else {
+    raw->didPush();
+  }
+  updateVisibility();
+  routeListeners_.notify();
+  return raw->result();
+}
+
+Route* Navigator::below(const Route* route) const {
+  for (std::size_t i = 1; i < routes_.size(); ++i) {
+    if (routes_[i].get() == route) return routes_[i - 1].get();
+  }
+  return nullptr;
+}
+
+void Navigator::chain() {
+  for (std::size_t i = 0; i < routes_.size(); ++i) {
+    Route* next = i + 1 < routes_.size() ? routes_[i + 1].get() : nullptr;
+    if (routes_[i]->next_ != next) routes_[i]->didChangeNext(next);
+  }
+}
+
+bool Navigator::pop(const QVariant& result) {
+  if (routes_.size() <= 1) return false;
+  std::unique_ptr<Route> route = std::move(routes_.back());
+  routes_.pop_back();
+  Route* raw = route.get();
+  raw->markInactive();
+  leaving_.push_back(std::move(route));
+  raw->didPop(result);
+  raw->notifyPopInvoked(true, result);
+  if (Route* uncovered = current()) {
+    // The uncovered route keeps following the leaving one until it is gone.
+    uncovered->next_ = raw;
+    uncovered->didPopNext(raw);
+  }
+  if (raw->animation().isDismissed() && !raw->dragBackActive()) disposeLeaving(raw);
+  updateVisibility();
+  routeListeners_.notify();
+  return true;
+}
+
+RouteFuture<bool> Navigator::maybePop(const QVariant& result) {
+  Route* top = current();
+  if (!top) return RouteFuture<bool>::ready(false);
+  if (top->popLocalHistory()) return RouteFuture<bool>::ready(false);
+  if (!top->popAllowed()) {
+    top->notifyPopInvoked(false, result);
+    return RouteFuture<bool>::ready(false);
+  }
+  return RouteFuture<bool>::ready(pop(result));
+}
+
+void Navigator::disposeLeaving(Route* route) {
+  auto it = std::find_if(leaving_.begin(), leaving_.end(), [route](const auto& r) { return r.get() == route; });
+  if (it == leaving_.end()) return;
+  std::unique_ptr<Route> gone = std::move(*it);
+  leaving_.erase(it);
+  for (auto& r : routes_) {
+    if (r->next_ == route) r->didChangeNext(nullptr);
+  }
+  gone.reset();
+  updateVisibility();
+  routeListeners_.notify();
+}
+
+void Navigator::routeMoved(Route* route) {
+  route->refresh();
+  for (auto& r : routes_) {
+    if (r->next_ == route) r->refresh();
+  }
+  if (!route->isActive() && route->animation().isDismissed() && !route->animation().isAnimating() &&
+      !route->dragBackActive()) {
+    // Deferred: the route's own callback is on the stack.
+    QPointer<Navigator> self = this;
+    clock().addPostFrameCallback([self, route]() {
+      if (self) self->disposeLeaving(route);
+    });
+    clock().scheduleFrame();
+    return;
+  }
+  updateVisibility();
+  if (route->animation().status() == AnimationStatus::completed) routeListeners_.notify();
+}
+
+// A page fully covered by a settled card page is not painted at all.
+void Navigator::updateVisibility() {
+  bool coveredFromAbove = false;
+  for (auto it = leaving_.rbegin(); it != leaving_.rend(); ++it) (*it)->box()->setVisible(true);
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    Route* r = it->get();
+    r->box()->setVisible(!coveredFromAbove);
+    const bool opaqueAndSettled = r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
+    if (opaqueAndSettled) coveredFromAbove = true;
+  }
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+  for (auto& r : routes_) r->box()->setGeometry(rect());
+  for (auto& r : leaving_) r->box()->setGeometry(rect());
+}
+
+void Navigator::startUserGesture() {
+  ++gestures_;
+  gestureListeners_.notify();
+}
+
+void Navigator::stopUserGesture() {
+  if (gestures_ == 0) return;
+  --gestures_;
+  gestureListeners_.notify();
+}
+
+bool Navigator::isMoving() const {
+  if (gestures_ > 0 || !leaving_.empty()) return true;
+  return std::any_of(routes_.begin(), routes_.end(), [](const auto& r) { return r->animation().isAnimating(); });
+}
+
+std::vector<Route*> routesCarrying(const QWidget* widget) {
+  std::vector<Route*> chain;
+  Route* route = Route::of(widget);
+  while (route) {
+    chain.push_back(route);
+    Navigator* navigator = route->navigator();
+    if (!navigator || !navigator->nestedPages()) break;
+    route = Route::of(navigator);
+  }
+  return chain;
+}
+
+bool isRouteArriving(const QWidget* widget) {
+  for (Route* r : routesCarrying(widget)) {
+    const auto status = r->animation().status();
+    if (r->isPushHeld() || status == AnimationStatus::forward || status == AnimationStatus::reverse) return true;
+  }
+  return false;
+}
+
+bool isRouteMoving(const QWidget* widget) {
+  for (Route* r : routesCarrying(widget)) {
+    if (r->animation().isAnimating() || r->isPushHeld()) return true;
+    if (r->navigator() && r->navigator()->userGestureInProgress()) return true;
+  }
+  return false;
+}
+
+RouteFuture<bool> whenRouteSettled(const QWidget* widget) {
+  std::vector<RouteFuture<bool>> waits;
+  for (Route* r : routesCarrying(widget)) {
+    if (!r->animation().isAnimating() && !r->isPushHeld()) continue;
+    RouteFuture<bool> settled;
+    auto sub = std::make_shared<Subscription>();
+    *sub = r->animation().listenStatus([settled, sub](AnimationStatus status) {
+      if (status == AnimationStatus::completed || status == AnimationStatus::dismissed) {
+        settled.complete(true);
+        sub->cancel();
+      }
+    });
+    waits.push_back(settled);
+  }
+  return whenAll(waits);
+}
+
+}  // namespace orvia
+
+namespace orvia {
+
+void runWhenRouteSettled(QWidget* anchor, std::function<void()> didSettleRoute) {
+  QPointer<QWidget> watched = anchor;
+  whenRouteSettled(anchor).then([watched, didSettleRoute = std::move(didSettleRoute)](const bool&) {
+    if (watched) didSettleRoute();
+  });
+}
+
+}  // namespace orvia

@@ -1,0 +1,42 @@
+#pragma once
+// Opening pages: `FadePageRoute`, a full page that fades in over 200 ms, slides away while it
+// is dragged back and holds its push like every kit route; and `BaseNavigator::push`, which
+// opens a page as a card on a mobile-sized view and as a fade page elsewhere. A fade page that
+// is torn down before its route completed (its navigator went away) is opened again one frame
+// later through the same operation, as often as that happens, and the caller still receives
+// the result of the page that finally completes.
+#include <QObject>
+#include <QVariant>
+#include <functional>
+
+#include "orvia_ui/navigation/route.h"
+
+namespace orvia {
+
+class FadePageRoute : public Route {
+ public:
+  static constexpr Duration kDuration = milliseconds(200);
+  explicit FadePageRoute(Builder builder);
+
+ protected:
+  RouteBox* createBox(QWidget* host) override;
+};
+
+// Calls `onDropped` when the widget it watches is destroyed.
+class DropWatch : public QObject {
+ public:
+  DropWatch(QObject* watched, std::function<void()> onDropped);
+  ~DropWatch() override;
+
+ private:
+  std::function<void()> onDropped_;
+};
+
+struct BaseNavigator {
+  using PageBuilder = std::function<QWidget*(QWidget* parent)>;
+  // `context` finds the navigator (Navigator::of) and the view size (ViewScope).
+  static RouteFuture<QVariant> push(QWidget* context, PageBuilder page);
+  static std::unique_ptr<Route> routeOf(QWidget* context, PageBuilder page);
+};
+
+}  // namespace orvia

@@ -1,0 +1,155 @@
+#include "orvia_ui/navigation/paint_transform.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace orvia {
+
+namespace {
+// Far outside any box: a stage there is clipped away entirely and never painted by Qt.
+constexpr int kOffstage = -200000;
+}  // namespace
+
+PaintTransformBox::PaintTransformBox(QWidget* parent) : QWidget(parent), stage_(new QWidget(this)) {
+  stage_->setGeometry(rect());
+}
+
+void PaintTransformBox::setContent(QWidget* content) {
+  if (content_ == content) return;
+  content_ = content;
+  if (content) {
+    content->setParent(stage_);
+    content->setGeometry(stage_->rect());
+    content->show();
+  }
+  retakeSnapshot();
+}
+
+void PaintTransformBox::resizeEvent(QResizeEvent*) {
+  stage_->resize(size());
+  if (content_) content_->setGeometry(stage_->rect());
+  retakeSnapshot();
+}
+
+void PaintTransformBox::setPaintTransform(const QTransform& transform) {
+  if (transform == transform_) return;
+  transform_ = transform;
+  updateStage();
+  update();
+}
+
+void PaintTransformBox::setContentOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  updateStage();
+  update();
+}
+
+void PaintTransformBox::setSnapshotAllowed(bool allowed) {
+  if (allowed == snapshotAllowed_) return;
+  snapshotAllowed_ = allowed;
+  if (!allowed) snapshot_ = QImage();
+  update();
+}
+
+void PaintTransformBox::retakeSnapshot() {
+  snapshot_ = QImage();
+  update();
+}
+
+void PaintTransformBox::updateStage() {
+  const bool transformed = !transform_.isIdentity() || opacity_ < 1.0;
+  if (transformed == transformed_) return;
+  transformed_ = transformed;
+  stage_->move(transformed ? QPoint(0, kOffstage) : QPoint(0, 0));
+  if (!transformed) {
+    snapshot_ = QImage();
+    pressTarget_ = nullptr;
+  }
+}
+
+void PaintTransformBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintBelow(painter);
+  if (transformed_ && content_) {
+    painter.save();
+    painter.setOpacity(opacity_);
+    painter.setTransform(transform_, true);
+    paintContent(painter);
+    painter.restore();
+  }
+  paintAbove(painter);
+}
+
+void PaintTransformBox::paintContent(QPainter& painter) {
+  if (snapshotAllowed_) {
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    if (snapshot_.isNull() || snapshot_.devicePixelRatio() != dpr) {
+      // Taken at the pixel ratio of what it is drawn into (grab() would use the window's).
+      if (dpr == devicePixelRatioF()) {
+        snapshot_ = stage_->grab().toImage();
+      } else {
+        snapshot_ = QImage((QSizeF(stage_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        snapshot_.setDevicePixelRatio(dpr);
+        snapshot_.fill(Qt::transparent);
+        stage_->render(&snapshot_, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      }
+      ++snapshots_;
+    }
+    painter.drawImage(QPointF(0, 0), snapshot_);
+    return;
+  }
+  stage_->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+QWidget* PaintTransformBox::hitTarget(QPointF point, QPointF* local) const {
+  bool invertible = true;
+  const QTransform inverse = transformed_ ? transform_.inverted(&invertible) : QTransform();
+  if (!invertible) return nullptr;
+  const QPointF inStage = inverse.map(point);
+  if (!stage_->rect().contains(inStage.toPoint())) return nullptr;
+  QWidget* target = stage_->childAt(inStage.toPoint());
+  if (!target) target = stage_;
+  if (local) *local = QPointF(target->mapFrom(stage_, inStage.toPoint())) +
+                      (inStage - QPointF(inStage.toPoint()));
+  return target;
+}
+
+bool PaintTransformBox::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      if (transformed_ && forwardMouse(event)) return true;
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+bool PaintTransformBox::forwardMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  QPointer<QWidget> target;
+  QPointF local;
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    target = hitTarget(mouse->position(), &local);
+    pressTarget_ = target;
+  } else {
+    target = pressTarget_;
+    if (!target) return false;
+    bool invertible = true;
+    const QPointF inStage = transform_.inverted(&invertible).map(mouse->position());
+    local = target->mapFrom(stage_, inStage);
+  }
+  if (!target) return false;
+  QMouseEvent forwarded(event->type(), local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                        mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+  QApplication::sendEvent(target, &forwarded);
+  if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) pressTarget_ = nullptr;
+  return true;
+}
+
+}  // namespace orvia

@@ -1,0 +1,159 @@
+// Dragging a page back with the mouse: past the threshold (or flung) it pops, short it springs
+// back; drags toward the start edge or from inside text never take the page.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "orvia_ui/navigation/drag_back.h"
+#include "orvia_ui/tests/navigation/nav_test_support.h"
+
+namespace orvia {
+namespace {
+
+using navtest::NavHarness;
+
+struct DragCase {
+  const char* name;
+  double distance;  // px toward the end edge
+  int steps;
+  quint64 stepMs;
+  bool pops;
+};
+
+class DragBackOutcome : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(DragBackOutcome, PopsOrSpringsBack) {
+  const DragCase c = GetParam();
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* route = h.navigator->current();
+  QWidget* label = route->page()->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(route->canDragBack());
+  RouteFuture<QVariant> result = route->result();
+  navtest::dragNavHorizontally(label, QPointF(5, 5), c.distance, c.steps, c.stepMs, &h.clock);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), c.pops ? 1 : 2) << c.name;
+  EXPECT_EQ(result.isDone(), c.pops) << c.name;
+  EXPECT_FALSE(h.navigator->userGestureInProgress());
+  if (!c.pops) {
+    EXPECT_DOUBLE_EQ(route->animation().value(), 1.0) << c.name;
+    EXPECT_FALSE(route->dragBackActive());
+  } else {
+    EXPECT_EQ(h.navigator->leavingCount(), 0) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, DragBackOutcome,
+    ::testing::Values(DragCase{"far and slow", 240, 24, 40, true},      // past 46.65 % of 400
+                      DragCase{"short and slow", 60, 12, 40, false},    // springs back
+                      DragCase{"short fling", 60, 6, 10, true},         // 600 px/s carries it over
+                      DragCase{"a third, slow", 130, 26, 40, false}),  // 128 + 0.35 * 125 < 186.6
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n) if (ch == ' ' || ch == ',') ch = '_';
+      return n;
+    });
+
+TEST(DragBackTest, TheRouteFollowsThePointerWithoutReachingItsEnds) {
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* route = h.navigator->current();
+  QWidget* label = route->page()->findChild<QLabel*>();
+  navtest::sendNavMouse(label, QEvent::MouseButtonPress, QPointF(5, 5), 1000);
+  for (int i = 1; i <= 10; ++i) {
+    navtest::sendNavMouse(label, QEvent::MouseMove, QPointF(5 + 40 * i, 5), 1000 + 40 * i);
+    h.clock.pump();
+    EXPECT_GT(route->animation().value(), 0.0);
+    EXPECT_LT(route->animation().value(), 1.0);
+  }
+  EXPECT_TRUE(route->dragBackActive());
+  EXPECT_TRUE(h.navigator->userGestureInProgress());
+  h.clock.pumpUntilIdle();
+  EXPECT_NEAR(route->animation().value(), 1 - 398 / 400.0, 1e-6);  // the slop is not part of the drag
+  navtest::sendNavMouse(label, QEvent::MouseButtonRelease, QPointF(405, 5), 1400, Qt::NoButton);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+TEST(DragBackTest, TowardTheStartEdgeOnlyRubberBands) {
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* route = h.navigator->current();
+  QWidget* label = route->page()->findChild<QLabel*>();
+  navtest::dragNavHorizontally(label, QPointF(300, 5), -250, 10, 40, &h.clock);
+  EXPECT_FALSE(route->dragBackActive());  // the recognizer never claims it
+  EXPECT_EQ(h.navigator->depth(), 2);
+  // Pulled past rest by the protocol itself: the overdrag shows, the page returns.
+  route->startDragBack(QPointF(0, 0), QSizeF(400, 600));
+  route->updateDragBack(QPointF(-600, 0));
+  h.clock.pumpUntilIdle();
+  EXPECT_GT(route->dragBackOverdrag(), 0.0);
+  EXPECT_GT(route->follower()->position().x(), -200.0);
+  EXPECT_DOUBLE_EQ(route->animation().value(), 0.999999);
+  route->endDragBack(QPointF());
+  h.settle();
+  EXPECT_DOUBLE_EQ(route->animation().value(), 1.0);
+  EXPECT_DOUBLE_EQ(route->dragBackOverdrag(), 0.0);
+  EXPECT_EQ(h.navigator->depth(), 2);
+}
+
+TEST(DragBackTest, APressInsideTextIsLeftToTheSelection) {
+  NavHarness h;
+  h.navigator->push(std::make_unique<CardPageRoute>([](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QStringLiteral("field"));
+    field->setText(QStringLiteral("select me please"));
+    field->setGeometry(10, 10, 300, 30);
+    return page;
+  }));
+  h.settle();
+  Route* route = h.navigator->current();
+  auto* field = route->page()->findChild<QLineEdit*>(QStringLiteral("field"));
+  EXPECT_FALSE(DragBackDetector::pressMayDragBack(field));
+  navtest::dragNavHorizontally(field, QPointF(5, 5), 300, 10, 40, &h.clock);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 2);
+}
+
+TEST(DragBackTest, AClaimedDragCancelsTheContentsPress) {
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* route = h.navigator->current();
+  auto* button = route->page()->findChild<QPushButton*>(QStringLiteral("second-button"));
+  QSignalSpy clicks(button, &QPushButton::clicked);
+  navtest::dragNavHorizontally(button, QPointF(5, 5), 60, 12, 40, &h.clock);
+  h.settle();
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_FALSE(button->isDown());
+  EXPECT_EQ(h.navigator->depth(), 2);
+}
+
+TEST(DragBackTest, ReleaseSpeedBoostAndSprings) {
+  EXPECT_DOUBLE_EQ(Route::releaseSpeedOf(1.0), 1.0);
+  EXPECT_DOUBLE_EQ(Route::releaseSpeedOf(2.0), 8.5);
+  EXPECT_DOUBLE_EQ(Route::releaseSpeedOf(-3.0), -3.0);
+  EXPECT_NEAR(Route::followSpring().stiffness, 6168.503, 0.001);
+  EXPECT_NEAR(Route::followSpring().damping, 133.518, 0.001);
+  EXPECT_NEAR(Route::releaseSpring().damping, 35.605, 0.001);
+}
+
+TEST(DragBackTest, ArrivingSimulationEndsOnFirstArrival) {
+  const SpringDescription bouncy = SpringDescription::fromDurationBounce(0.3, 0.5);
+  ArrivingSimulation sim(std::make_unique<SpringSimulation>(bouncy, 1.0, 0.0, 0.0), 0.0);
+  double t = 0;
+  while (!sim.isDone(t)) t += 0.001;
+  EXPECT_LE(sim.x(t), 0.0);
+  EXPECT_GT(sim.x(t - 0.001), 0.0);
+}
+
+}  // namespace
+}  // namespace orvia
