@@ -82,3 +82,19 @@ class KeyedRows : public ListChildDelegate {
 };
 
 }  // namespace orvia::listtest
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace orvia::listtest {
+
+// Synthesised mouse input (the kit's tests send events directly rather than through QtTest).
+inline void sendListMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons held = Qt::LeftButton) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : held;
+  QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace orvia::listtest
