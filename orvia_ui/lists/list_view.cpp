@@ -69,7 +69,7 @@ void OrviaListView::layoutIfNeeded() {
     const SliverGeometry g = list_.layout({position_->pixels(), viewport, double(width()), cacheExtent_});
     if (g.scrollOffsetCorrection != 0) {
       // The extent first, so the corrected pixels are in range when the position settles.
-      position_->applyDimensions(viewport, 0, std::max(0.0, list_.totalExtent() - viewport), devicePixelRatioF());
+      position_->applyDimensions(viewport, 0, std::max(0.0, list_.scrollExtent() - viewport), devicePixelRatioF());
       position_->jumpTo(position_->pixels() + g.scrollOffsetCorrection);
       continue;
     }

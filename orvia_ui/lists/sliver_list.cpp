@@ -295,13 +295,21 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   }
 
   SliverGeometry g;
-  g.scrollExtent = manager_.totalExtent();
+  g.scrollExtent = scrollExtent();
   const double from = std::max(*children_.front().layoutOffset, scrollOffset);
   const double to = std::min(g.scrollExtent, scrollOffset + c.viewportExtent);
   g.paintExtent = std::clamp(to - from, 0.0, c.viewportExtent);
   if (std::abs(c.viewportExtent - g.paintExtent) < kEpsilon) g.paintExtent = c.viewportExtent;
   g.underflow = g.paintExtent < c.viewportExtent;
   return g;
+}
+
+double SuperSliverList::scrollExtent() {
+  // The rows after the last child follow it: while rows above changed and the children kept
+  // their places, the stored offsets before them differ from where they stand.
+  if (children_.empty() || !children_.back().layoutOffset) return manager_.totalExtent();
+  const ListChild& last = children_.back();
+  return *last.layoutOffset + last.extent + (manager_.totalExtent() - manager_.offsetForIndex(last.index + 1));
 }
 
 double SuperSliverList::offsetToReveal(std::size_t index) {

@@ -93,6 +93,8 @@ class SuperSliverList : public ExtentManagerDelegate {
   const std::deque<ListChild>& children() const { return children_; }
   ExtentManager& extentManager() { return manager_; }
   double totalExtent() const { return manager_.totalExtent(); }
+  // The scroll extent as the children stand (equal to the total once every offset agrees).
+  double scrollExtent();
 
   // Row objects alive now (children plus the recycling pool), and built over the list's life.
   std::size_t liveItemObjects() const { return children_.size() + pool_.size(); }
