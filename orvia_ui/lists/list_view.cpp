@@ -12,7 +12,7 @@ namespace orvia {
 
 OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     : QWidget(parent), list_(delegate) {
-  position_ = std::make_unique<ScrollPosition>(FrameClock::of(this), defaultScrollPhysics(hostTargetPlatform()));
+  position_ = std::make_unique<ScrubbableScrollPosition>(FrameClock::of(this), defaultScrollPhysics(hostTargetPlatform()));
   wheel_ = std::make_unique<WheelScrollInput>(*position_);
   controller_.attach(&list_);
   positionSub_ = position_->listen([this]() {

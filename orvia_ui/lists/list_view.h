@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -35,7 +36,7 @@ class OrviaListView : public QWidget {
   OrviaListView(ListChildDelegate& delegate, QWidget* parent = nullptr);
   ~OrviaListView() override;
 
-  ScrollPosition& position() { return *position_; }
+  ScrubbableScrollPosition& position() { return *position_; }
   SuperSliverList& list() { return list_; }
   ListController& controller() { return controller_; }
 
@@ -73,7 +74,7 @@ class OrviaListView : public QWidget {
 
   SuperSliverList list_;
   ListController controller_;
-  std::unique_ptr<ScrollPosition> position_;
+  std::unique_ptr<ScrubbableScrollPosition> position_;
   std::unique_ptr<WheelScrollInput> wheel_;
   std::unique_ptr<GestureDetector> gestures_;
   RowPressTracker press_;
