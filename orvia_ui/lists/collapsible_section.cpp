@@ -118,8 +118,9 @@ class SliverCollapsibleGroups::UnfoldingItem : public ListItem {
 };
 
 SliverCollapsibleGroups::SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder,
-                                                 double itemExtent)
-    : clock_(clock), look_(look), itemBuilder_(std::move(itemBuilder)), itemExtent_(itemExtent) {}
+                                                 double itemExtent, bool collapsible)
+    : clock_(clock), look_(look), itemBuilder_(std::move(itemBuilder)), itemExtent_(itemExtent),
+      collapsible_(collapsible) {}
 
 SliverCollapsibleGroups::~SliverCollapsibleGroups() = default;
 

@@ -30,7 +30,8 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   // Builds row j of group g, reusing `recycled` when given.
   using ItemBuilder = std::function<std::unique_ptr<ListItem>(int group, int row, std::unique_ptr<ListItem> recycled)>;
 
-  SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder, double itemExtent = 64);
+  SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder, double itemExtent = 64,
+                          bool collapsible = true);
   ~SliverCollapsibleGroups() override;
 
   void setGroups(std::vector<CollapsibleGroup> groups);

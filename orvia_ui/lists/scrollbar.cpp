@@ -290,11 +290,11 @@ void FloatingScrollbar::paintEvent(QPaintEvent*) {
   const QSizeF size = pillSize(shown->second);
   const double side = isTouchPlatform(platform_) ? 40 : 20;
   const QRectF r(width() - side - size.width(), shown->first - size.height() / 2, size.width(), size.height());
-  // One soft shadow 4 px down, then the pill.
-  for (int i = 4; i >= 1; --i) {
+  // One soft shadow (alpha 0.12, 4 px down, blur 16) as stacked rings, then the pill.
+  for (int i = 8; i >= 1; --i) {
     QPainterPath s;
-    s.addRoundedRect(r.adjusted(-i * 2, -i * 2 + 4, i * 2, i * 2 + 4), size.height() / 2 + i * 2, size.height() / 2 + i * 2);
-    p.fillPath(s, withAlpha(shadow_, shadow_.alphaF() / 4));
+    s.addRoundedRect(r.adjusted(-i, -i + 4, i, i + 4), size.height() / 2 + i, size.height() / 2 + i);
+    p.fillPath(s, withAlpha(shadow_, 0.12 / 8));
   }
   QPainterPath path;
   path.addRoundedRect(r, size.height() / 2, size.height() / 2);
