@@ -9,6 +9,7 @@
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/typography.h"
 
 namespace orvia {
@@ -88,7 +89,19 @@ void Scrollbar::showThumb() {
   idle_->start();
 }
 
-QMarginsF Scrollbar::insets() const { return trackPadding_; }
+void FloatingBarScope::provide(QWidget* host, double inset) {
+  Scope<std::optional<double>>::provide(host, inset);
+}
+
+std::optional<double> FloatingBarScope::of(const QWidget* widget) {
+  return Scope<std::optional<double>>::of(widget, std::nullopt);
+}
+
+QMarginsF Scrollbar::insets() const {
+  // The track keeps clear of a floating bar over the content.
+  const double clearance = floatingBarClearance(FloatingBarScope::of(this).value_or(0), mediaTopPadding_);
+  return trackPadding_ + QMarginsF(0, mediaTopPadding_ + clearance, 0, 0);
+}
 
 ScrollbarThumb Scrollbar::thumb() const { return scrollbarThumb(position_.metrics(), height(), insets()); }
 

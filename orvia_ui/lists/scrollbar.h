@@ -42,6 +42,13 @@ inline double floatingBarClearance(double floatingBarInset, double mediaTopPaddi
   return std::max(0.0, floatingBarInset - mediaTopPadding);
 }
 
+// How far down floating bars cover the page, published to a subtree by the scaffold.
+struct FloatingBarScope {
+  static void provide(QWidget* host, double inset);
+  // The nearest inset, or none outside any scope.
+  static std::optional<double> of(const QWidget* widget);
+};
+
 class Scrollbar : public QWidget {
  public:
   Scrollbar(ScrollPosition& position, QWidget* parent = nullptr);
@@ -51,6 +58,8 @@ class Scrollbar : public QWidget {
   // The position's scrub flag is set while the thumb is dragged (the position must be this one).
   void setScrubbable(ScrubbableScrollPosition* position) { scrubbable_ = position; }
   void setTrackPadding(QMarginsF padding) { trackPadding_ = padding; update(); }
+  // The top safe-area padding the floating bar clearance is measured below.
+  void setMediaTopPadding(double padding) { mediaTopPadding_ = padding; update(); }
   void setPlatform(TargetPlatform platform) { platform_ = platform; }
   void setDark(bool dark) { dark_ = dark; update(); }
   void setOnSurface(QColor colour) { onSurface_ = colour; update(); }
@@ -86,6 +95,7 @@ class Scrollbar : public QWidget {
   ScrubbableScrollPosition* scrubbable_ = nullptr;
   TargetPlatform platform_ = hostTargetPlatform();
   QMarginsF trackPadding_;
+  double mediaTopPadding_ = 0;
   bool alwaysShow_ = false;
   bool dark_ = false;
   QColor onSurface_ = QColor(0x1b, 0x1b, 0x1f);

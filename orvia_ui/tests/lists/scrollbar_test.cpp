@@ -42,6 +42,20 @@ TEST(KitScrollbar, ThumbGeometry) {
   EXPECT_DOUBLE_EQ(floatingBarClearance(30, 40), 0);
 }
 
+TEST(KitScrollbar, TrackClearsAFloatingBar) {
+  BarHarness h;
+  QWidget page;
+  FloatingBarScope::provide(&page, 120);
+  Scrollbar bar(h.position, &page);
+  bar.resize(400, 600);
+  bar.setMediaTopPadding(40);
+  EXPECT_DOUBLE_EQ(bar.thumb().top, 120);  // 40 of padding + 80 of clearance
+  Scrollbar plain(h.position, &h.host);
+  plain.resize(400, 600);
+  EXPECT_DOUBLE_EQ(plain.thumb().top, 0);
+  EXPECT_EQ(FloatingBarScope::of(&plain), std::nullopt);
+}
+
 TEST(KitScrollbar, ScrubRates) {
   const std::vector<std::pair<double, double>> touch = {{0, 1}, {47.9, 1}, {48, 0.5}, {100, 0.25}, {144, 0.125}, {400, 0.125}};
   for (auto [d, rate] : touch) {
