@@ -190,3 +190,31 @@ TEST(SuperSliverList, EndStaysWhenTotalGrowsAtEnd) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(OrviaListView, TapReportsTheRowAndPressIsTracked) {
+  ListHarness h(100);
+  std::vector<std::size_t> taps;
+  std::vector<std::optional<std::size_t>> pressed;
+  h.view.onTap = [&](std::size_t i) { taps.push_back(i); };
+  h.view.onPressChanged = [&]() { pressed.push_back(h.view.pressedIndex()); };
+  const QPointF row2 = h.view.itemRect(2)->center();
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row2);
+  h.clock.pump(std::chrono::milliseconds(200));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row2);
+  EXPECT_EQ(taps, std::vector<std::size_t>{2});
+  ASSERT_FALSE(pressed.empty());
+  EXPECT_EQ(pressed.front(), std::optional<std::size_t>(2));
+  EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  // A drag scrolls instead of tapping.
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, QPointF(100, 400));
+  for (int y = 390; y >= 200; y -= 10) listtest::sendListMouse(&h.view, QEvent::MouseMove, QPointF(100, y));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, QPointF(100, 200));
+  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_GT(h.view.position().pixels(), 100);
+}
+
+}  // namespace
+}  // namespace orvia
