@@ -1,0 +1,271 @@
+#include "orvia_ui/lists/collapsible_section.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtGlobal>
+
+#include <cmath>
+
+#include "orvia_ui/runtime/curves.h"
+
+namespace orvia {
+
+// Header: title, " (count)" and a chevron that turns from right (folded) to down (open).
+class SliverCollapsibleGroups::HeaderItem : public ListItem {
+ public:
+  HeaderItem(const ListLook* look) : look_(look) {}
+  void set(QString title, int count, double openness, bool enabled) {
+    title_ = std::move(title);
+    count_ = count;
+    openness_ = openness;
+    enabled_ = enabled;
+    markNeedsPaint();
+  }
+  void follow(std::function<double()> value) { value_ = std::move(value); }
+  double layout(double) override {
+    const double v = value_ ? value_() : openness_;
+    if (v != openness_) {
+      openness_ = v;
+      markNeedsPaint();
+    }
+    TextStyle headline = look_->title;
+    headline.fontWeight = 600;
+    return 12 + 8 + std::max(headline.lineHeight(), 20.0) + 8;
+  }
+  void paint(QPainter& p, const QRectF& r) const override {
+    TextStyle headline = look_->title;
+    headline.fontWeight = 600;
+    TextStyle count = headline;
+    count.color = look_->onSurfaceVariant;
+    count.fontWeight = 400;
+    const double textTop = r.top() + 12 + 8;
+    const double x = r.left() + 16;
+    const double w = drawTextLine(p, QPointF(x, textTop), title_, headline);
+    drawTextLine(p, QPointF(x + w, textTop), QStringLiteral(" (%1)").arg(count_), count);
+    // Chevron, 20 px: a quarter turn counter-clockwise when folded.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(r.right() - 16 - 10, textTop + headline.lineHeight() / 2);
+    p.translate(c);
+    p.rotate(-90.0 * (1.0 - openness_));
+    QPen pen(look_->onSurfaceVariant, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    QPainterPath chevron;
+    chevron.moveTo(-5, -2.5);
+    chevron.lineTo(0, 2.5);
+    chevron.lineTo(5, -2.5);
+    p.drawPath(chevron);
+    p.restore();
+  }
+
+ private:
+  const ListLook* look_;
+  QString title_;
+  int count_ = 0;
+  double openness_ = 0;
+  bool enabled_ = true;
+  std::function<double()> value_;
+};
+
+// The rows of a moving group as one block, as high as its rows times the motion's value; the
+// rows beyond one screen are not built during the motion.
+class SliverCollapsibleGroups::UnfoldingItem : public ListItem {
+ public:
+  void set(std::vector<std::unique_ptr<ListItem>> rows, std::function<double()> value, int count) {
+    rows_ = std::move(rows);
+    value_ = std::move(value);
+    count_ = count;
+    markNeedsPaint();
+  }
+  double layout(double width) override {
+    natural_ = 0;
+    extents_.clear();
+    for (auto& row : rows_) {
+      extents_.push_back(row->layout(width));
+      natural_ += extents_.back();
+    }
+    const double v = std::clamp(value_(), 0.0, 1.0);
+    if (v != lastValue_) markNeedsPaint();
+    lastValue_ = v;
+    return natural_ * v;
+  }
+  void paint(QPainter& p, const QRectF& r) const override {
+    p.save();
+    p.setClipRect(r);
+    const double v = std::clamp(lastValue_, 0.0, 1.0);
+    double y = r.top();
+    const int shown = int(rows_.size());
+    for (int i = 0; i < shown; ++i) {
+      // Later rows trail slightly behind the block's motion.
+      const double start = count_ > 1 ? 0.3 * double(i) / double(std::max(shown, 1)) : 0.0;
+      const double local = std::clamp((v - start) / (1.0 - start), 0.0, 1.0);
+      p.setOpacity(local);
+      rows_[i]->paint(p, QRectF(r.left(), y, r.width(), extents_[i]));
+      y += extents_[i];
+    }
+    p.restore();
+  }
+
+ private:
+  std::vector<std::unique_ptr<ListItem>> rows_;
+  std::vector<double> extents_;
+  std::function<double()> value_;
+  int count_ = 0;
+  double natural_ = 0;
+  double lastValue_ = -1;
+};
+
+SliverCollapsibleGroups::SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder,
+                                                 double itemExtent, bool collapsible)
+    : clock_(clock), look_(look), itemBuilder_(std::move(itemBuilder)), itemExtent_(itemExtent),
+      collapsible_(collapsible) {}
+
+SliverCollapsibleGroups::~SliverCollapsibleGroups() = default;
+
+ItemKey SliverCollapsibleGroups::rowKey(Kind kind, int group, int item) const {
+  // Keys follow the group's key, not its position, so rows keep identity when groups move.
+  const ItemKey g = qHash(groups_[std::size_t(group)].key, 0x5eed);
+  return (g << 24) ^ (ItemKey(item + 2) << 2) ^ ItemKey(kind);
+}
+
+void SliverCollapsibleGroups::setGroups(std::vector<CollapsibleGroup> groups) {
+  groups_ = std::move(groups);
+  rebuildRows();
+}
+
+void SliverCollapsibleGroups::setCollapsible(bool collapsible) {
+  if (collapsible == collapsible_) return;
+  std::vector<std::pair<QString, bool>> changes;
+  for (const CollapsibleGroup& g : groups_) {
+    const bool before = isOpen(g.key);
+    const bool now = !collapsible || open_.count(g.key) > 0;
+    if (before != now) changes.emplace_back(g.key, now);
+  }
+  collapsible_ = collapsible;
+  for (const auto& [key, open] : changes) move(key, open);
+  rebuildRows();
+  if (onRowsChanged) onRowsChanged();
+}
+
+double SliverCollapsibleGroups::openness(const QString& key) const {
+  auto it = motions_.find(key);
+  if (it == motions_.end()) return isOpen(key) ? 1.0 : 0.0;
+  const AnimationController& c = *it->second.controller;
+  return it->second.forwardCurve ? curves::easeOutCubic().transform(c.value()) : curves::easeInCubic().transform(c.value());
+}
+
+void SliverCollapsibleGroups::toggle(const QString& key) {
+  if (!collapsible_) return;
+  if (open_.count(key)) {
+    open_.erase(key);
+  } else {
+    open_.insert(key);
+  }
+  move(key, isOpen(key));
+  rebuildRows();
+  if (onRowsChanged) onRowsChanged();
+}
+
+void SliverCollapsibleGroups::move(const QString& key, bool open) {
+  auto it = motions_.find(key);
+  if (it == motions_.end()) {
+    Motion m;
+    m.forwardCurve = open;
+    AnimationController::Options o;
+    o.duration = std::chrono::milliseconds(240);
+    o.value = open ? 0.0 : 1.0;
+    m.controller = std::make_unique<AnimationController>(clock_, o);
+    m.tick = m.controller->listen([this]() {
+      if (onMotionTick) onMotionTick();
+    });
+    m.status = m.controller->listenStatus([this, key](AnimationStatus s) { settle(key, s); });
+    it = motions_.emplace(key, std::move(m)).first;
+  }
+  AnimationController& c = *it->second.controller;
+  if (open) {
+    c.forward();
+  } else {
+    c.reverse();
+  }
+}
+
+void SliverCollapsibleGroups::settle(const QString& key, AnimationStatus status) {
+  if (status == AnimationStatus::forward || status == AnimationStatus::reverse) return;
+  auto it = motions_.find(key);
+  if (it == motions_.end()) return;
+  // Destroyed after this status call returns: the controller is notifying.
+  auto done = std::make_shared<Motion>(std::move(it->second));
+  motions_.erase(it);
+  clock_.addPostFrameCallback([done]() {});
+  rebuildRows();
+  if (onRowsChanged) onRowsChanged();
+}
+
+void SliverCollapsibleGroups::rebuildRows() {
+  rows_.clear();
+  index_.clear();
+  for (int g = 0; g < int(groups_.size()); ++g) {
+    rows_.push_back({Kind::header, g, -1, rowKey(Kind::header, g, -1)});
+    const QString& key = groups_[std::size_t(g)].key;
+    if (motions_.count(key)) {
+      rows_.push_back({Kind::unfolding, g, -1, rowKey(Kind::unfolding, g, -1)});
+    } else if (isOpen(key)) {
+      for (int j = 0; j < groups_[std::size_t(g)].count; ++j) rows_.push_back({Kind::item, g, j, rowKey(Kind::item, g, j)});
+    }
+  }
+  for (std::size_t i = 0; i < rows_.size(); ++i) index_[rows_[i].key] = i;
+}
+
+std::optional<std::size_t> SliverCollapsibleGroups::indexOfKey(ItemKey key) const {
+  auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SliverCollapsibleGroups::handleTap(std::size_t index) {
+  if (!collapsible_ || index >= rows_.size() || rows_[index].kind != Kind::header) return false;
+  toggle(groups_[std::size_t(rows_[index].group)].key);
+  return true;
+}
+
+std::optional<std::size_t> SliverCollapsibleGroups::headerIndex(const QString& key) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].kind == Kind::header && groups_[std::size_t(rows_[i].group)].key == key) return i;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std::unique_ptr<ListItem> recycled) {
+  const Row& row = rows_[index];
+  const CollapsibleGroup& group = groups_[std::size_t(row.group)];
+  switch (row.kind) {
+    case Kind::header: {
+      auto* header = dynamic_cast<HeaderItem*>(recycled.get());
+      std::unique_ptr<ListItem> item = header ? std::move(recycled) : std::make_unique<HeaderItem>(look_);
+      header = static_cast<HeaderItem*>(item.get());
+      header->set(group.title, group.count, openness(group.key), collapsible_);
+      const QString key = group.key;
+      header->follow([this, key]() { return openness(key); });
+      return item;
+    }
+    case Kind::item:
+      if (dynamic_cast<HeaderItem*>(recycled.get()) || dynamic_cast<UnfoldingItem*>(recycled.get())) recycled.reset();
+      return itemBuilder_(row.group, row.item, std::move(recycled));
+    case Kind::unfolding: {
+      const int built = std::min(group.count, int(std::floor(screenHeight_ / 48.0)) + 1);
+      std::vector<std::unique_ptr<ListItem>> rows;
+      for (int j = 0; j < built; ++j) rows.push_back(itemBuilder_(row.group, j, nullptr));
+      auto block = std::make_unique<UnfoldingItem>();
+      const QString key = group.key;
+      block->set(std::move(rows), [this, key]() { return openness(key); }, group.count);
+      return block;
+    }
+  }
+  return nullptr;
+}
+
+double SliverCollapsibleGroups::estimateExtent(std::optional<std::size_t>, double) { return itemExtent_; }
+
+}  // namespace orvia

@@ -1,0 +1,97 @@
+#pragma once
+// Collapsible groups over the virtualised list: a header per group (title, count, chevron) and,
+// when open, its rows. Tapping a header folds or unfolds the group over 240 ms on the frame
+// clock; while it moves, the group's rows are one unfolding block whose height follows the
+// motion. Rows keep their keys across toggles, so the list keeps the rows in view in place.
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/lifetime.h"
+
+namespace orvia {
+
+struct CollapsibleGroup {
+  QString key;
+  QString title;
+  int count = 0;
+};
+
+class SliverCollapsibleGroups : public ListChildDelegate {
+ public:
+  // Builds row j of group g, reusing `recycled` when given.
+  using ItemBuilder = std::function<std::unique_ptr<ListItem>(int group, int row, std::unique_ptr<ListItem> recycled)>;
+
+  SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder, double itemExtent = 64,
+                          bool collapsible = true);
+  ~SliverCollapsibleGroups() override;
+
+  void setGroups(std::vector<CollapsibleGroup> groups);
+  // Not collapsible: every group is open and headers do not react.
+  void setCollapsible(bool collapsible);
+  void setScreenHeight(double height) { screenHeight_ = height; }
+  bool isOpen(const QString& key) const { return !collapsible_ || open_.count(key) > 0; }
+  bool isMoving(const QString& key) const { return motions_.count(key) > 0; }
+  // 0 folded .. 1 open, following the running motion.
+  double openness(const QString& key) const;
+  void toggle(const QString& key);
+  // A tap on list row `index`: toggles the group when it is a header.
+  bool handleTap(std::size_t index);
+  // The header row's list index of a group, for tests and jumps.
+  std::optional<std::size_t> headerIndex(const QString& key) const;
+
+  // The rows changed (a toggle, a motion ending): the view calls dataChanged.
+  std::function<void()> onRowsChanged;
+  // A motion ticked: the view lays out again (the unfolding block changed height).
+  std::function<void()> onMotionTick;
+
+  std::size_t itemCount() const override { return rows_.size(); }
+  ItemKey keyOf(std::size_t index) const override { return rows_[index].key; }
+  std::optional<std::size_t> indexOfKey(ItemKey key) const override;
+  std::unique_ptr<ListItem> build(std::size_t index, std::unique_ptr<ListItem> recycled) override;
+  double estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) override;
+
+ private:
+  enum class Kind { header, item, unfolding };
+  struct Row {
+    Kind kind;
+    int group;
+    int item;
+    ItemKey key;
+  };
+  struct Motion {
+    std::unique_ptr<AnimationController> controller;
+    bool forwardCurve = true;  // the curve stays the one the motion started with
+    Subscription tick;
+    Subscription status;
+  };
+  class HeaderItem;
+  class UnfoldingItem;
+
+  void rebuildRows();
+  void move(const QString& key, bool open);
+  void settle(const QString& key, AnimationStatus status);
+  ItemKey rowKey(Kind kind, int group, int item) const;
+
+  FrameClock& clock_;
+  const ListLook* look_;
+  ItemBuilder itemBuilder_;
+  double itemExtent_;
+  double screenHeight_ = 900;
+  bool collapsible_ = true;
+  std::vector<CollapsibleGroup> groups_;
+  std::set<QString> open_;
+  std::map<QString, Motion> motions_;
+  std::vector<Row> rows_;
+  std::map<ItemKey, std::size_t> index_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,92 @@
+#pragma once
+// `OrviaListView`: a vertical scroll view around one virtualised list. It owns the scroll
+// position (wheel, trackpad and drags through the runtime's gestures), lays the list out before
+// painting (applying the list's offset corrections and its scroll extent), paints the built
+// rows only, optionally from per-row rasters, and tracks which row is pressed. UI thread only.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/runtime/gestures.h"
+#include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/runtime/scroll_position.h"
+
+namespace orvia {
+
+// Press handling of rows, kept in one place so that it can move onto the kit's press surface.
+class RowPressTracker {
+ public:
+  std::optional<std::size_t> pressed() const { return pressed_; }
+  void down(std::optional<std::size_t> index) { pressed_ = index; }
+  // Returns the row tapped, when the press ended on it.
+  std::optional<std::size_t> up() { return std::exchange(pressed_, std::nullopt); }
+  void cancel() { pressed_.reset(); }
+
+ private:
+  std::optional<std::size_t> pressed_;
+};
+
+class OrviaListView : public QWidget {
+ public:
+  OrviaListView(ListChildDelegate& delegate, QWidget* parent = nullptr);
+  ~OrviaListView() override;
+
+  ScrubbableScrollPosition& position() { return *position_; }
+  SuperSliverList& list() { return list_; }
+  ListController& controller() { return controller_; }
+
+  void setCacheExtent(double extent) { cacheExtent_ = extent; markNeedsLayout(); }
+  // A raster per row (repaint boundaries): scrolling then only blits.
+  void setRowRasters(bool on) { rowRasters_ = on; update(); }
+  void setBackground(QColor colour) { background_ = colour; update(); }
+  // Content insets above and below the list (inside the scroll extent).
+  void setPadding(double top, double bottom) { padTop_ = top; padBottom_ = bottom; markNeedsLayout(); }
+
+  // The delegate's items changed (inserted, removed, replaced or resized).
+  void dataChanged();
+  void markNeedsLayout();
+  // Lays the list out now when needed (paint does this too).
+  void layoutIfNeeded();
+  // The rect of a built item in widget coordinates.
+  std::optional<QRectF> itemRect(std::size_t index);
+  std::optional<std::size_t> indexAt(QPointF point);
+
+  std::optional<std::size_t> pressedIndex() const { return press_.pressed(); }
+  std::function<void(std::size_t)> onTap;
+  // Called when the pressed row changes (rows hide their separators next to it).
+  std::function<void()> onPressChanged;
+
+  // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
+  void paintRows(QPainter& painter);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
+
+  SuperSliverList list_;
+  ListController controller_;
+  std::unique_ptr<ScrubbableScrollPosition> position_;
+  std::unique_ptr<WheelScrollInput> wheel_;
+  std::unique_ptr<GestureDetector> gestures_;
+  RowPressTracker press_;
+  Subscription positionSub_;
+  double cacheExtent_ = 250;
+  double padTop_ = 0;
+  double padBottom_ = 0;
+  bool rowRasters_ = true;
+  bool needsLayout_ = true;
+  bool inLayout_ = false;
+  bool relayoutScheduled_ = false;
+  QColor background_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,330 @@
+#include "orvia_ui/lists/scrollbar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/typography.h"
+
+namespace orvia {
+namespace {
+
+
+constexpr Duration kFade = milliseconds(250);
+constexpr Duration kTimeToFade = milliseconds(1200);
+constexpr double kCrossMargin = 2;
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(std::clamp(a, 0.0, 1.0));
+  return c;
+}
+
+}  // namespace
+
+ScrollbarThumb scrollbarThumb(const ScrollMetrics& m, double height, QMarginsF insets, bool upwards) {
+  const double range = m.maxScrollExtent - m.minScrollExtent;
+  double f = range > 0 ? std::clamp((m.pixels - m.minScrollExtent) / range, 0.0, 1.0) : 0.0;
+  const double vertical = insets.top() + insets.bottom();
+  const double content = m.maxScrollExtent + m.viewportDimension - vertical;
+  // The part of the viewport inside the content (overscroll shrinks it).
+  const double overscroll = std::max(0.0, m.minScrollExtent - m.pixels) + std::max(0.0, m.pixels - m.maxScrollExtent);
+  const double inside = m.viewportDimension - overscroll;
+  const double share = content > 0 ? std::clamp((inside - vertical) / content, 0.0, 1.0) : 1.0;
+  ScrollbarThumb t;
+  t.track = std::max(0.0, height - vertical);
+  t.length = std::clamp(std::max(share * t.track, kScrollbarMinThumb), 0.0, t.track);
+  if (upwards) f = 1 - f;
+  t.top = insets.top() + f * (t.track - t.length);
+  return t;
+}
+
+double scrollbarScrubRate(double d, TargetPlatform platform) {
+  if (!isTouchPlatform(platform)) return 1;
+  if (d < 48) return 1;
+  if (d < 96) return 0.5;
+  if (d < 144) return 0.25;
+  return 0.125;
+}
+
+Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent), position_(position) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_TranslucentBackground);
+  FrameClock& clock = FrameClock::of(this);
+  emphasis_ = std::make_unique<AnimationController>(clock, milliseconds(120));
+  AnimationController::Options fade;
+  fade.duration = kFade;
+  fade.value = 0.0;
+  visible_ = std::make_unique<AnimationController>(clock, fade);
+  idle_ = std::make_unique<Ticker>(clock, [this](Duration elapsed) {
+    if (elapsed < kTimeToFade) return;
+    idle_->stop();
+    if (!alwaysShow_ && !dragging()) visible_->reverse();
+  });
+  lifetime_.add(emphasis_->listen([this]() { update(); }));
+  lifetime_.add(visible_->listen([this]() { update(); }));
+  lifetime_.add(position_.listen([this]() {
+    showThumb();
+    update();
+  }));
+}
+
+Scrollbar::~Scrollbar() {
+  if (scrubbable_) scrubbable_->scrubbing = false;
+}
+
+void Scrollbar::setAlwaysShowThumb(bool on) {
+  alwaysShow_ = on;
+  if (on) visible_->setValue(1);
+  update();
+}
+
+void Scrollbar::showThumb() {
+  if (visible_->value() < 1 && visible_->status() != AnimationStatus::forward) visible_->forward();
+  idle_->start();
+}
+
+void FloatingBarScope::provide(QWidget* host, double inset) {
+  Scope<std::optional<double>>::provide(host, inset);
+}
+
+std::optional<double> FloatingBarScope::of(const QWidget* widget) {
+  return Scope<std::optional<double>>::of(widget, std::nullopt);
+}
+
+QMarginsF Scrollbar::insets() const {
+  // The track keeps clear of a floating bar over the content.
+  const double clearance = floatingBarClearance(FloatingBarScope::of(this).value_or(0), mediaTopPadding_);
+  return trackPadding_ + QMarginsF(0, mediaTopPadding_ + clearance, 0, 0);
+}
+
+ScrollbarThumb Scrollbar::thumb() const { return scrollbarThumb(position_.metrics(), height(), insets()); }
+
+double Scrollbar::thickness() const { return 6 + 4 * curves::easeOut().transform(emphasis_->value()); }
+
+QColor Scrollbar::thumbColour() const {
+  const double e = curves::easeOut().transform(emphasis_->value());
+  const double rest = dark_ ? 0.35 : 0.25;
+  const double emphasised = dark_ ? 0.65 : 0.5;
+  return withAlpha(onSurface_, (rest + (emphasised - rest) * e) * visible_->value());
+}
+
+void Scrollbar::syncEmphasis() {
+  if (hovering_ || dragging()) {
+    emphasis_->forward();
+  } else {
+    emphasis_->reverse();
+  }
+}
+
+bool Scrollbar::pressAt(QPointF p) {
+  const ScrollbarThumb t = thumb();
+  const ScrollMetrics& m = position_.metrics();
+  if (m.maxScrollExtent <= m.minScrollExtent) return false;
+  if (p.y() < t.top || p.y() > t.top + t.length) {
+    // Track tap: one page toward the tap.
+    const double page = m.viewportDimension * 0.8;
+    const double target = std::clamp(m.pixels + (p.y() < t.top ? -page : page), m.minScrollExtent, m.maxScrollExtent);
+    position_.animateTo(target, milliseconds(100));
+    return true;
+  }
+  if (scrubbable_) scrubbable_->scrubbing = true;
+  dragOrigin_ = p;
+  last_ = adjusted_ = p;
+  rate_ = 1;
+  dragStartPixels_ = m.pixels;
+  dragStartThumb_ = t.top;
+  position_.goIdle();
+  syncEmphasis();
+  showThumb();
+  if (onScrub) onScrub(1.0);
+  return true;
+}
+
+void Scrollbar::dragTo(QPointF p) {
+  if (!dragOrigin_) return;
+  const double r = scrollbarScrubRate(std::abs(p.x() - dragOrigin_->x()), platform_);
+  adjusted_ = QPointF(p.x(), adjusted_.y() + (p.y() - last_.y()) * r);
+  last_ = p;
+  if (r != rate_) {
+    rate_ = r;
+    if (onScrub) onScrub(r);
+  }
+  const ScrollbarThumb t = thumb();
+  const ScrollMetrics& m = position_.metrics();
+  const double travel = t.track - t.length;
+  if (travel <= 0) return;
+  const double thumbTop = std::clamp(dragStartThumb_ + adjusted_.y() - dragOrigin_->y(), insets().top(),
+                                     insets().top() + travel);
+  const double f = (thumbTop - insets().top()) / travel;
+  position_.jumpTo(m.minScrollExtent + f * (m.maxScrollExtent - m.minScrollExtent));
+  idle_->start();
+}
+
+void Scrollbar::release() {
+  if (!dragOrigin_) return;
+  // A drag never flings: the thumb stops where it was let go (fine scrubbing above all).
+  dragOrigin_.reset();
+  rate_ = 1;
+  if (scrubbable_) scrubbable_->scrubbing = false;
+  syncEmphasis();
+  idle_->start();
+  if (onScrub) onScrub(std::nullopt);
+}
+
+void Scrollbar::hoverAt(std::optional<QPointF> p) {
+  const bool over = p && p->x() >= width() - 16 && thumb().track > 0;
+  if (over == hovering_) return;
+  hovering_ = over;
+  if (over) showThumb();
+  syncEmphasis();
+}
+
+void Scrollbar::paintEvent(QPaintEvent*) {
+  const ScrollMetrics& m = position_.metrics();
+  if (m.maxScrollExtent <= m.minScrollExtent || visible_->value() <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ScrollbarThumb t = thumb();
+  const double w = thickness();
+  const QRectF r(width() - kCrossMargin - w, t.top, w, t.length);
+  QPainterPath pill;
+  pill.addRoundedRect(r, w / 2, w / 2);
+  p.fillPath(pill, thumbColour());
+}
+
+void Scrollbar::mousePressEvent(QMouseEvent* e) {
+  if (e->position().x() < width() - 16 || !pressAt(e->position())) e->ignore();
+}
+
+void Scrollbar::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging()) {
+    dragTo(e->position());
+  } else {
+    hoverAt(e->position());
+  }
+}
+
+void Scrollbar::mouseReleaseEvent(QMouseEvent*) { release(); }
+
+void Scrollbar::leaveEvent(QEvent*) { hoverAt(std::nullopt); }
+
+FloatingScrollbar::FloatingScrollbar(ScrollPosition& position, QWidget* parent)
+    : QWidget(parent), position_(position) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  bar_ = new Scrollbar(position, this);
+  bar_->onScrub = [this](std::optional<double> rate) { handleScrub(rate); };
+  FrameClock& clock = FrameClock::of(this);
+  pillOpacity_ = std::make_unique<AnimationController>(clock, milliseconds(150));
+  hideDelay_ = std::make_unique<Ticker>(clock, [this](Duration elapsed) {
+    if (elapsed < milliseconds(500)) return;
+    hideDelay_->stop();
+    pillVisible_ = false;
+    pillOpacity_->reverse();
+  });
+  lifetime_.add(pillOpacity_->listen([this]() { update(); }));
+  lifetime_.add(pillOpacity_->listenStatus([this](AnimationStatus s) {
+    if (s == AnimationStatus::dismissed && !pillVisible_) {
+      pillMounted_ = false;
+      update();
+    }
+  }));
+  lifetime_.add(position_.listen([this]() {
+    if (pillMounted_) update();
+  }));
+}
+
+FloatingScrollbar::~FloatingScrollbar() = default;
+
+void FloatingScrollbar::setColours(QColor pill, QColor onSurface, QColor onSurfaceVariant, QColor shadow) {
+  pillColour_ = pill;
+  onSurface_ = onSurface;
+  onSurfaceVariant_ = onSurfaceVariant;
+  shadow_ = shadow;
+  bar_->setOnSurface(onSurface);
+  update();
+}
+
+void FloatingScrollbar::setPlatform(TargetPlatform platform) {
+  platform_ = platform;
+  bar_->setPlatform(platform);
+}
+
+void FloatingScrollbar::resizeEvent(QResizeEvent*) { bar_->setGeometry(rect()); }
+
+void FloatingScrollbar::handleScrub(std::optional<double> rate) {
+  hideDelay_->stop();
+  if (!rate) {
+    rate_.reset();
+    hideDelay_->start();
+    update();
+    return;
+  }
+  rate_ = rate;
+  pillVisible_ = true;
+  pillMounted_ = true;
+  pillOpacity_->forward();
+  update();
+}
+
+std::optional<std::pair<double, QString>> FloatingScrollbar::pill() const {
+  const ScrollMetrics& m = position_.metrics();
+  if (!pillMounted_ || m.maxScrollExtent <= m.minScrollExtent || !labelBuilder) return std::nullopt;
+  const double fraction = std::clamp((m.pixels - m.minScrollExtent) / (m.maxScrollExtent - m.minScrollExtent), 0.0, 1.0);
+  const auto label = labelBuilder(fraction);
+  if (!label) return std::nullopt;
+  const double half = pillSize(*label).height() / 2;
+  const double limit = std::max(0.0, height() - bottomInset_ - 8);
+  const double centre = bar_->thumb().center();
+  return std::make_pair(std::clamp(centre, half, std::max(half, limit - half)), *label);
+}
+
+QSizeF FloatingScrollbar::pillSize(const QString& label) const {
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setWeight(QFont::DemiBold);
+  const QFontMetricsF fm(f);
+  double w = fm.horizontalAdvance(label);
+  if (rate_ && *rate_ < 1) w += 6 + fm.horizontalAdvance(QStringLiteral("%1×").arg(*rate_));
+  return QSizeF(w + 24, fm.height() + 12);
+}
+
+void FloatingScrollbar::paintEvent(QPaintEvent*) {
+  const auto shown = pill();
+  if (!shown || pillOpacity_->value() <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(pillOpacity_->value());
+  const QSizeF size = pillSize(shown->second);
+  const double side = isTouchPlatform(platform_) ? 40 : 20;
+  const QRectF r(width() - side - size.width(), shown->first - size.height() / 2, size.width(), size.height());
+  // One soft shadow (alpha 0.12, 4 px down, blur 16) as stacked rings, then the pill.
+  for (int i = 8; i >= 1; --i) {
+    QPainterPath s;
+    s.addRoundedRect(r.adjusted(-i, -i + 4, i, i + 4), size.height() / 2 + i, size.height() / 2 + i);
+    p.fillPath(s, withAlpha(shadow_, 0.12 / 8));
+  }
+  QPainterPath path;
+  path.addRoundedRect(r, size.height() / 2, size.height() / 2);
+  p.fillPath(path, pillColour_);
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setWeight(QFont::DemiBold);
+  p.setFont(f);
+  const QFontMetricsF fm(f);
+  p.setPen(onSurface_);
+  const double baseline = r.top() + 6 + fm.ascent();
+  drawTabularText(p, QPointF(r.left() + 12, baseline), shown->second, f);
+  if (rate_ && *rate_ < 1) {
+    p.setPen(onSurfaceVariant_);
+    p.drawText(QPointF(r.left() + 12 + fm.horizontalAdvance(shown->second) + 6, baseline),
+               QStringLiteral("%1×").arg(*rate_));
+  }
+}
+
+}  // namespace orvia

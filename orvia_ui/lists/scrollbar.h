@@ -1,0 +1,154 @@
+#pragma once
+// The kit scrollbar: a thin pill thumb over a scroll position that thickens and darkens while
+// hovered or dragged, fades out after an idle time, pages on track taps, and on touch
+// platforms scrubs finer as the finger moves sideways away from the bar. `FloatingScrollbar`
+// adds a hint pill beside the thumb while it is dragged, with a caller's label for the scroll
+// fraction and the scrub rate. Both are overlays placed over the scroll view; they tick on the
+// frame clock only while something moves. UI thread only.
+
+#include <QColor>
+#include <QMarginsF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/runtime/scroll_position.h"
+#include "orvia_ui/runtime/target_platform.h"
+
+namespace orvia {
+
+struct ScrollbarThumb {
+  double top = 0;
+  double length = 0;
+  double track = 0;
+  double center() const { return top + length / 2; }
+};
+
+inline constexpr double kScrollbarMinThumb = 48;
+
+// The thumb along a track of `height` with `insets` (top and bottom) at the position's metrics.
+ScrollbarThumb scrollbarThumb(const ScrollMetrics& metrics, double height, QMarginsF insets, bool upwards = false);
+// Sideways distance from the press point → scrub rate: 1 on desktop; 1, 0.5, 0.25, 0.125 on
+// touch platforms at 48 px steps.
+double scrollbarScrubRate(double sideways, TargetPlatform platform);
+// The distance from the top of the page to a floating bar's lower edge, as far as it lies
+// below the top padding.
+inline double floatingBarClearance(double floatingBarInset, double mediaTopPadding) {
+  return std::max(0.0, floatingBarInset - mediaTopPadding);
+}
+
+// How far down floating bars cover the page, published to a subtree by the scaffold.
+struct FloatingBarScope {
+  static void provide(QWidget* host, double inset);
+  // The nearest inset, or none outside any scope.
+  static std::optional<double> of(const QWidget* widget);
+};
+
+class Scrollbar : public QWidget {
+ public:
+  Scrollbar(ScrollPosition& position, QWidget* parent = nullptr);
+  ~Scrollbar() override;
+
+  void setAlwaysShowThumb(bool on);
+  // The position's scrub flag is set while the thumb is dragged (the position must be this one).
+  void setScrubbable(ScrubbableScrollPosition* position) { scrubbable_ = position; }
+  void setTrackPadding(QMarginsF padding) { trackPadding_ = padding; update(); }
+  // The top safe-area padding the floating bar clearance is measured below.
+  void setMediaTopPadding(double padding) { mediaTopPadding_ = padding; update(); }
+  void setPlatform(TargetPlatform platform) { platform_ = platform; }
+  void setDark(bool dark) { dark_ = dark; update(); }
+  void setOnSurface(QColor colour) { onSurface_ = colour; update(); }
+  // Told 1 when a thumb drag starts, each new rate, and nothing when it ends.
+  std::function<void(std::optional<double>)> onScrub;
+
+  ScrollbarThumb thumb() const;
+  double thickness() const;
+  QColor thumbColour() const;
+  double presence() const { return visible_->value(); }
+  bool dragging() const { return dragOrigin_.has_value(); }
+  double scrubRate() const { return rate_; }
+
+  // Pointer input (mouse events forward here; tests call them directly).
+  bool pressAt(QPointF p);
+  void dragTo(QPointF p);
+  void release();
+  void hoverAt(std::optional<QPointF> p);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QMarginsF insets() const;
+  void syncEmphasis();
+  void showThumb();
+
+  ScrollPosition& position_;
+  ScrubbableScrollPosition* scrubbable_ = nullptr;
+  TargetPlatform platform_ = hostTargetPlatform();
+  QMarginsF trackPadding_;
+  double mediaTopPadding_ = 0;
+  bool alwaysShow_ = false;
+  bool dark_ = false;
+  QColor onSurface_ = QColor(0x1b, 0x1b, 0x1f);
+  std::unique_ptr<AnimationController> emphasis_;
+  std::unique_ptr<AnimationController> visible_;
+  std::unique_ptr<Ticker> idle_;
+  Lifetime lifetime_;
+  bool hovering_ = false;
+  std::optional<QPointF> dragOrigin_;
+  QPointF last_, adjusted_;
+  double dragStartPixels_ = 0;
+  double dragStartThumb_ = 0;
+  double rate_ = 1;
+};
+
+class FloatingScrollbar : public QWidget {
+ public:
+  FloatingScrollbar(ScrollPosition& position, QWidget* parent = nullptr);
+  ~FloatingScrollbar() override;
+
+  Scrollbar& scrollbar() { return *bar_; }
+  // The label of the pill for a scroll fraction (0..1); nothing shows no pill.
+  std::function<std::optional<QString>(double)> labelBuilder;
+  void setColours(QColor pill, QColor onSurface, QColor onSurfaceVariant, QColor shadow);
+  void setPlatform(TargetPlatform platform);
+  void setBottomInset(double inset) { bottomInset_ = inset; }
+
+  bool pillMounted() const { return pillMounted_; }
+  double pillOpacity() const { return pillOpacity_->value(); }
+  std::optional<double> rate() const { return rate_; }
+  // The pill's centre (y) and label while mounted.
+  std::optional<std::pair<double, QString>> pill() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void handleScrub(std::optional<double> rate);
+  QSizeF pillSize(const QString& label) const;
+
+  ScrollPosition& position_;
+  Scrollbar* bar_;
+  TargetPlatform platform_ = hostTargetPlatform();
+  std::unique_ptr<AnimationController> pillOpacity_;
+  std::unique_ptr<Ticker> hideDelay_;
+  Lifetime lifetime_;
+  bool pillVisible_ = false;
+  bool pillMounted_ = false;
+  std::optional<double> rate_;
+  double bottomInset_ = 0;
+  QColor pillColour_ = Qt::white, onSurface_ = Qt::black, onSurfaceVariant_ = Qt::darkGray,
+         shadow_ = QColor(0, 0, 0, 31);
+};
+
+}  // namespace orvia

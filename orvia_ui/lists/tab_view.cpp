@@ -1,0 +1,228 @@
+#include "orvia_ui/lists/tab_view.h"
+
+#include <QResizeEvent>
+
+#include <cmath>
+
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/scroll_physics.h"
+
+namespace orvia {
+
+TabController::TabController(FrameClock& clock, int tabCount, int initialIndex)
+    : tabCount_(tabCount), index_(initialIndex), priorIndex_(initialIndex) {
+  AnimationController::Options o;
+  o.duration = kMoveDuration;
+  o.lowerBound = -1e9;
+  o.upperBound = 1e9;
+  o.value = double(initialIndex);
+  animation_ = std::make_unique<AnimationController>(clock, o);
+  tick_ = animation_->listen([this]() {
+    if (moving_ && !animation_->isAnimating()) finishMove();
+  });
+}
+
+TabController::~TabController() { dispose(); }
+
+void TabController::dispose() {
+  tick_ = Subscription();
+  animation_.reset();
+}
+
+double TabController::offset() const { return animation_ ? animation_->value() - index_ : 0.0; }
+
+void TabController::setOffset(double offset) {
+  if (!animation_ || offset == this->offset()) return;
+  animation_->setValue(index_ + offset);
+}
+
+void TabController::finishMove() {
+  moving_ = false;
+  if (!animation_) return;
+  --changeDepth_;
+  listeners_.notify();
+}
+
+void TabController::changeIndex(int value, std::optional<Duration> duration) {
+  if (value == index_ || tabCount_ < 2 || !animation_) return;
+  priorIndex_ = index_;
+  index_ = value;
+  if (!duration || duration->count() < 1) {
+    ++changeDepth_;
+    animation_->setValue(index_);
+    --changeDepth_;
+    listeners_.notify();
+    return;
+  }
+  // A move under way counts as cancelled by this one.
+  if (moving_) finishMove();
+  ++changeDepth_;
+  moving_ = true;
+  listeners_.notify();
+  animation_->animateTo(index_, *duration, curves::ease());
+  if (moving_ && !animation_->isAnimating()) finishMove();  // animations disabled: done at once
+}
+
+TabBarView::TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent)
+    : QWidget(parent), controller_(controller), shownIndex_(controller.index()) {
+  FrameClock& clock = FrameClock::of(this);
+  position_ = std::make_unique<ScrollPosition>(clock, std::make_shared<ClampingScrollPhysics>());
+  pageMotion_ = std::make_unique<AnimationController>(clock, TabController::kMoveDuration);
+  motionTick_ = pageMotion_->listen([this]() {
+    const double t = curves::ease().transform(pageMotion_->value());
+    position_->jumpTo(motionFrom_ + (motionTo_ - motionFrom_) * t);
+    // Done at the end of the motion (setting its start value notifies too).
+    if (pageMotion_->value() >= 1.0 && !pageMotion_->isAnimating() && pageMotionDone_) {
+      std::exchange(pageMotionDone_, nullptr)();
+    }
+  });
+  lifetime_.add(position_->listen([this]() { placePages(); }));
+  lifetime_.add(position_->listenNotifications([this](const ScrollNotification& n) { onNotification(n); }));
+  if (controller_.animation()) lifetime_.add(controller_.animation()->listen([this]() { onControllerTick(); }));
+  gestures_ = std::make_unique<GestureDetector>(this);
+  DragCallbacks drag;
+  drag.onStart = [this](QPointF) { beginSwipe(); };
+  drag.onUpdate = [this](QPointF d, QPointF) { swipeBy(d.x()); };
+  drag.onEnd = [this](QPointF v) { endSwipe(v.x()); };
+  drag.onCancel = [this]() { endSwipe(0); };
+  gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::horizontal, drag));
+  pages_ = std::move(pages);
+  for (QWidget* p : pages_) p->setParent(this);
+  updateChildren();
+  jumpToPage(shownIndex_);
+}
+
+TabBarView::~TabBarView() = default;
+
+double TabBarView::page() const { return position_->pixels() / pageWidth(); }
+
+void TabBarView::setPages(std::vector<QWidget*> pages) {
+  for (QWidget* p : pages) p->setParent(this);
+  if (pageMoves_ > 0) {
+    // The displayed pages stay until the move has finished.
+    pendingPages_ = std::move(pages);
+    hasPendingPages_ = true;
+    return;
+  }
+  pages_ = std::move(pages);
+  updateChildren();
+}
+
+void TabBarView::updateChildren() {
+  if (hasPendingPages_) {
+    pages_ = std::move(pendingPages_);
+    hasPendingPages_ = false;
+  }
+  order_ = pages_;
+  placePages();
+}
+
+void TabBarView::placePages() {
+  const double w = pageWidth();
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    order_[i]->setGeometry(int(std::round(double(i) * w - position_->pixels())), 0, width(), height());
+    order_[i]->show();
+  }
+  for (QWidget* p : pages_) {
+    if (std::find(order_.begin(), order_.end(), p) == order_.end()) p->hide();
+  }
+}
+
+void TabBarView::resizeEvent(QResizeEvent*) {
+  jumpToPage(shownIndex_);
+  placePages();
+}
+
+void TabBarView::jumpToPage(int page) {
+  ++pageMoves_;
+  const double w = pageWidth();
+  position_->applyDimensions(w, 0, std::max(0.0, (double(order_.size()) - 1) * w));
+  position_->jumpTo(page * w);
+  --pageMoves_;
+}
+
+void TabBarView::animateToPage(int page, std::function<void()> done) {
+  ++pageMoves_;
+  motionFrom_ = position_->pixels();
+  motionTo_ = page * pageWidth();
+  pageMotionDone_ = [this, done = std::move(done)]() {
+    --pageMoves_;
+    if (done) done();
+  };
+  pageMotion_->forward(0.0);
+  if (pageMotionDone_ && pageMotion_->value() >= 1.0 && !pageMotion_->isAnimating()) {
+    std::exchange(pageMotionDone_, nullptr)();
+  }
+}
+
+void TabBarView::onControllerTick() {
+  if (handlingNotification_ > 0 || !controller_.indexIsChanging()) return;
+  if (controller_.index() != shownIndex_) {
+    shownIndex_ = controller_.index();
+    moveToCurrentIndex();
+  }
+}
+
+void TabBarView::moveToCurrentIndex() {
+  if (std::abs(page() - shownIndex_) < 1e-9) return;
+  const int previous = controller_.priorIndex();
+  if (std::abs(shownIndex_ - previous) == 1) {
+    animateToPage(shownIndex_, [this]() { updateChildren(); });
+    return;
+  }
+  // Put the page on screen next to the destination, then travel one page.
+  const int neighbour = previous < shownIndex_ ? shownIndex_ - 1 : shownIndex_ + 1;
+  std::swap(order_[std::size_t(neighbour)], order_[std::size_t(previous)]);
+  jumpToPage(neighbour);
+  placePages();
+  animateToPage(shownIndex_, [this]() {
+    updateChildren();
+    placePages();
+  });
+}
+
+void TabBarView::beginSwipe() {
+  pageMotion_->stop();
+  position_->beginDrag();
+}
+
+void TabBarView::swipeBy(double dx) { position_->updateDrag(dx); }
+
+void TabBarView::endSwipe(double velocity) {
+  position_->endDrag(0);
+  // Snap to a page: a fling picks the page in its direction, a slow release the nearest.
+  double target = std::round(page());
+  if (velocity < -300) target = std::ceil(page() - 1e-9);
+  if (velocity > 300) target = std::floor(page() + 1e-9);
+  target = std::clamp(target, 0.0, std::max(0.0, double(order_.size()) - 1));
+  motionFrom_ = position_->pixels();
+  motionTo_ = target * pageWidth();
+  pageMotionDone_ = [this]() {
+    ScrollNotification end;
+    end.kind = ScrollNotification::Kind::end;
+    onNotification(end);
+  };
+  pageMotion_->forward(0.0);
+}
+
+void TabBarView::onNotification(const ScrollNotification& n) {
+  if (pageMoves_ > 0 || handlingNotification_ > 0 || n.depth != 0 || !controller_.animation()) return;
+  ++handlingNotification_;
+  const double p = page();
+  if (n.kind == ScrollNotification::Kind::update && !controller_.indexIsChanging()) {
+    if (std::abs(p - controller_.index()) > 1) {
+      controller_.setIndex(int(std::round(p)));
+      shownIndex_ = controller_.index();
+    }
+    syncControllerOffset();
+  } else if (n.kind == ScrollNotification::Kind::end && !pageMotion_->isAnimating()) {
+    controller_.setIndex(int(std::round(p)));
+    shownIndex_ = controller_.index();
+    if (!controller_.indexIsChanging()) syncControllerOffset();
+  }
+  --handlingNotification_;
+}
+
+void TabBarView::syncControllerOffset() { controller_.setOffset(std::clamp(page() - controller_.index(), -1.0, 1.0)); }
+
+}  // namespace orvia

@@ -1,0 +1,106 @@
+#pragma once
+// Tabs: `TabController` holds the selected tab and an animation whose value runs continuously
+// between tab indexes (a strip draws its indicator from it); `TabBarView` pages one widget per
+// tab horizontally, keeps the controller in step with swipes, and when the selection jumps
+// several tabs it slides the destination in from its neighbour instead of scrolling past every
+// page in between. UI thread only.
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/gestures.h"
+#include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/runtime/scroll_position.h"
+
+namespace orvia {
+
+class TabController {
+ public:
+  TabController(FrameClock& clock, int tabCount, int initialIndex = 0);
+  ~TabController();
+
+  int tabCount() const { return tabCount_; }
+  int index() const { return index_; }
+  int priorIndex() const { return priorIndex_; }
+  bool indexIsChanging() const { return changeDepth_ > 0; }
+  // Without animation.
+  void setIndex(int value) { changeIndex(value, std::nullopt); }
+  void animateTo(int value) { changeIndex(value, kMoveDuration); }
+  double offset() const;
+  void setOffset(double offset);
+  // The continuous tab position; none after disposal.
+  AnimationController* animation() const { return animation_.get(); }
+  void dispose();
+
+  Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
+
+  static constexpr Duration kMoveDuration{300000};
+
+ private:
+  void changeIndex(int value, std::optional<Duration> duration);
+  void finishMove();
+
+  int tabCount_;
+  int index_;
+  int priorIndex_;
+  int changeDepth_ = 0;
+  bool moving_ = false;
+  std::unique_ptr<AnimationController> animation_;
+  Subscription tick_;
+  ChangeNotifier listeners_;
+};
+
+class TabBarView : public QWidget {
+ public:
+  // The view shows `pages` (it takes them as children); the controller stays the caller's.
+  TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent = nullptr);
+  ~TabBarView() override;
+
+  void setPages(std::vector<QWidget*> pages);
+  ScrollPosition& position() { return *position_; }
+  double page() const;
+  // The page shown at each slot, left to right (a non-adjacent move swaps two while it runs).
+  const std::vector<QWidget*>& order() const { return order_; }
+  bool pageMoveRunning() const { return pageMoves_ > 0; }
+
+  // A user swipe (tests and the drag recognizer): delta in pixels, fling velocity at the end.
+  void beginSwipe();
+  void swipeBy(double dx);
+  void endSwipe(double velocity);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void onControllerTick();
+  void onNotification(const ScrollNotification& n);
+  void moveToCurrentIndex();
+  void animateToPage(int page, std::function<void()> done);
+  void jumpToPage(int page);
+  void updateChildren();
+  void placePages();
+  void syncControllerOffset();
+  double pageWidth() const { return std::max(1, width()); }
+
+  TabController& controller_;
+  std::vector<QWidget*> pages_;
+  std::vector<QWidget*> order_;
+  std::vector<QWidget*> pendingPages_;
+  bool hasPendingPages_ = false;
+  std::unique_ptr<ScrollPosition> position_;
+  std::unique_ptr<AnimationController> pageMotion_;
+  std::unique_ptr<GestureDetector> gestures_;
+  std::function<void()> pageMotionDone_;
+  Lifetime lifetime_;
+  Subscription motionTick_;
+  int shownIndex_;
+  int pageMoves_ = 0;
+  int handlingNotification_ = 0;
+  double motionFrom_ = 0, motionTo_ = 0;
+};
+
+}  // namespace orvia

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "orvia_ui/lists/collapsible_section.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
+
+namespace orvia {
+namespace {
+
+class GroupRow : public ListItem {
+ public:
+  double layout(double) override { return 56; }
+  void paint(QPainter&, const QRectF&) const override {}
+  ItemPosition position = ItemPosition::middle;
+};
+
+struct GroupsHarness {
+  GroupsHarness()
+      : override(clock),
+        groups(clock, &look,
+               [this](int, int j, std::unique_ptr<ListItem> recycled) {
+                 std::unique_ptr<GroupRow> row(static_cast<GroupRow*>(recycled.release()));
+                 if (!row) row = std::make_unique<GroupRow>();
+                 row->position = itemPositionIn(j, counts[0]);
+                 ++rowBuilds;
+                 return row;
+               }),
+        view(groups) {
+    groups.setScreenHeight(900);
+    groups.setGroups({{"a", "Alpha", 500}, {"b", "Beta", 3}, {"c", "Gamma", 1}, {"d", "Delta", 40}});
+    groups.onRowsChanged = [this]() { view.dataChanged(); };
+    groups.onMotionTick = [this]() { view.markNeedsLayout(); };
+    view.resize(400, 900);
+    view.dataChanged();
+    view.layoutIfNeeded();
+  }
+  double headerTop(const QString& key) {
+    view.layoutIfNeeded();
+    const auto index = groups.headerIndex(key);
+    const auto rect = index ? view.itemRect(*index) : std::nullopt;
+    return rect ? rect->top() : -1e9;
+  }
+  void frame(int ms) {
+    clock.pump(std::chrono::milliseconds(ms));
+    view.layoutIfNeeded();
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  ListLook look;
+  std::vector<int> counts{500, 3, 1, 40};
+  int rowBuilds = 0;
+  SliverCollapsibleGroups groups;
+  OrviaListView view;
+};
+
+TEST(CollapsibleGroups, UnfoldsOnTheClockAndBuildsOneScreen) {
+  GroupsHarness h;
+  EXPECT_EQ(h.groups.itemCount(), 4u);  // headers only
+  const double betaBefore = h.headerTop("b");
+  const double alphaTop = h.headerTop("a");
+  ASSERT_TRUE(h.groups.handleTap(*h.groups.headerIndex("a")));
+  EXPECT_EQ(h.groups.itemCount(), 5u);  // the unfolding block
+  h.view.layoutIfNeeded();
+  EXPECT_EQ(h.rowBuilds, 19);  // floor(900 / 48) + 1 rows during the motion
+  std::vector<double> betaTops;
+  h.frame(0);  // the motion's first frame
+  for (int t = 0; t < 16; ++t) {
+    h.frame(16);
+    if (h.headerTop("b") > -1e8) betaTops.push_back(h.headerTop("b"));  // until it leaves the window
+    EXPECT_DOUBLE_EQ(h.headerTop("a"), alphaTop) << t;
+  }
+  // Beta's header moves down monotonically while Alpha's rows unfold, then the motion ends.
+  for (std::size_t i = 1; i < betaTops.size(); ++i) EXPECT_GE(betaTops[i], betaTops[i - 1]);
+  EXPECT_GT(betaTops.front(), betaBefore);
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  EXPECT_FALSE(h.groups.isMoving("a"));
+  EXPECT_EQ(h.groups.itemCount(), 4u + 500u);
+  EXPECT_DOUBLE_EQ(h.groups.openness("a"), 1.0);
+}
+
+TEST(CollapsibleGroups, ToggleDuringMotionReversesWithoutJump) {
+  GroupsHarness h;
+  h.groups.toggle("b");
+  h.frame(0);
+  h.frame(100);
+  const double mid = h.groups.openness("b");
+  ASSERT_GT(mid, 0.0);
+  ASSERT_LT(mid, 1.0);
+  h.groups.toggle("b");
+  EXPECT_TRUE(h.groups.isMoving("b"));
+  h.frame(0);
+  EXPECT_NEAR(h.groups.openness("b"), mid, 0.1);
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(h.groups.openness("b"), 0.0);
+  EXPECT_EQ(h.groups.itemCount(), 4u);
+}
+
+TEST(CollapsibleGroups, FoldingAboveKeepsTheViewInPlace) {
+  GroupsHarness h;
+  h.groups.toggle("a");
+  h.groups.toggle("d");  // content below Beta, so the view is not held at its end
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  // Bring Beta's header into the middle of the view, below Alpha's last rows.
+  h.view.controller().jumpToItem(*h.groups.headerIndex("b"), h.view.position());
+  h.view.layoutIfNeeded();
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  // Beta's header at the top of the view: Alpha's rows are all above it.
+  h.view.position().jumpTo(h.view.position().pixels() + h.headerTop("b"));
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  const double top = h.headerTop("b");
+  ASSERT_NEAR(top, 0, 1e-6);
+  const double pixels = h.view.position().pixels();
+  h.groups.toggle("a");
+  h.view.layoutIfNeeded();
+  EXPECT_NEAR(h.headerTop("b"), top, 1e-6);
+  for (int t = 0; t < 20; ++t) {
+    h.frame(16);
+    EXPECT_NEAR(h.headerTop("b"), top, 1e-6) << t;
+  }
+  EXPECT_GT(pixels, 1000);
+  // Alpha's header is all that is left above Beta's: the view moved to just below it.
+  h.view.position().jumpTo(0);
+  h.view.layoutIfNeeded();
+  EXPECT_NEAR(h.headerTop("b") - h.headerTop("a"), h.view.itemRect(0)->height(), 1e-6);
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  EXPECT_FALSE(h.groups.isOpen("a"));
+}
+
+TEST(CollapsibleGroups, NotCollapsibleOpensEverythingAndIgnoresTaps) {
+  GroupsHarness h;
+  h.groups.setCollapsible(false);
+  EXPECT_TRUE(h.groups.isMoving("a"));
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.groups.itemCount(), 4u + 500u + 3u + 1u + 40u);
+  EXPECT_FALSE(h.groups.handleTap(0));
+  EXPECT_TRUE(h.groups.isOpen("a"));
+}
+
+TEST(ItemPositions, GroupRowsGetTheirCorners) {
+  EXPECT_EQ(itemPositionIn(0, 1), ItemPosition::startAndEnd);
+  EXPECT_EQ(itemPositionIn(0, 3), ItemPosition::start);
+  EXPECT_EQ(itemPositionIn(1, 3), ItemPosition::middle);
+  EXPECT_EQ(itemPositionIn(2, 3), ItemPosition::end);
+  EXPECT_EQ(listItemRadiusOf(ItemPosition::start), (ListItemRadius{24, 24, 0, 0}));
+  EXPECT_EQ(listItemRadiusOf(ItemPosition::end), (ListItemRadius{0, 0, 24, 24}));
+  EXPECT_EQ(listItemRadiusOf(ItemPosition::startAndEnd), (ListItemRadius{24, 24, 24, 24}));
+  EXPECT_EQ(listItemRadiusOf(std::nullopt), ListItemRadius{});
+  EXPECT_TRUE(itemDrawsSeparator(ItemPosition::start));
+  EXPECT_TRUE(itemDrawsSeparator(ItemPosition::middle));
+  EXPECT_FALSE(itemDrawsSeparator(ItemPosition::end));
+  EXPECT_FALSE(itemDrawsSeparator(ItemPosition::startAndEnd));
+  EXPECT_TRUE(itemDrawsSeparator(std::nullopt));
+  EXPECT_FALSE(itemDrawsSeparator(ItemPosition::start, true));
+}
+
+TEST(ItemPositions, SeparatorThicknessAndAlignment) {
+  EXPECT_NEAR(separatorThickness(1.5), 1 / 1.5, 1e-12);
+  EXPECT_DOUBLE_EQ(separatorThickness(2.0), 1.0);
+  EXPECT_NEAR(separatorThickness(3.0), 2 / 3.0, 1e-12);
+  EXPECT_NEAR(separatorPixelOverhang(100.4), 0.4, 1e-9);
+  const QRectF line = separatorRect(QSizeF(300, 56), 56, 2.0, 0.4, false);
+  EXPECT_NEAR(line.bottom(), 56 - 0.2, 1e-9);
+  EXPECT_DOUBLE_EQ(line.left(), 56);
+  EXPECT_DOUBLE_EQ(line.right(), 286);
+  const QRectF rtl = separatorRect(QSizeF(300, 56), 56, 2.0, 0, true);
+  EXPECT_DOUBLE_EQ(rtl.left(), 14);
+  EXPECT_DOUBLE_EQ(rtl.right(), 244);
+  EXPECT_FALSE(separatorShown(true, false, true));
+  EXPECT_FALSE(separatorShown(true, true, false));
+  EXPECT_TRUE(separatorShown(true, false, false));
+}
+
+TEST(ListRowLayout, EdgeCases) {
+  ListRowInput one;
+  one.width = 300;
+  one.title = QSizeF(100, 20);
+  auto g = computeListRowLayout(one);
+  EXPECT_DOUBLE_EQ(g.size.height(), 56);
+  EXPECT_DOUBLE_EQ(g.title.y(), 18);
+  one.title = QSizeF(100, 60);
+  EXPECT_DOUBLE_EQ(computeListRowLayout(one).size.height(), 80);
+
+  ListRowInput two;
+  two.width = 300;
+  two.minHeight = 72;
+  two.title = QSizeF(100, 20);
+  two.titleBaseline = 16;
+  two.subtitle = QSizeF(100, 18);
+  two.subtitleBaseline = 14;
+  g = computeListRowLayout(two);
+  EXPECT_DOUBLE_EQ(g.title.y(), 16);
+  EXPECT_DOUBLE_EQ(g.subtitle.y(), 38);
+  EXPECT_DOUBLE_EQ(g.size.height(), 72);
+  two.minHeight = 56;
+  g = computeListRowLayout(two);
+  EXPECT_DOUBLE_EQ(g.title.y(), 10);
+  EXPECT_DOUBLE_EQ(g.subtitle.y(), 30);
+  EXPECT_DOUBLE_EQ(g.size.height(), 58);
+
+  ListRowInput sides;
+  sides.width = 300;
+  sides.title = QSizeF(10, 20);
+  sides.leading = QSizeF(16, 16);
+  sides.trailing = QSizeF(8, 8);
+  g = computeListRowLayout(sides);
+  EXPECT_DOUBLE_EQ(g.title.x(), 16 + 24 + 16);
+  EXPECT_DOUBLE_EQ(g.titleWidth, 268 - 40 - 32);
+  sides.rightToLeft = true;
+  g = computeListRowLayout(sides);
+  EXPECT_DOUBLE_EQ(g.leading.x(), 16 + 268 - 16);
+  EXPECT_DOUBLE_EQ(g.trailing.x(), 16);
+  EXPECT_DOUBLE_EQ(g.title.x(), 16 + 32);
+
+  ListRowInput safe;
+  safe.width = 300;
+  safe.title = QSizeF(10, 20);
+  safe.safeArea = QMarginsF(40, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(computeListRowLayout(safe).title.x(), 40);
+  ListRowInput padded = safe;
+  padded.padding = QMarginsF(16, 8, 16, 0);
+  EXPECT_FALSE(computeListRowLayout(padded).content.contains(QPointF(100, 4)));
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/scroll_physics.h"
+
+namespace orvia {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct BarHarness {
+  BarHarness() : override(clock), position(clock, std::make_shared<ClampingScrollPhysics>()) {
+    position.applyDimensions(600, 0, 9400);
+    host.resize(400, 600);
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  ScrubbableScrollPosition position;
+  QWidget host;
+};
+
+TEST(KitScrollbar, ThumbGeometry) {
+  ScrollMetrics m;
+  m.viewportDimension = 600;
+  m.maxScrollExtent = 9400;
+  auto t = scrollbarThumb(m, 600, {});
+  EXPECT_DOUBLE_EQ(t.length, 48);  // 6 % of the track is under the minimum
+  EXPECT_DOUBLE_EQ(t.top, 0);
+  m.pixels = 9400;
+  t = scrollbarThumb(m, 600, QMarginsF(0, 120, 0, 0));
+  EXPECT_DOUBLE_EQ(t.top + t.length, 600);
+  m.pixels = 0;
+  EXPECT_DOUBLE_EQ(scrollbarThumb(m, 600, {}, true).top, 600 - 48);
+  m.maxScrollExtent = 600;
+  EXPECT_DOUBLE_EQ(scrollbarThumb(m, 600, {}).length, 300);
+  EXPECT_DOUBLE_EQ(floatingBarClearance(120, 40), 80);
+  EXPECT_DOUBLE_EQ(floatingBarClearance(30, 40), 0);
+}
+
+TEST(KitScrollbar, TrackClearsAFloatingBar) {
+  BarHarness h;
+  QWidget page;
+  FloatingBarScope::provide(&page, 120);
+  Scrollbar bar(h.position, &page);
+  bar.resize(400, 600);
+  bar.setMediaTopPadding(40);
+  EXPECT_DOUBLE_EQ(bar.thumb().top, 120);  // 40 of padding + 80 of clearance
+  Scrollbar plain(h.position, &h.host);
+  plain.resize(400, 600);
+  EXPECT_DOUBLE_EQ(plain.thumb().top, 0);
+  EXPECT_EQ(FloatingBarScope::of(&plain), std::nullopt);
+}
+
+TEST(KitScrollbar, ScrubRates) {
+  const std::vector<std::pair<double, double>> touch = {{0, 1}, {47.9, 1}, {48, 0.5}, {100, 0.25}, {144, 0.125}, {400, 0.125}};
+  for (auto [d, rate] : touch) {
+    EXPECT_DOUBLE_EQ(scrollbarScrubRate(d, TargetPlatform::android), rate) << d;
+    EXPECT_DOUBLE_EQ(scrollbarScrubRate(d, TargetPlatform::linux), 1) << d;
+  }
+}
+
+TEST(KitScrollbar, TouchScrubFollowsAtAQuarterAndSetsTheFlag) {
+  BarHarness h;
+  Scrollbar bar(h.position, &h.host);
+  bar.resize(400, 600);
+  bar.setPlatform(TargetPlatform::iOS);
+  bar.setScrubbable(&h.position);
+  std::vector<std::optional<double>> told;
+  bar.onScrub = [&](std::optional<double> r) { told.push_back(r); };
+  ASSERT_TRUE(bar.pressAt(QPointF(396, 10)));
+  EXPECT_TRUE(h.position.scrubbing);
+  bar.dragTo(QPointF(396, 110));
+  const double fullRate = h.position.pixels();
+  bar.dragTo(QPointF(296, 110));  // 100 px sideways: rate 0.25
+  bar.dragTo(QPointF(296, 210));
+  EXPECT_NEAR(h.position.pixels() - fullRate, fullRate / 4, 1e-6);
+  bar.release();
+  EXPECT_FALSE(h.position.scrubbing);
+  EXPECT_EQ(told, (std::vector<std::optional<double>>{1.0, 0.25, std::nullopt}));
+  EXPECT_FALSE(h.position.isScrolling());  // no fling after scrubbing
+}
+
+TEST(KitScrollbar, DesktopIgnoresSidewaysMovement) {
+  BarHarness h;
+  Scrollbar bar(h.position, &h.host);
+  bar.resize(400, 600);
+  bar.setPlatform(TargetPlatform::windows);
+  std::vector<std::optional<double>> told;
+  bar.onScrub = [&](std::optional<double> r) { told.push_back(r); };
+  bar.pressAt(QPointF(396, 10));
+  bar.dragTo(QPointF(200, 110));
+  EXPECT_DOUBLE_EQ(bar.scrubRate(), 1);
+  EXPECT_NEAR(h.position.pixels(), 100.0 / (600 - 48) * 9400, 1e-6);
+  bar.release();
+  EXPECT_EQ(told, (std::vector<std::optional<double>>{1.0, std::nullopt}));
+}
+
+TEST(KitScrollbar, ThumbShowsOnScrollAndFadesWhenIdle) {
+  BarHarness h;
+  Scrollbar bar(h.position, &h.host);
+  EXPECT_EQ(bar.presence(), 0);
+  h.position.jumpTo(500);
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(300));
+  EXPECT_DOUBLE_EQ(bar.presence(), 1);
+  h.clock.pump(milliseconds(1000));
+  EXPECT_DOUBLE_EQ(bar.presence(), 1);  // still inside the idle time
+  h.clock.pump(milliseconds(300));
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(bar.presence(), 0);
+  EXPECT_FALSE(h.clock.frameRequested());
+}
+
+TEST(FloatingScrollbar, PillLifecycle) {
+  BarHarness h;
+  FloatingScrollbar floating(h.position, &h.host);
+  floating.resize(400, 600);
+  floating.scrollbar().resize(400, 600);  // a hidden widget gets its resize event when shown
+  floating.setPlatform(TargetPlatform::linux);
+  std::vector<double> fractions;
+  floating.labelBuilder = [&](double f) -> std::optional<QString> {
+    fractions.push_back(f);
+    return QStringLiteral("12:00:%1").arg(int(f * 59), 2, 10, QChar('0'));
+  };
+  EXPECT_FALSE(floating.pillMounted());
+  floating.scrollbar().pressAt(QPointF(396, 10));
+  EXPECT_TRUE(floating.pillMounted());
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(floating.pillOpacity(), 1);
+  floating.scrollbar().dragTo(QPointF(396, 600));
+  const auto pill = floating.pill();
+  ASSERT_TRUE(pill.has_value());
+  EXPECT_EQ(pill->second, QStringLiteral("12:00:59"));
+  EXPECT_LE(pill->first, 600 - 8);  // kept inside the view above the 8 px margin
+  EXPECT_EQ(floating.rate(), std::optional<double>(1.0));
+  floating.scrollbar().release();
+  EXPECT_EQ(floating.rate(), std::nullopt);
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(400));
+  EXPECT_TRUE(floating.pillMounted());
+  EXPECT_DOUBLE_EQ(floating.pillOpacity(), 1);
+  // Pressing again within the delay keeps the pill without a fade.
+  floating.scrollbar().pressAt(QPointF(396, floating.scrollbar().thumb().center()));
+  h.clock.pump(milliseconds(600));
+  EXPECT_DOUBLE_EQ(floating.pillOpacity(), 1);
+  floating.scrollbar().release();
+  h.clock.pumpUntilIdle();
+  EXPECT_FALSE(floating.pillMounted());
+}
+
+TEST(FloatingScrollbar, NoLabelNoPill) {
+  BarHarness h;
+  FloatingScrollbar floating(h.position, &h.host);
+  floating.resize(400, 600);
+  floating.scrollbar().resize(400, 600);
+  floating.labelBuilder = [](double) -> std::optional<QString> { return std::nullopt; };
+  floating.scrollbar().pressAt(QPointF(396, 10));
+  EXPECT_FALSE(floating.pill().has_value());
+  h.position.applyDimensions(600, 0, 0);
+  floating.labelBuilder = [](double) -> std::optional<QString> { return QStringLiteral("x"); };
+  EXPECT_FALSE(floating.pill().has_value());  // content fits
+}
+
+TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {
+  struct Case {
+    double initial;
+    double expected;
+    bool final;
+  };
+  const std::vector<Case> cases = {{2000, 500, false},
+                                   {std::numeric_limits<double>::max(), 500, false},
+                                   {std::nan(""), 500, false},
+                                   {200, 200, true}};
+  for (const Case& c : cases) {
+    FakeFrameClock clock;
+    ScrubbableScrollPosition position(clock, std::make_shared<ClampingScrollPhysics>());
+    EXPECT_FALSE(position.scrubbing);
+    InitialPixelsInRange initial(c.initial);
+    EXPECT_EQ(initial.apply(position, 600, 0, 500), c.final) << c.initial;
+    EXPECT_DOUBLE_EQ(position.pixels(), c.expected) << c.initial;
+    EXPECT_FALSE(position.isScrolling());
+    EXPECT_FALSE(clock.frameRequested());
+  }
+}
+
+}  // namespace
+}  // namespace orvia

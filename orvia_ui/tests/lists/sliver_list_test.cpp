@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <functional>
+#include <string>
+
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
+
+namespace orvia {
+namespace {
+
+using listtest::KeyedRows;
+
+struct ListHarness {
+  explicit ListHarness(std::size_t count, double extent = 64, double estimate = 64)
+      : override(clock), rows(count, extent, estimate), view(rows) {
+    view.resize(360, 640);
+    view.layoutIfNeeded();
+  }
+  double top(std::size_t index) {
+    const auto r = view.itemRect(index);
+    return r ? r->top() : -1e9;
+  }
+  void scrollTo(double pixels) {
+    view.position().jumpTo(pixels);
+    clock.pumpUntilIdle();
+    view.layoutIfNeeded();
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  KeyedRows rows;
+  OrviaListView view;
+};
+
+TEST(SuperSliverList, BuildsOnlyTheCacheWindow) {
+  ListHarness h(100000);
+  // 640 visible + 250 cache below at 64 each: 14 rows.
+  EXPECT_EQ(h.view.list().children().size(), 14u);
+  EXPECT_DOUBLE_EQ(h.view.list().totalExtent(), 64.0 * 100000);
+  EXPECT_DOUBLE_EQ(h.view.position().metrics().maxScrollExtent, 64.0 * 100000 - 640);
+}
+
+TEST(SuperSliverList, HundredThousandRowsKeepFewRowObjects) {
+  ListHarness h(100000, 72, 64);
+  std::size_t maxAlive = 0;
+  const std::size_t visible = 640 / 72 + 2;
+  // Scroll through a stretch frame by frame, then jump far and back.
+  for (int frame = 0; frame < 2000; ++frame) {
+    h.view.position().jumpTo(h.view.position().pixels() + 37);
+    h.view.layoutIfNeeded();
+    maxAlive = std::max<std::size_t>(maxAlive, std::size_t(h.rows.alive));
+  }
+  h.scrollTo(64.0 * 90000);
+  maxAlive = std::max<std::size_t>(maxAlive, std::size_t(h.rows.alive));
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  h.scrollTo(100);
+  maxAlive = std::max<std::size_t>(maxAlive, std::size_t(h.rows.alive));
+  // The cache window (250 px each side) holds 8 more rows; the recycling pool at most 8.
+  EXPECT_LE(maxAlive, visible + 8 + 8);
+  EXPECT_EQ(std::size_t(h.rows.alive), h.view.list().liveItemObjects());
+  EXPECT_LE(h.view.list().createdItemObjects(), visible + 8 + 8);
+}
+
+// Where the change happens, relative to the viewport showing rows 20.. at the top.
+struct AnchorCase {
+  std::string name;
+  std::function<void(KeyedRows&)> change;
+  // The row (by its old index) that must stay where it was; its new index.
+  std::size_t anchorOld;
+  std::size_t anchorNew;
+};
+
+TEST(SuperSliverList, RowsInViewStayPutWhenRowsChange) {
+  const std::vector<AnchorCase> cases = {
+      {"insert far above", [](KeyedRows& r) { r.insert(2, 5, 64); }, 20, 25},
+      {"insert just above (in cache)", [](KeyedRows& r) { r.insert(19, 3, 90); }, 20, 23},
+      {"remove far above", [](KeyedRows& r) { r.remove(3, 4); }, 20, 16},
+      {"remove just above", [](KeyedRows& r) { r.remove(18, 2); }, 20, 18},
+      {"resize above", [](KeyedRows& r) { r.rows()[19].extent = 150; }, 20, 20},
+      {"insert inside", [](KeyedRows& r) { r.insert(23, 2, 64); }, 20, 20},
+      {"remove inside", [](KeyedRows& r) { r.remove(22, 3); }, 20, 20},
+      {"resize inside", [](KeyedRows& r) { r.rows()[22].extent = 120; }, 20, 20},
+      {"insert below", [](KeyedRows& r) { r.insert(60, 10, 64); }, 20, 20},
+      {"remove below", [](KeyedRows& r) { r.remove(60, 10); }, 20, 20},
+      {"resize below", [](KeyedRows& r) { r.rows()[40].extent = 300; }, 20, 20},
+  };
+  for (const AnchorCase& c : cases) {
+    ListHarness h(200);
+    h.scrollTo(20 * 64);
+    const double before = h.top(c.anchorOld);
+    ASSERT_DOUBLE_EQ(before, 0) << c.name;
+    const double neighbourBefore = h.top(c.anchorOld + 1);
+    c.change(h.rows);
+    h.view.dataChanged();
+    h.view.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(h.top(c.anchorNew), before) << c.name;
+    if (c.name.find("above") != std::string::npos || c.name.find("below") != std::string::npos) {
+      EXPECT_DOUBLE_EQ(h.top(c.anchorNew + 1), neighbourBefore) << c.name;
+    }
+    // Scrolling up to the start afterwards ends with row 0 exactly at the top.
+    h.scrollTo(0);
+    for (int i = 0; i < 40 && h.view.position().pixels() > 0; ++i) {
+      h.view.position().jumpTo(std::max(0.0, h.view.position().pixels() - 200));
+      h.view.layoutIfNeeded();
+    }
+    h.view.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(h.top(0), 0) << c.name;
+  }
+}
+
+TEST(SuperSliverList, MeasuredRowsAboveDoNotMoveTheView) {
+  // Estimated 64, measured 100: scrolling up into unmeasured rows corrects by +36 per row.
+  ListHarness h(500, 100, 64);
+  h.view.position().jumpTo(64.0 * 300);
+  h.view.layoutIfNeeded();
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  const auto firstVisible = h.view.indexAt(QPointF(10, 1));
+  ASSERT_TRUE(firstVisible.has_value());
+  const double top = h.top(*firstVisible);
+  for (int step = 0; step < 10; ++step) {
+    const double before = h.top(*firstVisible);
+    h.view.position().jumpTo(h.view.position().pixels() - 30);
+    h.view.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(h.top(*firstVisible), before + 30) << step;
+  }
+  EXPECT_DOUBLE_EQ(h.top(*firstVisible), top + 300);
+}
+
+TEST(SuperSliverList, JumpToIndexCentresItExactly) {
+  for (std::size_t target : {std::size_t{5000}, std::size_t{99999}, std::size_t{0}, std::size_t{42}}) {
+    ListHarness h(100000, 90, 64);  // estimates are wrong everywhere
+    h.scrollTo(64.0 * 700);
+    h.view.controller().jumpToItem(target, h.view.position());
+    h.view.layoutIfNeeded();
+    h.clock.pumpUntilIdle();
+    h.view.layoutIfNeeded();
+    const auto rect = h.view.itemRect(target);
+    ASSERT_TRUE(rect.has_value()) << target;
+    const double maxScroll = h.view.position().metrics().maxScrollExtent;
+    if (target == 0) {
+      EXPECT_NEAR(h.view.position().pixels(), 0, 1e-6);
+      EXPECT_NEAR(rect->top(), 0, 1e-6);
+    } else if (target == 99999) {
+      EXPECT_NEAR(h.view.position().pixels(), maxScroll, 1e-6);
+      EXPECT_NEAR(rect->bottom(), 640, 1e-6);
+    } else {
+      EXPECT_NEAR(rect->center().y(), 320, 1e-6) << target;
+    }
+    // The cache window fills in the frame after the jump.
+    h.clock.pumpUntilIdle();
+    h.view.layoutIfNeeded();
+    EXPECT_NEAR(h.view.itemRect(target)->top(), rect->top(), 1e-6) << target;
+  }
+}
+
+TEST(SuperSliverList, JumpToTopWhenAlreadyThereDoesNothing) {
+  ListHarness h(50);
+  h.view.controller().jumpToItem(0, h.view.position());
+  EXPECT_EQ(h.view.position().pixels(), 0);
+  h.view.layoutIfNeeded();
+  EXPECT_EQ(h.view.position().pixels(), 0);
+}
+
+TEST(SuperSliverList, EmptyListReportsUnderflow) {
+  FakeFrameClock clock;
+  FrameClockOverride o(clock);
+  KeyedRows rows(0, 64, 64);
+  SuperSliverList list(rows);
+  const SliverGeometry g = list.layout({0, 600, 360, 250});
+  EXPECT_TRUE(g.underflow);
+  EXPECT_EQ(g.scrollExtent, 0);
+  EXPECT_TRUE(list.children().empty());
+}
+
+TEST(SuperSliverList, EndStaysWhenTotalGrowsAtEnd) {
+  ListHarness h(30);
+  const double end = 30 * 64 - 640;
+  h.scrollTo(end);
+  EXPECT_DOUBLE_EQ(h.top(29) + 64, 640);
+  h.rows.insert(30, 2, 64);
+  h.view.dataChanged();
+  h.view.layoutIfNeeded();
+  EXPECT_DOUBLE_EQ(h.top(29) + 64, 640);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(OrviaListView, TapReportsTheRowAndPressIsTracked) {
+  ListHarness h(100);
+  std::vector<std::size_t> taps;
+  std::vector<std::optional<std::size_t>> pressed;
+  h.view.onTap = [&](std::size_t i) { taps.push_back(i); };
+  h.view.onPressChanged = [&]() { pressed.push_back(h.view.pressedIndex()); };
+  const QPointF row2 = h.view.itemRect(2)->center();
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row2);
+  h.clock.pump(std::chrono::milliseconds(200));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row2);
+  EXPECT_EQ(taps, std::vector<std::size_t>{2});
+  ASSERT_FALSE(pressed.empty());
+  EXPECT_EQ(pressed.front(), std::optional<std::size_t>(2));
+  EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  // A drag scrolls instead of tapping.
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, QPointF(100, 400));
+  for (int y = 390; y >= 200; y -= 10) listtest::sendListMouse(&h.view, QEvent::MouseMove, QPointF(100, y));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, QPointF(100, 200));
+  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_GT(h.view.position().pixels(), 100);
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+
+#include "orvia_ui/lists/tab_view.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+
+namespace orvia {
+namespace {
+
+struct TabsHarness {
+  explicit TabsHarness(int count, int initial = 0) : override(clock), controller(clock, count, initial) {
+    host.resize(400, 300);
+    for (int i = 0; i < count; ++i) pages.push_back(new QWidget);
+    view = new TabBarView(controller, pages, &host);
+    view->resize(400, 300);
+    QResizeEvent e(QSize(400, 300), QSize());
+    QCoreApplication::sendEvent(view, &e);
+  }
+  bool onScreen(int page) const { return pages[std::size_t(page)]->geometry().intersects(QRect(0, 0, 400, 300)); }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  TabController controller;
+  QWidget host;
+  std::vector<QWidget*> pages;
+  TabBarView* view;
+};
+
+TEST(TabController, NoChangeNotifiesNobody) {
+  FakeFrameClock clock;
+  TabController tabs(clock, 3, 1);
+  int notified = 0;
+  auto sub = tabs.listen([&]() { ++notified; });
+  tabs.animateTo(1);
+  EXPECT_EQ(notified, 0);
+  TabController single(clock, 1);
+  auto sub2 = single.listen([&]() { ++notified; });
+  single.animateTo(0);
+  single.setIndex(0);
+  EXPECT_EQ(notified, 0);
+  EXPECT_EQ(single.index(), 0);
+}
+
+TEST(TabController, AnimatesOverThreeHundredMilliseconds) {
+  FakeFrameClock clock;
+  TabController tabs(clock, 5, 1);
+  std::vector<bool> changing;
+  auto sub = tabs.listen([&]() { changing.push_back(tabs.indexIsChanging()); });
+  tabs.animateTo(3);
+  EXPECT_EQ(tabs.index(), 3);
+  EXPECT_EQ(tabs.priorIndex(), 1);
+  clock.pump(std::chrono::milliseconds(0));
+  clock.pump(std::chrono::milliseconds(150));
+  EXPECT_GT(tabs.animation()->value(), 1);
+  EXPECT_LT(tabs.animation()->value(), 3);
+  clock.pump(std::chrono::milliseconds(160));
+  EXPECT_DOUBLE_EQ(tabs.animation()->value(), 3);
+  EXPECT_EQ(changing, (std::vector<bool>{true, false}));
+  tabs.dispose();
+  EXPECT_EQ(tabs.animation(), nullptr);
+}
+
+TEST(TabBarView, FarSelectionSlidesInFromTheNeighbour) {
+  TabsHarness h(5, 1);
+  h.controller.animateTo(4);
+  h.clock.pump(std::chrono::milliseconds(0));  // the controller's first tick starts the page move
+  // The page the user looked at stands next to the destination; 2 and 3 never pass by.
+  EXPECT_EQ(h.view->order()[3], h.pages[1]);
+  for (int frame = 0; frame < 30; ++frame) {
+    h.clock.pump(std::chrono::milliseconds(16));
+    EXPECT_FALSE(h.onScreen(2)) << frame;
+    EXPECT_FALSE(h.onScreen(3)) << frame;
+  }
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.view->order(), h.pages);  // the first order again
+  EXPECT_DOUBLE_EQ(h.view->page(), 4);
+  EXPECT_EQ(h.pages[4]->geometry().x(), 0);
+  EXPECT_FALSE(h.controller.indexIsChanging());
+}
+
+TEST(TabBarView, SwipeDrivesTheOffset) {
+  TabsHarness h(5, 2);
+  h.view->beginSwipe();
+  h.view->swipeBy(-200);  // halfway towards tab 3
+  EXPECT_EQ(h.controller.index(), 2);
+  EXPECT_DOUBLE_EQ(h.controller.offset(), 0.5);
+  h.view->swipeBy(-20);
+  h.view->endSwipe(0);
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.controller.index(), 3);
+  EXPECT_DOUBLE_EQ(h.controller.offset(), 0);
+}
+
+TEST(TabBarView, FastSwipeMovesIndexAtOnce) {
+  TabsHarness h(6, 1);
+  h.view->beginSwipe();
+  h.view->swipeBy(-500);  // 1.25 pages
+  EXPECT_EQ(h.controller.index(), 2);
+  EXPECT_NEAR(h.controller.offset(), 0.25, 1e-9);
+  h.view->endSwipe(-2000);
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.controller.index(), 3);
+}
+
+TEST(TabBarView, PagesReplacedDuringAMoveWaitForIt) {
+  TabsHarness h(5, 0);
+  h.controller.animateTo(1);
+  h.clock.pump(std::chrono::milliseconds(16));
+  ASSERT_TRUE(h.view->pageMoveRunning());
+  std::vector<QWidget*> next;
+  for (int i = 0; i < 5; ++i) next.push_back(new QWidget);
+  h.view->setPages(next);
+  EXPECT_EQ(h.view->order(), h.pages);
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.view->order(), next);
+}
+
+TEST(TabBarView, OneTabNeverChanges) {
+  TabsHarness h(1, 0);
+  h.view->beginSwipe();
+  h.view->swipeBy(-300);
+  h.view->endSwipe(-3000);
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.controller.index(), 0);
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,123 @@
+// Lists: 100,000 rows in 20 sections on the virtualised list, drawn as grouped cards, with the
+// floating scrollbar held mid-drag so that its hint pill shows.
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <memory>
+
+#include "orvia_ui/lists/collapsible_section.h"
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "tools/kit_gallery/gallery_paint.h"
+#include "tools/kit_gallery/gallery_registry.h"
+
+namespace orvia::gallery {
+namespace {
+
+constexpr int kSections = 20;
+constexpr int kRowsPerSection = 5000;
+
+ListLook listLookFor(const GalleryLook& look, double dpr) {
+  ListLook l;
+  l.card = look.surface();
+  l.cardPressed = look.surfaceHigh();
+  l.cardError = look.scheme().errorContainer.toQColor();
+  l.onSurface = look.onSurface();
+  l.onSurfaceVariant = look.onSurfaceVariant();
+  QColor divider = look.onSurface();
+  divider.setAlphaF(0.14);
+  l.divider = divider;
+  l.leading = look.primary();
+  l.title = look.style(AppTextStyle::body);
+  l.title.color = look.onSurface();
+  l.subtitle = variant(look, AppTextStyle::subheadline);
+  l.trailing = variant(look, AppTextStyle::caption2, true).toTabular();
+  l.devicePixelRatio = dpr;
+  return l;
+}
+
+class ListsPage : public LookedWidget {
+ public:
+  explicit ListsPage(QWidget* parent) : LookedWidget(parent) {
+    look_ = listLookFor(look(), 2.0);
+    groups_ = std::make_unique<SliverCollapsibleGroups>(
+        FrameClock::of(this), &look_,
+        [this](int g, int j, std::unique_ptr<ListItem> recycled) {
+          std::unique_ptr<TextListItem> row(static_cast<TextListItem*>(recycled.release()));
+          if (!row) row = std::make_unique<TextListItem>(&look_);
+          const int n = g * kRowsPerSection + j;
+          row->set(QStringLiteral("connection-%1.example.net").arg(n + 1),
+                   QStringLiteral("Rule DOMAIN-SUFFIX · proxy group %1").arg(g + 1),
+                   QStringLiteral("%1 ms").arg((n * 37) % 900 + 12), itemPositionIn(j, kRowsPerSection));
+          row->setHighlight(n == pressed_, n + 1 == pressed_);
+          return row;
+        },
+        72, false);
+    std::vector<CollapsibleGroup> groups;
+    for (int g = 0; g < kSections; ++g) {
+      groups.push_back({QStringLiteral("g%1").arg(g), QStringLiteral("Process %1").arg(g + 1), kRowsPerSection});
+    }
+    groups_->setGroups(std::move(groups));
+    view_ = new OrviaListView(*groups_, this);
+    groups_->onRowsChanged = [this]() { view_->dataChanged(); };
+    groups_->onMotionTick = [this]() { view_->markNeedsLayout(); };
+    view_->onTap = [this](std::size_t index) { groups_->handleTap(index); };
+    floating_ = new FloatingScrollbar(view_->position(), this);
+    floating_->scrollbar().setScrubbable(&view_->position());
+    floating_->labelBuilder = [](double f) -> std::optional<QString> {
+      const int row = int(f * (kSections * kRowsPerSection - 1));
+      return QStringLiteral("Row %1 · 12:%2").arg(row + 1).arg(row / 1700 % 60, 2, 10, QChar('0'));
+    };
+    lookChanged();
+  }
+
+ protected:
+  void lookChanged() override {
+    const GalleryLook l = look();
+    look_ = listLookFor(l, 2.0);
+    floating_->setColours(l.dark ? l.scheme().surfaceContainerHighest.toQColor() : l.surface(), l.onSurface(),
+                          l.onSurfaceVariant(), l.scheme().shadow.toQColor());
+    floating_->scrollbar().setDark(l.dark);
+    view_->dataChanged();
+  }
+  void resizeEvent(QResizeEvent*) override {
+    view_->setGeometry(16, 96, width() - 32, height() - 96);
+    floating_->setGeometry(16, 96, width() - 32 + 12, height() - 96);
+    floating_->scrollbar().setGeometry(floating_->rect());
+    // A place deep in the list, with the thumb held so that the hint pill shows.
+    view_->layoutIfNeeded();
+    view_->controller().jumpToItem(*groups_->headerIndex(QStringLiteral("g12")), view_->position());
+    view_->layoutIfNeeded();
+    floating_->scrollbar().setAlwaysShowThumb(true);
+    const ScrollbarThumb t = floating_->scrollbar().thumb();
+    floating_->scrollbar().pressAt(QPointF(floating_->width() - 4, t.center()));
+    // The screenshot's clock is a fake one: step it so the pill has faded in.
+    if (auto* fake = dynamic_cast<FakeFrameClock*>(&FrameClock::of(this))) {
+      for (int i = 0; i < 12; ++i) fake->pump();
+      view_->layoutIfNeeded();
+    }
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const GalleryLook look = this->look();
+    p.fillRect(rect(), look.background());
+    paintPageHeader(p, look, QStringLiteral("Lists"),
+                    QStringLiteral("100,000 rows in 20 sections · virtualised · floating scrollbar with hint"));
+  }
+
+ private:
+  ListLook look_;
+  int pressed_ = -1;
+  std::unique_ptr<SliverCollapsibleGroups> groups_;
+  OrviaListView* view_;
+  FloatingScrollbar* floating_;
+};
+
+}  // namespace
+
+ORVIA_GALLERY_PAGE(lists, "Lists", "Lists", QSize(640, 900),
+                   [](QWidget* parent) -> QWidget* { return new ListsPage(parent); });
+
+}  // namespace orvia::gallery
