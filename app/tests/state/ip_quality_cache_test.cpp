@@ -59,14 +59,12 @@ struct QualityFixture {
     c = std::make_unique<Container>(std::vector<Override>{databaseProvider.overrideWithValue(&db),
                                                           ipQualityLookupProvider.overrideWithValue(lookup)});
   }
-  // Reads the address once (nobody keeps listening) and waits for the outcome.
+  // Looks at the address until its outcome is there, then stops looking.
   AsyncValue<IpQuality> readOnce() {
-    AsyncValue<IpQuality> value = c->read(ipQualityProvider(kQualityIp));
-    spinUntil([&] {
-      value = c->read(ipQualityProvider(kQualityIp));
-      return !value.isLoading();
-    });
-    return value;
+    std::optional<AsyncValue<IpQuality>> value;
+    Subscription looking = c->listen(ipQualityProvider(kQualityIp), [&](const auto&, const auto& v) { value = v; }, true);
+    spinUntil([&] { return value && !value->isLoading(); });
+    return *value;
   }
   void store(const QDateTime& at) {
     IpQuality q;
@@ -120,13 +118,32 @@ TEST(IpQualityCache, FailureIsRememberedFiveMinutesAndInvalidationAsksAtOnce) {
   EXPECT_TRUE(second.hasError());
   EXPECT_EQ(f.hits, afterFirst);
   EXPECT_TRUE(logs.lines().join("\n").contains("ip quality lookup failed for 203.0.113.7: ident.me")) << logs.lines().join("\n").toStdString();
-  // After the cooldown the address is looked up again.
-  f.clock.advance(Millis(300 * 1000));
+  // Invalidated after the failure: looked up at once, the cache is not read.
+  f.clock.advance(Millis(60 * 1000));
+  f.store(f.clock.now());
+  f.failing = false;
+  std::optional<AsyncValue<IpQuality>> latest;
+  Subscription looking = f.c->listen(ipQualityProvider(kQualityIp), [&](const auto&, const auto& v) { latest = v; });
+  f.c->invalidate(ipQualityProvider(kQualityIp));
+  ASSERT_TRUE(spinUntil([&] { return latest && latest->hasValue() && !latest->isLoading(); }));
+  EXPECT_EQ(latest->valueOrNull()->type, IpType::hosting) << "the looked-up answer, not the stored row";
+  EXPECT_EQ(f.hits, afterFirst + 1);
+}
+
+TEST(IpQualityCache, FailureCooldownEndsAfterFiveMinutes) {
+  QualityFixture f;
+  f.failing = true;
+  EXPECT_TRUE(f.readOnce().hasError());
+  const int afterFirst = f.hits;
+  f.clock.advance(Millis(299 * 1000));
+  spinEvents(30);
+  EXPECT_TRUE(f.readOnce().hasError());
+  EXPECT_EQ(f.hits, afterFirst) << "still within the cooldown";
+  f.clock.advance(Millis(1000));
   spinEvents(50);
   f.failing = false;
-  auto third = f.readOnce();
-  EXPECT_TRUE(third.hasValue());
-  EXPECT_GT(f.hits, afterFirst);
+  EXPECT_TRUE(f.readOnce().hasValue());
+  EXPECT_EQ(f.hits, afterFirst + 1);
 }
 
 TEST(IpQualityCache, LevelsFollowTheFlagsAndType) {

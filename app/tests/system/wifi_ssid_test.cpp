@@ -87,7 +87,7 @@ struct PrivateBus {
   QString control(const QString& method, const QList<QVariant>& args) {
     QDBusConnection bus = QDBusConnection::connectToBus(address, "wifi-test-control");
     QDBusInterface iface("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
-                         "org.freedesktop.NetworkManager.Mock", bus);
+                         "org.freedesktop.DBus.Mock", bus);
     QDBusMessage reply = iface.callWithArgumentList(QDBus::Block, method, args);
     EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
     return reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
