@@ -64,12 +64,13 @@ function(veldra_add_test_area name dir)
 endfunction()
 
 # Every subfolder of `tests_root` except `support` becomes one test executable.
+# Areas named in EXCLUDE are left to the caller (they need other libraries or another main).
 function(veldra_add_test_areas prefix tests_root)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB children RELATIVE ${tests_root} CONFIGURE_DEPENDS ${tests_root}/*)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_root}/${child} AND NOT child STREQUAL "support"
-       AND NOT child STREQUAL "fixtures")
+       AND NOT child STREQUAL "fixtures" AND NOT child IN_LIST ARG_EXCLUDE)
       veldra_add_test_area(${prefix}_${child} ${tests_root}/${child} LIBS ${ARG_LIBS})
     endif()
   endforeach()

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "base/windows_text.h"
+
 namespace veldra::platform {
 namespace {
 
@@ -10,11 +12,7 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
   PWSTR wide = nullptr;
   std::string out;
   if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide)) && wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) {
-      out.resize(static_cast<std::size_t>(n - 1));
-      WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-    }
+    out = narrow(wide);
   }
   CoTaskMemFree(wide);
   return out;

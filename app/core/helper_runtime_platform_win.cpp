@@ -3,19 +3,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/windows_text.h"
 #include "core/helper_runtime_platform.h"
 
 namespace veldra::platform {
 
 namespace {
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 std::optional<std::string> readText(HKEY key, const wchar_t* name) {
   DWORD size = 0;
   if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
@@ -23,7 +16,7 @@ std::optional<std::string> readText(HKEY key, const wchar_t* name) {
   size = DWORD(value.size() * sizeof(wchar_t));
   if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS) return std::nullopt;
   value.resize(wcsnlen(value.c_str(), value.size()));
-  return utf8(value);
+  return narrow(value);
 }
 }  // namespace
 

@@ -340,6 +340,105 @@ QCoro::Task<std::optional<ZAvedoRememberedLogin>> ZAvedoController::readRemember
   co_return found;
 }
 
+template <typename T>
+QCoro::Task<T> ZAvedoController::guestRequest(std::function<QCoro::Task<T>(std::shared_ptr<ZAvedoHttpApi>)> call) {
+  if (initializing_ || disposed_) throw ZAvedoException(ZAvedoFailure::response);
+  client();
+  auto api = api_;
+  const LifeWatch alive = lifetime_.watch();
+  ++pendingRequests_;
+  struct Done {
+    ZAvedoController* self;
+    LifeWatch alive;
+    ~Done() {
+      if (!alive) return;
+      --self->pendingRequests_;
+      self->applyPendingRemoteConfig();
+    }
+  } done{this, alive};
+  if constexpr (std::is_void_v<T>) {
+    co_await call(api);
+    if (!alive || initializing_ || disposed_) throw ZAvedoException(ZAvedoFailure::response);
+  } else {
+    T result = co_await call(api);
+    if (!alive || initializing_ || disposed_) throw ZAvedoException(ZAvedoFailure::response);
+    co_return result;
+  }
+}
+
+namespace {
+QCoro::Task<QString> guestRegister(std::shared_ptr<ZAvedoHttpApi> api, QString email, QString code, QString invite, QString password) {
+  co_return co_await api->registerAccount(email, code, invite, password);
+}
+QCoro::Task<void> guestSendCode(std::shared_ptr<ZAvedoHttpApi> api, QString email) { co_await api->sendEmailCode(email); }
+QCoro::Task<ZAvedoAuthSettings> guestAuthSettings(std::shared_ptr<ZAvedoHttpApi> api) { co_return co_await api->authSettings(); }
+QCoro::Task<void> guestReset(std::shared_ptr<ZAvedoHttpApi> api, QString email, QString code, QString password) {
+  co_await api->resetPassword(email, code, password);
+}
+}  // namespace
+
+QCoro::Task<void> ZAvedoController::registerAccount(QString email, QString emailCode, QString inviteCode, QString password) {
+  co_await run([this, email, emailCode, inviteCode, password]() -> QCoro::Task<void> {
+    if (initializing_ || session_ || !config_.isConfigured()) co_return;
+    const LifeWatch alive = lifetime_.watch();
+    const QString token = co_await guestRequest<QString>([email, emailCode, inviteCode, password](std::shared_ptr<ZAvedoHttpApi> api) {
+      return guestRegister(std::move(api), email, emailCode, inviteCode, password);
+    });
+    if (!alive || disposed_) co_return;
+    co_await acceptSession(email, token);
+  });
+}
+
+QCoro::Task<void> ZAvedoController::sendEmailCode(QString email) {
+  co_await guestRequest<void>([email](std::shared_ptr<ZAvedoHttpApi> api) { return guestSendCode(std::move(api), email); });
+}
+
+QCoro::Task<ZAvedoAuthSettings> ZAvedoController::authSettings() {
+  co_return co_await guestRequest<ZAvedoAuthSettings>([](std::shared_ptr<ZAvedoHttpApi> api) { return guestAuthSettings(std::move(api)); });
+}
+
+QCoro::Task<void> ZAvedoController::resetPassword(QString email, QString code, QString password) {
+  co_await guestRequest<void>(
+      [email, code, password](std::shared_ptr<ZAvedoHttpApi> api) { return guestReset(std::move(api), email, code, password); });
+}
+
+QCoro::Task<void> ZAvedoController::forgetRememberedLogin() {
+  auto store = store_;
+  try {
+    co_await storage([store]() -> QCoro::Task<void> { co_await store->deleteRememberedLogin(); });
+  } catch (...) {
+    throw ZAvedoException(ZAvedoFailure::storage);
+  }
+}
+
+QCoro::Task<void> ZAvedoController::changePassword(QString newPassword, QString oldPassword) {
+  if (changingPassword_) throw ZAvedoException(ZAvedoFailure::response);
+  changingPassword_ = true;
+  const LifeWatch alive = lifetime_.watch();
+  const SessionPtr session = session_;
+  std::exception_ptr failure;
+  try {
+    const Json body{{"old_password", toStd(oldPassword)}, {"new_password", toStd(newPassword)}};
+    const Json answer = co_await request(QStringLiteral("user/changePassword"), body);
+    if (!(answer.contains("data") && answer["data"] == true)) throw ZAvedoException(ZAvedoFailure::response);
+  } catch (const ZAvedoException&) {
+    failure = std::current_exception();
+  } catch (...) {
+    failure = std::make_exception_ptr(ZAvedoException(ZAvedoFailure::uncertain));
+  }
+  if (alive) changingPassword_ = false;
+  if (failure) std::rethrow_exception(failure);
+  if (!alive || disposed_ || !session) co_return;
+  // The remembered sign-in of this account keeps working with the new password.
+  const QString panel = config_.identity();
+  const QString email = session->email;
+  auto store = store_;
+  co_await storage([store, panel, email, newPassword]() -> QCoro::Task<void> {
+    const auto remembered = co_await store->readRememberedLogin(panel);
+    if (remembered && remembered->email == email) co_await store->writeRememberedLogin(panel, email, newPassword);
+  });
+}
+
 QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> data, std::optional<Json> query, bool replaySafe) {
   const SessionPtr session = session_;
   if (!session || disposed_) throw ZAvedoException(ZAvedoFailure::unauthorized);

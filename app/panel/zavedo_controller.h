@@ -46,6 +46,15 @@ class ZAvedoController {
   QCoro::Task<Json> request(QString path, std::optional<Json> data = std::nullopt, std::optional<Json> query = std::nullopt,
                             bool replaySafe = false);
   QCoro::Task<std::optional<ZAvedoRememberedLogin>> readRememberedLogin();
+  // Registration signs in like login; the outcome is in session() and failure().
+  QCoro::Task<void> registerAccount(QString email, QString emailCode, QString inviteCode, QString password);
+  // Guest requests: they fail with ZAvedoException to the caller and leave failure() alone.
+  QCoro::Task<void> sendEmailCode(QString email);
+  QCoro::Task<ZAvedoAuthSettings> authSettings();
+  QCoro::Task<void> resetPassword(QString email, QString code, QString password);
+  QCoro::Task<void> forgetRememberedLogin();
+  // Fails with ZAvedoException; a second call while one runs fails with `response`.
+  QCoro::Task<void> changePassword(QString newPassword, QString oldPassword);
   bool applyRemoteConfig(const ZAvedoConfig& config);
   void finishInitialization(std::optional<ZAvedoFailure> error = std::nullopt);
   void dispose();
@@ -76,6 +85,9 @@ class ZAvedoController {
   QCoro::Task<bool> cachedProfileAvailable(qint64 profileId);
   QCoro::Task<void> storage(std::function<QCoro::Task<void>()> action);
   QCoro::Task<void> drainStorage();
+  // Counts as an in-flight request; fails with `response` while initializing or disposed.
+  template <typename T>
+  QCoro::Task<T> guestRequest(std::function<QCoro::Task<T>(std::shared_ptr<ZAvedoHttpApi>)> call);
   void saveSubscription(SessionPtr session, ZAvedoSubscription subscription);
   void applyPendingRemoteConfig();
   ZAvedoHttpApi& client();
@@ -100,6 +112,7 @@ class ZAvedoController {
   std::optional<ZAvedoFailure> error_;
   std::optional<QString> errorMessage_;
   int pendingRequests_ = 0;
+  bool changingPassword_ = false;
   std::optional<ZAvedoConfig> pendingRemoteConfig_;
   std::optional<Completion<>> profileSync_;
   Completion<> storageTail_ = Completion<>::ready();

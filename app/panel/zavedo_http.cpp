@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "panel/zavedo_failure.h"
+#include "panel/zavedo_proxy_adapter.h"
 
 namespace veldra {
 namespace {
@@ -174,12 +175,25 @@ QList<QSslCertificate> zavedoTrustedCas(const ZAvedoConfig& config) {
   return pem.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem);
 }
 
-std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config, std::function<int(int)> /*pickProxyStart*/) {
+std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config, std::function<int(int)> pickProxyStart) {
   ZAvedoHttpClient::Defaults d;
   const QString agent = config.userAgentForPlatform();
   if (!agent.isEmpty()) d.userAgent = agent;
-  return std::make_unique<ZAvedoHttpClient>(
-      std::make_unique<ZAvedoPlainAdapter>(zavedoTrustedCas(config), config.extensionText("httpProxy")), d);
+  std::unique_ptr<ZAvedoHttpAdapter> adapter =
+      std::make_unique<ZAvedoPlainAdapter>(zavedoTrustedCas(config), config.extensionText("httpProxy"));
+  const ZAvedoBuiltinProxy proxy = config.builtInProxy();
+  bool proxied = false;
+  if (proxy.enabled()) {
+    // Subscription downloads start at a node of their own choice and keep their own cache.
+    const int nodes = int(proxy.nodes.size());
+    const int start = pickProxyStart ? std::clamp(pickProxyStart(nodes), 0, nodes - 1) : 0;
+    auto cache = pickProxyStart ? std::make_shared<ZAvedoFallbackCache>() : ZAvedoFallbackCache::shared();
+    adapter = std::make_unique<ZAvedoProxyAdapter>(config, std::move(adapter), zavedoCoreRequest(), std::move(cache), start);
+    proxied = true;
+  }
+  auto client = std::make_unique<ZAvedoHttpClient>(std::move(adapter), d);
+  client->setChecksDownloads(proxied);
+  return client;
 }
 
 QCoro::Task<HttpResponse> downloadZAvedoPublic(ZAvedoHttpClient& client, QUrl uri, ZAvedoDownloadOptions options) {

@@ -98,8 +98,8 @@ class ZAvedoHttpClient {
 
 // The certificates of the configuration's `trustedCaPem`.
 QList<QSslCertificate> zavedoTrustedCas(const ZAvedoConfig& config);
-// The panel client for a configuration (the built-in proxy adapter is not installed here:
-// it needs the core's client requests; see the report).
+// The panel client for a configuration; with the built-in proxy enabled its adapter routes
+// through the proxy nodes (`pickProxyStart(nodeCount)` picks the first node of a download).
 std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config,
                                                      std::function<int(int)> pickProxyStart = {});
 

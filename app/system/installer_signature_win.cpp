@@ -9,25 +9,11 @@
 #include <cctype>
 #include <vector>
 
+#include "base/windows_text.h"
+
 namespace veldra::platform {
 
 namespace {
-
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring out(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::string lowerHex(const std::string& s) {
   std::string out;
@@ -53,7 +39,7 @@ class HandleInstaller : public HeldInstaller {
 
 std::unique_ptr<HeldInstaller> holdInstaller(const std::string& path, std::string& error) {
   // FILE_SHARE_READ only: nobody can write, rename or delete the file while it is held.
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = "CreateFileW failed with error " + std::to_string(GetLastError());
@@ -63,10 +49,10 @@ std::unique_ptr<HeldInstaller> holdInstaller(const std::string& path, std::strin
 }
 
 bool verifyAuthenticode(const HeldInstaller& file, const ExpectedSigner& expected, std::string& error) {
-  const std::wstring wide = widen(file.path());
+  const std::wstring widePath = wide(file.path());
   WINTRUST_FILE_INFO fileInfo{};
   fileInfo.cbStruct = sizeof fileInfo;
-  fileInfo.pcwszFilePath = wide.c_str();
+  fileInfo.pcwszFilePath = widePath.c_str();
   fileInfo.hFile = reinterpret_cast<HANDLE>(file.nativeHandle());
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   WINTRUST_DATA data{};

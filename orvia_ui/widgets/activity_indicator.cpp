@@ -207,6 +207,14 @@ void LinearProgressIndicator::setMinHeight(double height) {
   updateGeometry();
 }
 
+AccessibleNode ActivityIndicator::accessibleNode() const {
+  return {.role = QAccessible::ProgressBar, .busy = true};
+}
+
+AccessibleNode LinearProgressIndicator::accessibleNode() const {
+  return {.role = QAccessible::ProgressBar, .value = semanticsValue(), .busy = !value_.has_value()};
+}
+
 QString LinearProgressIndicator::semanticsValue() const {
   if (!value_) return {};
   return QString::number(static_cast<long long>(std::round(*value_ * 100.0))) + QLatin1Char('%');

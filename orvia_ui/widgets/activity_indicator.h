@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orvia_ui/indicators/line_chart.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/scope.h"
@@ -36,8 +37,10 @@ struct ActivityPresence {
 // The edge of the empty-state illustration: 160 on a screen at least 560 high, else 120.
 double illustrationDimensionOf(const QWidget* widget);
 
-class ActivityIndicator : public QWidget {
+class ActivityIndicator : public QWidget, public AccessibleSource {
  public:
+  // A node without a label.
+  AccessibleNode accessibleNode() const override;
   static constexpr Duration kArcPeriod = milliseconds(3200);
   static constexpr Duration kRelayPeriod = milliseconds(1200);
   static constexpr Duration kRiseDuration = milliseconds(240);
@@ -104,8 +107,10 @@ class LoadingBar : public QWidget {
   Lifetime listening_;
 };
 
-class LinearProgressIndicator : public QWidget {
+class LinearProgressIndicator : public QWidget, public AccessibleSource {
  public:
+  // Its value reads as semanticsValue(); none while indeterminate.
+  AccessibleNode accessibleNode() const override;
   explicit LinearProgressIndicator(std::optional<double> value = std::nullopt, QWidget* parent = nullptr);
   ~LinearProgressIndicator() override;
 
@@ -134,8 +139,9 @@ class LinearProgressIndicator : public QWidget {
   WidgetThemeContext theme_;
 };
 
-class SkeletonPill : public QWidget {
+class SkeletonPill : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   static constexpr Duration kPeriod = milliseconds(1600);
   SkeletonPill(double width, double height, QWidget* parent = nullptr);
   ~SkeletonPill() override;
@@ -156,8 +162,9 @@ class SkeletonPill : public QWidget {
 };
 
 // A pill as high as the font size of `font` × `textScale`, centred in one line of that font.
-class SkeletonText : public QWidget {
+class SkeletonText : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   SkeletonText(double width, std::optional<QFont> font = std::nullopt, double textScale = 1.0,
                QWidget* parent = nullptr);
   double pillHeight() const { return pillHeight_; }

@@ -4,6 +4,7 @@
 // (64 keys, least recently used first out). Generating a scheme is the UI kit's job; the
 // layer that may use the kit instantiates the cache with its scheme type.
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <functional>
@@ -41,7 +42,14 @@ struct ColorSchemeRequest {
   std::optional<qint64> color;
   std::optional<bool> pureBlack;
   bool operator==(const ColorSchemeRequest&) const = default;
+  QString toString() const {
+    return TextForm("ColorSchemeRequest").field("dark", brightness == Brightness::dark).field("color", color).field("pureBlack", pureBlack).str();
+  }
 };
+inline size_t qHash(const ColorSchemeRequest& r, size_t seed = 0) {
+  return qHashMulti(seed, int(r.brightness), r.color.has_value(), r.color.value_or(0), r.pureBlack.has_value(),
+                    r.pureBlack.value_or(false));
+}
 
 // The cache key of one generated scheme.
 struct ColorSchemeKey {

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
 #include "base/json.h"
 #include "net/net_test_support.h"
 
@@ -61,10 +65,16 @@ class TestPanel {
   }
   void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
   void setSlowMs(int ms) { slowMs_ = ms; }
+  // Every answer of server `i` comes this much later.
+  void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
   int hits(int i, const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = servers_[i]->hits.find(path);
     return it == servers_[i]->hits.end() ? 0 : it->second;
+  }
+  std::string lastBody() const {
+    std::lock_guard lock(mutex_);
+    return lastBody_;
   }
   std::string lastAuthorization() const {
     std::lock_guard lock(mutex_);
@@ -79,6 +89,81 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     subscriptionBody_ = std::move(yaml);
   }
+  // The services socket endpoint: a secure WebSocket server under the same authority.
+  class Socket {
+   public:
+    explicit Socket(const TestCa& ca) : server_(QStringLiteral("panel"), QWebSocketServer::SecureMode) {
+      QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+      ssl.setLocalCertificate(QSslCertificate(pemOf([&](BIO* b) { PEM_write_bio_X509(b, ca.serverCert()); })));
+      ssl.setPrivateKey(QSslKey(pemOf([&](BIO* b) { PEM_write_bio_PrivateKey(b, ca.serverKey(), nullptr, nullptr, 0, nullptr, nullptr); }),
+                                QSsl::Ec));
+      ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+      server_.setSslConfiguration(ssl);
+      server_.listen(QHostAddress::LocalHost, 0);
+      port_ = server_.serverPort();
+      QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
+        while (QWebSocket* c = server_.nextPendingConnection()) {
+          ++connections;
+          clientKeys << QString::fromLatin1(c->request().rawHeader("X-Client-Key"));
+          clients_.push_back(c);
+          QObject::connect(c, &QWebSocket::textMessageReceived, c, [this](const QString& t) { received << t; });
+        }
+      });
+    }
+    QString url() const { return QStringLiteral("wss://127.0.0.1:%1/ws").arg(server_.serverPort()); }
+    void sendToAll(const QString& text) {
+      for (QWebSocket* c : clients_) c->sendTextMessage(text);
+    }
+    // Drops every open connection as a failing server would.
+    void dropAll() {
+      for (QWebSocket* c : clients_) {
+        c->abort();
+        c->deleteLater();
+      }
+      clients_.clear();
+    }
+    int open() const { return int(clients_.size()); }
+    void stopListening() { server_.close(); }
+    void resumeListening() { server_.listen(QHostAddress::LocalHost, port_); }
+    int connections = 0;
+    QStringList clientKeys;
+    QStringList received;
+
+   private:
+    template <typename F>
+    static QByteArray pemOf(F write) {
+      BIO* bio = BIO_new(BIO_s_mem());
+      write(bio);
+      char* data = nullptr;
+      const long n = BIO_get_mem_data(bio, &data);
+      QByteArray pem(data, int(n));
+      BIO_free(bio);
+      return pem;
+    }
+    QWebSocketServer server_;
+    quint16 port_ = 0;
+    std::vector<QWebSocket*> clients_;
+  };
+  // Starts the socket endpoint on first use.
+  Socket& socket() {
+    if (!socket_) socket_ = std::make_unique<Socket>(ca_);
+    return *socket_;
+  }
+
+  // A remote configuration document served at "/docs/<name>" on every server.
+  void setDocument(const std::string& name, std::string body) {
+    std::lock_guard lock(mutex_);
+    documents_[name] = std::move(body);
+  }
+  // The `data` of "client/app/getVersion" and of the release notes.
+  void setAppVersion(Json data) {
+    std::lock_guard lock(mutex_);
+    appVersion_ = std::move(data);
+  }
+  void setReleaseNotes(Json data) {
+    std::lock_guard lock(mutex_);
+    releaseNotes_ = std::move(data);
+  }
   static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   static constexpr const char* kAuthorization = "Bearer test-session";
 
@@ -86,6 +171,7 @@ class TestPanel {
   struct Server {
     std::unique_ptr<LocalServer> server;
     std::atomic<PanelFault> fault{PanelFault::none};
+    std::atomic<int> delayMs{0};
     std::map<std::string, int> hits;
   };
 
@@ -100,6 +186,7 @@ class TestPanel {
       ++s.hits[req.path];
       if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
     }
+    if (const int delay = s.delayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     switch (s.fault.load()) {
       case PanelFault::slow:
         for (int waited = 0; waited < slowMs_ && !released_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -163,6 +250,68 @@ class TestPanel {
       if (faulted(s, req, res)) return;
       reply(res, 200, Json{{"status", "success"}, {"data", Json::array()}});
     });
+    on.Get(R"(/docs/(\w+))", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      const auto it = documents_.find(req.matches[1].str());
+      if (it == documents_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = 200;
+      res.set_content(it->second, "text/plain");
+    });
+    on.Post("/api/v1/passport/auth/register", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      {
+        std::lock_guard lock(mutex_);
+        lastBody_ = req.body;
+      }
+      Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_object() && body.value("email", "") == "new@example.com") {
+        reply(res, 200, Json{{"status", "success"}, {"data", {{"auth_data", kAuthorization}}}});
+      } else {
+        reply(res, 422, Json{{"status", "fail"}, {"message", "Email already registered"}});
+      }
+    });
+    on.Post("/api/v1/passport/comm/sendEmailVerify", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      reply(res, 200, Json{{"status", "success"}, {"data", true}});
+    });
+    on.Post("/api/v1/passport/auth/forget", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json body = Json::parse(req.body, nullptr, false);
+      const bool ok = body.is_object() && body.value("email_code", "") == "123456";
+      reply(res, ok ? 200 : 422, ok ? Json{{"status", "success"}, {"data", true}} : Json{{"message", "Incorrect code"}});
+    });
+    on.Post("/api/v1/user/changePassword", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json body = Json::parse(req.body, nullptr, false);
+      const bool ok = req.get_header_value("Authorization") == kAuthorization && body.is_object() && body.value("old_password", "") == "secret";
+      reply(res, ok ? 200 : 422, ok ? Json{{"status", "success"}, {"data", true}} : Json{{"message", "Old password is wrong"}});
+    });
+    on.Get("/api/v1/client/app/getVersion", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = appVersion_;
+      }
+      if (req.get_param_value("token") != kToken) {
+        reply(res, 403, Json{{"message", "Invalid token"}});
+        return;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
+    on.Get("/api/v1/veldra-release-notes", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = releaseNotes_;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
     on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -172,12 +321,17 @@ class TestPanel {
   }
 
   TestCa ca_{"VELDRA Panel Test CA"};
+  std::map<std::string, std::string> documents_;
+  std::unique_ptr<Socket> socket_;
+  Json appVersion_ = Json::object();
+  Json releaseNotes_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;
   int slowMs_ = 30000;
   mutable std::mutex mutex_;
   std::string lastAuthorization_;
+  std::string lastBody_;
   Json subscription_;
   std::string subscriptionBody_ =
       "proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"

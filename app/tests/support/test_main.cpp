@@ -1,9 +1,19 @@
+// The test main: a QCoreApplication, or a QApplication for the areas that show widgets.
+#ifdef VELDRA_TEST_WIDGETS
+#include <QApplication>
+#else
 #include <QCoreApplication>
+#endif
 
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
+#ifdef VELDRA_TEST_WIDGETS
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

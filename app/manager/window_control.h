@@ -1,0 +1,84 @@
+#pragma once
+// The application's one handle on its main window: start-up preparation (URL schemes,
+// frameless title bar, restored or default size and position, close interception), show,
+// hide and toggle through one serial queue, the normal geometry for saving, the backdrop
+// effect, and the plain window of the start-up error page.
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/completion.h"
+#include "manager/desktop_window.h"
+#include "models/app_state.h"
+#include "models/theme_props.h"
+
+namespace veldra::manager {
+
+inline constexpr QSizeF kDefaultWindowSize{864, 650};
+inline constexpr QSizeF kInitFailureWindowSize{680, 580};
+
+// The default size: the primary display's visible size clamped to 864 × 650.
+QSizeF defaultWindowSize(ScreenInfo& screens);
+// Where a saved window goes back to: none when neither saved corner lies on a display.
+std::optional<QPointF> restoredWindowPosition(const WindowProps& saved, const std::vector<DisplayInfo>& displays,
+                                              double currentScale);
+
+// Show, hide and toggle strictly one after another; a failed step never blocks the next.
+class WindowVisibilityController {
+ public:
+  explicit WindowVisibilityController(DesktopWindow& window) : window_(window) {}
+  QCoro::Task<void> show();
+  QCoro::Task<void> hide();
+  QCoro::Task<void> toggle();
+  bool idle() const { return !tail_.has_value(); }
+
+ private:
+  QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> step);
+  QCoro::Task<void> showStep();
+  QCoro::Task<void> hideStep();
+
+  DesktopWindow& window_;
+  std::optional<Completion<>> tail_;
+};
+
+class Window {
+ public:
+  static Window& instance();
+  explicit Window(DesktopWindow& window = desktopWindow());
+
+  QCoro::Task<void> init(WindowProps saved);
+  QCoro::Task<void> show() { return visibility_.show(); }
+  QCoro::Task<void> hide(bool forExit = false);
+  QCoro::Task<void> toggle() { return visibility_.toggle(); }
+  QCoro::Task<void> close() { return window_.close(); }
+  QCoro::Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps current);
+  QCoro::Task<void> showInitFailure();
+  // The opacity the application's surfaces use: 0.5 with an effect, none without.
+  QCoro::Task<std::optional<double>> setBlur(Brightness brightness, bool enabled, qint64 tint);
+
+  bool initialised() const { return initialised_; }
+
+  // The device pixel ratio of the main view (1 when there is none).
+  std::function<double()> currentScale;
+  // Registers the URL schemes (synchronous, handles its own failures).
+  std::function<void()> registerUrlSchemes;
+  // The start-up failure's exit: the system facade's exit, then the process ends with 0.
+  std::function<void()> initFailureExit;
+
+ private:
+  QCoro::Task<void> restorePosition(const WindowProps& saved);
+
+  DesktopWindow& window_;
+  WindowVisibilityController visibility_;
+  bool initialised_ = false;
+  std::optional<WindowEffect> effect_;
+  Subscription initFailureListener_;
+};
+
+}  // namespace veldra::manager

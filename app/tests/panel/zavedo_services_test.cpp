@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "base/local_config_encryption.h"
+#include "panel/zavedo_services.h"
+#include "panel/zavedo_test_panel.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "support/test_support.h"
+
+namespace veldra {
+namespace {
+
+using test::TestPanel;
+
+class ServicesKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x0b'); }
+};
+
+class ServicesProfiles : public ZAvedoManagedProfiles {
+ public:
+  qint64 reserveId() override { return 11; }
+  bool exists(qint64) const override { return true; }
+  QCoro::Task<bool> canUseCached(qint64) override { co_return true; }
+  QCoro::Task<void> sync(qint64, QUrl, QString) override { co_return; }
+  QCoro::Task<void> remove(qint64) override { co_return; }
+};
+
+QCoro::Task<void> servicesHeldCheck(Completion<> gate, int* runs) {
+  ++*runs;
+  co_await gate.wait();
+}
+
+struct ServicesRig {
+  ServicesRig(TestPanel& p, bool socket) : panel(p) {
+    LocalConfigEncryption::installKeyLoader(std::make_shared<ServicesKey>());
+    ZAvedoConfig config = ZAvedoConfig::fromJson(panel.configDocument());
+    config.baseUrl = panel.base(0);
+    if (socket) {
+      config.extensions["websocket"] = Json{{"url", toStd(panel.socket().url())}, {"enabled", true}, {"sharedKey", "k1"}, {"allowTasks", true}};
+    }
+    prefs = test::runSync(PreferencesLayer::open(
+        std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+    auto secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+    controller = std::make_unique<ZAvedoController>(config, std::make_shared<ServicesProfiles>(),
+                                                    std::make_shared<SecureZAvedoStore>(secrets, nullptr));
+    test::runSync(controller->initialize());
+    controller->finishInitialization();
+  }
+  void start() {
+    ZAvedoServices::Parts parts;
+    parts.controller = controller.get();
+    parts.preferences = prefs.get();
+    parts.version = QStringLiteral("1.0.0");
+    parts.updateCheck = [this] { return servicesHeldCheck(gate, &updateRuns); };
+    services = std::make_unique<ZAvedoServices>(parts);
+  }
+  void signIn() { test::runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false)); }
+  void allowTasks() {
+    test::runSync(prefs->setBool(services->preferenceKey("remoteTasks"), true));
+  }
+  QString task(const char* id, qint64 timestamp, const char* action) const {
+    return dumpJsonText(Json{{"event", "task"}, {"payload", {{"id", id}, {"timestamp", timestamp}, {"action", action}}}});
+  }
+  int answers(const char* id) const {
+    int n = 0;
+    for (const QString& m : panel.socket().received) n += m.contains(QStringLiteral("\"task_result\"")) && m.contains(QString::fromLatin1(id));
+    return n;
+  }
+  static void settle() { test::spinUntil([] { return false; }, 60); }
+
+  TestPanel& panel;
+  QTemporaryDir dir;
+  std::unique_ptr<PreferencesLayer> prefs;
+  std::unique_ptr<ZAvedoController> controller;
+  std::unique_ptr<ZAvedoServices> services;
+  Completion<> gate;
+  int updateRuns = 0;
+};
+
+TEST(ZAvedoServicesTest, NoSocketWithoutConfigurationButRefreshIsScheduled) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, false);
+  rig.start();
+  EXPECT_FALSE(rig.services->refreshDueAt().has_value());
+  rig.signIn();
+  ASSERT_TRUE(rig.services->refreshDueAt().has_value());
+  EXPECT_EQ(clock.now().msecsTo(*rig.services->refreshDueAt()), kZAvedoRefreshEvery.count());
+  EXPECT_FALSE(rig.services->connected());
+  const int before = panel.hits(0, "/api/v1/user/getSubscribe");
+  clock.advance(kZAvedoRefreshEvery);
+  ASSERT_TRUE(test::spinUntil([&] { return panel.hits(0, "/api/v1/user/getSubscribe") == before + 1; }));
+  test::runSync(rig.controller->logout());
+  EXPECT_FALSE(rig.services->refreshDueAt().has_value());
+}
+
+TEST(ZAvedoServicesTest, ReconnectsWithBackoffAfterTheServerDropsIt) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, true);
+  rig.start();
+  rig.signIn();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+  EXPECT_EQ(panel.socket().clientKeys, QStringList{"k1"});
+
+  panel.socket().stopListening();
+  panel.socket().dropAll();
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.services->connected() && rig.services->connectFailures() == 1; }));
+  // Refused attempts wait 2, 4 and 8 s in turn.
+  int failures = 1;
+  for (int seconds : {2, 4}) {
+    clock.advance(Millis(seconds * 1000 - 1));
+    rig.settle();
+    EXPECT_EQ(rig.services->connectFailures(), failures) << seconds;
+    clock.advance(Millis(1));
+    ASSERT_TRUE(test::spinUntil([&] { return rig.services->connectFailures() == failures + 1; })) << seconds;
+    ++failures;
+  }
+  panel.socket().resumeListening();
+  clock.advance(Millis(8000));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+  EXPECT_EQ(rig.services->connectFailures(), 0);
+  EXPECT_EQ(panel.socket().connections, 2);
+
+  test::runSync(rig.controller->logout());
+  EXPECT_FALSE(rig.services->connected());
+}
+
+TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, true);
+  rig.start();
+  test::runSync(rig.prefs->setBool(rig.services->preferenceKey("reporting"), true));
+  rig.signIn();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected() && !panel.socket().received.isEmpty(); }));
+  const Json identify = parseJson(panel.socket().received.first());
+  EXPECT_EQ(identify["event"], "identify");
+  EXPECT_EQ(identify["payload"]["nodeId"].get<std::string>().size(), 16u);
+  EXPECT_EQ(identify["payload"]["version"], "1.0.0");
+
+  const qint64 now = clock.now().toSecsSinceEpoch();
+  panel.socket().sendToAll(rig.task("t0", now, "refresh_subscription"));
+  rig.settle();
+  EXPECT_EQ(rig.answers("t0"), 0);  // not allowed by the user yet
+  rig.allowTasks();
+
+  const int before = panel.hits(0, "/api/v1/user/getSubscribe");
+  panel.socket().sendToAll(rig.task("t1", now, "refresh_subscription"));
+  panel.socket().sendToAll(rig.task("t1", now, "refresh_subscription"));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("t1") == 1; }));
+  rig.settle();
+  EXPECT_EQ(rig.answers("t1"), 1);
+  EXPECT_EQ(panel.hits(0, "/api/v1/user/getSubscribe"), before + 1);
+  EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"ok\"")));
+
+  struct Case {
+    const char* id;
+    qint64 timestamp;
+    const char* action;
+    bool answered;
+  };
+  const Case cases[] = {{"old300", now - 300, "nothing", true}, {"old301", now - 301, "nothing", false},
+                        {"ahead300", now + 300, "nothing", true}, {"ahead301", now + 301, "nothing", false}};
+  for (const Case& c : cases) panel.socket().sendToAll(rig.task(c.id, c.timestamp, c.action));
+  panel.socket().sendToAll(QStringLiteral("{\"event\":\"ping\"}"));
+  QString padded = rig.task("big", now, "nothing");
+  padded.insert(1, QString(8193 - padded.size(), QLatin1Char(' ')));
+  panel.socket().sendToAll(padded);
+  QString fits = rig.task("fits", now, "nothing");
+  fits.insert(1, QString(8192 - fits.size(), QLatin1Char(' ')));
+  panel.socket().sendToAll(fits);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("fits") == 1; }));
+  rig.settle();
+  for (const Case& c : cases) EXPECT_EQ(rig.answers(c.id), c.answered ? 1 : 0) << c.id;
+  EXPECT_EQ(rig.answers("big"), 0);
+  EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
+}
+
+TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
+  TestPanel panel(1);
+  ServicesRig rig(panel, true);
+  rig.start();
+  rig.signIn();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+  rig.allowTasks();
+  bool firstDone = false;
+  auto first = [](ZAvedoServices& s, bool& done) -> QCoro::Task<void> {
+    co_await s.checkUpdate();
+    done = true;
+  };
+  auto running = first(*rig.services, firstDone);
+  EXPECT_TRUE(rig.services->updateCheckRunning());
+  const qint64 now = appClock().now().toSecsSinceEpoch();
+  panel.socket().sendToAll(rig.task("u1", now, "check_update"));
+  rig.settle();
+  rig.settle();
+  EXPECT_EQ(rig.answers("u1"), 0);  // waits for the running check
+  EXPECT_EQ(rig.updateRuns, 1);
+  rig.gate.fail(std::make_exception_ptr(ZAvedoException(ZAvedoFailure::network)));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("u1") == 1 && firstDone; }));
+  EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"failed\"")));
+  EXPECT_TRUE(rig.services->updateCheckFailed());
+  EXPECT_EQ(rig.updateRuns, 1);
+}
+
+}  // namespace
+}  // namespace veldra

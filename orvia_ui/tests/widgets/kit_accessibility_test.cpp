@@ -1,0 +1,86 @@
+// What assistive technology reads from the kit's custom-painted widgets.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
+#include <gtest/gtest.h>
+
+#include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+
+using namespace orvia;
+
+namespace {
+
+class ToggleProbeWidget : public QWidget, public AccessibleSource {
+ public:
+  bool on = false;
+  bool enabledByCaller = true;
+  int toggles = 0;
+  AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::CheckBox,
+            .name = QStringLiteral("Wi-Fi"),
+            .disabled = !enabledByCaller,
+            .focusable = true,
+            .checkable = true,
+            .checked = on,
+            .actions = {QAccessibleActionInterface::toggleAction()}};
+  }
+  void accessibleAction(const QString& action) override {
+    if (action == QAccessibleActionInterface::toggleAction()) ++toggles;
+  }
+};
+
+}  // namespace
+
+TEST(KitAccessibility, NodesFollowTheWidgetsCurrentState) {
+  ToggleProbeWidget probe;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&probe);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::CheckBox);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Wi-Fi"));
+  EXPECT_TRUE(a->state().checkable);
+  EXPECT_FALSE(a->state().checked);
+  probe.on = true;  // read again, not cached
+  EXPECT_TRUE(a->state().checked);
+
+  auto* actions = a->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  actions->doAction(QAccessibleActionInterface::pressAction());  // not offered: ignored
+  EXPECT_EQ(probe.toggles, 1);
+
+  probe.enabledByCaller = false;  // disabled: no actions, not focusable
+  EXPECT_TRUE(a->state().disabled);
+  EXPECT_FALSE(a->state().focusable);
+  EXPECT_TRUE(actions->actionNames().isEmpty());
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(probe.toggles, 1);
+}
+
+TEST(KitAccessibility, IndicatorsAndSkeletons) {
+  LinearProgressIndicator progress(0.426);
+  QAccessibleInterface* p = QAccessible::queryAccessibleInterface(&progress);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->role(), QAccessible::ProgressBar);
+  struct Row {
+    std::optional<double> value;
+    const char* text;
+  };
+  for (const Row& row : {Row{0.426, "43%"}, Row{1.3, "130%"}, Row{-0.2, "-20%"}, Row{0.005, "1%"}, Row{std::nullopt, ""}}) {
+    progress.setValue(row.value);
+    EXPECT_EQ(p->text(QAccessible::Value), QString::fromUtf8(row.text)) << row.text;
+    EXPECT_EQ(p->state().busy, !row.value.has_value());
+  }
+
+  ActivityIndicator spinner;
+  QAccessibleInterface* s = QAccessible::queryAccessibleInterface(&spinner);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->role(), QAccessible::ProgressBar);
+  EXPECT_TRUE(s->text(QAccessible::Name).isEmpty());
+
+  SkeletonPill pill(80, 12);
+  QAccessibleInterface* k = QAccessible::queryAccessibleInterface(&pill);
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->state().invisible);
+}
