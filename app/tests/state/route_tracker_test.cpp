@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "route_test_support.h"
 #include "state/providers/settings.h"
 
@@ -135,6 +136,57 @@ TEST(RouteTracker, ProxiedFollowsRunningAndSuspensionOnce) {
   s.c.notifier(excludeSSIDsProvider).setState(QStringList{"home"});
   routetest::settleLoop(10);
   EXPECT_FALSE(s.route().proxied) << "suspended on an excluded network";
+}
+
+}  // namespace
+
+namespace {
+
+// Holds every "route.watch" answer until the test lets it go.
+struct HeldRouteCore {
+  std::optional<Completion<>> release;
+  CountingHandler handler{[this](CoreMethod, std::optional<Json>, std::optional<Millis>) -> QCoro::Task<Json> {
+    if (release) {
+      Completion<> wait = *release;
+      co_await wait.wait();
+    }
+    co_return Json{{"core-epoch", 3}, {"route-version", 9}};
+  }};
+  CoreController controller{handler, CoreController::Parts{}};
+  FakeClock clock;
+  ScopedClock scoped{clock};
+  Container c{routetest::routeOverrides(controller)};
+  RouteTracker& tracker() { return c.notifier(routeTrackerProvider); }
+};
+
+TEST(RouteTracker, SubscriptionDuringOneInFlightRunsOnceMoreAfterIt) {
+  HeldRouteCore s;
+  routetest::makeReady(s.c);
+  s.release = Completion<>();
+  s.tracker().attach();
+  s.tracker().subscribe();
+  s.tracker().subscribe();
+  routetest::settleLoop(20);
+  EXPECT_EQ(s.handler.count(CoreMethod::routeWatch), 1) << "one at a time";
+  Completion<> first = *s.release;
+  s.release.reset();
+  first.complete();
+  routetest::settleLoop(30);
+  EXPECT_EQ(s.handler.count(CoreMethod::routeWatch), 2) << "exactly one follow-up";
+  EXPECT_TRUE(s.c.read(routeTrackerProvider).live);
+}
+
+TEST(RouteTracker, AnswerArrivingAfterTheCoreWentAwayIsIgnored) {
+  HeldRouteCore s;
+  routetest::makeReady(s.c);
+  s.release = Completion<>();
+  s.tracker().attach();
+  routetest::settleLoop(20);
+  s.c.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+  s.release->complete();
+  routetest::settleLoop(30);
+  EXPECT_EQ(s.c.read(routeTrackerProvider), (RouteState{})) << "no snapshot applied";
+  EXPECT_EQ(s.clock.pendingTimers(), 0u) << "and no retry armed";
 }
 
 }  // namespace
