@@ -202,6 +202,9 @@ void Container::rebuild(Element& e) {
   e.onDispose_.clear();
   for (auto& fn : hooks) fn();
   e.unmount();
+  const bool hadLinks = e.keepLinks_ > 0;
+  e.keepLinks_ = 0;
+  ++e.builds_;
   e.building_ = true;
   e.stale_ = false;
   try {
@@ -238,6 +241,7 @@ void Container::rebuild(Element& e) {
     eraseOne(dep.source->dependents_, &e);
     dep.source->host().maybeDispose(*dep.source);
   }
+  if (hadLinks) scheduleIdleCheck(e);
   --g.activity;
   g.settle();
 }
@@ -280,6 +284,29 @@ bool Container::exists(const ProviderBase& provider) const {
   auto* self = const_cast<Container*>(this);
   Container* host = self->hostOf(provider);
   return host->elements_.count(&provider) != 0;
+}
+
+Subscription Ref::keepAlive() {
+  Element* element = self_;
+  ++element->keepLinks_;
+  return Subscription([watch = element->watch(), element, build = build_] {
+    if (!watch || element->builds_ != build || element->keepLinks_ == 0) return;
+    --element->keepLinks_;
+    element->host().maybeDispose(*element);
+  });
+}
+
+void Ref::invalidateLater() {
+  if (!mounted()) return;
+  Element* element = self_;
+  if (element->provider().autoDispose() && !element->listeners_ && element->dependents_.empty()) {
+    // Nobody looks at it: the links of this build end, so it goes instead of asking again.
+    element->keepLinks_ = 0;
+    element->stale_ = true;
+    element->host().maybeDispose(*element);
+    return;
+  }
+  element->host().rebuild(*element);
 }
 
 void Container::scheduleIdleCheck(Element& e) {

@@ -109,7 +109,7 @@ class Element {
 
   Container& host() const { return *host_; }
   const ProviderBase& provider() const { return *provider_; }
-  bool active() const { return listeners_ > 0 || !dependents_.empty(); }
+  bool active() const { return listeners_ > 0 || !dependents_.empty() || keepLinks_ > 0; }
   int listenerCount() const { return listeners_; }
   LifeWatch watch() const { return life_.watch(); }
 
@@ -141,6 +141,8 @@ class Element {
   std::vector<Element*> dependents_;  // one entry per watch edge
   int depth_ = 0;
   int listeners_ = 0;
+  int keepLinks_ = 0;      // keep-alive links of the current build
+  quint64 builds_ = 0;     // counts builds, so a late step can tell it was superseded
   bool stale_ = true;
   bool building_ = false;
   bool changed_ = false;
@@ -384,7 +386,7 @@ class Container {
 
 class Ref {
  public:
-  Ref(Element& self, bool tracking) : self_(&self), tracking_(tracking) {}
+  Ref(Element& self, bool tracking) : self_(&self), tracking_(tracking), build_(self.builds_), alive_(self.watch()) {}
 
   // The value, and a rebuild of this provider when it changes (during build; elsewhere a read).
   template <typename P>
@@ -437,6 +439,16 @@ class Ref {
   void onDispose(std::function<void()> fn) { self_->onDispose_.push_back(std::move(fn)); }
   void invalidateSelf() { self_->host().rebuild(*self_); }
   Container& container() const { return self_->host(); }
+  // True while the build this reference was made for is the provider's current one. A copy
+  // taken before the first suspension of an asynchronous build stays valid to ask this.
+  bool mounted() const { return alive_.alive() && self_->builds_ == build_; }
+  // The first build of this element (a provider read afresh after disposal builds anew).
+  bool firstBuild() const { return build_ == 1; }
+  // Keeps an auto-dispose provider alive until the link ends or the build is superseded.
+  Subscription keepAlive();
+  // Invalidates the provider later (a timer, a reply) if this build is still current; an
+  // auto-dispose provider nobody listens to is disposed instead of rebuilt.
+  void invalidateLater();
 
  private:
   template <typename P>
@@ -450,6 +462,8 @@ class Ref {
 
   Element* self_;
   bool tracking_;
+  quint64 build_;
+  LifeWatch alive_;
 };
 
 // ---------------------------------------------------------------------------------------

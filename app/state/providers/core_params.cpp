@@ -1,5 +1,8 @@
 #include "state/providers/core_params.h"
 
+#include "compile/background_tasks.h"
+#include "state/providers/route_tracker.h"
+
 #include <stdexcept>
 
 #include "base/completion.h"
@@ -47,6 +50,25 @@ const Family<std::optional<qint64>, Provider<std::optional<Profile>>> profilePro
     "profileProvider", [](QString name, const std::optional<qint64>& id) {
       return std::make_unique<Provider<std::optional<Profile>>>(std::move(name), Lifespan::autoDispose,
                                                                 [id](Ref& ref) { return watchProfile(ref, id); });
+    });
+
+namespace {
+
+QCoro::Task<ClashConfig> readClashConfig(Ref ref, qint64 id) {
+  const std::optional<Profile> profile = ref.read(profileProvider(id));
+  if (profile && profile->type == ProfileType::custom) co_return ClashConfig{};
+  CoreController* controller = ref.read(coreHandlerProvider);
+  Json outbounds = co_await controller->getProfileOutbounds(id);
+  ClashConfig config = co_await clashConfigTask(std::move(outbounds));
+  co_return config;
+}
+
+}  // namespace
+
+const Family<qint64, AsyncProvider<ClashConfig>> clashConfigProvider(
+    "clashConfigProvider", [](QString name, const qint64& id) {
+      return std::make_unique<AsyncProvider<ClashConfig>>(std::move(name), Lifespan::autoDispose,
+                                                          [id](Ref& ref) { return readClashConfig(ref, id); });
     });
 
 const Provider<ProfilesState> profilesStateProvider("profilesStateProvider", Lifespan::autoDispose, [](Ref& ref) {

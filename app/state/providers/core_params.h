@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "enum/extend_type.h"
+#include "models/clash_config.h"
 #include "models/core_messages.h"
 #include "models/patch_clash_config.h"
 #include "models/profile.h"
@@ -28,6 +29,8 @@ extern const Provider<ProfilesState> profilesStateProvider;
 // Display label -> id of every profile that is not custom; a later equal label wins.
 extern const Provider<QMap<QString, qint64>> profileProvidersProvider;
 extern const Family<std::optional<qint64>, Provider<ExtendType>> extendTypeProvider;
+// A profile's outbounds as the core reads its stored file; empty for a custom profile.
+extern const Family<qint64, AsyncProvider<ClashConfig>> clashConfigProvider;
 
 extern const Provider<bool> isStartProvider;
 extern const Provider<bool> suspendProvider;
