@@ -6,12 +6,6 @@
 
 namespace veldra {
 
-PlatformChannelException::PlatformChannelException(QString code, QString message, Json details)
-    : AppException(QStringLiteral("PlatformException(%1, %2, %3)")
-                       .arg(code, message, QString::fromStdString(details.dump()))),
-      code_(std::move(code)),
-      details_(std::move(details)) {}
-
 QCoro::Task<Json> PlatformWifiSsidChannel::invoke(QString method) {
   if (method == QStringLiteral("checkPermission")) co_return Json(readWifiPermissionCode());
   if (method == QStringLiteral("requestPermission")) co_return Json(requestWifiPermissionCode());

@@ -10,23 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/exceptions.h"
 #include "base/json.h"
+#include "base/platform_channel.h"
 #include "enum/wifi_ssid_permission.h"
 
 namespace veldra {
-
-// A failure of a platform channel: a code, a message and what was received.
-class PlatformChannelException : public AppException {
- public:
-  PlatformChannelException(QString code, QString message, Json details = nullptr);
-  const QString& code() const { return code_; }
-  const Json& details() const { return details_; }
-
- private:
-  QString code_;
-  Json details_;
-};
 
 // The channel's methods: "checkPermission", "requestPermission", "getSsid"; the reply is
 // the method's value (null for none).
