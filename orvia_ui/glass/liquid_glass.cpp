@@ -194,8 +194,7 @@ void LiquidGlassHost::flushVeil(QPainter& painter, const QRect& area, GlassCaptu
   out.veilPainted = true;
 }
 
-bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place, QImage& blurred) {
-  const double dpr = devicePixelRatioF();
+bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place, double dpr, QImage& blurred) {
   const QRect area = place.region.toAlignedRect();
   QImage raw(QSize(static_cast<int>(std::ceil(place.region.width() * dpr)),
                    static_cast<int>(std::ceil(place.region.height() * dpr))),
@@ -219,13 +218,12 @@ bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place
   return true;
 }
 
-const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane) {
+const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
   if (!enabled_ || !pane) return nullptr;
   if (std::find(panes_.begin(), panes_.end(), pane) == panes_.end()) panes_.emplace_back(pane);
   std::erase_if(panes_, [](const QPointer<LiquidGlass>& p) { return p.isNull(); });
-  const double dpr = devicePixelRatioF();
   const LiquidGlassQuality quality = LiquidGlassScope::qualityOf(this);
-  const QRectF device(pane->mapTo(this, QPoint()), QSizeF(pane->size()));
+  const QRectF device(pane->mapTo(this, pane->contentsRect().topLeft()), QSizeF(pane->contentsRect().size()));
   const LiquidGlassStyle style = glassCaptureStyle(pane->style_, quality, pane->steadyFrost_, 1.0);
   GlassCapture& c = pane->capture_;
   if (c.generation > releasedAt_ && c.contentGeneration == contentGeneration_ && c.device == device && c.style == style &&
@@ -250,7 +248,7 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane) {
   if (!place) return nullptr;
   c.placement = *place;
   ++captureCount_;
-  captureInto(pane, *place, c.blurred);
+  captureInto(pane, *place, dpr, c.blurred);
   c.veil = lastVeil_;
   c.veilPainted = lastVeilPainted_;
   c.frosted = c.blurred.copy();
@@ -259,7 +257,7 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane) {
     in.hazy = true;
     if (const auto hazy = placeGlassCapture(in, style)) {
       c.hazePlacement = *hazy;
-      captureInto(pane, *hazy, c.hazeFrosted);
+      captureInto(pane, *hazy, dpr, c.hazeFrosted);
       applyGlassOptics(c.hazeFrosted, style.saturation, style.brightness);
     }
   }
@@ -277,7 +275,7 @@ void LiquidGlass::markSelfDirty() {
   update();
 }
 
-void LiquidGlass::setStyle(const LiquidGlassStyle& style) {
+void LiquidGlass::setGlassStyle(const LiquidGlassStyle& style) {
   if (style_ == style) return;
   style_ = style;
   markSelfDirty();
@@ -352,7 +350,7 @@ void LiquidGlass::setPressed(bool pressed) {
 }
 
 shapes::CornerRadii LiquidGlass::resolvedRadii() const {
-  const double w = width(), h = height();
+  const double w = paneRect().width(), h = paneRect().height();
   const double cap = std::min(w, h) / 2;
   shapes::CornerRadii r = radii_.value_or(shapes::CornerRadii{cap, cap, cap, cap});
   const auto clamp = [cap](double v) { return std::clamp(v, 0.0, cap); };
@@ -363,14 +361,14 @@ LiquidGlassGlow LiquidGlass::resolvedGlow() const {
   if (glow_) return *glow_;
   const double p = press();
   LiquidGlassGlow g;
-  g.origin = pointer_.value_or(QPointF(width() / 2.0, height() / 2.0));
-  g.radius = height() / std::sqrt(2.0) * (1 + (fading() ? 3 * (1 - p) : 0.0));
+  g.origin = pointer_.value_or(paneRect().center());
+  g.radius = paneRect().height() / std::sqrt(2.0) * (1 + (fading() ? 3 * (1 - p) : 0.0));
   g.strength = 0.16 * p;
   g.spread = 0;
   return g;
 }
 
-GlassPaneGeometry LiquidGlass::geometry() const {
+GlassPaneGeometry LiquidGlass::paneGeometry() const {
   GlassPaneGeometry g;
   g.rect = paneRect();
   g.glow = resolvedGlow();
@@ -387,7 +385,7 @@ GlassPaneGeometry LiquidGlass::geometry() const {
   return g;
 }
 
-void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape) {
+void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape, double dpr) {
   if (shadows_.empty()) return;
   double reach = 0;
   for (const auto& s : shadows_)
@@ -402,7 +400,6 @@ void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape) {
     const QRectF moved = r.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
     const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
     const int pad = static_cast<int>(std::ceil(3 * sigma)) + 2;
-    const double dpr = devicePixelRatioF();
     const QRectF box = moved.adjusted(-pad, -pad, pad, pad);
     QImage img((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -424,24 +421,26 @@ void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape) {
 void LiquidGlass::paintEvent(QPaintEvent*) {
   selfDirty_ = false;
   lastDrawn_ = Drawn::nothing;
-  if (width() <= 0 || height() <= 0) return;
+  const QRectF box = paneRect();
+  if (box.width() <= 0 || box.height() <= 0) return;
   if (glassSuspensionDepth() > 0) return;
-  if (clipper_ && (!outline_ || outlineSize_ != QSizeF(size()))) {
-    const QPainterPath path = clipper_(QSizeF(size()));
+  if (clipper_ && (!outline_ || outlineSize_ != box.size())) {
+    const QPainterPath path = clipper_(box.size());
     outline_ = path;
-    outlineSize_ = QSizeF(size());
-    profile_ = liquidGlassProfile(path, QPointF(width() / 2.0, height() / 2.0));
+    outlineSize_ = box.size();
+    profile_ = liquidGlassProfile(path, QPointF(box.width() / 2.0, box.height() / 2.0));
   }
   std::optional<QPainterPath> outline;
-  if (goo_) outline = goo_->path;
-  else if (clipper_) outline = outline_;
+  if (goo_) outline = goo_->path.translated(box.topLeft());
+  else if (clipper_) outline = outline_->translated(box.topLeft());
   GlassFrostPane frost{paneRect(), outline ? shapes::CornerRadii{} : resolvedRadii(), outline, style_, rim_};
   const QPainterPath shape = glassPaneShape(frost.rect, frost.radii, outline);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!outline && !hold_) paintShadows(p, shape);
+  if (!outline && !hold_) paintShadows(p, shape, p.device()->devicePixelRatioF());
   LiquidGlassHost* host = LiquidGlassHost::hostOf(this);
-  const GlassCapture* capture = host ? host->captureFor(this) : nullptr;
+  const double dpr = p.device()->devicePixelRatioF();
+  const GlassCapture* capture = host ? host->captureFor(this, dpr) : nullptr;
   if (host && !capture) {
     // Placed by no capture (outside the host, or empty): nothing this frame.
   } else if (!capture) {
@@ -454,16 +453,21 @@ void LiquidGlass::paintEvent(QPaintEvent*) {
     QImage programmed;
     if (GlassProgram::request(this)) {
       GlassCaptureBlock block;
-      block.main = glassSampling(paneRect(), 1, 1, capture->device.left(), capture->device.top(), place.region,
-                                 QRectF(QPointF(0, 0), QSizeF(capture->blurred.size())), t);
-      block.devicePixel = 1.0 / devicePixelRatioF();
+      block.main = glassSampling(QRectF(QPointF(0, 0), box.size()), 1, 1, capture->device.left(), capture->device.top(),
+                                 place.region, QRectF(QPointF(0, 0), QSizeF(capture->blurred.size())), t);
+      block.devicePixel = 1.0 / dpr;
       block.blurTexels = place.blurTexels;
       block.veil = capture->veil;
-      GlassPaneGeometry geometryNow = geometry();
-      programmed = GlassProgram::draw(capture->blurred, geometryNow, block, capture->style, shape, devicePixelRatioF());
+      GlassPaneGeometry geometryNow = paneGeometry();
+      geometryNow.rect = QRectF(QPointF(0, 0), box.size());
+      geometryNow.glow.origin -= box.topLeft();
+      programmed = GlassProgram::draw(capture->blurred, geometryNow, block, capture->style, shape, dpr);
     }
     if (!programmed.isNull()) {
+      p.save();
+      p.setClipPath(shape);
       p.drawImage(paneRect(), programmed);
+      p.restore();
       lastDrawn_ = Drawn::program;
     } else {
       QRectF hazeSource;
@@ -478,7 +482,7 @@ void LiquidGlass::paintEvent(QPaintEvent*) {
       lastDrawn_ = Drawn::frostOverCapture;
     }
   }
-  if (!outline && hold_) paintShadows(p, shape);
+  if (!outline && hold_) paintShadows(p, shape, dpr);
   const LiquidGlassGlow glow = resolvedGlow();
   if (glow.strength > 0) {
     QRadialGradient g(glow.origin, std::max(1.0, glow.radius));

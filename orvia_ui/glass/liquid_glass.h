@@ -99,7 +99,7 @@ class LiquidGlassHost : public QWidget {
   static LiquidGlassHost* hostOf(const QWidget* widget);
   // The capture for `pane`, made now when anything it depends on changed; none when the pane
   // cannot be placed (outside the host, empty).
-  const GlassCapture* captureFor(LiquidGlass* pane);
+  const GlassCapture* captureFor(LiquidGlass* pane, double devicePixelRatio);
   // An even veil changed colour: panes repaint with it, no capture is needed unless a veil
   // was baked into a capture.
   void veilChanged();
@@ -112,7 +112,7 @@ class LiquidGlassHost : public QWidget {
   friend class LiquidGlass;
   void watchTree(QObject* object);
   void release();
-  bool captureInto(LiquidGlass* pane, const GlassPlacement& place, QImage& blurred);
+  bool captureInto(LiquidGlass* pane, const GlassPlacement& place, double devicePixelRatio, QImage& blurred);
   void replayBehind(QPainter& painter, QWidget* node, const LiquidGlass* target, const QRect& area, bool& reached,
                     GlassCapture& out);
   void flushVeil(QPainter& painter, const QRect& area, GlassCapture& out);
@@ -132,8 +132,8 @@ class LiquidGlass : public QWidget {
   explicit LiquidGlass(QWidget* parent = nullptr);
   ~LiquidGlass() override;
 
-  void setStyle(const LiquidGlassStyle& style);
-  const LiquidGlassStyle& style() const { return style_; }
+  void setGlassStyle(const LiquidGlassStyle& style);
+  const LiquidGlassStyle& glassStyle() const { return style_; }
   // Without radii or clipper the pane is a pill.
   void setBorderRadius(std::optional<shapes::CornerRadii> radii);
   void setClipper(std::function<QPainterPath(const QSizeF&)> clipper);
@@ -151,10 +151,11 @@ class LiquidGlass : public QWidget {
   void setPressValue(double press);  // for owners that drive the press themselves
 
   // What the pane paints with (after clamping): for tests and the program path.
-  QRectF paneRect() const { return QRectF(QPointF(0, 0), QSizeF(size())); }
+  // The glass lies in the contents rectangle; the margins around it leave room for shadows.
+  QRectF paneRect() const { return QRectF(contentsRect()); }
   shapes::CornerRadii resolvedRadii() const;
   LiquidGlassGlow resolvedGlow() const;
-  GlassPaneGeometry geometry() const;
+  GlassPaneGeometry paneGeometry() const;
   std::optional<QPointF> pointerPosition() const { return pointer_; }
   // How the last paint drew the glass.
   enum class Drawn { nothing, plainFrost, frostOverCapture, program };
@@ -183,7 +184,7 @@ class LiquidGlass : public QWidget {
   static void raiseSuspension();
   void markSelfDirty();
   static void lowerSuspension();
-  void paintShadows(QPainter& painter, const QPainterPath& shape);
+  void paintShadows(QPainter& painter, const QPainterPath& shape, double devicePixelRatio);
 
   LiquidGlassStyle style_ = LiquidGlassStyle::neutral();
   std::optional<shapes::CornerRadii> radii_;
