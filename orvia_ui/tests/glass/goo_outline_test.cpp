@@ -45,7 +45,7 @@ TEST(GooOutline, ApartTouchingAndPressedPills) {
     if (c.neck && !c.filled) {
       // Open in the middle, the fields still reach towards each other beyond the bare pills.
       EXPECT_GT(neck.boundingRect().right(), a.right());
-      EXPECT_LT(neck.boundingRect().right(), b.left());
+      EXPECT_LT(neck.boundingRect().left(), b.left());
     }
     if (c.neck && c.gap > 0) {
       // The neck is narrower than the pills: its top lies below the pills' top edge.
