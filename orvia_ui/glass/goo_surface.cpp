@@ -44,8 +44,10 @@ void GooSurface::setShadows(std::vector<GlassShadow> shadows) {
 
 void GooSurface::refresh() {
   std::vector<GooItem> items;
-  for (GooPane* pane : findChildren<GooPane*>()) {
-    if (!pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
+  // The kit's widgets carry no meta-object of their own: find the panes by their C++ type.
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    auto* pane = dynamic_cast<GooPane*>(widget);
+    if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
     items.push_back({QRectF(pane->mapTo(this, QPoint()), QSizeF(pane->size())), pane->lift()});
   }
   items_ = gooRows(std::move(items));

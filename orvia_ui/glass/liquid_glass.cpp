@@ -134,6 +134,18 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// `render` puts the top-left of the source region at the target offset: keep it in place.
+void renderPart(QPainter& painter, QWidget* node, const QRect& nodeRect, const QRect& area, QWidget::RenderFlags flags) {
+  const QRect source = area.translated(-nodeRect.topLeft()).intersected(node->rect());
+  if (source.isEmpty()) return;
+  painter.save();
+  painter.translate(nodeRect.topLeft());
+  node->render(&painter, source.topLeft(), QRegion(source), flags);
+  painter.restore();
+}
+}  // namespace
+
 void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const LiquidGlass* target, const QRect& area,
                                    bool& reached, GlassCapture& out) {
   if (reached || !node->isVisible()) return;
@@ -160,19 +172,11 @@ void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const Liqui
     }
   } else if (!onPath) {
     flushVeil(painter, area, out);
-    painter.save();
-    painter.translate(nodeRect.topLeft());
-    node->render(&painter, QPoint(), QRegion(area.translated(-nodeRect.topLeft()).intersected(node->rect())),
-                 QWidget::DrawChildren);
-    painter.restore();
+    renderPart(painter, node, nodeRect, area, QWidget::DrawChildren);
     return;
   } else if (node != this || testAttribute(Qt::WA_StyledBackground) || autoFillBackground()) {
     flushVeil(painter, area, out);
-    painter.save();
-    painter.translate(nodeRect.topLeft());
-    node->render(&painter, QPoint(), QRegion(area.translated(-nodeRect.topLeft()).intersected(node->rect())),
-                 QWidget::RenderFlags());
-    painter.restore();
+    renderPart(painter, node, nodeRect, area, QWidget::RenderFlags());
   }
   for (QObject* child : node->children()) {
     auto* w = qobject_cast<QWidget*>(child);
