@@ -75,34 +75,68 @@ void paintRimShine(QPainter& painter, const LiquidGlassRim& rim, const QRectF& r
   painter.restore();
 }
 
-void paintFrostDecoration(QPainter& p, const GlassFrostPane& pane, bool overCapture) {
+namespace {
+void frostStrokes(QPainter& p, const GlassFrostPane& pane) {
   const LiquidGlassStyle& s = pane.style;
-  Color tint = s.tint;
-  if (!overCapture) tint.a = std::min(1.0, tint.a + 0.2);
   QLinearGradient light(pane.rect.topLeft(), pane.rect.bottomRight());
   light.setColorAt(0, white(s.highlight));
   light.setColorAt(0.5, white(0.15 * s.highlight));
   light.setColorAt(1, white(0.5 * s.highlight));
   const QColor shade = QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(0.3 * (s.shade + s.shadeAltOrShade()) / 2, 0.0, 1.0)));
+  if (pane.outline) {
+    if (s.highlight > 0 && s.rimWidth > 0) p.strokePath(*pane.outline, QPen(QBrush(light), 2 * s.rimWidth));
+    if (shade.alpha() > 0) p.strokePath(*pane.outline, QPen(shade, 1.34));
+    return;
+  }
+  const auto shrunk = [&](double by) {
+    const auto& r = pane.radii;
+    const auto cut = [by](double v) { return std::max(0.0, v - by); };
+    return glassPaneShape(pane.rect.adjusted(by, by, -by, -by),
+                          {cut(r.topLeft), cut(r.topRight), cut(r.bottomLeft), cut(r.bottomRight)}, std::nullopt);
+  };
+  if (s.highlight > 0 && s.rimWidth > 0) p.strokePath(shrunk(s.rimWidth / 2), QPen(QBrush(light), s.rimWidth));
+  if (shade.alpha() > 0) p.strokePath(shrunk(0.335), QPen(shade, 0.67));
+  if (pane.rim) paintRimShine(p, *pane.rim, pane.rect, pane.radii.topLeft);
+}
+}  // namespace
+
+void paintFrostStrokes(QPainter& p, const GlassFrostPane& pane) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  if (pane.outline) {
-    p.fillPath(*pane.outline, tint.toQColor());
-    p.strokePath(*pane.outline, QPen(QBrush(light), 2 * s.rimWidth));
-    p.strokePath(*pane.outline, QPen(shade, 1.34));
-  } else {
-    p.fillPath(glassPaneShape(pane.rect, pane.radii, std::nullopt), tint.toQColor());
-    const auto shrunk = [&](double by) {
-      const auto& r = pane.radii;
-      const auto cut = [by](double v) { return std::max(0.0, v - by); };
-      return glassPaneShape(pane.rect.adjusted(by, by, -by, -by),
-                            {cut(r.topLeft), cut(r.topRight), cut(r.bottomLeft), cut(r.bottomRight)}, std::nullopt);
-    };
-    if (s.highlight > 0 && s.rimWidth > 0) p.strokePath(shrunk(s.rimWidth / 2), QPen(QBrush(light), s.rimWidth));
-    if (shade.alpha() > 0) p.strokePath(shrunk(0.335), QPen(shade, 0.67));
-    if (pane.rim) paintRimShine(p, *pane.rim, pane.rect, pane.radii.topLeft);
-  }
+  frostStrokes(p, pane);
   p.restore();
+}
+
+void paintFrostDecoration(QPainter& p, const GlassFrostPane& pane, bool overCapture) {
+  Color tint = pane.style.tint;
+  if (!overCapture) tint.a = std::min(1.0, tint.a + 0.2);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(glassPaneShape(pane.rect, pane.radii, pane.outline), tint.toQColor());
+  frostStrokes(p, pane);
+  p.restore();
+}
+
+void layColoursOver(QImage& image, const Color& veil, const Color& tint) {
+  if (image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  for (const Color& c : {veil, tint}) {
+    if (c.a <= 0) continue;
+    const int k = static_cast<int>(std::lround(std::clamp(c.a, 0.0, 1.0) * 256));
+    const int inv = 256 - k;
+    const int add[4] = {static_cast<int>(std::lround(c.a * 255)), static_cast<int>(std::lround(c.r * c.a * 255)),
+                        static_cast<int>(std::lround(c.g * c.a * 255)), static_cast<int>(std::lround(c.b * c.a * 255))};
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const std::uint32_t px = row[x];
+        const int a = static_cast<int>(px >> 24), r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+        const auto mix = [inv](int v, int plus) { return std::min(255, ((v * inv + 128) >> 8) + plus); };
+        row[x] = (static_cast<std::uint32_t>(mix(a, add[0])) << 24) | (static_cast<std::uint32_t>(mix(r, add[1])) << 16) |
+                 (static_cast<std::uint32_t>(mix(g, add[2])) << 8) | static_cast<std::uint32_t>(mix(b, add[3]));
+      }
+    }
+  }
 }
 
 void paintPlainFrost(QPainter& p, const GlassFrostPane& pane) {

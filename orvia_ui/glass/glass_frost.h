@@ -32,6 +32,10 @@ struct GlassFrostPane {
   std::optional<LiquidGlassRim> rim;
 };
 void paintFrostDecoration(QPainter& painter, const GlassFrostPane& pane, bool overCapture);
+// The decoration without the fill: the highlight and shade strokes and the rim shine.
+void paintFrostStrokes(QPainter& painter, const GlassFrostPane& pane);
+// In place on a premultiplied image: `veil`, then `tint` laid over every pixel.
+void layColoursOver(QImage& image, const Color& veil, const Color& tint);
 void paintPlainFrost(QPainter& painter, const GlassFrostPane& pane);
 // `main` and `haze` already blurred and colour-corrected; `source` rectangles in their texels.
 void paintFrostOverCapture(QPainter& painter, const GlassFrostPane& pane, const QImage& main, const QRectF& mainSource,

@@ -20,12 +20,18 @@ QString& assetRoot() {
   return root;
 }
 
-double octantDistance(QPointF P, const shapes::SuperellipseOctant& o, double a) {
-  if (P.x() * o.joint.y <= o.joint.x * P.y()) {
-    const double qx = std::max(std::abs(P.x()) / a, 1e-6), qy = std::max(std::abs(P.y()) / a, 1e-6);
-    return std::pow(std::pow(qx, o.n) + std::pow(qy, o.n), 1.0 / o.n) * a - a;
-  }
-  return std::hypot(P.x() - o.center.x, P.y() - o.center.y) - o.radius;
+double crossOf(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
+
+// As the program: the arc inside its sector (seen from the arc's centre, between the joint
+// and the diagonal), the superellipse elsewhere.
+double octantDistance(QPointF P, const shapes::SuperellipseOctant& o, double a, double b) {
+  const double d = a - b * 0.2928932188134524;
+  const QPointF c(o.center.x, o.center.y);
+  const QPointF v1 = QPointF(o.joint.x, o.joint.y) - c, v2 = QPointF(d, d) - c, w = P - c;
+  const double turn = crossOf(v1, v2);
+  if (crossOf(v1, w) * turn >= 0 && crossOf(w, v2) * turn >= 0) return std::hypot(w.x(), w.y()) - o.radius;
+  const double qx = std::max(std::abs(P.x()) / a, 1e-6), qy = std::max(std::abs(P.y()) / a, 1e-6);
+  return std::pow(std::pow(qx, o.n) + std::pow(qy, o.n), 1.0 / o.n) * a - a;
 }
 
 constexpr char kVertex[] =
@@ -44,21 +50,34 @@ double glassEdgeDistance(const QPointF& p, const QSizeF& size, const shapes::Cor
     const double dx = u - hw, dy = v - hh;
     return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
   }
-  if (u - hw <= v - hh) return octantDistance(QPointF(u, v - (hh - hw)), shapes::superellipseOctant(hw, r), hw);
-  return octantDistance(QPointF(v, u - (hw - hh)), shapes::superellipseOctant(hh, r), hh);
+  if (u - hw <= v - hh) return octantDistance(QPointF(u, v - (hh - hw)), shapes::superellipseOctant(hw, r), hw, r);
+  return octantDistance(QPointF(v, u - (hw - hh)), shapes::superellipseOctant(hh, r), hh, r);
 }
 
 struct GlassProgram::Gl {
   QOffscreenSurface surface;
   QOpenGLContext context;
   GLuint program = 0;
+  // Kept between draws: the capture texture (uploaded again only for another image), the
+  // target and its framebuffer (made again only for another size), the quad.
+  GLuint texture = 0, target = 0, fbo = 0, buffer = 0;
+  qint64 textureKey = 0;
+  QSize textureSize, targetSize;
+  GLint floatsLocation = -1, samplerLocation = -1;
 };
 
 GlassProgram::GlassProgram() = default;
 
 GlassProgram::~GlassProgram() {
   if (gl_ && gl_->program && gl_->context.makeCurrent(&gl_->surface)) {
-    gl_->context.functions()->glDeleteProgram(gl_->program);
+    QOpenGLFunctions* f = gl_->context.functions();
+    if (gl_->texture) {
+      f->glDeleteTextures(1, &gl_->texture);
+      f->glDeleteTextures(1, &gl_->target);
+      f->glDeleteFramebuffers(1, &gl_->fbo);
+      f->glDeleteBuffers(1, &gl_->buffer);
+    }
+    f->glDeleteProgram(gl_->program);
     gl_->context.doneCurrent();
   }
 }
@@ -169,38 +188,49 @@ QImage GlassProgram::render(const QImage& capture, const std::vector<float>& flo
       capture.isNull() || !gl_->context.makeCurrent(&gl_->surface))
     return {};
   QOpenGLFunctions* f = gl_->context.functions();
-  const QImage source = capture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  GLuint texture = 0, target = 0, fbo = 0, buffer = 0;
-  f->glGenTextures(1, &texture);
-  f->glBindTexture(GL_TEXTURE_2D, texture);
-  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, source.width(), source.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  source.constBits());
-  f->glGenTextures(1, &target);
-  f->glBindTexture(GL_TEXTURE_2D, target);
-  f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  f->glGenFramebuffers(1, &fbo);
-  f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  Gl& g = *gl_;
+  if (!g.texture) {
+    f->glGenTextures(1, &g.texture);
+    f->glGenTextures(1, &g.target);
+    f->glGenFramebuffers(1, &g.fbo);
+    f->glGenBuffers(1, &g.buffer);
+    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    f->glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
+    f->glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    g.floatsLocation = f->glGetUniformLocation(g.program, "uFloats");
+    g.samplerLocation = f->glGetUniformLocation(g.program, "uCapture");
+  }
+  f->glActiveTexture(GL_TEXTURE0);
+  f->glBindTexture(GL_TEXTURE_2D, g.texture);
+  if (g.textureKey != capture.cacheKey() || g.textureSize != capture.size()) {
+    const QImage source = capture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, source.width(), source.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    source.constBits());
+    g.textureKey = capture.cacheKey();
+    g.textureSize = capture.size();
+  }
+  if (g.targetSize != pixels) {
+    f->glBindTexture(GL_TEXTURE_2D, g.target);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.target, 0);
+    g.targetSize = pixels;
+    f->glBindTexture(GL_TEXTURE_2D, g.texture);
+  }
+  f->glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   QImage out;
   if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
     f->glViewport(0, 0, pixels.width(), pixels.height());
     f->glDisable(GL_BLEND);
-    f->glClearColor(0, 0, 0, 0);
-    f->glClear(GL_COLOR_BUFFER_BIT);
-    f->glUseProgram(gl_->program);
-    f->glActiveTexture(GL_TEXTURE0);
-    f->glBindTexture(GL_TEXTURE_2D, texture);
-    f->glUniform1i(f->glGetUniformLocation(gl_->program, "uCapture"), 0);
-    f->glUniform1fv(f->glGetUniformLocation(gl_->program, "uFloats"), kGlassFloatCount, floats.data());
-    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    f->glGenBuffers(1, &buffer);
-    f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    f->glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    f->glUseProgram(g.program);
+    f->glUniform1i(g.samplerLocation, 0);
+    f->glUniform1fv(g.floatsLocation, kGlassFloatCount, floats.data());
+    f->glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
     f->glEnableVertexAttribArray(0);
     f->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -211,10 +241,6 @@ QImage GlassProgram::render(const QImage& capture, const std::vector<float>& flo
     out = out.mirrored(false, true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   f->glBindFramebuffer(GL_FRAMEBUFFER, gl_->context.defaultFramebufferObject());
-  if (buffer) f->glDeleteBuffers(1, &buffer);
-  f->glDeleteFramebuffers(1, &fbo);
-  f->glDeleteTextures(1, &target);
-  f->glDeleteTextures(1, &texture);
   gl_->context.doneCurrent();
   return out;
 }

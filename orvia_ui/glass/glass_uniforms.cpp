@@ -276,7 +276,7 @@ std::optional<GlassPlacement> placeGlassCapture(const GlassPlacementInput& in, c
   const double g = std::max(full.width(), full.height());
   const double h = in.devicePixelRatio;
   if (!in.hazy && in.hold && in.holdFrost) a = std::min(a, *in.holdFrost);
-  int f = std::clamp(static_cast<int>(std::floor(a * b * h / 2)), 1, 8);
+  int f = std::clamp(std::max(static_cast<int>(std::floor(a * b * h / 2)), in.minimumFactor), 1, 8);
   f = std::max(f, static_cast<int>(std::ceil(g * h / 2048)));
   p.factor = f;
   const double t = h / f;

@@ -100,6 +100,9 @@ struct GlassPlacementInput {
   double devicePixelRatio = 1.0;
   bool hazy = false;
   std::optional<double> holdFrost;  // only while the program is available
+  // The CPU frost's floor on the downsampling (device pixels per texel): blurring on the CPU
+  // at the program's finer resolution does not fit a frame.
+  int minimumFactor = 1;
 };
 std::optional<GlassPlacement> placeGlassCapture(const GlassPlacementInput& in, const LiquidGlassStyle& style);
 // The look after the quality and steady-frost adjustments the host makes before capturing.

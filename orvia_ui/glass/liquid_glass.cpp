@@ -19,6 +19,9 @@
 namespace orvia {
 
 namespace {
+// The runtime's frame-budget answer for the CPU frost: capture at a quarter of the device
+// resolution (see bench/bench_kit_frames and bench/bench_glass_frames).
+constexpr int kCpuFrostFactor = 4;
 int g_generation = 0;
 int g_suspension = 0;
 }  // namespace
@@ -50,6 +53,19 @@ void LiquidGlassGroup::provide(QWidget* host, const void* tag) {
 const void* LiquidGlassGroup::of(const QWidget* widget) {
   const auto* found = Scope<LiquidGlassGroupTag>::find(widget);
   return found ? found->tag : nullptr;
+}
+
+Color GlassCapture::currentVeil() const {
+  Color under;
+  for (const auto& widget : evenVeils) {
+    const auto* veil = dynamic_cast<const LiquidGlassVeil*>(widget.data());
+    if (!veil || !veil->color() || veil->color()->a <= 0) continue;
+    const Color c = *veil->color();
+    const double a = c.a + under.a * (1 - c.a);
+    under = Color{a, (c.r * c.a + under.r * under.a * (1 - c.a)) / a, (c.g * c.a + under.g * under.a * (1 - c.a)) / a,
+                  (c.b * c.a + under.b * under.a * (1 - c.a)) / a};
+  }
+  return under;
 }
 
 // ---- Host ----------------------------------------------------------------------------------
@@ -158,12 +174,7 @@ void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const Liqui
     if (colour && colour->a > 0) {
       if (nodeRect.contains(area)) {
         // An even veil: handed to the pane as a colour, so it may change without a capture.
-        const Color under = out.veil;
-        const double a = colour->a + under.a * (1 - colour->a);
-        out.veil = a <= 0 ? Color{}
-                          : Color{a, (colour->r * colour->a + under.r * under.a * (1 - colour->a)) / a,
-                                  (colour->g * colour->a + under.g * under.a * (1 - colour->a)) / a,
-                                  (colour->b * colour->a + under.b * under.a * (1 - colour->a)) / a};
+        out.evenVeils.emplace_back(veil);
       } else {
         flushVeil(painter, area, out);
         out.veilPainted = true;
@@ -192,10 +203,10 @@ void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const Liqui
 
 void LiquidGlassHost::flushVeil(QPainter& painter, const QRect& area, GlassCapture& out) {
   // Content drawn after an even veil lies over it: the veil goes into the capture first.
-  if (out.veil.a <= 0) return;
-  painter.fillRect(area, out.veil.toQColor());
-  out.veil = Color{};
-  out.veilPainted = true;
+  const Color veil = out.currentVeil();
+  if (!out.evenVeils.empty()) out.veilPainted = true;
+  out.evenVeils.clear();
+  if (veil.a > 0) painter.fillRect(area, veil.toQColor());
 }
 
 bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place, double dpr, QImage& blurred) {
@@ -213,8 +224,7 @@ bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place
     capturing_ = true;
     LiquidGlass::withoutPanes([&] { replayBehind(painter, this, pane, area, reached, scratch); });
     capturing_ = false;
-    if (scratch.veil.a > 0) lastVeil_ = scratch.veil;
-    else lastVeil_ = Color{};
+    lastVeils_ = scratch.evenVeils;
     lastVeilPainted_ = scratch.veilPainted;
   }
   blurred = place.factor > 1 ? downsampleBox(raw, place.factor) : raw;
@@ -248,12 +258,13 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
   in.bounds = QRectF(rect());
   in.devicePixelRatio = dpr;
   if (GlassProgram::available()) in.holdFrost = pane->holdFrost_;
+  else in.minimumFactor = kCpuFrostFactor;
   const auto place = placeGlassCapture(in, style);
   if (!place) return nullptr;
   c.placement = *place;
   ++captureCount_;
   captureInto(pane, *place, dpr, c.blurred);
-  c.veil = lastVeil_;
+  c.evenVeils = lastVeils_;
   c.veilPainted = lastVeilPainted_;
   c.frosted = c.blurred.copy();
   applyGlassOptics(c.frosted, style.saturation, style.brightness);
@@ -422,6 +433,74 @@ void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape, double dp
   }
 }
 
+namespace {
+// Fills `box` through `fill`, clipped to the pane's shape; for a corner pane only the strips
+// holding the corners go through the path clip (the costly part), the band between is a rectangle.
+void drawInShape(QPainter& p, const QRectF& box, const std::optional<shapes::CornerRadii>& radii, const QPainterPath& shape,
+                 const std::function<void(const QRectF&)>& fill) {
+  const double top = radii ? std::ceil(std::max(radii->topLeft, radii->topRight)) : box.height();
+  const double bottom = radii ? std::ceil(std::max(radii->bottomLeft, radii->bottomRight)) : 0.0;
+  if (top + bottom >= box.height()) {
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    fill(box);
+    p.restore();
+    return;
+  }
+  fill(QRectF(box.left(), box.top() + top, box.width(), box.height() - top - bottom));
+  p.save();
+  p.setClipPath(shape, Qt::IntersectClip);
+  if (top > 0) fill(QRectF(box.left(), box.top(), box.width(), top));
+  if (bottom > 0) fill(QRectF(box.left(), box.bottom() - bottom, box.width(), bottom));
+  p.restore();
+}
+}  // namespace
+
+void LiquidGlass::paintComposedFrost(QPainter& p, const GlassCapture& capture, const GlassFrostPane& frost,
+                                     const QPainterPath& shape, double dpr) {
+  const Color veil = capture.currentVeil();
+  if (composedGeneration_ != capture.generation || composedVeil_ != veil || composed_.isNull()) {
+    composed_ = capture.frosted.copy();
+    layColoursOver(composed_, veil, capture.style.tint);
+    composedGeneration_ = capture.generation;
+    composedVeil_ = veil;
+  }
+  const QRectF box = frost.rect;
+  const GlassPlacement& place = capture.placement;
+  const double t = place.texels;
+  const QPointF origin = (capture.device.topLeft() - place.region.topLeft()) * t;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  drawInShape(p, box, frost.radii, shape, [&](const QRectF& part) {
+    const QRectF source(origin + (part.topLeft() - box.topLeft()) * t, part.size() * t);
+    p.drawImage(part, composed_, source);
+  });
+  p.restore();
+  // The strokes and the rim shine change only with the look and the size.
+  const LiquidGlassStyle& s = frost.style;
+  const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(dpr)
+                          .arg(s.highlight)
+                          .arg(s.rimWidth)
+                          .arg(s.shade)
+                          .arg(s.shadeAltOrShade())
+                          .arg(frost.radii.topLeft)
+                          .arg(frost.rim ? QStringLiteral("%1,%2").arg(frost.rim->shine).arg(frost.radii.bottomRight) : QString());
+  if (key != strokesKey_ || strokes_.isNull()) {
+    strokesKey_ = key;
+    strokes_ = QImage((box.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    strokes_.setDevicePixelRatio(dpr);
+    strokes_.fill(Qt::transparent);
+    QPainter sp(&strokes_);
+    GlassFrostPane local = frost;
+    local.rect = QRectF(QPointF(0, 0), box.size());
+    paintFrostStrokes(sp, local);
+  }
+  p.drawImage(box.topLeft(), strokes_);
+}
+
 void LiquidGlass::paintEvent(QPaintEvent*) {
   selfDirty_ = false;
   lastDrawn_ = Drawn::nothing;
@@ -461,7 +540,7 @@ void LiquidGlass::paintEvent(QPaintEvent*) {
                                  place.region, QRectF(QPointF(0, 0), QSizeF(capture->blurred.size())), t);
       block.devicePixel = 1.0 / dpr;
       block.blurTexels = place.blurTexels;
-      block.veil = capture->veil;
+      block.veil = capture->currentVeil();
       GlassPaneGeometry geometryNow = paneGeometry();
       geometryNow.rect = QRectF(QPointF(0, 0), box.size());
       geometryNow.glow.origin -= box.topLeft();
@@ -474,15 +553,19 @@ void LiquidGlass::paintEvent(QPaintEvent*) {
       p.restore();
       lastDrawn_ = Drawn::program;
     } else {
-      QRectF hazeSource;
-      if (capture->hazePlacement) {
-        const double ht = capture->hazePlacement->texels;
-        hazeSource = QRectF((capture->device.topLeft() - capture->hazePlacement->region.topLeft()) * ht,
-                            capture->device.size() * ht);
+      if (!capture->hazePlacement && !outline) {
+        paintComposedFrost(p, *capture, frost, shape, dpr);
+      } else {
+        QRectF hazeSource;
+        if (capture->hazePlacement) {
+          const double ht = capture->hazePlacement->texels;
+          hazeSource = QRectF((capture->device.topLeft() - capture->hazePlacement->region.topLeft()) * ht,
+                              capture->device.size() * ht);
+        }
+        paintFrostOverCapture(p, frost, capture->frosted, source,
+                              capture->hazePlacement ? &capture->hazeFrosted : nullptr, hazeSource,
+                              capture->hazePlacement ? capture->style.haze : 0.0, capture->currentVeil());
       }
-      paintFrostOverCapture(p, frost, capture->frosted, source,
-                            capture->hazePlacement ? &capture->hazeFrosted : nullptr, hazeSource,
-                            capture->hazePlacement ? capture->style.haze : 0.0, capture->veil);
       lastDrawn_ = Drawn::frostOverCapture;
     }
   }
@@ -492,10 +575,8 @@ void LiquidGlass::paintEvent(QPaintEvent*) {
     QRadialGradient g(glow.origin, std::max(1.0, glow.radius));
     g.setColorAt(0, QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(glow.strength, 0.0, 1.0))));
     g.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-    p.save();
-    p.setClipPath(shape);
-    p.fillRect(paneRect(), g);
-    p.restore();
+    drawInShape(p, box, outline ? std::nullopt : std::optional(resolvedRadii()), shape,
+                [&](const QRectF& part) { p.fillRect(part, g); });
   }
 }
 

@@ -70,8 +70,10 @@ struct GlassCapture {
   QRectF region, hazeRegion;  // in host coordinates
   GlassPlacement placement;
   std::optional<GlassPlacement> hazePlacement;
-  Color veil;             // an even veil found directly behind the pane
+  // Even veils found directly behind the pane: handed over as colours, read when painting.
+  std::vector<QPointer<QWidget>> evenVeils;
   bool veilPainted = false;   // a veil was drawn into the capture (its colour is baked in)
+  Color currentVeil() const;
   // What the capture was made for.
   int contentGeneration = -1;
   QRectF device;
@@ -122,7 +124,7 @@ class LiquidGlassHost : public QWidget {
   int captureCount_ = 0;
   bool capturing_ = false;
   int releasedAt_ = -1;
-  Color lastVeil_;
+  std::vector<QPointer<QWidget>> lastVeils_;
   bool lastVeilPainted_ = false;
   std::vector<QPointer<LiquidGlass>> panes_;
 };
@@ -185,6 +187,8 @@ class LiquidGlass : public QWidget {
   void markSelfDirty();
   static void lowerSuspension();
   void paintShadows(QPainter& painter, const QPainterPath& shape, double devicePixelRatio);
+  void paintComposedFrost(QPainter& painter, const GlassCapture& capture, const GlassFrostPane& frost,
+                          const QPainterPath& shape, double devicePixelRatio);
 
   LiquidGlassStyle style_ = LiquidGlassStyle::neutral();
   std::optional<shapes::CornerRadii> radii_;
@@ -205,6 +209,13 @@ class LiquidGlass : public QWidget {
   double pressValue_ = 0.0;
   std::optional<QPointF> pointer_;
   GlassCapture capture_;
+  // The frost over the capture with veil and tint laid over, and the strokes, kept between
+  // frames: a still pane only blits them.
+  QImage composed_;
+  int composedGeneration_ = -1;
+  Color composedVeil_;
+  QImage strokes_;
+  QString strokesKey_;
   Drawn lastDrawn_ = Drawn::nothing;
   Lifetime lifetime_;
   friend class LiquidGlassHost;

@@ -200,6 +200,7 @@ TEST(GlassProgramGl, MatchesTheFrostAndRefractsAlongTheSuperellipse) {
     return std::array<double, 3>{out[0], out[1], out[2]};
   };
   int edgePixels = 0, displaced = 0, edgeWorst = 0;
+  QPoint worstAt;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 120; ++x) {
       const double depth = depthAt(x, y);
@@ -217,12 +218,18 @@ TEST(GlassProgramGl, MatchesTheFrostAndRefractsAlongTheSuperellipse) {
       const QRgb v = gl.pixel(x, y);
       const double want[3] = {s[0] * 0.8 + 255 * 0.2, s[1] * 0.8 + 255 * 0.2, s[2] * 0.8 + 255 * 0.2};
       const int got[3] = {qRed(v), qGreen(v), qBlue(v)};
-      for (int c = 0; c < 3; ++c) edgeWorst = std::max(edgeWorst, static_cast<int>(std::lround(std::abs(want[c] - got[c]))));
+      for (int c = 0; c < 3; ++c) {
+        const int err = static_cast<int>(std::lround(std::abs(want[c] - got[c])));
+        if (err > edgeWorst) {
+          edgeWorst = err;
+          worstAt = QPoint(x, y);
+        }
+      }
       if (std::abs(qRed(cpu.pixel(x, y)) - got[0]) + std::abs(qGreen(cpu.pixel(x, y)) - got[1]) > 8) ++displaced;
       ++edgePixels;
     }
   EXPECT_GT(edgePixels, 500);
-  EXPECT_LE(edgeWorst, 4);
+  EXPECT_LE(edgeWorst, 4) << "at " << worstAt.x() << ", " << worstAt.y() << " depth " << depthAt(worstAt.x(), worstAt.y());
   EXPECT_GT(displaced, edgePixels / 3);
 }
 
@@ -235,6 +242,12 @@ TEST(GlassProgramGeometry, EdgeDistanceFollowsTheKitsSuperellipse) {
     for (int i = 0; i < 400; ++i) worst = std::max(worst, std::abs(glassEdgeDistance(outline.pointAtPercent(i / 400.0), rect.size(), radii)));
     EXPECT_LT(worst, 0.05) << r;
     EXPECT_LT(glassEdgeDistance(rect.center(), rect.size(), radii), -29);
+    // Away from the corners the distance is the one to the nearest straight edge: close to it
+    // within the bezel where it bends the backdrop, roughly deeper inside.
+    for (const QPointF& p : {QPointF(38.5, 28.5), QPointF(60, 5), QPointF(60, 57), QPointF(115, 30), QPointF(3, 30)}) {
+      const double straight = std::min({p.x(), p.y(), 120 - p.x(), 60 - p.y()});
+      if (p.x() > r + 1 && p.x() < 120 - r - 1) EXPECT_NEAR(glassEdgeDistance(p, rect.size(), radii), -straight, straight < 12 ? 0.1 : 1.5) << p.x() << "," << p.y();
+    }
     EXPECT_GT(glassEdgeDistance(QPointF(0.5, 0.5), rect.size(), radii), 0);
   }
   // Not a circular corner: the outline leaves a circular rounded rectangle of that radius

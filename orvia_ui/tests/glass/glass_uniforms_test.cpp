@@ -151,6 +151,19 @@ TEST(GlassUniforms, PlacementExamples) {
     EXPECT_NEAR(p->sigma, c.sigma, 1e-4);
     EXPECT_LE(p->texelSize.width(), 2048);
   }
+  // The CPU frost's floor: blur 2.5 at ratio 2 captured at factor 4 (0.5 texels per unit).
+  {
+    GlassPlacementInput in;
+    in.device = QRectF(0, 0, 100, 100);
+    in.bounds = QRectF(-1000, -1000, 2000, 2000);
+    in.devicePixelRatio = 2;
+    in.minimumFactor = 4;
+    const auto p = placeGlassCapture(in, LiquidGlassStyle::regularLight());
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->factor, 4);
+    EXPECT_DOUBLE_EQ(p->texels, 0.5);
+    EXPECT_NEAR(p->sigma, std::sqrt(1.25 * 1.25 - 0.25), 1e-12);
+  }
   GlassPlacementInput outside;
   outside.device = QRectF(500, 500, 10, 10);
   outside.bounds = QRectF(0, 0, 100, 100);

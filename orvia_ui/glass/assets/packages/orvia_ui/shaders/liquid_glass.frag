@@ -13,17 +13,19 @@ uniform float uFloats[281];
 
 float U(int i) { return uFloats[i]; }
 
+float crossOf(vec2 a, vec2 b) { return a.x * b.y - a.y * b.x; }
+
 // Distance of P (x along the edge from its middle, y towards the edge, both from the centre
-// of the octant's square) to the octant's outline: the superellipse up to the joint, then the arc.
-float octantDistance(vec2 P, int base, float a) {
-  float n = U(base);
-  vec2 joint = vec2(U(base + 1), U(base + 2));
-  float radius = U(base + 3);
-  if (P.x * joint.y <= joint.x * P.y) {
-    vec2 q = max(abs(P) / a, vec2(1e-6));
-    return pow(pow(q.x, n) + pow(q.y, n), 1.0 / n) * a - a;
-  }
-  return length(P - vec2(U(base + 8), U(base + 9))) - radius;
+// of the octant's square of half side a) to the octant's outline: the arc where P lies in the
+// arc's sector (between the joint and the diagonal, seen from the arc's centre), else the
+// superellipse |x|^n + |y|^n = a^n.
+float octantDistance(vec2 P, float n, vec2 joint, float radius, vec2 centre, float a, float b) {
+  float d = a - b * 0.2928932188134524;
+  vec2 v1 = joint - centre, v2 = vec2(d) - centre, w = P - centre;
+  float turn = crossOf(v1, v2);
+  if (crossOf(v1, w) * turn >= 0.0 && crossOf(w, v2) * turn >= 0.0) return length(w) - radius;
+  vec2 q = max(abs(P) / a, vec2(1e-6));
+  return pow(pow(q.x, n) + pow(q.y, n), 1.0 / n) * a - a;
 }
 
 float edgeDistance(vec2 p) {
@@ -40,22 +42,22 @@ float edgeDistance(vec2 p) {
   }
   int base = 37 + 12 * corner;
   if (u - hw <= v - hh) {
-    return octantDistance(vec2(u, v - (hh - hw)), base, hw);
+    return octantDistance(vec2(u, v - (hh - hw)), U(base), vec2(U(base + 1), U(base + 2)), U(base + 3),
+                          vec2(U(base + 8), U(base + 9)), hw, r);
   }
-  float dh = octantDistance(vec2(v, u - (hw - hh)), base + 4, hh);
-  // The side octant keeps its arc centre at entries 10 and 11.
-  vec2 joint = vec2(U(base + 5), U(base + 6));
-  vec2 P = vec2(v, u - (hw - hh));
-  if (!(P.x * joint.y <= joint.x * P.y)) dh = length(P - vec2(U(base + 10), U(base + 11))) - U(base + 7);
-  return dh;
+  return octantDistance(vec2(v, u - (hw - hh)), U(base + 4), vec2(U(base + 5), U(base + 6)), U(base + 7),
+                        vec2(U(base + 10), U(base + 11)), hh, r);
 }
 
 void main() {
   float px = U(14);
   vec2 p = vec2(gl_FragCoord.x * px, U(30) - gl_FragCoord.y * px);
-  float d = edgeDistance(p);
-  float depth = -d;
   float bezel = max(U(31), 1e-3);
+  // Far inside (beyond every corner and the bezel) nothing bends: skip the edge geometry.
+  float reach = max(max(max(U(33), U(34)), max(U(35), U(36))), bezel) + 1.0;
+  vec2 inner = abs(p - vec2(U(29), U(30)) * 0.5) - (vec2(U(29), U(30)) * 0.5 - vec2(reach));
+  bool deep = inner.x < 0.0 && inner.y < 0.0;
+  float depth = deep ? min(-inner.x, -inner.y) + reach : -edgeDistance(p);
   vec2 q = p;
   if (depth < bezel) {
     float e = 0.5;
