@@ -17,6 +17,7 @@
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/glass/glass_program.h"
 #include "orvia_ui/glass/goo_outline.h"
+#include "orvia_ui/glass/liquid_glass.h"
 
 namespace orvia {
 namespace {
@@ -231,6 +232,62 @@ TEST(GlassProgramGl, MatchesTheFrostAndRefractsAlongTheSuperellipse) {
   EXPECT_GT(edgePixels, 500);
   EXPECT_LE(edgeWorst, 4) << "at " << worstAt.x() << ", " << worstAt.y() << " depth " << depthAt(worstAt.x(), worstAt.y());
   EXPECT_GT(displaced, edgePixels / 3);
+}
+
+class ProgramBackdrop : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int x = 0; x < width(); x += 20) p.fillRect(QRect(x, 0, 10, height()), QColor(40, 90, 200));
+    p.fillRect(QRect(0, 0, width(), 30), QColor(220, 120, 30));
+  }
+};
+
+TEST(GlassProgramGl, PanesDrawWithTheProgramOnceItIsLoaded) {
+  GLASS_GL_OR_DELEGATE("GlassProgramGl.PanesDrawWithTheProgramOnceItIsLoaded");
+  QWidget window;
+  window.resize(300, 200);
+  auto* host = new LiquidGlassHost(&window);
+  host->setGeometry(window.rect());
+  auto* backdrop = new ProgramBackdrop(host);
+  backdrop->setGeometry(host->rect());
+  auto* pane = new LiquidGlass(host);
+  pane->setGeometry(60, 60, 180, 80);
+  LiquidGlassStyle style = LiquidGlassStyle::neutral();
+  style.tint = Color{0.3, 1, 1, 1};
+  style.highlight = 0;
+  pane->setGlassStyle(style);
+  const auto shot = [&] {
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::black);
+    window.render(&image);
+    return image;
+  };
+  const QImage frost = shot();
+  if (GlassProgram::instance().state() != GlassProgram::State::loaded) {
+    EXPECT_EQ(pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);  // waits on the frost
+    loadProcessProgram();
+  }
+  ASSERT_EQ(GlassProgram::instance().state(), GlassProgram::State::loaded);
+  const QImage programmed = shot();
+  EXPECT_EQ(pane->lastDrawn(), LiquidGlass::Drawn::program);
+  // Deep inside the pane both draw the same blurred, tinted backdrop (the CPU frost captures
+  // coarser, so allow for the blur's spread): mean difference within 6 of 255.
+  double total = 0;
+  int count = 0;
+  for (int y = 180; y < 220; ++y)
+    for (int x = 200; x < 400; ++x) {
+      const QRgb a = frost.pixel(x, y), b = programmed.pixel(x, y);
+      total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+      count += 3;
+    }
+  EXPECT_LT(total / count, 6.0);
+  // Outside the pane nothing changed.
+  EXPECT_EQ(frost.pixel(20, 20), programmed.pixel(20, 20));
 }
 
 TEST(GlassProgramGeometry, EdgeDistanceFollowsTheKitsSuperellipse) {
