@@ -96,7 +96,9 @@ void LiquidGlassHost::markContentChanged() {
     if (pane) pane->update();
 }
 
-void LiquidGlassHost::veilChanged() {
+void LiquidGlassHost::veilChanged(LiquidGlassVeil* veil) {
+  std::erase_if(veils_, [](const QPointer<LiquidGlassVeil>& v) { return v.isNull(); });
+  if (std::find(veils_.begin(), veils_.end(), veil) == veils_.end()) veils_.emplace_back(veil);
   bool baked = false;
   for (const auto& pane : panes_)
     if (pane && pane->capture_.veilPainted) baked = true;
@@ -143,6 +145,8 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
         captured += pane->capture_.placement.region.toAlignedRect();
         if (pane->selfDirty_) own += QRect(pane->mapTo(this, QPoint()), pane->size());
       }
+      for (const auto& veil : veils_)
+        if (veil && veil->selfDirty_) own += QRect(veil->mapTo(this, QPoint()), veil->size());
       if (captured.intersects(painted) && !own.contains(painted) && !(QRegion(painted) - own).isEmpty())
         ++contentGeneration_;
     }
@@ -164,7 +168,8 @@ void renderPart(QPainter& painter, QWidget* node, const QRect& nodeRect, const Q
 
 void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const LiquidGlass* target, const QRect& area,
                                    bool& reached, GlassCapture& out) {
-  if (reached || !node->isVisible()) return;
+  // Explicitly hidden widgets are left out (a window being rendered before it is shown counts).
+  if (reached || (node != this && node->isHidden())) return;
   const QRect nodeRect(node->mapTo(this, QPoint()), node->size());
   const bool onPath = node == this || node->isAncestorOf(target);
   if (!onPath && !nodeRect.intersects(area)) return;
@@ -624,11 +629,13 @@ LiquidGlassVeil::LiquidGlassVeil(QWidget* parent) : QWidget(parent) {}
 void LiquidGlassVeil::setColor(std::optional<Color> color) {
   if (color_ == color) return;
   color_ = color;
+  selfDirty_ = true;
   update();
-  if (auto* host = LiquidGlassHost::hostOf(this)) host->veilChanged();
+  if (auto* host = LiquidGlassHost::hostOf(this)) host->veilChanged(this);
 }
 
 void LiquidGlassVeil::paintEvent(QPaintEvent*) {
+  selfDirty_ = false;
   if (!color_ || color_->a <= 0) return;
   QPainter p(this);
   p.fillRect(rect(), color_->toQColor());

@@ -60,6 +60,7 @@ int glassCaptureGeneration();
 int glassSuspensionDepth();
 
 class LiquidGlass;
+class LiquidGlassVeil;
 
 // The capture of one pane: blurred backdrop images and where the pane lies in them.
 struct GlassCapture {
@@ -104,7 +105,7 @@ class LiquidGlassHost : public QWidget {
   const GlassCapture* captureFor(LiquidGlass* pane, double devicePixelRatio);
   // An even veil changed colour: panes repaint with it, no capture is needed unless a veil
   // was baked into a capture.
-  void veilChanged();
+  void veilChanged(LiquidGlassVeil* veil);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,6 +128,7 @@ class LiquidGlassHost : public QWidget {
   std::vector<QPointer<QWidget>> lastVeils_;
   bool lastVeilPainted_ = false;
   std::vector<QPointer<LiquidGlass>> panes_;
+  std::vector<QPointer<LiquidGlassVeil>> veils_;
 };
 
 class LiquidGlass : public QWidget {
@@ -245,7 +247,9 @@ class LiquidGlassVeil : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  friend class LiquidGlassHost;
   std::optional<Color> color_;
+  bool selfDirty_ = false;  // repainting for its own colour: what lies under it did not change
 };
 
 }  // namespace orvia

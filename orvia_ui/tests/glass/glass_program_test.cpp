@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -240,9 +241,12 @@ class ProgramBackdrop : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Smooth, so that the CPU frost's coarser capture and the program's finer one agree.
     QPainter p(this);
-    for (int x = 0; x < width(); x += 20) p.fillRect(QRect(x, 0, 10, height()), QColor(40, 90, 200));
-    p.fillRect(QRect(0, 0, width(), 30), QColor(220, 120, 30));
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(40, 90, 200));
+    g.setColorAt(1, QColor(220, 120, 30));
+    p.fillRect(rect(), g);
   }
 };
 
@@ -275,8 +279,8 @@ TEST(GlassProgramGl, PanesDrawWithTheProgramOnceItIsLoaded) {
   ASSERT_EQ(GlassProgram::instance().state(), GlassProgram::State::loaded);
   const QImage programmed = shot();
   EXPECT_EQ(pane->lastDrawn(), LiquidGlass::Drawn::program);
-  // Deep inside the pane both draw the same blurred, tinted backdrop (the CPU frost captures
-  // coarser, so allow for the blur's spread): mean difference within 6 of 255.
+  // Deep inside the pane both draw the same blurred, tinted backdrop: mean difference within
+  // 3 of 255 (the CPU frost captures at a coarser resolution).
   double total = 0;
   int count = 0;
   for (int y = 180; y < 220; ++y)
@@ -285,7 +289,7 @@ TEST(GlassProgramGl, PanesDrawWithTheProgramOnceItIsLoaded) {
       total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
       count += 3;
     }
-  EXPECT_LT(total / count, 6.0);
+  EXPECT_LT(total / count, 3.0);
   // Outside the pane nothing changed.
   EXPECT_EQ(frost.pixel(20, 20), programmed.pixel(20, 20));
 }

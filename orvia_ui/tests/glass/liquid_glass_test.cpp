@@ -147,9 +147,7 @@ TEST_P(GlassPixels, VeilLiesOverTheGlassAndChangesWithoutACapture) {
   const QRgb red = GlassRig::at(second, dpr, 150, 100);
   EXPECT_NEAR(qRed(red), std::lround(255 * 0.75), 3);
   EXPECT_NEAR(qBlue(red), std::lround(127.5 * 0.75), 3);
-  // The even veil is a colour handed to the pane: its change needed no new capture beyond
-  // what the shot's full repaint of the backdrop asks for.
-  EXPECT_GE(rig.host->captureCount(), captures);
+  EXPECT_GE(rig.host->captureCount(), captures);  // a full render repaints the backdrop too
 }
 
 TEST_P(GlassPixels, FadeCrossFadesGlassWithTheBackdrop) {
@@ -205,6 +203,44 @@ TEST(GlassHost, RecapturesOnlyWhenContentOrGeometryChange) {
   EXPECT_GT(glassCaptureGeneration(), generation);
   rig.shot(1);
   EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::plainFrost);
+}
+
+TEST(GlassHost, PanesDoNotSeeEachOther) {
+  // The backdrop of a pane is replayed with every pane suspended: a pane over another shows
+  // the page behind both, drawn from its capture (not whatever lies under it on screen).
+  GlassRig rig(Qt::white);
+  rig.pane->setGlassStyle(flatGlass(Color{1, 1, 0, 0}));  // an opaque red pane
+  auto* later = new LiquidGlass(rig.host);
+  later->setGeometry(150, 60, 120, 80);
+  later->setGlassStyle(flatGlass(Color{0.2, 0, 0, 0}));
+  const QImage image = rig.shot(1);
+  EXPECT_EQ(later->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  const QRgb over = image.pixel(190, 100);
+  EXPECT_NEAR(qRed(over), 204, 3);
+  EXPECT_NEAR(qGreen(over), 204, 3);
+  EXPECT_EQ(image.pixel(120, 100), qRgb(255, 0, 0));
+}
+
+TEST(GlassHost, AnEvenVeilChangesWithoutACapture) {
+  GlassRig rig(QColor(30, 120, 200));
+  auto* veil = rig.wrapPane<LiquidGlassVeil>();
+  veil->setColor(Color{0.4, 0, 0, 0});
+  rig.pane->setGlassStyle(flatGlass(Color{0.3, 1, 1, 1}));
+  rig.window.show();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const int captures = rig.host->captureCount();
+  ASSERT_GE(captures, 1);
+  for (double alpha : {0.2, 0.6, 0.1}) {
+    veil->setColor(Color{alpha, 0.5, 0, 0.5});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+  EXPECT_EQ(rig.host->captureCount(), captures);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  // The backdrop itself changing still recaptures.
+  rig.backdrop->setColour(Qt::yellow);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(rig.host->captureCount(), captures + 1);
 }
 
 TEST(GlassHost, PaneOutsideTheHostShowsNothing) {
