@@ -231,8 +231,6 @@ void runGlass(benchmark::State& state, bool program) {
     return;
   }
   if (program) {
-    // The asset lies in the source tree, beside this file's folder.
-    GlassProgram::setAssetRoot(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../orvia_ui/glass/assets")));
     auto& loader = GlassProgram::instance();
     int owner = 0;
     loader.request(&owner, [] {});
@@ -274,6 +272,8 @@ int main(int argc, char** argv) {
   std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
   int qtArgc = 3;
   QApplication app(qtArgc, qtArgs.data());
+  // The asset lies in the source tree, beside this file's folder.
+  GlassProgram::setAssetRoot(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../orvia_ui/glass/assets")));
 
   benchmark::RegisterBenchmark("GlassFrames/DPR2/CPU frost", [](benchmark::State& s) { runGlass(s, false); })
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -292,5 +292,6 @@ int main(int argc, char** argv) {
                 r.first.median, r.first.p99, r.first.worst, r.first.captures, r.first.frames, r.second.median,
                 r.second.captures, r.second.frames);
   }
+  g_window.reset();  // before the application goes
   return 0;
 }
