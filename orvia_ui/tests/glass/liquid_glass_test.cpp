@@ -1,0 +1,311 @@
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "orvia_ui/glass/liquid_glass.h"
+
+namespace orvia {
+namespace {
+
+// A flat backdrop of one colour that counts its paints.
+class PaneBackdrop : public QWidget {
+ public:
+  PaneBackdrop(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {}
+  void setColour(QColor c) {
+    colour_ = c;
+    update();
+  }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), colour_);
+  }
+
+ private:
+  QColor colour_;
+};
+
+LiquidGlassStyle flatGlass(Color tint) {
+  LiquidGlassStyle s = LiquidGlassStyle::neutral();
+  s.tint = tint;
+  s.saturation = 1;
+  s.brightness = 1;
+  s.highlight = 0;
+  s.shade = 0;
+  return s;
+}
+
+// Host 300 × 200 over a flat backdrop, a pane of 120 × 40 at (90, 80).
+struct GlassRig {
+  QWidget window;
+  LiquidGlassHost* host;
+  PaneBackdrop* backdrop;
+  QWidget* middle;  // where the pane lives (the host, a veil or a fade)
+  LiquidGlass* pane;
+  explicit GlassRig(QColor colour, bool withHost = true) {
+    window.resize(300, 200);
+    host = new LiquidGlassHost(&window);
+    host->setGlassEnabled(withHost);
+    host->setGeometry(0, 0, 300, 200);
+    backdrop = new PaneBackdrop(host, colour);
+    backdrop->setGeometry(0, 0, 300, 200);
+    middle = host;
+    pane = new LiquidGlass(host);
+    pane->setGeometry(90, 80, 120, 40);
+  }
+  template <typename W>
+  W* wrapPane() {
+    auto* wrapper = new W(host);
+    wrapper->setGeometry(0, 0, 300, 200);
+    pane->setParent(wrapper);
+    pane->setGeometry(90, 80, 120, 40);
+    pane->show();
+    wrapper->show();
+    middle = wrapper;
+    return wrapper;
+  }
+  QImage shot(int dpr) {
+    QImage image(window.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::black);
+    window.render(&image);
+    return image;
+  }
+  static QRgb at(const QImage& image, int dpr, double x, double y) {
+    return image.pixel(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+  }
+};
+
+class GlassPixels : public ::testing::TestWithParam<int> {};
+
+TEST_P(GlassPixels, PlainFrostTintIsTwentyPercentMoreOpaque) {
+  const int dpr = GetParam();
+  GlassRig rig(Qt::white, false);
+  rig.pane->setGlassStyle(flatGlass(Color{0.54, 0, 0, 0}));
+  const QImage image = rig.shot(dpr);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::plainFrost);
+  // 0.54 + 0.2 = 0.74 of black over white.
+  EXPECT_NEAR(qRed(GlassRig::at(image, dpr, 150, 100)), std::lround(255 * 0.26), 2);
+  // A tint of 0.9 is capped at 1.
+  rig.pane->setGlassStyle(flatGlass(Color{0.9, 0, 0, 0}));
+  EXPECT_EQ(qRed(GlassRig::at(rig.shot(dpr), dpr, 150, 100)), 0);
+}
+
+TEST_P(GlassPixels, FrostOverCaptureKeepsTheTintAndTheBackdropColour) {
+  const int dpr = GetParam();
+  GlassRig rig(QColor(200, 100, 40));
+  rig.pane->setGlassStyle(flatGlass(Color{0.5, 0, 0, 0}));
+  const QImage image = rig.shot(dpr);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  const QRgb centre = GlassRig::at(image, dpr, 150, 100);
+  EXPECT_NEAR(qRed(centre), 100, 3);
+  EXPECT_NEAR(qGreen(centre), 50, 3);
+  EXPECT_NEAR(qBlue(centre), 20, 3);
+  // Outside the pane the backdrop is untouched.
+  EXPECT_EQ(GlassRig::at(image, dpr, 40, 40), qRgb(200, 100, 40));
+}
+
+TEST_P(GlassPixels, NoShadowInsideAPane) {
+  const int dpr = GetParam();
+  GlassRig rig(Qt::white);
+  rig.pane->setGlassStyle(flatGlass(Color{}));
+  rig.pane->setBorderRadius(shapes::CornerRadii{8, 8, 8, 8});
+  rig.pane->setGeometry(70, 60, 160, 80);
+  rig.pane->setContentsMargins(20, 20, 20, 20);
+  rig.pane->setShadows({GlassShadow{Color{0.8, 0, 0, 0}, QPointF(0, 8), 10, 2}});
+  const QImage image = rig.shot(dpr);
+  // Inside (also right above the bottom edge, where the shadow lies under the pane) stays white.
+  for (double y : {85.0, 100.0, 117.0}) EXPECT_GE(qRed(GlassRig::at(image, dpr, 150, y)), 250) << y;
+  // Below the pane the shadow darkens the backdrop.
+  EXPECT_LT(qRed(GlassRig::at(image, dpr, 150, 126)), 200);
+}
+
+TEST_P(GlassPixels, VeilLiesOverTheGlassAndChangesWithoutACapture) {
+  const int dpr = GetParam();
+  GlassRig rig(QColor(255, 255, 255));
+  auto* veil = rig.wrapPane<LiquidGlassVeil>();
+  veil->setColor(Color{0.5, 0, 0, 1});
+  rig.pane->setGlassStyle(flatGlass(Color{0.25, 0, 0, 0}));
+  const QImage first = rig.shot(dpr);
+  const int captures = rig.host->captureCount();
+  // Backdrop white, veil blue at 0.5, then the tint black at 0.25.
+  const QRgb glass = GlassRig::at(first, dpr, 150, 100);
+  EXPECT_NEAR(qRed(glass), std::lround(127.5 * 0.75), 3);
+  EXPECT_NEAR(qBlue(glass), std::lround(255 * 0.75), 3);
+  // Outside the pane the veil is plain paint over the backdrop.
+  EXPECT_NEAR(qRed(GlassRig::at(first, dpr, 40, 40)), 128, 2);
+
+  veil->setColor(Color{0.5, 1, 0, 0});
+  const QImage second = rig.shot(dpr);
+  const QRgb red = GlassRig::at(second, dpr, 150, 100);
+  EXPECT_NEAR(qRed(red), std::lround(255 * 0.75), 3);
+  EXPECT_NEAR(qBlue(red), std::lround(127.5 * 0.75), 3);
+  EXPECT_GE(rig.host->captureCount(), captures);  // a full render repaints the backdrop too
+}
+
+TEST_P(GlassPixels, FadeCrossFadesGlassWithTheBackdrop) {
+  const int dpr = GetParam();
+  GlassRig rig(Qt::white);
+  auto* fade = rig.wrapPane<LiquidGlassFade>();
+  rig.pane->setGlassStyle(flatGlass(Color{1, 0, 0, 0}));
+  const double steps[] = {1.0, 0.75, 0.5, 0.25};
+  for (double opacity : steps) {
+    fade->setOpacity(opacity);
+    const QImage image = rig.shot(dpr);
+    EXPECT_NEAR(qRed(GlassRig::at(image, dpr, 150, 100)), std::lround(255 * (1 - opacity)), 3) << opacity;
+  }
+  fade->setOpacity(0.001);
+  EXPECT_EQ(fade->alpha(), 0);
+  EXPECT_FALSE(fade->contentVisible());
+  EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(qRed(GlassRig::at(rig.shot(dpr), dpr, 150, 100)), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpr, GlassPixels, ::testing::Values(1, 2));
+
+TEST(GlassHost, RecapturesOnlyWhenContentOrGeometryChange) {
+  GlassRig rig(QColor(30, 120, 200));
+  rig.pane->setGlassStyle(flatGlass(Color{0.3, 1, 1, 1}));
+  rig.window.show();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const int first = rig.host->captureCount();
+  EXPECT_GE(first, 1);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  // The pane alone repaints (its press glow): the backdrop under it is redrawn, unchanged.
+  for (double press : {0.5, 1.0, 0.25}) {
+    rig.pane->setPressValue(press);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+  EXPECT_EQ(rig.host->captureCount(), first);
+  // The content behind changes: one new capture.
+  rig.backdrop->setColour(QColor(200, 30, 30));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(rig.host->captureCount(), first + 1);
+  // The pane moves: a new capture.
+  rig.pane->move(60, 60);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_GE(rig.host->captureCount(), first + 2);
+  const int afterMove = rig.host->captureCount();
+  rig.pane->setPressValue(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(rig.host->captureCount(), afterMove);
+  // A disabled host releases its captures: the pane falls back to the plain frost.
+  const int generation = glassCaptureGeneration();
+  rig.host->setGlassEnabled(false);
+  EXPECT_GT(glassCaptureGeneration(), generation);
+  rig.shot(1);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::plainFrost);
+}
+
+TEST(GlassHost, PanesDoNotSeeEachOther) {
+  // The backdrop of a pane is replayed with every pane suspended: a pane over another shows
+  // the page behind both, drawn from its capture (not whatever lies under it on screen).
+  GlassRig rig(Qt::white);
+  rig.pane->setGlassStyle(flatGlass(Color{1, 1, 0, 0}));  // an opaque red pane
+  auto* later = new LiquidGlass(rig.host);
+  later->setGeometry(150, 60, 120, 80);
+  later->setGlassStyle(flatGlass(Color{0.2, 0, 0, 0}));
+  const QImage image = rig.shot(1);
+  EXPECT_EQ(later->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  const QRgb over = image.pixel(190, 100);
+  EXPECT_NEAR(qRed(over), 204, 3);
+  EXPECT_NEAR(qGreen(over), 204, 3);
+  EXPECT_EQ(image.pixel(120, 100), qRgb(255, 0, 0));
+}
+
+TEST(GlassHost, AnEvenVeilChangesWithoutACapture) {
+  GlassRig rig(QColor(30, 120, 200));
+  auto* veil = rig.wrapPane<LiquidGlassVeil>();
+  veil->setColor(Color{0.4, 0, 0, 0});
+  rig.pane->setGlassStyle(flatGlass(Color{0.3, 1, 1, 1}));
+  rig.window.show();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const int captures = rig.host->captureCount();
+  ASSERT_GE(captures, 1);
+  for (double alpha : {0.2, 0.6, 0.1}) {
+    veil->setColor(Color{alpha, 0.5, 0, 0.5});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+  EXPECT_EQ(rig.host->captureCount(), captures);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  // The backdrop itself changing still recaptures.
+  rig.backdrop->setColour(Qt::yellow);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(rig.host->captureCount(), captures + 1);
+}
+
+TEST(GlassHost, PaneOutsideTheHostShowsNothing) {
+  GlassRig rig(Qt::white);
+  rig.pane->setGlassStyle(flatGlass(Color{1, 0, 0, 0}));
+  rig.pane->setGeometry(400, 80, 120, 40);  // outside the host's box
+  rig.shot(1);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::nothing);
+}
+
+TEST(GlassPane, ScopeDefaultsPillRadiusAndGlow) {
+  QWidget root;
+  auto* inner = new QWidget(&root);
+  EXPECT_FALSE(LiquidGlassScope::of(inner));
+  EXPECT_EQ(LiquidGlassScope::qualityOf(inner), LiquidGlassQuality::ultra);
+  LiquidGlassScope::provide(&root, true, LiquidGlassQuality::standard);
+  EXPECT_TRUE(LiquidGlassScope::of(inner));
+  EXPECT_EQ(LiquidGlassScope::qualityOf(inner), LiquidGlassQuality::standard);
+  EXPECT_EQ(LiquidGlassGroup::of(inner), nullptr);
+  LiquidGlassGroup::provide(&root);
+  EXPECT_EQ(LiquidGlassGroup::of(inner), LiquidGlassGroup::sharedTag());
+  EXPECT_EQ(toString(LiquidGlassQuality::standard), QStringLiteral("LiquidGlassQuality.standard"));
+
+  LiquidGlass pane;
+  pane.resize(120, 40);
+  EXPECT_EQ(pane.resolvedRadii(), (shapes::CornerRadii{20, 20, 20, 20}));
+  pane.setBorderRadius(shapes::CornerRadii{30, 30, 30, 30});
+  EXPECT_EQ(pane.resolvedRadii(), (shapes::CornerRadii{20, 20, 20, 20}));
+  // Released (fading) at press 1 → radius h/√2; as the press runs out it widens to four times.
+  pane.setPressValue(1);
+  EXPECT_NEAR(pane.resolvedGlow().radius, 40 / std::sqrt(2.0) * 1, 1e-9);
+  EXPECT_NEAR(pane.resolvedGlow().strength, 0.16, 1e-12);
+  pane.setPressValue(0.0);
+  EXPECT_NEAR(pane.resolvedGlow().radius, 40 / std::sqrt(2.0) * 4, 1e-9);
+  EXPECT_EQ(pane.resolvedGlow().strength, 0.0);
+  EXPECT_FALSE(pane.pointerPosition().has_value());
+  const LiquidGlassGlow given{QPointF(3, 4), 9, 0.5, 1};
+  pane.setGlow(given);
+  EXPECT_EQ(pane.resolvedGlow(), given);
+  EXPECT_EQ(pane.press(), 0.0);
+}
+
+TEST(GlassPane, WithoutPanesNestsAndSurvivesThrows) {
+  EXPECT_EQ(glassSuspensionDepth(), 0);
+  const int result = LiquidGlass::withoutPanes([] {
+    EXPECT_EQ(glassSuspensionDepth(), 1);
+    try {
+      LiquidGlass::withoutPanes([]() -> int {
+        EXPECT_EQ(glassSuspensionDepth(), 2);
+        throw std::runtime_error("inner");
+      });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(glassSuspensionDepth(), 1);
+    return 7;
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(glassSuspensionDepth(), 0);
+  // While suspended a pane paints nothing.
+  GlassRig rig(Qt::white, false);
+  rig.pane->setGlassStyle(flatGlass(Color{1, 0, 0, 0}));
+  const QImage image = LiquidGlass::withoutPanes([&] { return rig.shot(1); });
+  EXPECT_EQ(qRed(image.pixel(150, 100)), 255);
+  EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::nothing);
+}
+
+}  // namespace
+}  // namespace orvia
