@@ -1,3 +1,4 @@
+#include "orvia_ui/navigation/deferred_push.h"
 #include "orvia_ui/widgets/null_status.h"
 
 #include <QGraphicsOpacityEffect>
@@ -325,6 +326,7 @@ NullStatusSwitcher::NullStatusSwitcher(State state, bool holdsArrival, Views vie
     });
     loadingTimer_->start();
   }
+  if (holdsArrival_) arrivalHold_ = new ArrivalHold(this, loaded_);
   apply();
 }
 
@@ -342,6 +344,7 @@ void NullStatusSwitcher::setState(bool isLoading, bool isEmpty, bool isFiltered)
   loaded_ = loaded_ || !isLoading;
   if (loaded_ && loadingTimer_) loadingTimer_->stop();
   apply();
+  if (loaded_ && arrivalHold_) arrivalHold_->setReady(true);
   if (loaded_ && !wasLoaded) loadedListeners_.notify();
 }
 

@@ -126,6 +126,8 @@ class NullStatus : public QWidget {
 
 enum class NullStatusSlot { loading, empty, noResults, content };
 
+class ArrivalHold;
+
 class NullStatusSwitcher : public QWidget {
  public:
   static constexpr Duration kInDuration = milliseconds(300);
@@ -178,6 +180,7 @@ class NullStatusSwitcher : public QWidget {
   std::optional<NullStatusSlot> shown_;
   std::unique_ptr<Ticker> loadingTimer_;
   ChangeNotifier loadedListeners_;
+  ArrivalHold* arrivalHold_ = nullptr;  // a child: holds the page's route until the first load
 };
 
 }  // namespace orvia

@@ -4,6 +4,7 @@
 
 #include "orvia_ui/navigation/deferred_push.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
+#include "orvia_ui/widgets/null_status.h"
 
 namespace orvia {
 namespace {
@@ -140,6 +141,31 @@ TEST(DeferredPushTest, APushWhileTickersAreMutedIsNotHeld) {
   h.navigator->pop();
   h.clock.pump();
   EXPECT_LT(raw->animation().value(), 1.0);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(DeferredPushTest, APageWhoseListHoldsItsArrivalArrivesWhenTheFirstLoadEnds) {
+  navtest::NavHarness h;
+  NullStatusSwitcher* switcher = nullptr;
+  h.navigator->push(std::make_unique<CardPageRoute>([&switcher](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    switcher = new NullStatusSwitcher({.isLoading = true}, true,
+                                      {new QWidget, new QWidget, new QWidget}, page);
+    return page;
+  }));
+  Route* route = h.navigator->current();
+  ASSERT_NE(switcher, nullptr);
+  for (int i = 0; i < 4; ++i) h.clock.pump();
+  EXPECT_TRUE(route->isPushHeld());
+  EXPECT_EQ(switcher->slot(), std::nullopt);  // nothing shown while the arrival is held
+  switcher->setState(false, false, false);
+  EXPECT_FALSE(route->isPushHeld());
+  EXPECT_EQ(switcher->slot(), std::optional<NullStatusSlot>(NullStatusSlot::content));
 }
 
 }  // namespace
