@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "actions/provider_wait.h"
 #include "actions/setup_action.h"
 #include "base/app_path.h"
 #include "base/common_print.h"
@@ -27,21 +28,6 @@ using state::GlobalState;
 namespace {
 
 state::AppliedCounts appliedCountsOf(const ConfigCounts& c) { return {c.groups, c.proxies, c.rules}; }
-
-// Waits for the first settled value of an asynchronous provider.
-template <typename P, typename T>
-QCoro::Task<T> settledValue(Container& c, const P& provider) {
-  Completion<T> done;
-  Subscription sub = c.listen(
-      provider,
-      [done](const auto&, const AsyncValue<T>& v) mutable {
-        if (v.kind() == AsyncValue<T>::Kind::data) done.complete(*v.valueOrNull());
-        if (v.kind() == AsyncValue<T>::Kind::error) done.fail(v.errorPtr());
-      },
-      true);
-  T value = co_await done.wait();
-  co_return value;
-}
 
 QCoro::Task<void> runDebouncedApply(LifeWatch alive, SetupAction* self) {
   if (!alive) co_return;
@@ -67,7 +53,7 @@ Container& SetupAction::container() { return ref().container(); }
 ActionEnv& SetupAction::env() { return *container().read(actionEnvProvider); }
 
 QCoro::Task<SetupState> SetupAction::readSetupState(std::optional<qint64> profileId) {
-  return settledValue<AsyncProvider<SetupState>, SetupState>(container(), state::setupStateProvider(profileId));
+  return settledValueOf<SetupState>(container(), state::setupStateProvider(profileId));
 }
 
 Millis SetupAction::debounceWindow() const { return Millis(std::clamp<qint64>(lastSetupDurationMs_, 2000, 10000)); }

@@ -7,6 +7,7 @@
 
 #include "actions/action_env.h"
 #include "actions/common_action.h"
+#include "actions/provider_wait.h"
 #include "actions/setup_action.h"
 #include "base/common_print.h"
 #include "core/core_handler.h"
@@ -30,20 +31,6 @@ std::optional<QString> coreCodeOf(std::exception_ptr error) {
   } catch (...) {
     return std::nullopt;
   }
-}
-
-template <typename T>
-QCoro::Task<T> firstValue(Container& c, const AsyncProvider<T>& provider) {
-  Completion<T> done;
-  Subscription sub = c.listen(
-      provider,
-      [done](const auto&, const AsyncValue<T>& v) mutable {
-        if (v.kind() == AsyncValue<T>::Kind::data) done.complete(*v.valueOrNull());
-        if (v.kind() == AsyncValue<T>::Kind::error) done.fail(v.errorPtr());
-      },
-      true);
-  T value = co_await done.wait();
-  co_return value;
 }
 
 QCoro::Task<void> runIfAlive(LifeWatch alive, std::function<QCoro::Task<void>()> job) {
@@ -200,7 +187,7 @@ QCoro::Task<bool> SetupAction::switchListenersTask(RequestPtr r) {
 QCoro::Task<void> SetupAction::setListening(bool listen) {
   Container& c = container();
   const int generation = hooks().tunGeneration();
-  const VpnOptions options = co_await firstValue(c, state::vpnOptionsProvider);
+  const VpnOptions options = co_await settledValueOf<VpnOptions>(c, state::vpnOptionsProvider);
   std::exception_ptr failure;
   try {
     co_await setCoreRunning(listen);

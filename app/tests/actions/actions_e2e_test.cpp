@@ -139,6 +139,7 @@ TEST(ActionsEndToEnd, StoredProfileRunsThroughTheMixedPortAndStops) {
   out.write(QStringLiteral("mixed-port: %1\nproxies: []\nproxy-groups: []\nrules:\n  - MATCH,DIRECT\n").arg(mixed).toUtf8());
   out.close();
   rig.c().notifier(profilesProvider).put(profile);
+  spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
   rig.c().notifier(currentProfileIdProvider).setState(profile.id);
   PatchClashConfig patch;
   patch.mixedPort = mixed;
@@ -185,6 +186,7 @@ TEST(ActionsEndToEnd, BusyMixedPortRetriesOnAFreePort) {
   out.write(QStringLiteral("mixed-port: %1\nrules:\n  - MATCH,DIRECT\n").arg(busy).toUtf8());
   out.close();
   rig.c().notifier(profilesProvider).put(profile);
+  spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
   rig.c().notifier(currentProfileIdProvider).setState(profile.id);
   PatchClashConfig patch;
   patch.mixedPort = busy;

@@ -16,6 +16,7 @@
 #include "actions/core_action.h"
 #include "actions/setup_action.h"
 #include "base/app_path.h"
+#include "l10n/app_localizations.h"
 #include "base/ids.h"
 #include "base/local_config_encryption.h"
 #include "core/core_controller.h"
@@ -26,6 +27,7 @@
 #include "database/rules_dao.h"
 #include "state/collections/profiles.h"
 #include "state/global_state.h"
+#include "state/providers/core_params.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
@@ -129,6 +131,7 @@ struct ActionsRig {
   QList<QString> banners;
 
   explicit ActionsRig(std::vector<Override> overrides = {}, CoreHandlerInterface* core = nullptr) {
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     paths = std::make_unique<AppPath>(actionsFolders(root.path()));
     db = std::make_unique<Database>(root.filePath("database.sqlite"));
     keys->key = QByteArray(32, '\x21');
@@ -152,7 +155,8 @@ struct ActionsRig {
     overrides.push_back(actionEnvProvider.overrideWithValue(&env));
     container = std::make_shared<Container>(std::move(overrides));
     auto& global = GlobalState::instance();
-    global.setContainer(container);
+    // The shell's container (loading marks) is process-wide; each test has its own for the actions.
+    if (!global.isContainerSet()) global.setContainer(std::make_shared<Container>());
     global.appliedConfigMd5.reset();
     global.appliedCounts.reset();
     global.startPending = true;
@@ -173,6 +177,8 @@ struct ActionsRig {
   Profile addCustomProfile(const QString& label = QStringLiteral("mine")) {
     Profile p = Profile::custom(label);
     c().notifier(profilesProvider).put(p);
+    // The database is the rig's: its writes end before the rig does.
+    spinUntil([this] { return c().notifier(profilesProvider).pendingWrites() == 0; });
     c().notifier(currentProfileIdProvider).setState(p.id);
     return p;
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include "actions_test_support.h"
 
 using namespace veldra;
