@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,14 +53,14 @@ class CountingCore : public CoreHandlerInterface {
 
 class HelloHttp {
  public:
-  HelloHttp() {
+  explicit HelloHttp(bool keepOpen = false) {
     server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+    QObject::connect(&server, &QTcpServer::newConnection, [this, keepOpen] {
       while (auto* socket = server.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, keepOpen] {
           socket->readAll();
-          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\nhello-from-web");
-          socket->disconnectFromHost();
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\nhello-from-web");
+          if (!keepOpen) socket->disconnectFromHost();
         });
       }
     });
@@ -134,6 +135,7 @@ TEST(ActionsEndToEnd, StoredProfileRunsThroughTheMixedPortAndStops) {
   profile.type = ProfileType::file;
   const quint16 mixed = actionsFreePort();
   const QString file = runSync(rig.paths->getProfilePath(QString::number(profile.id)));
+  QDir().mkpath(QFileInfo(file).path());
   QFile out(file);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(QStringLiteral("mixed-port: %1\nproxies: []\nproxy-groups: []\nrules:\n  - MATCH,DIRECT\n").arg(mixed).toUtf8());
@@ -155,14 +157,31 @@ TEST(ActionsEndToEnd, StoredProfileRunsThroughTheMixedPortAndStops) {
   HelloHttp web;
   EXPECT_EQ(curlThrough(mixed, web.server.serverPort()), QStringLiteral("hello-from-web"));
 
+  // A request whose connection stays open shows up in the core's connections with its traffic.
+  HelloHttp held(true);
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, mixed);
+  ASSERT_TRUE(client.waitForConnected(2000));
+  const quint16 heldPort = held.server.serverPort();
+  client.write(QStringLiteral("GET http://127.0.0.1:%1/y HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n").arg(heldPort).toUtf8());
+  QByteArray reply;
+  ASSERT_TRUE(spinUntil([&] {
+    reply += client.readAll();
+    return reply.contains("hello-from-web");
+  }));
   const QList<TrackerInfo> connections = runSync(dev.counting->getConnections());
-  bool seen = false;
-  for (const auto& t : connections) seen = seen || t.metadata.destinationPort == QString::number(web.server.serverPort());
-  EXPECT_TRUE(seen || !connections.isEmpty());
+  std::optional<TrackerInfo> found;
+  for (const auto& t : connections) {
+    if (t.metadata.destinationPort == QString::number(heldPort)) found = t;
+  }
+  ASSERT_TRUE(found.has_value());
+  EXPECT_GT(found->download, 0);
+  EXPECT_GT(found->upload, 0);
   runSync(rig.c().notifier(commonActionProvider).updateTraffic());
   const Traffic total = rig.c().read(totalTrafficProvider);
   EXPECT_GT(total.down, 0);
   EXPECT_GT(total.up, 0);
+  client.abort();
   EXPECT_TRUE(rig.c().read(runTimeProvider).has_value());
 
   ASSERT_TRUE(runSync(rig.setup().setRunning(false)));
@@ -181,6 +200,7 @@ TEST(ActionsEndToEnd, BusyMixedPortRetriesOnAFreePort) {
   Profile profile = Profile::normal(QStringLiteral("busy"));
   profile.type = ProfileType::file;
   const QString file = runSync(rig.paths->getProfilePath(QString::number(profile.id)));
+  QDir().mkpath(QFileInfo(file).path());
   QFile out(file);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(QStringLiteral("mixed-port: %1\nrules:\n  - MATCH,DIRECT\n").arg(busy).toUtf8());
