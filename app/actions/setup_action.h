@@ -1,0 +1,173 @@
+#pragma once
+// The run control's engine: the setup of the current profile into the running core (one
+// serial queue, debounced by the last setup's duration, skipped when nothing changed), the
+// effective patch and profile sources, the running state with its listeners (the latest
+// request wins), the runtime ticker, and the start-up, full and hot setups.
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "actions/action_env.h"
+#include "base/async.h"
+#include "base/exceptions.h"
+#include "base/subscription.h"
+#include "compile/profile_compile.h"
+#include "models/core_messages.h"
+#include "models/network_props.h"
+#include "models/patch_clash_config.h"
+#include "models/profile.h"
+#include "models/setup_state.h"
+#include "state/container/provider.h"
+
+namespace veldra::actions {
+
+enum class SetupTaskResult { completed, failed, handoffToCoreRestart };
+
+struct SetupBuildResult {
+  std::optional<SetupBase> base;
+  ConfigCounts counts;
+  QString md5;
+  QByteArray yaml;  // UTF-8
+};
+
+// What the last successful setup was made of; a change of the selections alone keeps it equal.
+struct AppliedInputs {
+  SetupState state;
+  PatchClashConfig patch;
+  NetworkProps network;
+  SetupParams params;
+  bool operator==(const AppliedInputs&) const = default;
+};
+
+struct InjectedProviders {
+  Json proxies = Json::object();
+  Json rules = Json::object();
+};
+
+// The key of the sealed configuration could not be had: nothing is written in the clear.
+class ConfigKeyUnavailableException : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+using Preload = std::function<QCoro::Task<void>()>;
+
+class SetupAction : public Notifier<bool> {
+ public:
+  bool build() override;
+
+  // ---- setup pipeline
+  QCoro::Task<bool> applyProfile(bool silence = false, bool force = false, Preload preloadInvoke = {});
+  void applyProfileDebounce(bool force = false);
+  void autoApplyProfile();
+  void applyIfGlobalRulesUsed();
+  QCoro::Task<bool> inputsApplied();
+  QCoro::Task<void> clearInactiveRuntimeConfig();
+  // The debounce window of the next debounced apply.
+  Millis debounceWindow() const;
+  bool pendingForce() const { return pendingForce_; }
+  // Reads and resets the force flag of the debounced apply.
+  bool takePendingForce() {
+    const bool force = pendingForce_;
+    pendingForce_ = false;
+    return force;
+  }
+
+  // ---- effective patch and profile sources
+  PatchClashConfig effectivePatchConfig(const PatchClashConfig& patch);
+  QCoro::Task<SetupBuildResult> getProfile(PatchClashConfig patch, SetupState state);
+  QCoro::Task<InjectedProviders> resolveInjectedProviders(SetupState state, QList<ProxyGroup> groups,
+                                                          QList<Rule> rules);
+  std::optional<Profile> recoverMissingProfile();
+  SetupParams setupParams();
+  SetupParams appliedParams();
+  QCoro::Task<QString> getProfileWithId(std::optional<qint64> profileId);
+
+  // ---- running state and listeners
+  QCoro::Task<bool> setRunning(bool running, bool initialize = false);
+  QCoro::Task<bool> run(bool running, bool initialize);
+  QCoro::Task<void> setCoreRunning(bool running);
+  static QCoro::Task<quint16> allocateMixedProxyPort();
+  QCoro::Task<void> resetCoreTraffic();
+  void syncSuspend();
+  bool usesDesktopSystemProxy();
+  static bool isUnanswered(std::exception_ptr error);
+  bool tickerRunning() const { return ticker_.has_value(); }
+
+  // ---- mode
+  void changeMode(Mode mode);
+
+  // ---- start-up, full setup, hot update
+  QCoro::Task<void> initStatus();
+  QCoro::Task<std::optional<qint64>> serviceStartTime();
+  QCoro::Task<bool> fullSetup();
+  void updateConfigDebounce();
+  QCoro::Task<void> updateConfig();
+  QCoro::Task<void> updateCoreConfig(PatchClashConfig patch);
+
+ private:
+  struct RunRequest {
+    bool running = false;
+    bool initialize = false;
+    std::optional<qint64> savedStart;  // ms since the epoch
+  };
+  using RequestPtr = std::shared_ptr<RunRequest>;
+
+  Container& container();
+  ActionEnv& env();
+  RuntimeHooks& hooks() { return *env().hooks; }
+
+  QCoro::Task<SetupTaskResult> setupConfig(bool silence, bool force, Preload preloadInvoke);
+  QCoro::Task<SetupBuildResult> buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
+                                             std::shared_ptr<std::optional<SetupState>> readState);
+  QCoro::Task<bool> applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
+                                   Preload preloadInvoke, int generation, std::shared_ptr<std::exception_ptr> held,
+                                   QString md5, ConfigCounts counts, std::optional<AppliedInputs> candidate);
+  QCoro::Task<void> applyStep(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
+                              Preload preloadInvoke);
+  QCoro::Task<bool> clearRuntimeConfigTask();
+  QCoro::Task<void> writeSealedConfig(QByteArray yaml);
+  QCoro::Task<bool> reloadGroupsAndProviders();
+  QCoro::Task<SetupState> readSetupState(std::optional<qint64> profileId);
+
+  bool isLatest(const RequestPtr& r) const { return latest_ == r; }
+  void setLocalRunning(bool running);
+  void rollbackRunning(const RequestPtr& r);
+  QCoro::Task<bool> start(RequestPtr r);
+  QCoro::Task<bool> stop(RequestPtr r);
+  QCoro::Task<void> startCoreRunning(RequestPtr r);
+  QCoro::Task<void> switchListeners(RequestPtr r);
+  QCoro::Task<bool> switchListenersTask(RequestPtr r);
+  QCoro::Task<bool> suspendSyncTask();
+  QCoro::Task<bool> updateConfigTask();
+  void scheduleTick();
+  QCoro::Task<void> setListening(bool listen);
+  QCoro::Task<void> retryMixedProxyPort(RequestPtr r, std::exception_ptr failure);
+  QCoro::Task<void> suspendSync();
+
+  void syncRuntimeTicker();
+  void stopRuntimeTicker();
+  void refreshRunningState();
+  void updateRunTime();
+
+  SerialQueue setupQueue_;
+  SerialQueue runQueue_;
+  qint64 lastSetupDurationMs_ = 0;
+  bool pendingForce_ = false;
+  std::optional<AppliedInputs> appliedInputs_;
+  RequestPtr latest_;
+  std::optional<qint64> runStart_;
+  std::optional<TimerHandle> ticker_;
+  Lifetime lifetime_;  // last: its watches end first
+};
+
+inline const NotifierProvider<SetupAction> setupActionProvider("setupActionProvider", Lifespan::keepAlive);
+
+}  // namespace veldra::actions

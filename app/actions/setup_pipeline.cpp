@@ -1,0 +1,286 @@
+// The setup pipeline: one queued task per request builds the final configuration off the UI
+// thread, skips the core when nothing changed, and otherwise writes it sealed and has the
+// core set it up.
+
+#include <QFile>
+
+#include <algorithm>
+
+#include "actions/provider_wait.h"
+#include "actions/setup_action.h"
+#include "base/app_path.h"
+#include "base/common_print.h"
+#include "base/file_utils.h"
+#include "base/local_config_encryption.h"
+#include "core/core_controller.h"
+#include "core/core_handler.h"
+#include "core/core_method.h"
+#include "state/global_state.h"
+#include "state/providers/core_params.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "state/providers/setup_inputs.h"
+
+namespace veldra::actions {
+
+using state::GlobalState;
+
+namespace {
+
+state::AppliedCounts appliedCountsOf(const ConfigCounts& c) { return {c.groups, c.proxies, c.rules}; }
+
+QCoro::Task<void> runDebouncedApply(LifeWatch alive, SetupAction* self) {
+  if (!alive) co_return;
+  co_await self->applyProfile(true, self->takePendingForce());
+}
+
+}  // namespace
+
+bool SetupAction::build() {
+  Ref r = ref();
+  Container& c = r.container();
+  lifetime_ += c.listen(appVisibleProvider, [this](const std::optional<bool>&, const bool&) { syncRuntimeTicker(); });
+  lifetime_ += c.listen(select(state::appSettingProvider, [](const AppSettingProps& s) { return s.showTrayTitle; }),
+                        [this](const std::optional<bool>&, const bool&) { syncRuntimeTicker(); });
+  lifetime_ += c.listen(select(state::patchClashConfigProvider, [](const PatchClashConfig& p) { return p.tun; }),
+                        [this](const std::optional<Tun>&, const Tun&) { hooks().onTunSettingChanged(); });
+  r.onDispose([this] { stopRuntimeTicker(); });
+  return false;
+}
+
+Container& SetupAction::container() { return ref().container(); }
+
+ActionEnv& SetupAction::env() { return *container().read(actionEnvProvider); }
+
+QCoro::Task<SetupState> SetupAction::readSetupState(std::optional<qint64> profileId) {
+  return settledValueOf<SetupState>(container(), state::setupStateProvider(profileId));
+}
+
+Millis SetupAction::debounceWindow() const { return Millis(std::clamp<qint64>(lastSetupDurationMs_, 2000, 10000)); }
+
+QCoro::Task<bool> SetupAction::applyProfile(bool silence, bool force, Preload preloadInvoke) {
+  std::function<QCoro::Task<SetupTaskResult>()> job = [this, silence, force, preloadInvoke] {
+    return setupConfig(silence, force, preloadInvoke);
+  };
+  const SetupTaskResult result = co_await setupQueue_.run<SetupTaskResult>(std::move(job));
+  if (result == SetupTaskResult::handoffToCoreRestart) {
+    const bool restarted = co_await hooks().restartCoreAfterAuthorization();
+    co_return restarted;
+  }
+  co_return result != SetupTaskResult::failed;
+}
+
+void SetupAction::applyProfileDebounce(bool force) {
+  if (force) pendingForce_ = true;
+  auto job = [this, alive = lifetime_.watch()] { return runDebouncedApply(alive, this); };
+  env().debouncerRef().call(TimingKey(FunctionTag::applyProfile), std::move(job), debounceWindow());
+}
+
+void SetupAction::autoApplyProfile() {
+  auto run = [this, alive = lifetime_.watch()] {
+    if (!alive) return;
+    auto job = [this, alive]() -> QCoro::Task<void> {
+      // Captures are copied into the frame of runAndReport, which outlives this task.
+      if (!alive) co_return;
+      if (!co_await inputsApplied()) co_await applyProfile();
+    };
+    detail::runAndReport(std::move(job), QStringLiteral("autoApplyProfile"));
+  };
+  if (env().afterFrame) {
+    env().afterFrame(std::move(run));
+  } else {
+    runAfterFrame(std::move(run));
+  }
+}
+
+void SetupAction::applyIfGlobalRulesUsed() {
+  const auto profile = container().read(state::currentProfileProvider);
+  if (!profile || profile->type == ProfileType::custom || profile->extendType != ExtendType::standard) return;
+  applyProfileDebounce(false);
+}
+
+QCoro::Task<bool> SetupAction::inputsApplied() {
+  if (!appliedInputs_) co_return false;
+  const std::optional<AppliedInputs> remembered = appliedInputs_;
+  Container& c = container();
+  SetupState setupState;
+  try {
+    setupState = co_await readSetupState(c.read(state::currentProfileIdProvider));
+  } catch (...) {
+    co_return false;
+  }
+  const AppliedInputs now{setupState, effectivePatchConfig(c.read(state::patchClashConfigProvider)),
+                          c.read(state::networkSettingProvider), appliedParams()};
+  co_return *remembered == now;
+}
+
+QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, Preload preloadInvoke) {
+  Container& c = container();
+  GlobalState& global = GlobalState::instance();
+  std::optional<Profile> profile = c.read(state::currentProfileProvider);
+  if (!profile) profile = recoverMissingProfile();
+  commonPrint().log("setup ===> " + (profile ? profile->realLabel() : QStringLiteral("null")), LogLevel::info);
+
+  const PatchClashConfig patch = c.read(state::patchClashConfigProvider);
+  const int generation = hooks().tunGeneration();
+  if (!co_await hooks().requestAdmin(patch.tun.enable)) co_return SetupTaskResult::handoffToCoreRestart;
+
+  Clock& clock = env().clockRef();
+  const qint64 started = clock.monotonicMs();
+  const PatchClashConfig effective = effectivePatchConfig(patch);
+  const NetworkProps network = c.read(state::networkSettingProvider);
+  const std::optional<qint64> profileId = profile ? std::optional<qint64>(profile->id) : std::nullopt;
+
+  auto readState = std::make_shared<std::optional<SetupState>>();
+  std::function<QCoro::Task<SetupBuildResult>()> build = [this, profileId, effective, readState] {
+    return buildProfile(profileId, effective, readState);
+  };
+  std::optional<SetupBuildResult> result =
+      co_await global.safeRun<SetupBuildResult>(std::move(build), QStringLiteral("build profile"));
+  if (!result && profile) co_return SetupTaskResult::failed;
+
+  SetupParams params = setupParams();
+  params.base = result ? result->base : std::nullopt;
+  std::optional<AppliedInputs> candidate;
+  if (*readState && result) candidate = AppliedInputs{**readState, effective, network, appliedParams()};
+  const QByteArray yaml = result ? result->yaml : QByteArray();
+  const QString md5 = result ? result->md5 : QString();
+
+  if (result && !force && global.appliedConfigMd5 == md5) {
+    const QString file = co_await env().paths->configFilePath();
+    if (co_await env().encryption->hasEncryptedFile(file)) {
+      appliedInputs_ = candidate;
+      global.appliedCounts = appliedCountsOf(result->counts);
+      if (preloadInvoke) co_await preloadInvoke();
+      co_return SetupTaskResult::completed;
+    }
+  }
+
+  appliedInputs_.reset();
+  global.appliedConfigMd5.reset();
+  global.appliedCounts.reset();
+  auto held = std::make_shared<std::exception_ptr>();
+  const ConfigCounts counts = result ? result->counts : ConfigCounts{};
+  std::function<QCoro::Task<bool>()> apply = [this, params, profileId, yaml, preloadInvoke, generation, held, md5,
+                                              counts, candidate]() -> QCoro::Task<bool> {
+    return applyAndRecord(params, profileId, yaml, preloadInvoke, generation, held, md5, counts, candidate);
+  };
+  const std::optional<LoadingTag> tag = silence ? std::nullopt : std::optional<LoadingTag>(LoadingTag::proxies);
+  const std::optional<bool> applied = co_await global.loadingRun<bool>(std::move(apply), tag, true);
+  if (applied) {
+    std::function<QCoro::Task<bool>()> reload = [this]() -> QCoro::Task<bool> { return reloadGroupsAndProviders(); };
+    co_await global.safeRun<bool>(std::move(reload));
+  }
+  lastSetupDurationMs_ = clock.monotonicMs() - started;
+  if (*held) std::rethrow_exception(*held);
+  co_return applied && result ? SetupTaskResult::completed : SetupTaskResult::failed;
+}
+
+QCoro::Task<SetupBuildResult> SetupAction::buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
+                                                        std::shared_ptr<std::optional<SetupState>> readState) {
+  SetupState setupState = co_await readSetupState(profileId);
+  *readState = setupState;
+  SetupBuildResult result = co_await getProfile(std::move(effective), std::move(setupState));
+  co_return result;
+}
+
+QCoro::Task<bool> SetupAction::applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
+                                              Preload preloadInvoke, int generation,
+                                              std::shared_ptr<std::exception_ptr> held, QString md5,
+                                              ConfigCounts counts, std::optional<AppliedInputs> candidate) {
+  try {
+    co_await applyStep(params, profileId, yaml, preloadInvoke);
+  } catch (...) {
+    const auto failure = std::current_exception();
+    hooks().recoverTunStartFailure(failure, generation);
+    if (preloadInvoke) *held = failure;
+    throw;
+  }
+  GlobalState& global = GlobalState::instance();
+  global.appliedConfigMd5 = md5;
+  global.appliedCounts = appliedCountsOf(counts);
+  appliedInputs_ = candidate;
+  co_return true;
+}
+
+QCoro::Task<void> SetupAction::applyStep(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
+                                         Preload preloadInvoke) {
+  if (!params.base) co_await writeSealedConfig(yaml);
+  if (profileId) {
+    try {
+      co_await env().paths->ensureProviderDirs(*profileId);
+    } catch (const FileSystemException& e) {
+      logWarning("provider directories unavailable: " + compactError(e));
+    }
+  }
+  if (preloadInvoke) {
+    co_await env().controller->setupConfig(params, preloadInvoke);
+    co_return;
+  }
+  std::optional<QString> rejected;
+  try {
+    co_await env().controller->setupConfig(params);
+  } catch (const CoreMethodException& e) {
+    if (e.code() != QLatin1String("config_rejected")) throw;
+    rejected = e.coreMessage();
+  }
+  if (!rejected) co_return;
+  GlobalState& global = GlobalState::instance();
+  global.appliedCounts = state::AppliedCounts{};
+  std::function<QCoro::Task<bool>()> reload = [this]() -> QCoro::Task<bool> { return reloadGroupsAndProviders(); };
+  co_await global.safeRun<bool>(std::move(reload));
+  // The core's own words reach the user unchanged.
+  throw MessageException(*rejected);
+}
+
+QCoro::Task<void> SetupAction::writeSealedConfig(QByteArray yaml) {
+  // Sealed or not at all: a configuration may carry credentials.
+  QByteArray sealed;
+  try {
+    sealed = co_await env().encryption->seal(yaml);
+  } catch (...) {
+    throw ConfigKeyUnavailableException("The configuration was not written: the local configuration key is unavailable (" +
+                                        compactError(std::current_exception()) + ")");
+  }
+  const QString file = co_await env().paths->configFilePath();
+  co_await writeAsBytesAtomically(file, sealed);
+}
+
+QCoro::Task<bool> SetupAction::reloadGroupsAndProviders() {
+  co_await hooks().updateGroups();
+  CoreHandlerInterface* core = env().core;
+  std::function<QCoro::Task<state::ExternalProviders>()> fetch = [core] { return core->getExternalProviders(); };
+  co_await container().notifier(state::providersProvider).syncProviders(std::move(fetch));
+  co_return true;
+}
+
+QCoro::Task<void> SetupAction::clearInactiveRuntimeConfig() {
+  std::function<QCoro::Task<bool>()> job = [this]() -> QCoro::Task<bool> { return clearRuntimeConfigTask(); };
+  co_await setupQueue_.run<bool>(std::move(job));
+}
+
+QCoro::Task<bool> SetupAction::clearRuntimeConfigTask() {
+  Container& c = container();
+  if (c.read(state::currentProfileIdProvider)) co_return false;
+  std::exception_ptr failure;
+  try {
+    if (c.read(state::coreStatusProvider) == CoreStatus::connected) {
+      co_await env().core->clearRuntimeConfig();
+    } else {
+      const QString file = co_await env().paths->configFilePath();
+      auto remove = [file] {
+        if (QFile::exists(file) && !QFile::remove(file)) throw FileSystemException("cannot delete " + file, file);
+      };
+      co_await runInWorker(std::move(remove));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  appliedInputs_.reset();
+  GlobalState::instance().appliedConfigMd5.reset();
+  GlobalState::instance().appliedCounts.reset();
+  if (failure) std::rethrow_exception(failure);
+  co_return true;
+}
+
+}  // namespace veldra::actions

@@ -1,0 +1,210 @@
+// The setup of the current profile end to end: a custom profile of 10,000 proxies in 500
+// groups and 100,000 rules, read from the database, compiled, sealed, written and handed
+// to a core that answers "config.setup" at once; then the same setup again, which the
+// digest skip must answer without writing (limits: 1.5 s and 50 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+#include "actions/action_env.h"
+#include "actions/setup_action.h"
+#include "base/app_path.h"
+#include "base/common_print.h"
+#include "base/ids.h"
+#include "base/local_config_encryption.h"
+#include "core/core_controller.h"
+#include "core/core_handler.h"
+#include "database/custom_proxies_dao.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
+#include "l10n/app_localizations.h"
+#include "state/collections/profiles.h"
+#include "state/global_state.h"
+#include "state/providers/settings.h"
+
+using namespace veldra;
+using namespace veldra::actions;
+
+namespace {
+
+// Runs a task to its end; a failure is rethrown here (a bare waitFor would hang on it).
+template <typename T>
+T benchRun(QCoro::Task<T> task) {
+  std::optional<T> out;
+  std::exception_ptr failure;
+  auto wrap = [](QCoro::Task<T> t, std::optional<T>& o, std::exception_ptr& f) -> QCoro::Task<void> {
+    try {
+      o.emplace(co_await std::move(t));
+    } catch (...) {
+      f = std::current_exception();
+    }
+  };
+  QCoro::waitFor(wrap(std::move(task), out, failure));
+  if (failure) std::rethrow_exception(failure);
+  return *out;
+}
+
+class BenchKeys : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return std::optional<QByteArray>(QByteArray(32, '\x42')); }
+};
+
+class AnsweringCore : public CoreHandlerInterface {
+ public:
+  int setups = 0;
+  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json>, std::optional<Millis>) override {
+    if (method == CoreMethod::configSetup) ++setups;
+    if (method == CoreMethod::providerList) co_return Json::array();
+    co_return Json();
+  }
+  QCoro::Task<CoreLifecycleResult> start() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> restart() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> close() override { co_return CoreLifecycleResult{}; }
+};
+
+struct BenchWorld {
+  QTemporaryDir root;
+  std::unique_ptr<AppPath> paths;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<LocalConfigEncryption> encryption;
+  AnsweringCore core;
+  std::unique_ptr<CoreController> controller;
+  ActionEnv env;
+  std::shared_ptr<state::Container> container;
+
+  BenchWorld() {
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    AppFolderSources s;
+    const QString r = root.path();
+    auto folder = [r](QString name) {
+      return [r, name]() -> QCoro::Task<QString> {
+        const QString p = QDir(r).filePath(name);
+        QDir().mkpath(p);
+        co_return p;
+      };
+    };
+    s.data = folder("data");
+    s.download = folder("downloads");
+    s.temporary = folder("tmp");
+    s.cache = folder("cache");
+    s.executableDir = [r] { return r; };
+    s.uniqueId = [] { return randomPipeId(); };
+    paths = std::make_unique<AppPath>(s);
+    encryption = std::make_unique<LocalConfigEncryption>(std::make_shared<BenchKeys>());
+    // Proxy credentials are stored sealed, as the application stores them.
+    db = std::make_unique<Database>(root.filePath("database.sqlite"), encryption.get());
+    CoreController::Parts parts;
+    parts.paths = paths.get();
+    controller = std::make_unique<CoreController>(core, std::move(parts));
+    env.core = &core;
+    env.controller = controller.get();
+    env.paths = paths.get();
+    env.encryption = encryption.get();
+    container = std::make_shared<state::Container>(std::vector<state::Override>{
+        state::databaseProvider.overrideWithValue(db.get()), actionEnvProvider.overrideWithValue(&env)});
+    auto& global = state::GlobalState::instance();
+    if (!global.isContainerSet()) global.setContainer(container);
+    seed();
+  }
+
+  void seed() {
+    Profile profile = Profile::custom("big");
+    benchRun([](Database* d, Profile p) -> QCoro::Task<bool> {
+      co_await d->profilesDao().put(toCompanion(p));
+      co_return true;
+    }(db.get(), profile));
+    std::vector<RawCustomProxy> proxies;
+    for (int i = 0; i < 10000; ++i) {
+      CustomProxy p;
+      p.id = snowflake().id();
+      p.definition = {{"name", "Node " + std::to_string(i)}, {"type", "trojan"},
+                      {"server", "edge-" + std::to_string(i) + ".example.net"}, {"port", 443},
+                      {"password", "pa55-" + std::to_string(i)}, {"udp", true}};
+      proxies.push_back(toCompanion(p));
+    }
+    std::vector<RawProxyGroup> groups;
+    for (int g = 0; g < 500; ++g) {
+      ProxyGroup group;
+      group.id = snowflake().id();
+      group.name = QStringLiteral("Group %1").arg(g);
+      QStringList members;
+      for (int k = 0; k < 20; ++k) members << QStringLiteral("Node %1").arg(g * 20 + k);
+      group.proxies = members;
+      groups.push_back(toCompanion(group, profile.id));
+    }
+    std::vector<RawRule> rules;
+    for (int i = 0; i < 100000; ++i) {
+      rules.push_back(toCompanion(Rule::parse(QStringLiteral("DOMAIN-SUFFIX,site-%1.example.com,Group %2").arg(i).arg(i % 500)),
+                                  profile.id));
+    }
+    Batch batch;
+    benchRun([](Database* d, Batch* b, std::vector<RawCustomProxy> p) -> QCoro::Task<bool> {
+      co_await d->customProxiesDao().putAllWithBatch(*b, std::move(p));
+      co_return true;
+    }(db.get(), &batch, std::move(proxies)));
+    db->proxyGroupsDao().setProfileGroupsWithBatch(profile.id, batch, std::move(groups));
+    db->rulesDao().setProfileRulesWithBatch(profile.id, batch, std::move(rules));
+    benchRun([](Database* d, Batch b) -> QCoro::Task<bool> {
+      co_await d->execute(std::move(b));
+      co_return true;
+    }(db.get(), std::move(batch)));
+    container->notifier(state::profilesProvider).put(profile);
+    container->notifier(state::currentProfileIdProvider).setState(profile.id);
+    while (container->notifier(state::profilesProvider).pendingWrites() > 0) QCoreApplication::processEvents();
+  }
+  SetupAction& setup() { return container->notifier(setupActionProvider); }
+};
+
+BenchWorld* world = nullptr;
+double forcedMs = 0;
+double skipMs = 0;
+
+void BM_SetupEndToEnd(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = benchRun(world->setup().applyProfile(true, true));
+    forcedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!ok) state.SkipWithError("setup failed");
+  }
+}
+BENCHMARK(BM_SetupEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnchangedResetup(benchmark::State& state) {
+  const int before = world->core.setups;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchRun(world->setup().applyProfile(true));
+    skipMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  if (world->core.setups != before) state.SkipWithError("the unchanged setup reached the core");
+}
+BENCHMARK(BM_UnchangedResetup)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::unique_ptr<BenchWorld> made;
+  try {
+    made = std::make_unique<BenchWorld>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "seeding failed: %s\n", qPrintable(compactError(e)));
+    return 1;
+  }
+  BenchWorld& w = *made;
+  world = &w;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
+  world = nullptr;
+  return 0;
+}
