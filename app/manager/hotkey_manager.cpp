@@ -131,7 +131,7 @@ QCoro::Task<void> HotKeyManager::runQueued(std::optional<Completion<>> previous,
 }
 
 QCoro::Task<void> HotKeyManager::settled() {
-  while (tail_) {
+  while (tail_ && !tail_->isDone()) {
     Completion<> last = *tail_;
     co_await last.wait();
   }

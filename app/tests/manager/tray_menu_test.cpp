@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "manager/hotkey_manager.h"
 #include "manager/tray_manager.h"
 #include "manager/tray_menu.h"
 #include "state/providers/group_views.h"
@@ -168,4 +169,21 @@ TEST(TrayManagerPasses, IconClickShowsTheWindow) {
   TrayManager manager(container, {{}, [&] { ++shown; }}, client);
   client.handleMethodCall(QStringLiteral("onIconActivated"), nullptr);
   EXPECT_EQ(shown, 1);
+}
+
+TEST(TrayStateInputs, MenuHintsSkipCapsLockOnlyAndRefusedBindings) {
+  state::Container container({state::currentGroupsStateProvider.overrideWithValue(GroupsState{}),
+                              state::selectedMapProvider.overrideWithValue(SelectedMap{})});
+  HotKeyAction start{HotAction::start, kTrayKeyS, {}};
+  start.modifiers.insert(KeyboardModifier::control);
+  HotKeyAction tun{HotAction::tun, kTrayKeyS, {}};
+  tun.modifiers.insert(KeyboardModifier::capsLock);
+  HotKeyAction exit{HotAction::exit, kTrayKeyS, {}};
+  exit.modifiers.insert(KeyboardModifier::alt);
+  container.notifier(state::hotKeyActionsProvider).setState({start, tun, exit});
+  container.notifier(hotKeyFailuresProvider).setState({{HotAction::exit, QStringLiteral("taken")}});
+  const TrayState state = container.read(trayStateProvider);
+  EXPECT_EQ(state.hotKeys.keys(), QList<HotAction>{HotAction::start});
+  EXPECT_FALSE(state.isStart);
+  EXPECT_FALSE(state.suspended);
 }
