@@ -1,6 +1,7 @@
 #include "manager/hotkey_manager.h"
 
 #include <QGuiApplication>
+#include <QShortcut>
 
 #include "base/common_print.h"
 #include "base/exceptions.h"
@@ -191,6 +192,17 @@ void HotKeyManager::handleHotKeyEvent(quint32 index) {
     case HotAction::copyEnv: DesktopActionHooks::run(hooks_.copyProxyEnv); break;
     case HotAction::exit: DesktopActionHooks::run(hooks_.exit); break;
   }
+}
+
+void HotKeyManager::installWindowShortcuts(QWidget* window) {
+  auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+  close->setContext(Qt::WindowShortcut);
+  close->setAutoRepeat(false);
+  QObject::connect(close, &QShortcut::activated, window, [hook = hooks_.closeWindow] { DesktopActionHooks::run(hook); });
+  auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  back->setContext(Qt::WindowShortcut);
+  back->setAutoRepeat(true);
+  QObject::connect(back, &QShortcut::activated, window, [hook = hooks_.back] { DesktopActionHooks::run(hook); });
 }
 
 }  // namespace veldra::manager

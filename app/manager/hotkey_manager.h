@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ class HotKeyManager {
   QCoro::Task<void> settled();
   // Runs the action of an index from 0 to 11; other indexes are ignored.
   void handleHotKeyEvent(quint32 index);
+  // The in-window shortcuts while `window` has the keyboard focus, in safe mode too:
+  // Ctrl+W closes without exiting, Escape (repeats included) goes back one page.
+  void installWindowShortcuts(QWidget* window);
 
  private:
   void scheduleUpdate();

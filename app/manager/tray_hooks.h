@@ -21,6 +21,8 @@ struct DesktopActionHooks {
   std::function<void()> updateProfiles;     // update every profile (guarded run)
   std::function<void()> copyProxyEnv;       // copy the proxy environment command
   std::function<void()> exit;               // leave the application
+  std::function<void()> closeWindow;        // close handling that never exits: save, then hide
+  std::function<void()> back;               // the root navigator pops its top page if it can
 
   static void run(const std::function<void()>& hook) {
     if (hook) hook();

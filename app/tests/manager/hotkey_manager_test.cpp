@@ -1,6 +1,9 @@
 // Global hot keys: binding conversion, registration runs that follow the bindings, the
 // published failures, and presses running their actions.
 
+#include <QShortcut>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "manager/hotkey_manager.h"
@@ -171,4 +174,21 @@ TEST_F(HotKeyFixture, SafeModeRegistersAndHandlesNothing) {
   test::runSync(manager.settled());
   EXPECT_TRUE(backend->runs.empty());
   EXPECT_FALSE(backend->press);
+}
+
+TEST_F(HotKeyFixture, WindowShortcutsCloseAndGoBackEvenInSafeMode) {
+  state::Container safe({state::safeModeProvider.overrideWithValue(true)});
+  hooks.closeWindow = [this] { ran << "close"; };
+  hooks.back = [this] { ran << "back"; };
+  HotKeyManager manager(safe, hooks, backend);
+  QWidget window;
+  manager.installWindowShortcuts(&window);
+  QMap<QString, QShortcut*> byKey;
+  for (auto* s : window.findChildren<QShortcut*>()) byKey.insert(s->key().toString(), s);
+  ASSERT_EQ(byKey.keys(), (QStringList{"Ctrl+W", "Esc"}));
+  EXPECT_EQ(byKey["Ctrl+W"]->context(), Qt::WindowShortcut);
+  EXPECT_TRUE(byKey["Esc"]->autoRepeat());
+  emit byKey["Ctrl+W"]->activated();
+  emit byKey["Esc"]->activated();
+  EXPECT_EQ(ran, (QStringList{"close", "back"}));
 }
