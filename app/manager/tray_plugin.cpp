@@ -1,0 +1,134 @@
+#include "manager/tray_plugin.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+
+#include "base/common_print.h"
+#include "base/platform_channel.h"
+
+namespace veldra::manager {
+
+namespace {
+
+QString jsonText(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  return it != map.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
+}
+
+// A status dot when the icon file is not there (stopped, running, TUN, safe mode).
+QIcon trayFallbackIcon(const QString& path, int size) {
+  const QString name = QFileInfo(path).completeBaseName();
+  QColor color(0x9e, 0x9e, 0x9e);
+  if (name.endsWith(QLatin1Char('2'))) color = QColor(0x2e, 0x9d, 0x5b);
+  if (name.endsWith(QLatin1Char('3'))) color = QColor(0x2f, 0x6f, 0xd6);
+  if (name.endsWith(QLatin1Char('4'))) color = QColor(0xe0, 0x8a, 0x1e);
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(color);
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRectF(2, 2, size * 2 - 4, size * 2 - 4));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QtTrayPlugin::QtTrayPlugin(Callback onCall, std::function<void(bool)> onHostMissing, std::function<bool()> hostAvailable)
+    : onCall_(std::move(onCall)),
+      onHostMissing_(std::move(onHostMissing)),
+      hostAvailable_(hostAvailable ? std::move(hostAvailable) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
+
+QtTrayPlugin::~QtTrayPlugin() = default;
+
+QCoro::Task<Json> QtTrayPlugin::invoke(QString method, Json arguments) { co_return answer(method, arguments); }
+
+Json QtTrayPlugin::answer(const QString& method, const Json& arguments) {
+  if (method == QLatin1String("show")) return showTray(arguments);
+  if (method == QLatin1String("hide")) {
+    if (icon_) icon_->hide();
+    return nullptr;
+  }
+  if (method == QLatin1String("openMenu")) {
+    if (icon_ && icon_->isVisible() && menu_ && !menu_->isVisible()) menu_->popup(QCursor::pos());
+    return nullptr;
+  }
+  throw PlatformChannelException(QStringLiteral("unimplemented"), method + QStringLiteral(" is not a tray method"));
+}
+
+void QtTrayPlugin::setHostMissing(bool missing) {
+  if (hostMissing_ == missing) return;
+  if (missing) logWarning(QStringLiteral("no tray host: the tray icon is not shown and closing minimises the window"));
+  hostMissing_ = missing;
+  if (onHostMissing_) onHostMissing_(missing);
+}
+
+Json QtTrayPlugin::showTray(const Json& arguments) {
+  if (!arguments.is_object()) throw PlatformChannelException(QStringLiteral("bad_arguments"), QStringLiteral("show needs a map"));
+  if (!hostAvailable_()) {
+    setHostMissing(true);
+    return false;
+  }
+  setHostMissing(false);
+  if (!icon_) {
+    menu_ = std::make_unique<QMenu>();
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setContextMenu(menu_.get());
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Context) {
+        onCall_(QStringLiteral("onMenuRequested"), nullptr);
+      } else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+        onCall_(QStringLiteral("onIconActivated"), nullptr);
+      }
+    });
+  }
+  int size = 16;
+  QString path;
+  if (auto it = arguments.find("icon"); it != arguments.end() && it->is_object()) {
+    path = jsonText(*it, "path");
+    if (auto s = it->find("size"); s != it->end() && s->is_number_integer()) size = s->get<int>();
+  }
+  QIcon image(path);
+  if (path.isEmpty() || !QFileInfo::exists(path) || image.isNull()) image = trayFallbackIcon(path, size);
+  icon_->setIcon(image);
+  icon_->setToolTip(jsonText(arguments, "toolTip"));
+  const auto menu = arguments.find("menu");
+  rebuildMenu(menu != arguments.end() ? *menu : Json::array());
+  icon_->show();
+  return true;
+}
+
+void QtTrayPlugin::rebuildMenu(const Json& entries) {
+  menu_->clear();
+  if (!entries.is_array()) return;
+  for (const auto& entry : entries) {
+    if (!entry.is_object()) continue;
+    const auto id = entry.value("id", qint64(-1));
+    const QString type = jsonText(entry, "type");
+    if (type == QLatin1String("separator")) {
+      menu_->addSeparator();
+      continue;
+    }
+    QString text = jsonText(entry, "label");
+    const QString detail = jsonText(entry, "detail");
+    if (!detail.isEmpty()) text += QLatin1Char('\t') + detail;  // the menu's shortcut column
+    QAction* action = menu_->addAction(text);
+    action->setEnabled(entry.value("enabled", true));
+    if (type == QLatin1String("checkbox")) {
+      action->setCheckable(true);
+      action->setChecked(entry.value("checked", false));
+    }
+    QObject::connect(action, &QAction::triggered, this,
+                     [this, id] { onCall_(QStringLiteral("onMenuItemSelected"), Json{{"id", id}}); });
+  }
+}
+
+std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container) {
+  return std::make_shared<QtTrayPlugin>(
+      [&tray](const QString& method, const Json& arguments) { tray.handleMethodCall(method, arguments); },
+      [&container](bool missing) { container.notifier(trayHostMissingProvider).setState(missing); });
+}
+
+}  // namespace veldra::manager

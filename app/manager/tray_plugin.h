@@ -1,0 +1,58 @@
+#pragma once
+// The native side of the channel "tray" over QSystemTrayIcon: the icon file (a drawn status
+// dot when the file is missing), the tool tip, and the menu with checked states and shortcut
+// hints. Without a tray host it says so once and answers "show" with false; the window
+// manager then minimises on close instead of hiding (`trayHostMissingProvider`).
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+#include "manager/tray_channel.h"
+#include "state/providers/runtime_providers.h"
+
+namespace veldra::manager {
+
+// True while no tray host takes the icon: closing the window must keep it reachable.
+struct TrayHostMissing : state::SimpleNotifier<bool> {};
+inline const state::NotifierProvider<TrayHostMissing> trayHostMissingProvider("trayHostMissingProvider",
+                                                                              state::Lifespan::keepAlive);
+
+class QtTrayPlugin : public QObject, public TrayPlatform {
+ public:
+  using Callback = std::function<void(const QString&, const Json&)>;
+  // `onCall` receives the native side's calls (as Tray::handleMethodCall); `onHostMissing`
+  // hears whether a tray host is missing whenever that changes.
+  explicit QtTrayPlugin(Callback onCall, std::function<void(bool)> onHostMissing = {},
+                        std::function<bool()> hostAvailable = {});
+  ~QtTrayPlugin() override;
+
+  QCoro::Task<Json> invoke(QString method, Json arguments) override;
+  Json answer(const QString& method, const Json& arguments);
+
+  QSystemTrayIcon* icon() const { return icon_.get(); }
+  QMenu* menu() const { return menu_.get(); }
+  bool hostMissing() const { return hostMissing_.value_or(false); }
+
+ private:
+  Json showTray(const Json& arguments);
+  void rebuildMenu(const Json& entries);
+  void setHostMissing(bool missing);
+
+  Callback onCall_;
+  std::function<void(bool)> onHostMissing_;
+  std::function<bool()> hostAvailable_;
+  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::optional<bool> hostMissing_;
+};
+
+// The entry's wiring: the plug-in's calls into `tray`, the missing host into the container.
+std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container);
+
+}  // namespace veldra::manager
