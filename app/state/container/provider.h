@@ -787,12 +787,16 @@ class AsyncElement : public ValueElement<AsyncValue<T>> {
       failure = std::current_exception();
     }
     if (!watch || self->generation_ != generation) co_return;
+    // A listener told of the new value may drop the last subscription, which disposes this
+    // element during the assignment: nothing of it may be touched after that.
     if (failure) {
       self->assign(AsyncValue<T>::error(failure, self->value_ ? self->value_->valueOrNull() : std::nullopt));
+      if (!watch) co_return;
       self->scheduleRetry();
     } else {
       self->retries_ = 0;
       self->assign(AsyncValue<T>::data(std::move(*result)));
+      if (!watch) co_return;
     }
     self->graph().settle();
   }

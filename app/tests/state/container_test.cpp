@@ -316,3 +316,30 @@ TEST(Container, AsyncProviderFollowsItsInputsAndDropsStaleResults) {
     EXPECT_NE(v.valueOrNull(), std::optional<int>(2));
   }
 }
+
+TEST(Container, AListenerThatLeavesOnAnAsyncValueDisposesTheProviderSafely) {
+  static const AsyncProvider<int> slowTriple("slowTripleProvider", Lifespan::autoDispose, [](Ref& r) -> QCoro::Task<int> {
+    const int v = r.watch(aProvider);
+    co_await appClock().sleep(Millis(10));
+    if (v < 0) throw std::runtime_error("negative");
+    co_return v * 3;
+  });
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  Container c;
+  for (int input : {1, -1}) {  // a value, then a failure (which would schedule a retry)
+    c.notifier(aProvider).add(input - c.read(aProvider));
+    Subscription sub;
+    int settledCount = 0;
+    sub = c.listen(slowTriple, [&](const auto&, const AsyncValue<int>& v) {
+      if (v.isLoading()) return;
+      ++settledCount;
+      sub.reset();  // the last listener goes: the element is disposed right here
+    });
+    clock.advance(Millis(10));
+    EXPECT_EQ(settledCount, 1);
+    EXPECT_FALSE(sub.active());
+    clock.advance(Millis(10000));  // no retry of a disposed element fires
+  }
+  EXPECT_TRUE(c.read(slowTriple).isLoading());  // built afresh on the next read
+}
