@@ -204,7 +204,7 @@ void ElasticPress::pullToward(QPointF local) {
   const double limit = config_.reach.value_or(0.21875 * std::min(r.width(), r.height()));
   const QPointF anchor = config_.edgePull ? QPointF(std::clamp(local.x(), r.left(), r.right()),
                                                     std::clamp(local.y(), r.top(), r.bottom()))
-                                          : origin_.value_or(local);
+                                          : origin_.value_or(QPointF());
   const QPointF target = elasticPullOf(local, anchor, limit);
   pullX_->springTo(springs::track(), target.x());
   pullY_->springTo(springs::track(), target.y());
