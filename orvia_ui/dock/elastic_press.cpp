@@ -91,6 +91,7 @@ ElasticPress::ElasticPress(QWidget* content, ElasticPressConfig config, QWidget*
 }
 
 ElasticPress::~ElasticPress() {
+  if (effect_) content_->setGraphicsEffect(nullptr);  // it reads this press
   springWatch_.clear();
   followers_.notify();
 }

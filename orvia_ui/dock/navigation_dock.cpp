@@ -10,6 +10,7 @@
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/hct/hct.h"
 #include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -122,6 +123,7 @@ NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinatio
 }
 
 NavigationDock::~NavigationDock() {
+  filledWatch_.cancel();
   springWatch_.clear();
   parallaxWatch_.clear();
 }
@@ -429,6 +431,13 @@ void NavigationDock::leaveEvent(QEvent*) {
 void NavigationDock::resizeEvent(QResizeEvent*) {
   updateMask();
   placeSlots();
+}
+
+void NavigationDock::showEvent(QShowEvent*) {
+  // Inside a bar item presence the content shows only while the presence is filled.
+  BarItemFilled* filled = BarItemPresence::filledOf(this);
+  filledWatch_ = filled ? filled->changed.listen([this, filled]() { setFilled(filled->value); }) : Subscription();
+  if (filled) setFilled(filled->value);
 }
 
 void NavigationDock::changeEvent(QEvent* event) {

@@ -104,6 +104,7 @@ class NavigationDock : public QWidget {
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class Slot;
@@ -155,6 +156,7 @@ class NavigationDock : public QWidget {
   bool lifted_ = false;
   std::optional<VelocityTracker> velocity_;
   std::vector<Slot*> slots_;
+  Subscription filledWatch_;
 };
 
 }  // namespace orvia
