@@ -77,6 +77,8 @@ SidebarIndicatorSpan sidebarIndicatorAt(int from, int to, double v, double exten
   return SidebarIndicatorSpan{top, bottom - top + 16};
 }
 
+namespace {
+
 // Row content: laid out at the full row width and clipped to the room the pane has, so that
 // collapsing hides the label by clipping instead of re-laying it out.
 class SidebarRowContent : public QWidget {
@@ -148,6 +150,8 @@ class SidebarToggleContent : public QWidget {
  private:
   double t_ = 0, boxWidth_ = 40;
 };
+
+}  // namespace
 
 class SidebarPane::Indicator : public QWidget {
  public:

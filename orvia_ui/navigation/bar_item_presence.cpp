@@ -437,13 +437,13 @@ bool BarItemPresence::sharesSlotWith(const BarItemPresence& other) const {
   return barItemsShareSlot(mine, theirs);
 }
 
-std::optional<BarItemGlyphSpec> BarItemPresence::glyph() const {
+std::optional<BarItemGlyphLook> BarItemPresence::glyph() const {
   if (!child_) return std::nullopt;
   std::vector<BarItemGlyph*> found;
   if (auto* own = dynamic_cast<BarItemGlyph*>(child_)) found.push_back(own);
   for (BarItemGlyph* g : child_->findChildren<BarItemGlyph*>()) found.push_back(g);
   if (found.size() != 1) return std::nullopt;
-  return found.front()->spec();
+  return found.front()->look();
 }
 
 void BarItemPresence::takeOver(BarItemPresence& other) {
@@ -484,17 +484,17 @@ void BarItemPresence::endSwap() {
 
 // BarItemGlyph ----------------------------------------------------------------------------
 
-BarItemGlyph::BarItemGlyph(BarItemGlyphSpec spec, QWidget* parent) : QWidget(parent), spec_(spec) {
+BarItemGlyph::BarItemGlyph(BarItemGlyphLook look, QWidget* parent) : QWidget(parent), look_(look) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void BarItemGlyph::setSpec(BarItemGlyphSpec spec) {
-  spec_ = spec;
+void BarItemGlyph::setLook(BarItemGlyphLook look) {
+  look_ = look;
   update();
 }
 
 QSize BarItemGlyph::sizeHint() const {
-  const int s = static_cast<int>(std::ceil(spec_.size));
+  const int s = static_cast<int>(std::ceil(look_.size));
   return QSize(s, s);
 }
 
@@ -517,8 +517,8 @@ void BarItemGlyph::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const BarItemPresence* presence = this->presence();
-  auto paintOne = [&](const BarItemGlyphSpec& spec, double progress) {
-    if (!spec.glyph) return;
+  auto paintOne = [&](const BarItemGlyphLook& look, double progress) {
+    if (!look.glyph) return;
     const double opacity = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
     if (opacity <= 0) return;
     const double scale = 0.2 + 0.8 * progress;
@@ -526,17 +526,17 @@ void BarItemGlyph::paintEvent(QPaintEvent*) {
     p.setOpacity(opacity);
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
-    p.translate(-spec.size / 2, -spec.size / 2);
-    paintGlyph(p, QSizeF(spec.size, spec.size), *spec.glyph, spec.fill, spec.color);
+    p.translate(-look.size / 2, -look.size / 2);
+    paintGlyph(p, QSizeF(look.size, look.size), *look.glyph, look.fill, look.color);
     p.restore();
   };
   if (presence && presence->outgoing_) {
     const double s = presence->swap();
     paintOne(*presence->outgoing_, 1 - s);
-    paintOne(spec_, s);
+    paintOne(look_, s);
     return;
   }
-  paintOne(spec_, 1.0);
+  paintOne(look_, 1.0);
 }
 
 }  // namespace orvia

@@ -37,13 +37,13 @@ bool barItemsShareSlot(const QRectF& a, const QRectF& b);
 // The widget's rectangle in its window with every paint-only route transform at rest.
 QRectF restRectInWindow(const QWidget* widget);
 
-struct BarItemGlyphSpec {
+struct BarItemGlyphLook {
   const Glyph* glyph = nullptr;
   double fill = 0;
   double size = 24;
   QColor color;
   // The same glyph object with equal fill, size and colour.
-  bool sameAs(const BarItemGlyphSpec& other) const {
+  bool sameAs(const BarItemGlyphLook& other) const {
     return glyph == other.glyph && fill == other.fill && size == other.size && color == other.color;
   }
 };
@@ -72,7 +72,7 @@ class BarItemPresence : public QWidget {
   bool lifted() const { return rest_.has_value(); }
   bool filled() const { return filled_.value; }
   std::optional<double> target() const { return target_; }
-  const std::optional<BarItemGlyphSpec>& outgoing() const { return outgoing_; }
+  const std::optional<BarItemGlyphLook>& outgoing() const { return outgoing_; }
   // The item's record now.
   BarItemState now() const;
   QSize sizeHint() const override;
@@ -102,7 +102,7 @@ class BarItemPresence : public QWidget {
   void takeOver(BarItemPresence& other);
   void handOver();
   void endSwap();
-  std::optional<BarItemGlyphSpec> glyph() const;
+  std::optional<BarItemGlyphLook> glyph() const;
   void applyLook();
 
   BarItemKind kind_;
@@ -120,7 +120,7 @@ class BarItemPresence : public QWidget {
   QSize liftedSize_;
   bool tracking_ = false;
   bool liftPending_ = false;
-  std::optional<BarItemGlyphSpec> outgoing_;
+  std::optional<BarItemGlyphLook> outgoing_;
   BarItemFilled filled_;
   ChangeNotifier swapChanged_;
 };
@@ -128,9 +128,9 @@ class BarItemPresence : public QWidget {
 // The glyph of a bar item; it draws the glyph swap while its presence takes over another.
 class BarItemGlyph : public QWidget {
  public:
-  explicit BarItemGlyph(BarItemGlyphSpec spec, QWidget* parent = nullptr);
-  const BarItemGlyphSpec& spec() const { return spec_; }
-  void setSpec(BarItemGlyphSpec spec);
+  explicit BarItemGlyph(BarItemGlyphLook look, QWidget* parent = nullptr);
+  const BarItemGlyphLook& look() const { return look_; }
+  void setLook(BarItemGlyphLook look);
   QSize sizeHint() const override;
 
  protected:
@@ -139,7 +139,7 @@ class BarItemGlyph : public QWidget {
 
  private:
   BarItemPresence* presence() const;
-  BarItemGlyphSpec spec_;
+  BarItemGlyphLook look_;
   Subscription swapWatch_;
 };
 

@@ -52,10 +52,10 @@ struct PresenceRig {
   navtest::NavHarness nav;
   std::vector<QPointer<BarItemPresence>> items;
 
-  std::unique_ptr<CardPageRoute> page(BarItemGlyphSpec spec, QPoint at, BarItemKind kind = BarItemKind::item) {
-    return std::make_unique<CardPageRoute>([this, spec, at, kind](QWidget* parent) {
+  std::unique_ptr<CardPageRoute> page(BarItemGlyphLook look, QPoint at, BarItemKind kind = BarItemKind::item) {
+    return std::make_unique<CardPageRoute>([this, look, at, kind](QWidget* parent) {
       auto* w = new QWidget(parent);
-      auto* item = new BarItemPresence(kind, new BarItemGlyph(spec), w);
+      auto* item = new BarItemPresence(kind, new BarItemGlyph(look), w);
       item->setGeometry(QRect(at, QSize(40, 40)));
       items.emplace_back(item);
       return w;
@@ -66,18 +66,18 @@ struct PresenceRig {
   }
 };
 
-BarItemGlyphSpec presenceTestSpec(const Glyph* glyph) { return BarItemGlyphSpec{glyph, 0, 24, QColor(20, 20, 20)}; }
+BarItemGlyphLook presenceTestLook(const Glyph* glyph) { return BarItemGlyphLook{glyph, 0, 24, QColor(20, 20, 20)}; }
 
 TEST(BarItemPresenceTest, ActionsInTheSameSlotTakeOverWithAGlyphSwap) {
   PresenceRig rig;
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
   rig.nav.settle();
   ASSERT_EQ(rig.items.size(), 1u);
   BarItemPresence* first = rig.items[0];
   EXPECT_DOUBLE_EQ(first->presence(), 1);
   EXPECT_FALSE(first->lifted());
 
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::pin().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::pin().get()), QPoint(340, 10)));
   ASSERT_EQ(rig.items.size(), 2u);
   BarItemPresence* second = rig.items[1];
   bool tookOver = false;
@@ -100,9 +100,9 @@ TEST(BarItemPresenceTest, ActionsInTheSameSlotTakeOverWithAGlyphSwap) {
 
 TEST(BarItemPresenceTest, SameGlyphTakesOverWithoutASwap) {
   PresenceRig rig;
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
   rig.nav.settle();
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
   BarItemPresence* first = rig.items[0];
   BarItemPresence* second = rig.items[1];
   bool tookOver = false;
@@ -118,9 +118,9 @@ TEST(BarItemPresenceTest, SameGlyphTakesOverWithoutASwap) {
 
 TEST(BarItemPresenceTest, RestsHalfAPixelApartFadeIndependently) {
   PresenceRig rig;
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
   rig.nav.settle();
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::pin().get()), QPoint(341, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::pin().get()), QPoint(341, 10)));
   BarItemPresence* first = rig.items[0];
   BarItemPresence* second = rig.items[1];
   bool between = false;
@@ -146,7 +146,7 @@ class RecedingPresenceRoute : public CardPageRoute {
 
 TEST(BarItemPresenceTest, HeldDockFollowsTheCoveringRoute) {
   PresenceRig rig;
-  rig.nav.navigator->push(rig.page(presenceTestSpec(Glyphs::globe().get()), QPoint(20, 500), BarItemKind::held));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::globe().get()), QPoint(20, 500), BarItemKind::held));
   rig.nav.settle();
   BarItemPresence* dock = rig.items[0];
   EXPECT_DOUBLE_EQ(dock->presence(), 1);
