@@ -1,6 +1,6 @@
 #pragma once
-// The bottom navigation bar of the home shell: equally wide destinations, each a glyph over a
-// one-line label, with a pill behind the selected one's glyph. The bar keeps no selection of
+// The bottom navigation bar of the home shell: equally wide destinations, each a pressable
+// surface with a glyph over a one-line label, with a pill behind the selected one's glyph. The bar keeps no selection of
 // its own: a tap reports the destination's index (also the selected one's) and the caller
 // passes the new selected index back. A change of selection shrinks and fades the old pill
 // while the new one grows in, over 500 ms. The bar is 80 px high plus the bottom padding it
@@ -33,21 +33,23 @@ class NavigationBar : public QWidget {
   void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
   void setBottomPadding(int padding);
   QRectF destinationRect(int index) const;
+  // The pressable surface of a destination.
+  QWidget* destinationWidget(int index) const;
   // The pill of a destination: 0 hidden, 1 shown.
   double pillValue(int index) const;
   QSize sizeHint() const override { return QSize(360, kBarHeight + bottomPadding_); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  int destinationAt(QPointF point) const;
+  class Content;
+  void placeItems();
   std::vector<NavigationDestination> destinations_;
+  std::vector<QWidget*> items_;
   std::vector<std::unique_ptr<AnimationController>> pills_;
   int selected_;
-  int pressed_ = -1;
   int bottomPadding_ = 0;
   std::function<void(int)> onSelected_;
   Lifetime subscriptions_;

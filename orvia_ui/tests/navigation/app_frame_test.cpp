@@ -183,10 +183,13 @@ TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {
   EXPECT_DOUBLE_EQ(bar.pillValue(0), 1.0);  // shown at once on the first build
   std::vector<int> chosen;
   bar.setOnDestinationSelected([&](int i) { chosen.push_back(i); });
-  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.destinationRect(0).center().toPoint());  // the selected one again
-  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.destinationRect(2).center().toPoint());
-  QTest::mousePress(&bar, Qt::LeftButton, {}, bar.destinationRect(1).center().toPoint());
-  QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.destinationRect(3).center().toPoint());  // moved off: no choice
+  const QPoint middle(50, NavigationBar::kBarHeight / 2);
+  QTest::mouseClick(bar.destinationWidget(0), Qt::LeftButton, {}, middle);  // the selected one again
+  QTest::mouseClick(bar.destinationWidget(2), Qt::LeftButton, {}, middle);
+  QTest::mousePress(bar.destinationWidget(1), Qt::LeftButton, {}, middle);
+  navtest::sendNavMouse(bar.destinationWidget(1), QEvent::MouseMove, middle + QPoint(200, 0), 5000);
+  QTest::mouseRelease(bar.destinationWidget(1), Qt::LeftButton, {}, middle + QPoint(200, 0));  // moved off: no choice
+  h.clock.pumpUntilIdle();
   EXPECT_EQ(chosen, (std::vector<int>{0, 2}));
   EXPECT_EQ(bar.selectedIndex(), 0);  // the caller decides
   bar.setSelectedIndex(2);

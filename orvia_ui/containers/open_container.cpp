@@ -1,0 +1,471 @@
+#include "orvia_ui/containers/open_container.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/navigation/navigator.h"
+
+namespace orvia {
+
+namespace {
+
+// Drives a route animation with a dismissal chase (its progress is the animation value).
+class DismissSimulation : public Simulation {
+ public:
+  explicit DismissSimulation(std::shared_ptr<ContainerDragDismiss> dismiss)
+      : Simulation(Tolerance{0.001, 0.001, 0.001}), dismiss_(std::move(dismiss)) {}
+  double x(double time) const override { return dismiss_->x(time); }
+  double dx(double time) const override { return dismiss_->dx(time); }
+  bool isDone(double time) const override { return dismiss_->isDone(time); }
+
+ private:
+  std::shared_ptr<ContainerDragDismiss> dismiss_;
+};
+
+QPainterPath roundedPath(const QRectF& r, double radius) {
+  QPainterPath path;
+  if (radius <= 0) path.addRect(r);
+  else path.addRoundedRect(r, radius, radius);
+  return path;
+}
+
+}  // namespace
+
+// OpenContainer -----------------------------------------------------------------------------
+
+OpenContainer::OpenContainer(ClosedBuilder closedBuilder, OpenBuilder openBuilder, OpenContainerTransition transition,
+                             QWidget* parent)
+    : QWidget(parent), openBuilder_(std::move(openBuilder)), transition_(transition) {
+  closed_ = closedBuilder(this, [this]() { open(); });
+  if (closed_) closed_->setGeometry(rect());
+}
+
+OpenContainer::~OpenContainer() {
+  if (route_) route_->container_ = nullptr;
+}
+
+QSize OpenContainer::sizeHint() const { return closed_ && !holdsPlaceholder() ? closed_->sizeHint() : size(); }
+
+void OpenContainer::resizeEvent(QResizeEvent*) {
+  if (closed_ && !holdsPlaceholder()) closed_->setGeometry(rect());
+}
+
+void OpenContainer::takeBack() {
+  if (!closed_ || !holdsPlaceholder()) return;
+  closed_->setParent(this);
+  closed_->setGeometry(rect());
+  closed_->show();
+}
+
+void OpenContainer::open() {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) return;
+  QPointer<OpenContainer> self = this;
+  RouteFuture<QVariant> result;
+  if (transition_ == OpenContainerTransition::push) {
+    OpenBuilder build = openBuilder_;
+    result = navigator->push(std::make_unique<CardPageRoute>(
+        [build](QWidget* parent) {
+          auto page = std::make_shared<QPointer<QWidget>>();
+          *page = build(parent, [page](const QVariant& value) {
+            if (Navigator* nav = *page ? Navigator::of(*page) : nullptr) nav->pop(value);
+          });
+          return page->data();
+        },
+        colors_));
+  } else {
+    auto route = std::make_unique<ContainerRoute>(this, openBuilder_, colors_);
+    route_ = route.get();
+    result = navigator->push(std::move(route));
+  }
+  result.then([self](const QVariant& value) {
+    if (!self) return;
+    if (self->onResult_) self->onResult_(value);
+  });
+}
+
+// ContainerRoute::Box ----------------------------------------------------------------------
+
+class ContainerRoute::Box : public RouteBox {
+ public:
+  Box(ContainerRoute* route, QWidget* parent) : RouteBox(route, parent), route_(route), closedStage_(new QWidget(this)) {
+    closedStage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    closedStage_->move(-100000, 0);  // painted by the box only
+    watch(stage());
+  }
+
+  void holdClosed(QWidget* closed, QSizeF size) {
+    closedStage_->resize(size.toSize());
+    closed->setParent(closedStage_);
+    closed->setGeometry(closedStage_->rect());
+    closed->show();
+  }
+  void resizeClosed(QSizeF size) {
+    closedStage_->resize(size.toSize());
+    for (QObject* child : closedStage_->children()) {
+      if (auto* w = qobject_cast<QWidget*>(child)) w->setGeometry(closedStage_->rect());
+    }
+  }
+
+  void refresh() override {
+    const std::optional<ZoomFrame> f = route_->frame();
+    QTransform t;
+    if (f && width() > 0) {
+      const double s = f->rect.width() / width();
+      t.translate(f->rect.left(), f->rect.top());
+      t.scale(s, s);
+      if (t.isIdentity()) t.translate(0, 1e-9);  // keep the box painting the frame
+    }
+    setSnapshotAllowed(!route_->animation().isCompleted());
+    setPaintTransform(t);
+    update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) watch(child);
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+               event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointF at = mapFromGlobal(mouse->globalPosition());
+      const auto type = event->type() == QEvent::MouseButtonPress  ? PointerEvent::Type::down
+                        : event->type() == QEvent::MouseMove       ? PointerEvent::Type::move
+                                                                   : PointerEvent::Type::up;
+      if (type == PointerEvent::Type::down && !(mouse->buttons() & Qt::LeftButton)) return false;
+      if (type == PointerEvent::Type::move && !(mouse->buttons() & Qt::LeftButton)) return false;
+      route_->handleDrag(PointerEvent{type, 1, PointerKind::mouse, at,
+                                      milliseconds(static_cast<long long>(mouse->timestamp()))});
+      (void)watched;
+    }
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const CardColors& colors = route_->colors();
+    const std::optional<ZoomFrame> f = route_->frame();
+    if (!f) {
+      p.fillRect(rect(), colors.surface);
+      return;  // the page is live on its stage
+    }
+    const double t = route_->animation().value();
+    if (colors.shadow && t > 0) paintShadow(p, *f, t);
+    p.save();
+    p.setClipPath(roundedPath(f->rect, f->radius));
+    QColor fill = colors.surface;
+    fill.setAlphaF(static_cast<float>(fill.alphaF() * std::clamp(t, 0.0, 1.0)));
+    p.fillRect(f->rect, fill);
+    const bool reversing = route_->animation().status() == AnimationStatus::reverse;
+    if (reversing) {
+      paintOpen(p, *f, route_->openOpacity());
+      paintClosed(p, *f, route_->closedOpacity());
+    } else {
+      paintClosed(p, *f, route_->closedOpacity());
+      paintOpen(p, *f, route_->openOpacity());
+    }
+    p.restore();
+  }
+
+ private:
+  void watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+      if (child->isWidgetType()) watch(child);
+    }
+  }
+
+  void paintShadow(QPainter& p, const ZoomFrame& f, double t) {
+    const QRectF drop = f.rect.translated(0, f.shadowDrop);
+    QPainterPath clip;
+    clip.addRect(drop.adjusted(-3 * f.shadowBlur, -3 * f.shadowBlur, 3 * f.shadowBlur, 3 * f.shadowBlur));
+    clip = clip.subtracted(roundedPath(f.rect, f.radius));
+    p.save();
+    p.setClipPath(clip);
+    // A blurred shape from a few widening, fading outlines.
+    const int steps = 8;
+    for (int i = steps; i >= 1; --i) {
+      const double grow = f.shadowBlur * i / steps;
+      QColor c(0, 0, 0);
+      c.setAlphaF(static_cast<float>(0.4 * std::clamp(t, 0.0, 1.0) / steps));
+      p.fillPath(roundedPath(drop.adjusted(-grow, -grow, grow, grow), f.radius + grow), c);
+    }
+    p.restore();
+  }
+
+  void paintClosed(QPainter& p, const ZoomFrame& f, double opacity) {
+    const auto closed = route_->closedRect();
+    if (!closed || closed->width() <= 0 || opacity <= 0 || closedStage_->children().isEmpty()) return;
+    p.save();
+    p.setOpacity(opacity);
+    const double s = f.rect.width() / closed->width();
+    p.translate(f.rect.topLeft());
+    p.scale(s, s);
+    closedStage_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.restore();
+  }
+
+  void paintOpen(QPainter& p, const ZoomFrame& f, double opacity) {
+    if (opacity <= 0) return;
+    p.save();
+    p.setOpacity(opacity);
+    p.fillRect(f.rect, route_->colors().surface);
+    const double s = f.rect.width() / std::max(1, width());
+    p.translate(f.rect.topLeft());
+    p.scale(s, s);
+    paintContent(p);
+    p.restore();
+  }
+
+  ContainerRoute* route_;
+  QWidget* closedStage_;
+};
+
+// ContainerRoute ----------------------------------------------------------------------------
+
+ContainerRoute::ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, CardColors colors)
+    : CardPageRoute(
+          [this](QWidget* parent) {
+            return openBuilder_(parent, [this](const QVariant& value) {
+              if (navigator() && isCurrent()) navigator()->pop(value);
+            });
+          },
+          colors, milliseconds(settlingTimeOf(containersprings::open(), containersprings::openSpeed()))),
+      container_(container),
+      openBuilder_(std::move(openBuilder)) {
+  sourceRoute_ = Route::of(container);
+  recedes_ = dynamic_cast<CardPageRoute*>(sourceRoute_) != nullptr;
+}
+
+ContainerRoute::~ContainerRoute() {
+  watch_.clear();
+  if (container_) {
+    container_->takeBack();
+    if (container_->route_ == this) container_->route_ = nullptr;
+  }
+}
+
+RouteBox* ContainerRoute::createBox(QWidget* host) { return new Box(this, host); }
+
+bool ContainerRoute::rightToLeft() const { return box() && box()->layoutDirection() == Qt::RightToLeft; }
+
+RouteFuture<bool> ContainerRoute::didPush() {
+  takeMeasurements();
+  watch_.add(animation().listenStatus([this](AnimationStatus status) {
+    if (status == AnimationStatus::reverse) cutOpening();
+    if (status == AnimationStatus::dismissed) returnClosedChild();
+  }));
+  return CardPageRoute::didPush();
+}
+
+bool ContainerRoute::didPop(const QVariant& result) {
+  // The row is measured again after the frame: a list that moved meanwhile is honoured.
+  QPointer<RouteBox> guard = box();
+  FrameClock& clock = animation().clock();
+  clock.addPostFrameCallback([this, guard]() {
+    if (guard && !animation().isDismissed()) takeMeasurements();
+  });
+  clock.scheduleFrame();
+  return CardPageRoute::didPop(result);
+}
+
+void ContainerRoute::takeMeasurements() {
+  if (!container_ || !navigator() || !box()) return;
+  QPointF at;
+  if (RouteBox* source = sourceRoute_ ? sourceRoute_->box() : nullptr) {
+    // The source page may sit on an off-screen stage while it moves: measure at rest.
+    at = source->mapTo(navigator(), container_->mapTo(source->stage(), QPointF(0, 0)));
+  } else {
+    at = container_->mapTo(navigator(), QPointF(0, 0));
+  }
+  closedRect_ = QRectF(at, QSizeF(container_->size()));
+  auto* b = static_cast<Box*>(box());
+  if (!closedInRoute_ && container_->closed_) b->holdClosed(container_->closed_, closedRect_->size());
+  else b->resizeClosed(closedRect_->size());
+  closedInRoute_ = true;
+  b->refresh();
+}
+
+void ContainerRoute::returnClosedChild() {
+  if (container_) container_->takeBack();
+  closedInRoute_ = false;
+  if (sourceRoute_ && sourceRoute_->box()) sourceRoute_->box()->retakeSnapshot();
+}
+
+double ContainerRoute::closedRadius() const { return container_ ? container_->closedRadius() : 0.0; }
+
+QRectF ContainerRoute::closedRectIn(QSizeF size) const {
+  if (!closedRect_) return QRectF(QPointF(0, 0), size);
+  return recedes_ ? recededRect(*closedRect_, size, animation().value()) : *closedRect_;
+}
+
+QRectF ContainerRoute::closedRectAt(QSizeF size, double progress) const {
+  const QRectF base = closedRect_.value_or(QRectF(QPointF(0, 0), size));
+  return recedes_ ? recededRect(base, size, progress) : base;
+}
+
+double ContainerRoute::openOpacity() const {
+  return containerOpenOpacity(animation().value(), animation().isCompleted());
+}
+double ContainerRoute::closedOpacity() const {
+  return containerClosedOpacity(animation().value(), animation().isCompleted());
+}
+
+QPointF ContainerRoute::dragOffset() const {
+  return followX_ ? QPointF(followX_->value(), followY_->value()) : QPointF();
+}
+
+std::optional<ZoomFrame> ContainerRoute::frame() const {
+  if (!box()) return std::nullopt;
+  const QSizeF size = box()->size();
+  const QRectF closed = closedRectIn(size);
+  const QRectF open(QPointF(0, 0), size);
+  double rc = closedRadius();
+  if (closedRect_ && closedRect_->width() > 0) rc *= closed.width() / closedRect_->width();
+  const double t = animation().value();
+  if (dismiss_) return dismissZoomFrame(closed, size, rc, 0, t, dismiss_->scale(), dismiss_->centre());
+  if (dragActive_) {
+    return draggedZoomFrame(size, containerDraggedTransform(size, dragOffset(), dragOrigin_, axis_, rightToLeft()));
+  }
+  if (animation().isCompleted()) return std::nullopt;
+  if (animation().status() != AnimationStatus::reverse) return openingZoomFrame(closed, open, rc, 0, t);
+  ZoomFrame f = closingZoomFrame(closed, open, rc, 0, t);
+  if (cut_ && cut_->progress > 0) f = f.movedBy(cut_->closing, cut_->opening, t / cut_->progress);
+  return f;
+}
+
+void ContainerRoute::cutOpening() {
+  const double v = animation().value();
+  cut_.reset();
+  if (!box() || dismiss_ || dragActive_ || v <= 0 || v >= 1) return;
+  const QSizeF size = box()->size();
+  const QRectF closed = closedRectIn(size);
+  double rc = closedRadius();
+  if (closedRect_ && closedRect_->width() > 0) rc *= closed.width() / closedRect_->width();
+  const QRectF open(QPointF(0, 0), size);
+  cut_ = Cut{v, closingZoomFrame(closed, open, rc, 0, v), openingZoomFrame(closed, open, rc, 0, v)};
+}
+
+RouteFuture<bool> ContainerRoute::startPush() {
+  const double v = animation().value();
+  auto spring = std::make_unique<SpringSimulation>(containersprings::open(), v, 1.0, (1 - v) * containersprings::openSpeed(),
+                                                   cardSettleTolerance());
+  return animation().animateWith(std::make_unique<ArrivingSimulation>(std::move(spring), 1.0), 1.0, true);
+}
+
+void ContainerRoute::startPop() {
+  if (dragActive_) {
+    dismissFromDrag();
+    return;
+  }
+  auto spring = std::make_unique<SpringSimulation>(containersprings::close(), animation().value(), 0.0, 0.0,
+                                                   cardSettleTolerance());
+  animation().animateWith(std::move(spring), 0.0, false);
+}
+
+void ContainerRoute::handleDrag(const PointerEvent& event) {
+  switch (event.type) {
+    case PointerEvent::Type::down:
+      if (dragPointer_ || dismiss_ || dragActive_ || !isCurrent() || !animation().isCompleted()) return;
+      dragPointer_ = event.pointer;
+      dragStart_ = event.position;
+      velocity_.emplace(event.kind);
+      velocity_->addPosition(event.time, event.position);
+      return;
+    case PointerEvent::Type::move: {
+      if (dragPointer_ != event.pointer) return;
+      velocity_->addPosition(event.time, event.position);
+      QPointF delta = event.position - dragStart_;
+      if (!dragActive_) {
+        if (QLineF(QPointF(), delta).length() < 10) return;
+        axis_ = std::abs(delta.y()) >= std::abs(delta.x()) ? DragAxis::vertical : DragAxis::horizontal;
+        startDrag(dragStart_);
+      }
+      if (rightToLeft()) delta.setX(-delta.x());
+      dragRaw_ = delta;
+      const QPointF target = containerDragTarget(delta, axis_, dragSize_);
+      const SpringDescription& spring = dragFirst_ ? containersprings::firstFollow() : Route::followSpring();
+      dragFirst_ = false;
+      followX_->springTo(spring, target.x());
+      followY_->springTo(spring, target.y());
+      return;
+    }
+    case PointerEvent::Type::up:
+    case PointerEvent::Type::cancel: {
+      if (dragPointer_ != event.pointer) return;
+      dragPointer_.reset();
+      const QPointF v = velocity_ ? velocity_->velocity() : QPointF();
+      velocity_.reset();
+      if (dragActive_) endDrag(rightToLeft() ? QPointF(-v.x(), v.y()) : v, event.type == PointerEvent::Type::cancel);
+      return;
+    }
+  }
+}
+
+void ContainerRoute::startDrag(QPointF origin) {
+  dragActive_ = true;
+  dragFirst_ = true;
+  dragOrigin_ = origin;
+  dragSize_ = box()->size();
+  FrameClock& clock = animation().clock();
+  followX_ = std::make_unique<SpringMotion>(clock, 0.0);
+  followY_ = std::make_unique<SpringMotion>(clock, 0.0);
+  auto onMove = [this]() {
+    if (dragActive_ && !dismiss_ && !dragPointer_ && !followX_->isMoving() && !followY_->isMoving() &&
+        dragOffset().isNull()) {
+      // Sprung back open.
+      dragActive_ = false;
+      if (navigator()) navigator()->stopUserGesture();
+      animation().setValue(1.0);
+    }
+    if (box()) box()->refresh();
+  };
+  watch_.add(followX_->listen(onMove));
+  watch_.add(followY_->listen(onMove));
+  if (navigator()) navigator()->startUserGesture();
+  animation().setValue(0.999999);  // leaves completed: the box paints frames again
+  box()->refresh();
+}
+
+void ContainerRoute::endDrag(QPointF velocity, bool cancelled) {
+  if (!cancelled && containerDragPops(dragRaw_, velocity, axis_) && isCurrent() && navigator()) {
+    navigator()->pop();
+    return;
+  }
+  followX_->springTo(containersprings::back(), 0);
+  followY_->springTo(containersprings::back(), 0);
+}
+
+void ContainerRoute::dismissFromDrag() {
+  const QSizeF size = dragSize_;
+  const bool rtl = rightToLeft();
+  const DraggedTransform start = containerDraggedTransform(size, dragOffset(), dragOrigin_, axis_, rtl);
+  const QPointF v(followX_->velocity(), followY_->velocity());
+  const double extent = axis_ == DragAxis::vertical ? size.height() : size.width();
+  const double scaleVelocity = extent > 0 ? alongAxis(v, axis_) * -0.4 / (0.6 * extent) : 0.0;
+  const QPointF onScreen = rtl ? QPointF(-v.x(), v.y()) : v;
+  const QPointF centreVelocity =
+      onScreen - (dragOrigin_ - QPointF(size.width() / 2, size.height() / 2)) * scaleVelocity;
+  auto targetAt = [this, size](double progress) {
+    const QRectF r = closedRectAt(size, progress);
+    return DraggedTransform{size.width() > 0 ? r.width() / size.width() : 1.0, r.center()};
+  };
+  auto dismiss = std::make_shared<ContainerDragDismiss>(animation().value(), targetAt, start, scaleVelocity, centreVelocity);
+  dismiss_ = dismiss.get();
+  followX_->jumpTo(followX_->value());
+  followY_->jumpTo(followY_->value());
+  animation().animateWith(std::make_unique<DismissSimulation>(dismiss), 0.0, false).then([this](const bool&) {
+    dismiss_ = nullptr;
+    if (dragActive_) {
+      dragActive_ = false;
+      if (navigator()) navigator()->stopUserGesture();
+    }
+  });
+}
+
+}  // namespace orvia

@@ -1,0 +1,137 @@
+#pragma once
+// A closed view (typically a list row) that opens into a full page. With `push` the page
+// arrives as an ordinary card page; with `zoom` the row's rectangle grows into the page while
+// the row's content cross-fades into the page's, the corners square off and a soft shadow
+// grows under the moving frame. While the page is open the row's live widget (with its state)
+// moves into the transition and the list keeps an empty place of its size; closing shrinks the
+// page back into the row's current place. A zoomed page can be dragged away: it follows the
+// finger, shrinks toward it, and when released far enough flies back into the row.
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvia_ui/containers/container_transform.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/runtime/gestures.h"
+#include "orvia_ui/runtime/spring_motion.h"
+
+namespace orvia {
+
+enum class OpenContainerTransition { push, zoom };
+
+class ContainerRoute;
+
+class OpenContainer : public QWidget {
+ public:
+  using ClosedBuilder = std::function<QWidget*(QWidget* parent, std::function<void()> open)>;
+  using OpenBuilder = std::function<QWidget*(QWidget* parent, std::function<void(QVariant)> close)>;
+
+  OpenContainer(ClosedBuilder closedBuilder, OpenBuilder openBuilder,
+                OpenContainerTransition transition = OpenContainerTransition::zoom, QWidget* parent = nullptr);
+  ~OpenContainer() override;
+
+  void setClosedRadius(double radius) { closedRadius_ = radius; }
+  double closedRadius() const { return closedRadius_; }
+  void setOnResult(std::function<void(const QVariant&)> onResult) { onResult_ = std::move(onResult); }
+  void setPageColors(CardColors colors) { colors_ = colors; }
+
+  // Pushes the page on the nearest navigator.
+  void open();
+  // The closed view; while the page is open it lives in the route.
+  QWidget* closedView() const { return closed_; }
+  // The row shows an empty place while its view is in the route.
+  bool holdsPlaceholder() const { return closed_ && closed_->parentWidget() != this; }
+  ContainerRoute* route() const { return route_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class ContainerRoute;
+  void takeBack();
+
+  OpenBuilder openBuilder_;
+  OpenContainerTransition transition_;
+  double closedRadius_ = 0;
+  std::function<void(const QVariant&)> onResult_;
+  CardColors colors_;
+  QPointer<QWidget> closed_;
+  ContainerRoute* route_ = nullptr;
+};
+
+// The zoom route: a card route whose page is painted by the container transform.
+class ContainerRoute : public CardPageRoute {
+ public:
+  ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, CardColors colors);
+  ~ContainerRoute() override;
+
+  bool recedesPrevious() const override { return recedes_; }
+  bool supportsDragBack() const override { return false; }  // its own dismiss drag below
+  RouteFuture<bool> didPush() override;
+  bool didPop(const QVariant& result) override;
+
+  // Read by the box and by tests.
+  std::optional<QRectF> closedRect() const { return closedRect_; }
+  QRectF closedRectIn(QSizeF size) const;
+  QRectF closedRectAt(QSizeF size, double progress) const;
+  double closedRadius() const;
+  bool closedInRoute() const { return closedInRoute_; }
+  std::optional<ZoomFrame> frame() const;
+  double openOpacity() const;
+  double closedOpacity() const;
+  bool dragging() const { return dragActive_; }
+  bool dismissing() const { return dismiss_ != nullptr; }
+  QPointF dragOffset() const;
+  DragAxis dragAxis() const { return axis_; }
+
+  // The dismiss drag, in box coordinates (mouse events on the page arrive here).
+  void handleDrag(const PointerEvent& event);
+
+ protected:
+  RouteBox* createBox(QWidget* host) override;
+  RouteFuture<bool> startPush() override;
+  void startPop() override;
+
+ private:
+  friend class OpenContainer;
+  class Box;
+  void takeMeasurements();
+  void returnClosedChild();
+  void startDrag(QPointF origin);
+  void endDrag(QPointF velocity, bool cancelled);
+  void dismissFromDrag();
+  void cutOpening();
+  bool rightToLeft() const;
+
+  QPointer<OpenContainer> container_;
+  OpenContainer::OpenBuilder openBuilder_;
+  Route* sourceRoute_ = nullptr;
+  bool recedes_ = false;
+  std::optional<QRectF> closedRect_;
+  bool closedInRoute_ = false;
+  // The closing frame continues from the opening one when a close cuts an opening short.
+  struct Cut {
+    double progress;
+    ZoomFrame closing, opening;
+  };
+  std::optional<Cut> cut_;
+  // Dismiss drag.
+  std::optional<int> dragPointer_;
+  QPointF dragStart_;
+  bool dragActive_ = false;
+  bool dragFirst_ = true;
+  QPointF dragRaw_;
+  QPointF dragOrigin_;
+  QSizeF dragSize_;
+  DragAxis axis_ = DragAxis::vertical;
+  std::unique_ptr<SpringMotion> followX_, followY_;
+  std::optional<VelocityTracker> velocity_;
+  ContainerDragDismiss* dismiss_ = nullptr;
+  Lifetime watch_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,595 @@
+#include "orvia_ui/dock/navigation_dock.h"
+
+#include <QAccessibleActionInterface>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/hct/hct.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
+#include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/surfaces/surface_level.h"
+
+namespace orvia {
+
+namespace {
+constexpr double kGlyphSize = 28;
+constexpr double kLabelSize = 10;
+constexpr double kLabelLineHeight = 14.5;
+
+QPainterPath pillPath(const QRectF& r) {
+  QPainterPath path;
+  const double radius = std::min(r.width(), r.height()) / 2;
+  path.addRoundedRect(r, radius, radius);
+  return path;
+}
+
+bool darkOf(const ColorScheme& scheme) { return scheme.brightness == Brightness::dark; }
+
+QFont dockLabelFont(const QWidget* widget, double textScale, double scale) {
+  QFont font = widget->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(kLabelSize * textScale * scale))));
+  font.setWeight(QFont::Medium);
+  return font;
+}
+}  // namespace
+
+std::vector<DockShadow> dockShadows(const ColorScheme& scheme) {
+  const double f = darkOf(scheme) ? 3 : 1;
+  return {DockShadow{QPointF(0, 8), 24, scheme.shadow.withAlpha(0.08 * f)},
+          DockShadow{QPointF(0, 1), 3, scheme.shadow.withAlpha(0.04 * f)}};
+}
+
+DockShadow dockLensShadow(const ColorScheme& scheme, double lift) {
+  const double f = darkOf(scheme) ? 3 : 1;
+  return DockShadow{QPointF(0, 8), 5, scheme.shadow.withAlpha(f * 0.055 * std::clamp(lift, 0.0, 1.0))};
+}
+
+// One focusable, accessible stand-in per slot; the dock paints and hit-tests the slots.
+class NavigationDock::Slot : public QWidget, public AccessibleSource {
+ public:
+  Slot(NavigationDock* dock, int index) : QWidget(dock), dock_(dock), index_(index) {
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::Button,
+            .name = dock_->destinations_[static_cast<std::size_t>(index_)].label,
+            .focusable = true,
+            .selected = index_ == std::clamp(dock_->selectedIndex_, 0, dockLastIndex(dock_->count())),
+            .actions = {QAccessibleActionInterface::pressAction()}};
+  }
+  void accessibleAction(const QString& action) override {
+    if (action == QAccessibleActionInterface::pressAction()) dock_->activate(index_);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+      dock_->activate(index_);
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+  void focusInEvent(QFocusEvent*) override { dock_->update(); }
+  void focusOutEvent(QFocusEvent*) override { dock_->update(); }
+
+ private:
+  NavigationDock* dock_;
+  int index_;
+};
+
+NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinations, int selectedIndex, QWidget* parent)
+    : QWidget(parent), destinations_(std::move(destinations)), selectedIndex_(selectedIndex) {
+  setMouseTracking(true);
+  FrameClock& clock = FrameClock::of(parent ? parent : this);
+  const int selected = std::clamp(selectedIndex_, 0, dockLastIndex(count()));
+  lens_ = std::make_unique<SpringMotion>(clock, selected);
+  lift_ = std::make_unique<SpringMotion>(clock, 0.0);
+  jelly_ = std::make_unique<SpringMotion>(clock, 0.0, 0.003);
+  hover_ = std::make_unique<SpringMotion>(clock, 0.0);
+  hoverShow_ = std::make_unique<SpringMotion>(clock, 0.0);
+  swell_ = std::make_unique<SpringMotion>(clock, 0.0);
+  stretch_ = std::make_unique<SpringMotion>(clock, 0.0);
+  glow_ = std::make_unique<SpringMotion>(clock, 0.0);
+  glowSpread_ = std::make_unique<SpringMotion>(clock, 0.0);
+  springWatch_.add(lens_->listen([this]() {
+    wobble();
+    dropLift();
+    update();
+  }));
+  springWatch_.add(lift_->listen([this]() {
+    dropLift();
+    lifted_ = lift_->value() > 0;
+    update();
+  }));
+  for (SpringMotion* s : {jelly_.get(), hover_.get(), hoverShow_.get(), glow_.get(), glowSpread_.get()}) {
+    springWatch_.add(s->listen([this]() { update(); }));
+  }
+  for (SpringMotion* s : {swell_.get(), stretch_.get()}) {
+    springWatch_.add(s->listen([this]() {
+      updateMask();
+      update();
+    }));
+  }
+  syncParallax();
+  for (int i = 0; i < count(); ++i) slots_.push_back(new Slot(this, i));
+  placeSlots();
+}
+
+NavigationDock::~NavigationDock() {
+  filledWatch_.cancel();
+  springWatch_.clear();
+  parallaxWatch_.clear();
+}
+
+QSize NavigationDock::sizeHint() const {
+  return QSize(360, static_cast<int>(std::ceil(dockHeightOf(textScale_) + kDockTopMargin + dockBottomMarginOf(bottomPadding_))));
+}
+
+void NavigationDock::setBottomPadding(double padding) {
+  bottomPadding_ = padding;
+  updateGeometry();
+  updateMask();
+  placeSlots();
+}
+
+void NavigationDock::setTextScale(double scale) {
+  textScale_ = scale;
+  updateGeometry();
+  updateMask();
+  placeSlots();
+  update();
+}
+
+void NavigationDock::setGlass(std::optional<DockGlass> glass) {
+  glass_ = std::move(glass);
+  update();
+}
+
+void NavigationDock::setFilled(bool filled) {
+  if (filled_ == filled) return;
+  filled_ = filled;
+  for (Slot* slot : slots_) slot->setVisible(filled);
+  update();
+}
+
+bool NavigationDock::isMoving() const {
+  for (auto* s : {lens_.get(), lift_.get(), jelly_.get(), hover_.get(), hoverShow_.get(), swell_.get(), stretch_.get(),
+                  glow_.get(), glowSpread_.get()}) {
+    if (s->isMoving()) return true;
+  }
+  return std::any_of(parallax_.begin(), parallax_.end(), [](const auto& s) { return s->isMoving(); });
+}
+
+QRectF NavigationDock::rowRect() const {
+  return QRectF(kDockSideMargin, kDockTopMargin, std::max(0.0, width() - 2 * kDockSideMargin), dockHeightOf(textScale_));
+}
+
+QRectF NavigationDock::barRect() const {
+  const QRectF row = rowRect();
+  const double w = dockBarWidth(width(), count());
+  return QRectF(row.center().x() - w / 2, row.top(), w, row.height());
+}
+
+DockLayout NavigationDock::layout() const { return dockLayout(barRect().width() - 8, count()); }
+
+double NavigationDock::barWidthNow() const { return barRect().width(); }
+
+double NavigationDock::labelScale() const {
+  const QFontMetricsF metrics(dockLabelFont(this, textScale_, 1.0));
+  double widest = 0;
+  for (const auto& d : destinations_) widest = std::max(widest, metrics.horizontalAdvance(d.label));
+  return dockLabelScale(layout().pitch, widest);
+}
+
+bool NavigationDock::truncated(int index) const {
+  const QFontMetricsF metrics(dockLabelFont(this, textScale_, 1.0));
+  return metrics.horizontalAdvance(destinations_.at(static_cast<std::size_t>(index)).label) * labelScale() >
+         layout().pitch - 4;
+}
+
+QRectF NavigationDock::lensRect() const {
+  const DockLayout l = layout();
+  const QRectF r = dockLensRect(barRect().height() - 8, lift_->value(), l.pitch, lens_->value(), jelly_->value(), l.lens);
+  return r.translated(l.inset, 0);
+}
+
+QPointF NavigationDock::toBar(QPointF dockPoint) const { return dockPoint - barRect().topLeft(); }
+
+double NavigationDock::positionAt(QPointF barLocal) const {
+  return dockPositionAt(barLocal.x(), barWidthNow(), count(), rtl());
+}
+
+double NavigationDock::lensRest() const {
+  const int selected = std::clamp(selectedIndex_, 0, dockLastIndex(count()));
+  if (hoverAt_ && dockIndexAt(*hoverAt_, count()) == selected) return dockLeanAt(*hoverAt_, count());
+  return selected;
+}
+
+void NavigationDock::retarget(SpringMotion& spring, const SpringDescription& description, double target) {
+  if (spring.destination() != target) spring.springTo(description, target);
+}
+
+bool NavigationDock::takesPress(QPointF p) const {
+  const QRectF bar = barRect();
+  if (!filled_) return bar.contains(p);
+  if (bar.adjusted(-kDockSlop, -kDockSlop, kDockSlop, kDockSlop).contains(p)) return true;
+  const QRectF row = rowRect();
+  if (row.contains(p)) return false;
+  const auto spine = hitSlopSpine(p - row.topLeft(), row.size(), false, false);
+  return spine && bar.adjusted(-kDockSlop, -kDockSlop, kDockSlop, kDockSlop).contains(*spine + row.topLeft());
+}
+
+void NavigationDock::handlePointerEvent(const PointerEvent& event) {
+  const QPointF local = toBar(event.position);
+  switch (event.type) {
+    case PointerEvent::Type::down: {
+      if (pointer_) return;
+      pointer_ = event.pointer;
+      velocity_.emplace(event.kind);
+      velocity_->addPosition(event.time, local);
+      hoverShow_->springTo(springs::fade(), 0);
+      hoverAt_.reset();
+      leanContent();
+      retarget(*swell_, springs::press(), 1);
+      pointerPosition_ = local;
+      glowSpread_->jumpTo(0);
+      glow_->springTo(springs::glowIn(), 1);
+      press(local);
+      return;
+    }
+    case PointerEvent::Type::move:
+      if (pointer_ != event.pointer) return;
+      if (velocity_) velocity_->addPosition(event.time, local);
+      pointerPosition_ = local;
+      slide(local);
+      return;
+    case PointerEvent::Type::up:
+    case PointerEvent::Type::cancel:
+      if (pointer_ != event.pointer) return;
+      endPointer(event.type == PointerEvent::Type::up, event.time, event.position);
+      return;
+  }
+}
+
+void NavigationDock::press(QPointF local) {
+  if (count() == 0) return;
+  pointed_ = dockIndexAt(positionAt(local), count());
+  pressX_ = local.x();
+  dragging_ = false;
+  released_ = false;
+  retarget(*lift_, springs::lift(), 1);
+  retarget(*lens_, springs::travel(), *pointed_);
+}
+
+void NavigationDock::slide(QPointF local) {
+  if (!pointed_) return;
+  if (!dragging_) {
+    if (std::abs(local.x() - pressX_) < kDockDragThreshold) return;
+    dragging_ = true;
+  }
+  const double w = barWidthNow();
+  const double shorter = std::min(w, barRect().height());
+  retarget(*stretch_, springs::track(), rubberBand(local.x() - std::clamp(local.x(), 0.0, w), 0.21875 * shorter));
+  const double p = positionAt(local);
+  retarget(*lens_, springs::follow(), p);
+  const int index = dockIndexAt(p, count());
+  if (index != *pointed_) pointed_ = index;  // the selection click is a platform service
+}
+
+void NavigationDock::fling(double velocity) {
+  if (!dragging_ || !pointed_) return;
+  pointed_ = dockFlingTarget(lens_->destination(), velocity, layout().pitch, *pointed_, count(), rtl());
+}
+
+void NavigationDock::release(bool commit) {
+  if (!pointed_) return;
+  const int chosen = *pointed_;
+  pointed_.reset();
+  dragging_ = false;
+  released_ = true;
+  const int selected = std::clamp(selectedIndex_, 0, dockLastIndex(count()));
+  lens_->springTo(springs::travel(), commit ? chosen : selected);
+  dropLift();
+  if (commit && chosen != selectedIndex_ && onSelected_) onSelected_(chosen);
+}
+
+void NavigationDock::endPointer(bool up, Duration, QPointF position) {
+  pointer_.reset();
+  std::optional<VelocityTracker> tracker = std::move(velocity_);
+  velocity_.reset();
+  if (up && tracker) fling(tracker->velocity().x());
+  release(up);
+  glow_->springTo(springs::glowOut(), 0);
+  glowSpread_->springTo(springs::glowOut(), 1);
+  retarget(*stretch_, springs::press(), 0);
+  if (hoverPosition_) {
+    hoverPosition_ = toBar(position);
+    showHover();
+  }
+  settleSwell(springs::press());
+}
+
+void NavigationDock::settleSwell(const SpringDescription& spring) {
+  const double rest = hoverPosition_ ? 0.4 : 0.0;
+  if (!pointer_ && swell_->destination() != rest) swell_->springTo(spring, rest);
+}
+
+void NavigationDock::dropLift() {
+  if (!released_ || pointer_) return;
+  if (lift_->value() < 0.975 || std::abs(lens_->value() - lens_->destination()) > 0.04) return;
+  released_ = false;
+  lift_->springTo(springs::lift(), 0);
+}
+
+void NavigationDock::wobble() {
+  const double target = dockJellyTarget(lens_->velocity(), lens_->acceleration());
+  retarget(*jelly_, springs::jelly(), target);
+}
+
+void NavigationDock::showHover() {
+  if (!hoverPosition_ || pointer_ || count() == 0) return;
+  const double p = positionAt(*hoverPosition_);
+  hoverAt_ = p;
+  leanContent();
+  if (hoverShow_->destination() != 0 || hoverShow_->value() != 0) retarget(*hover_, springs::hover(), dockLeanAt(p, count()));
+  else hover_->jumpTo(dockLeanAt(p, count()));
+  retarget(*hoverShow_, springs::fade(), 1);
+  leanLens();
+}
+
+void NavigationDock::handleHover(QPointF dockPoint) {
+  hoverPosition_ = toBar(dockPoint);
+  showHover();
+  settleSwell(springs::settle());
+}
+
+void NavigationDock::handleExit() {
+  hoverPosition_.reset();
+  retarget(*hoverShow_, springs::fade(), 0);
+  hoverAt_.reset();
+  leanContent();
+  leanLens();
+  settleSwell(springs::settle());
+}
+
+void NavigationDock::leanLens() {
+  if (pointed_) return;
+  const int selected = std::clamp(selectedIndex_, 0, dockLastIndex(count()));
+  if (dockIndexAt(lens_->destination(), count()) != selected) return;
+  retarget(*lens_, springs::hover(), lensRest());
+}
+
+void NavigationDock::leanContent() {
+  for (int i = 0; i < static_cast<int>(parallax_.size()); ++i) {
+    retarget(*parallax_[static_cast<std::size_t>(i)], springs::hover(), dockParallaxTarget(hoverAt_, i));
+  }
+}
+
+void NavigationDock::syncParallax() {
+  FrameClock& clock = FrameClock::of(parentWidget() ? parentWidget() : this);
+  while (static_cast<int>(parallax_.size()) > count()) {
+    parallaxWatch_.pop_back();
+    parallax_.pop_back();
+  }
+  while (static_cast<int>(parallax_.size()) < count()) {
+    parallax_.push_back(std::make_unique<SpringMotion>(clock, 0.0));
+    parallaxWatch_.push_back(parallax_.back()->listen([this]() { update(); }));
+  }
+}
+
+void NavigationDock::setSelectedIndex(int index) {
+  if (index == selectedIndex_) return;
+  selectedIndex_ = index;
+  leanContent();
+  if (!pointed_ && lens_->destination() != lensRest()) lens_->springTo(springs::travel(), lensRest());
+  update();
+}
+
+void NavigationDock::activate(int index) {
+  if (onSelected_) onSelected_(index);
+}
+
+void NavigationDock::mousePressEvent(QMouseEvent* event) {
+  if (!takesPress(event->position())) {
+    // The margin under the bar swallows presses; elsewhere they belong to what lies below.
+    if (event->position().y() >= barRect().bottom()) event->accept();
+    else event->ignore();
+    return;
+  }
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  handlePointerEvent(PointerEvent{PointerEvent::Type::down, 1, PointerKind::mouse, event->position(),
+                                  milliseconds(static_cast<long long>(event->timestamp()))});
+}
+
+void NavigationDock::mouseMoveEvent(QMouseEvent* event) {
+  if (pointer_) {
+    handlePointerEvent(PointerEvent{PointerEvent::Type::move, 1, PointerKind::mouse, event->position(),
+                                    milliseconds(static_cast<long long>(event->timestamp()))});
+    return;
+  }
+  if (barRect().contains(event->position())) handleHover(event->position());
+  else if (hoverPosition_) handleExit();
+}
+
+void NavigationDock::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pointer_) return event->ignore();
+  handlePointerEvent(PointerEvent{PointerEvent::Type::up, 1, PointerKind::mouse, event->position(),
+                                  milliseconds(static_cast<long long>(event->timestamp()))});
+}
+
+void NavigationDock::leaveEvent(QEvent*) {
+  if (hoverPosition_) handleExit();
+}
+
+void NavigationDock::resizeEvent(QResizeEvent*) {
+  updateMask();
+  placeSlots();
+}
+
+void NavigationDock::showEvent(QShowEvent*) {
+  // Inside a bar item presence the content shows only while the presence is filled.
+  BarItemFilled* filled = BarItemPresence::filledOf(this);
+  filledWatch_ = filled ? filled->changed.listen([this, filled]() { setFilled(filled->value); }) : Subscription();
+  if (filled) setFilled(filled->value);
+}
+
+void NavigationDock::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) placeSlots();
+  QWidget::changeEvent(event);
+}
+
+void NavigationDock::placeSlots() {
+  const QRectF bar = barRect();
+  const DockLayout l = layout();
+  for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+    double x = l.inset + i * l.pitch;
+    if (rtl()) x = (bar.width() - 8) - x - l.pitch;
+    slots_[static_cast<std::size_t>(i)]->setGeometry(
+        QRectF(bar.left() + 4 + x, bar.top() + 4, l.pitch, bar.height() - 8).toAlignedRect());
+  }
+}
+
+void NavigationDock::updateMask() {
+  QRegion region(rowRect().adjusted(-kDockSlop, -kDockSlop, kDockSlop, kDockSlop).toAlignedRect());
+  region += QRect(0, static_cast<int>(barRect().bottom()), width(), height());
+  const QTransform t = elasticTransformOf(barRect(), swell_->value(), QPointF(stretch_->value(), 0), 16);
+  region += t.mapRect(barRect()).adjusted(-2, -2, 2, 2).toAlignedRect();
+  setMask(region);
+}
+
+void NavigationDock::paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale) const {
+  const auto& d = destinations_[static_cast<std::size_t>(index)];
+  const QFont font = dockLabelFont(this, textScale_, labelScale());
+  const QFontMetricsF metrics(font);
+  const double labelHeight = std::max(kLabelLineHeight * textScale_, QFontMetricsF(dockLabelFont(this, textScale_, 1)).height());
+  const double total = kGlyphSize + 2 + labelHeight;
+  p.save();
+  const QPointF c = slot.center();
+  p.translate(c);
+  p.scale(scale, scale);
+  p.translate(-c);
+  const double top = slot.center().y() - total / 2;
+  if (d.glyph) {
+    p.save();
+    p.translate(slot.center().x() - kGlyphSize / 2, top);
+    paintGlyph(p, QSizeF(kGlyphSize, kGlyphSize), *d.glyph, 1.0, color);
+    p.restore();
+  }
+  p.setFont(font);
+  p.setPen(color);
+  const QRectF labelBox(slot.left() + 2, top + kGlyphSize + 2, slot.width() - 4, labelHeight);
+  p.drawText(labelBox, Qt::AlignCenter, metrics.elidedText(d.label, Qt::ElideRight, labelBox.width()));
+  p.restore();
+}
+
+void NavigationDock::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
+  const ColorScheme& scheme = theme->colorScheme();
+  const bool dark = darkOf(scheme);
+  const QRectF bar = barRect();
+  // The press transform: the bar swells about its centre and is pulled by the stretch.
+  p.setTransform(elasticTransformOf(bar, swell_->value(), QPointF(stretch_->value(), 0), 16));
+  const QPainterPath barPath = pillPath(bar);
+  if (glass_ && glass_->paintBar) {
+    glass_->paintBar(p, barPath, bar.topLeft() + pointerPosition_, 28 * (1 + 3 * glowSpread_->value()),
+                     0.06 * glow_->value() * glow_->value());
+  } else {
+    for (const DockShadow& shadow : dockShadows(scheme)) {
+      // A soft shadow from a few widening, fading outlines.
+      const int steps = 6;
+      for (int i = steps; i >= 1; --i) {
+        const double grow = shadow.blur * i / steps / 2;
+        QColor c = shadow.color.toQColor();
+        c.setAlphaF(static_cast<float>(c.alphaF() / steps));
+        p.fillPath(pillPath(bar.translated(shadow.offset).adjusted(-grow, -grow, grow, grow)), c);
+      }
+    }
+    p.fillPath(barPath, colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme).toQColor());
+  }
+  if (!filled_ || count() == 0) return;
+
+  const DockLayout l = layout();
+  const QRectF content = bar.adjusted(4, 4, -4, -4);
+  const bool rightToLeft = rtl();
+  // Start-based rectangles (x from the start edge of the content) to dock coordinates.
+  auto place = [&](const QRectF& r) {
+    const double x = rightToLeft ? content.width() - r.right() : r.left();
+    return QRectF(content.left() + x, content.top() + r.top(), r.width(), r.height());
+  };
+  const double lift = std::clamp(lift_->value(), 0.0, 1.0);
+  const QRectF lens = place(lensRect());
+  const QPainterPath lensPath = pillPath(lens);
+
+  // Lens background.
+  QColor lensFill;
+  if (glass_) {
+    const Hct secondary = Hct::fromInt(scheme.secondary.toArgb());
+    lensFill = Color::fromArgb(Hct::from(secondary.hue(), secondary.chroma(), dark ? 4 : 90).toInt()).toQColor();
+    lensFill.setAlphaF(static_cast<float>(0.85 * (1 - lift)));
+  } else {
+    const Color base = colorOf(raisedSurfaceLevel(dark ? SurfaceLevel::block : SurfaceLevel::card), scheme);
+    lensFill = Color::lerp(base, scheme.onSurface.withAlpha(1.0), 0.08 * lift).toQColor();
+  }
+  p.fillPath(lensPath, lensFill);
+
+  // Hover highlight.
+  const double shown = std::clamp(hoverShow_->value(), 0.0, 1.0);
+  if (shown > 0) {
+    QColor c = scheme.onSurface.toQColor();
+    c.setAlphaF(static_cast<float>(shown * 0.08));
+    const double start = l.inset + (hover_->value() + 0.5) * l.pitch - l.lens / 2;
+    p.fillPath(pillPath(place(QRectF(start, 0, l.lens, content.height()))), c);
+  }
+  if (glass_ && glass_->paintLens && lift > 0) {
+    const DockShadow shadow = dockLensShadow(scheme, lift);
+    p.fillPath(pillPath(lens.translated(shadow.offset)), shadow.color.toQColor());
+    glass_->paintLens(p, lensPath, lift);
+  }
+
+  // Slots: the content colour outside the lens, the tint (magnified by the lift) inside it.
+  const QColor contentColor = scheme.onSurfaceVariant.toQColor();
+  const QColor tint = scheme.primary.toQColor();
+  for (int i = 0; i < count(); ++i) {
+    const QRectF slotRect = place(QRectF(l.inset + i * l.pitch, 0, l.pitch, content.height()));
+    const double dx = parallax_[static_cast<std::size_t>(i)]->value() * slotRect.width() * (rightToLeft ? -1 : 1);
+    const QRectF moved = slotRect.translated(dx, 0);
+    const bool touches = lens.adjusted(4, 0, -4, 0).intersects(moved);
+    if (!touches) {
+      paintSlot(p, i, moved, contentColor, 1.0);
+      continue;
+    }
+    QPainterPath outside;
+    outside.addRect(moved.united(slotRect).adjusted(-2, -2, 2, 2));
+    outside = outside.subtracted(lensPath);
+    p.save();
+    p.setClipPath(outside, Qt::IntersectClip);
+    paintSlot(p, i, moved, contentColor, 1.0);
+    p.restore();
+    p.save();
+    p.setClipPath(lensPath, Qt::IntersectClip);
+    paintSlot(p, i, moved, tint, 1 + 0.16 * lift);
+    p.restore();
+  }
+  // The keyboard focus highlight of a slot.
+  for (int i = 0; i < count(); ++i) {
+    if (!slots_[static_cast<std::size_t>(i)]->hasFocus()) continue;
+    const QRectF r = place(QRectF(l.inset + i * l.pitch, 0, l.pitch, content.height()));
+    QColor fill = scheme.onSurface.toQColor();
+    fill.setAlphaF(0.1f);
+    p.fillPath(pillPath(r), fill);
+    p.setPen(QPen(scheme.primary.toQColor(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(pillPath(r.adjusted(1, 1, -1, -1)));
+  }
+}
+
+}  // namespace orvia

@@ -1,0 +1,235 @@
+// The container transform: frame numbers of opening, closing, cut closings, drags and their
+// release rule, then a zoom container opened, closed and dragged away on a fake clock.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "orvia_ui/containers/open_container.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/tests/navigation/nav_test_support.h"
+
+namespace orvia {
+namespace {
+
+TEST(ContainerFrameTest, OpeningGrowsTheWidthLinearlyInThePagesScale) {
+  const QRectF row(50, 100, 300, 60);
+  const QRectF page(0, 0, 400, 800);
+  const ZoomFrame half = openingZoomFrame(row, page, 12, 0, 0.5);
+  EXPECT_NEAR(half.rect.width(), 350, 1e-9);   // k = 0.75, s = 0.875
+  EXPECT_NEAR(half.rect.height(), 385, 1e-9);  // lerp(80, 800, 0.5) × 0.875
+  EXPECT_NEAR(half.radius, 0.5 * 16 * 0.875, 1e-9);
+  const ZoomFrame start = openingZoomFrame(row, page, 12, 0, 0);
+  EXPECT_NEAR(start.rect.width(), 300, 1e-9);
+  EXPECT_NEAR(start.rect.center().y(), row.center().y(), 1e-9);
+  EXPECT_NEAR(start.shadowBlur, 3, 1e-9);
+  EXPECT_NEAR(start.shadowDrop, -3, 1e-9);
+  const ZoomFrame end = openingZoomFrame(row, page, 12, 0, 1);
+  EXPECT_EQ(end.rect, page);
+  EXPECT_NEAR(end.shadowBlur, 40, 1e-9);
+  // A zero-width row opens along the closing interpolation.
+  EXPECT_EQ(openingZoomFrame(QRectF(10, 10, 0, 0), page, 0, 0, 0.5).rect,
+            closingZoomFrame(QRectF(10, 10, 0, 0), page, 0, 0, 0.5).rect);
+}
+
+TEST(ContainerFrameTest, ClosingCutShortContinuesWithoutAJumpAndEndsOnTheRow) {
+  const QRectF row(50, 100, 300, 60);
+  const QRectF page(0, 0, 400, 800);
+  const double p0 = 0.4;
+  const ZoomFrame closing = closingZoomFrame(row, page, 12, 0, p0);
+  const ZoomFrame opening = openingZoomFrame(row, page, 12, 0, p0);
+  const ZoomFrame atCut = closing.movedBy(closing, opening, p0 / p0);
+  EXPECT_NEAR(QLineF(atCut.rect.topLeft(), opening.rect.topLeft()).length(), 0, 1e-9);
+  EXPECT_NEAR(QLineF(atCut.rect.bottomRight(), opening.rect.bottomRight()).length(), 0, 1e-9);
+  const ZoomFrame zero = closingZoomFrame(row, page, 12, 0, 0);
+  const ZoomFrame atEnd = zero.movedBy(closing, opening, 0);
+  EXPECT_EQ(atEnd.rect, row);
+  EXPECT_DOUBLE_EQ(atEnd.radius, 12);
+  // Overshoot below 0 moves the rectangle but not the corners.
+  EXPECT_DOUBLE_EQ(closingZoomFrame(row, page, 12, 0, -0.05).radius, 12);
+}
+
+TEST(ContainerFrameTest, OpacitiesCrossFade) {
+  struct Case {
+    double v;
+    bool completed;
+    double open, closed;
+  } cases[] = {{0, false, 0, 1}, {0.35, false, 0.35 / 0.65, 1}, {0.65, false, 1, 0.35 / 0.65}, {1, false, 1, 0}, {1, true, 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(containerOpenOpacity(c.v, c.completed), c.open, 1e-12) << c.v;
+    EXPECT_NEAR(containerClosedOpacity(c.v, c.completed), c.closed, 1e-12) << c.v;
+  }
+}
+
+TEST(ContainerFrameTest, DragShrinksAboutItsStartAndReleasesByDistancePlusSpeed) {
+  const QSizeF size(400, 800);
+  const QPointF origin(100, 200);
+  // 60 % of the extent along the axis: 60 % of the size about the drag's start.
+  const DraggedTransform t = containerDraggedTransform(size, QPointF(0, 480), origin, DragAxis::vertical, false);
+  EXPECT_NEAR(t.scale, 0.6, 1e-12);
+  EXPECT_NEAR(containerDragProgress(QPointF(0, 480), DragAxis::vertical, size), 1.0, 1e-12);
+  // The start point stays under the finger.
+  const QRectF r = draggedZoomFrame(size, t).rect;
+  const QPointF underFinger = r.topLeft() + (origin)*t.scale;
+  EXPECT_NEAR(QLineF(underFinger, origin + QPointF(0, 480)).length(), 0, 1e-9);
+  struct Case {
+    double offset, velocity;
+    bool pops;
+  } cases[] = {{140, 100, true}, {120, 200, false}, {150, 0, true}, {200, -600, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(containerDragPops(QPointF(0, c.offset), QPointF(0, c.velocity), DragAxis::vertical), c.pops) << c.offset;
+  }
+  // Against the dismiss direction and across it: rubber-banded, never beyond the width.
+  const QPointF against = containerDragTarget(QPointF(9000, -5000), DragAxis::vertical, size);
+  EXPECT_LT(against.y(), 0);
+  EXPECT_GT(against.y(), -400);
+  EXPECT_GT(against.x(), 0);
+  EXPECT_LT(against.x(), 400);
+  EXPECT_DOUBLE_EQ(containerDragTarget(QPointF(0, 300), DragAxis::vertical, size).y(), 300);  // free up to 480
+  EXPECT_LT(containerDragTarget(QPointF(0, 700), DragAxis::vertical, size).y(), 700);
+}
+
+TEST(ContainerFrameTest, DismissChaseEndsOnTheTarget) {
+  const QRectF row(50, 100, 300, 60);
+  const QSizeF size(400, 800);
+  ContainerDragDismiss dismiss(
+      0.9,
+      [&](double) { return DraggedTransform{row.width() / size.width(), row.center()}; },
+      DraggedTransform{0.7, QPointF(200, 600)}, -0.5, QPointF(0, 300));
+  double t = 0;
+  while (!dismiss.isDone(t) && t < 5) t += 1.0 / 60;
+  EXPECT_LT(t, 5);
+  EXPECT_NEAR(dismiss.x(t), 0, 1e-3);
+  EXPECT_NEAR(dismiss.scale(), 0.75, 1e-3);
+  EXPECT_NEAR(QLineF(dismiss.centre(), row.center()).length(), 0, 0.05);
+}
+
+// A page with one zoom container row at (20, 100), 300 × 60.
+struct ContainerRig {
+  navtest::NavHarness nav;
+  QPointer<OpenContainer> container;
+  QPointer<QLabel> row;
+  QPointer<QWidget> openPage;
+  std::vector<QVariant> results;
+
+  ContainerRig() {
+    nav.navigator->push(std::make_unique<CardPageRoute>([this](QWidget* parent) {
+      auto* page = new QWidget(parent);
+      container = new OpenContainer(
+          [this](QWidget* p, std::function<void()>) {
+            row = new QLabel(QStringLiteral("row"), p);
+            return row.data();
+          },
+          [this](QWidget* p, std::function<void(QVariant)> close) {
+            openPage = new QWidget(p);
+            openPage->setProperty("close", QVariant::fromValue<void*>(nullptr));
+            closeWith = std::move(close);
+            return openPage.data();
+          },
+          OpenContainerTransition::zoom, page);
+      container->setGeometry(20, 100, 300, 60);
+      container->setClosedRadius(12);
+      container->setOnResult([this](const QVariant& v) { results.push_back(v); });
+      return page;
+    }));
+    nav.settle();
+  }
+  std::function<void(QVariant)> closeWith;
+  ContainerRoute* route() const { return container ? container->route() : nullptr; }
+  void mouse(QEvent::Type type, QPointF at, quint64 ms) {
+    // Positions on screen: the page itself may sit on an off-screen stage while it moves.
+    QWidget* target = openPage;
+    const QPointF global = route()->box()->mapToGlobal(at);
+    const QPointF local = target->mapFromGlobal(global);
+    QMouseEvent e(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(target, &e);
+  }
+};
+
+TEST(OpenContainerTest, OpensIntoThePageAndClosesBackIntoItsPlace) {
+  ContainerRig rig;
+  rig.container->open();
+  rig.nav.clock.pump();
+  rig.nav.clock.pump();
+  ContainerRoute* route = rig.route();
+  ASSERT_NE(route, nullptr);
+  EXPECT_TRUE(rig.container->holdsPlaceholder());  // the row's widget moved into the route
+  ASSERT_TRUE(route->closedRect().has_value());
+  EXPECT_EQ(*route->closedRect(), QRectF(20, 100, 300, 60));
+  EXPECT_TRUE(route->frame().has_value());
+  rig.nav.settle();
+  EXPECT_TRUE(route->animation().isCompleted());
+  EXPECT_FALSE(route->frame().has_value());  // settled open: the page is live
+  EXPECT_EQ(route->openOpacity(), 1.0);
+  EXPECT_EQ(route->closedOpacity(), 0.0);
+
+  rig.closeWith(QVariant(7));
+  rig.nav.clock.pump();
+  ASSERT_TRUE(route->frame().has_value());
+  // Close to the end, the frame shrinks onto the row's place.
+  for (int i = 0; i < 200 && route->animation().value() > 0.02; ++i) rig.nav.clock.pump();
+  const auto nearEnd = route->frame();
+  ASSERT_TRUE(nearEnd.has_value());
+  EXPECT_NEAR(nearEnd->rect.left(), 20, 12);
+  EXPECT_NEAR(nearEnd->rect.width(), 300, 25);
+  rig.nav.settle();
+  EXPECT_EQ(rig.container->route(), nullptr);
+  EXPECT_FALSE(rig.container->holdsPlaceholder());
+  EXPECT_EQ(rig.row->parentWidget(), rig.container.data());
+  EXPECT_TRUE(rig.row->isVisibleTo(rig.container));
+  EXPECT_EQ(rig.row->geometry(), rig.container->rect());
+  ASSERT_EQ(rig.results.size(), 1u);
+  EXPECT_EQ(rig.results[0].toInt(), 7);
+}
+
+TEST(OpenContainerTest, ShortDragSpringsBackLongDragDismissesIntoTheRow) {
+  ContainerRig rig;
+  rig.container->open();
+  rig.nav.settle();
+  ContainerRoute* route = rig.route();
+  ASSERT_NE(route, nullptr);
+  ASSERT_TRUE(rig.openPage);
+
+  // 60 px down, slowly: springs back open.
+  quint64 ms = 1000;
+  rig.mouse(QEvent::MouseButtonPress, QPointF(200, 300), ms);
+  for (int i = 1; i <= 6; ++i) {
+    ms += 100;
+    rig.mouse(QEvent::MouseMove, QPointF(200, 300 + 10 * i), ms);
+    rig.nav.clock.pump(milliseconds(100));
+  }
+  EXPECT_TRUE(route->dragging());
+  EXPECT_EQ(route->dragAxis(), DragAxis::vertical);
+  const auto dragged = route->frame();
+  ASSERT_TRUE(dragged.has_value());
+  EXPECT_LT(dragged->rect.width(), 400);  // shrinks as it travels
+  ms += 300;
+  rig.nav.clock.pump(milliseconds(300));
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(200, 360), ms);
+  rig.nav.settle();
+  EXPECT_FALSE(route->dragging());
+  EXPECT_TRUE(route->animation().isCompleted());
+  EXPECT_EQ(rig.nav.navigator->current(), route);
+
+  // 250 px down: dismisses into the row.
+  rig.mouse(QEvent::MouseButtonPress, QPointF(200, 300), ms);
+  for (int i = 1; i <= 10; ++i) {
+    ms += 16;
+    rig.mouse(QEvent::MouseMove, QPointF(200, 300 + 25 * i), ms);
+    rig.nav.clock.pump(milliseconds(16));
+  }
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(200, 550), ms);
+  EXPECT_TRUE(route->dismissing());
+  rig.nav.clock.pump();
+  ASSERT_TRUE(route->frame().has_value());
+  rig.nav.settle();
+  EXPECT_EQ(rig.container->route(), nullptr);
+  EXPECT_FALSE(rig.container->holdsPlaceholder());
+  EXPECT_EQ(rig.row->parentWidget(), rig.container.data());
+  EXPECT_EQ(rig.results.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvia
