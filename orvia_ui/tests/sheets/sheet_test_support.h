@@ -43,7 +43,7 @@ struct SheetHarness {
   std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
   Navigator* navigator = nullptr;
 
-  explicit SheetHarness(QSize size = QSize(400, 810)) {
+  explicit SheetHarness(QSize size = QSize(400, 800)) {
     setFrameClockOf(host.get(), &clock);
     host->resize(size);
     host->setAttribute(Qt::WA_DontShowOnScreen);
