@@ -52,6 +52,7 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder builder, std::function<void()> on
                                    [this]() { handlePop(); }, this));
   resizable_ = new NavigatorResizable(this);
   pages()->setNestedPages(true);
+  if (outer && outer->type == SheetType::bottomSheet) handle_ = new SheetDragHandle(this);
   pages()->push(std::make_unique<PagedSheetRoute>(builder_));
   didChangeDependencies();
 }
@@ -88,12 +89,23 @@ void NestedPagedSheet::didChangeDependencies() {
 
 void NestedPagedSheet::showEvent(QShowEvent*) { didChangeDependencies(); }
 
-void NestedPagedSheet::resizeEvent(QResizeEvent*) { resizable_->setGeometry(rect()); }
+void NestedPagedSheet::resizeEvent(QResizeEvent*) {
+  resizable_->setGeometry(rect());
+  if (handle_) {
+    handle_->setGeometry(0, 0, width(), 16);
+    handle_->raise();
+  }
+}
 
+// In a bottom sheet the card takes the docked sheet's shape; elsewhere it is square.
 void NestedPagedSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
-  p.fillRect(rect(), colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
+  const double r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius().top : 0.0;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
+  p.drawRoundedRect(QRectF(rect()), r, r);
 }
 
 void NestedPagedSheet::handlePop() {

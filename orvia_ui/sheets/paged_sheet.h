@@ -71,6 +71,7 @@ class NestedPagedSheet : public QWidget {
   std::function<void()> onClose_;
   std::function<RouteFuture<bool>(bool)> onDismiss_;
   NavigatorResizable* resizable_;
+  SheetDragHandle* handle_ = nullptr;
   std::shared_ptr<DismissSlot> slot_;
   std::unique_ptr<PopGuard> guard_;
 };

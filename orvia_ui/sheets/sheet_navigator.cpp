@@ -33,7 +33,7 @@ RouteFuture<bool> SheetCoverRoute::didPush() {
 
 void SheetCoverRoute::keepBelowVisible() {
   Navigator* nav = navigator();
-  if (!nav || !isActive() || !box() || !box()->isVisible()) return;
+  if (!nav || !isActive() || !box() || box()->isHidden()) return;
   for (Route* r = previous(); r; r = r->previous()) {
     if (r->box()) r->box()->setVisible(true);
     if (!dynamic_cast<SheetCoverRoute*>(r)) break;

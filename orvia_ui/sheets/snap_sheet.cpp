@@ -97,15 +97,6 @@ void SnapSheetRoute::refresh() {
 
 // Surface ---------------------------------------------------------------------------------
 
-SnapSheetSurface::SnapSheetSurface(SnapSheetViewport* viewport, QWidget* parent)
-    : QWidget(parent), viewport_(viewport) {}
-
-void SnapSheetSurface::setRadius(SheetRadius radius) {
-  if (radius == radius_) return;
-  radius_ = radius;
-  update();
-}
-
 static QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
   QPainterPath path;
   const double t = std::min(radius.top, r.height() / 2), b = std::min(radius.bottom, r.height() / 2);
@@ -119,6 +110,16 @@ static QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
   path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - b));
   path.closeSubpath();
   return path;
+}
+
+
+SnapSheetSurface::SnapSheetSurface(SnapSheetViewport* viewport, QWidget* parent)
+    : QWidget(parent), viewport_(viewport) {}
+
+void SnapSheetSurface::setRadius(SheetRadius radius) {
+  if (radius == radius_) return;
+  radius_ = radius;
+  update();
 }
 
 void SnapSheetSurface::paintEvent(QPaintEvent*) {
