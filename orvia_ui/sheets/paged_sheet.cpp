@@ -1,0 +1,239 @@
+#include "orvia_ui/sheets/paged_sheet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+const char* toString(FormSheetLayout layout) {
+  return layout == FormSheetLayout::centered ? "FormSheetLayout.centered" : "FormSheetLayout.bottomAligned";
+}
+
+// Paged sheet route ------------------------------------------------------------------------
+
+PagedSheetRoute::PagedSheetRoute(PageBuilder builder)
+    : CardPageRoute([this, builder = std::move(builder)](QWidget* parent) -> QWidget* {
+        if (!controller_) {
+          if (const SheetScrollScope* scope = SheetScrollScope::of(parent); scope && scope->createController) {
+            controller_ = scope->createController(0);
+          }
+        }
+        return builder(parent);
+      }) {}
+
+PagedSheetRoute::~PagedSheetRoute() = default;
+
+double PagedSheetRoute::cardRadiusOf(const QWidget* context) {
+  switch (SheetProvider::typeOf(context)) {
+    case SheetType::bottomSheet:
+      return SheetCornersScope::maybeOf(context).value_or(bottomSheetRadius()).top;
+    case SheetType::formSheet:
+      return kFormSheetRadius;
+    default:
+      return 0;
+  }
+}
+
+// Nested paged sheet -----------------------------------------------------------------------
+
+NestedPagedSheet::NestedPagedSheet(PageBuilder builder, std::function<void()> onClose,
+                                   std::function<RouteFuture<bool>(bool)> onDismiss, QWidget* parent)
+    : QWidget(parent), builder_(std::move(builder)), onClose_(std::move(onClose)), onDismiss_(std::move(onDismiss)) {
+  const SheetProvider* outer = SheetProvider::of(this);
+  SheetProvider::provide(this, (outer ? *outer : SheetProvider{}).copyWith(
+                                   [this](const QVariant& result) { closeSheet(result); },
+                                   [this]() { handlePop(); }, this));
+  resizable_ = new NavigatorResizable(this);
+  pages()->setNestedPages(true);
+  if (outer && outer->type == SheetType::bottomSheet) handle_ = new SheetDragHandle(this);
+  pages()->push(std::make_unique<PagedSheetRoute>(builder_));
+  didChangeDependencies();
+}
+
+NestedPagedSheet::~NestedPagedSheet() {
+  guard_.reset();
+  releaseSlot();
+}
+
+QSize NestedPagedSheet::sizeHint() const { return resizable_->sizeHint(); }
+
+int NestedPagedSheet::heightForWidth(int) const { return resizable_->sizeHint().height(); }
+
+void NestedPagedSheet::releaseSlot() {
+  if (slot_ && slot_->owner() == this) slot_->clear();
+  slot_.reset();
+}
+
+void NestedPagedSheet::didChangeDependencies() {
+  std::shared_ptr<DismissSlot> slot = SheetDismissScope::of(this);
+  if (slot != slot_) {
+    releaseSlot();
+    if (slot) slot->set([this]() { return handleDismiss(); }, this);
+    slot_ = slot;
+  }
+  if (!guard_ && Route::of(this)) {
+    // The back action on the sheet's route goes to the pages first.
+    guard_ = std::make_unique<PopGuard>(this, [this]() {
+      handlePop();
+      return RouteFuture<bool>::ready(false);
+    });
+  }
+}
+
+void NestedPagedSheet::showEvent(QShowEvent*) { didChangeDependencies(); }
+
+void NestedPagedSheet::resizeEvent(QResizeEvent*) {
+  resizable_->setGeometry(rect());
+  if (handle_) {
+    handle_->setGeometry(0, 0, width(), 16);
+    handle_->raise();
+  }
+}
+
+// In a bottom sheet the card takes the docked sheet's shape; elsewhere it is square.
+void NestedPagedSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
+  const double r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius().top : 0.0;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
+  p.drawRoundedRect(QRectF(rect()), r, r);
+}
+
+void NestedPagedSheet::handlePop() {
+  if (hasPushedPages()) {
+    pages()->maybePop();
+    return;
+  }
+  if (onClose_) onClose_();
+  else closeSheet();
+}
+
+RouteFuture<bool> NestedPagedSheet::handleDismiss() {
+  if (onDismiss_) return onDismiss_(hasPushedPages());
+  closeSheet();
+  return RouteFuture<bool>::ready(true);
+}
+
+void NestedPagedSheet::closeSheet(const QVariant& result) {
+  Route* route = Route::of(this);
+  Navigator* nav = route ? route->navigator() : nullptr;
+  if (nav && nav->current() == route) nav->pop(result);
+}
+
+RouteFuture<QVariant> showInSheet(PagedSheetRoute::PageBuilder builder, QWidget* context) {
+  if (isSheetPage(context)) return Navigator::of(context)->push(std::make_unique<PagedSheetRoute>(std::move(builder)));
+  return showSheet(std::move(builder), context);
+}
+
+void closeSheetOf(QWidget* context) {
+  if (const SheetProvider* p = SheetProvider::of(context); p && p->onCloseSheet) {
+    p->onCloseSheet();
+    return;
+  }
+  if (Navigator* nav = sheetNavigatorOf(context)) nav->maybePop();
+}
+
+// Form sheet -------------------------------------------------------------------------------
+
+FormSheetRoute::FormSheetRoute(QColor barrierColor, QString barrierLabel, ContentBuilder builder,
+                               FormSheetLayout layout, std::optional<QColor> backgroundColor)
+    : SheetCoverRoute(
+          [this](QWidget* parent) {
+            auto* v = new FormSheetViewport(this, parent);
+            viewport_ = v;
+            return v;
+          },
+          milliseconds(250), milliseconds(250), barrierColor, std::move(barrierLabel)),
+      content_(std::move(builder)), layout_(layout), background_(backgroundColor) {}
+
+void FormSheetRoute::refresh() {
+  Route::refresh();
+  if (viewport_) viewport_->update();
+}
+
+QRectF FormSheetRoute::cardRect(QSizeF size, FormSheetLayout layout, QSizeF contentSize) {
+  const QMarginsF pad = layout == FormSheetLayout::bottomAligned ? QMarginsF(40, 12, 40, 8) : QMarginsF(40, 40, 40, 40);
+  const QRectF room = QRectF(QPointF(), size).marginsRemoved(pad);
+  const double w = std::max(0.0, std::min(440.0, room.width()));
+  const double h = std::max(0.0, std::min({720.0, room.height(), contentSize.height()}));
+  const double x = room.left() + (room.width() - w) / 2;
+  const double y = layout == FormSheetLayout::bottomAligned ? room.bottom() - h : room.top() + (room.height() - h) / 2;
+  return QRectF(x, y, w, h);
+}
+
+namespace {
+class FormSheetCard : public QWidget {
+ public:
+  FormSheetCard(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+  void resizeEvent(QResizeEvent*) override {
+    for (QObject* o : children()) {
+      if (auto* w = qobject_cast<QWidget*>(o)) w->setGeometry(rect());
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kFormSheetRadius, kFormSheetRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor()));
+    p.drawRoundedRect(QRectF(rect()), kFormSheetRadius, kFormSheetRadius);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  std::optional<QColor> colour_;
+};
+}  // namespace
+
+FormSheetViewport::FormSheetViewport(FormSheetRoute* route, QWidget* parent) : QWidget(parent), route_(route) {
+  setFocusPolicy(Qt::StrongFocus);
+  card_ = new FormSheetCard(route->background_, this);
+  SheetProvider::provide(card_, SheetProvider{SheetType::formSheet, {}, {}, nullptr});
+  Scope<SheetDismissScope>::provide(card_, SheetDismissScope{route->dismissSlot()});
+  content_ = route->content_ ? route->content_(card_) : nullptr;
+  if (content_) content_->show();
+}
+
+void FormSheetViewport::place() {
+  QSizeF natural(440, 720);
+  if (content_) {
+    const int w = int(std::min(440.0, std::max(0.0, width() - 80.0)));
+    natural.setHeight(content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height());
+    if (content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) natural.setHeight(720);
+  }
+  const QRect r = FormSheetRoute::cardRect(size(), route_->layout(), natural).toAlignedRect();
+  if (card_->geometry() != r) card_->setGeometry(r);
+}
+
+void FormSheetViewport::paintEvent(QPaintEvent*) {
+  QColor scrim = route_->barrierColor();
+  scrim.setAlphaF(float(scrim.alphaF() * std::clamp(route_->animation().value(), 0.0, 1.0)));
+  QPainter p(this);
+  p.fillRect(rect(), scrim);
+}
+
+void FormSheetViewport::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && !card_->geometry().contains(e->position().toPoint())) route_->dismiss();
+}
+
+void FormSheetViewport::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    if (Navigator* nav = route_->navigator(); nav && route_->isCurrent()) nav->maybePop();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+}  // namespace orvia

@@ -1,0 +1,187 @@
+#include "orvia_ui/sheets/sheet_scroll.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <cmath>
+
+#include "orvia_ui/sheets/snap_sheet_model.h"
+
+namespace orvia {
+
+namespace {
+constexpr double kEdge = 1e-10;
+}
+
+SheetScrollController::SheetScrollController(SheetModel* model, double initialOffset)
+    : model_(model), initialOffset_(initialOffset) {}
+
+SheetScrollController::~SheetScrollController() { detach(); }
+
+void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std::function<bool()> scrubbing) {
+  detach();
+  view_ = view;
+  position_ = &position;
+  scrubbing_ = std::move(scrubbing);
+  view->installEventFilter(this);
+  QPointer<SheetScrollController> self = this;
+  auto* conn = new QMetaObject::Connection(QObject::connect(view, &QObject::destroyed, [self]() {
+    if (self) {
+      self->position_ = nullptr;
+      self->view_ = nullptr;
+    }
+  }));
+  viewGone_ = Subscription([conn]() {
+    QObject::disconnect(*conn);
+    delete conn;
+  });
+  if (initialOffset_ != 0) position.jumpTo(initialOffset_);
+}
+
+void SheetScrollController::detach() {
+  if (view_) view_->removeEventFilter(this);
+  viewGone_.cancel();
+  view_ = nullptr;
+  position_ = nullptr;
+}
+
+// Away from the edge that meets the sheet's top.
+bool SheetScrollController::contentScrolled() const {
+  if (!position_) return false;
+  const ScrollMetrics& m = position_->metrics();
+  return m.pixels > m.minScrollExtent + kEdge;
+}
+
+void SheetScrollController::dragStart() {
+  if (!position_) return;
+  startedAtTop_ = !contentScrolled();
+  movingSheet_ = false;
+  dragActive_ = true;
+  position_->beginDrag();
+}
+
+void SheetScrollController::dragUpdate(double d) {
+  if (!position_ || !dragActive_ || d == 0) return;
+  if (!model_ || isScrubbing()) {
+    position_->updateDrag(d);
+    return;
+  }
+  const double a = -d;
+  if (a > 0) {
+    if (movingSheet_ || (!contentScrolled() && !model_->isOpen())) {
+      movingSheet_ = true;
+      const double b = model_->dragBy(a, false);
+      if (a - b <= kEdge) return;
+      movingSheet_ = false;
+      position_->updateDrag(-(a - b));
+      return;
+    }
+  } else if (movingSheet_ || (startedAtTop_ && !contentScrolled())) {
+    movingSheet_ = true;
+    model_->dragBy(a, false);
+    return;
+  }
+  position_->updateDrag(model_->toContent(d));
+}
+
+void SheetScrollController::dragEnd(double velocity) {
+  if (!position_ || !dragActive_) return;
+  dragActive_ = false;
+  if (!model_) {
+    position_->endDrag(velocity);
+    return;
+  }
+  if (movingSheet_) {
+    movingSheet_ = false;
+    position_->endDrag(0);
+    model_->dragEnd(-velocity);
+    return;
+  }
+  position_->endDrag(model_->toContent(velocity));
+  model_->dragEnd(0);
+}
+
+void SheetScrollController::dragCancel() {
+  if (!position_ || !dragActive_) return;
+  dragActive_ = false;
+  movingSheet_ = false;
+  position_->cancelDrag();
+  if (model_) model_->dragEnd(0);
+}
+
+bool SheetScrollController::wheel(double delta) {
+  if (!model_ || !position_) return false;
+  if (model_->settlingNow() && !model_->isOpen()) return true;
+  if (!isScrubbing() && !contentScrolled() && (delta < 0 || !model_->isOpen())) {
+    model_->settleTowards(delta);
+    return true;
+  }
+  return false;
+}
+
+bool SheetScrollController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view_ || replaying_) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) return false;
+      pressed_ = true;
+      dragging_ = false;
+      pressAt_ = lastAt_ = e->position();
+      pressTime_ = e->timestamp();
+      tracker_.reset();
+      tracker_.addPosition(milliseconds(qint64(e->timestamp())), e->globalPosition());
+      if (model_) model_->fingerDown();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return false;
+      tracker_.addPosition(milliseconds(qint64(e->timestamp())), e->globalPosition());
+      if (!dragging_) {
+        if (std::abs(e->position().y() - pressAt_.y()) <= panSlopFor(PointerKind::mouse)) return true;
+        dragging_ = true;
+        dragStart();
+      }
+      dragUpdate(e->position().y() - lastAt_.y());
+      lastAt_ = e->position();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!pressed_ || e->button() != Qt::LeftButton) return false;
+      pressed_ = false;
+      if (dragging_) {
+        dragging_ = false;
+        dragEnd(tracker_.velocity().y());
+        return true;
+      }
+      // Not a drag: the view receives the press and release as they came.
+      QPointer<QWidget> view = view_;
+      replaying_ = true;
+      QMouseEvent press(QEvent::MouseButtonPress, pressAt_, pressAt_, view->mapToGlobal(pressAt_), Qt::LeftButton,
+                        Qt::LeftButton, e->modifiers());
+      press.setTimestamp(pressTime_);
+      QApplication::sendEvent(view, &press);
+      if (view) {
+        QMouseEvent release(QEvent::MouseButtonRelease, e->position(), e->scenePosition(), e->globalPosition(),
+                            Qt::LeftButton, e->buttons(), e->modifiers());
+        release.setTimestamp(e->timestamp());
+        QApplication::sendEvent(view, &release);
+      }
+      replaying_ = false;
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      const double dy = e->pixelDelta().isNull() ? e->angleDelta().y() / 8.0 : double(e->pixelDelta().y());
+      if (dy == 0) return false;
+      return wheel(-dy);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace orvia

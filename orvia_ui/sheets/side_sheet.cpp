@@ -1,0 +1,119 @@
+#include "orvia_ui/sheets/side_sheet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/ui_localizations.h"
+
+namespace orvia {
+
+namespace {
+// A plain surface in the panel's colour that absorbs presses.
+class SideSheetPanel : public QWidget {
+ public:
+  SideSheetPanel(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+  void resizeEvent(QResizeEvent*) override {
+    for (QObject* o : children()) {
+      if (auto* w = qobject_cast<QWidget*>(o)) w->setGeometry(rect());
+    }
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
+    p.fillRect(rect(), colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor()));
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  std::optional<QColor> colour_;
+};
+}  // namespace
+
+QString sheetCloseText(QWidget* context) {
+  WidgetThemeContext ctx(context);
+  if (const UiLocalizations* l10n = ctx.uiLocalizations()) return l10n->close();
+  return QStringLiteral("Close");
+}
+
+ModalSideSheetRoute::ModalSideSheetRoute(ContentBuilder builder, std::optional<QColor> backgroundColor,
+                                         QColor barrierColor, QString barrierLabel)
+    : SheetCoverRoute(
+          [this](QWidget* parent) {
+            auto* v = new SideSheetViewport(this, parent);
+            viewport_ = v;
+            return v;
+          },
+          milliseconds(300), milliseconds(200), barrierColor, std::move(barrierLabel)),
+      content_(std::move(builder)), background_(backgroundColor) {}
+
+double ModalSideSheetRoute::widthFor(double windowWidth) { return std::clamp(0.4 * windowWidth, 360.0, 560.0); }
+
+bool ModalSideSheetRoute::didChangeBarrierSemanticsClip(QMarginsF insets) {
+  if (insets == clip_) return false;
+  clip_ = insets;
+  return true;
+}
+
+void ModalSideSheetRoute::refresh() {
+  Route::refresh();
+  if (viewport_) viewport_->place();
+}
+
+SideSheetViewport::SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent)
+    : QWidget(parent), route_(route) {
+  setFocusPolicy(Qt::StrongFocus);
+  panel_ = new SideSheetPanel(route->background_, this);
+  SheetProvider::provide(panel_, SheetProvider{SheetType::sideSheet, {}, {}, nullptr});
+  content_ = route->content_ ? route->content_(panel_) : nullptr;
+  if (content_) content_->show();
+}
+
+double SideSheetViewport::progress() const {
+  static const Curve decelerate = Curve::cubic(0, 0, 0, 1);
+  return decelerate.transform(std::clamp(route_->animation().value(), 0.0, 1.0));
+}
+
+void SideSheetViewport::place() {
+  const double pw = std::min(ModalSideSheetRoute::widthFor(width()), double(width()));
+  const double t = progress();
+  const QRect r(int(std::round(width() - pw * t)), 0, int(std::round(pw)), height());
+  if (panel_->geometry() != r) panel_->setGeometry(r);
+  route_->didChangeBarrierSemanticsClip(QMarginsF(0, 0, r.width(), 0));
+  update();
+}
+
+void SideSheetViewport::paintEvent(QPaintEvent*) {
+  QColor scrim = route_->barrierColor();
+  if (scrim.alpha() == 0) return;
+  static const Curve ease = Curve::cubic(0.25, 0.1, 0.25, 1);
+  scrim.setAlphaF(float(scrim.alphaF() * ease.transform(std::clamp(route_->animation().value(), 0.0, 1.0))));
+  QPainter p(this);
+  p.fillRect(rect(), scrim);
+}
+
+void SideSheetViewport::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && !panel_->geometry().contains(e->position().toPoint())) route_->dismiss();
+}
+
+void SideSheetViewport::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    if (Navigator* nav = route_->navigator(); nav && route_->isCurrent()) nav->maybePop();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+RouteFuture<QVariant> showModalSideSheet(QWidget* context, ModalSideSheetRoute::ContentBuilder builder,
+                                         std::optional<QColor> backgroundColor, QColor barrierColor) {
+  Navigator* nav = sheetNavigatorOf(context);
+  if (!nav) return RouteFuture<QVariant>::ready(QVariant());
+  return nav->push(std::make_unique<ModalSideSheetRoute>(std::move(builder), backgroundColor, barrierColor,
+                                                         sheetCloseText(context)));
+}
+
+}  // namespace orvia

@@ -1,0 +1,133 @@
+// Mouse drags over a snap sheet's scrolling content: at the top of the content they move the
+// sheet, mid-content they scroll it, and a reversal mid-drag hands over without a jump.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/tests/sheets/sheet_test_support.h"
+
+namespace orvia {
+namespace {
+
+using sheettest::SheetHarness;
+using sheettest::SheetTestScrollPane;
+
+struct HandoverRig {
+  SheetHarness h;
+  SnapSheetRoute* route = nullptr;
+  SheetTestScrollPane* pane = nullptr;
+  quint64 t = 1000;
+  QPointF at;
+
+  explicit HandoverRig(bool expanded) {
+    SnapSheetOptions o;
+    o.initiallyExpanded = expanded;
+    auto r = std::make_unique<SnapSheetRoute>(
+        [this](QWidget* parent, SheetScrollController* c) {
+          pane = new SheetTestScrollPane(3000, c, parent);
+          return pane;
+        },
+        QColor(0, 0, 0, 80), QStringLiteral("Close"), o);
+    route = r.get();
+    h.navigator->push(std::move(r));
+    h.settle();
+  }
+  SheetModel& model() { return *route->model(); }
+  double pixels() { return pane->position().pixels(); }
+  void press(QPointF p) {
+    at = p;
+    sheettest::sendSheetMouse(pane, QEvent::MouseButtonPress, at, t);
+  }
+  // One pointer move of `dy` (down positive), then one frame.
+  void move(double dy) {
+    t += 16;
+    at += QPointF(0, dy);
+    sheettest::sendSheetMouse(pane, QEvent::MouseMove, at, t);
+    h.clock.pump(milliseconds(16));
+  }
+  void release() { sheettest::sendSheetMouse(pane, QEvent::MouseButtonRelease, at, t, Qt::NoButton); }
+};
+
+TEST(SheetHandover, DragDownAtTheTopOfTheContentMovesTheSheet) {
+  HandoverRig rig(true);
+  ASSERT_DOUBLE_EQ(rig.model().height(), 720);
+  ASSERT_DOUBLE_EQ(rig.pixels(), 0);
+  rig.press(QPointF(100, 100));
+  for (int i = 0; i < 15; ++i) rig.move(10);
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);
+  EXPECT_LT(rig.model().height(), 720 - 100);
+  EXPECT_TRUE(rig.route->viewport()->scrollController()->movingSheet());
+  rig.release();
+  rig.h.settle();
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);  // the list does not fling
+  EXPECT_EQ(*rig.model().stopIndex(), 0);
+}
+
+TEST(SheetHandover, DragMidContentOnlyScrolls) {
+  HandoverRig rig(true);
+  rig.pane->position().jumpTo(300);
+  rig.press(QPointF(100, 100));
+  for (int i = 0; i < 10; ++i) rig.move(10);
+  EXPECT_NEAR(rig.pixels(), 300 - 100 + panSlopFor(PointerKind::mouse) * 0, 12);
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  // Reaching the top within the same drag keeps scrolling, it never pulls the sheet.
+  for (int i = 0; i < 30; ++i) rig.move(10);
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  rig.release();
+}
+
+TEST(SheetHandover, ReversingMidDragHandsOverWithoutAJump) {
+  HandoverRig rig(false);
+  ASSERT_DOUBLE_EQ(rig.model().height(), 450);
+  rig.press(QPointF(100, 300));
+  struct Sample {
+    double height, pixels;
+  };
+  std::vector<Sample> samples{{rig.model().height(), rig.pixels()}};
+  // Up 400: the sheet grows to its top stop, then the content scrolls; then down 400.
+  for (int i = 0; i < 40; ++i) {
+    rig.move(-10);
+    samples.push_back({rig.model().height(), rig.pixels()});
+  }
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  EXPECT_GT(rig.pixels(), 100);
+  for (int i = 0; i < 40; ++i) {
+    rig.move(10);
+    samples.push_back({rig.model().height(), rig.pixels()});
+  }
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);
+  EXPECT_LT(rig.model().height(), 720);
+  // Each frame the pointer moved 10 px (the first move also crosses the 2 px slop): sheet and
+  // content together follow it and neither ever jumps; only the frame in which the content
+  // reaches its top on the way down loses the part of the step past the edge.
+  int handOverFrames = 0;
+  for (std::size_t i = 2; i < samples.size(); ++i) {
+    const double dh = samples[i].height - samples[i - 1].height;
+    const double dp = samples[i].pixels - samples[i - 1].pixels;
+    EXPECT_LE(std::abs(dh), 10.0 + 1e-6) << "frame " << i;
+    EXPECT_LE(std::abs(dp), 10.0 + 1e-6) << "frame " << i;
+    EXPECT_LE(std::abs(dh + dp), 10.5) << "frame " << i;
+    EXPECT_GE(std::abs(dh + dp), 5.0) << "frame " << i;
+    if (std::abs(std::abs(dh + dp) - 10.0) > 0.5) ++handOverFrames;
+  }
+  EXPECT_LE(handOverFrames, 1);
+  rig.release();
+}
+
+TEST(SheetHandover, WheelAtTheTopOfTheContentStepsTheSheet) {
+  HandoverRig rig(false);
+  SheetScrollController* c = rig.route->viewport()->scrollController();
+  EXPECT_TRUE(c->wheel(40));  // toward the content's end: the sheet grows first
+  rig.h.settle();
+  EXPECT_TRUE(rig.model().isOpen());
+  EXPECT_FALSE(c->wheel(40));  // open: the content scrolls
+  EXPECT_TRUE(c->wheel(-40));  // toward the start at the top: the sheet shrinks
+  rig.h.settle();
+  EXPECT_EQ(*rig.model().stopIndex(), 0);
+}
+
+}  // namespace
+}  // namespace orvia

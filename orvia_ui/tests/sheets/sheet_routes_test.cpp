@@ -1,0 +1,211 @@
+// Side, form and paged sheets, the sheet navigator lookups and the presentation choice.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/sheets/side_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/tests/sheets/sheet_test_support.h"
+
+namespace orvia {
+namespace {
+
+using sheettest::SheetHarness;
+
+TEST(SideSheet, WidthFollowsTheWindowWithinBounds) {
+  struct Case {
+    double window, panel;
+  };
+  for (const Case c : {Case{800, 360}, Case{1200, 480}, Case{2000, 560}}) {
+    EXPECT_DOUBLE_EQ(ModalSideSheetRoute::widthFor(c.window), c.panel) << c.window;
+  }
+  SheetHarness h(QSize(300, 600));
+  QWidget* page = h.navigator->current()->page();
+  showModalSideSheet(page, [](QWidget* parent) { return new QLabel(QStringLiteral("side"), parent); }, std::nullopt,
+                     QColor(0, 0, 0, 80));
+  h.settle();
+  auto* side = dynamic_cast<ModalSideSheetRoute*>(h.navigator->current());
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->viewport()->panel()->geometry(), QRect(0, 0, 300, 600));  // never wider than the window
+  EXPECT_EQ(side->clipDetails(), QMarginsF(0, 0, 300, 0));
+  EXPECT_EQ(SheetProvider::typeOf(side->viewport()->content()), SheetType::sideSheet);
+  EXPECT_TRUE(h.navigator->routeAt(0)->box()->isVisible());  // the page stays under the scrim
+}
+
+TEST(SideSheet, SlidesInFromTheRightAndTheScrimPops) {
+  SheetHarness h(QSize(1200, 800));
+  RouteFuture<QVariant> result =
+      showModalSideSheet(h.navigator->current()->page(), [](QWidget* parent) { return new QWidget(parent); },
+                         std::nullopt, QColor(0, 0, 0, 80));
+  auto* side = dynamic_cast<ModalSideSheetRoute*>(h.navigator->current());
+  ASSERT_NE(side, nullptr);
+  h.clock.pump();
+  h.clock.pump(milliseconds(100));
+  const int midX = side->viewport()->panel()->x();
+  EXPECT_GT(midX, 1200 - 480);
+  EXPECT_LT(midX, 1200);
+  h.settle();
+  EXPECT_EQ(side->viewport()->panel()->geometry(), QRect(720, 0, 480, 800));
+  sheettest::sendSheetMouse(side->viewport(), QEvent::MouseButtonPress, QPointF(100, 100), 1000);
+  h.settle();
+  EXPECT_TRUE(result.isDone());
+  EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+TEST(FormSheet, CardIsAtMost440By720FortyFromTheEdges) {
+  const QSizeF window(1000, 900), tall(440, 2000);
+  EXPECT_EQ(FormSheetRoute::cardRect(window, FormSheetLayout::centered, tall), QRectF(280, 90, 440, 720));
+  EXPECT_EQ(FormSheetRoute::cardRect(window, FormSheetLayout::bottomAligned, tall), QRectF(280, 172, 440, 720));
+  EXPECT_EQ(FormSheetRoute::cardRect(window, FormSheetLayout::centered, QSizeF(440, 300)).height(), 300);
+  EXPECT_STREQ(toString(FormSheetLayout::bottomAligned), "FormSheetLayout.bottomAligned");
+  EXPECT_STREQ(toString(SheetType::formSheet), "SheetType.formSheet");
+}
+
+// A form sheet with a nested paged sheet: the scrim asks the paged sheet's dismiss callback.
+TEST(FormSheet, ScrimAsksTheNestedPagedSheetFirst) {
+  SheetHarness h(QSize(1000, 900));
+  std::vector<bool> dismissals;
+  auto route = std::make_unique<FormSheetRoute>(
+      QColor(0, 0, 0, 80), QStringLiteral("Close"),
+      [&](QWidget* parent) {
+        return new NestedPagedSheet([](QWidget* p) { return new QLabel(QStringLiteral("first"), p); }, {},
+                                    [&](bool pushed) {
+                                      dismissals.push_back(pushed);
+                                      return RouteFuture<bool>::ready(false);
+                                    },
+                                    parent);
+      });
+  FormSheetRoute* form = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  EXPECT_EQ(SheetProvider::typeOf(form->viewport()->card()->findChild<QLabel*>()), SheetType::formSheet);
+  EXPECT_DOUBLE_EQ(PagedSheetRoute::cardRadiusOf(form->viewport()->card()->findChild<QLabel*>()), 34);
+  sheettest::sendSheetMouse(form->viewport(), QEvent::MouseButtonPress, QPointF(10, 10), 1000);
+  h.settle();
+  EXPECT_EQ(dismissals, std::vector<bool>{false});
+  EXPECT_EQ(h.navigator->depth(), 2);
+}
+
+struct PagedRig {
+  SheetHarness h;
+  NestedPagedSheet* paged = nullptr;
+  int closes = 0;
+  explicit PagedRig(bool withOnClose) {
+    h.navigator->push(std::make_unique<SnapSheetRoute>(
+        [this, withOnClose](QWidget* parent, SheetScrollController*) {
+          std::function<void()> onClose;
+          if (withOnClose) onClose = [this]() { ++closes; };
+          paged = new NestedPagedSheet([](QWidget* p) { return new QLabel(QStringLiteral("first"), p); }, onClose, {},
+                                       parent);
+          return paged;
+        },
+        QColor(0, 0, 0, 80), QStringLiteral("Close"), SnapSheetOptions{}));
+    h.settle();
+  }
+};
+
+TEST(NestedPagedSheet, BackPopsAPushedPageThenClosesOrRunsOnClose) {
+  for (bool withOnClose : {false, true}) {
+    PagedRig rig(withOnClose);
+    QWidget* first = rig.paged->pages()->current()->page();
+    EXPECT_TRUE(isSheetPage(first));
+    EXPECT_EQ(sheetNavigatorOf(first), rig.h.navigator);
+    showInSheet([](QWidget* p) { return new QLabel(QStringLiteral("second"), p); }, first);
+    rig.h.settle();
+    ASSERT_EQ(rig.paged->pages()->depth(), 2);
+    EXPECT_TRUE(rig.paged->hasPushedPages());
+    rig.h.navigator->maybePop();  // the back action on the sheet's route
+    rig.h.settle();
+    EXPECT_EQ(rig.paged->pages()->depth(), 1);
+    EXPECT_EQ(rig.h.navigator->depth(), 2);
+    rig.h.navigator->maybePop();
+    rig.h.settle();
+    EXPECT_EQ(rig.closes, withOnClose ? 1 : 0);
+    EXPECT_EQ(rig.h.navigator->depth(), withOnClose ? 2 : 1);
+  }
+}
+
+TEST(NestedPagedSheet, ScrimWithoutOnDismissClosesTheSheet) {
+  PagedRig rig(false);
+  auto* sheet = dynamic_cast<SnapSheetRoute*>(rig.h.navigator->current());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->dismissSlot()->value());
+  sheettest::sendSheetMouse(sheet->viewport(), QEvent::MouseButtonPress, QPointF(200, 10), 1000);
+  rig.h.settle();
+  EXPECT_EQ(rig.h.navigator->depth(), 1);
+}
+
+TEST(SheetNavigator, LookupsOutsideAnyNavigatorAndCover) {
+  QWidget lone;
+  EXPECT_FALSE(isSheetPage(&lone));
+  EXPECT_EQ(sheetNavigatorOf(&lone), nullptr);
+  EXPECT_DOUBLE_EQ(sheetCoverOf(&lone), 0.0);
+  SheetHarness h;
+  QWidget* home = h.navigator->current()->page();
+  h.navigator->push(std::make_unique<SnapSheetRoute>(
+      [](QWidget* parent, SheetScrollController*) { return new QWidget(parent); }, QColor(0, 0, 0, 80),
+      QStringLiteral("Close"), SnapSheetOptions{}));
+  h.settle();
+  EXPECT_DOUBLE_EQ(sheetCoverOf(home), 1.0);
+  h.navigator->pop();
+  h.settle();
+  EXPECT_DOUBLE_EQ(sheetCoverOf(home), 0.0);
+}
+
+TEST(SheetNavigator, ScrimFadesOutAtTheEnds) {
+  const QGradientStops stops = floatingHeaderScrim(QColor(10, 20, 30), 0.5, 0, 100);
+  ASSERT_EQ(stops.size(), 10);
+  EXPECT_DOUBLE_EQ(stops[0].first, 0.0);
+  EXPECT_NEAR(stops[0].second.alphaF(), 0.9, 0.01);
+  EXPECT_DOUBLE_EQ(stops[1].first, 0.5);
+  EXPECT_NEAR(stops[1].second.alphaF(), 0.9, 0.01);
+  EXPECT_DOUBLE_EQ(stops[9].first, 1.0);
+  EXPECT_EQ(stops[9].second.alpha(), 0);
+  EXPECT_EQ(stops[5].second.red(), 10);
+}
+
+TEST(SheetPresentation, MobileOpensABottomSheetDesktopASideSheet) {
+  for (bool mobile : {true, false}) {
+    SheetHarness h;
+    ViewScope::provide(h.host.get(), ViewFacts{QSizeF(400, 800), mobile, {}});
+    QWidget* page = h.navigator->current()->page();
+    showSheet([](QWidget* p) { return new QLabel(QStringLiteral("x"), p); }, page);
+    h.settle();
+    Route* top = h.navigator->current();
+    if (mobile) {
+      auto* snap = dynamic_cast<SnapSheetRoute*>(top);
+      ASSERT_NE(snap, nullptr);
+      EXPECT_TRUE(snap->options().fitsContent);
+      EXPECT_DOUBLE_EQ(snap->model()->height(), 450);  // a short content rests at the first detent
+    } else {
+      EXPECT_NE(dynamic_cast<ModalSideSheetRoute*>(top), nullptr);
+    }
+    showFormSheet([](QWidget* p) { return new QLabel(QStringLiteral("y"), p); }, page);
+    h.settle();
+    if (mobile) EXPECT_NE(dynamic_cast<SnapSheetRoute*>(h.navigator->current()), nullptr);
+    else EXPECT_NE(dynamic_cast<FormSheetRoute*>(h.navigator->current()), nullptr);
+  }
+}
+
+TEST(SheetPresentation, ExtendForceFullIsAPageAndPlainControllersStartAtTheirOffset) {
+  SheetHarness h;
+  ViewScope::provide(h.host.get(), ViewFacts{QSizeF(400, 800), false, {}});
+  QLabel* content = nullptr;
+  showExtend(h.navigator->current()->page(), [&](QWidget* p) { return content = new QLabel(QStringLiteral("x"), p); },
+             ExtendProps{true});
+  h.settle();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(SheetProvider::typeOf(content), SheetType::page);
+  auto plain = sheetScrollController(content, 120);
+  EXPECT_EQ(plain->model(), nullptr);
+  sheettest::SheetTestScrollPane pane(1000, plain.get(), content);
+  pane.resize(100, 200);
+  plain->attach(&pane, pane.position());
+  EXPECT_DOUBLE_EQ(pane.position().pixels(), 120);
+}
+
+}  // namespace
+}  // namespace orvia
