@@ -131,6 +131,20 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
   const NetworkProps network = c.read(state::networkSettingProvider);
   const std::optional<qint64> profileId = profile ? std::optional<qint64>(profile->id) : std::nullopt;
 
+  // A custom profile is built from the database and these inputs alone: when they equal the
+  // inputs of the applied setup and its sealed file is in place, a build would give the
+  // same bytes, so the compile is skipped as the md5 comparison would skip the apply.
+  if (!force && profile && profile->type == ProfileType::custom && appliedInputs_ && global.appliedConfigMd5) {
+    const AppliedInputs now{co_await readSetupState(profileId), effective, network, appliedParams()};
+    if (now == *appliedInputs_) {
+      const QString file = co_await env().paths->configFilePath();
+      if (co_await env().encryption->hasEncryptedFile(file)) {
+        if (preloadInvoke) co_await preloadInvoke();
+        co_return SetupTaskResult::completed;
+      }
+    }
+  }
+
   auto readState = std::make_shared<std::optional<SetupState>>();
   std::function<QCoro::Task<SetupBuildResult>()> build = [this, profileId, effective, readState] {
     return buildProfile(profileId, effective, readState);

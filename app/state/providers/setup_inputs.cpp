@@ -70,6 +70,57 @@ QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, s
   co_return state;
 }
 
+// What one read depended on besides the database's rows.
+struct SetupReadKey {
+  std::optional<qint64> id;
+  std::optional<Profile> profile;
+  ProfileOverrides overrides;
+  QMap<QString, qint64> labels;
+  bool operator==(const SetupReadKey&) const = default;
+};
+
+// A large custom profile takes hundreds of milliseconds to read; the last read is kept and
+// served again until one of the tables it came from is written (a write during a read makes
+// that read count as stale).
+struct SetupStateCache {
+  Database* db = nullptr;
+  Subscription watch;
+  quint64 generation = 0;
+  std::optional<std::pair<SetupReadKey, SetupState>> entry;
+  quint64 entryGeneration = 0;
+
+  void follow(Database* next) {
+    if (db == next) return;
+    db = next;
+    entry.reset();
+    ++generation;
+    watch = next ? next->onChange({QStringLiteral("rules"), QStringLiteral("disabled_rules"),
+                                   QStringLiteral("proxy_groups"), QStringLiteral("clash_providers"),
+                                   QStringLiteral("custom_proxies"), QStringLiteral("proxy_dialers"),
+                                   QStringLiteral("scripts")},
+                                  [this] { ++generation; })
+                 : Subscription();
+  }
+};
+
+QCoro::Task<SetupState> readSetupStateCached(std::shared_ptr<SetupStateCache> cache, Database* db, SetupReadKey key) {
+  cache->follow(db);
+  if (cache->entry && cache->entryGeneration == cache->generation && cache->entry->first == key) {
+    SetupState kept = cache->entry->second;
+    co_return kept;
+  }
+  const quint64 started = cache->generation;
+  SetupState state = co_await readSetupState(db, key.id, key.profile, key.overrides, key.labels);
+  if (cache->db == db) {
+    cache->entry.emplace(std::move(key), state);
+    cache->entryGeneration = started;
+  }
+  co_return state;
+}
+
+const Provider<std::shared_ptr<SetupStateCache>> setupStateCacheProvider(
+    "setupStateCacheProvider", Lifespan::keepAlive, [](Ref&) { return std::make_shared<SetupStateCache>(); });
+
 }  // namespace
 
 const Family<std::optional<qint64>, AsyncProvider<SetupState>> setupStateProvider(
@@ -81,7 +132,7 @@ const Family<std::optional<qint64>, AsyncProvider<SetupState>> setupStateProvide
                 patchClashConfigProvider, [profile](const PatchClashConfig& p) { return setupOverridesOf(profile, p); }));
             const auto labels = ref.watch(profileProvidersProvider);
             Database* db = ref.read(databaseProvider);
-            return readSetupState(db, id, profile, overrides, labels);
+            return readSetupStateCached(ref.read(setupStateCacheProvider), db, SetupReadKey{id, profile, overrides, labels});
           });
     });
 

@@ -1,6 +1,7 @@
 #pragma once
-// Everything one profile setup compiles that comes from the profile record and the database,
-// read afresh on each evaluation (the database is read, not observed).
+// Everything one profile setup compiles that comes from the profile record and the database.
+// Each evaluation reads the database, unless nothing it read from has been written since the
+// last read with the same inputs.
 
 #include <optional>
 
