@@ -1,0 +1,250 @@
+#include "orvia_ui/controls/slider.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/surfaces/card.h"
+
+namespace orvia {
+
+namespace {
+
+QPainterPath segmentPath(const QRectF& r, bool gapOnRight) {
+  // Outer ends round with 8, the corners at the thumb's gap with 2.
+  const double outer = 8, inner = 2;
+  const shapes::CornerRadii radii = gapOnRight ? shapes::CornerRadii{outer, inner, outer, inner}
+                                               : shapes::CornerRadii{inner, outer, inner, outer};
+  return AppShape::of(radii).toPath(r);
+}
+
+long roundHalfAway(double x) { return std::lround(x); }
+
+}  // namespace
+
+std::vector<double> GappedSliderShape::visibleDots(double w, int n, double x, double tw) {
+  std::vector<double> dots;
+  const double leftEnd = x - tw / 2 - 6, rightStart = x + tw / 2 + 6;
+  for (int i = 0; i <= n; ++i) {
+    const double xi = 2 + (static_cast<double>(i) / n) * (w - 4);
+    if (xi > leftEnd - 2 && xi < rightStart + 2) continue;
+    dots.push_back(xi);
+  }
+  return dots;
+}
+
+void GappedSliderShape::paint(QPainter& painter, QSizeF size, std::optional<int> divisions, bool enabled,
+                              bool rightToLeft, double a, double t) const {
+  const ColorScheme& s = scheme_;
+  const double w = size.width(), h = size.height();
+  const Color active = enabled ? s.primary : s.onSurface.withAlpha(0.38);
+  const Color inactive = enabled ? s.secondaryContainer : s.onSurface.withAlpha(0.12);
+  const Color leftColour = rightToLeft ? inactive : active;
+  const Color rightColour = rightToLeft ? active : inactive;
+  const double x = 2 + (w - 4) * (rightToLeft ? 1 - t : t);
+  const double tw = 4 - 2 * a;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double top = (h - 16) / 2;
+  const double leftEnd = x - tw / 2 - 6, rightStart = x + tw / 2 + 6;
+  if (leftEnd > 0) painter.fillPath(segmentPath(QRectF(0, top, leftEnd, 16), true), leftColour.toQColor());
+  if (w - rightStart > 0) {
+    painter.fillPath(segmentPath(QRectF(rightStart, top, w - rightStart, 16), false), rightColour.toQColor());
+  }
+  if (divisions && *divisions > 0) {
+    const Color activeDot = enabled ? s.onPrimary : s.inverseOnSurface;
+    const Color inactiveDot = enabled ? s.onSecondaryContainer : s.onSurface;
+    for (double xi : visibleDots(w, *divisions, x, tw)) {
+      const bool onLeft = xi < x;
+      const bool isActive = rightToLeft ? !onLeft : onLeft;
+      painter.setPen(Qt::NoPen);
+      painter.setBrush((isActive ? activeDot : inactiveDot).toQColor());
+      painter.drawEllipse(QPointF(xi, h / 2), 2, 2);
+    }
+  }
+  const Color thumb = enabled ? s.primary : s.onSurface.withAlpha(0.38);
+  painter.fillPath(AppShape::pill().toPath(QRectF(x - tw / 2, h / 2 - 22, tw, 44)), thumb.toQColor());
+  painter.restore();
+}
+
+Slider::Slider(SliderConfig config, QWidget* parent) : ControlBase(parent), config_(std::move(config)) {
+  activation_ = std::make_unique<AnimationController>(clock(), kActivationDuration);
+  activationWatch_ = activation_->listen([this] { update(); });
+  setFocusPolicy(enabled() ? Qt::StrongFocus : Qt::NoFocus);
+  if (enabled()) setCursor(Qt::PointingHandCursor);
+}
+
+Slider::~Slider() {
+  activationWatch_.cancel();
+  activation_.reset();
+}
+
+void Slider::setConfig(SliderConfig config) {
+  config_ = std::move(config);
+  setFocusPolicy(enabled() ? Qt::StrongFocus : Qt::NoFocus);
+  if (enabled()) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
+  update();
+}
+
+double Slider::normalized() const {
+  if (config_.max == config_.min) return 0.0;
+  return std::clamp((config_.value - config_.min) / (config_.max - config_.min), 0.0, 1.0);
+}
+
+double Slider::step() const { return 1.0 / (config_.divisions ? *config_.divisions : 10); }
+
+double Slider::inset() const { return gappedShape() ? 2.0 : 14.0; }
+
+QSize Slider::sizeHint() const { return QSize(200, gappedShape() ? 44 : 28); }
+
+double Slider::normalizedAt(double x) const {
+  const double usable = width() - 2 * inset();
+  if (usable <= 0) return 0.0;
+  const double u = (x - inset()) / usable;
+  return rightToLeft() ? 1 - u : u;
+}
+
+double Slider::snapped(double u) const {
+  double c = std::clamp(u, 0.0, 1.0);
+  if (config_.divisions && *config_.divisions > 0) {
+    const int n = *config_.divisions;
+    c = static_cast<double>(roundHalfAway(c * n)) / n;
+  }
+  return config_.min + c * (config_.max - config_.min);
+}
+
+void Slider::set(double u) {
+  const double v = snapped(u);
+  pendingEnd_ = v;
+  if (v != config_.value && config_.onChanged) config_.onChanged(v);
+}
+
+void Slider::start(double x) {
+  activation_->forward();
+  set(normalizedAt(x));
+}
+
+void Slider::end() {
+  activation_->reverse();
+  if (pendingEnd_) {
+    const double v = *pendingEnd_;
+    pendingEnd_.reset();
+    if (config_.onChangeEnd) config_.onChangeEnd(v);
+  }
+}
+
+void Slider::adjust(int direction) {
+  if (!enabled()) return;
+  const double v = snapped(normalized() + step() * direction);
+  if (v == config_.value) return;
+  // The owner may rebuild from inside the callback; keep what the end report needs.
+  auto onChangeEnd = config_.onChangeEnd;
+  config_.onChanged(v);
+  if (onChangeEnd) onChangeEnd(v);
+}
+
+AccessibleNode Slider::accessibleNode() const {
+  AccessibleNode node;
+  node.role = QAccessible::Slider;
+  node.disabled = !enabled();
+  node.focusable = enabled();
+  const double t = normalized();
+  auto percent = [](double x) { return QStringLiteral("%1%").arg(roundHalfAway(x * 100)); };
+  node.value = percent(t);
+  node.description = QStringLiteral("%1 / %2").arg(percent(std::clamp(t + step(), 0.0, 1.0)),
+                                                   percent(std::clamp(t - step(), 0.0, 1.0)));
+  if (enabled()) {
+    node.actions = {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+  }
+  return node;
+}
+
+void Slider::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::increaseAction()) adjust(+1);
+  if (action == QAccessibleActionInterface::decreaseAction()) adjust(-1);
+}
+
+void Slider::handlePointerEvent(const PointerEvent& event) {
+  if (!enabled()) return;
+  switch (event.type) {
+    case PointerEvent::Type::down:
+      if (pointer_) return;
+      pointer_ = event.pointer;
+      start(event.position.x());
+      break;
+    case PointerEvent::Type::move:
+      if (pointer_ == event.pointer) set(normalizedAt(event.position.x()));
+      break;
+    case PointerEvent::Type::up:
+    case PointerEvent::Type::cancel:
+      if (pointer_ != event.pointer) return;
+      pointer_.reset();
+      end();
+      break;
+  }
+}
+
+void Slider::keyPressEvent(QKeyEvent* event) {
+  if (enabled() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+    int direction = event->key() == Qt::Key_Right ? +1 : -1;
+    if (rightToLeft()) direction = -direction;
+    adjust(direction);
+    event->accept();
+    return;
+  }
+  ControlBase::keyPressEvent(event);
+}
+
+void Slider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !enabled()) {
+    event->ignore();
+    return;
+  }
+  dropFocusHighlight();
+  handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
+}
+
+void Slider::mouseMoveEvent(QMouseEvent* event) {
+  handlePointerEvent({PointerEvent::Type::move, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
+}
+
+void Slider::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  handlePointerEvent({PointerEvent::Type::up, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
+}
+
+void Slider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const double t = normalized();
+  const double a = activation_->value();
+  const std::shared_ptr<const SliderShape> shape =
+      config_.shape ? config_.shape : std::make_shared<GappedSliderShape>(scheme());
+  shape->paint(painter, QSizeF(size()), config_.divisions, enabled(), rightToLeft(), a, t);
+  if (config_.label && config_.divisions && a != 0.0) {
+    const ColorScheme s = scheme();
+    TextStyle style = themeTextStyle(theme(), AppTextStyle::subheadline, true);
+    style.color = s.inverseOnSurface.toQColor();
+    const double textWidth = QFontMetricsF(style.toFont()).horizontalAdvance(*config_.label);
+    const double x = inset() + (width() - 2 * inset()) * (rightToLeft() ? 1 - t : t);
+    const QRectF bubble(x - (textWidth + 16) / 2, -42, textWidth + 16, 32);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(x, -10);
+    painter.scale(a, a);
+    painter.translate(-x, 10);
+    painter.fillPath(AppShape::all(16).toPath(bubble), s.inverseSurface.toQColor());
+    drawTextLine(painter, QPointF(bubble.left() + 8, bubble.center().y() - style.lineHeight() / 2), *config_.label,
+                 style);
+    painter.restore();
+  }
+}
+
+}  // namespace orvia
