@@ -30,6 +30,13 @@ struct ControlsRig {
   Theme host;
 };
 
+// Focus needs an active window, even offscreen.
+inline void activateForFocus(QWidget* window) {
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  (void)QTest::qWaitForWindowActive(window, 1000);
+}
+
 inline QAccessibleInterface* accessibleOf(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
 inline QStringList actionsOf(QWidget* w) {
