@@ -100,7 +100,7 @@ ButtonThemeData ButtonTheme::of(const QWidget* widget) {
 }
 
 void ButtonTheme::merge(QWidget* host, const ButtonThemeData& data) {
-  const ButtonThemeData above = host->parentWidget() ? of(host->parentWidget()) : ButtonThemeData{};
+  const ButtonThemeData above = of(host);  // what the host sees from above
   provide(host, std::make_shared<const ButtonThemeData>(data.merge(above)));
 }
 
@@ -169,7 +169,7 @@ void TonalButtonTheme::provide(QWidget* host, bool grouped, bool glass, TonalBut
   const ColorScheme scheme = Theme::of(context)->colorScheme();
   TonalButtonThemeInputs in{.grouped = grouped, .glass = glass, .insideGoo = false, .size = size,
                             .raisedFill = colorOf(raisedSurfaceLevelOf(host), scheme)};
-  const ButtonThemeData above = host->parentWidget() ? ButtonTheme::of(host->parentWidget()) : ButtonThemeData{};
+  const ButtonThemeData above = ButtonTheme::of(host);
   ButtonTheme::provide(host, std::make_shared<const ButtonThemeData>(dataFor(in, scheme, above)));
   Scope<GlassButtons>::provide(host, GlassButtons{effectiveGlass(in)});
 }

@@ -403,7 +403,7 @@ StyledButtonConfig IconButton::configFor(const IconButtonConfig& config) {
   const ThemeData& theme = themeOfWidget(this);
   // The ambient icon theme recolours and resizes unless it holds the defaults.
   ButtonStyle fromIcons;
-  if (const IconThemeData* icons = parentWidget() ? Scope<IconThemeData>::find(parentWidget()) : nullptr) {
+  if (const IconThemeData* icons = Scope<IconThemeData>::find(this)) {
     const Color standard =
         theme.brightness() == Brightness::dark ? Color::fromArgb(0xFFFFFFFF) : Color::fromArgb(0xDD000000);
     if (icons->color != standard) {
