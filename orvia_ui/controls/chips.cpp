@@ -45,6 +45,8 @@ class Chip::Row : public QWidget {
     if (chip_->hasDelete()) {
       cross_ = new GlyphIcon(crossGlyph(), this);
       cross_->setIconSize(16.0);
+      // The cross keeps its own colour whatever the card's content colour is.
+      cross_->setColor(themeOf(chip_)->colorScheme().onSurfaceVariant.toQColor());
     }
   }
   TextStyle style() const {
@@ -90,10 +92,6 @@ Chip::Chip(ChipConfig config, QWidget* parent) : QWidget(parent), config_(std::m
   c.entersOnArrowRight = false;
   card_ = new Card(c, nullptr, this);
   card_->setChild(new Row(this, card_));
-  if (auto* cross = findChild<GlyphIcon*>()) {
-    // The cross keeps its own colour whatever the card's content colour is.
-    cross->setColor(themeOf(this)->colorScheme().onSurfaceVariant.toQColor());
-  }
   setFocusProxy(card_);
 }
 
@@ -339,6 +337,11 @@ void SegmentedControlBase::paintEvent(QPaintEvent*) {
 }
 
 void SegmentedControlBase::resizeEvent(QResizeEvent*) { layoutCells(); }
+
+void SegmentedControlBase::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) layoutCells();
+  QWidget::changeEvent(event);
+}
 
 void SegmentedControlBase::layoutCells() {
   const int n = count();
