@@ -71,20 +71,53 @@ void GappedSliderShape::paint(QPainter& painter, QSizeF size, std::optional<int>
   painter.restore();
 }
 
+// Paints the bubble in its own widget, scaled by the activation about the thumb's top.
+class Slider::Bubble : public QWidget {
+ public:
+  explicit Bubble(Slider* slider, QWidget* window) : QWidget(window), slider_(slider) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const double a = slider_->activation();
+    if (a <= 0.0 || !slider_->config().label) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(0, 0), QSizeF(size()));
+    painter.translate(r.width() / 2, r.height());
+    painter.scale(a, a);
+    painter.translate(-r.width() / 2, -r.height());
+    const ColorScheme s = slider_->scheme();
+    painter.fillPath(AppShape::all(16).toPath(r), s.inverseSurface.toQColor());
+    const TextStyle style = slider_->bubbleStyle();
+    drawTextLine(painter, QPointF(8, r.height() / 2 - style.lineHeight() / 2), *slider_->config().label, style);
+  }
+
+ private:
+  Slider* slider_;
+};
+
 Slider::Slider(SliderConfig config, QWidget* parent) : ControlBase(parent), config_(std::move(config)) {
   activation_ = std::make_unique<AnimationController>(clock(), kActivationDuration);
-  activationWatch_ = activation_->listen([this] { update(); });
+  activationWatch_ = activation_->listen([this] {
+    update();
+    syncBubble();
+  });
   setFocusPolicy(enabled() ? Qt::StrongFocus : Qt::NoFocus);
   if (enabled()) setCursor(Qt::PointingHandCursor);
 }
 
 Slider::~Slider() {
+  if (bubble_) delete bubble_.data();
   activationWatch_.cancel();
   activation_.reset();
 }
 
 void Slider::setConfig(SliderConfig config) {
   config_ = std::move(config);
+  syncBubble();
   setFocusPolicy(enabled() ? Qt::StrongFocus : Qt::NoFocus);
   if (enabled()) {
     setCursor(Qt::PointingHandCursor);
@@ -92,6 +125,34 @@ void Slider::setConfig(SliderConfig config) {
     unsetCursor();
   }
   update();
+}
+
+TextStyle Slider::bubbleStyle() const {
+  TextStyle style = themeTextStyle(theme(), AppTextStyle::subheadline, true);
+  style.color = scheme().inverseOnSurface.toQColor();
+  return style;
+}
+
+QRectF Slider::bubbleRect() const {
+  if (!config_.label) return QRectF();
+  const double textWidth = QFontMetricsF(bubbleStyle().toFont()).horizontalAdvance(*config_.label);
+  const double t = normalized();
+  const double x = inset() + (width() - 2 * inset()) * (rightToLeft() ? 1 - t : t);
+  return QRectF(x - (textWidth + 16) / 2, -42, textWidth + 16, 32);
+}
+
+void Slider::syncBubble() {
+  const bool shown = config_.label && config_.divisions && activation_->value() != 0.0 && window() != this;
+  if (!shown) {
+    if (bubble_) bubble_->hide();
+    return;
+  }
+  if (!bubble_) bubble_ = new Bubble(this, window());
+  const QRectF r = bubbleRect();
+  bubble_->setGeometry(QRect(mapTo(window(), r.topLeft().toPoint()), r.size().toSize()));
+  bubble_->show();
+  bubble_->raise();
+  bubble_->update();
 }
 
 double Slider::normalized() const {
@@ -228,23 +289,6 @@ void Slider::paintEvent(QPaintEvent*) {
   const std::shared_ptr<const SliderShape> shape =
       config_.shape ? config_.shape : std::make_shared<GappedSliderShape>(scheme());
   shape->paint(painter, QSizeF(size()), config_.divisions, enabled(), rightToLeft(), a, t);
-  if (config_.label && config_.divisions && a != 0.0) {
-    const ColorScheme s = scheme();
-    TextStyle style = themeTextStyle(theme(), AppTextStyle::subheadline, true);
-    style.color = s.inverseOnSurface.toQColor();
-    const double textWidth = QFontMetricsF(style.toFont()).horizontalAdvance(*config_.label);
-    const double x = inset() + (width() - 2 * inset()) * (rightToLeft() ? 1 - t : t);
-    const QRectF bubble(x - (textWidth + 16) / 2, -42, textWidth + 16, 32);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(x, -10);
-    painter.scale(a, a);
-    painter.translate(-x, 10);
-    painter.fillPath(AppShape::all(16).toPath(bubble), s.inverseSurface.toQColor());
-    drawTextLine(painter, QPointF(bubble.left() + 8, bubble.center().y() - style.lineHeight() / 2), *config_.label,
-                 style);
-    painter.restore();
-  }
 }
 
 }  // namespace orvia

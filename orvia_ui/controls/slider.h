@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
+
 #include "orvia_ui/controls/control_base.h"
 #include "orvia_ui/runtime/gestures.h"
 
@@ -70,6 +72,10 @@ class Slider : public ControlBase {
   void accessibleAction(const QString& action) override;
   void handlePointerEvent(const PointerEvent& event);
   QSize sizeHint() const override;
+  // The value bubble above the held thumb; it lives in the window so it may leave the box.
+  QWidget* bubble() const { return bubble_; }
+  // The bubble's rectangle in the slider's coordinates (above the box).
+  QRectF bubbleRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -84,12 +90,16 @@ class Slider : public ControlBase {
   void end();
   void adjust(int direction);
   bool gappedShape() const { return !config_.shape || config_.shape->gapped(); }
+  TextStyle bubbleStyle() const;
+  void syncBubble();
+  class Bubble;
 
   SliderConfig config_;
   std::unique_ptr<AnimationController> activation_;
   Subscription activationWatch_;
   std::optional<double> pendingEnd_;
   std::optional<int> pointer_;
+  QPointer<QWidget> bubble_;
 };
 
 }  // namespace orvia

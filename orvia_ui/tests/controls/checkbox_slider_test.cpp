@@ -271,6 +271,30 @@ TEST(SliderControl, StopDotsSkipTheThumbsGap) {
   EXPECT_EQ(dots.front(), 52.0);
 }
 
+TEST(SliderControl, BubbleShowsOnlyWithDivisionsWhileHeld) {
+  ControlsRig rig;
+  SliderOwner stepped(&rig.host, SliderConfig{.value = 0.5, .divisions = 4, .label = QStringLiteral("50%")});
+  stepped.slider->move(100, 200);
+  EXPECT_EQ(stepped.slider->bubble(), nullptr);
+  stepped.slider->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(104, 22)});
+  rig.step(120);
+  ASSERT_NE(stepped.slider->bubble(), nullptr);
+  EXPECT_TRUE(stepped.slider->bubble()->isVisible());
+  const QRectF r = stepped.slider->bubbleRect();
+  EXPECT_EQ(r.top(), -42);
+  EXPECT_EQ(r.bottom(), -10);
+  EXPECT_NEAR(r.center().x(), 102, 1e-9);  // centred over the thumb (2 + 200 × 0.5)
+  EXPECT_EQ(stepped.slider->bubble()->geometry().top(), 200 - 42);
+  stepped.slider->handlePointerEvent({PointerEvent::Type::up, 1, PointerKind::mouse, QPointF(104, 22)});
+  rig.settle();
+  EXPECT_FALSE(stepped.slider->bubble()->isVisible());
+
+  SliderOwner continuous(&rig.host, SliderConfig{.value = 0.5, .label = QStringLiteral("50%")});
+  continuous.slider->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(104, 22)});
+  rig.step(120);
+  EXPECT_EQ(continuous.slider->bubble(), nullptr);
+}
+
 TEST(SliderControl, AccessibilityValueAndActions) {
   ControlsRig rig;
   SliderOwner owner(&rig.host, SliderConfig{.value = 0.426});
