@@ -34,6 +34,7 @@ class StyledButton : public PressSurface {
   void setButtonConfig(StyledButtonConfig config);
   const StyledButtonConfig& buttonConfig() const { return button_; }
   const InteractionStates& states() const { return states_.value(); }
+  Subscription listenStates(std::function<void()> listener) { return states_.listen(std::move(listener)); }
   Tooltip* tooltip() const { return tooltip_; }
 
   // A state property resolved through the three layers for `states`.

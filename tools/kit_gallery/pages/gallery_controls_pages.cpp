@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "orvia_ui/controls/checkbox.h"
+#include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/styled_button.h"
@@ -100,7 +101,14 @@ class ButtonsPage : public LookedWidget {
     tipped->setGeometry(450, 440, 48, 48);
     tipped->show();
     enterInto(tipped);
-    stepShotClock(this, 300);
+    // A tonal group: one raised pill, the hover mark under the hovered button.
+    auto* group = new TonalButtonGroup(TonalButtonSize::section, this);
+    const GlyphPtr glyphs[] = {Glyphs::pin(), Glyphs::graph(), Glyphs::clock()};
+    for (const GlyphPtr& glyph : glyphs) group->addButton(new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = glyph}, group));
+    group->setGeometry(600, 448, group->sizeHint().width(), 36);
+    group->show();
+    enterInto(group->buttons()[1]);
+    stepShotClock(this, 400);
   }
 
  protected:
@@ -111,7 +119,7 @@ class ButtonsPage : public LookedWidget {
     paintPageHeader(p, look, QStringLiteral("Buttons"), QStringLiteral("Label, icon and tonal buttons across their states"));
     paintColumns(p, look, 150, 150, 88);
     const TextStyle label = variant(look, AppTextStyle::footnote, true);
-    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal, tooltip"};
+    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal"};
     const int ys[] = {124, 188, 252, 318, 382, 458};
     for (int i = 0; i < 6; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
   }
