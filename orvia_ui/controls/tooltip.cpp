@@ -8,6 +8,7 @@
 
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -146,6 +147,80 @@ bool HoverTooltip::eventFilter(QObject* watched, QEvent* event) {
     tooltip_->show();
   }
   return false;
+}
+
+// ---- TooltipLabel ----
+
+TooltipLabel::TooltipLabel(QString text, std::optional<TextStyle> style, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)), maxLines_(std::max(maxLines, 1)) {}
+
+TooltipLabel::~TooltipLabel() {
+  if (pendingId_) FrameClock::of(this).cancelPostFrameCallback(pendingId_);
+}
+
+TextStyle TooltipLabel::style() const {
+  WidgetThemeContext theme(const_cast<TooltipLabel*>(this));
+  TextStyle s = DefaultTextStyle::of(this).value_or(themeTextStyle(*Theme::of(theme), AppTextStyle::body));
+  if (style_) {
+    if (style_->fontSize) s.fontSize = style_->fontSize;
+    if (style_->fontWeight) s.fontWeight = style_->fontWeight;
+    if (style_->color) s.color = style_->color;
+    if (style_->height) s.height = style_->height;
+  }
+  return s;
+}
+
+QSize TooltipLabel::sizeHint() const {
+  const TextStyle s = style();
+  return QSize(static_cast<int>(std::ceil(QFontMetricsF(s.toFont()).horizontalAdvance(text_))),
+               static_cast<int>(std::ceil(s.lineHeight() * maxLines_)));
+}
+
+void TooltipLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const TextStyle s = style();
+  const QFont font = s.toFont();
+  const QFontMetricsF metrics(font);
+  // Lines are broken at words; the last line that fits is ellipsised.
+  QStringList lines;
+  QString rest = text_;
+  bool cut = false;
+  for (int line = 0; line < maxLines_ && !rest.isEmpty(); ++line) {
+    if (line == maxLines_ - 1 || metrics.horizontalAdvance(rest) <= width()) {
+      const QString shown = metrics.elidedText(rest, Qt::ElideRight, width());
+      cut = shown != rest;
+      lines << shown;
+      rest.clear();
+      break;
+    }
+    int take = rest.size();
+    while (take > 0 && metrics.horizontalAdvance(rest.left(take)) > width()) {
+      const int space = rest.lastIndexOf(QLatin1Char(' '), take - 1);
+      take = space > 0 ? space : take - 1;
+    }
+    if (take <= 0) take = 1;
+    lines << rest.left(take);
+    rest = rest.mid(take).trimmed();
+  }
+  for (int i = 0; i < lines.size(); ++i) drawTextLine(p, QPointF(0, i * s.lineHeight()), lines[i], s);
+  handleCut(cut);
+}
+
+void TooltipLabel::handleCut(bool cut) {
+  const bool wasPending = pending_.has_value();
+  pending_ = cut;
+  if (wasPending) return;
+  FrameClock& clock = FrameClock::of(this);
+  pendingId_ = clock.addPostFrameCallback([this] {
+    pendingId_ = 0;
+    const bool report = *pending_;
+    pending_.reset();
+    if (report == cut_) return;
+    cut_ = report;
+    delete tooltip_;
+    tooltip_ = cut_ ? new Tooltip(this, text_, false, false) : nullptr;
+  });
+  clock.scheduleFrame();
 }
 
 }  // namespace orvia

@@ -12,6 +12,7 @@
 
 #include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace orvia {
@@ -81,6 +82,32 @@ class HoverTooltip : public QObject {
  private:
   QWidget* target_;
   QString message_;
+  Tooltip* tooltip_ = nullptr;
+};
+
+// An ellipsised label that carries its full text as a tooltip only while it is shown cut off.
+// Cut reports from painting are batched to one change after the frame.
+class TooltipLabel : public QWidget {
+ public:
+  TooltipLabel(QString text, std::optional<TextStyle> style = std::nullopt, int maxLines = 1, QWidget* parent = nullptr);
+  ~TooltipLabel() override;
+  bool cut() const { return cut_; }
+  Tooltip* tooltip() const { return tooltip_; }
+  QSize sizeHint() const override;
+  // What painting found (the cut reporter's callback).
+  void handleCut(bool cut);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TextStyle style() const;
+  QString text_;
+  std::optional<TextStyle> style_;
+  int maxLines_;
+  bool cut_ = false;
+  std::optional<bool> pending_;
+  FrameClock::CallbackId pendingId_ = 0;
   Tooltip* tooltip_ = nullptr;
 };
 

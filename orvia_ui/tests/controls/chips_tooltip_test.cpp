@@ -181,3 +181,38 @@ TEST(Tooltips, HoverTooltipWaitsForTheFirstEnter) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(TooltipLabels, GetTheTooltipOnlyWhileCutAfterTheFrame) {
+  controls_test::ControlsRig rig;
+  auto* label = new TooltipLabel(QStringLiteral("A rather long proxy group name"), std::nullopt, 1, &rig.host);
+  label->resize(label->sizeHint() + QSize(10, 0));
+  label->show();
+  label->handleCut(false);
+  rig.settle();
+  EXPECT_FALSE(label->cut());
+  EXPECT_EQ(label->tooltip(), nullptr);
+  // Several reports in one frame: one change, with the last value.
+  label->handleCut(false);
+  label->handleCut(true);
+  EXPECT_FALSE(label->cut());
+  rig.clock.pump();
+  EXPECT_TRUE(label->cut());
+  ASSERT_NE(label->tooltip(), nullptr);
+  EXPECT_EQ(label->tooltip()->message(), QStringLiteral("A rather long proxy group name"));
+  // Painting narrow reports the cut; painting wide again removes the tooltip.
+  label->resize(40, label->height());
+  label->grab();
+  rig.clock.pump();
+  EXPECT_TRUE(label->cut());
+  label->resize(label->sizeHint() + QSize(10, 0));
+  label->grab();
+  rig.clock.pump();
+  EXPECT_FALSE(label->cut());
+  EXPECT_EQ(label->tooltip(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvia
