@@ -216,3 +216,30 @@ TEST(TooltipLabels, GetTheTooltipOnlyWhileCutAfterTheFrame) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(ChipAccessibility, ChipsAndSegmentsReadAsButtons) {
+  controls_test::ControlsRig rig;
+  auto* chip = new Chip(ChipConfig{.label = QStringLiteral("On"), .onPressed = [] {}, .selected = true}, &rig.host);
+  auto* idle = new Chip(ChipConfig{.label = QStringLiteral("Idle")}, &rig.host);
+  QAccessibleInterface* a = controls_test::accessibleOf(chip->card());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  EXPECT_TRUE(a->state().selected);
+  EXPECT_TRUE(controls_test::actionsOf(chip->card()).contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_TRUE(controls_test::actionsOf(idle->card()).isEmpty());
+  std::vector<int> asked;
+  auto* seg = new SegmentedControl<int>({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}}, 1,
+                                        [&](int v) { asked.push_back(v); }, &rig.host);
+  QAccessibleInterface* cell = controls_test::accessibleOf(seg->cell(1));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->state().selected);
+  EXPECT_TRUE(controls_test::accessibleOf(seg->cell(0))->state().selected);
+  cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(asked, std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace orvia
