@@ -24,6 +24,26 @@ QPainterPath segmentPath(const QRectF& r, bool gapOnRight) {
 
 long roundHalfAway(double x) { return std::lround(x); }
 
+// The held look's ramp: a caller's simulation, so the platform's animation setting (which
+// shortens durations) leaves this feedback at its full 100 ms.
+class ActivationRamp final : public Simulation {
+ public:
+  ActivationRamp(double from, double to, double seconds) : from_(from), to_(to), seconds_(seconds) {}
+  double x(double t) const override { return from_ + (to_ - from_) * std::min(t / seconds_, 1.0); }
+  double dx(double t) const override { return t < seconds_ ? (to_ - from_) / seconds_ : 0.0; }
+  bool isDone(double t) const override { return t >= seconds_; }
+
+ private:
+  double from_, to_, seconds_;
+};
+
+void rampTo(AnimationController& controller, double target) {
+  const double distance = std::abs(target - controller.value());
+  if (distance == 0.0) return;
+  const double seconds = std::chrono::duration<double>(Slider::kActivationDuration).count();
+  controller.animateWith(std::make_unique<ActivationRamp>(controller.value(), target, seconds * distance));
+}
+
 }  // namespace
 
 std::vector<double> GappedSliderShape::visibleDots(double w, int n, double x, double tw) {
@@ -189,12 +209,12 @@ void Slider::set(double u) {
 }
 
 void Slider::start(double x) {
-  activation_->forward();
+  rampTo(*activation_, 1.0);
   set(normalizedAt(x));
 }
 
 void Slider::end() {
-  activation_->reverse();
+  rampTo(*activation_, 0.0);
   if (pendingEnd_) {
     const double v = *pendingEnd_;
     pendingEnd_.reset();

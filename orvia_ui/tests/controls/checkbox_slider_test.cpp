@@ -189,6 +189,18 @@ TEST(SliderControl, DragReportsEachValueAndEndsOnce) {
   EXPECT_EQ(s->activation(), 0.0);
 }
 
+TEST(SliderControl, HeldLookIgnoresTheAnimationSetting) {
+  ControlsRig rig;
+  ScopedAnimationsDisabled off(true);
+  SliderOwner owner(&rig.host, SliderConfig{.value = 0.5});
+  owner.slider->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(104, 22)});
+  rig.step(60);
+  EXPECT_GT(owner.slider->activation(), 0.0);
+  EXPECT_LT(owner.slider->activation(), 1.0);  // still ramping over its 100 ms
+  rig.settle();
+  EXPECT_EQ(owner.slider->activation(), 1.0);
+}
+
 TEST(SliderControl, DivisionsSnapDragsAndTaps) {
   ControlsRig rig;
   SliderOwner owner(&rig.host, SliderConfig{.value = 0.0, .min = 10, .max = 20, .divisions = 4});
