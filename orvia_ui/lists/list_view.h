@@ -12,6 +12,7 @@
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
@@ -31,8 +32,12 @@ class RowPressTracker {
   std::optional<std::size_t> pressed_;
 };
 
-class OrviaListView : public QWidget {
+class OrviaListView : public QWidget, public AccessibleSource {
  public:
+  // A list; with a focused row, that row as its owner describes it (`describeRow`).
+  AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
+  std::function<AccessibleNode(std::size_t)> describeRow;
   OrviaListView(ListChildDelegate& delegate, QWidget* parent = nullptr);
   ~OrviaListView() override;
 
@@ -61,6 +66,24 @@ class OrviaListView : public QWidget {
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
 
+  // Sort mode: a mouse press on a row followed by a vertical move lifts it; the other rows make
+  // room, the view scrolls near its top and bottom edges, and the drop reports (old index,
+  // final index) once when the row moved. Escape puts the row back and reports nothing.
+  void setSorting(bool on);
+  bool sorting() const { return sorting_; }
+  std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorderItem;
+  std::optional<std::size_t> draggedIndex() const;
+  std::optional<std::size_t> reorderTarget() const;
+  void cancelReorder();
+  static constexpr double kAutoScrollEdge = 48;
+  static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
+
+  // Keyboard: arrows move the focused row, Enter and Space activate it.
+  std::optional<std::size_t> focusedIndex() const { return focused_; }
+  void setFocusedIndex(std::optional<std::size_t> index);
+  std::function<void(std::size_t)> onActivate;  // Enter (a tap from the keyboard)
+  std::function<void(std::size_t)> onToggle;    // Space (the row's own toggle, if any)
+
   // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
   void paintRows(QPainter& painter);
 
@@ -68,8 +91,24 @@ class OrviaListView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  class ReorderInput;
+  struct Reorder {
+    std::size_t index = 0;
+    double extent = 0;
+    double grab = 0;      // pointer y minus the row's top, in content coordinates
+    double pointerY = 0;  // widget coordinates
+    std::size_t target = 0;
+    bool lifted = false;
+    QPointF down;
+  };
+  bool reorderEvent(QEvent* event);
+  void updateReorderTarget();
+  void autoScrollTick(Duration elapsed);
+  double reorderShiftOf(std::size_t index) const;
+
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
   SuperSliverList list_;
@@ -87,6 +126,12 @@ class OrviaListView : public QWidget {
   bool inLayout_ = false;
   bool relayoutScheduled_ = false;
   QColor background_;
+  bool sorting_ = false;
+  std::optional<Reorder> reorder_;
+  std::unique_ptr<ReorderInput> reorderInput_;
+  std::unique_ptr<Ticker> autoScroll_;
+  double lastAutoScrollTick_ = 0;
+  std::optional<std::size_t> focused_;
 };
 
 }  // namespace orvia

@@ -35,6 +35,12 @@ class ListItem {
   bool needsPaint() const { return needsPaint_; }
   void markNeedsPaint() { needsPaint_ = true; }
   void clearNeedsPaint() { needsPaint_ = false; }
+  // Told the item's place in the scroll content as it is painted; returns a vertical shift to
+  // draw it with (a row sliding from its old place).
+  virtual double paintShift(double contentOffset) {
+    (void)contentOffset;
+    return 0;
+  }
 
   // The row's raster when the list caches rows (a repaint boundary per row).
   QImage raster;
