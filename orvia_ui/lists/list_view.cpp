@@ -245,8 +245,8 @@ void OrviaListView::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-void OrviaListView::dataChanged() {
-  list_.dataChanged();
+void OrviaListView::dataChanged(const std::function<bool(ItemKey)>& mayAnchor) {
+  list_.dataChanged(mayAnchor);
   markNeedsLayout();
 }
 
@@ -326,6 +326,7 @@ void OrviaListView::paintRows(QPainter& p) {
     if (!c.layoutOffset || !c.item) continue;
     const double shift = c.item->paintShift(*c.layoutOffset);
     if (reorder_ && reorder_->lifted && c.index == reorder_->index) continue;  // drawn last, lifted
+    if (c.extent <= 0) continue;  // a row folded away
     double y = padTop_ + *c.layoutOffset - pixels + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index);
     if (y + c.extent < 0 || y > height()) continue;
     y = std::round(y * dpr) / dpr;  // rows land on device pixels

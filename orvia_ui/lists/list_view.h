@@ -53,7 +53,7 @@ class OrviaListView : public QWidget, public AccessibleSource {
   void setPadding(double top, double bottom) { padTop_ = top; padBottom_ = bottom; markNeedsLayout(); }
 
   // The delegate's items changed (inserted, removed, replaced or resized).
-  void dataChanged();
+  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
   void markNeedsLayout();
   // Lays the list out now when needed (paint does this too).
   void layoutIfNeeded();

@@ -53,11 +53,11 @@ void SuperSliverList::shiftFrom(std::size_t from, double delta) {
   }
 }
 
-void SuperSliverList::dataChanged() {
+void SuperSliverList::dataChanged(const std::function<bool(ItemKey)>& mayAnchor) {
   const std::size_t count = delegate_.itemCount();
   std::optional<ItemKey> anchorKey;
   for (const ListChild& c : children_) {
-    if (c.layoutOffset && *c.layoutOffset >= lastScrollOffset_) {
+    if (c.layoutOffset && *c.layoutOffset >= lastScrollOffset_ && (!mayAnchor || mayAnchor(c.key))) {
       anchorKey = c.key;
       break;
     }

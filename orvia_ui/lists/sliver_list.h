@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,7 +95,9 @@ class SuperSliverList : public ExtentManagerDelegate {
 
   SliverGeometry layout(const SliverConstraints& constraints);
   // The delegate's data changed: children are re-indexed by key, gone ones dropped, all rebuilt.
-  void dataChanged();
+  // The row that stays put is the first in view that `mayAnchor` accepts (any by default): a
+  // list that moves rows names the ones that kept their order.
+  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
 
   const std::deque<ListChild>& children() const { return children_; }
   ExtentManager& extentManager() { return manager_; }

@@ -1,0 +1,278 @@
+#include "orvia_ui/lists/keyed_animated_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/runtime/curves.h"
+
+namespace orvia {
+
+KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::vector<ItemKey>& next,
+                           std::size_t bulkLimit) {
+  KeyedDiff diff;
+  std::unordered_map<ItemKey, const KeyedEntry*> byKey;
+  byKey.reserve(previous.size());
+  for (const KeyedEntry& e : previous) {
+    if (e.phase != EntryPhase::leaving) byKey.emplace(e.key, &e);
+  }
+  std::unordered_set<ItemKey> nextKeys(next.begin(), next.end());
+  for (ItemKey k : next) diff.added += byKey.count(k) == 0 ? 1 : 0;
+  for (const auto& [k, e] : byKey) diff.removed += nextKeys.count(k) == 0 ? 1 : 0;
+  if (diff.added + diff.removed > bulkLimit) {
+    diff.bulk = true;
+    diff.entries.reserve(next.size());
+    for (ItemKey k : next) diff.entries.push_back({k, EntryPhase::settled});
+    return diff;
+  }
+  // A leaving entry keeps its place before the survivor that followed it.
+  std::unordered_map<ItemKey, std::vector<KeyedEntry>> before;
+  std::vector<KeyedEntry> pending;
+  for (const KeyedEntry& e : previous) {
+    if (e.phase == EntryPhase::leaving) continue;
+    if (nextKeys.count(e.key) == 0) {
+      pending.push_back({e.key, EntryPhase::leaving});
+    } else if (!pending.empty()) {
+      before.emplace(e.key, std::move(pending));
+      pending.clear();
+    }
+  }
+  diff.entries.reserve(next.size() + diff.removed);
+  for (ItemKey k : next) {
+    if (auto it = before.find(k); it != before.end()) {
+      diff.entries.insert(diff.entries.end(), it->second.begin(), it->second.end());
+    }
+    auto found = byKey.find(k);
+    diff.entries.push_back({k, found == byKey.end() ? EntryPhase::entering : found->second->phase});
+  }
+  diff.entries.insert(diff.entries.end(), pending.begin(), pending.end());
+  return diff;
+}
+
+// One row on screen: the content cut to its presence and faded by it, drawn shifted by its
+// slide.
+class KeyedRowItem : public ListItem {
+ public:
+  KeyedRowItem(KeyedAnimatedList* list, ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content)
+      : list_(list), key_(key), phase_(phase), content_(std::move(content)) {}
+  std::unique_ptr<ListItem> takeContent() { return std::move(content_); }
+
+  double layout(double crossAxisExtent) override {
+    full_ = content_ ? content_->layout(crossAxisExtent) : 0;
+    const double p = phase_ == EntryPhase::settled ? 1.0 : list_->presenceOf({key_, phase_});
+    if (p != presence_) {
+      presence_ = p;
+      markNeedsPaint();
+    }
+    if (content_ && content_->needsPaint()) markNeedsPaint();
+    return full_ * std::clamp(presence_, 0.0, 1.0);
+  }
+  void paint(QPainter& p, const QRectF& rect) const override {
+    if (!content_) return;
+    p.save();
+    if (phase_ != EntryPhase::settled) {
+      p.setClipRect(rect, Qt::IntersectClip);
+      p.setOpacity(p.opacity() * std::clamp(presence_, 0.0, 1.0));
+    }
+    content_->paint(p, QRectF(rect.left(), rect.top(), rect.width(), full_));
+    content_->clearNeedsPaint();
+    p.restore();
+  }
+  double paintShift(double contentOffset) override { return list_->placeRow(key_, contentOffset); }
+
+ private:
+  KeyedAnimatedList* list_;
+  ItemKey key_;
+  EntryPhase phase_;
+  std::unique_ptr<ListItem> content_;
+  double full_ = 0;
+  double presence_ = -1;
+};
+
+KeyedAnimatedList::KeyedAnimatedList(RowBuilder builder, double estimatedItemExtent, Duration duration,
+                                     QWidget* parent)
+    : builder_(std::move(builder)), estimated_(estimatedItemExtent), duration_(duration) {
+  view_ = std::make_unique<OrviaListView>(*this, parent);
+}
+
+KeyedAnimatedList::~KeyedAnimatedList() {
+  // The view's rows call back into this list; they go first.
+  view_.reset();
+}
+
+void KeyedAnimatedList::reindex() {
+  index_.clear();
+  index_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].key] = i;
+}
+
+std::optional<std::size_t> KeyedAnimatedList::indexOfKey(ItemKey key) const {
+  auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::unique_ptr<ListItem> KeyedAnimatedList::build(std::size_t index, std::unique_ptr<ListItem> recycled) {
+  std::unique_ptr<ListItem> content;
+  if (auto* row = dynamic_cast<KeyedRowItem*>(recycled.get())) content = row->takeContent();
+  const KeyedEntry& e = entries_[index];
+  return std::make_unique<KeyedRowItem>(this, e.key, e.phase, builder_(e.key, std::move(content)));
+}
+
+double KeyedAnimatedList::presenceOf(const KeyedEntry& entry) const {
+  if (entry.phase == EntryPhase::settled || !transition_) return 1.0;
+  const double t = transition_->value();
+  if (entry.phase == EntryPhase::entering) return curves::easeOutCubic().transform(t);
+  return 1.0 - curves::easeInCubic().transform(t);
+}
+
+std::unordered_set<ItemKey> KeyedAnimatedList::builtKeys() const {
+  std::unordered_set<ItemKey> keys;
+  for (const ListChild& c : view_->list().children()) {
+    if (c.layoutOffset) keys.insert(c.key);
+  }
+  return keys;
+}
+
+std::unordered_set<ItemKey> KeyedAnimatedList::animatedKeys() const {
+  std::unordered_set<ItemKey> keys;
+  for (const KeyedEntry& e : entries_) {
+    if (e.phase != EntryPhase::settled) keys.insert(e.key);
+  }
+  return keys;
+}
+
+void KeyedAnimatedList::settle() {
+  std::erase_if(entries_, [](const KeyedEntry& e) { return e.phase == EntryPhase::leaving; });
+  for (KeyedEntry& e : entries_) e.phase = EntryPhase::settled;
+  reindex();
+  view_->dataChanged();
+}
+
+void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
+  if (transition_ && transition_->isAnimating()) {
+    transition_->stop();
+    settle();
+  }
+  slid_.clear();
+  const std::unordered_set<ItemKey> built = builtKeys();
+  KeyedDiff diff = diffKeyedEntries(entries_, keys);
+  if (!diff.bulk) {
+    // Only rows in or near the viewport animate; the others apply at once.
+    std::optional<std::size_t> lo, hi;
+    for (std::size_t i = 0; i < diff.entries.size(); ++i) {
+      if (diff.entries[i].phase == EntryPhase::settled && built.count(diff.entries[i].key)) {
+        if (!lo) lo = i;
+        hi = i;
+      }
+    }
+    std::vector<KeyedEntry> kept;
+    kept.reserve(diff.entries.size());
+    for (std::size_t i = 0; i < diff.entries.size(); ++i) {
+      KeyedEntry e = diff.entries[i];
+      const bool near = lo && i + 1 >= *lo && i <= *hi + 1;
+      if (e.phase == EntryPhase::leaving && !built.count(e.key)) continue;
+      if (e.phase == EntryPhase::entering && !near) e.phase = EntryPhase::settled;
+      kept.push_back(e);
+    }
+    diff.entries = std::move(kept);
+  }
+  // Rows painted before the change slide from where they were drawn.
+  for (auto it = slides_.begin(); it != slides_.end();) {
+    if (!built.count(it->first)) {
+      it = slides_.erase(it);
+      continue;
+    }
+    it->second.pendingFrom = it->second.lastOffset;
+    ++it;
+  }
+  const bool same = !diff.bulk && diff.entries == entries_;
+  entries_ = std::move(diff.entries);
+  if (same) {
+    // Same keys in the same order: the rows only refresh.
+    view_->dataChanged();
+    for (auto& [k, s] : slides_) s.pendingFrom.reset();
+    return;
+  }
+  ++generation_;
+  // Rows whose old order is kept (the longest run in order) may hold the view; moved rows slide.
+  std::vector<std::size_t> oldIndex;
+  std::vector<ItemKey> oldKeys;
+  for (const KeyedEntry& e : entries_) {
+    if (auto it = index_.find(e.key); it != index_.end()) {
+      oldIndex.push_back(it->second);
+      oldKeys.push_back(e.key);
+    }
+  }
+  std::unordered_set<ItemKey> inOrder;
+  {
+    std::vector<std::size_t> tails;  // positions in oldIndex ending the best run of each length
+    std::vector<std::ptrdiff_t> prev(oldIndex.size(), -1);
+    for (std::size_t i = 0; i < oldIndex.size(); ++i) {
+      auto it = std::lower_bound(tails.begin(), tails.end(), oldIndex[i],
+                                 [&](std::size_t t, std::size_t v) { return oldIndex[t] < v; });
+      if (it != tails.begin()) prev[i] = std::ptrdiff_t(*(it - 1));
+      if (it == tails.end()) {
+        tails.push_back(i);
+      } else {
+        *it = i;
+      }
+    }
+    for (std::ptrdiff_t i = tails.empty() ? -1 : std::ptrdiff_t(tails.back()); i >= 0; i = prev[std::size_t(i)]) {
+      inOrder.insert(oldKeys[std::size_t(i)]);
+    }
+  }
+  reindex();
+  view_->dataChanged([&](ItemKey key) { return inOrder.count(key) > 0; });
+  const bool animates = std::any_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase != EntryPhase::settled; });
+  if (!animates) return;
+  if (!transition_) {
+    transition_ = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
+    transitionTick_ = transition_->listen([this]() { view_->markNeedsLayout(); });
+    transitionStatus_ = transition_->listenStatus([this](AnimationStatus s) {
+      if (s == AnimationStatus::completed) settle();
+    });
+  }
+  transition_->setDuration(duration_);
+  transition_->forward(0.0);
+}
+
+double KeyedAnimatedList::translationOf(const Slide& s) const {
+  if (s.holding) return s.from;
+  if (!s.controller || !s.controller->isAnimating()) return 0;
+  return s.from * (1.0 - curves::easeOutCubic().transform(s.controller->value()));
+}
+
+double KeyedAnimatedList::slideOf(ItemKey key) const {
+  auto it = slides_.find(key);
+  return it == slides_.end() ? 0.0 : translationOf(it->second);
+}
+
+double KeyedAnimatedList::placeRow(ItemKey key, double contentOffset) {
+  Slide& s = slides_[key];
+  if (auto from = std::exchange(s.pendingFrom, std::nullopt)) {
+    const double d = *from - contentOffset + translationOf(s);
+    if (std::abs(d) >= 1.0) {
+      s.from = d;
+      s.holding = true;
+      slid_.insert(key);
+      if (!s.controller) {
+        s.controller = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
+        s.tick = s.controller->listen([this]() { view_->update(); });
+      }
+      s.controller->setDuration(duration_);
+      FrameClock& clock = FrameClock::of(view_.get());
+      clock.addPostFrameCallback([this, key]() {
+        auto it = slides_.find(key);
+        if (it == slides_.end()) return;
+        it->second.holding = false;
+        it->second.controller->forward(0.0);
+        view_->update();
+      });
+      clock.scheduleFrame();
+    }
+  }
+  s.lastOffset = contentOffset;
+  return translationOf(s);
+}
+
+}  // namespace orvia
