@@ -9,42 +9,81 @@ namespace orvia {
 
 KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::vector<ItemKey>& next,
                            std::size_t bulkLimit) {
+  std::unordered_map<ItemKey, std::size_t> index;
+  index.reserve(previous.size() * 2);
+  for (std::size_t i = 0; i < previous.size(); ++i) index.emplace(previous[i].key, i);
+  return diffKeyedEntries(
+      previous, next,
+      [&](ItemKey k) -> std::optional<std::size_t> {
+        auto it = index.find(k);
+        if (it == index.end()) return std::nullopt;
+        return it->second;
+      },
+      bulkLimit);
+}
+
+KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::vector<ItemKey>& next,
+                           const std::function<std::optional<std::size_t>(ItemKey)>& previousIndexOf,
+                           std::size_t bulkLimit) {
   KeyedDiff diff;
-  std::unordered_map<ItemKey, const KeyedEntry*> byKey;
-  byKey.reserve(previous.size());
-  for (const KeyedEntry& e : previous) {
-    if (e.phase != EntryPhase::leaving) byKey.emplace(e.key, &e);
+  // Leaving entries of an unfinished change are gone already.
+  std::vector<char> kept(previous.size(), 0);
+  std::vector<std::ptrdiff_t> nextOld(next.size(), -1);
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    const auto o = previousIndexOf(next[i]);
+    if (o && *o < previous.size() && previous[*o].phase != EntryPhase::leaving && !kept[*o]) {
+      kept[*o] = 1;
+      nextOld[i] = std::ptrdiff_t(*o);
+    } else {
+      ++diff.added;
+    }
   }
-  std::unordered_set<ItemKey> nextKeys(next.begin(), next.end());
-  for (ItemKey k : next) diff.added += byKey.count(k) == 0 ? 1 : 0;
-  for (const auto& [k, e] : byKey) diff.removed += nextKeys.count(k) == 0 ? 1 : 0;
+  for (std::size_t i = 0; i < previous.size(); ++i) {
+    if (!kept[i] && previous[i].phase != EntryPhase::leaving) ++diff.removed;
+  }
   if (diff.added + diff.removed > bulkLimit) {
     diff.bulk = true;
     diff.entries.reserve(next.size());
-    for (ItemKey k : next) diff.entries.push_back({k, EntryPhase::settled});
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      diff.entries.push_back({next[i], EntryPhase::settled});
+      diff.previousIndex.push_back(nextOld[i]);
+    }
     return diff;
   }
-  // A leaving entry keeps its place before the survivor that followed it.
-  std::unordered_map<ItemKey, std::vector<KeyedEntry>> before;
-  std::vector<KeyedEntry> pending;
-  for (const KeyedEntry& e : previous) {
-    if (e.phase == EntryPhase::leaving) continue;
-    if (nextKeys.count(e.key) == 0) {
-      pending.push_back({e.key, EntryPhase::leaving});
-    } else if (!pending.empty()) {
-      before.emplace(e.key, std::move(pending));
-      pending.clear();
+  // A leaving entry keeps its place before the survivor that followed it: the group before
+  // survivor o is previous[groupStart[o] .. o) minus the survivors and old leavers.
+  std::vector<std::ptrdiff_t> groupStart(previous.size(), -1);
+  std::ptrdiff_t pending = -1;
+  for (std::size_t i = 0; i < previous.size(); ++i) {
+    if (previous[i].phase == EntryPhase::leaving) continue;
+    if (!kept[i]) {
+      if (pending < 0) pending = std::ptrdiff_t(i);
+    } else if (pending >= 0) {
+      groupStart[i] = pending;
+      pending = -1;
     }
   }
+  const auto appendGroup = [&](std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) {
+      if (kept[j] || previous[j].phase == EntryPhase::leaving) continue;
+      diff.entries.push_back({previous[j].key, EntryPhase::leaving});
+      diff.previousIndex.push_back(std::ptrdiff_t(j));
+    }
+  };
   diff.entries.reserve(next.size() + diff.removed);
-  for (ItemKey k : next) {
-    if (auto it = before.find(k); it != before.end()) {
-      diff.entries.insert(diff.entries.end(), it->second.begin(), it->second.end());
+  diff.previousIndex.reserve(next.size() + diff.removed);
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    if (nextOld[i] < 0) {
+      diff.entries.push_back({next[i], EntryPhase::entering});
+      diff.previousIndex.push_back(-1);
+      continue;
     }
-    auto found = byKey.find(k);
-    diff.entries.push_back({k, found == byKey.end() ? EntryPhase::entering : found->second->phase});
+    const auto o = std::size_t(nextOld[i]);
+    if (groupStart[o] >= 0) appendGroup(std::size_t(groupStart[o]), o);
+    diff.entries.push_back({next[i], previous[o].phase});
+    diff.previousIndex.push_back(nextOld[i]);
   }
-  diff.entries.insert(diff.entries.end(), pending.begin(), pending.end());
+  if (pending >= 0) appendGroup(std::size_t(pending), previous.size());
   return diff;
 }
 
@@ -55,6 +94,14 @@ class KeyedRowItem : public ListItem {
   KeyedRowItem(KeyedAnimatedList* list, ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content)
       : list_(list), key_(key), phase_(phase), content_(std::move(content)) {}
   std::unique_ptr<ListItem> takeContent() { return std::move(content_); }
+  // Rebound to a key (the same one after a data change keeps its cached look).
+  void bind(ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content) {
+    if (key != key_ || phase != phase_ || content.get() != content_.get()) markNeedsPaint();
+    key_ = key;
+    phase_ = phase;
+    content_ = std::move(content);
+    presence_ = -1;
+  }
 
   double layout(double crossAxisExtent) override {
     full_ = content_ ? content_->layout(crossAxisExtent) : 0;
@@ -100,7 +147,7 @@ KeyedAnimatedList::~KeyedAnimatedList() {
 }
 
 void KeyedAnimatedList::reindex() {
-  index_.clear();
+  index_.clear();  // keeps its buckets
   index_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].key] = i;
 }
@@ -112,10 +159,12 @@ std::optional<std::size_t> KeyedAnimatedList::indexOfKey(ItemKey key) const {
 }
 
 std::unique_ptr<ListItem> KeyedAnimatedList::build(std::size_t index, std::unique_ptr<ListItem> recycled) {
-  std::unique_ptr<ListItem> content;
-  if (auto* row = dynamic_cast<KeyedRowItem*>(recycled.get())) content = row->takeContent();
   const KeyedEntry& e = entries_[index];
-  return std::make_unique<KeyedRowItem>(this, e.key, e.phase, builder_(e.key, std::move(content)));
+  if (auto* row = dynamic_cast<KeyedRowItem*>(recycled.get())) {
+    row->bind(e.key, e.phase, builder_(e.key, row->takeContent()));
+    return recycled;
+  }
+  return std::make_unique<KeyedRowItem>(this, e.key, e.phase, builder_(e.key, nullptr));
 }
 
 double KeyedAnimatedList::presenceOf(const KeyedEntry& entry) const {
@@ -155,7 +204,7 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
   }
   slid_.clear();
   const std::unordered_set<ItemKey> built = builtKeys();
-  KeyedDiff diff = diffKeyedEntries(entries_, keys);
+  KeyedDiff diff = diffKeyedEntries(entries_, keys, [this](ItemKey k) { return indexOfKey(k); });
   if (!diff.bulk) {
     // Only rows in or near the viewport animate; the others apply at once.
     std::optional<std::size_t> lo, hi;
@@ -165,16 +214,17 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
         hi = i;
       }
     }
-    std::vector<KeyedEntry> kept;
-    kept.reserve(diff.entries.size());
+    std::size_t out = 0;
     for (std::size_t i = 0; i < diff.entries.size(); ++i) {
       KeyedEntry e = diff.entries[i];
       const bool near = lo && i + 1 >= *lo && i <= *hi + 1;
       if (e.phase == EntryPhase::leaving && !built.count(e.key)) continue;
       if (e.phase == EntryPhase::entering && !near) e.phase = EntryPhase::settled;
-      kept.push_back(e);
+      diff.previousIndex[out] = diff.previousIndex[i];
+      diff.entries[out++] = e;
     }
-    diff.entries = std::move(kept);
+    diff.entries.resize(out);
+    diff.previousIndex.resize(out);
   }
   // Rows painted before the change slide from where they were drawn.
   for (auto it = slides_.begin(); it != slides_.end();) {
@@ -196,14 +246,16 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
   ++generation_;
   // Rows whose old order is kept (the longest run in order) may hold the view; moved rows slide.
   std::vector<std::size_t> oldIndex;
-  std::vector<ItemKey> oldKeys;
-  for (const KeyedEntry& e : entries_) {
-    if (auto it = index_.find(e.key); it != index_.end()) {
-      oldIndex.push_back(it->second);
-      oldKeys.push_back(e.key);
+  std::vector<std::size_t> newIndex;
+  oldIndex.reserve(diff.previousIndex.size());
+  newIndex.reserve(diff.previousIndex.size());
+  for (std::size_t i = 0; i < diff.previousIndex.size(); ++i) {
+    if (diff.previousIndex[i] >= 0) {
+      oldIndex.push_back(std::size_t(diff.previousIndex[i]));
+      newIndex.push_back(i);
     }
   }
-  std::unordered_set<ItemKey> inOrder;
+  std::vector<char> inOrder(entries_.size(), 0);  // by new index
   {
     std::vector<std::size_t> tails;  // positions in oldIndex ending the best run of each length
     std::vector<std::ptrdiff_t> prev(oldIndex.size(), -1);
@@ -218,11 +270,14 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
       }
     }
     for (std::ptrdiff_t i = tails.empty() ? -1 : std::ptrdiff_t(tails.back()); i >= 0; i = prev[std::size_t(i)]) {
-      inOrder.insert(oldKeys[std::size_t(i)]);
+      inOrder[newIndex[std::size_t(i)]] = 1;
     }
   }
   reindex();
-  view_->dataChanged([&](ItemKey key) { return inOrder.count(key) > 0; });
+  view_->dataChanged([&](ItemKey key) {
+    const auto index = indexOfKey(key);
+    return index && inOrder[*index] != 0;
+  });
   const bool animates = std::any_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase != EntryPhase::settled; });
   if (!animates) return;
   if (!transition_) {

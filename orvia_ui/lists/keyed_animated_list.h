@@ -32,6 +32,7 @@ struct KeyedDiff {
   std::size_t added = 0;
   std::size_t removed = 0;
   bool bulk = false;  // too many changes: one settled entry per new key
+  std::vector<std::ptrdiff_t> previousIndex;  // per entry: its index in `previous`, or -1
 };
 
 inline constexpr std::size_t kKeyedBulkLimit = 50;
@@ -39,10 +40,15 @@ inline constexpr std::size_t kKeyedBulkLimit = 50;
 // The entries that turn `previous` (settled or not: leaving ones are dropped first) into `next`.
 KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::vector<ItemKey>& next,
                            std::size_t bulkLimit = kKeyedBulkLimit);
+// The same with the index of a key in `previous` looked up by the caller.
+KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::vector<ItemKey>& next,
+                           const std::function<std::optional<std::size_t>(ItemKey)>& previousIndexOf,
+                           std::size_t bulkLimit = kKeyedBulkLimit);
 
 class KeyedAnimatedList : public ListChildDelegate {
  public:
   // Builds the content row of a key, reusing `recycled` (a content row of this list) when given.
+  // A reused row whose look changed marks itself for paint; rows are cached between frames.
   using RowBuilder = std::function<std::unique_ptr<ListItem>(ItemKey key, std::unique_ptr<ListItem> recycled)>;
 
   KeyedAnimatedList(RowBuilder builder, double estimatedItemExtent, Duration duration, QWidget* parent = nullptr);
@@ -68,6 +74,7 @@ class KeyedAnimatedList : public ListChildDelegate {
   std::optional<std::size_t> indexOfKey(ItemKey key) const override;
   std::unique_ptr<ListItem> build(std::size_t index, std::unique_ptr<ListItem> recycled) override;
   double estimateExtent(std::optional<std::size_t>, double) override { return estimated_; }
+  bool rebuildRepaints() const override { return false; }
 
  private:
   friend class KeyedRowItem;

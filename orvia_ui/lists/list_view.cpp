@@ -315,6 +315,16 @@ std::optional<std::size_t> OrviaListView::indexAt(QPointF point) {
   return std::nullopt;
 }
 
+void OrviaListView::placeRows() {
+  layoutIfNeeded();
+  for (const ListChild& c : list_.children()) {
+    if (!c.layoutOffset || !c.item) continue;
+    const double y = padTop_ + *c.layoutOffset - position_->pixels();
+    if (y + c.extent < 0 || y > height()) continue;
+    c.item->paintShift(*c.layoutOffset);
+  }
+}
+
 void OrviaListView::paintRows(QPainter& p) {
   layoutIfNeeded();
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;

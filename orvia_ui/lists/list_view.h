@@ -84,6 +84,10 @@ class OrviaListView : public QWidget, public AccessibleSource {
   std::function<void(std::size_t)> onActivate;  // Enter (a tap from the keyboard)
   std::function<void(std::size_t)> onToggle;    // Space (the row's own toggle, if any)
 
+  // Tells the rows in view where they stand in the content, as painting does (rows that slide
+  // start there); for measuring the work before the raster.
+  void placeRows();
+
   // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
   void paintRows(QPainter& painter);
 

@@ -91,7 +91,7 @@ void SuperSliverList::dataChanged(const std::function<bool(ItemKey)>& mayAnchor)
     }
     ListChild& c = kept[i];
     c.item = delegate_.build(c.index, std::move(c.item));
-    c.item->markNeedsPaint();
+    if (delegate_.rebuildRepaints()) c.item->markNeedsPaint();
     if (!children_.empty()) {
       for (std::size_t gap = children_.back().index + 1; gap < c.index; ++gap) {
         ListChild filler;

@@ -62,6 +62,9 @@ class ListChildDelegate {
   virtual std::optional<std::size_t> indexOfKey(ItemKey key) const = 0;
   // Builds the item at `index`, reusing `recycled` when given (it came from the same delegate).
   virtual std::unique_ptr<ListItem> build(std::size_t index, std::unique_ptr<ListItem> recycled) = 0;
+  // Whether an item rebuilt by a data change must repaint; a delegate that marks its own
+  // changed items keeps the others' cached look.
+  virtual bool rebuildRepaints() const { return true; }
   // Estimated extent; with no index one value for all items, or 0 when they differ.
   virtual double estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) = 0;
 };
