@@ -28,9 +28,30 @@ double heightAt(const QWidget* w, double width) {
 }  // namespace
 
 ListRow::ListRow(QWidget* title, ListRowConfig config, QWidget* parent)
-    : QWidget(parent), title_(title), config_(config) {
+    : QWidget(parent), theme_(this, [this]() { applyTextStyles(); }), title_(title), config_(config) {
   title_->setParent(this);
   title_->show();
+  applyTextStyles();
+}
+
+void ListRow::applyTextStyles() {
+  const ThemeDataPtr theme = Theme::of(theme_);
+  if (!theme) return;
+  const ColorScheme& scheme = theme->colorScheme();
+  const auto style = [&](QWidget* w, AppTextStyle textStyle, const Color& colour, bool emphasized) {
+    if (!w) return;
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, colour.toQColor());
+    palette.setColor(QPalette::Text, colour.toQColor());
+    w->setPalette(palette);
+    w->setFont(themeTextStyle(*theme, textStyle, emphasized).toFont());
+  };
+  style(title_, AppTextStyle::body, scheme.onSurface, false);
+  style(subtitle_, AppTextStyle::subheadline, scheme.onSurfaceVariant, false);
+  style(leading_, AppTextStyle::caption2, scheme.onSurfaceVariant, true);
+  style(trailing_, AppTextStyle::caption2, scheme.onSurfaceVariant, true);
+  updateGeometry();
+  place();
 }
 
 void ListRow::adopt(QWidget*& slot, QWidget* widget) {
@@ -41,6 +62,7 @@ void ListRow::adopt(QWidget*& slot, QWidget* widget) {
     slot->setParent(this);
     slot->show();
   }
+  applyTextStyles();
   updateGeometry();
   place();
 }

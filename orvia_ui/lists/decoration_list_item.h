@@ -56,6 +56,9 @@ class ListRow : public QWidget {
  private:
   void place();
   void adopt(QWidget*& slot, QWidget* widget);
+  // The list title and subtitle styles, and on-surface-variant for leading and trailing.
+  void applyTextStyles();
+  WidgetThemeContext theme_;
   QWidget* title_;
   QWidget* leading_ = nullptr;
   QWidget* subtitle_ = nullptr;

@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "orvia_ui/runtime/scroll_physics.h"
 #include "orvia_ui/runtime/target_platform.h"
@@ -332,9 +334,17 @@ void OrviaListView::paintRows(QPainter& p) {
   const double w = width();
   p.save();
   p.setClipRect(QRectF(0, 0, w, height()));
+  // Rows drawn away from their place (sliding) go over the others, the farthest on top.
+  std::vector<std::pair<const ListChild*, double>> order;
+  order.reserve(list_.children().size());
   for (const ListChild& c : list_.children()) {
     if (!c.layoutOffset || !c.item) continue;
-    const double shift = c.item->paintShift(*c.layoutOffset);
+    order.emplace_back(&c, c.item->paintShift(*c.layoutOffset));
+  }
+  const auto away = [](double shift) { return std::abs(shift) < 0.5 ? 0.0 : std::abs(shift); };
+  std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return away(a.second) < away(b.second); });
+  for (const auto& [child, shift] : order) {
+    const ListChild& c = *child;
     if (reorder_ && reorder_->lifted && c.index == reorder_->index) continue;  // drawn last, lifted
     if (c.extent <= 0) continue;  // a row folded away
     double y = padTop_ + *c.layoutOffset - pixels + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index);

@@ -9,7 +9,7 @@
 
 namespace orvia {
 
-RowCheckBox::RowCheckBox(QWidget* parent) : QWidget(parent) {
+RowCheckBox::RowCheckBox(QWidget* parent) : QWidget(parent), theme_(this, [this]() { update(); }) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(48, 48);
@@ -39,19 +39,19 @@ void RowCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(14, 14, 20, 20);
-  const QColor ink = palette().color(QPalette::WindowText);
-  const QColor accent = palette().color(QPalette::Highlight);
+  const ThemeDataPtr theme = Theme::of(theme_);
+  const QColor ink = theme ? theme->colorScheme().onSurfaceVariant.toQColor() : palette().color(QPalette::WindowText);
+  const QColor accent = theme ? theme->colorScheme().primary.toQColor() : palette().color(QPalette::Highlight);
+  const QColor onAccent = theme ? theme->colorScheme().onPrimary.toQColor() : palette().color(QPalette::HighlightedText);
   if (checked_) {
     p.fillPath(AppShape::all(6).toPath(box), accent);
-    QPen pen(palette().color(QPalette::HighlightedText), 2);
+    QPen pen(onAccent, 2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     p.drawPolyline(QPolygonF({QPointF(19, 24), QPointF(22.5, 27.5), QPointF(29, 20.5)}));
   } else {
-    QColor edge = ink;
-    edge.setAlphaF(0.6);
-    p.setPen(QPen(edge, 2));
+    p.setPen(QPen(ink, 2));
     p.drawPath(AppShape::all(6).toPath(box.adjusted(1, 1, -1, -1)));
   }
   if (hasFocus()) {

@@ -9,6 +9,7 @@
 
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
@@ -37,6 +38,7 @@ class RowCheckBox : public QWidget, public AccessibleSource {
 
  private:
   bool checked_ = false;
+  WidgetThemeContext theme_;
 };
 
 struct SelectedDecorationListItemConfig {
