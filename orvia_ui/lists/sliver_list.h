@@ -74,6 +74,10 @@ struct SliverConstraints {
   double viewportExtent = 0;
   double crossAxisExtent = 0;
   double cacheExtent = 250;  // before and after the viewport
+  // With several lists in one viewport: the scroll extent of the content before this list, and
+  // the part of the viewport left for it (none: all of it).
+  double precedingScrollExtent = 0;
+  std::optional<double> remainingPaintExtent;
 };
 
 struct SliverGeometry {
@@ -119,6 +123,8 @@ class SuperSliverList : public ExtentManagerDelegate {
   // The position moved away from a revealed offset: a pending estimation is dropped.
   void sanitizeEstimation(double pixels);
   bool hasPendingEstimation() const { return estimation_.has_value(); }
+  // A jump to another list of the viewport: this one stops estimating.
+  void dropEstimation() { estimation_.reset(); }
   // Set after a layout that built only the visible part; the owner lays out again next frame.
   bool wantsDelayedRelayout() const { return wantsDelayedRelayout_; }
 
@@ -128,6 +134,7 @@ class SuperSliverList : public ExtentManagerDelegate {
     double offset;
     double extent;
     std::optional<double> revealedOffset;
+    double precedingScrollExtent = 0;
   };
 
   static constexpr std::size_t kPoolSize = 8;
@@ -145,6 +152,7 @@ class SuperSliverList : public ExtentManagerDelegate {
   std::optional<double> lastCrossAxis_;
   double crossAxis_ = 0;
   double viewportExtent_ = 0;
+  double precedingScrollExtent_ = 0;
   double maxScrollExtent_ = 0;
   std::optional<Estimation> estimation_;
   std::optional<ItemKey> anchorKey_;
