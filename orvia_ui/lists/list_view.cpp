@@ -9,10 +9,39 @@
 #include <cmath>
 #include <vector>
 
+#include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/scroll_physics.h"
 #include "orvia_ui/runtime/target_platform.h"
 
 namespace orvia {
+
+void RowPressTracker::down(std::optional<std::size_t> index) {
+  cancel();
+  candidate_ = index;
+  if (!index) return;
+  // Tap down comes at the recogniser's deadline; the press shows at the press delay.
+  delay_ = std::make_unique<FrameDelay>(clock_, PressSurface::kPressDelay - PressTapRecognizer::kPressDeadline,
+                                        [this]() { show(true); });
+}
+
+std::optional<std::size_t> RowPressTracker::up() {
+  const auto tapped = candidate_;
+  cancel();
+  return tapped;
+}
+
+void RowPressTracker::cancel() {
+  if (delay_) delay_->cancel();
+  const bool wasShown = shown_;
+  candidate_.reset();
+  if (wasShown) show(false);
+}
+
+void RowPressTracker::show(bool on) {
+  shown_ = on;
+  states_.update(InteractionState::pressed, on);
+  if (onChanged_) onChanged_();
+}
 
 OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     : QWidget(parent), list_(delegate) {
@@ -25,24 +54,20 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
   });
   setFocusPolicy(Qt::StrongFocus);
   gestures_ = std::make_unique<GestureDetector>(this);
+  press_ = std::make_unique<RowPressTracker>(FrameClock::of(this), [this]() {
+    if (onPressChanged) onPressChanged();
+    update();
+  });
   TapCallbacks tap;
-  tap.onTapDown = [this](QPointF p) {
-    press_.down(indexAt(p));
-    if (onPressChanged) onPressChanged();
-    update();
-  };
-  tap.onTapUp = [this](QPointF) {
-    const auto tapped = press_.up();
-    if (onPressChanged) onPressChanged();
-    update();
+  tap.onTapDown = [this](QPointF p) { press_->down(indexAt(p)); };
+  tap.onTap = [this]() {
+    const auto tapped = press_->up();
     if (tapped && onTap) onTap(*tapped);
   };
-  tap.onTapCancel = [this]() {
-    press_.cancel();
-    if (onPressChanged) onPressChanged();
-    update();
-  };
-  gestures_->add(std::make_unique<TapGestureRecognizer>(tap));
+  tap.onTapCancel = [this]() { press_->cancel(); };
+  auto recognizer = std::make_unique<PressTapRecognizer>(FrameClock::of(this), tap);
+  recognizer->onReject = [this]() { press_->cancel(); };
+  gestures_->add(std::move(recognizer));
   DragCallbacks drag;
   drag.onStart = [this](QPointF) { position_->beginDrag(); };
   drag.onUpdate = [this](QPointF delta, QPointF) { position_->updateDrag(delta.y()); };

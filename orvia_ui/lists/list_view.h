@@ -12,6 +12,8 @@
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/press/frame_delay.h"
+#include "orvia_ui/press/interaction_states.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -19,17 +21,30 @@
 
 namespace orvia {
 
-// Press handling of rows, kept in one place so that it can move onto the kit's press surface.
+// Press handling of rows on the press surface's terms: the press surface's tap recogniser (tap
+// down at its 100 ms deadline or at release, rejected when a scroll wins) and, as the list can
+// scroll, the press shown only 150 ms after the pointer went down, so a flick shows none. While
+// shown, the row's interaction states say pressed.
 class RowPressTracker {
  public:
-  std::optional<std::size_t> pressed() const { return pressed_; }
-  void down(std::optional<std::size_t> index) { pressed_ = index; }
-  // Returns the row tapped, when the press ended on it.
-  std::optional<std::size_t> up() { return std::exchange(pressed_, std::nullopt); }
-  void cancel() { pressed_.reset(); }
+  RowPressTracker(FrameClock& clock, std::function<void()> onChanged)
+      : clock_(clock), onChanged_(std::move(onChanged)) {}
+  std::optional<std::size_t> pressed() const { return shown_ ? candidate_ : std::nullopt; }
+  InteractionStatesController& states() { return states_; }
+  // Tap down (at the recogniser's deadline): the press shows when the press delay is over.
+  void down(std::optional<std::size_t> index);
+  // The tap completed: returns the row tapped.
+  std::optional<std::size_t> up();
+  void cancel();
 
  private:
-  std::optional<std::size_t> pressed_;
+  void show(bool on);
+  FrameClock& clock_;
+  std::function<void()> onChanged_;
+  std::optional<std::size_t> candidate_;
+  bool shown_ = false;
+  std::unique_ptr<FrameDelay> delay_;
+  InteractionStatesController states_;
 };
 
 class OrviaListView : public QWidget, public AccessibleSource {
@@ -61,7 +76,8 @@ class OrviaListView : public QWidget, public AccessibleSource {
   std::optional<QRectF> itemRect(std::size_t index);
   std::optional<std::size_t> indexAt(QPointF point);
 
-  std::optional<std::size_t> pressedIndex() const { return press_.pressed(); }
+  std::optional<std::size_t> pressedIndex() const { return press_->pressed(); }
+  InteractionStatesController& pressStates() { return press_->states(); }
   std::function<void(std::size_t)> onTap;
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
@@ -120,7 +136,7 @@ class OrviaListView : public QWidget, public AccessibleSource {
   std::unique_ptr<ScrubbableScrollPosition> position_;
   std::unique_ptr<WheelScrollInput> wheel_;
   std::unique_ptr<GestureDetector> gestures_;
-  RowPressTracker press_;
+  std::unique_ptr<RowPressTracker> press_;
   Subscription positionSub_;
   double cacheExtent_ = 250;
   double padTop_ = 0;

@@ -203,17 +203,33 @@ TEST(OrviaListView, TapReportsTheRowAndPressIsTracked) {
   h.view.onPressChanged = [&]() { pressed.push_back(h.view.pressedIndex()); };
   const QPointF row2 = h.view.itemRect(2)->center();
   listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row2);
-  h.clock.pump(std::chrono::milliseconds(200));
+  // The press shows 150 ms after the pointer went down (the list can scroll).
+  for (int t = 0; t < 8; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  for (int t = 0; t < 6; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(h.view.pressedIndex(), std::optional<std::size_t>(2));
+  EXPECT_TRUE(h.view.pressStates().has(InteractionState::pressed));
   listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row2);
   EXPECT_EQ(taps, std::vector<std::size_t>{2});
   ASSERT_FALSE(pressed.empty());
   EXPECT_EQ(pressed.front(), std::optional<std::size_t>(2));
   EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  EXPECT_FALSE(h.view.pressStates().has(InteractionState::pressed));
+  // A quick tap is reported without the press ever showing.
+  pressed.clear();
+  const QPointF row4 = h.view.itemRect(4)->center();
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row4);
+  h.clock.pump(std::chrono::milliseconds(16));
+  h.clock.pump(std::chrono::milliseconds(16));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row4);
+  for (int t = 0; t < 12; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(taps, (std::vector<std::size_t>{2, 4}));
+  EXPECT_TRUE(pressed.empty());
   // A drag scrolls instead of tapping.
   listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, QPointF(100, 400));
   for (int y = 390; y >= 200; y -= 10) listtest::sendListMouse(&h.view, QEvent::MouseMove, QPointF(100, y));
   listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, QPointF(100, 200));
-  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps.size(), 2u);
   EXPECT_GT(h.view.position().pixels(), 100);
 }
 
