@@ -94,6 +94,7 @@ OrviaListView::~OrviaListView() {
 void OrviaListView::setSorting(bool on) {
   if (sorting_ == on) return;
   sorting_ = on;
+  keyboardGrab_ = false;
   if (on) {
     reorderInput_ = std::make_unique<ReorderInput>(this);
     installEventFilter(reorderInput_.get());
@@ -250,7 +251,42 @@ void OrviaListView::accessibleAction(const QString& action) {
   if (action == QAccessibleActionInterface::toggleAction() && onToggle) onToggle(*focused_);
 }
 
+void OrviaListView::focusOutEvent(QFocusEvent* e) {
+  keyboardGrab_ = false;
+  QWidget::focusOutEvent(e);
+}
+
 void OrviaListView::keyPressEvent(QKeyEvent* e) {
+  if (sorting_ && focused_) {
+    const int key = e->key();
+    const bool select = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    if (select) {
+      if (!e->isAutoRepeat()) keyboardGrab_ = !keyboardGrab_;
+      update();
+      e->accept();
+      return;
+    }
+    if (keyboardGrab_) {
+      const std::size_t count = list_.extentManager().length();
+      if (key == Qt::Key_Escape) {
+        keyboardGrab_ = false;
+      } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const std::size_t from = *focused_;
+        const bool down = key == Qt::Key_Down;
+        if (down ? from + 1 < count : from > 0) {
+          const std::size_t to = down ? from + 1 : from - 1;
+          if (onReorderItem) onReorderItem(from, to);
+          focused_ = to;  // the grabbed row moved with the keys
+          if (onPressChanged) onPressChanged();
+        }
+      } else if (key != Qt::Key_Left && key != Qt::Key_Right) {
+        QWidget::keyPressEvent(e);
+        return;
+      }
+      e->accept();
+      return;
+    }
+  }
   switch (e->key()) {
     case Qt::Key_Down:
       if (!focused_ || *focused_ + 1 < list_.extentManager().length()) setFocusedIndex(focused_ ? *focused_ + 1 : 0);

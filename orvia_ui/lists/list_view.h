@@ -94,6 +94,9 @@ class OrviaListView : public QWidget, public AccessibleSource {
   static constexpr double kAutoScrollEdge = 48;
   static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
 
+  // In sort mode Enter or Space on the focused row grabs it (and again releases it); while
+  // grabbed, arrow up and down report a move by one place and Escape releases.
+  bool keyboardGrabbed() const { return keyboardGrab_; }
   // Keyboard: arrows move the focused row, Enter and Space activate it.
   std::optional<std::size_t> focusedIndex() const { return focused_; }
   void setFocusedIndex(std::optional<std::size_t> index);
@@ -112,6 +115,7 @@ class OrviaListView : public QWidget, public AccessibleSource {
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   class ReorderInput;
@@ -152,6 +156,7 @@ class OrviaListView : public QWidget, public AccessibleSource {
   std::unique_ptr<Ticker> autoScroll_;
   double lastAutoScrollTick_ = 0;
   std::optional<std::size_t> focused_;
+  bool keyboardGrab_ = false;
 };
 
 }  // namespace orvia

@@ -254,6 +254,37 @@ TEST(ReorderableList, EdgeAutoScrollAndEscapeCancels) {
   EXPECT_TRUE(rig.reports.empty());
 }
 
+void reorderKey(QWidget* w, int key, bool repeat = false) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+  QCoreApplication::sendEvent(w, &down);
+}
+
+TEST(ReorderableList, KeyboardGrabMovesTheRowByOnePlace) {
+  ReorderRig rig;
+  rig.view.setFocusedIndex(0);
+  reorderKey(&rig.view, Qt::Key_Up);  // not grabbed: plain focus move, no report
+  EXPECT_TRUE(rig.reports.empty());
+  reorderKey(&rig.view, Qt::Key_Space);
+  ASSERT_TRUE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Up);  // the first row cannot go up
+  reorderKey(&rig.view, Qt::Key_Left);
+  reorderKey(&rig.view, Qt::Key_Right);
+  EXPECT_TRUE(rig.reports.empty());
+  reorderKey(&rig.view, Qt::Key_Down);
+  reorderKey(&rig.view, Qt::Key_Down, true);  // a repeat moves as well
+  EXPECT_EQ(rig.reports, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}}));
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(2));
+  reorderKey(&rig.view, Qt::Key_Escape);
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Down);  // released: focus moves, nothing is reported
+  EXPECT_EQ(rig.reports.size(), 2u);
+  // The last row cannot go down.
+  rig.view.setFocusedIndex(99);
+  reorderKey(&rig.view, Qt::Key_Return);
+  reorderKey(&rig.view, Qt::Key_Down);
+  EXPECT_EQ(rig.reports.size(), 2u);
+}
+
 // Selectable rows -----------------------------------------------------------------------------
 
 struct SelectableRig {
