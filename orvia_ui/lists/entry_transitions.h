@@ -135,12 +135,14 @@ class EntryTransitions {
     e.status = e.controller->listenStatus([this, key](AnimationStatus s) {
       if (s != AnimationStatus::dismissed || !leaving_.erase(key)) return;
       // Not inside the status notification: after the frame, when the owner may change lists.
-      pending_.insert(clock_.addPostFrameCallback([this, key]() {
-        pending_.clear();  // every pending one runs in this same batch
+      auto id = std::make_shared<FrameClock::CallbackId>(0);
+      *id = clock_.addPostFrameCallback([this, key, id]() {
+        pending_.erase(*id);
         entries_.erase(key);
         positions_.erase(key);
         if (onLeft_) onLeft_(key);
-      }));
+      });
+      pending_.insert(*id);
       clock_.scheduleFrame();
     });
     return *entries_.emplace(key, std::move(e)).first->second.controller;

@@ -142,6 +142,8 @@ KeyedAnimatedList::KeyedAnimatedList(RowBuilder builder, double estimatedItemExt
 }
 
 KeyedAnimatedList::~KeyedAnimatedList() {
+  FrameClock& clock = FrameClock::of(view_.get());
+  for (auto id : slideStarts_) clock.cancelPostFrameCallback(id);
   // The view's rows call back into this list; they go first.
   view_.reset();
 }
@@ -316,13 +318,16 @@ double KeyedAnimatedList::placeRow(ItemKey key, double contentOffset) {
       }
       s.controller->setDuration(duration_);
       FrameClock& clock = FrameClock::of(view_.get());
-      clock.addPostFrameCallback([this, key]() {
+      auto id = std::make_shared<FrameClock::CallbackId>(0);
+      *id = clock.addPostFrameCallback([this, key, id]() {
+        slideStarts_.erase(*id);
         auto it = slides_.find(key);
         if (it == slides_.end()) return;
         it->second.holding = false;
         it->second.controller->forward(0.0);
         view_->update();
       });
+      slideStarts_.insert(*id);
       clock.scheduleFrame();
     }
   }

@@ -106,6 +106,7 @@ class KeyedAnimatedList : public ListChildDelegate {
   std::unordered_map<ItemKey, Slide> slides_;
   std::unordered_set<ItemKey> slid_;
   int generation_ = 0;
+  std::unordered_set<FrameClock::CallbackId> slideStarts_;  // after-frame starts not yet run
 };
 
 }  // namespace orvia
