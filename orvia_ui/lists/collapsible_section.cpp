@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/shapes/app_shape.h"
 
 namespace orvia {
 
@@ -14,11 +15,12 @@ namespace orvia {
 class SliverCollapsibleGroups::HeaderItem : public ListItem {
  public:
   HeaderItem(const ListLook* look) : look_(look) {}
-  void set(QString title, int count, double openness, bool enabled) {
+  void set(QString title, int count, double openness, bool enabled, bool focused) {
     title_ = std::move(title);
     count_ = count;
     openness_ = openness;
     enabled_ = enabled;
+    focused_ = focused;
     markNeedsPaint();
   }
   void follow(std::function<double()> value) { value_ = std::move(value); }
@@ -40,6 +42,17 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
     count.fontWeight = 400;
     const double textTop = r.top() + 12 + 8;
     const double x = r.left() + 16;
+    if (focused_ && enabled_) {
+      // The focus ring around the header's row: 8 in from the sides, 12 below the top.
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      QPen ring(look_->focusRing.isValid() ? look_->focusRing : look_->onSurface, 2);
+      p.setPen(ring);
+      p.setBrush(Qt::NoBrush);
+      const QRectF box = r.adjusted(8, 12, -8, 0).adjusted(1, 1, -1, -1);
+      p.drawPath(AppShape::all(16).toPath(box));
+      p.restore();
+    }
     const double w = drawTextLine(p, QPointF(x, textTop), title_, headline);
     drawTextLine(p, QPointF(x + w, textTop), QStringLiteral(" (%1)").arg(count_), count);
     // Chevron, 20 px: a quarter turn counter-clockwise when folded.
@@ -66,6 +79,7 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
   int count_ = 0;
   double openness_ = 0;
   bool enabled_ = true;
+  bool focused_ = false;
   std::function<double()> value_;
 };
 
@@ -230,6 +244,39 @@ bool SliverCollapsibleGroups::handleTap(std::size_t index) {
   return true;
 }
 
+void SliverCollapsibleGroups::setFocusedRow(std::optional<std::size_t> index) {
+  if (focusedRow_ == index) return;
+  focusedRow_ = index;
+  if (onRowsChanged) onRowsChanged();
+}
+
+bool SliverCollapsibleGroups::headerFocusRingShown(std::size_t index) const {
+  return collapsible_ && focusedRow_ == index && index < rows_.size() && rows_[index].kind == Kind::header;
+}
+
+AccessibleNode SliverCollapsibleGroups::accessibleNodeOf(std::size_t index) const {
+  AccessibleNode node;
+  if (index >= rows_.size()) return node;
+  const Row& row = rows_[index];
+  const CollapsibleGroup& group = groups_[std::size_t(row.group)];
+  if (row.kind != Kind::header) {
+    node.role = QAccessible::ListItem;
+    node.name = group.title;
+    return node;
+  }
+  node.name = QStringLiteral("%1 (%2)").arg(group.title).arg(group.count);
+  if (!collapsible_) {
+    node.role = QAccessible::StaticText;
+    return node;
+  }
+  node.role = QAccessible::Button;
+  node.focusable = true;
+  node.expandable = true;
+  node.expanded = openness(group.key) > 0;
+  node.actions = {QAccessibleActionInterface::pressAction()};
+  return node;
+}
+
 std::optional<std::size_t> SliverCollapsibleGroups::headerIndex(const QString& key) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].kind == Kind::header && groups_[std::size_t(rows_[i].group)].key == key) return i;
@@ -245,7 +292,7 @@ std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std:
       auto* header = dynamic_cast<HeaderItem*>(recycled.get());
       std::unique_ptr<ListItem> item = header ? std::move(recycled) : std::make_unique<HeaderItem>(look_);
       header = static_cast<HeaderItem*>(item.get());
-      header->set(group.title, group.count, openness(group.key), collapsible_);
+      header->set(group.title, group.count, openness(group.key), collapsible_, headerFocusRingShown(index));
       const QString key = group.key;
       header->follow([this, key]() { return openness(key); });
       return item;

@@ -14,6 +14,7 @@
 
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/lifetime.h"
 
@@ -45,6 +46,12 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   void toggle(const QString& key);
   // A tap on list row `index`: toggles the group when it is a header.
   bool handleTap(std::size_t index);
+  // Keyboard focus on a row (from the list view): a focused header of collapsible groups shows
+  // the focus ring, and Enter or Space on it toggles (`handleTap`).
+  void setFocusedRow(std::optional<std::size_t> index);
+  bool headerFocusRingShown(std::size_t index) const;
+  // What assistive technology hears of a row: a header is a button that expands its group.
+  AccessibleNode accessibleNodeOf(std::size_t index) const;
   // The header row's list index of a group, for tests and jumps.
   std::optional<std::size_t> headerIndex(const QString& key) const;
 
@@ -87,6 +94,7 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   double itemExtent_;
   double screenHeight_ = 900;
   bool collapsible_ = true;
+  std::optional<std::size_t> focusedRow_;
   std::vector<CollapsibleGroup> groups_;
   std::set<QString> open_;
   std::map<QString, Motion> motions_;

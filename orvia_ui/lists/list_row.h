@@ -76,6 +76,7 @@ ListRowGeometry computeListRowLayout(const ListRowInput& in);
 // Colours and styles of painted rows, taken from the theme by the list's owner.
 struct ListLook {
   QColor card, cardPressed, cardError, onSurface, onSurfaceVariant, divider, leading;
+  QColor focusRing;  // the kit's focus ring around keyboard-focused rows (on-surface when unset)
   TextStyle title, subtitle, trailing;
   double devicePixelRatio = 2;
 };

@@ -12,27 +12,47 @@
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/press/frame_delay.h"
+#include "orvia_ui/press/interaction_states.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
 
 namespace orvia {
 
-// Press handling of rows, kept in one place so that it can move onto the kit's press surface.
+// Press handling of rows on the press surface's terms: the press surface's tap recogniser (tap
+// down at its 100 ms deadline or at release, rejected when a scroll wins) and, as the list can
+// scroll, the press shown only 150 ms after the pointer went down, so a flick shows none. While
+// shown, the row's interaction states say pressed.
 class RowPressTracker {
  public:
-  std::optional<std::size_t> pressed() const { return pressed_; }
-  void down(std::optional<std::size_t> index) { pressed_ = index; }
-  // Returns the row tapped, when the press ended on it.
-  std::optional<std::size_t> up() { return std::exchange(pressed_, std::nullopt); }
-  void cancel() { pressed_.reset(); }
+  RowPressTracker(FrameClock& clock, std::function<void()> onChanged)
+      : clock_(clock), onChanged_(std::move(onChanged)) {}
+  std::optional<std::size_t> pressed() const { return shown_ ? candidate_ : std::nullopt; }
+  InteractionStatesController& states() { return states_; }
+  // Tap down (at the recogniser's deadline): the press shows when the press delay is over.
+  void down(std::optional<std::size_t> index);
+  // The tap completed: returns the row tapped.
+  std::optional<std::size_t> up();
+  void cancel();
 
  private:
-  std::optional<std::size_t> pressed_;
+  void show(bool on);
+  FrameClock& clock_;
+  std::function<void()> onChanged_;
+  std::optional<std::size_t> candidate_;
+  bool shown_ = false;
+  std::unique_ptr<FrameDelay> delay_;
+  InteractionStatesController states_;
 };
 
-class OrviaListView : public QWidget {
+class OrviaListView : public QWidget, public AccessibleSource {
  public:
+  // A list; with a focused row, that row as its owner describes it (`describeRow`).
+  AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
+  std::function<AccessibleNode(std::size_t)> describeRow;
   OrviaListView(ListChildDelegate& delegate, QWidget* parent = nullptr);
   ~OrviaListView() override;
 
@@ -48,7 +68,7 @@ class OrviaListView : public QWidget {
   void setPadding(double top, double bottom) { padTop_ = top; padBottom_ = bottom; markNeedsLayout(); }
 
   // The delegate's items changed (inserted, removed, replaced or resized).
-  void dataChanged();
+  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
   void markNeedsLayout();
   // Lays the list out now when needed (paint does this too).
   void layoutIfNeeded();
@@ -56,10 +76,36 @@ class OrviaListView : public QWidget {
   std::optional<QRectF> itemRect(std::size_t index);
   std::optional<std::size_t> indexAt(QPointF point);
 
-  std::optional<std::size_t> pressedIndex() const { return press_.pressed(); }
+  std::optional<std::size_t> pressedIndex() const { return press_->pressed(); }
+  InteractionStatesController& pressStates() { return press_->states(); }
   std::function<void(std::size_t)> onTap;
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
+
+  // Sort mode: a mouse press on a row followed by a vertical move lifts it; the other rows make
+  // room, the view scrolls near its top and bottom edges, and the drop reports (old index,
+  // final index) once when the row moved. Escape puts the row back and reports nothing.
+  void setSorting(bool on);
+  bool sorting() const { return sorting_; }
+  std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorderItem;
+  std::optional<std::size_t> draggedIndex() const;
+  std::optional<std::size_t> reorderTarget() const;
+  void cancelReorder();
+  static constexpr double kAutoScrollEdge = 48;
+  static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
+
+  // In sort mode Enter or Space on the focused row grabs it (and again releases it); while
+  // grabbed, arrow up and down report a move by one place and Escape releases.
+  bool keyboardGrabbed() const { return keyboardGrab_; }
+  // Keyboard: arrows move the focused row, Enter and Space activate it.
+  std::optional<std::size_t> focusedIndex() const { return focused_; }
+  void setFocusedIndex(std::optional<std::size_t> index);
+  std::function<void(std::size_t)> onActivate;  // Enter (a tap from the keyboard)
+  std::function<void(std::size_t)> onToggle;    // Space (the row's own toggle, if any)
+
+  // Tells the rows in view where they stand in the content, as painting does (rows that slide
+  // start there); for measuring the work before the raster.
+  void placeRows();
 
   // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
   void paintRows(QPainter& painter);
@@ -68,8 +114,25 @@ class OrviaListView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  class ReorderInput;
+  struct Reorder {
+    std::size_t index = 0;
+    double extent = 0;
+    double grab = 0;      // pointer y minus the row's top, in content coordinates
+    double pointerY = 0;  // widget coordinates
+    std::size_t target = 0;
+    bool lifted = false;
+    QPointF down;
+  };
+  bool reorderEvent(QEvent* event);
+  void updateReorderTarget();
+  void autoScrollTick(Duration elapsed);
+  double reorderShiftOf(std::size_t index) const;
+
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
   SuperSliverList list_;
@@ -77,7 +140,7 @@ class OrviaListView : public QWidget {
   std::unique_ptr<ScrubbableScrollPosition> position_;
   std::unique_ptr<WheelScrollInput> wheel_;
   std::unique_ptr<GestureDetector> gestures_;
-  RowPressTracker press_;
+  std::unique_ptr<RowPressTracker> press_;
   Subscription positionSub_;
   double cacheExtent_ = 250;
   double padTop_ = 0;
@@ -87,6 +150,13 @@ class OrviaListView : public QWidget {
   bool inLayout_ = false;
   bool relayoutScheduled_ = false;
   QColor background_;
+  bool sorting_ = false;
+  std::optional<Reorder> reorder_;
+  std::unique_ptr<ReorderInput> reorderInput_;
+  std::unique_ptr<Ticker> autoScroll_;
+  double lastAutoScrollTick_ = 0;
+  std::optional<std::size_t> focused_;
+  bool keyboardGrab_ = false;
 };
 
 }  // namespace orvia

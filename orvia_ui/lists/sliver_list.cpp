@@ -53,11 +53,11 @@ void SuperSliverList::shiftFrom(std::size_t from, double delta) {
   }
 }
 
-void SuperSliverList::dataChanged() {
+void SuperSliverList::dataChanged(const std::function<bool(ItemKey)>& mayAnchor) {
   const std::size_t count = delegate_.itemCount();
   std::optional<ItemKey> anchorKey;
   for (const ListChild& c : children_) {
-    if (c.layoutOffset && *c.layoutOffset >= lastScrollOffset_) {
+    if (c.layoutOffset && *c.layoutOffset >= lastScrollOffset_ && (!mayAnchor || mayAnchor(c.key))) {
       anchorKey = c.key;
       break;
     }
@@ -91,7 +91,7 @@ void SuperSliverList::dataChanged() {
     }
     ListChild& c = kept[i];
     c.item = delegate_.build(c.index, std::move(c.item));
-    c.item->markNeedsPaint();
+    if (delegate_.rebuildRepaints()) c.item->markNeedsPaint();
     if (!children_.empty()) {
       for (std::size_t gap = children_.back().index + 1; gap < c.index; ++gap) {
         ListChild filler;
@@ -119,16 +119,19 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   viewportExtent_ = c.viewportExtent;
   const double scrollOffset = c.scrollOffset;
   lastScrollOffset_ = scrollOffset;
+  const double remaining = c.remainingPaintExtent.value_or(c.viewportExtent);
+  precedingScrollExtent_ = c.precedingScrollExtent;
   const std::size_t count = delegate_.itemCount();
   manager_.resize(count);
   const bool crossAxisChanged = lastCrossAxis_ && *lastCrossAxis_ != c.crossAxisExtent;
   lastCrossAxis_ = c.crossAxisExtent;
   const double previousTotal = manager_.totalExtent();
-  const bool anchoredAtEnd =
-      scrollOffset > 0 && previousTotal <= scrollOffset + c.viewportExtent + kEpsilon && !estimation_;
+  // Content before the list is scrolled away and the list's end is on screen.
+  const bool anchoredAtEnd = (c.precedingScrollExtent > c.viewportExtent - remaining || scrollOffset > 0) &&
+                             previousTotal <= scrollOffset + remaining + kEpsilon && !estimation_;
 
   double cacheStart = scrollOffset - std::min(c.cacheExtent, std::max(0.0, scrollOffset));
-  double cacheExtent = c.viewportExtent + (scrollOffset - cacheStart) + c.cacheExtent;
+  double cacheExtent = remaining + (scrollOffset - cacheStart) + c.cacheExtent;
 
   // Drop children whose items are gone (the count shrank without a data change).
   while (!children_.empty() && children_.back().index >= count) {
@@ -214,10 +217,10 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
     if (!child.item) return SliverGeometry{};
     layoutChild(child);
     children_.push_back(std::move(child));
-    if (collected && (cacheStart != scrollOffset || cacheExtent != c.viewportExtent)) {
+    if (collected && (cacheStart != scrollOffset || cacheExtent != remaining)) {
       // After a jump build only what is visible; the cache window fills in the next frame.
       cacheStart = scrollOffset;
-      cacheExtent = c.viewportExtent;
+      cacheExtent = remaining;
       wantsDelayedRelayout_ = true;
     }
   }
@@ -239,7 +242,8 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
     children_.push_front(std::move(child));
     const double delta = measured - assumed;
     shiftFrom(1, delta);
-    if (!anchoredAtEnd || !startedFromScratch) correction += delta;
+    // Only while nothing before the list is on screen: the rows in view are this list's.
+    if ((!anchoredAtEnd || !startedFromScratch) && std::abs(remaining - c.viewportExtent) < kEpsilon) correction += delta;
     if (cacheStart > 0) target += delta;
   }
   if (children_.front().index == 0 && *children_.front().layoutOffset != 0) {
@@ -267,9 +271,11 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
       if (child.index != estimation_->index) continue;
       const Estimation e = *estimation_;
       estimation_.reset();
-      double k = (*child.layoutOffset - e.offset) + (child.extent - e.extent) * 0.5;
-      const double targetPixels = scrollOffset + k;
-      const double limit = std::max(0.0, manager_.totalExtent() - c.viewportExtent);
+      double k = (*child.layoutOffset - e.offset) + (c.precedingScrollExtent - e.precedingScrollExtent) +
+                 (child.extent - e.extent) * 0.5;
+      const double pixels = scrollOffset + c.precedingScrollExtent - std::max(0.0, c.viewportExtent - remaining);
+      const double targetPixels = pixels + k;
+      const double limit = std::max(0.0, c.precedingScrollExtent + manager_.totalExtent() - c.viewportExtent);
       if (targetPixels < 0) {
         k -= targetPixels;
       } else if (targetPixels > limit) {
@@ -297,10 +303,10 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   SliverGeometry g;
   g.scrollExtent = scrollExtent();
   const double from = std::max(*children_.front().layoutOffset, scrollOffset);
-  const double to = std::min(g.scrollExtent, scrollOffset + c.viewportExtent);
-  g.paintExtent = std::clamp(to - from, 0.0, c.viewportExtent);
-  if (std::abs(c.viewportExtent - g.paintExtent) < kEpsilon) g.paintExtent = c.viewportExtent;
-  g.underflow = g.paintExtent < c.viewportExtent;
+  const double to = std::min(g.scrollExtent, scrollOffset + remaining);
+  g.paintExtent = std::clamp(to - from, 0.0, remaining);
+  if (std::abs(remaining - g.paintExtent) < kEpsilon) g.paintExtent = remaining;
+  g.underflow = g.paintExtent < remaining;
   return g;
 }
 
@@ -316,8 +322,8 @@ double SuperSliverList::offsetToReveal(std::size_t index) {
   if (index >= manager_.length()) return std::nan("");
   const double offset = manager_.offsetForIndex(index);
   const double extent = manager_[index];
-  const double revealed = offset + extent / 2 - viewportExtent_ / 2;
-  estimation_ = Estimation{index, offset, extent, revealed};
+  const double revealed = precedingScrollExtent_ + offset + extent / 2 - viewportExtent_ / 2;
+  estimation_ = Estimation{index, offset, extent, revealed, precedingScrollExtent_};
   return revealed;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,12 @@ class ListItem {
   bool needsPaint() const { return needsPaint_; }
   void markNeedsPaint() { needsPaint_ = true; }
   void clearNeedsPaint() { needsPaint_ = false; }
+  // Told the item's place in the scroll content as it is painted; returns a vertical shift to
+  // draw it with (a row sliding from its old place).
+  virtual double paintShift(double contentOffset) {
+    (void)contentOffset;
+    return 0;
+  }
 
   // The row's raster when the list caches rows (a repaint boundary per row).
   QImage raster;
@@ -55,6 +62,9 @@ class ListChildDelegate {
   virtual std::optional<std::size_t> indexOfKey(ItemKey key) const = 0;
   // Builds the item at `index`, reusing `recycled` when given (it came from the same delegate).
   virtual std::unique_ptr<ListItem> build(std::size_t index, std::unique_ptr<ListItem> recycled) = 0;
+  // Whether an item rebuilt by a data change must repaint; a delegate that marks its own
+  // changed items keeps the others' cached look.
+  virtual bool rebuildRepaints() const { return true; }
   // Estimated extent; with no index one value for all items, or 0 when they differ.
   virtual double estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) = 0;
 };
@@ -64,6 +74,10 @@ struct SliverConstraints {
   double viewportExtent = 0;
   double crossAxisExtent = 0;
   double cacheExtent = 250;  // before and after the viewport
+  // With several lists in one viewport: the scroll extent of the content before this list, and
+  // the part of the viewport left for it (none: all of it).
+  double precedingScrollExtent = 0;
+  std::optional<double> remainingPaintExtent;
 };
 
 struct SliverGeometry {
@@ -88,7 +102,9 @@ class SuperSliverList : public ExtentManagerDelegate {
 
   SliverGeometry layout(const SliverConstraints& constraints);
   // The delegate's data changed: children are re-indexed by key, gone ones dropped, all rebuilt.
-  void dataChanged();
+  // The row that stays put is the first in view that `mayAnchor` accepts (any by default): a
+  // list that moves rows names the ones that kept their order.
+  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
 
   const std::deque<ListChild>& children() const { return children_; }
   ExtentManager& extentManager() { return manager_; }
@@ -107,6 +123,8 @@ class SuperSliverList : public ExtentManagerDelegate {
   // The position moved away from a revealed offset: a pending estimation is dropped.
   void sanitizeEstimation(double pixels);
   bool hasPendingEstimation() const { return estimation_.has_value(); }
+  // A jump to another list of the viewport: this one stops estimating.
+  void dropEstimation() { estimation_.reset(); }
   // Set after a layout that built only the visible part; the owner lays out again next frame.
   bool wantsDelayedRelayout() const { return wantsDelayedRelayout_; }
 
@@ -116,6 +134,7 @@ class SuperSliverList : public ExtentManagerDelegate {
     double offset;
     double extent;
     std::optional<double> revealedOffset;
+    double precedingScrollExtent = 0;
   };
 
   static constexpr std::size_t kPoolSize = 8;
@@ -133,6 +152,7 @@ class SuperSliverList : public ExtentManagerDelegate {
   std::optional<double> lastCrossAxis_;
   double crossAxis_ = 0;
   double viewportExtent_ = 0;
+  double precedingScrollExtent_ = 0;
   double maxScrollExtent_ = 0;
   std::optional<Estimation> estimation_;
   std::optional<ItemKey> anchorKey_;

@@ -86,10 +86,36 @@ TabBarView::TabBarView(TabController& controller, std::vector<QWidget*> pages, Q
   drag.onEnd = [this](QPointF v) { endSwipe(v.x()); };
   drag.onCancel = [this]() { endSwipe(0); };
   gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::horizontal, drag));
+  adopt(pages);
   pages_ = std::move(pages);
-  for (QWidget* p : pages_) p->setParent(this);
   updateChildren();
   jumpToPage(shownIndex_);
+}
+
+TabPanel::TabPanel(QWidget* page, QWidget* parent) : QWidget(parent), page_(page) {
+  page_->setParent(this);
+  page_->show();
+}
+
+AccessibleNode TabPanel::accessibleNode() const {
+  AccessibleNode node;
+  node.role = QAccessible::Pane;
+  node.description = QStringLiteral("tabpanel");
+  node.selected = selected_;
+  return node;
+}
+
+void TabPanel::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+
+void TabBarView::adopt(const std::vector<QWidget*>& pages) {
+  for (QWidget* p : pages) {
+    if (!panels_.count(p)) panels_[p] = new TabPanel(p, this);
+  }
+}
+
+TabPanel* TabBarView::panelOf(QWidget* page) const {
+  auto it = panels_.find(page);
+  return it == panels_.end() ? nullptr : it->second;
 }
 
 TabBarView::~TabBarView() = default;
@@ -97,7 +123,7 @@ TabBarView::~TabBarView() = default;
 double TabBarView::page() const { return position_->pixels() / pageWidth(); }
 
 void TabBarView::setPages(std::vector<QWidget*> pages) {
-  for (QWidget* p : pages) p->setParent(this);
+  adopt(pages);
   if (pageMoves_ > 0) {
     // The displayed pages stay until the move has finished.
     pendingPages_ = std::move(pages);
@@ -120,11 +146,15 @@ void TabBarView::updateChildren() {
 void TabBarView::placePages() {
   const double w = pageWidth();
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    order_[i]->setGeometry(int(std::round(double(i) * w - position_->pixels())), 0, width(), height());
-    order_[i]->show();
+    TabPanel* panel = panelOf(order_[i]);
+    panel->setGeometry(int(std::round(double(i) * w - position_->pixels())), 0, width(), height());
+    panel->page()->setGeometry(0, 0, width(), height());
+    panel->show();
   }
-  for (QWidget* p : pages_) {
-    if (std::find(order_.begin(), order_.end(), p) == order_.end()) p->hide();
+  for (auto& [page, panel] : panels_) {
+    panel->setSelected(!pages_.empty() && controller_.index() >= 0 && std::size_t(controller_.index()) < pages_.size() &&
+                       pages_[std::size_t(controller_.index())] == page);
+    if (std::find(order_.begin(), order_.end(), page) == order_.end()) panel->hide();
   }
 }
 

@@ -9,8 +9,10 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -54,6 +56,23 @@ class TabController {
   ChangeNotifier listeners_;
 };
 
+// The frame of one page: the page fills it, and assistive technology hears it as a tab panel,
+// selected while its page is the controller's index.
+class TabPanel : public QWidget, public AccessibleSource {
+ public:
+  TabPanel(QWidget* page, QWidget* parent);
+  AccessibleNode accessibleNode() const override;
+  QWidget* page() const { return page_; }
+  void setSelected(bool selected) { selected_ = selected; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* page_;
+  bool selected_ = false;
+};
+
 class TabBarView : public QWidget {
  public:
   // The view shows `pages` (it takes them as children); the controller stays the caller's.
@@ -66,6 +85,8 @@ class TabBarView : public QWidget {
   // The page shown at each slot, left to right (a non-adjacent move swaps two while it runs).
   const std::vector<QWidget*>& order() const { return order_; }
   bool pageMoveRunning() const { return pageMoves_ > 0; }
+  // The tab panel around a page.
+  TabPanel* panelOf(QWidget* page) const;
 
   // A user swipe (tests and the drag recognizer): delta in pixels, fling velocity at the end.
   void beginSwipe();
@@ -83,6 +104,7 @@ class TabBarView : public QWidget {
   void jumpToPage(int page);
   void updateChildren();
   void placePages();
+  void adopt(const std::vector<QWidget*>& pages);
   void syncControllerOffset();
   double pageWidth() const { return std::max(1, width()); }
 
@@ -90,6 +112,7 @@ class TabBarView : public QWidget {
   std::vector<QWidget*> pages_;
   std::vector<QWidget*> order_;
   std::vector<QWidget*> pendingPages_;
+  std::unordered_map<QWidget*, TabPanel*> panels_;
   bool hasPendingPages_ = false;
   std::unique_ptr<ScrollPosition> position_;
   std::unique_ptr<AnimationController> pageMotion_;

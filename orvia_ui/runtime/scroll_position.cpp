@@ -91,6 +91,26 @@ void ScrollPosition::endActivity() {
 
 void ScrollPosition::goIdle() { endActivity(); }
 
+void ScrollPosition::correctBy(double delta) {
+  if (delta == 0.0) return;
+  if (activity_ == Activity::ballistic && simulation_) {
+    // The fling goes on from the shifted place with the velocity it has now.
+    const double velocity = activityVelocity();
+    forcePixels(metrics_.pixels + delta);
+    if (auto simulation = physics_->createBallisticSimulation(metrics_, velocity)) {
+      simulation_ = std::move(simulation);
+      simulationShift_ = 0;
+      // The ticker keeps running; the new simulation's time starts now.
+      simulationOrigin_ += lastElapsed_;
+      lastElapsed_ = 0;
+    }
+    return;
+  }
+  // An animation keeps its course, shifted.
+  if (simulation_) simulationShift_ += delta;
+  forcePixels(metrics_.pixels + delta);
+}
+
 void ScrollPosition::jumpTo(double value) {
   const bool wasScrolling = isScrolling();
   ticker_.stop();
@@ -114,6 +134,8 @@ void ScrollPosition::animateTo(double target, Duration duration, Curve curve) {
   }
   beginActivity(Activity::animation, false);
   simulation_ = std::make_unique<ScrollAnimation>(metrics_.pixels, target, toSeconds(duration), std::move(curve));
+  simulationShift_ = 0;
+  simulationOrigin_ = 0;
   lastElapsed_ = 0;
   ticker_.start();
 }
@@ -154,16 +176,18 @@ void ScrollPosition::goBallistic(double velocity) {
   }
   beginActivity(Activity::ballistic, activityByUser_);
   simulation_ = std::move(simulation);
+  simulationShift_ = 0;
+  simulationOrigin_ = 0;
   lastElapsed_ = 0;
   // The first frame already shows the simulation's start (NextClamping puts it on the edge).
-  setPixels(simulation_->x(0.0));
+  setPixels(simulation_->x(0.0) + simulationShift_);
   ticker_.start();
 }
 
 void ScrollPosition::tick(Duration elapsed) {
   if (!simulation_) return;
-  lastElapsed_ = toSeconds(elapsed);
-  const double value = simulation_->x(lastElapsed_);
+  lastElapsed_ = toSeconds(elapsed) - simulationOrigin_;
+  const double value = simulation_->x(lastElapsed_) + simulationShift_;
   const bool done = simulation_->isDone(lastElapsed_);
   if (activity_ == Activity::animation) {
     // An animation that runs into an edge stops there.

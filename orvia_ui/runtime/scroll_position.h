@@ -57,6 +57,10 @@ class ScrollPosition {
                        double devicePixelRatio = 1.0);
 
   void jumpTo(double pixels);
+  // Shifts the pixels by `delta` without ending a drag, fling or animation and without scroll
+  // notifications: content above the viewport changed size, the view keeps showing the same
+  // content. Listeners still hear of the change.
+  void correctBy(double delta);
   void animateTo(double pixels, Duration duration, Curve curve = Curve());
   // A pointer scroll (mouse wheel): moves by `delta` at once, clamped to the range.
   void pointerScroll(double delta);
@@ -91,6 +95,8 @@ class ScrollPosition {
   ScrollMetrics metrics_;
   Ticker ticker_;
   std::unique_ptr<Simulation> simulation_;
+  double simulationShift_ = 0;
+  double simulationOrigin_ = 0;  // ticker time at which the simulation started
   double lastElapsed_ = 0;
   Activity activity_ = Activity::idle;
   bool activityByUser_ = false;

@@ -229,3 +229,50 @@ TEST(ListRowLayout, EdgeCases) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+void pressListKey(QWidget* w, int key) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &down);
+}
+
+TEST(CollapsibleGroups, HeaderTakesKeyboardFocusActivationAndAnnouncesItself) {
+  GroupsHarness h;
+  h.view.onActivate = [&](std::size_t i) { h.groups.handleTap(i); };
+  h.view.onToggle = [&](std::size_t i) { h.groups.handleTap(i); };
+  h.view.onPressChanged = [&]() { h.groups.setFocusedRow(h.view.focusedIndex()); };
+  h.view.describeRow = [&](std::size_t i) { return h.groups.accessibleNodeOf(i); };
+  pressListKey(&h.view, Qt::Key_Down);
+  pressListKey(&h.view, Qt::Key_Down);  // Beta's header
+  const std::size_t beta = *h.groups.headerIndex("b");
+  ASSERT_EQ(h.view.focusedIndex(), std::optional<std::size_t>(beta));
+  EXPECT_TRUE(h.groups.headerFocusRingShown(beta));
+  EXPECT_FALSE(h.groups.headerFocusRingShown(*h.groups.headerIndex("a")));
+  AccessibleNode node = h.view.accessibleNode();
+  EXPECT_EQ(node.role, QAccessible::Button);
+  EXPECT_TRUE(node.expandable);
+  EXPECT_FALSE(node.expanded);
+  EXPECT_EQ(node.name, QStringLiteral("Beta (3)"));
+  pressListKey(&h.view, Qt::Key_Return);
+  EXPECT_TRUE(h.groups.isMoving("b"));
+  h.clock.pumpUntilIdle();
+  EXPECT_TRUE(h.groups.isOpen("b"));
+  EXPECT_TRUE(h.view.accessibleNode().expanded);
+  pressListKey(&h.view, Qt::Key_Space);
+  h.clock.pumpUntilIdle();
+  EXPECT_FALSE(h.groups.isOpen("b"));
+  // The press action of assistive technology toggles it as well.
+  h.view.accessibleAction(QAccessibleActionInterface::pressAction());
+  h.clock.pumpUntilIdle();
+  EXPECT_TRUE(h.groups.isOpen("b"));
+  // Not collapsible: no ring, and the header is plain text.
+  h.groups.setCollapsible(false);
+  h.clock.pumpUntilIdle();
+  EXPECT_FALSE(h.groups.headerFocusRingShown(*h.groups.headerIndex("b")));
+  EXPECT_EQ(h.groups.accessibleNodeOf(*h.groups.headerIndex("b")).role, QAccessible::StaticText);
+}
+
+}  // namespace
+}  // namespace orvia

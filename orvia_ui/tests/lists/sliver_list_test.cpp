@@ -7,6 +7,7 @@
 
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/target_platform.h"
 #include "orvia_ui/tests/lists/list_test_support.h"
 
 namespace orvia {
@@ -202,18 +203,95 @@ TEST(OrviaListView, TapReportsTheRowAndPressIsTracked) {
   h.view.onPressChanged = [&]() { pressed.push_back(h.view.pressedIndex()); };
   const QPointF row2 = h.view.itemRect(2)->center();
   listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row2);
-  h.clock.pump(std::chrono::milliseconds(200));
+  // The press shows 150 ms after the pointer went down (the list can scroll).
+  for (int t = 0; t < 8; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  for (int t = 0; t < 6; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(h.view.pressedIndex(), std::optional<std::size_t>(2));
+  EXPECT_TRUE(h.view.pressStates().has(InteractionState::pressed));
   listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row2);
   EXPECT_EQ(taps, std::vector<std::size_t>{2});
   ASSERT_FALSE(pressed.empty());
   EXPECT_EQ(pressed.front(), std::optional<std::size_t>(2));
   EXPECT_EQ(h.view.pressedIndex(), std::nullopt);
+  EXPECT_FALSE(h.view.pressStates().has(InteractionState::pressed));
+  // A quick tap is reported without the press ever showing.
+  pressed.clear();
+  const QPointF row4 = h.view.itemRect(4)->center();
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row4);
+  h.clock.pump(std::chrono::milliseconds(16));
+  h.clock.pump(std::chrono::milliseconds(16));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row4);
+  for (int t = 0; t < 12; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(taps, (std::vector<std::size_t>{2, 4}));
+  EXPECT_TRUE(pressed.empty());
   // A drag scrolls instead of tapping.
   listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, QPointF(100, 400));
   for (int y = 390; y >= 200; y -= 10) listtest::sendListMouse(&h.view, QEvent::MouseMove, QPointF(100, y));
   listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, QPointF(100, 200));
-  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps.size(), 2u);
   EXPECT_GT(h.view.position().pixels(), 100);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(ScrollCorrection, CorrectByKeepsDragAndFlingGoing) {
+  FakeFrameClock clock;
+  FrameClockOverride o(clock);
+  ScrollPosition pos(clock, defaultScrollPhysics(hostTargetPlatform()));
+  pos.applyDimensions(600, 0, 10000);
+  pos.jumpTo(1000);
+  int notifications = 0;
+  auto sub = pos.listenNotifications([&](const ScrollNotification&) { ++notifications; });
+  pos.beginDrag();
+  notifications = 0;
+  pos.correctBy(36);
+  EXPECT_EQ(pos.activity(), ScrollPosition::Activity::drag);
+  EXPECT_DOUBLE_EQ(pos.pixels(), 1036);
+  EXPECT_EQ(notifications, 0);
+  pos.updateDrag(-10);  // the drag continues from the corrected place
+  EXPECT_DOUBLE_EQ(pos.pixels(), 1046);
+  pos.endDrag(-3000);
+  ASSERT_EQ(pos.activity(), ScrollPosition::Activity::ballistic);
+  clock.pump(std::chrono::milliseconds(50));
+  const double flung = pos.pixels();
+  pos.correctBy(-100);
+  EXPECT_EQ(pos.activity(), ScrollPosition::Activity::ballistic);
+  EXPECT_DOUBLE_EQ(pos.pixels(), flung - 100);
+  clock.pump(std::chrono::milliseconds(16));
+  // The fling keeps moving forward from the corrected place instead of snapping back.
+  EXPECT_GT(pos.pixels(), flung - 100);
+  EXPECT_LT(pos.pixels(), flung);
+}
+
+TEST(ScrollCorrection, MeasuredRowsAboveDoNotStopAFling) {
+  ListHarness h(500, 100, 64);
+  h.view.position().jumpTo(64.0 * 300);
+  h.view.layoutIfNeeded();
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  int ends = 0;
+  auto sub = h.view.position().listenNotifications([&](const ScrollNotification& n) {
+    if (n.kind == ScrollNotification::Kind::end) ++ends;
+  });
+  h.view.position().goBallistic(-3000);  // toward the start, into rows never measured
+  h.clock.pump(std::chrono::milliseconds(16));  // the fling's first frame is its start
+  int corrected = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    const double before = h.view.position().pixels();
+    h.clock.pump(std::chrono::milliseconds(16));
+    const double moved = h.view.position().pixels();
+    h.view.layoutIfNeeded();
+    if (h.view.position().pixels() != moved) ++corrected;
+    EXPECT_LT(moved, before);
+  }
+  EXPECT_GT(corrected, 0);
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(h.view.position().activity(), ScrollPosition::Activity::ballistic);
 }
 
 }  // namespace

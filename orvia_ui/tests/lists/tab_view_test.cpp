@@ -18,7 +18,9 @@ struct TabsHarness {
     QResizeEvent e(QSize(400, 300), QSize());
     QCoreApplication::sendEvent(view, &e);
   }
-  bool onScreen(int page) const { return pages[std::size_t(page)]->geometry().intersects(QRect(0, 0, 400, 300)); }
+  bool onScreen(int page) const {
+    return view->panelOf(pages[std::size_t(page)])->geometry().intersects(QRect(0, 0, 400, 300));
+  }
   FakeFrameClock clock;
   FrameClockOverride override;
   TabController controller;
@@ -75,7 +77,7 @@ TEST(TabBarView, FarSelectionSlidesInFromTheNeighbour) {
   h.clock.pumpUntilIdle();
   EXPECT_EQ(h.view->order(), h.pages);  // the first order again
   EXPECT_DOUBLE_EQ(h.view->page(), 4);
-  EXPECT_EQ(h.pages[4]->geometry().x(), 0);
+  EXPECT_EQ(h.view->panelOf(h.pages[4])->geometry().x(), 0);
   EXPECT_FALSE(h.controller.indexIsChanging());
 }
 
@@ -123,6 +125,27 @@ TEST(TabBarView, OneTabNeverChanges) {
   h.view->endSwipe(-3000);
   h.clock.pumpUntilIdle();
   EXPECT_EQ(h.controller.index(), 0);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(TabBarView, PagesAreTabPanelsForAssistiveTechnology) {
+  TabsHarness h(3, 1);
+  for (int i = 0; i < 3; ++i) {
+    TabPanel* panel = h.view->panelOf(h.pages[std::size_t(i)]);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(h.pages[std::size_t(i)]->parentWidget(), panel);
+    AccessibleNode storage;
+    const AccessibleNode* node = accessibleNodeOf(panel, storage);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role, QAccessible::Pane);
+    EXPECT_EQ(node->selected, i == 1) << i;
+  }
+  EXPECT_EQ(h.pages[1]->size(), QSize(400, 300));
 }
 
 }  // namespace

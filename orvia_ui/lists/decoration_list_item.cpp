@@ -1,0 +1,327 @@
+#include "orvia_ui/lists/decoration_list_item.h"
+
+#include <QFontMetricsF>
+#include <QLayout>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace orvia {
+namespace {
+
+std::optional<QSizeF> hintOf(const QWidget* w) {
+  if (!w || w->isHidden()) return std::nullopt;
+  return QSizeF(w->sizeHint());
+}
+
+double heightAt(const QWidget* w, double width) {
+  if (w->hasHeightForWidth()) return w->heightForWidth(int(std::floor(width)));
+  return w->sizeHint().height();
+}
+
+}  // namespace
+
+ListRow::ListRow(QWidget* title, ListRowConfig config, QWidget* parent)
+    : QWidget(parent), theme_(this, [this]() { applyTextStyles(); }), title_(title), config_(config) {
+  title_->setParent(this);
+  title_->show();
+  applyTextStyles();
+}
+
+void ListRow::applyTextStyles() {
+  const ThemeDataPtr theme = Theme::of(theme_);
+  if (!theme) return;
+  const ColorScheme& scheme = theme->colorScheme();
+  const auto style = [&](QWidget* w, AppTextStyle textStyle, const Color& colour, bool emphasized) {
+    if (!w) return;
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, colour.toQColor());
+    palette.setColor(QPalette::Text, colour.toQColor());
+    w->setPalette(palette);
+    w->setFont(themeTextStyle(*theme, textStyle, emphasized).toFont());
+  };
+  style(title_, AppTextStyle::body, scheme.onSurface, false);
+  style(subtitle_, AppTextStyle::subheadline, scheme.onSurfaceVariant, false);
+  style(leading_, AppTextStyle::caption2, scheme.onSurfaceVariant, true);
+  style(trailing_, AppTextStyle::caption2, scheme.onSurfaceVariant, true);
+  updateGeometry();
+  place();
+}
+
+void ListRow::adopt(QWidget*& slot, QWidget* widget) {
+  if (slot == widget) return;
+  if (slot) slot->deleteLater();
+  slot = widget;
+  if (slot) {
+    slot->setParent(this);
+    slot->show();
+  }
+  applyTextStyles();
+  updateGeometry();
+  place();
+}
+
+void ListRow::setLeading(QWidget* leading) { adopt(leading_, leading); }
+void ListRow::setSubtitle(QWidget* subtitle) { adopt(subtitle_, subtitle); }
+void ListRow::setTrailing(QWidget* trailing) { adopt(trailing_, trailing); }
+
+void ListRow::setConfig(ListRowConfig config) {
+  config_ = config;
+  updateGeometry();
+  place();
+}
+
+void ListRow::setSafeArea(QMarginsF safeArea) {
+  safeArea_ = safeArea;
+  updateGeometry();
+  place();
+}
+
+ListRowGeometry ListRow::layoutFor(double width) const {
+  ListRowInput in;
+  in.leading = hintOf(leading_);
+  in.trailing = hintOf(trailing_);
+  in.subtitle = hintOf(subtitle_);
+  in.padding = config_.padding;
+  in.safeArea = safeArea_;
+  in.horizontalTitleGap = config_.horizontalTitleGap.value_or(16);
+  in.minVerticalPadding = config_.minVerticalPadding;
+  in.minHeight = config_.minHeight;
+  in.alignment = config_.alignment;
+  in.rightToLeft = layoutDirection() == Qt::RightToLeft;
+  in.width = width;
+  in.title = QSizeF(title_->sizeHint());
+  // The title's height depends on the width it gets: measure, then lay out again.
+  const double titleWidth = computeListRowLayout(in).titleWidth;
+  in.title = QSizeF(titleWidth, heightAt(title_, titleWidth));
+  in.titleBaseline = QFontMetricsF(title_->font()).ascent();
+  if (subtitle_ && in.subtitle) {
+    in.subtitle = QSizeF(titleWidth, heightAt(subtitle_, titleWidth));
+    in.subtitleBaseline = QFontMetricsF(subtitle_->font()).ascent();
+  }
+  return computeListRowLayout(in);
+}
+
+QSize ListRow::sizeHint() const {
+  const ListRowGeometry g = layoutFor(width() > 0 ? width() : 320);
+  return QSize(int(std::ceil(g.size.width())), int(std::ceil(g.size.height())));
+}
+
+int ListRow::heightForWidth(int width) const { return int(std::ceil(layoutFor(width).size.height())); }
+
+void ListRow::resizeEvent(QResizeEvent*) { place(); }
+
+void ListRow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) place();
+  QWidget::changeEvent(event);
+}
+
+void ListRow::place() {
+  geometry_ = layoutFor(width());
+  const auto put = [&](QWidget* w, QPointF at, QSizeF size) {
+    if (w) w->setGeometry(QRectF(at, size).toAlignedRect());
+  };
+  put(title_, geometry_.title, QSizeF(geometry_.titleWidth, heightAt(title_, geometry_.titleWidth)));
+  if (subtitle_) put(subtitle_, geometry_.subtitle, QSizeF(geometry_.titleWidth, heightAt(subtitle_, geometry_.titleWidth)));
+  if (leading_) put(leading_, geometry_.leading, leading_->sizeHint());
+  if (trailing_) put(trailing_, geometry_.trailing, trailing_->sizeHint());
+}
+
+DisclosureIndicator::DisclosureIndicator(QWidget* parent) : QWidget(parent) {
+  auto* icon = new GlyphIcon(chevronGlyph(), this);
+  const QSize s = icon->sizeHint();
+  icon->setGeometry((48 - s.width()) / 2, (48 - s.height()) / 2, s.width(), s.height());
+  setFixedSize(48, 48);
+}
+
+// Separator ---------------------------------------------------------------------------------
+
+ListRowSeparator::ListRowSeparator(DecorationListItem* item)
+    : QWidget(item), item_(item), theme_(this, [this]() { update(); }) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+ListRowSeparator::~ListRowSeparator() {
+  if (checkId_) FrameClock::of(this).cancelPostFrameCallback(checkId_);
+}
+
+void ListRowSeparator::resolveHighlight() {
+  const auto& states = item_->states();
+  bool h = item_->config().error;
+  if (!h) h = states.has(InteractionState::pressed);
+  if (!h && states.has(InteractionState::focused)) h = item_->keyboardFocused();
+  if (h == highlighted_) return;
+  highlighted_ = h;
+  update();
+  if (ListRowSeparator* previous = neighbour(false)) previous->update();
+}
+
+ListRowSeparator* ListRowSeparator::neighbour(bool next) const {
+  QWidget* parent = item_->parentWidget();
+  if (!parent) return nullptr;
+  std::vector<QWidget*> siblings;
+  if (QLayout* layout = parent->layout()) {
+    for (int i = 0; i < layout->count(); ++i) {
+      if (QWidget* w = layout->itemAt(i)->widget()) siblings.push_back(w);
+    }
+  } else {
+    for (QObject* o : parent->children()) {
+      if (auto* w = qobject_cast<QWidget*>(o)) siblings.push_back(w);
+    }
+  }
+  auto it = std::find(siblings.begin(), siblings.end(), item_);
+  if (it == siblings.end()) return nullptr;
+  QWidget* other = nullptr;
+  if (next && it + 1 != siblings.end()) other = *(it + 1);
+  if (!next && it != siblings.begin()) other = *(it - 1);
+  // Through single-child wrappers, a few levels deep.
+  for (int depth = 0; other && depth < 32; ++depth) {
+    if (auto* d = dynamic_cast<DecorationListItem*>(other)) return d->separator();
+    QWidget* only = nullptr;
+    int count = 0;
+    for (QObject* o : other->children()) {
+      if (auto* w = qobject_cast<QWidget*>(o)) {
+        only = w;
+        ++count;
+      }
+    }
+    other = count == 1 ? only : nullptr;
+  }
+  return nullptr;
+}
+
+bool ListRowSeparator::lineShown() const {
+  const ListRowSeparator* next = neighbour(true);
+  return separatorShown(itemDrawsSeparator(item_->config().position), highlighted_, next && next->highlighted());
+}
+
+std::optional<double> ListRowSeparator::currentOverhang() const {
+  if (!isVisible()) return std::nullopt;
+  const double dpr = devicePixelRatioF();
+  const QPointF bottom = mapToGlobal(QPointF(0, height()));
+  if (!std::isfinite(bottom.y())) return std::nullopt;
+  return separatorPixelOverhang(bottom.y() * dpr);
+}
+
+QRectF ListRowSeparator::lineRect() const {
+  const ListRow* row = item_->row();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QPointF titleAt = mapFromGlobal(row->mapToGlobal(row->geometry().title));
+  const double start = rtl ? titleAt.x() + row->geometry().titleWidth : titleAt.x();
+  return separatorRect(QSizeF(width(), height()), start, devicePixelRatioF(), paintedOverhang_.value_or(0), rtl);
+}
+
+void ListRowSeparator::paintEvent(QPaintEvent*) {
+  paintedOverhang_.reset();
+  repaintRequested_ = false;
+  if (!lineShown()) return;
+  paintedOverhang_ = currentOverhang().value_or(0);
+  QPainter p(this);
+  const ThemeDataPtr theme = Theme::of(theme_);
+  // The divider: on-surface at alpha 0.14.
+  QColor colour = theme ? theme->colorScheme().onSurface.toQColor() : QColor(Qt::black);
+  colour.setAlphaF(0.14);
+  p.fillRect(lineRect(), colour);
+}
+
+bool ListRowSeparator::realign() {
+  const auto current = currentOverhang();
+  if (!paintedOverhang_ || !current) return false;
+  if (std::abs(*current - *paintedOverhang_) < 0.01) {
+    pendingOverhang_.reset();
+    return false;
+  }
+  if (pendingOverhang_ && std::abs(*current - *pendingOverhang_) < 0.01) {
+    if (repaintRequested_) return false;
+    repaintRequested_ = true;
+    update();
+    return true;
+  }
+  pendingOverhang_ = current;
+  return true;
+}
+
+void ListRowSeparator::arm() {
+  // After every frame, while shown: a separator moved by a fraction of a pixel without a
+  // repaint is repainted once its place has been stable for one frame.
+  FrameClock& clock = FrameClock::of(this);
+  checkId_ = clock.addPostFrameCallback([this, &clock]() {
+    checkId_ = 0;
+    if (!watching_) return;
+    if (!clock.hasScheduledFrame() && realign()) clock.scheduleFrame();
+    arm();
+  });
+}
+
+void ListRowSeparator::showEvent(QShowEvent*) {
+  watching_ = true;
+  resolveHighlight();
+  if (!checkId_) arm();
+}
+
+void ListRowSeparator::hideEvent(QHideEvent*) {
+  watching_ = false;
+  if (checkId_) FrameClock::of(this).cancelPostFrameCallback(std::exchange(checkId_, 0));
+}
+
+// Decorated item ----------------------------------------------------------------------------
+
+DecorationListItem::DecorationListItem(QWidget* title, DecorationListItemConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+  row_ = new ListRow(title);
+  CardConfig cc;
+  cc.padding = QMarginsF();
+  cc.childFills = true;
+  cc.statesController = &states_;
+  card_ = new Card(cc, row_, this);
+  separator_ = new ListRowSeparator(this);
+  separator_->raise();
+  statesSub_ = states_.listen([this]() { separator_->resolveHighlight(); });
+  apply();
+}
+
+void DecorationListItem::setConfig(DecorationListItemConfig config) {
+  config_ = std::move(config);
+  apply();
+}
+
+bool DecorationListItem::keyboardFocused() const { return card_->focusRingShown(); }
+
+void DecorationListItem::apply() {
+  ListRowConfig rc;
+  rc.padding = config_.padding.value_or(QMarginsF(16, 0, 16, 0));
+  rc.horizontalTitleGap = config_.horizontalTitleGap;
+  rc.minVerticalPadding = config_.minVerticalPadding.value_or(10);
+  rc.minHeight = 56;
+  rc.alignment = ListRowAlignment::center;
+  row_->setConfig(rc);
+  const ListItemRadius r = listItemRadiusOf(config_.position);
+  CardConfig cc = card_->cardConfig();
+  cc.shape = AppShape::of(shapes::CornerRadii{r.topLeft, r.topRight, r.bottomLeft, r.bottomRight});
+  cc.selected = config_.selected;
+  cc.hasError = config_.error;
+  cc.onPressed = config_.onTap;
+  card_->setCardConfig(cc);
+  separator_->resolveHighlight();
+  separator_->update();
+  updateGeometry();
+}
+
+QSize DecorationListItem::sizeHint() const { return row_->sizeHint(); }
+
+int DecorationListItem::heightForWidth(int width) const { return row_->heightForWidth(width); }
+
+void DecorationListItem::resizeEvent(QResizeEvent*) {
+  card_->setGeometry(rect());
+  row_->setGeometry(card_->rect());
+  separator_->setGeometry(rect());
+}
+
+}  // namespace orvia

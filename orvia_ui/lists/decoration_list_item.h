@@ -1,0 +1,156 @@
+#pragma once
+// The widget forms of list rows for short, non-virtualised lists: `ListRow` places leading,
+// title, subtitle and trailing widgets by the row layout of list_row.h; `DisclosureIndicator`
+// is the trailing chevron of rows that lead to another page; `DecorationListItem` puts a row on
+// the kit's card with its group corners and draws the hairline separator under it, hidden next
+// to a pressed, keyboard-focused or faulty item and kept on whole device pixels when the item
+// moves by a fraction of a pixel.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/press/interaction_states.h"
+#include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+class Card;
+
+struct ListRowConfig {
+  QMarginsF padding{16, 0, 16, 0};
+  std::optional<double> horizontalTitleGap;  // 16 when absent
+  double minVerticalPadding = 10;
+  double minHeight = 56;
+  ListRowAlignment alignment = ListRowAlignment::center;
+};
+
+class ListRow : public QWidget {
+ public:
+  // The title is required; the row takes the widgets as children.
+  ListRow(QWidget* title, ListRowConfig config = {}, QWidget* parent = nullptr);
+  void setLeading(QWidget* leading);
+  void setSubtitle(QWidget* subtitle);
+  void setTrailing(QWidget* trailing);
+  void setConfig(ListRowConfig config);
+  // The view's horizontal safe-area padding (the row keeps its content clear of it).
+  void setSafeArea(QMarginsF safeArea);
+
+  QWidget* title() const { return title_; }
+  QWidget* leading() const { return leading_; }
+  QWidget* trailing() const { return trailing_; }
+  const ListRowGeometry& geometry() const { return geometry_; }
+  ListRowGeometry layoutFor(double width) const;
+
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void place();
+  void adopt(QWidget*& slot, QWidget* widget);
+  // The list title and subtitle styles, and on-surface-variant for leading and trailing.
+  void applyTextStyles();
+  WidgetThemeContext theme_;
+  QWidget* title_;
+  QWidget* leading_ = nullptr;
+  QWidget* subtitle_ = nullptr;
+  QWidget* trailing_ = nullptr;
+  ListRowConfig config_;
+  QMarginsF safeArea_;
+  ListRowGeometry geometry_;
+};
+
+// A 48 × 48 box with the chevron centred in it, in the ambient icon colour.
+class DisclosureIndicator : public QWidget {
+ public:
+  explicit DisclosureIndicator(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {48, 48}; }
+};
+
+class DecorationListItem;
+
+// The hairline under an item; painted above the card, transparent to the pointer.
+class ListRowSeparator : public QWidget {
+ public:
+  explicit ListRowSeparator(DecorationListItem* item);
+  ~ListRowSeparator() override;
+  bool highlighted() const { return highlighted_; }
+  bool lineShown() const;
+  // The span and rectangle painted now (widget coordinates).
+  QRectF lineRect() const;
+  double paintedOverhang() const { return paintedOverhang_.value_or(0); }
+  // Repaints a separator whose bottom edge settled off the device-pixel grid; returns whether
+  // the check should run again next frame.
+  bool realign();
+  void resolveHighlight();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  friend class DecorationListItem;
+  std::optional<double> currentOverhang() const;
+  ListRowSeparator* neighbour(bool next) const;
+  void arm();
+
+  DecorationListItem* item_;
+  bool highlighted_ = false;
+  std::optional<double> paintedOverhang_;
+  std::optional<double> pendingOverhang_;
+  bool repaintRequested_ = false;
+  std::uint64_t checkId_ = 0;
+  bool watching_ = false;
+  WidgetThemeContext theme_;
+};
+
+struct DecorationListItemConfig {
+  std::optional<ItemPosition> position;
+  bool selected = false;
+  bool error = false;
+  std::optional<double> horizontalTitleGap;
+  std::optional<QMarginsF> padding;  // 16 left and right when absent
+  std::optional<double> minVerticalPadding;  // 10 when absent
+  std::function<void()> onTap;
+};
+
+class DecorationListItem : public QWidget {
+ public:
+  DecorationListItem(QWidget* title, DecorationListItemConfig config = {}, QWidget* parent = nullptr);
+  void setConfig(DecorationListItemConfig config);
+  const DecorationListItemConfig& config() const { return config_; }
+
+  ListRow* row() const { return row_; }
+  Card* card() const { return card_; }
+  ListRowSeparator* separator() const { return separator_; }
+  InteractionStatesController& states() { return states_; }
+  // Whether the card shows its focus ring (focus moved by keys).
+  bool keyboardFocused() const;
+
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void apply();
+  DecorationListItemConfig config_;
+  InteractionStatesController states_;
+  Subscription statesSub_;
+  ListRow* row_;
+  Card* card_;
+  ListRowSeparator* separator_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+
+namespace orvia {
+namespace {
+
+class VisibilityPiece : public QWidget {
+ public:
+  QSize sizeHint() const override { return {200, 80}; }
+};
+
+struct VisibilityRig {
+  explicit VisibilityRig(bool visible) : override(clock) {
+    piece = new VisibilityPiece;
+    box = new AnimatedVisibility(piece, visible, VisibilityMotion::bottomNavigation, &host);
+    host.resize(400, 300);
+    box->setGeometry(0, 200, 400, 80);
+    host.show();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) clock.pump(std::chrono::milliseconds(16));
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  QWidget host;
+  VisibilityPiece* piece;
+  AnimatedVisibility* box;
+};
+
+TEST(AnimatedVisibility, CreatedHiddenHasNothingAndNoMotion) {
+  VisibilityRig rig(false);
+  EXPECT_EQ(rig.box->presentedChild(), nullptr);
+  EXPECT_FALSE(rig.piece->isVisible());
+  EXPECT_FALSE(rig.box->controller().isAnimating());
+  EXPECT_EQ(rig.box->sizeHint(), QSize(0, 0));
+  rig.box->setShown(true);
+  EXPECT_EQ(rig.box->presentedChild(), rig.piece);
+  rig.frames(30);
+  EXPECT_DOUBLE_EQ(rig.box->value(), 1.0);
+  EXPECT_EQ(rig.box->sizeHint(), QSize(200, 80));
+  EXPECT_EQ(rig.piece->geometry().top(), 0);
+}
+
+TEST(AnimatedVisibility, HidingBlocksInputThenLeavesTheTree) {
+  VisibilityRig rig(true);
+  EXPECT_FALSE(rig.box->testAttribute(Qt::WA_TransparentForMouseEvents));
+  rig.box->setShown(false);
+  EXPECT_TRUE(rig.box->testAttribute(Qt::WA_TransparentForMouseEvents));
+  rig.frames(6);
+  EXPECT_EQ(rig.box->presentedChild(), rig.piece);  // still moving out
+  EXPECT_GT(rig.piece->geometry().top(), 0);       // slid toward the bottom edge
+  EXPECT_LT(rig.box->sizeHint().height(), 80);
+  rig.frames(30);
+  EXPECT_EQ(rig.box->presentedChild(), nullptr);
+  EXPECT_FALSE(rig.piece->isVisible());
+}
+
+TEST(AnimatedVisibility, ShowingAgainMidHideKeepsThePieceAndShowsTheNewest) {
+  VisibilityRig rig(true);
+  rig.box->setShown(false);
+  rig.frames(6);
+  auto* newer = new VisibilityPiece;
+  rig.box->setChild(newer);
+  EXPECT_EQ(rig.box->presentedChild(), rig.piece);  // the old one stays while hiding
+  const double mid = rig.box->controller().value();
+  rig.box->setShown(true);
+  EXPECT_EQ(rig.box->presentedChild(), newer);
+  EXPECT_NEAR(rig.box->controller().value(), mid, 1e-9);  // turns around from where it was
+  rig.frames(30);
+  EXPECT_DOUBLE_EQ(rig.box->value(), 1.0);
+  EXPECT_FALSE(rig.box->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+}  // namespace orvia

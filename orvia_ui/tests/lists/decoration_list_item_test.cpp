@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/surfaces/card.h"
+
+namespace orvia {
+namespace {
+
+// A title of a chosen size.
+class SizedTitle : public QWidget {
+ public:
+  explicit SizedTitle(QSize size) : size_(size) {}
+  QSize sizeHint() const override { return size_; }
+
+ private:
+  QSize size_;
+};
+
+struct DecoratedGroup {
+  explicit DecoratedGroup(std::vector<std::optional<ItemPosition>> positions) : override(clock) {
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto& position : positions) {
+      DecorationListItemConfig config;
+      config.position = position;
+      config.onTap = [] {};
+      auto* item = new DecorationListItem(new QLabel("Row"), config);
+      layout->addWidget(item);
+      items.push_back(item);
+    }
+    host.resize(360, int(positions.size()) * 56);
+    host.show();
+  }
+  std::vector<bool> shown() const {
+    std::vector<bool> out;
+    for (auto* item : items) out.push_back(item->separator()->lineShown());
+    return out;
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  QWidget host;
+  std::vector<DecorationListItem*> items;
+};
+
+TEST(DecorationListItem, GroupCornersAndSeparators) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<ItemPosition>> positions;
+    std::vector<bool> separators;
+  };
+  const std::vector<Case> cases = {
+      {"group of three", {ItemPosition::start, ItemPosition::middle, ItemPosition::end}, {true, true, false}},
+      {"lone item", {ItemPosition::startAndEnd}, {false}},
+      {"no position", {std::nullopt}, {true}},
+  };
+  for (const Case& c : cases) {
+    DecoratedGroup g(c.positions);
+    EXPECT_EQ(g.shown(), c.separators) << c.name;
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+      const ListItemRadius r = listItemRadiusOf(c.positions[i]);
+      const auto& shape = g.items[i]->card()->cardConfig().shape;
+      ASSERT_TRUE(shape.has_value()) << c.name;
+      EXPECT_EQ(shape->radii(), (shapes::CornerRadii{r.topLeft, r.topRight, r.bottomLeft, r.bottomRight})) << c.name;
+    }
+  }
+}
+
+TEST(DecorationListItem, PressedFocusedAndFaultyItemsHideNeighbouringLines) {
+  const std::vector<std::optional<ItemPosition>> three = {ItemPosition::start, ItemPosition::middle, ItemPosition::end};
+  {
+    DecoratedGroup g(three);
+    g.items[1]->states().update(InteractionState::pressed, true);
+    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
+    g.items[1]->states().update(InteractionState::pressed, false);
+    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
+  }
+  {
+    DecoratedGroup g(three);
+    DecorationListItemConfig faulty = g.items[1]->config();
+    faulty.error = true;
+    g.items[1]->setConfig(faulty);
+    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
+  }
+  {
+    // Focus hides the lines only when it came from the keyboard.
+    DecoratedGroup g(three);
+    QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(g.items[0]->card(), &byMouse);
+    EXPECT_TRUE(g.items[0]->states().has(InteractionState::focused));
+    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(g.items[0]->card(), &out);
+    QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(g.items[0]->card(), &byTab);
+    EXPECT_TRUE(g.items[0]->keyboardFocused());
+    EXPECT_EQ(g.shown(), (std::vector<bool>{false, true, false}));
+  }
+}
+
+TEST(DecorationListItem, SeparatorRunsFromTheTitleTo14BeforeTheEdge) {
+  DecoratedGroup g({ItemPosition::start, ItemPosition::end});
+  DecorationListItem* item = g.items[0];
+  item->row()->setLeading(new SizedTitle(QSize(16, 16)));
+  const QRectF line = item->separator()->lineRect();
+  // A 16-wide leading still reserves 24 + the 16 gap after the 16 padding.
+  EXPECT_DOUBLE_EQ(line.left(), 16 + 24 + 16);
+  EXPECT_DOUBLE_EQ(line.right(), 360 - 14);
+  EXPECT_DOUBLE_EQ(line.bottom(), item->height());
+  EXPECT_DOUBLE_EQ(line.height(), separatorThickness(item->devicePixelRatioF()));
+}
+
+TEST(ListRowWidget, PlacesSlotsAndIndicator) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  ListRow row(new SizedTitle(QSize(100, 20)));
+  row.resize(360, row.heightForWidth(360));
+  row.show();
+  EXPECT_EQ(row.height(), 56);
+  EXPECT_EQ(row.title()->geometry().top(), 18);
+  EXPECT_EQ(row.title()->geometry().left(), 16);
+  auto* indicator = new DisclosureIndicator;
+  row.setTrailing(indicator);
+  EXPECT_EQ(indicator->size(), QSize(48, 48));
+  EXPECT_EQ(indicator->geometry().right() + 1, 360 - 16);
+  EXPECT_EQ(row.title()->width(), 360 - 16 - 16 - 16 - 48);
+  ListRow tall(new SizedTitle(QSize(100, 60)));
+  EXPECT_EQ(tall.heightForWidth(360), 80);
+  // Right to left: the trailing element stands at the left edge.
+  row.setLayoutDirection(Qt::RightToLeft);
+  EXPECT_EQ(indicator->geometry().left(), 16);
+}
+
+}  // namespace
+}  // namespace orvia

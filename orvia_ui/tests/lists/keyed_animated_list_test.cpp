@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
+#include <set>
+
+#include "orvia_ui/lists/keyed_animated_list.h"
+#include "orvia_ui/lists/selectable_row.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
+
+namespace orvia {
+namespace {
+
+using EP = EntryPhase;
+
+std::vector<KeyedEntry> settledEntries(std::vector<ItemKey> keys) {
+  std::vector<KeyedEntry> out;
+  for (ItemKey k : keys) out.push_back({k, EP::settled});
+  return out;
+}
+
+TEST(KeyedDiff, TableOfChanges) {
+  struct Case {
+    const char* name;
+    std::vector<ItemKey> before, after;
+    std::vector<KeyedEntry> entries;
+    bool bulk = false;
+  };
+  const std::vector<Case> cases = {
+      {"same keys", {1, 2, 3}, {1, 2, 3}, settledEntries({1, 2, 3})},
+      {"insert in the middle", {1, 2, 3}, {1, 9, 2, 3}, {{1, EP::settled}, {9, EP::entering}, {2, EP::settled}, {3, EP::settled}}},
+      {"remove first, add last",
+       {1, 2, 3},
+       {2, 3, 4},
+       {{1, EP::leaving}, {2, EP::settled}, {3, EP::settled}, {4, EP::entering}}},
+      {"two removed between survivors stay there in order",
+       {1, 2, 3, 4},
+       {1, 4},
+       {{1, EP::settled}, {2, EP::leaving}, {3, EP::leaving}, {4, EP::settled}}},
+      {"removed after the last survivor stay at the end", {1, 2, 3}, {1}, {{1, EP::settled}, {2, EP::leaving}, {3, EP::leaving}}},
+      {"a move is no insert or removal", {1, 2, 3}, {3, 1, 2}, settledEntries({3, 1, 2})},
+      {"a leaving row stays before the survivor that followed it", {1, 2, 3}, {3, 1}, {{2, EP::leaving}, {3, EP::settled}, {1, EP::settled}}},
+      {"everything replaced: the old rows leave after the new", {1, 2}, {5, 6}, {{5, EP::entering}, {6, EP::entering}, {1, EP::leaving}, {2, EP::leaving}}},
+  };
+  for (const Case& c : cases) {
+    const KeyedDiff d = diffKeyedEntries(settledEntries(c.before), c.after);
+    EXPECT_EQ(d.entries, c.entries) << c.name;
+    EXPECT_EQ(d.bulk, c.bulk) << c.name;
+  }
+}
+
+TEST(KeyedDiff, MoreThanFiftyChangesApplyInBulk) {
+  std::vector<ItemKey> before, after;
+  for (ItemKey k = 1; k <= 100; ++k) before.push_back(k);
+  // 30 removed and 21 added: 51 changes.
+  after.assign(before.begin() + 30, before.end());
+  for (ItemKey k = 1000; k < 1021; ++k) after.push_back(k);
+  KeyedDiff d = diffKeyedEntries(settledEntries(before), after);
+  EXPECT_EQ(d.added + d.removed, 51u);
+  EXPECT_TRUE(d.bulk);
+  EXPECT_EQ(d.entries, settledEntries(after));
+  after.pop_back();  // 50 changes animate
+  d = diffKeyedEntries(settledEntries(before), after);
+  EXPECT_FALSE(d.bulk);
+  EXPECT_EQ(d.entries.size(), after.size() + 30);
+}
+
+class KeyedTestRow : public ListItem {
+ public:
+  double layout(double) override { return 50; }
+  void paint(QPainter& p, const QRectF& r) const override { p.fillRect(r, Qt::gray); }
+  ItemKey key = 0;
+};
+
+struct KeyedListRig {
+  explicit KeyedListRig(std::size_t count) : override(clock) {
+    list = std::make_unique<KeyedAnimatedList>(
+        [this](ItemKey key, std::unique_ptr<ListItem> recycled) {
+          std::unique_ptr<KeyedTestRow> row(static_cast<KeyedTestRow*>(recycled.release()));
+          if (!row) row = std::make_unique<KeyedTestRow>();
+          row->key = key;
+          ++builds;
+          return row;
+        },
+        50, milliseconds(300));
+    for (ItemKey k = 1; k <= count; ++k) keys.push_back(k);
+    list->setKeys(keys);
+    list->view().resize(300, 500);  // 10 rows in view
+    paint();
+  }
+  void paint() {
+    QImage image(300, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    list->view().paintRows(p);
+  }
+  void frame(int ms) {
+    clock.pump(std::chrono::milliseconds(ms));
+    paint();
+  }
+  std::optional<double> top(ItemKey key) {
+    const auto index = list->indexOfKey(key);
+    if (!index) return std::nullopt;
+    const auto r = list->view().itemRect(*index);
+    if (!r) return std::nullopt;
+    return r->top();
+  }
+  std::set<ItemKey> animated() const {
+    const auto keys = list->animatedKeys();
+    return {keys.begin(), keys.end()};
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  std::vector<ItemKey> keys;
+  std::unique_ptr<KeyedAnimatedList> list;
+  int builds = 0;
+};
+
+TEST(KeyedAnimatedList, AnimatesExactlyTheChangedKeysInView) {
+  KeyedListRig rig(200);
+  std::vector<ItemKey> next = rig.keys;
+  next.erase(next.begin() + 3);               // 4 leaves (in view)
+  next.insert(next.begin() + 5, 500);         // 500 enters (in view)
+  next.erase(next.begin() + 150);             // key 151, far below: applies at once
+  next.insert(next.begin() + 120, 501);       // far below: applies at once
+  rig.list->setKeys(next);
+  EXPECT_EQ(rig.animated(), (std::set<ItemKey>{4, 500}));
+  EXPECT_TRUE(rig.list->transitionRunning());
+  EXPECT_FALSE(rig.list->indexOfKey(151).has_value());
+  EXPECT_EQ(rig.list->entries()[*rig.list->indexOfKey(501)].phase, EP::settled);
+  rig.frame(0);
+  rig.frame(150);
+  const auto leaving = rig.list->view().itemRect(*rig.list->indexOfKey(4));
+  ASSERT_TRUE(leaving.has_value());
+  EXPECT_GT(leaving->height(), 0);
+  EXPECT_LT(leaving->height(), 50);
+  for (int i = 0; i < 20; ++i) rig.frame(16);
+  rig.clock.pumpUntilIdle();
+  rig.paint();
+  EXPECT_FALSE(rig.list->transitionRunning());
+  EXPECT_FALSE(rig.list->indexOfKey(4).has_value());
+  std::vector<ItemKey> shown;
+  for (const KeyedEntry& e : rig.list->entries()) shown.push_back(e.key);
+  EXPECT_EQ(shown, next);
+  // Rows settle on their layout places.
+  EXPECT_DOUBLE_EQ(*rig.top(500), 5 * 50);
+  EXPECT_DOUBLE_EQ(*rig.top(5), 3 * 50);
+}
+
+TEST(KeyedAnimatedList, RemovedAndReaddedMidAnimationEndsInPlace) {
+  KeyedListRig rig(20);
+  std::vector<ItemKey> without = rig.keys;
+  without.erase(without.begin() + 2);  // key 3 leaves
+  rig.list->setKeys(without);
+  rig.frame(0);
+  rig.frame(100);
+  ASSERT_TRUE(rig.list->transitionRunning());
+  rig.list->setKeys(rig.keys);  // key 3 back before its shrink ended
+  // The running change settled first (3 dropped), so 3 grows again at its own place.
+  EXPECT_EQ(rig.animated(), (std::set<ItemKey>{3}));
+  EXPECT_EQ(rig.list->entries()[2].key, 3u);
+  EXPECT_EQ(rig.list->entries()[2].phase, EP::entering);
+  rig.clock.pumpUntilIdle();
+  rig.paint();
+  std::vector<ItemKey> shown;
+  for (const KeyedEntry& e : rig.list->entries()) shown.push_back(e.key);
+  EXPECT_EQ(shown, rig.keys);
+  for (ItemKey k = 1; k <= 10; ++k) EXPECT_DOUBLE_EQ(*rig.top(k), double(k - 1) * 50) << k;
+}
+
+TEST(KeyedAnimatedList, MovedRowsSlideFromWhereTheyWereDrawn) {
+  KeyedListRig rig(20);
+  std::vector<ItemKey> moved = rig.keys;
+  std::rotate(moved.begin(), moved.begin() + 1, moved.begin() + 5);  // 1 moves below 5
+  rig.list->setKeys(moved);
+  EXPECT_TRUE(rig.animated().empty());
+  EXPECT_FALSE(rig.list->transitionRunning());
+  rig.paint();
+  const auto& slid = rig.list->slidKeys();
+  EXPECT_EQ(std::set<ItemKey>(slid.begin(), slid.end()), (std::set<ItemKey>{1, 2, 3, 4, 5}));
+  // Held at the old place until the frame ends: key 1 now at 200 is drawn at 0.
+  EXPECT_DOUBLE_EQ(rig.list->slideOf(1), -200);
+  EXPECT_DOUBLE_EQ(rig.list->slideOf(2), 50);
+  rig.frame(16);
+  rig.frame(150);
+  EXPECT_LT(rig.list->slideOf(1), 0);
+  EXPECT_GT(rig.list->slideOf(1), -200);
+  rig.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(rig.list->slideOf(1), 0);
+  EXPECT_DOUBLE_EQ(*rig.top(1), 200);
+  // Equal keys in the same order only refresh: nothing grows or slides.
+  rig.list->setKeys(moved);
+  rig.paint();
+  EXPECT_TRUE(rig.list->slidKeys().empty());
+  EXPECT_FALSE(rig.list->transitionRunning());
+}
+
+// Sort mode -----------------------------------------------------------------------------------
+
+struct ReorderRig {
+  ReorderRig() : override(clock), rows(100, 64, 64), view(rows) {
+    view.resize(360, 640);
+    view.setSorting(true);
+    view.onReorderItem = [this](std::size_t from, std::size_t to) { reports.emplace_back(from, to); };
+    view.layoutIfNeeded();
+  }
+  void mouse(QEvent::Type type, QPointF at) { listtest::sendListMouse(&view, type, at); }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  listtest::KeyedRows rows;
+  OrviaListView view;
+  std::vector<std::pair<std::size_t, std::size_t>> reports;
+};
+
+TEST(ReorderableList, DragBelowTheNextRowReportsOnceOnDrop) {
+  ReorderRig rig;
+  rig.mouse(QEvent::MouseButtonPress, QPointF(100, 32));
+  for (double y = 40; y <= 100; y += 10) rig.mouse(QEvent::MouseMove, QPointF(100, y));
+  EXPECT_EQ(rig.view.draggedIndex(), std::optional<std::size_t>(0));
+  EXPECT_EQ(rig.view.reorderTarget(), std::optional<std::size_t>(1));
+  EXPECT_TRUE(rig.reports.empty());
+  EXPECT_DOUBLE_EQ(rig.view.position().pixels(), 0);  // no scroll while sorting
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 100));
+  EXPECT_EQ(rig.reports, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
+  EXPECT_EQ(rig.view.draggedIndex(), std::nullopt);
+}
+
+TEST(ReorderableList, EdgeAutoScrollAndEscapeCancels) {
+  ReorderRig rig;
+  rig.mouse(QEvent::MouseButtonPress, QPointF(100, 96));  // row 1
+  rig.mouse(QEvent::MouseMove, QPointF(100, 300));
+  rig.mouse(QEvent::MouseMove, QPointF(100, 630));  // near the bottom edge
+  for (int i = 0; i < 30; ++i) rig.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_GT(rig.view.position().pixels(), 100);
+  const std::size_t target = *rig.view.reorderTarget();
+  EXPECT_GT(target, 9u);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&rig.view, &escape);
+  EXPECT_EQ(rig.view.draggedIndex(), std::nullopt);
+  const double pixels = rig.view.position().pixels();
+  for (int i = 0; i < 5; ++i) rig.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_DOUBLE_EQ(rig.view.position().pixels(), pixels);  // scrolling stopped with the drag
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 630));
+  EXPECT_TRUE(rig.reports.empty());
+  // A drag that comes back to its place reports nothing either.
+  rig.mouse(QEvent::MouseButtonPress, QPointF(100, 96));
+  rig.mouse(QEvent::MouseMove, QPointF(100, 120));
+  rig.mouse(QEvent::MouseMove, QPointF(100, 96));
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 96));
+  EXPECT_TRUE(rig.reports.empty());
+}
+
+void reorderKey(QWidget* w, int key, bool repeat = false) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+  QCoreApplication::sendEvent(w, &down);
+}
+
+TEST(ReorderableList, KeyboardGrabMovesTheRowByOnePlace) {
+  ReorderRig rig;
+  rig.view.setFocusedIndex(0);
+  reorderKey(&rig.view, Qt::Key_Up);  // not grabbed: plain focus move, no report
+  EXPECT_TRUE(rig.reports.empty());
+  reorderKey(&rig.view, Qt::Key_Space);
+  ASSERT_TRUE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Up);  // the first row cannot go up
+  reorderKey(&rig.view, Qt::Key_Left);
+  reorderKey(&rig.view, Qt::Key_Right);
+  EXPECT_TRUE(rig.reports.empty());
+  reorderKey(&rig.view, Qt::Key_Down);
+  reorderKey(&rig.view, Qt::Key_Down, true);  // a repeat moves as well
+  EXPECT_EQ(rig.reports, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}}));
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(2));
+  reorderKey(&rig.view, Qt::Key_Escape);
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Down);  // released: focus moves, nothing is reported
+  EXPECT_EQ(rig.reports.size(), 2u);
+  // The last row cannot go down.
+  rig.view.setFocusedIndex(99);
+  reorderKey(&rig.view, Qt::Key_Return);
+  reorderKey(&rig.view, Qt::Key_Down);
+  EXPECT_EQ(rig.reports.size(), 2u);
+}
+
+// Selectable rows -----------------------------------------------------------------------------
+
+struct SelectableRig {
+  explicit SelectableRig(bool selecting) : override(clock) {
+    SelectedDecorationListItemConfig c;
+    c.selecting = selecting;
+    c.onSelect = [this]() {
+      ++selects;
+      auto next = item->selectionConfig();
+      next.selected = !next.selected;
+      item->setSelectionConfig(next);
+    };
+    c.onTap = [this]() { ++opens; };
+    item = new SelectedDecorationListItem(new QLabel("Rule"), c, &host);
+    host.resize(360, 56);
+    item->resize(360, 56);
+    host.show();
+  }
+  void key(QWidget* w, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &up);
+  }
+  void tap(QWidget* w, QPointF at) {
+    listtest::sendListMouse(w, QEvent::MouseButtonPress, at);
+    clock.pump(std::chrono::milliseconds(50));
+    listtest::sendListMouse(w, QEvent::MouseButtonRelease, at);
+    clock.pumpUntilIdle();
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  QWidget host;
+  SelectedDecorationListItem* item;
+  int selects = 0;
+  int opens = 0;
+};
+
+TEST(SelectedDecorationListItem, TapSelectsInSelectionModeAndOpensOutsideIt) {
+  struct Case {
+    const char* name;
+    bool selecting;
+    bool onCheckBox;
+    bool byKeyboard;
+    int selects, opens;
+  };
+  const std::vector<Case> cases = {
+      {"row tap in selection mode toggles", true, false, false, 1, 0},
+      {"row tap outside selection mode opens", false, false, false, 0, 1},
+      {"check box outside selection mode toggles", false, true, false, 1, 0},
+      {"check box in selection mode toggles", true, true, false, 1, 0},
+      {"Enter on the row in selection mode toggles", true, false, true, 1, 0},
+      {"Enter on the row outside selection mode opens", false, false, true, 0, 1},
+      {"Space on the check box toggles", false, true, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SelectableRig rig(c.selecting);
+    QWidget* target = c.onCheckBox ? static_cast<QWidget*>(rig.item->checkBox()) : rig.item->card();
+    if (c.byKeyboard) {
+      rig.key(target, c.onCheckBox ? Qt::Key_Space : Qt::Key_Return);
+      rig.clock.pumpUntilIdle();
+    } else {
+      rig.tap(target, c.onCheckBox ? QPointF(24, 24) : QPointF(60, 28));
+    }
+    EXPECT_EQ(rig.selects, c.selects) << c.name;
+    EXPECT_EQ(rig.opens, c.opens) << c.name;
+    EXPECT_EQ(rig.item->checkBox()->checked(), c.selects == 1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace orvia
