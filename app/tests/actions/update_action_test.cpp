@@ -39,6 +39,7 @@ struct UpdateTestRig {
     };
     hooks.showOffer = [this](UpdateOfferDialog dialog) -> QCoro::Task<UpdateOfferAnswer> {
       offers << dialog;
+      co_await systemClock().sleep(Millis(5));  // the dialog stays open for a moment
       co_return answer;
     };
     hooks.showMessage = [this](QString title, QString message, QString) -> QCoro::Task<bool> {
