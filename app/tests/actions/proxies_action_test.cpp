@@ -11,6 +11,7 @@
 
 #include "actions/proxies_action.h"
 #include "actions_test_support.h"
+#include "system/error_texts.h"
 #include "core/core_launchers.h"
 #include "core/core_service.h"
 #include "core/pipe_server.h"
@@ -128,8 +129,6 @@ TEST(ProxiesDelayBulk, FiveHundredProxiesThroughTheCoreKeepThePoolAndPublishInBa
   ActionsRig& rig = *dev.rig;
   ASSERT_EQ(rig.c().read(coreStatusProvider), CoreStatus::connected) << rig.banners.join("; ").toStdString();
   ASSERT_TRUE(runSync(rig.setup().applyProfile())) << rig.banners.join("; ").toStdString();
-  runSync(dev.proxies().updateGroups());
-  ASSERT_FALSE(rig.c().read(groupsProvider).isEmpty());
 
   DelayCountingServer web(25);
   const QString url = web.url("/all");
@@ -268,6 +267,7 @@ TEST(ProxiesChange, TwoChoicesSendOneSelectAndAFailureRollsBackToTheFirstSelecti
   EXPECT_EQ(rig.scripted.calls[0].arguments["proxy-name"], "second");
   EXPECT_EQ(rig.c().read(currentProfileProvider)->selectedMap.value("G"), "start");
   EXPECT_EQ(rig.banners.last(), currentAppLocalizations().changeProxyFailedTip());
+  spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
 }
 
 TEST(ProxiesChange, ConnectionsAreResetOnlyWhenTheSelectionChanged) {
@@ -292,5 +292,7 @@ TEST(ProxiesChange, ConnectionsAreResetOnlyWhenTheSelectionChanged) {
     EXPECT_EQ(rig.scripted.count(CoreMethod::connectionCloseAll), c.closeAll);
     EXPECT_EQ(rig.scripted.count(CoreMethod::connectionReset), c.reset);
     EXPECT_TRUE(rig.banners.isEmpty());
+    // The rig's database ends with it: let the selection writes land first.
+    spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
   }
 }

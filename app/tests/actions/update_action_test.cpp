@@ -8,6 +8,7 @@
 #include "actions/system_action.h"
 #include "actions/update_action.h"
 #include "actions_test_support.h"
+#include "system/error_texts.h"
 
 using namespace veldra;
 using namespace veldra::test;
