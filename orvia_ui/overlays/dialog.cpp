@@ -124,8 +124,9 @@ class AlertBarrierFilter : public QObject {
 
  private:
   bool outsideCard(QPoint at) const {
-    for (auto* dialog : layer_->findChildren<AlertDialog*>()) {
-      if (dialog->cardRectIn(dialog->size()).contains(dialog->mapFrom(layer_, at))) return false;
+    for (QWidget* w : layer_->findChildren<QWidget*>()) {
+      auto* dialog = dynamic_cast<AlertDialog*>(w);
+      if (dialog && dialog->cardRectIn(dialog->size()).contains(dialog->mapFrom(layer_, at))) return false;
     }
     return true;
   }

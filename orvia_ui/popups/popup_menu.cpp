@@ -67,6 +67,40 @@ double menuTextWidth(const TextStyle& style, const QString& text) {
   return std::ceil(QFontMetricsF(style.toFont()).horizontalAdvance(text));
 }
 
+// A divider of 17 with a 1 px line, or a section title.
+class PopupMenuFiller : public QWidget {
+ public:
+  PopupMenuFiller(std::optional<QString> title, QWidget* parent)
+      : QWidget(parent), title_(std::move(title)), theme_(this) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  QSize sizeHint() const override {
+    if (!title_) return QSize(0, 17);
+    const MenuTextStyles s = menuStylesOf(theme_);
+    return QSize(static_cast<int>(24 + menuTextWidth(s.footnote, *title_)), static_cast<int>(10 + s.footnote.lineHeight()));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme scheme = colorSchemeOf(theme_);
+    QPainter p(this);
+    if (!title_) {
+      p.fillRect(QRectF(0, 8, width(), 1), scheme.onSurface.withAlpha(0.14).toQColor());
+      return;
+    }
+    MenuTextStyles s = menuStylesOf(theme_);
+    s.footnote.color = scheme.onSurfaceVariant.toQColor();
+    const QFontMetricsF fm(s.footnote.toFont());
+    drawTextLine(p, QPointF(12, 8), fm.elidedText(*title_, Qt::ElideRight, std::max(0, width() - 24)), s.footnote);
+  }
+
+ private:
+  std::optional<QString> title_;
+  WidgetThemeContext theme_;
+};
+
+}  // namespace
+
 // The painted face of a row: glyph, label and subtitle, chevron or check.
 class PopupMenuRowFace : public QWidget {
  public:
@@ -145,79 +179,43 @@ class PopupMenuRowFace : public QWidget {
   double turns_ = 0;
 };
 
-// A divider of 17 with a 1 px line, or a section title.
-class PopupMenuFiller : public QWidget {
- public:
-  PopupMenuFiller(std::optional<QString> title, QWidget* parent)
-      : QWidget(parent), title_(std::move(title)), theme_(this) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+PopupMenuRow::PopupMenuRow(PopupMenu* menu, int level, int index, PopupMenuItemPtr item, std::function<void()> action,
+                           bool destructive, QWidget* parent)
+    : PressRegion(PressRegionConfig{}, nullptr, parent), menu_(menu), level_(level), index_(index), item_(std::move(item)) {
+  face_ = new PopupMenuRowFace(item_, this);
+  setChild(face_);
+  PressRegionConfig config;
+  config.onPressed = std::move(action);
+  config.shape = AppShape::all(16);
+  config.overlay = StateOverlay{.hovers = true, .presses = true};
+  if (destructive) config.hoverColor = colorSchemeOf(WidgetThemeContext(this)).error.withAlpha(0.1);
+  config.focusable = static_cast<bool>(config.onPressed);
+  setConfig(std::move(config));
+}
+
+// Arrow keys move between rows before a scroll view around the rows can take them.
+void PopupMenuRow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+    menu_->moveFocus(event->key() == Qt::Key_Down ? 1 : -1);
+    event->accept();
+    return;
   }
-  QSize sizeHint() const override {
-    if (!title_) return QSize(0, 17);
-    const MenuTextStyles s = menuStylesOf(theme_);
-    return QSize(static_cast<int>(24 + menuTextWidth(s.footnote, *title_)), static_cast<int>(10 + s.footnote.lineHeight()));
+  PressRegion::keyPressEvent(event);
+}
+
+bool PopupMenuRow::showsCheck() const { return item_->children.empty() && menu_->isChecked(*item_); }
+
+AccessibleNode PopupMenuRow::accessibleNode() const {
+  AccessibleNode node = PressRegion::accessibleNode();
+  node.role = QAccessible::Button;
+  node.name = item_->label;
+  node.disabled = !enabled();
+  if (item_->checked.has_value()) {
+    node.checkable = true;
+    node.checked = menu_->isChecked(*item_);
   }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ColorScheme scheme = colorSchemeOf(theme_);
-    QPainter p(this);
-    if (!title_) {
-      p.fillRect(QRectF(0, 8, width(), 1), scheme.onSurface.withAlpha(0.14).toQColor());
-      return;
-    }
-    MenuTextStyles s = menuStylesOf(theme_);
-    s.footnote.color = scheme.onSurfaceVariant.toQColor();
-    const QFontMetricsF fm(s.footnote.toFont());
-    drawTextLine(p, QPointF(12, 8), fm.elidedText(*title_, Qt::ElideRight, std::max(0, width() - 24)), s.footnote);
-  }
-
- private:
-  std::optional<QString> title_;
-  WidgetThemeContext theme_;
-};
-
-}  // namespace
-
-class PopupMenuRow : public PressRegion {
- public:
-  PopupMenuRow(PopupMenu* menu, int level, int index, PopupMenuItemPtr item, std::function<void()> action,
-               bool destructive, QWidget* parent)
-      : PressRegion(PressRegionConfig{}, nullptr, parent), menu_(menu), level_(level), index_(index), item_(std::move(item)) {
-    face_ = new PopupMenuRowFace(item_, this);
-    setChild(face_);
-    PressRegionConfig config;
-    config.onPressed = std::move(action);
-    config.shape = AppShape::all(16);
-    config.overlay = StateOverlay{.hovers = true, .presses = true};
-    if (destructive) config.hoverColor = colorSchemeOf(WidgetThemeContext(this)).error.withAlpha(0.1);
-    config.focusable = static_cast<bool>(config.onPressed);
-    setConfig(std::move(config));
-  }
-  int level() const { return level_; }
-  int index() const { return index_; }
-  const PopupMenuItemPtr& item() const { return item_; }
-  PopupMenuRowFace* face() const { return face_; }
-  bool showsCheck() const { return item_->children.empty() && menu_->isChecked(*item_); }
-
-  AccessibleNode accessibleNode() const override {
-    AccessibleNode node = PressRegion::accessibleNode();
-    node.role = QAccessible::Button;
-    node.name = item_->label;
-    node.disabled = !enabled();
-    if (item_->checked.has_value()) {
-      node.checkable = true;
-      node.checked = menu_->isChecked(*item_);
-    }
-    return node;
-  }
-
- private:
-  PopupMenu* menu_;
-  int level_, index_;
-  PopupMenuItemPtr item_;
-  PopupMenuRowFace* face_;
-};
+  return node;
+}
 
 // The card of one level: shadow and fill around its rows, clipped to the rectangle it has
 // unfolded to, dimmed while covered.
@@ -269,6 +267,8 @@ class PopupMenuCard : public QWidget {
   }
   double radius() const { return origin_ ? std::max(0.0, 16 + 8 * progress_) : 24; }
   bool covered() const { return covered_; }
+  QWidget* dim() const { return dim_; }
+  void setDim(QWidget* dim) { dim_ = dim; }
   double dimAlpha() const { return dimAlpha_; }
 
  protected:
@@ -299,6 +299,7 @@ class PopupMenuCard : public QWidget {
   WidgetThemeContext theme_;
   QWidget* content_;
   QScrollArea* scroll_ = nullptr;
+  QWidget* dim_ = nullptr;
   std::optional<QRectF> origin_;
   double progress_ = 1, shadowStrength_ = 1, dimAlpha_ = 0;
   bool covered_ = false;
@@ -357,8 +358,9 @@ double PopupMenu::rowExtent() const { return 24 + menuStylesOf(theme_).label.lin
 std::vector<PopupMenuRow*> PopupMenu::rowsOf(int level) const {
   std::vector<PopupMenuRow*> rows;
   if (level < 0 || level >= static_cast<int>(cards_.size())) return rows;
-  for (auto* row : cards_[static_cast<std::size_t>(level)]->content()->findChildren<PopupMenuRow*>()) {
-    if (dynamic_cast<PopupMenuRow*>(row)) rows.push_back(row);
+  // findChildren cannot tell kit classes apart (no meta-object): filter by dynamic type.
+  for (QWidget* w : cards_[static_cast<std::size_t>(level)]->content()->findChildren<QWidget*>()) {
+    if (auto* row = dynamic_cast<PopupMenuRow*>(w)) rows.push_back(row);
   }
   std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->index() < b->index(); });
   return rows;
@@ -388,8 +390,8 @@ std::function<void()> PopupMenu::actionOf(int level, int index) {
     const PopupMenuItem* raw = item.get();
     return [this, raw, item]() {
       if (!toggled_.erase(raw)) toggled_.insert(raw);
-      for (auto* card : cards_) {
-        for (auto* row : card->content()->findChildren<PopupMenuRow*>()) {
+      for (int li = 0; li < static_cast<int>(cards_.size()); ++li) {
+        for (PopupMenuRow* row : rowsOf(li)) {
           if (row->item() == item) row->face()->setLook(row->enabled(), row->showsCheck(), 0, false);
         }
       }
@@ -444,7 +446,7 @@ void PopupMenu::rebuild() {
       addRow(i, item);
     }
     auto* card = new PopupMenuCard(column, li == 0, this);
-    new PopupMenuDim(card);
+    card->setDim(new PopupMenuDim(card));
     card->show();
     cards_.push_back(card);
   }
@@ -482,7 +484,7 @@ void PopupMenu::layoutCards() {
         unfolding ? std::optional<QRectF>(QRectF(0, level.step->top - level.top, 0, level.step->height)) : std::nullopt;
     const double strength = depth > 0 ? std::max(1.0 / 6.0, 1 - c / 3) : (unfolding ? b : 1.0);
     card->setLook(origin, unfolding ? u : 1.0, strength, std::min(0.2 * c, 0.4), depth > 0, [this]() { pop(); });
-    for (auto* dim : card->findChildren<PopupMenuDim*>(Qt::FindDirectChildrenOnly)) {
+    if (QWidget* dim = card->dim()) {
       dim->setGeometry(card->rect());
       dim->raise();
       dim->update();

@@ -17,6 +17,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/press/press_region.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -127,9 +128,28 @@ class PopupMenu : public QWidget {
   std::optional<std::pair<int, int>> focusAfterBuild_;
 };
 
-// One menu row (a focusable press region with the item's look).
-class PopupMenuRow;
-// The card of one level.
-class PopupMenuCard;
+class PopupMenuRowFace;
+
+// One menu row: a focusable press region with the item's look.
+class PopupMenuRow : public PressRegion {
+ public:
+  PopupMenuRow(PopupMenu* menu, int level, int index, PopupMenuItemPtr item, std::function<void()> action,
+               bool destructive, QWidget* parent);
+  int level() const { return level_; }
+  int index() const { return index_; }
+  const PopupMenuItemPtr& item() const { return item_; }
+  PopupMenuRowFace* face() const { return face_; }
+  bool showsCheck() const;
+  AccessibleNode accessibleNode() const override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  PopupMenu* menu_;
+  int level_, index_;
+  PopupMenuItemPtr item_;
+  PopupMenuRowFace* face_;
+};
 
 }  // namespace orvia

@@ -294,8 +294,8 @@ RouteFuture<bool> AnchoredPopupRoute::startPush() {
   watching_.add(animation().listenStatus([this](AnimationStatus) { updatePlatter(); }));
   if (auto* layer = popupLayerOf(this)) {
     layer->relayout();
-    layer->setFocus(Qt::PopupFocusReason);
-    if (QWidget* content = layer->morph()->content()) content->setFocus(Qt::PopupFocusReason);
+    // Content that already took the focus (a menu's first row) keeps it.
+    if (options_.modal && !layer->isAncestorOf(QApplication::focusWidget())) layer->setFocus(Qt::PopupFocusReason);
   }
   return Route::startPush();
 }

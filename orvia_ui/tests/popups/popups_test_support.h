@@ -31,6 +31,8 @@ struct PopupHarness {
     navigator = new Navigator(host.get());
     navigator->setGeometry(host->rect());
     host->show();
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
     navigator->push(std::make_unique<FadePageRoute>([this](QWidget* parent) {
       home = new QWidget(parent);
       return home;
