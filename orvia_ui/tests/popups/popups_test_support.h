@@ -12,10 +12,36 @@
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
+#include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia::popuptest {
 
+class PopupTestTexts : public UiLocalizations {
+ public:
+  QString back() const override { return QStringLiteral("Back"); }
+  QString cancel() const override { return QStringLiteral("Cancel"); }
+  QString clearSearch() const override { return QStringLiteral("Clear"); }
+  QString close() const override { return QStringLiteral("Close"); }
+  QString copy() const override { return QStringLiteral("Copy"); }
+  QString cut() const override { return QStringLiteral("Cut"); }
+  QString dialog() const override { return QStringLiteral("Dialog"); }
+  QString hidePassword() const override { return QStringLiteral("Hide"); }
+  QString more() const override { return QStringLiteral("More"); }
+  QString noSearchResults() const override { return QStringLiteral("No matching results"); }
+  QString paste() const override { return QStringLiteral("Paste"); }
+  QString reset() const override { return QStringLiteral("Reset"); }
+  QString search() const override { return QStringLiteral("Search"); }
+  QString select() const override { return QStringLiteral("Select"); }
+  QString selectAll() const override { return QStringLiteral("Select all"); }
+  QString showLess() const override { return QStringLiteral("Show less"); }
+  QString showMore() const override { return QStringLiteral("Show more"); }
+  QString showPassword() const override { return QStringLiteral("Show"); }
+  QString sort() const override { return QStringLiteral("Sort"); }
+  QString submit() const override { return QStringLiteral("Submit"); }
+};
+
 struct PopupHarness {
+  PopupTestTexts texts;
   FakeFrameClock clock;
   FrameClockOverride override_{clock};
   ScopedAnimationsDisabled animations{false};
@@ -26,6 +52,7 @@ struct PopupHarness {
   explicit PopupHarness(QSize size = QSize(800, 600), bool dark = false) {
     host = std::make_unique<Theme>(ThemeData::create({.brightness = dark ? Brightness::dark : Brightness::light}));
     setFrameClockOf(host.get(), &clock);
+    setUiLocalizationsOf(host.get(), &texts);
     host->resize(size);
     host->setAttribute(Qt::WA_DontShowOnScreen);
     navigator = new Navigator(host.get());
