@@ -360,6 +360,7 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);

@@ -278,13 +278,11 @@ class PopupMenuCard : public QWidget {
     const ColorScheme scheme = colorSchemeOf(theme_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const GlassShadow& s : menuShadows(scheme, shadowStrength_)) {
-      for (int i = 3; i >= 1; --i) {
-        QColor c = s.color.toQColor();
-        c.setAlphaF(c.alphaF() / 3.0);
-        const double g = s.blurRadius * i / 6.0;
-        p.fillPath(AppShape::all(radius() + g).toPath(r.translated(s.offset).adjusted(-g, -g, g, g)), c);
-      }
+    // A card over another one keeps a hairline edge in place of a shadow the card box would cut.
+    if (origin_ || shadowStrength_ < 1) {
+      QColor edge = scheme.shadow.toQColor();
+      edge.setAlphaF(0.12 * std::clamp(shadowStrength_, 0.0, 1.0) * (scheme.isDark() ? 1.5 : 1.0));
+      p.fillPath(AppShape::all(radius() + 1).toPath(r.adjusted(-1, -1, 1, 1)), edge);
     }
     const Color fill = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
     p.fillPath(AppShape::all(radius()).toPath(r), fill.toQColor());
@@ -453,6 +451,7 @@ void PopupMenu::rebuild() {
   for (auto* card : cards_) card->raise();
   layoutCards();
   updateGeometry();
+  relayoutPopupOf(this);
   if (focusAfterBuild_) {
     const auto [level, index] = *focusAfterBuild_;
     focusAfterBuild_.reset();
@@ -602,11 +601,13 @@ void PopupMenu::tick(Duration elapsed) {
     simDone_ = nullptr;
     layoutCards();
     updateGeometry();
+    relayoutPopupOf(this);
     if (done) done();
     return;
   }
   layoutCards();
   updateGeometry();
+  relayoutPopupOf(this);
 }
 
 void PopupMenu::focusRow(int level, int index) {

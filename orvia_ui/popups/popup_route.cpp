@@ -165,6 +165,7 @@ class PopupLayer : public QWidget {
     const QSizeF popup(std::min<double>(hint.width(), max.width()), std::min<double>(hint.height(), max.height()));
     const QPointF at = delegate.position(area, popup);
     morph_->setGeometry(QRectF(at, popup).toRect());
+    update();
     if (!route_->options().modal) setMask(QRegion(morph_->geometry()));
   }
 
@@ -176,6 +177,23 @@ class PopupLayer : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     relayout();
     scheduleSync();
+  }
+  // Once the plate is gone the shadow stays under the popup's box, outside its content.
+  void paintEvent(QPaintEvent*) override {
+    if (route_->platter() || morph_->geometry().isEmpty()) return;
+    const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(this));
+    const double strength = std::clamp(route_->animation().value(), 0.0, 1.0);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(morph_->geometry()).adjusted(2, 2, -2, -2);
+    for (const GlassShadow& s : menuShadows(scheme, strength)) {
+      for (int i = 4; i >= 1; --i) {
+        QColor c = s.color.toQColor();
+        c.setAlphaF(c.alphaF() / 4.0);
+        const double grow = s.blurRadius * i / 8.0;
+        p.fillPath(AppShape::all(24 + grow).toPath(box.translated(s.offset).adjusted(-grow, -grow, grow, grow)), c);
+      }
+    }
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!morph_->geometry().contains(event->position().toPoint())) route_->dismiss();
@@ -220,6 +238,12 @@ class PopupLayer : public QWidget {
   QMarginsF insets_;
   bool syncScheduled_ = false;
 };
+
+void relayoutPopupOf(QWidget* content) {
+  for (QWidget* w = content; w; w = w->parentWidget()) {
+    if (auto* layer = dynamic_cast<PopupLayer*>(w)) return layer->relayout();
+  }
+}
 
 namespace {
 PopupLayer* popupLayerOf(const Route* route) { return route->page() ? dynamic_cast<PopupLayer*>(route->page()) : nullptr; }

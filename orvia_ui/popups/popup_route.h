@@ -37,6 +37,9 @@ struct PopupRouteOptions {
   bool foldsIntoAnchor = false;
 };
 
+// Places the popup holding `content` again at once (its size hint changed).
+void relayoutPopupOf(QWidget* content);
+
 class AnchoredPopupRoute : public Route {
  public:
   using AnchorGetter = std::function<std::optional<QRectF>()>;
