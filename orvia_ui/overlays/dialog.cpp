@@ -222,7 +222,7 @@ class AlertActionLabel : public QWidget {
 };
 }  // namespace
 
-AlertActionButton::AlertActionButton(AlertActionSpec spec, AlertActionRole role, std::optional<Color> fill,
+AlertActionButton::AlertActionButton(AlertActionItem spec, AlertActionRole role, std::optional<Color> fill,
                                      QWidget* parent)
     : PressSurface(PressSurfaceConfig{}, nullptr, parent), spec_(std::move(spec)), role_(role) {
   WidgetThemeContext theme(parent ? parent : this);
@@ -255,7 +255,7 @@ QSize AlertActionButton::sizeHint() const {
   return QSize(label.width() + 32, std::max(48, label.height()));
 }
 
-AlertActions::AlertActions(std::vector<AlertActionSpec> actions, std::optional<Color> fillColor, bool destructive,
+AlertActions::AlertActions(std::vector<AlertActionItem> actions, std::optional<Color> fillColor, bool destructive,
                            QWidget* parent)
     : QWidget(parent) {
   const std::size_t last = actions.empty() ? 0 : actions.size() - 1;

@@ -64,25 +64,25 @@ AlertActionsLayout layoutAlertActions(const std::vector<QSizeF>& sizes, double a
 // One action button of an alert (a press surface with a label); a seam until the kit's text
 // button takes its place.
 enum class AlertActionRole { plain, primary, destructive };
-struct AlertActionSpec {
+struct AlertActionItem {
   QString label;
   std::function<void()> onPressed;  // none disables it
 };
 class AlertActionButton : public PressSurface {
  public:
-  AlertActionButton(AlertActionSpec spec, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
+  AlertActionButton(AlertActionItem spec, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
   AlertActionRole role() const { return role_; }
   const QString& label() const { return spec_.label; }
   QSize sizeHint() const override;
 
  private:
-  AlertActionSpec spec_;
+  AlertActionItem spec_;
   AlertActionRole role_;
 };
 
 class AlertActions : public QWidget {
  public:
-  AlertActions(std::vector<AlertActionSpec> actions, std::optional<Color> fillColor, bool destructive,
+  AlertActions(std::vector<AlertActionItem> actions, std::optional<Color> fillColor, bool destructive,
                QWidget* parent = nullptr);
   const std::vector<AlertActionButton*>& buttons() const { return buttons_; }
   bool sideBySide() const { return layout_.sideBySide; }
@@ -104,7 +104,7 @@ struct AlertDialogConfig {
   QWidget* trailing = nullptr;
   QWidget* content = nullptr;  // or `text`
   QString text;
-  std::vector<AlertActionSpec> actions;
+  std::vector<AlertActionItem> actions;
   std::optional<QMarginsF> contentPadding;
   bool inputLayout = false;
   bool destructive = false;

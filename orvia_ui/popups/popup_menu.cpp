@@ -203,6 +203,17 @@ void PopupMenuRow::keyPressEvent(QKeyEvent* event) {
   PressRegion::keyPressEvent(event);
 }
 
+void PopupMenuRow::mousePressEvent(QMouseEvent* event) {
+  PressRegion::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) menu_->holdRow(this);
+}
+
+void PopupMenuRow::mouseReleaseEvent(QMouseEvent* event) {
+  PopupMenu* menu = menu_;
+  PressRegion::mouseReleaseEvent(event);
+  menu->releaseRow();
+}
+
 bool PopupMenuRow::showsCheck() const { return item_->children.empty() && menu_->isChecked(*item_); }
 
 AccessibleNode PopupMenuRow::accessibleNode() const {
@@ -368,7 +379,38 @@ PopupMenuCard* PopupMenu::cardOf(int level) const {
   return level >= 0 && level < static_cast<int>(cards_.size()) ? cards_[static_cast<std::size_t>(level)] : nullptr;
 }
 
+void PopupMenu::holdRow(PopupMenuRow* row) {
+  hold_.reset();
+  consumed_ = false;
+  if (!row->enabled()) return;
+  const bool opensOnHold = row->index() < 0 ? !folding_ : !row->item()->children.empty();
+  if (!opensOnHold) return;
+  QPointer<PopupMenuRow> target(row);
+  hold_ = std::make_unique<FrameDelay>(FrameClock::of(this), kHold, [this, target]() {
+    hold_.reset();
+    if (!target) return;
+    const auto action = target->config().onPressed;
+    if (action) action();
+    consumed_ = true;
+  });
+}
+
+void PopupMenu::releaseRow() {
+  hold_.reset();
+  consumed_ = false;
+}
+
 std::function<void()> PopupMenu::actionOf(int level, int index) {
+  auto inner = actionOfRow(level, index);
+  if (!inner) return {};
+  // After a hold ran the row, the release of that press chooses nothing.
+  return [this, inner]() {
+    if (consumed_) return;
+    inner();
+  };
+}
+
+std::function<void()> PopupMenu::actionOfRow(int level, int index) {
   const auto levels = resolveMenuLevels(items_, steps_);
   if (level >= static_cast<int>(levels.size())) return {};
   if (index < 0) return [this]() { toggleTop(); };
@@ -653,6 +695,10 @@ void PopupMenu::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
       moveFocus(-1);
       return event->accept();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      consumed_ = false;
+      break;
     case Qt::Key_Escape:
       // Inside a route the back action decides; a bare menu folds its submenu itself.
       if (!Route::of(this) && !steps_.empty()) {

@@ -17,6 +17,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -111,6 +112,7 @@ class PopupMenu : public QWidget {
   void focusRow(int level, int index);
   void moveFocus(int delta);
   std::function<void()> actionOf(int level, int index);
+  std::function<void()> actionOfRow(int level, int index);
 
   std::vector<PopupMenuItemPtr> items_;
   std::optional<int> maxVisibleItems_;
@@ -126,6 +128,11 @@ class PopupMenu : public QWidget {
   WidgetThemeContext theme_;
   Lifetime subscriptions_;
   std::optional<std::pair<int, int>> focusAfterBuild_;
+  // A press held on a submenu or header row runs it after 400 ms; its release then chooses nothing.
+  std::unique_ptr<FrameDelay> hold_;
+  bool consumed_ = false;
+  void holdRow(PopupMenuRow* row);
+  void releaseRow();
 };
 
 class PopupMenuRowFace;
@@ -144,6 +151,8 @@ class PopupMenuRow : public PressRegion {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   PopupMenu* menu_;

@@ -136,6 +136,29 @@ TEST(PopupMenuTest, TheHeaderRowFoldsAndTappingItDuringTheFoldOpensItAgain) {
   EXPECT_DOUBLE_EQ(m.menu->unfoldValue(), 1.0);
 }
 
+TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto sub = PopupMenuItem::make({.label = "Move to", .children = {PopupMenuItem::make({.label = "Top", .onSelected = probe.record("top")})}});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Edit", .onSelected = probe.record("edit")}), sub});
+  PopupMenuRow* row = m.menu->rowsOf(0)[1];
+  popuptest::popupMouse(row, QEvent::MouseButtonPress, QPointF(20, 10));
+  h.clock.pump();
+  h.clock.pump(milliseconds(300));
+  EXPECT_TRUE(m.menu->steps().empty());
+  h.clock.pump(milliseconds(120));
+  ASSERT_EQ(m.menu->steps().size(), 1u);
+  popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(20, 10));
+  h.settle();
+  EXPECT_EQ(m.menu->steps().size(), 1u);
+  EXPECT_TRUE(probe.ran.empty());
+  // A quick click on a plain row chooses it.
+  PopupMenuRow* top = m.menu->rowsOf(1)[1];
+  popuptest::popupMouse(top, QEvent::MouseButtonPress, QPointF(20, 10));
+  popuptest::popupMouse(top, QEvent::MouseButtonRelease, QPointF(20, 10));
+  EXPECT_EQ(probe.ran, std::vector<QString>{"top"});
+}
+
 TEST(PopupMenuTest, AKeepsOpenRowTogglesItsCheckAndStaysOpen) {
   PopupHarness h;
   int runs = 0;
