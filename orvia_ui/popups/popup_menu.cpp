@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -279,6 +280,7 @@ class PopupMenuCard : public QWidget {
   double radius() const { return origin_ ? std::max(0.0, 16 + 8 * progress_) : 24; }
   bool covered() const { return covered_; }
   QWidget* dim() const { return dim_; }
+  QScrollArea* scrollArea() const { return scroll_; }
   void setDim(QWidget* dim) { dim_ = dim; }
   double dimAlpha() const { return dimAlpha_; }
 
@@ -485,6 +487,8 @@ void PopupMenu::rebuild() {
       }
       addRow(i, item);
     }
+    // Rows keep their height; a long root list scrolls instead of squeezing them.
+    column->setMinimumHeight(column->sizeHint().height());
     auto* card = new PopupMenuCard(column, li == 0, this);
     card->setDim(new PopupMenuDim(card));
     card->show();
@@ -571,6 +575,37 @@ void PopupMenu::showEvent(QShowEvent*) {
         }}));
   }
   if (!focusWidget()) focusRow(static_cast<int>(cards_.size()) - 1, 0);
+  // After the first frame the first checked root row is scrolled to just above the middle.
+  FrameClock& clock = FrameClock::of(this);
+  QPointer<PopupMenu> self(this);
+  clock.addPostFrameCallback([self]() {
+    if (self) self->revealChecked();
+  });
+  clock.scheduleFrame();
+}
+
+int PopupMenu::rootScrollOffset() const {
+  PopupMenuCard* root = cardOf(0);
+  return root && root->scrollArea() ? root->scrollArea()->verticalScrollBar()->value() : 0;
+}
+
+int PopupMenu::rootCardHeight() const { return cardOf(0) ? cardOf(0)->height() : 0; }
+
+void PopupMenu::revealChecked() {
+  PopupMenuCard* root = cardOf(0);
+  QScrollArea* scroll = root ? root->scrollArea() : nullptr;
+  if (!scroll) return;
+  for (PopupMenuRow* row : rowsOf(0)) {
+    if (row->index() < 0 || !row->item()->checked.value_or(false)) continue;
+    const int v = maxVisibleItems();
+    const double alignment = (v / 2) / (v - 0.5);
+    const double viewport = scroll->viewport()->height();
+    const double top = row->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const double target = top - alignment * (viewport - row->height());
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(std::clamp(static_cast<int>(std::round(target)), bar->minimum(), bar->maximum()));
+    return;
+  }
 }
 
 void PopupMenu::push(int index, QWidget* row) {

@@ -88,6 +88,9 @@ class PopupMenu : public QWidget {
   // The rows of level `level` (the header row of a submenu first), for tests and focus.
   std::vector<PopupMenuRow*> rowsOf(int level) const;
   PopupMenuCard* cardOf(int level) const;
+  // The root card's scroll offset (0 when it does not scroll).
+  int rootScrollOffset() const;
+  int rootCardHeight() const;
 
   // Operations behind rows, keys and the back action.
   void push(int index, QWidget* row);
@@ -110,6 +113,7 @@ class PopupMenu : public QWidget {
   void springTo(const SpringDescription& spring, double target, std::function<void()> done);
   void tick(Duration elapsed);
   void focusRow(int level, int index);
+  void revealChecked();
   void moveFocus(int delta);
   std::function<void()> actionOf(int level, int index);
   std::function<void()> actionOfRow(int level, int index);

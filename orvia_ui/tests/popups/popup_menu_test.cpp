@@ -196,6 +196,29 @@ TEST(PopupMenuTest, ARowWithoutActionIsDimmedAndDoesNothing) {
   EXPECT_EQ(h.navigator->depth(), 2);
 }
 
+TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) {
+  for (int checked : {1, 15, 29}) {
+    PopupHarness h(QSize(800, 900));
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < 30; ++i) {
+      items.push_back(PopupMenuItem::make({.label = QStringLiteral("Node %1").arg(i), .onSelected = [] {}, .checked = i == checked}));
+    }
+    OpenMenu m = openMenuOn(h, items, QRectF(600, 40, 40, 40));
+    const double extent = m.menu->rowExtent();
+    EXPECT_NEAR(m.menu->rootCardHeight(), 7.5 * extent + 16, 1.0) << checked;
+    PopupMenuRow* row = m.menu->rowsOf(0)[static_cast<std::size_t>(checked)];
+    const int offset = m.menu->rootScrollOffset();
+    const double shownTop = row->y() - offset;  // within the scrolled column
+    if (checked == 1) {
+      EXPECT_EQ(offset, 0);
+    } else if (checked == 29) {
+      EXPECT_NEAR(shownTop, 6.5 * extent, 1.0);  // scrolled to the end
+    } else {
+      EXPECT_NEAR(shownTop, 3.0 / 6.5 * (7.5 * extent - row->height()), 1.0);  // about 46 %
+    }
+  }
+}
+
 TEST(PopupMenuTest, LevelsEndWhereTheStepsNoLongerMatchTheItems) {
   auto leaf = PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}});
   auto group = PopupMenuItem::make({.label = "Group", .children = {leaf}});
