@@ -258,6 +258,8 @@ BannerCard* BannerHost::cardOf(int id) const {
   return it == cards_.end() ? nullptr : it->second;
 }
 
+QWidget* BannerHost::bannerWidgetOf(int id) const { return cardOf(id); }
+
 void BannerHost::show(const QString& text, BannerLevel level, std::function<void()> onTap) {
   if (text.isEmpty()) return;
   BannerMessage message{nextId_++, text, level, std::move(onTap)};

@@ -66,6 +66,7 @@ class BannerHost : public QWidget {
   double topMargin() const { return std::max(topPadding_ + topOffset_, 8.0); }
   double bannerWidth() const { return std::clamp(width() - 16.0, 0.0, 556.0); }
   BannerCard* cardOf(int id) const;
+  QWidget* bannerWidgetOf(int id) const;
 
   // Banner callbacks (tap, swipe, hold).
   void dismiss(int id);

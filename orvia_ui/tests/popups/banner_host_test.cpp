@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "orvia_ui/overlays/banner.h"
+
+#include <QWidget>
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {
@@ -101,6 +103,29 @@ TEST(BannerHostTest, WhileABannerIsHeldNothingTimesOut) {
   r.advance(milliseconds(2900));
   EXPECT_EQ(visibleBannerTexts(*r.host).size(), 1u);  // the full 3 s again
   r.advance(milliseconds(200));
+  EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
+}
+
+TEST(BannerHostTest, AnUpwardSwipeDismissesAndADownwardPullSpringsBack) {
+  BannerRig r(true);
+  r.host->show("swipe me");
+  r.advance(milliseconds(500));
+  const int id = r.host->entries().front().message.id;
+  QWidget* card = r.host->bannerWidgetOf(id);
+  ASSERT_NE(card, nullptr);
+  const int restingY = card->y();
+  popuptest::popupMouse(card, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(card, QEvent::MouseMove, QPointF(40, 220));
+  EXPECT_LE(card->y() - restingY, 40);  // resists and never passes 40
+  EXPECT_GT(card->y() - restingY, 20);
+  popuptest::popupMouse(card, QEvent::MouseButtonRelease, QPointF(40, 220));
+  r.advance(milliseconds(800));
+  EXPECT_EQ(card->y(), restingY);
+  EXPECT_EQ(visibleBannerTexts(*r.host).size(), 1u);
+
+  popuptest::popupMouse(card, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(card, QEvent::MouseMove, QPointF(40, -60));
+  popuptest::popupMouse(card, QEvent::MouseButtonRelease, QPointF(40, -60));
   EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
 }
 
