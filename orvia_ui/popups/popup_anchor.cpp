@@ -8,6 +8,7 @@
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/surfaces/card_surface.h"
+#include "orvia_ui/surfaces/surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
@@ -20,25 +21,15 @@ QString popupCloseLabel(const QWidget* widget) {
   return UiLocalizations::of(theme).close();
 }
 
-// The first press surface or press region below `root`, depth first, decides whether the
-// control is enabled.
+// The first press surface or press region of the control, depth first, decides whether the
+// control is enabled; a control with neither is not.
 bool popupControlEnabled(const QWidget* root) {
   if (!root) return false;
-  if (auto* s = dynamic_cast<const PressSurface*>(root)) return s->enabled();
-  if (auto* r = dynamic_cast<const PressRegion*>(root)) return r->enabled();
-  for (QObject* child : root->children()) {
-    if (!child->isWidgetType()) continue;
-    auto* w = static_cast<const QWidget*>(child);
-    if (dynamic_cast<const PressSurface*>(w) || dynamic_cast<const PressRegion*>(w)) return popupControlEnabled(w);
-    if (w->findChildren<QWidget*>().empty()) continue;
-    bool found = false;
-    for (QWidget* d : w->findChildren<QWidget*>()) {
-      if (dynamic_cast<PressSurface*>(d) || dynamic_cast<PressRegion*>(d)) {
-        found = true;
-        break;
-      }
-    }
-    if (found) return popupControlEnabled(w);
+  std::vector<const QWidget*> order{root};
+  for (const QWidget* w : root->findChildren<QWidget*>()) order.push_back(w);
+  for (const QWidget* w : order) {
+    if (auto* s = dynamic_cast<const PressSurface*>(w)) return s->enabled();
+    if (auto* r = dynamic_cast<const PressRegion*>(w)) return r->enabled();
   }
   return false;
 }
@@ -76,11 +67,16 @@ std::optional<QRectF> PopupAnchor::sourceRect() const {
 
 Color PopupAnchor::sourceColor() const {
   if (bareSource_) return Color::fromArgb(0);
-  for (QWidget* w : control_->findChildren<QWidget*>()) {
-    if (auto* s = dynamic_cast<CardSurface*>(w)) {
-      (void)s;
-      break;
-    }
+  // The first surface of the control, depth first, gives the plate its starting colour.
+  std::vector<QWidget*> order{control_};
+  for (QWidget* w : control_->findChildren<QWidget*>()) order.push_back(w);
+  for (QWidget* w : order) {
+    std::optional<Color> found;
+    if (auto* press = dynamic_cast<PressSurface*>(w)) found = press->config().color;
+    else if (auto* surface = dynamic_cast<Surface*>(w)) found = surface->config().color.value_or(Color::fromArgb(0));
+    else continue;
+    if (found && found->a > 0) return *found;
+    break;
   }
   const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(const_cast<PopupAnchor*>(this)));
   return colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
