@@ -166,7 +166,14 @@ class PopupLayer : public QWidget {
     const QPointF at = delegate.position(area, popup);
     morph_->setGeometry(QRectF(at, popup).toRect());
     update();
-    if (!route_->options().modal) setMask(QRegion(morph_->geometry()));
+    if (!route_->options().modal) {
+      // Outside the popup's box every press goes on to the page below.
+      setMask(QRegion(morph_->geometry()));
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        w->setMask(QRegion(morph_->geometry().translated(mapTo(w, QPoint(0, 0)))));
+        if (dynamic_cast<RouteBox*>(w)) break;
+      }
+    }
   }
 
  protected:

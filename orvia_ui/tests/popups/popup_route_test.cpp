@@ -120,6 +120,28 @@ TEST(AnchoredPopupRouteTest, APressOutsideAModalPopupClosesItAndReachesNothingBe
   EXPECT_EQ(homePresses, 0);
 }
 
+TEST(AnchoredPopupRouteTest, APressOutsideANonModalPopupClosesItAndGoesOnBelow) {
+  PopupHarness h;
+  int homePresses = 0;
+  auto* button = new PressRegion(PressRegionConfig{.onPressed = [&homePresses] { ++homePresses; }}, nullptr, h.home);
+  button->setGeometry(20, 500, 100, 40);
+  button->show();
+  PopupRouteOptions options;
+  options.modal = false;
+  AnchoredPopupRoute* route = pushPopupOn(h, []() -> std::optional<QRectF> { return QRectF(400, 100, 0, 0); },
+                                          PopupPlacement::belowPoint, QSize(200, 100), options);
+  h.settle();
+  // The route's page lets the press through outside the popup's box.
+  QWidget* hit = h.host->childAt(QPoint(60, 520));
+  ASSERT_EQ(hit, button);
+  popuptest::popupMouse(button, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(button, QEvent::MouseButtonRelease, QPointF(40, 20));
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_EQ(homePresses, 1);
+  (void)route;
+}
+
 TEST(AnchoredPopupRouteTest, ClosingAlwaysLastsItsNominalTime) {
   for (bool folds : {false, true}) {
     PopupHarness h;
