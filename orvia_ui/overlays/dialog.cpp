@@ -222,9 +222,9 @@ class AlertActionLabel : public QWidget {
 };
 }  // namespace
 
-AlertActionButton::AlertActionButton(AlertActionItem spec, AlertActionRole role, std::optional<Color> fill,
+AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill,
                                      QWidget* parent)
-    : PressSurface(PressSurfaceConfig{}, nullptr, parent), spec_(std::move(spec)), role_(role) {
+    : PressSurface(PressSurfaceConfig{}, nullptr, parent), item_(std::move(item)), role_(role) {
   WidgetThemeContext theme(parent ? parent : this);
   const ColorScheme scheme = colorSchemeOf(theme);
   const Color roleColour = role == AlertActionRole::primary       ? scheme.onPrimary
@@ -232,19 +232,19 @@ AlertActionButton::AlertActionButton(AlertActionItem spec, AlertActionRole role,
                                                                   : scheme.onSurface;
   const Color fillColour = fill.value_or(colorOf(raisedSurfaceLevelOf(parent ? parent : this), scheme));
   const Color background = role == AlertActionRole::primary ? scheme.primary : fillColour;
-  auto* label = new AlertActionLabel(spec_.label, nullptr);
+  auto* label = new AlertActionLabel(item_.label, nullptr);
   TextStyle style = alertActionStyle(theme, role);
-  style.color = (spec_.onPressed ? roleColour : scheme.onSurface.withAlpha(0.38)).toQColor();
+  style.color = (item_.onPressed ? roleColour : scheme.onSurface.withAlpha(0.38)).toQColor();
   label->setStyle(style);
   PressSurfaceConfig config;
-  config.color = spec_.onPressed ? background : fillColour;
+  config.color = item_.onPressed ? background : fillColour;
   config.shape = AppShape::pill();
   config.look = PressLook::none;
   config.ringStandsOff = role == AlertActionRole::primary;
   config.foregroundColor = roleColour;
   config.padding = QMarginsF(16, 0, 16, 0);
   config.minimum = BoxConstraints{0, BoxConstraints::kInfinity, 48, BoxConstraints::kInfinity};
-  config.onPressed = spec_.onPressed;
+  config.onPressed = item_.onPressed;
   config.childFills = true;
   setConfig(std::move(config));
   setChild(label);

@@ -70,13 +70,13 @@ struct AlertActionItem {
 };
 class AlertActionButton : public PressSurface {
  public:
-  AlertActionButton(AlertActionItem spec, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
+  AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
   AlertActionRole role() const { return role_; }
-  const QString& label() const { return spec_.label; }
+  const QString& label() const { return item_.label; }
   QSize sizeHint() const override;
 
  private:
-  AlertActionItem spec_;
+  AlertActionItem item_;
   AlertActionRole role_;
 };
 
