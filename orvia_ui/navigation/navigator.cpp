@@ -140,7 +140,7 @@ void Navigator::updateVisibility() {
   for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
     Route* r = it->get();
     r->box()->setVisible(!coveredFromAbove);
-    const bool opaqueAndSettled = r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
+    const bool opaqueAndSettled = r->opaque() && r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
     if (opaqueAndSettled) coveredFromAbove = true;
   }
 }

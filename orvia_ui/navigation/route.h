@@ -89,6 +89,8 @@ class Route {
   virtual bool isCardRoute() const { return false; }
   virtual bool supportsDragBack() const { return true; }
   virtual bool defersPush() const { return true; }
+  // Popups and dialogs leave the routes below them shown.
+  virtual bool opaque() const { return true; }
 
   // Deferred push: holds register only while `takesHolds`.
   bool takesHolds() const { return takesHolds_; }

@@ -1,0 +1,458 @@
+#include "orvia_ui/overlays/banner.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+QString toString(BannerLevel level) {
+  switch (level) {
+    case BannerLevel::info: return QStringLiteral("BannerLevel.info");
+    case BannerLevel::success: return QStringLiteral("BannerLevel.success");
+    case BannerLevel::warning: return QStringLiteral("BannerLevel.warning");
+    case BannerLevel::error: return QStringLiteral("BannerLevel.error");
+  }
+  return {};
+}
+
+Duration displayTimeOf(BannerLevel level) {
+  switch (level) {
+    case BannerLevel::warning: return milliseconds(5000);
+    case BannerLevel::error: return milliseconds(6000);
+    default: return milliseconds(3000);
+  }
+}
+
+std::optional<Color> bannerFillOf(BannerLevel level, const ColorScheme& scheme) {
+  switch (level) {
+    case BannerLevel::success: return scheme.successContainer();
+    case BannerLevel::warning: return scheme.warningContainer();
+    case BannerLevel::error: return scheme.errorContainer;
+    default: return std::nullopt;
+  }
+}
+
+Color bannerContentOf(BannerLevel level, const ColorScheme& scheme) {
+  switch (level) {
+    case BannerLevel::success: return scheme.onSuccessContainer();
+    case BannerLevel::warning: return scheme.onWarningContainer();
+    case BannerLevel::error: return scheme.onErrorContainer;
+    default: return scheme.onSurface;
+  }
+}
+
+// One banner: drops in on a spring, folds or slides out in 170 ms, and follows a vertical drag.
+class BannerCard : public QWidget {
+ public:
+  static constexpr Duration kExit = milliseconds(170);
+
+  BannerCard(BannerHost* host, BannerMessage message, QWidget* parent)
+      : QWidget(parent), host_(host), message_(std::move(message)), theme_(this),
+        ticker_(FrameClock::of(parent), [this](Duration e) { tick(e); }) {
+    drop_ = 0;
+    dropSim_ = std::make_unique<SpringSimulation>(SpringDescription{1, 256, 27.2}, 0, 1, 0);
+    ticker_.start();
+  }
+  const BannerMessage& message() const { return message_; }
+  void setMessage(BannerMessage message) {
+    message_ = std::move(message);
+    update();
+  }
+  bool visibleEntry() const { return visible_; }
+  double drop() const { return drop_; }
+  double drag() const { return drag_; }
+  double fade() const { return fade_; }
+  void setVisibleEntry(bool visible) {
+    if (visible_ == visible) return;
+    visible_ = visible;
+    if (visible) return;
+    // Exit: from where it is to 0 with the ease-in curve.
+    dropSim_.reset();
+    exitFrom_ = drop_;
+    exitFade_ = fade_;
+    exiting_ = true;
+    ticker_.start();
+  }
+  double heightFor(double width) const {
+    const TextStyle s = style();
+    const QFontMetricsF fm(s.toFont());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width - 36), 1e6), Qt::TextWordWrap, message_.text);
+    const int lines = std::clamp(static_cast<int>(std::round(r.height() / fm.lineSpacing())), 1, 3);
+    return std::max(52.0, lines * s.lineHeight() + 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme scheme = colorSchemeOf(theme_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(fade_);
+    const QRectF r = QRectF(rect()).adjusted(0, 0, 0, 0);
+    const QRectF card(r.left(), r.top(), r.width(), cardHeight_);
+    const Color fill =
+        bannerFillOf(message_.level, scheme).value_or(colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme));
+    QColor shadow = scheme.shadow.withAlpha(0.08).toQColor();
+    for (int i = 1; i <= 3; ++i) p.fillPath(AppShape::all(24 + i).toPath(card.adjusted(-i, -i + 2, i, i + 2)), shadow);
+    p.fillPath(AppShape::all(24).toPath(card), fill.toQColor());
+    TextStyle s = style();
+    s.color = bannerContentOf(message_.level, scheme).toQColor();
+    p.setFont(s.toFont());
+    p.setPen(*s.color);
+    const QFontMetricsF fm(s.toFont());
+    QString text = message_.text;
+    const QRectF box = card.adjusted(18, 12, -18, -12);
+    const QRectF need = fm.boundingRect(box, Qt::TextWordWrap, text);
+    if (need.height() > 3 * fm.lineSpacing() + 1) text = fm.elidedText(text, Qt::ElideRight, box.width() * 3 - 24);
+    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!visible_) return event->ignore();
+    pressY_ = event->globalPosition().y();
+    raw_ = drag_;
+    moved_ = false;
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!pressY_) return;
+    const double delta = event->globalPosition().y() - *pressY_;
+    if (!moved_ && std::abs(delta) < 4) return;
+    if (!moved_) {
+      moved_ = true;
+      host_->setDragging(message_.id, true);
+    }
+    const double r = raw_ + delta;
+    // Upward follows the finger; downward resists and never passes 40.
+    drag_ = r <= 0 ? r : 40 * (1 - 1 / (r * 0.55 / 40 + 1));
+    host_->layoutBanners();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!pressY_) return;
+    pressY_.reset();
+    if (!moved_) {
+      if (message_.onTap && visible_) {
+        auto tap = message_.onTap;
+        host_->dismiss(message_.id);
+        tap();
+      }
+      return;
+    }
+    (void)event;
+    const double h = cardHeight_ > 0 ? cardHeight_ : 52;
+    if (drag_ > -(host_->topMargin() + h) / 2) {
+      host_->setDragging(message_.id, false);
+      dragSim_ = std::make_unique<SpringSimulation>(SpringDescription{1, 256, 27.2}, drag_, 0, 0);
+      ticker_.start();
+    } else {
+      host_->dismiss(message_.id);
+    }
+  }
+
+ private:
+  friend class BannerHost;
+  TextStyle style() const { return themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline, true); }
+  void tick(Duration elapsed) {
+    const double t = std::chrono::duration<double>(elapsed).count();
+    bool active = false;
+    if (exiting_) {
+      const double k = std::min(1.0, t / std::chrono::duration<double>(kExit).count());
+      const double e = curves::easeIn()(k);
+      drop_ = exitFrom_ * (1 - e);
+      if (host_->stacked_) fade_ = exitFade_ * (1 - e);
+      if (k >= 1) {
+        exiting_ = false;
+        ticker_.stop();
+        host_->layoutBanners();
+        host_->remove(message_.id);
+        return;
+      }
+      active = true;
+    } else if (dropSim_) {
+      drop_ = dropSim_->x(t);
+      if (dropSim_->isDone(t)) {
+        drop_ = 1;
+        dropSim_.reset();
+      } else {
+        active = true;
+      }
+    }
+    if (dragSim_) {
+      drag_ = dragSim_->x(t);
+      if (dragSim_->isDone(t)) {
+        drag_ = 0;
+        dragSim_.reset();
+      } else {
+        active = true;
+      }
+    }
+    if (!active) ticker_.stop();
+    host_->layoutBanners();
+  }
+
+  BannerHost* host_;
+  BannerMessage message_;
+  WidgetThemeContext theme_;
+  Ticker ticker_;
+  std::unique_ptr<SpringSimulation> dropSim_, dragSim_;
+  double drop_ = 0, drag_ = 0, fade_ = 1, exitFrom_ = 1, exitFade_ = 1;
+  double cardHeight_ = 52;
+  bool visible_ = true, exiting_ = false, moved_ = false;
+  std::optional<double> pressY_;
+  double raw_ = 0;
+};
+
+BannerHost::BannerHost(bool stacked, double topOffset, QWidget* parent)
+    : QWidget(parent), stacked_(stacked), topOffset_(topOffset) {}
+
+BannerHost::~BannerHost() {
+  dismissTimers_.clear();
+  settleTimers_.clear();
+  queue_.clear();
+}
+
+BannerHost* BannerHost::maybeOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* host = dynamic_cast<const BannerHost*>(w)) return const_cast<BannerHost*>(host);
+  }
+  return nullptr;
+}
+
+void BannerHost::setChild(QWidget* child) {
+  child_ = child;
+  if (child) {
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->lower();
+    child->show();
+  }
+}
+
+void BannerHost::setStacked(bool stacked) {
+  stacked_ = stacked;
+  processQueue();
+  layoutBanners();
+}
+
+void BannerHost::setTopOffset(double offset) {
+  topOffset_ = offset;
+  layoutBanners();
+}
+
+void BannerHost::setTopPadding(double padding) {
+  topPadding_ = padding;
+  layoutBanners();
+}
+
+BannerCard* BannerHost::cardOf(int id) const {
+  auto it = cards_.find(id);
+  return it == cards_.end() ? nullptr : it->second;
+}
+
+QWidget* BannerHost::bannerWidgetOf(int id) const { return cardOf(id); }
+
+void BannerHost::show(const QString& text, BannerLevel level, std::function<void()> onTap) {
+  if (text.isEmpty()) return;
+  BannerMessage message{nextId_++, text, level, std::move(onTap)};
+  if (merge(message)) return;
+  queue_.push_back(std::move(message));
+  trimBuffer();
+  processQueue();
+}
+
+bool BannerHost::merge(const BannerMessage& message) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].visible || !entries_[i].message.repeats(message)) continue;
+    std::vector<BannerEntry> next = entries_;
+    BannerMessage kept = message;
+    kept.id = entries_[i].message.id;
+    next[i] = BannerEntry{kept, true};
+    publish(std::move(next));
+    startTimers(kept);
+    return true;
+  }
+  return std::any_of(queue_.begin(), queue_.end(), [&](const BannerMessage& m) { return m.repeats(message); });
+}
+
+void BannerHost::trimBuffer() {
+  while (static_cast<int>(queue_.size()) > kQueueLimit) {
+    auto it = std::find_if(queue_.begin(), queue_.end(), [](const BannerMessage& m) { return m.level != BannerLevel::error; });
+    queue_.erase(it == queue_.end() ? queue_.begin() : it);
+  }
+}
+
+void BannerHost::processQueue() {
+  const int max = stacked_ ? 3 : 1;
+  if (draggingId_) return;
+  while (!queue_.empty()) {
+    const int shown = static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const BannerEntry& e) { return e.visible; }));
+    if (shown >= max) {
+      const BannerEntry* oldest = nullptr;
+      for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->visible) {
+          oldest = &*it;
+          break;
+        }
+      }
+      if (!oldest || !settled_.count(oldest->message.id) || oldest->message.onTap) return;
+      hide(oldest->message.id);
+      continue;
+    }
+    if (!stacked_ && !entries_.empty()) return;
+    auto it = std::find_if(queue_.begin(), queue_.end(), [](const BannerMessage& m) { return m.level == BannerLevel::error; });
+    if (it == queue_.end()) it = queue_.begin();
+    BannerMessage message = *it;
+    queue_.erase(it);
+    std::vector<BannerEntry> next;
+    next.push_back(BannerEntry{message, true});
+    next.insert(next.end(), entries_.begin(), entries_.end());
+    publish(std::move(next));
+    startTimers(message);
+  }
+}
+
+void BannerHost::cancelTimers(int id) {
+  dismissTimers_.erase(id);
+  settleTimers_.erase(id);
+  settled_.erase(id);
+}
+
+void BannerHost::startTimers(const BannerMessage& message) {
+  cancelTimers(message.id);
+  if (draggingId_) return;
+  const int id = message.id;
+  FrameClock& clock = FrameClock::of(this);
+  settleTimers_[id] = std::make_unique<FrameDelay>(clock, kSettle, [this, id]() {
+    settleTimers_.erase(id);
+    settled_.insert(id);
+    processQueue();
+  });
+  dismissTimers_[id] = std::make_unique<FrameDelay>(clock, message.duration(), [this, id]() { hide(id); });
+}
+
+void BannerHost::resumeTimers() {
+  for (const BannerEntry& e : entries_) {
+    if (e.visible) startTimers(e.message);
+  }
+}
+
+void BannerHost::hide(int id) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [id](const BannerEntry& e) { return e.message.id == id; });
+  if (it == entries_.end() || !it->visible) return;
+  // The timer that may be calling us is released only after it returns.
+  auto dismissTimer = std::move(dismissTimers_[id]);
+  auto settleTimer = std::move(settleTimers_[id]);
+  cancelTimers(id);
+  std::vector<BannerEntry> next = entries_;
+  next[static_cast<std::size_t>(it - entries_.begin())].visible = false;
+  publish(std::move(next));
+  processQueue();
+  if (dismissTimer) dismissTimer->cancel();
+  if (settleTimer) settleTimer->cancel();
+  QMetaObject::invokeMethod(this, [d = dismissTimer.release(), s = settleTimer.release()]() {
+    delete d;
+    delete s;
+  }, Qt::QueuedConnection);
+}
+
+void BannerHost::remove(int id) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [id](const BannerEntry& e) { return e.message.id == id; });
+  if (it == entries_.end()) return;
+  std::vector<BannerEntry> next = entries_;
+  next.erase(next.begin() + (it - entries_.begin()));
+  publish(std::move(next));
+  processQueue();
+}
+
+void BannerHost::dismiss(int id) {
+  if (draggingId_ == id) {
+    draggingId_.reset();
+    resumeTimers();
+  }
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [id](const BannerMessage& m) { return m.id == id; }), queue_.end());
+  hide(id);
+}
+
+void BannerHost::setDragging(int id, bool dragging) {
+  if (dragging) {
+    if (draggingId_ == id) return;
+    draggingId_ = id;
+    for (auto& [key, timer] : dismissTimers_) timer->cancel();
+    for (auto& [key, timer] : settleTimers_) timer->cancel();
+    settled_.clear();
+  } else if (draggingId_ == id) {
+    draggingId_.reset();
+    resumeTimers();
+    processQueue();
+  }
+}
+
+void BannerHost::publish(std::vector<BannerEntry> entries) {
+  entries_ = std::move(entries);
+  // Cards follow the entries: new ones drop in, hidden ones leave, gone ones are deleted.
+  std::set<int> alive;
+  for (const BannerEntry& e : entries_) {
+    alive.insert(e.message.id);
+    BannerCard* card = cardOf(e.message.id);
+    if (!card) {
+      card = new BannerCard(this, e.message, this);
+      cards_[e.message.id] = card;
+      card->QWidget::show();
+    }
+    card->setMessage(e.message);
+    card->setVisibleEntry(e.visible);
+    card->raise();
+  }
+  for (auto it = cards_.begin(); it != cards_.end();) {
+    if (!alive.count(it->first)) {
+      it->second->hide();
+      it->second->deleteLater();
+      it = cards_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  layoutBanners();
+}
+
+void BannerHost::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+  layoutBanners();
+}
+
+void BannerHost::layoutBanners() {
+  const double w = bannerWidth();
+  const double left = (width() - w) / 2;
+  double y = topMargin();
+  for (const BannerEntry& e : entries_) {
+    BannerCard* card = cardOf(e.message.id);
+    if (!card) continue;
+    const double h = card->heightFor(w);
+    card->cardHeight_ = h;
+    const double drop = card->drop_;
+    if (stacked_) {
+      const double shown = (h + 8) * std::max(drop, 0.0);
+      // Dropping in it is aligned at its bottom; folding out at its top.
+      const double top = e.visible ? y + shown - (h + 8) : y;
+      card->setGeometry(QRectF(left, top + card->drag_, w, h).toRect());
+      card->setMask(QRegion(QRectF(0, y - top, w, shown).toAlignedRect().adjusted(-8, 0, 8, 0)));
+      y += shown;
+    } else {
+      const double top = y * drop + card->drag_ - (1 - drop) * h;
+      card->setGeometry(QRectF(left, top, w, h).toRect());
+      card->clearMask();
+    }
+    card->update();
+  }
+}
+
+}  // namespace orvia

@@ -1,0 +1,458 @@
+#include "orvia_ui/overlays/dialog.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/ui_localizations.h"
+
+namespace orvia {
+
+double alertSpringCurve(double t) {
+  static const SpringDescription spring = [] {
+    const double k = 4 * M_PI * M_PI / (0.275 * 0.275);
+    return SpringDescription{1, k, 2 * std::sqrt(k)};
+  }();
+  constexpr double kTimeFactor = 0.404;
+  const SpringSimulation sim(spring, 0, 1, 0);
+  return sim.x(kTimeFactor * t) + (1 - sim.x(kTimeFactor)) * t;
+}
+
+namespace {
+
+// The route's page: the veil over the whole area and the dialog centred in it.
+class AlertLayerWidget : public QWidget {
+ public:
+  AlertLayerWidget(AlertRoute* route, QWidget* child, QWidget* parent)
+      : QWidget(parent), child_(child), theme_(this) {
+    child->setParent(this);
+    setAccessibleName(route->barrierLabel());
+  }
+  QWidget* child() const { return child_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { child_->setGeometry(rect()); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), colorSchemeOf(theme_).alertScrim().toQColor());
+  }
+
+ private:
+  QWidget* child_;
+  WidgetThemeContext theme_;
+};
+
+class AlertRouteBox : public RouteBox {
+ public:
+  using RouteBox::RouteBox;
+  void refresh() override {
+    auto* route = static_cast<AlertRoute*>(this->route());
+    const double s = route->contentScale();
+    const QPointF c = QRectF(rect()).center();
+    QTransform t;
+    if (std::abs(s - 1) > 1e-4) {
+      t.translate(c.x(), c.y());
+      t.scale(s, s);
+      t.translate(-c.x(), -c.y());
+    }
+    setPaintTransform(t);
+    setContentOpacity(std::clamp(route->animation().value(), 0.0, 1.0));
+  }
+};
+
+}  // namespace
+
+AlertRoute::AlertRoute(Builder builder, bool dismissible, QString barrierLabel)
+    : Route(
+          [this, builder = std::move(builder)](QWidget* parent) -> QWidget* {
+            auto* holder = new QWidget;
+            auto* layer = new AlertLayerWidget(this, holder, parent);
+            auto* column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(builder(holder));
+            return layer;
+          },
+          kDuration, kDuration),
+      dismissible_(dismissible),
+      label_(dismissible ? std::move(barrierLabel) : QString()) {}
+
+double AlertRoute::contentScale() const {
+  if (frozenScale_) return *frozenScale_;
+  return 1.2 - 0.2 * springValue();
+}
+
+RouteBox* AlertRoute::createBox(QWidget* host) {
+  auto* box = new AlertRouteBox(this, host);
+  // The scale freezes when a pop begins and thaws for any other direction.
+  watching_.add(animation().listenStatus([this](AnimationStatus status) {
+    if (status == AnimationStatus::reverse) frozenScale_ = 1.2 - 0.2 * springValue();
+    else frozenScale_.reset();
+  }));
+  return box;
+}
+
+void AlertRoute::refresh() {
+  if (box()) box()->refresh();
+}
+
+namespace {
+// A tap on the veil outside the dialog closes a dismissible dialog.
+class AlertBarrierFilter : public QObject {
+ public:
+  AlertBarrierFilter(AlertRoute* route, QWidget* layer) : QObject(layer), route_(route), layer_(layer) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint at = me->position().toPoint();
+    QWidget* hit = layer_->childAt(at);
+    const bool outside = !hit || dynamic_cast<AlertDialog*>(hit) ? outsideCard(at) : false;
+    if (outside && route_->dismissible() && route_->isCurrent()) route_->navigator()->pop();
+    return outside;
+  }
+
+ private:
+  bool outsideCard(QPoint at) const {
+    for (QWidget* w : layer_->findChildren<QWidget*>()) {
+      auto* dialog = dynamic_cast<AlertDialog*>(w);
+      if (dialog && dialog->cardRectIn(dialog->size()).contains(dialog->mapFrom(layer_, at))) return false;
+    }
+    return true;
+  }
+  AlertRoute* route_;
+  QWidget* layer_;
+};
+}  // namespace
+
+RouteFuture<QVariant> showFloatingDialog(QWidget* context, std::function<QWidget*(QWidget* parent)> child,
+                                         bool dismissible) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) return RouteFuture<QVariant>::ready(QVariant());
+  WidgetThemeContext theme(context);
+  const QString label = UiLocalizations::of(theme).close();
+  auto route = std::make_unique<AlertRoute>(
+      [child = std::move(child)](QWidget* parent) {
+        auto* scoped = new QWidget(parent);
+        const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(parent));
+        SurfaceScope::provide(scoped, scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card);
+        auto* column = new QVBoxLayout(scoped);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(child(scoped));
+        return scoped;
+      },
+      dismissible, label);
+  AlertRoute* raw = route.get();
+  RouteFuture<QVariant> result = navigator->push(std::move(route));
+  if (QWidget* page = raw->page()) page->installEventFilter(new AlertBarrierFilter(raw, page));
+  return result;
+}
+
+AlertActionsLayout layoutAlertActions(const std::vector<QSizeF>& sizes, double available, bool rightToLeft) {
+  AlertActionsLayout out;
+  const std::size_t n = sizes.size();
+  if (n == 0) return out;
+  const double a = available;
+  const double half = (a - 8) / 2;
+  out.sideBySide = n == 2 && sizes[0].width() <= half && sizes[1].width() <= half;
+  if (out.sideBySide) {
+    const double h = std::max(sizes[0].height(), sizes[1].height());
+    out.height = h;
+    const double firstX = rightToLeft ? a - half : 0;
+    const double secondX = rightToLeft ? 0 : a - half;
+    out.rects = {QRectF(firstX, (h - sizes[0].height()) / 2, half, sizes[0].height()),
+                 QRectF(secondX, (h - sizes[1].height()) / 2, half, sizes[1].height())};
+    return out;
+  }
+  out.rects.resize(n);
+  double y = 0;
+  // The second to the last run from the top; the first comes last, at the bottom.
+  for (std::size_t i = 1; i < n; ++i) {
+    out.rects[i] = QRectF(0, y, a, sizes[i].height());
+    y += sizes[i].height() + 8;
+  }
+  out.rects[0] = QRectF(0, y, a, sizes[0].height());
+  out.height = y + sizes[0].height();
+  return out;
+}
+
+namespace {
+TextStyle alertActionStyle(const ThemeContext& theme, AlertActionRole role) {
+  TextStyle s = themeTextStyle(*Theme::of(theme), AppTextStyle::body, role == AlertActionRole::primary);
+  if (role != AlertActionRole::primary) s.fontWeight = 500;
+  return s;
+}
+
+class AlertActionLabel : public QWidget {
+ public:
+  AlertActionLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setStyle(TextStyle style) {
+    style_ = std::move(style);
+    update();
+  }
+  QSize sizeHint() const override {
+    return QSize(static_cast<int>(std::ceil(QFontMetricsF(style_.toFont()).horizontalAdvance(text_))),
+                 static_cast<int>(std::ceil(style_.lineHeight())));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetricsF fm(style_.toFont());
+    const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
+    const double w = fm.horizontalAdvance(shown);
+    drawTextLine(p, QPointF((width() - w) / 2, (height() - style_.lineHeight()) / 2), shown, style_);
+  }
+
+ private:
+  QString text_;
+  TextStyle style_;
+};
+}  // namespace
+
+AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill,
+                                     QWidget* parent)
+    : PressSurface(PressSurfaceConfig{}, nullptr, parent), item_(std::move(item)), role_(role) {
+  WidgetThemeContext theme(parent ? parent : this);
+  const ColorScheme scheme = colorSchemeOf(theme);
+  const Color roleColour = role == AlertActionRole::primary       ? scheme.onPrimary
+                           : role == AlertActionRole::destructive ? scheme.destructive()
+                                                                  : scheme.onSurface;
+  const Color fillColour = fill.value_or(colorOf(raisedSurfaceLevelOf(parent ? parent : this), scheme));
+  const Color background = role == AlertActionRole::primary ? scheme.primary : fillColour;
+  auto* label = new AlertActionLabel(item_.label, nullptr);
+  TextStyle style = alertActionStyle(theme, role);
+  style.color = (item_.onPressed ? roleColour : scheme.onSurface.withAlpha(0.38)).toQColor();
+  label->setStyle(style);
+  PressSurfaceConfig config;
+  config.color = item_.onPressed ? background : fillColour;
+  config.shape = AppShape::pill();
+  config.look = PressLook::none;
+  config.ringStandsOff = role == AlertActionRole::primary;
+  config.foregroundColor = roleColour;
+  config.padding = QMarginsF(16, 0, 16, 0);
+  config.minimum = BoxConstraints{0, BoxConstraints::kInfinity, 48, BoxConstraints::kInfinity};
+  config.onPressed = item_.onPressed;
+  config.childFills = true;
+  setConfig(std::move(config));
+  setChild(label);
+}
+
+QSize AlertActionButton::sizeHint() const {
+  const QSize label = child() ? child()->sizeHint() : QSize();
+  return QSize(label.width() + 32, std::max(48, label.height()));
+}
+
+AlertActions::AlertActions(std::vector<AlertActionItem> actions, std::optional<Color> fillColor, bool destructive,
+                           QWidget* parent)
+    : QWidget(parent) {
+  const std::size_t last = actions.empty() ? 0 : actions.size() - 1;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const AlertActionRole role = i != last        ? AlertActionRole::plain
+                                 : destructive ? AlertActionRole::destructive
+                                               : AlertActionRole::primary;
+    buttons_.push_back(new AlertActionButton(std::move(actions[i]), role, fillColor, this));
+  }
+}
+
+std::vector<QSizeF> AlertActions::sizes() const {
+  std::vector<QSizeF> out;
+  for (auto* b : buttons_) out.emplace_back(b->sizeHint());
+  return out;
+}
+
+int AlertActions::heightForWidth(int width) const {
+  return static_cast<int>(std::ceil(layoutAlertActions(sizes(), width, layoutDirection() == Qt::RightToLeft).height));
+}
+
+QSize AlertActions::sizeHint() const {
+  double w = 0;
+  for (const QSizeF& s : sizes()) w = std::max(w, s.width());
+  return QSize(static_cast<int>(std::ceil(w)), heightForWidth(static_cast<int>(std::ceil(w))));
+}
+
+void AlertActions::resizeEvent(QResizeEvent*) {
+  layout_ = layoutAlertActions(sizes(), width(), layoutDirection() == Qt::RightToLeft);
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(layout_.rects[i].toRect());
+}
+
+namespace {
+class AlertTitle : public QWidget {
+ public:
+  AlertTitle(QString text, TextStyle style, bool centred, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), style_(std::move(style)), centred_(centred) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  double textWidth() const { return QFontMetricsF(style_.toFont()).horizontalAdvance(text_); }
+  double lineHeight() const { return style_.lineHeight(); }
+  void setStyleColour(QColor c) { style_.color = c; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetricsF fm(style_.toFont());
+    const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
+    const double x = centred_ ? (width() - fm.horizontalAdvance(shown)) / 2 : 0;
+    drawTextLine(p, QPointF(x, 0), shown, style_);
+  }
+
+ private:
+  QString text_;
+  TextStyle style_;
+  bool centred_;
+};
+
+class AlertText : public QWidget {
+ public:
+  AlertText(QString text, TextStyle style, QWidget* parent) : QWidget(parent), text_(std::move(text)), style_(std::move(style)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const QFontMetricsF fm(style_.toFont());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, text_);
+    const int lines = std::max(1, static_cast<int>(std::round(r.height() / fm.lineSpacing())));
+    return static_cast<int>(std::ceil(lines * style_.lineHeight()));
+  }
+  QSize sizeHint() const override { return QSize(288, heightForWidth(288)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(style_.toFont());
+    p.setPen(style_.color.value_or(Qt::black));
+    p.drawText(rect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+  }
+
+ private:
+  QString text_;
+  TextStyle style_;
+};
+}  // namespace
+
+AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), theme_(this) {
+  const ColorScheme scheme = colorSchemeOf(theme_);
+  const ThemeDataPtr theme = Theme::of(theme_);
+  TextStyle titleStyle = themeTextStyle(*theme, config_.inputLayout ? AppTextStyle::body : AppTextStyle::headline);
+  titleStyle.color = scheme.onSurface.toQColor();
+  auto* title = new AlertTitle(config_.title, titleStyle, config_.inputLayout, this);
+  title->setObjectName(QStringLiteral("alert-title"));
+  if (config_.trailing) config_.trailing->setParent(this);
+  TextStyle contentStyle = themeTextStyle(*theme, AppTextStyle::subheadline);
+  contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85).toQColor();
+  body_ = config_.content ? config_.content : new AlertText(config_.text, contentStyle, nullptr);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(true);
+  scroll_->setStyleSheet(QStringLiteral("background: transparent"));
+  scroll_->setWidget(body_);
+  if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
+}
+
+QMarginsF AlertDialog::contentPadding() const {
+  const double x = config_.inputLayout ? 16 : 30;
+  return config_.contentPadding.value_or(QMarginsF(x, config_.inputLayout ? 16 : 6, x, 20));
+}
+
+double AlertDialog::contentWidth() const {
+  const double x = config_.inputLayout ? 16 : 30;
+  return config_.contentPadding ? 300 : 348 - 2 * x;
+}
+
+double AlertDialog::titleHeight() const {
+  auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"));
+  double h = title ? title->lineHeight() : 0;
+  if (config_.trailing) h = std::max<double>(h, config_.trailing->sizeHint().height());
+  return h;
+}
+
+double AlertDialog::naturalWidth() const {
+  const QMarginsF pad = contentPadding();
+  double w = contentWidth() + pad.left() + pad.right();
+  if (auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"))) {
+    double t = title->textWidth() + 60;
+    if (config_.trailing) t += 2 * config_.trailing->sizeHint().width();
+    w = std::max(w, t);
+  }
+  if (actions_) w = std::max<double>(w, actions_->sizeHint().width() + 32);
+  return std::ceil(w);
+}
+
+double AlertDialog::cardHeightFor(double width, double maxHeight) const {
+  const QMarginsF pad = contentPadding();
+  const double inner = std::max(0.0, width - pad.left() - pad.right());
+  const double body = body_->hasHeightForWidth() ? body_->heightForWidth(static_cast<int>(inner)) : body_->sizeHint().height();
+  const double actions = actions_ ? actions_->heightForWidth(static_cast<int>(width - 32)) + 16 : 0;
+  const double fixed = 21 + titleHeight() + pad.top() + pad.bottom() + actions;
+  return fixed + std::min(body, std::max(0.0, maxHeight - fixed));
+}
+
+QRectF AlertDialog::cardRectIn(QSizeF area) const {
+  const double availW = std::max(0.0, area.width() - 80);
+  const double availH = std::max(0.0, area.height() - 48);
+  const double w = std::max(std::min(naturalWidth(), availW), std::min(280.0, area.width()));
+  const double h = cardHeightFor(w, availH);
+  return QRectF((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+}
+
+void AlertDialog::resizeEvent(QResizeEvent*) {
+  card_ = cardRectIn(size());
+  const QMarginsF pad = contentPadding();
+  double y = card_.top() + 21;
+  const double th = titleHeight();
+  auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"));
+  const double t = config_.trailing ? config_.trailing->sizeHint().width() : 0;
+  if (config_.inputLayout) {
+    // The title stays centred over the whole width, the trailing control's width kept free on
+    // both sides.
+    const double w = card_.width() - 60;
+    title->setGeometry(QRectF(card_.left() + 30 + t, y + (th - title->lineHeight()) / 2, std::max(0.0, w - 2 * t),
+                              title->lineHeight()).toRect());
+    if (config_.trailing) config_.trailing->setGeometry(QRectF(card_.left() + 30 + w - t, y, t, th).toRect());
+  } else {
+    title->setGeometry(QRectF(card_.left() + 30, y, card_.width() - 60 - t, title->lineHeight()).toRect());
+    if (config_.trailing) config_.trailing->setGeometry(QRectF(card_.right() - 30 - t, y, t, th).toRect());
+  }
+  y += th + pad.top();
+  const double actionsH = actions_ ? actions_->heightForWidth(static_cast<int>(card_.width() - 32)) : 0;
+  const double bodyBottom = card_.bottom() - (actions_ ? actionsH + 16 : 0) - pad.bottom();
+  scroll_->setGeometry(QRectF(card_.left() + pad.left(), y, card_.width() - pad.left() - pad.right(),
+                              std::max(0.0, bodyBottom - y)).toRect());
+  if (actions_) {
+    actions_->setGeometry(QRectF(card_.left() + 16, card_.bottom() - 16 - actionsH, card_.width() - 32, actionsH).toRect());
+  }
+}
+
+void AlertDialog::paintEvent(QPaintEvent*) {
+  const ColorScheme scheme = colorSchemeOf(theme_);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Color frame = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+  p.fillPath(AppShape::all(kRadius).toPath(card_), frame.toQColor());
+}
+
+void AlertDialog::mousePressEvent(QMouseEvent* event) {
+  // Presses on the card stay on it; presses beside it belong to the barrier.
+  if (card_.contains(event->position())) event->accept();
+  else event->ignore();
+}
+
+}  // namespace orvia

@@ -1,0 +1,141 @@
+#pragma once
+// Centred dialogs: `showFloatingDialog` pushes an alert route that veils the screen with the
+// alert scrim and brings its content in with a spring (a fade with a zoom from 120 % to 100 %);
+// its future completes with the value the dialog is closed with (null when dismissed through
+// the barrier). `AlertDialog` is the usual content: title, scrolling content and actions, where
+// two short actions stand side by side and anything else stacks, the first at the bottom.
+#include <QMarginsF>
+#include <QRectF>
+#include <QVariant>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+// The alert spring (perceived 275 ms, no bounce, time factor 0.404) as a curve ending at 1.
+double alertSpringCurve(double t);
+
+class AlertRoute : public Route {
+ public:
+  static constexpr Duration kDuration = milliseconds(404);
+  AlertRoute(Builder builder, bool dismissible, QString barrierLabel);
+  bool opaque() const override { return false; }
+  bool supportsDragBack() const override { return false; }
+  bool defersPush() const override { return false; }
+  bool dismissible() const { return dismissible_; }
+  const QString& barrierLabel() const { return label_; }
+  // The content's scale now: 1.2 − 0.2·v, frozen where it was when a pop began.
+  double contentScale() const;
+  // The spring-shaped progress shared by the content and the veil.
+  double springValue() const { return alertSpringCurve(animation().value()); }
+
+ protected:
+  RouteBox* createBox(QWidget* host) override;
+  void refresh() override;
+
+ private:
+  bool dismissible_;
+  QString label_;
+  std::optional<double> frozenScale_;
+  Lifetime watching_;
+  friend class AlertLayer;
+};
+
+// Pushes a centred dialog on the navigator of `context`.
+RouteFuture<QVariant> showFloatingDialog(QWidget* context, std::function<QWidget*(QWidget* parent)> child,
+                                         bool dismissible = true);
+
+// The action rows: side by side when there are exactly two and each fits in (a − 8) / 2.
+struct AlertActionsLayout {
+  bool sideBySide = false;
+  std::vector<QRectF> rects;  // in the children's order
+  double height = 0;
+};
+// `sizes` are the children's widest intrinsic widths with their heights.
+AlertActionsLayout layoutAlertActions(const std::vector<QSizeF>& sizes, double available, bool rightToLeft = false);
+
+// One action button of an alert (a press surface with a label); a seam until the kit's text
+// button takes its place.
+enum class AlertActionRole { plain, primary, destructive };
+struct AlertActionItem {
+  QString label;
+  std::function<void()> onPressed;  // none disables it
+};
+class AlertActionButton : public PressSurface {
+ public:
+  AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
+  AlertActionRole role() const { return role_; }
+  const QString& label() const { return item_.label; }
+  QSize sizeHint() const override;
+
+ private:
+  AlertActionItem item_;
+  AlertActionRole role_;
+};
+
+class AlertActions : public QWidget {
+ public:
+  AlertActions(std::vector<AlertActionItem> actions, std::optional<Color> fillColor, bool destructive,
+               QWidget* parent = nullptr);
+  const std::vector<AlertActionButton*>& buttons() const { return buttons_; }
+  bool sideBySide() const { return layout_.sideBySide; }
+  int heightForWidth(int width) const override;
+  bool hasHeightForWidth() const override { return true; }
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<QSizeF> sizes() const;
+  std::vector<AlertActionButton*> buttons_;
+  AlertActionsLayout layout_;
+};
+
+struct AlertDialogConfig {
+  QString title;
+  QWidget* trailing = nullptr;
+  QWidget* content = nullptr;  // or `text`
+  QString text;
+  std::vector<AlertActionItem> actions;
+  std::optional<QMarginsF> contentPadding;
+  bool inputLayout = false;
+  bool destructive = false;
+};
+
+class AlertDialog : public QWidget {
+ public:
+  static constexpr double kRadius = 34;
+  explicit AlertDialog(AlertDialogConfig config, QWidget* parent = nullptr);
+  AlertActions* actions() const { return actions_; }
+  // The card's rectangle for an area of `area` (the frame centres it, 40 and 24 clear).
+  QRectF cardRectIn(QSizeF area) const;
+  // The card's width when nothing squeezes it.
+  double naturalWidth() const;
+  double contentWidth() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  double cardHeightFor(double width, double maxHeight) const;
+  double titleHeight() const;
+  QMarginsF contentPadding() const;
+  AlertDialogConfig config_;
+  WidgetThemeContext theme_;
+  QWidget* body_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  AlertActions* actions_ = nullptr;
+  QRectF card_;
+};
+
+}  // namespace orvia

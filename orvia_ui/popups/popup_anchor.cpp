@@ -1,0 +1,204 @@
+#include "orvia_ui/popups/popup_anchor.h"
+
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/press/press_region.h"
+#include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/surfaces/card_surface.h"
+#include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/ui_localizations.h"
+
+namespace orvia {
+
+namespace {
+
+QString popupCloseLabel(const QWidget* widget) {
+  WidgetThemeContext theme(const_cast<QWidget*>(widget));
+  return UiLocalizations::of(theme).close();
+}
+
+// The first press surface or press region of the control, depth first, decides whether the
+// control is enabled; a control with neither is not.
+bool popupControlEnabled(const QWidget* root) {
+  if (!root) return false;
+  std::vector<const QWidget*> order{root};
+  for (const QWidget* w : root->findChildren<QWidget*>()) order.push_back(w);
+  for (const QWidget* w : order) {
+    if (auto* s = dynamic_cast<const PressSurface*>(w)) return s->enabled();
+    if (auto* r = dynamic_cast<const PressRegion*>(w)) return r->enabled();
+  }
+  return false;
+}
+
+}  // namespace
+
+PopupAnchor::PopupAnchor(ControlBuilder builder, ContentBuilder popupBuilder, PopupPlacement placement, bool bareSource,
+                         QWidget* parent)
+    : QWidget(parent), popupBuilder_(std::move(popupBuilder)), placement_(placement), bareSource_(bareSource) {
+  control_ = builder([this]() { open(); }, this);
+  watch(control_);
+}
+
+PopupAnchor::~PopupAnchor() = default;
+
+void PopupAnchor::watch(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* w : widget->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+QSize PopupAnchor::sizeHint() const { return control_ ? control_->sizeHint() : QSize(); }
+
+void PopupAnchor::resizeEvent(QResizeEvent*) {
+  if (control_) control_->setGeometry(rect());
+}
+
+bool PopupAnchor::canOpen() const { return !route_ && popupControlEnabled(control_); }
+
+std::optional<QRectF> PopupAnchor::sourceRect() const {
+  if (!control_ || !control_->isVisible() || control_->size().isEmpty()) return std::nullopt;
+  Navigator* nav = Navigator::of(this);
+  const QPoint at = nav ? control_->mapTo(nav, QPoint(0, 0)) : control_->mapToGlobal(QPoint(0, 0));
+  return QRectF(at, control_->size());
+}
+
+Color PopupAnchor::sourceColor() const {
+  if (bareSource_) return Color::fromArgb(0);
+  // The first surface of the control, depth first, gives the plate its starting colour.
+  std::vector<QWidget*> order{control_};
+  for (QWidget* w : control_->findChildren<QWidget*>()) order.push_back(w);
+  for (QWidget* w : order) {
+    std::optional<Color> found;
+    if (auto* press = dynamic_cast<PressSurface*>(w)) found = press->config().color;
+    else if (auto* surface = dynamic_cast<Surface*>(w)) found = surface->config().color.value_or(Color::fromArgb(0));
+    else continue;
+    if (found && found->a > 0) return *found;
+    break;
+  }
+  const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(const_cast<PopupAnchor*>(this)));
+  return colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+}
+
+void PopupAnchor::open() {
+  if (route_) return;
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  QPointer<PopupAnchor> self(this);
+  PopupRouteOptions options;
+  options.bareSource = bareSource_;
+  options.elevated = ElevatedSurfaceTheme::isIn(this);
+  options.sourceColor = sourceColor();
+  options.foldsIntoAnchor = true;
+  auto route = std::make_unique<AnchoredPopupRoute>(
+      [self]() -> std::optional<QRectF> { return self ? self->sourceRect() : std::nullopt; }, popupCloseLabel(this),
+      popupBuilder_, placement_, options);
+  AnchoredPopupRoute* raw = route.get();
+  route_ = raw;
+  nav->push(std::move(route)).then([self, raw](const QVariant&) {
+    if (self && self->route_ == raw) self->route_ = nullptr;
+  });
+}
+
+bool PopupAnchor::eventFilter(QObject*, QEvent* event) {
+  // The popup opens on the press, not on the release.
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->buttons() == Qt::LeftButton && canOpen()) {
+      open();
+      return true;
+    }
+  }
+  return false;
+}
+
+ContextMenuRegion::ContextMenuRegion(std::vector<PopupMenuItemPtr> items, QWidget* child, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), child_(child) {
+  child->setParent(this);
+  watch(child);
+}
+
+ContextMenuRegion::~ContextMenuRegion() { closeMenu(); }
+
+void ContextMenuRegion::watch(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* w : widget->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void ContextMenuRegion::childEvent(QChildEvent* event) {
+  if (event->added() && event->child()->isWidgetType()) watch(static_cast<QWidget*>(event->child()));
+  QWidget::childEvent(event);
+}
+
+QSize ContextMenuRegion::sizeHint() const { return child_->sizeHint(); }
+
+void ContextMenuRegion::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
+
+void ContextMenuRegion::setItems(std::vector<PopupMenuItemPtr> items) {
+  items_ = std::move(items);
+  if (items_.empty()) closeMenu();
+}
+
+bool ContextMenuRegion::eventFilter(QObject*, QEvent* event) {
+  if (!enabled()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::RightButton) return false;
+      if (event->type() == QEvent::MouseButtonRelease) openAt(me->globalPosition(), false);
+      return true;
+    }
+    case QEvent::ContextMenu:
+      return true;  // handled by the secondary tap and the keys
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      const bool menuKey = ke->key() == Qt::Key_Menu || (ke->key() == Qt::Key_F10 && (ke->modifiers() & Qt::ShiftModifier));
+      if (!menuKey) return false;
+      if (event->type() == QEvent::KeyPress && !ke->isAutoRepeat()) openAt(mapToGlobal(QPointF(0, height())), true);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ContextMenuRegion::openAt(QPointF globalPosition, bool avoidRegion) {
+  Navigator* nav = Navigator::of(this);
+  if (items_.empty() || !nav || size().isEmpty()) return;
+  const QPointF at = nav->mapFromGlobal(globalPosition);
+  const QRectF bounds(mapTo(nav, QPoint(0, 0)), size());
+  PopupRouteOptions options;
+  options.elevated = ElevatedSurfaceTheme::isIn(this);
+  if (avoidRegion) options.avoid = bounds;
+  const QRectF anchor(at, QSizeF(0, 0));
+  auto items = items_;
+  auto route = std::make_unique<AnchoredPopupRoute>(
+      [anchor]() -> std::optional<QRectF> { return anchor; }, popupCloseLabel(this),
+      [items](QWidget* parent) -> QWidget* { return new PopupMenu(items, std::nullopt, parent); },
+      PopupPlacement::belowPoint, options);
+  AnchoredPopupRoute* raw = route.get();
+  route_ = raw;
+  QPointer<ContextMenuRegion> self(this);
+  nav->push(std::move(route)).then([self, raw](const QVariant&) {
+    if (self && self->route_ == raw) self->route_ = nullptr;
+  });
+}
+
+void ContextMenuRegion::closeMenu() {
+  AnchoredPopupRoute* route = std::exchange(route_, nullptr);
+  if (!route) return;
+  QPointer<Navigator> nav = route->navigator();
+  if (!nav) return;
+  // After the frame, and only while that route is still on top.
+  FrameClock& clock = nav->clock();
+  clock.addPostFrameCallback([nav, route]() {
+    if (nav && nav->current() == route) nav->pop();
+  });
+  clock.scheduleFrame();
+}
+
+}  // namespace orvia

@@ -1,0 +1,74 @@
+#pragma once
+// Openers of anchored popups. `PopupAnchor` turns a control into the opener of a popup that
+// opens on the press (pointer down, or the control's own activation through `open`), anchored
+// to the control. `ContextMenuRegion` opens a menu of items where the user asked for it: a
+// secondary click (at the release), or the context-menu key or Shift+F10 while focus is inside
+// (under the region's bottom-left corner, keeping clear of the region).
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/popups/popup_route.h"
+
+namespace orvia {
+
+class PopupAnchor : public QWidget {
+ public:
+  using ControlBuilder = std::function<QWidget*(std::function<void()> open, QWidget* parent)>;
+  using ContentBuilder = std::function<QWidget*(QWidget* parent)>;
+  PopupAnchor(ControlBuilder builder, ContentBuilder popupBuilder, PopupPlacement placement, bool bareSource = false,
+              QWidget* parent = nullptr);
+  ~PopupAnchor() override;
+
+  QWidget* control() const { return control_; }
+  AnchoredPopupRoute* route() const { return route_; }
+  // Whether a press may open the popup now (none open, the control enabled).
+  bool canOpen() const;
+  void open();
+  // The control's rectangle in its navigator's coordinates, none while it is not laid out.
+  std::optional<QRectF> sourceRect() const;
+  QSize sizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void watch(QWidget* widget);
+  Color sourceColor() const;
+  ContentBuilder popupBuilder_;
+  PopupPlacement placement_;
+  bool bareSource_;
+  QWidget* control_ = nullptr;
+  AnchoredPopupRoute* route_ = nullptr;
+};
+
+class ContextMenuRegion : public QWidget {
+ public:
+  ContextMenuRegion(std::vector<PopupMenuItemPtr> items, QWidget* child, QWidget* parent = nullptr);
+  ~ContextMenuRegion() override;
+  void setItems(std::vector<PopupMenuItemPtr> items);
+  bool enabled() const { return !items_.empty(); }
+  AnchoredPopupRoute* route() const { return route_; }
+  // Opens the menu at a global position, keeping clear of the region when asked.
+  void openAt(QPointF globalPosition, bool avoidRegion);
+  QSize sizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  void watch(QWidget* widget);
+  void closeMenu();
+  std::vector<PopupMenuItemPtr> items_;
+  QWidget* child_;
+  AnchoredPopupRoute* route_ = nullptr;
+  Lifetime watching_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,103 @@
+#pragma once
+// The route of every anchored popup: it covers its navigator, places the popup box against the
+// anchor (popup_placement.h), grows a plate out of the anchor while it opens and shrinks the
+// popup back toward the anchor while it closes, and dismisses on a press outside (modal: the
+// press stops there; non-modal: the press goes on to the page below). Its content finds the
+// route through `PopupScope` to hand picked actions back and to report a submenu unfold.
+#include <QMarginsF>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/popups/popup_placement.h"
+#include "orvia_ui/theme/color.h"
+
+class QGraphicsOpacityEffect;
+
+namespace orvia {
+
+class AnchoredPopupRoute;
+
+// What the popup's content reads from its route (null outside a popup).
+struct PopupScope {
+  AnchoredPopupRoute* route = nullptr;
+  bool operator==(const PopupScope&) const = default;
+  static AnchoredPopupRoute* of(const QWidget* widget);
+};
+
+struct PopupRouteOptions {
+  std::optional<QRectF> avoid;
+  bool bareSource = false;
+  bool elevated = false;
+  bool modal = true;
+  Color sourceColor = Color::fromArgb(0);
+  // The anchor is hidden and shown again by its opener: picked actions wait for the fold back.
+  bool foldsIntoAnchor = false;
+};
+
+// Places the popup holding `content` again at once (its size hint changed).
+void relayoutPopupOf(QWidget* content);
+
+class AnchoredPopupRoute : public Route {
+ public:
+  using AnchorGetter = std::function<std::optional<QRectF>()>;
+  static constexpr Duration kOpenDuration = milliseconds(450);
+  static constexpr Duration kCloseDuration = milliseconds(200);
+  static constexpr Duration kFoldBackDuration = milliseconds(500);
+  static const SpringDescription& unfoldSpring();  // 420 ms, bounce 0.15
+
+  AnchoredPopupRoute(AnchorGetter anchor, QString label, Builder builder, PopupPlacement placement,
+                     PopupRouteOptions options = {});
+  ~AnchoredPopupRoute() override;
+
+  bool opaque() const override { return false; }
+  bool supportsDragBack() const override { return false; }
+  bool defersPush() const override { return false; }
+
+  const QString& barrierLabel() const { return label_; }
+  PopupPlacement placement() const { return placement_; }
+  const PopupRouteOptions& options() const { return options_; }
+  PopupPin& pin() { return pin_; }
+  std::optional<QRectF> readAnchor() const { return anchor_ ? anchor_() : std::nullopt; }
+
+  // The morph draws the popup's plate (opening, until the content unfolds a submenu).
+  bool platter() const { return platter_; }
+  bool unfolded() const { return unfolded_; }
+  void reportUnfold();
+  Subscription listenPlatter(std::function<void()> listener) { return platterListeners_.listen(std::move(listener)); }
+
+  // Runs a picked item's action now, or after the fold back when the popup folds into its anchor.
+  void runPicked(std::function<void()> action);
+  // Pops the route when it is on top; nothing otherwise.
+  void dismiss();
+  // The laid-out popup rectangle in the navigator's coordinates (empty before layout).
+  QRectF popupRect() const;
+  QRectF anchorRect() const;
+  // Re-reads the anchor now (the layer does this after a frame in which the window changed).
+  void syncAnchor();
+  // Safe-area and keyboard insets of the covered area.
+  void setInsets(QMarginsF insets);
+
+ protected:
+  RouteBox* createBox(QWidget* host) override;
+  RouteFuture<bool> startPush() override;
+  void startPop() override;
+  void refresh() override;
+
+ private:
+  void updatePlatter();
+  AnchorGetter anchor_;
+  QString label_;
+  PopupPlacement placement_;
+  PopupRouteOptions options_;
+  PopupPin pin_;
+  bool platter_ = true;
+  bool unfolded_ = false;
+  ChangeNotifier platterListeners_;
+  std::vector<std::function<void()>> afterDismiss_;
+  Lifetime watching_;
+};
+
+}  // namespace orvia

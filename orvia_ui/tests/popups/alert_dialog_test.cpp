@@ -1,0 +1,149 @@
+// Alert dialogs: the action rows (side by side or stacked, the first at the bottom), the card's
+// widths and squeezing, the route's result, barrier and motion.
+#include <gtest/gtest.h>
+
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/tests/popups/popups_test_support.h"
+
+namespace orvia {
+namespace {
+
+using popuptest::PopupHarness;
+
+TEST(AlertActionsLayoutTest, TwoShortActionsSitSideBySideEverythingElseStacks) {
+  const double a = 316;  // a 348 card minus the 16 side paddings
+  const double half = (a - 8) / 2;  // 154
+  struct Case {
+    const char* name;
+    std::vector<QSizeF> sizes;
+    bool sideBySide;
+    std::vector<QRectF> rects;
+    double height;
+  } cases[] = {
+      {"two short", {QSizeF(90, 48), QSizeF(120, 48)}, true, {QRectF(0, 0, half, 48), QRectF(a - half, 0, half, 48)}, 48},
+      {"one just fits", {QSizeF(154, 48), QSizeF(154, 48)}, true, {QRectF(0, 0, half, 48), QRectF(a - half, 0, half, 48)}, 48},
+      {"one too wide", {QSizeF(90, 48), QSizeF(155, 48)}, false, {QRectF(0, 56, a, 48), QRectF(0, 0, a, 48)}, 104},
+      {"three stack, first at the bottom",
+       {QSizeF(60, 48), QSizeF(60, 48), QSizeF(60, 48)},
+       false,
+       {QRectF(0, 112, a, 48), QRectF(0, 0, a, 48), QRectF(0, 56, a, 48)},
+       160},
+      {"one takes the row", {QSizeF(60, 48)}, false, {QRectF(0, 0, a, 48)}, 48},
+      {"none", {}, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const AlertActionsLayout layout = layoutAlertActions(c.sizes, a);
+    EXPECT_EQ(layout.sideBySide, c.sideBySide) << c.name;
+    EXPECT_EQ(layout.rects, c.rects) << c.name;
+    EXPECT_DOUBLE_EQ(layout.height, c.height) << c.name;
+  }
+  // Right to left mirrors the pair.
+  const AlertActionsLayout rtl = layoutAlertActions({QSizeF(90, 48), QSizeF(90, 48)}, a, true);
+  EXPECT_EQ(rtl.rects[0].left(), a - half);
+  EXPECT_EQ(rtl.rects[1].left(), 0);
+}
+
+AlertDialog* alertOn(PopupHarness& h, AlertDialogConfig config, QSize area) {
+  auto* dialog = new AlertDialog(std::move(config), h.home);
+  dialog->resize(area);
+  dialog->show();
+  return dialog;
+}
+
+TEST(AlertDialogTest, TheCardIs348WideAndIsSqueezedOnNarrowWindows) {
+  PopupHarness h;
+  AlertDialogConfig config{.title = "Delete profile?", .text = "The profile and its rules are removed.",
+                           .actions = {{"Cancel", [] {}}, {"Delete", [] {}}}, .destructive = true};
+  AlertDialog* wide = alertOn(h, config, QSize(800, 600));
+  EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(800, 600)).width(), 348);
+  EXPECT_DOUBLE_EQ(wide->contentWidth(), 288);
+  EXPECT_TRUE(wide->actions()->sideBySide());
+  EXPECT_EQ(wide->actions()->buttons()[1]->role(), AlertActionRole::destructive);
+  EXPECT_EQ(wide->actions()->buttons()[0]->role(), AlertActionRole::plain);
+  // Narrower than 348 + 80: the window minus 80, never below 280.
+  EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(400, 600)).width(), 320);
+  EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(300, 600)).width(), 280);
+  EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(400, 600)).center().x(), 200);
+}
+
+TEST(AlertDialogTest, LongOrManyActionsStackAtFullWidth) {
+  PopupHarness h;
+  AlertDialogConfig three{.title = "Save changes?", .text = "You have unsaved changes.",
+                          .actions = {{"Cancel", [] {}}, {"Discard", [] {}}, {"Save", [] {}}}};
+  AlertDialog* dialog = alertOn(h, three, QSize(800, 600));
+  ASSERT_NE(dialog->actions(), nullptr);
+  EXPECT_FALSE(dialog->actions()->sideBySide());
+  const auto& buttons = dialog->actions()->buttons();
+  EXPECT_EQ(buttons[2]->role(), AlertActionRole::primary);
+  EXPECT_EQ(buttons[0]->width(), dialog->actions()->width());
+  EXPECT_GT(buttons[0]->y(), buttons[2]->y());  // cancel comes last, at the bottom
+  EXPECT_EQ(buttons[2]->y() - buttons[1]->y(), buttons[1]->height() + 8);
+
+  AlertDialogConfig longLabel{.title = "Reset", .text = "Reset everything?",
+                              .actions = {{"Cancel", [] {}}, {"Reset all settings and profiles", [] {}}}};
+  AlertDialog* stacked = alertOn(h, longLabel, QSize(800, 600));
+  EXPECT_FALSE(stacked->actions()->sideBySide());
+}
+
+TEST(AlertDialogTest, WithoutActionsTheContentPaddingEndsTheCard) {
+  PopupHarness h;
+  AlertDialog* bare = alertOn(h, AlertDialogConfig{.title = "Note", .text = "Short."}, QSize(800, 600));
+  AlertDialog* with = alertOn(h, AlertDialogConfig{.title = "Note", .text = "Short.", .actions = {{"OK", [] {}}}},
+                              QSize(800, 600));
+  EXPECT_EQ(bare->actions(), nullptr);
+  const double extra = with->cardRectIn(QSizeF(800, 600)).height() - bare->cardRectIn(QSizeF(800, 600)).height();
+  EXPECT_DOUBLE_EQ(extra, with->actions()->height() + 16);
+}
+
+TEST(FloatingDialogTest, TheResultIsTheValueOrNoneThroughTheBarrier) {
+  for (bool dismissible : {true, false}) {
+    PopupHarness h;
+    RouteFuture<QVariant> result = showFloatingDialog(h.home, [](QWidget* parent) {
+      return new AlertDialog(AlertDialogConfig{.title = "Title", .text = "Body", .actions = {{"OK", [] {}}}}, parent);
+    }, dismissible);
+    h.settle();
+    ASSERT_EQ(h.navigator->depth(), 2);
+    auto* route = dynamic_cast<AlertRoute*>(h.navigator->current());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->barrierLabel().isEmpty(), !dismissible);
+    QWidget* layer = route->page();
+    popuptest::popupMouse(layer, QEvent::MouseButtonPress, QPointF(10, 10));
+    popuptest::popupMouse(layer, QEvent::MouseButtonRelease, QPointF(10, 10));
+    h.settle();
+    if (dismissible) {
+      EXPECT_TRUE(result.isDone());
+      EXPECT_FALSE(result.value().isValid());
+    } else {
+      EXPECT_FALSE(result.isDone());
+      h.navigator->pop(QVariant(QStringLiteral("ok")));
+      h.settle();
+      ASSERT_TRUE(result.isDone());
+      EXPECT_EQ(result.value().toString(), "ok");
+    }
+  }
+}
+
+TEST(FloatingDialogTest, ThePopFreezesTheZoomWhereItWas) {
+  PopupHarness h;
+  showFloatingDialog(h.home, [](QWidget* parent) { return new AlertDialog(AlertDialogConfig{.title = "T", .text = "B"}, parent); });
+  auto* route = dynamic_cast<AlertRoute*>(h.navigator->current());
+  ASSERT_NE(route, nullptr);
+  EXPECT_DOUBLE_EQ(route->contentScale(), 1.2);
+  while (route->contentScale() > 1.1) h.clock.pump();
+  const double reached = route->contentScale();
+  h.navigator->pop();
+  h.clock.pump();
+  EXPECT_DOUBLE_EQ(route->contentScale(), reached);
+  h.clock.pump(milliseconds(30));
+  ASSERT_EQ(h.navigator->leavingCount(), 1);
+  EXPECT_DOUBLE_EQ(route->contentScale(), reached);
+  EXPECT_LT(route->animation().value(), 1.0);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+  // The spring reaches exactly 1 together with the route.
+  EXPECT_DOUBLE_EQ(alertSpringCurve(1.0), 1.0);
+  EXPECT_DOUBLE_EQ(alertSpringCurve(0.0), 0.0);
+}
+
+}  // namespace
+}  // namespace orvia

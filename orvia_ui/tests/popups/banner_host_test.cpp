@@ -1,0 +1,145 @@
+// The banner host's queue on a fake clock: merging repeats, three stacked banners giving way
+// once settled, errors first, the buffer limit, tap actions, holding, and the mobile layout.
+#include <gtest/gtest.h>
+
+#include "orvia_ui/overlays/banner.h"
+
+#include <QWidget>
+#include "orvia_ui/tests/popups/popups_test_support.h"
+
+namespace orvia {
+namespace {
+
+using popuptest::PopupHarness;
+
+std::vector<QString> visibleBannerTexts(const BannerHost& host) {
+  std::vector<QString> texts;
+  for (const BannerEntry& e : host.entries()) {
+    if (e.visible) texts.push_back(e.message.text);
+  }
+  return texts;
+}
+
+struct BannerRig {
+  PopupHarness h;
+  BannerHost* host;
+  explicit BannerRig(bool stacked) {
+    host = new BannerHost(stacked, 0, h.home);
+    host->setGeometry(h.home->rect());
+    host->QWidget::show();
+  }
+  void advance(Duration d) {
+    const Duration end = h.clock.now() + d;
+    while (h.clock.now() < end) {
+      if (!h.clock.pump(std::min<Duration>(milliseconds(50), end - h.clock.now()))) h.clock.advance(end - h.clock.now());
+    }
+  }
+};
+
+TEST(BannerHostTest, ARepeatRestartsTheShownBannerAndIsDroppedWhileWaiting) {
+  BannerRig r(true);
+  r.host->show("Saved", BannerLevel::success);
+  r.advance(milliseconds(2000));
+  r.host->show("Saved", BannerLevel::success);
+  EXPECT_EQ(visibleBannerTexts(*r.host), std::vector<QString>{"Saved"});
+  r.advance(milliseconds(2000));  // 4 s after the first: still shown, its time restarted
+  EXPECT_EQ(visibleBannerTexts(*r.host).size(), 1u);
+  r.advance(milliseconds(1500));
+  EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
+  r.host->show("");  // ignored
+  EXPECT_TRUE(r.host->queue().empty());
+}
+
+TEST(BannerHostTest, TenWarningsShowThreeAndGiveWayOnceSettled) {
+  BannerRig r(true);
+  for (int i = 0; i < 10; ++i) r.host->show(QStringLiteral("warning %1").arg(i), BannerLevel::warning);
+  EXPECT_EQ(visibleBannerTexts(*r.host), (std::vector<QString>{"warning 2", "warning 1", "warning 0"}));
+  EXPECT_EQ(r.host->queue().size(), 7u);
+  r.advance(milliseconds(3200));
+  // Each settled banner gave way to a waiting one.
+  EXPECT_EQ(visibleBannerTexts(*r.host), (std::vector<QString>{"warning 5", "warning 4", "warning 3"}));
+  EXPECT_EQ(r.host->queue().size(), 4u);
+}
+
+TEST(BannerHostTest, ErrorsAreTakenFirstAndTheBufferDropsTheOldestNonErrors) {
+  BannerRig r(false);
+  r.host->show("first");
+  for (int i = 0; i < 8; ++i) r.host->show(QStringLiteral("info %1").arg(i));
+  r.host->show("broken", BannerLevel::error);
+  r.host->show("info 8");
+  ASSERT_EQ(r.host->queue().size(), 8u);
+  EXPECT_EQ(r.host->queue().front().text, "info 2");  // info 0 and 1 were dropped
+  EXPECT_EQ(visibleBannerTexts(*r.host), std::vector<QString>{"first"});
+  r.advance(milliseconds(3000));
+  // Mobile: the next one only after the first has slid out; the error jumps the queue.
+  r.advance(milliseconds(400));
+  EXPECT_EQ(visibleBannerTexts(*r.host), std::vector<QString>{"broken"});
+}
+
+TEST(BannerHostTest, ATapBannerStaysSixSecondsAndIsNeverPushedOut) {
+  BannerRig r(true);
+  int taps = 0;
+  r.host->show("Update ready", BannerLevel::info, [&taps] { ++taps; });
+  r.host->show("a", BannerLevel::warning);
+  r.host->show("b", BannerLevel::warning);
+  r.host->show("c", BannerLevel::warning);
+  r.advance(milliseconds(4000));
+  auto texts = visibleBannerTexts(*r.host);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Update ready"), texts.end());
+  r.advance(milliseconds(2100));
+  texts = visibleBannerTexts(*r.host);
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Update ready"), texts.end());
+  EXPECT_EQ(taps, 0);
+}
+
+TEST(BannerHostTest, WhileABannerIsHeldNothingTimesOut) {
+  BannerRig r(true);
+  r.host->show("held");
+  const int id = r.host->entries().front().message.id;
+  r.host->setDragging(id, true);
+  r.advance(milliseconds(8000));
+  EXPECT_EQ(visibleBannerTexts(*r.host), std::vector<QString>{"held"});
+  r.host->setDragging(id, false);
+  r.advance(milliseconds(2900));
+  EXPECT_EQ(visibleBannerTexts(*r.host).size(), 1u);  // the full 3 s again
+  r.advance(milliseconds(200));
+  EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
+}
+
+TEST(BannerHostTest, AnUpwardSwipeDismissesAndADownwardPullSpringsBack) {
+  BannerRig r(true);
+  r.host->show("swipe me");
+  r.advance(milliseconds(500));
+  const int id = r.host->entries().front().message.id;
+  QWidget* card = r.host->bannerWidgetOf(id);
+  ASSERT_NE(card, nullptr);
+  const int restingY = card->y();
+  popuptest::popupMouse(card, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(card, QEvent::MouseMove, QPointF(40, 220));
+  EXPECT_LE(card->y() - restingY, 40);  // resists and never passes 40
+  EXPECT_GT(card->y() - restingY, 20);
+  popuptest::popupMouse(card, QEvent::MouseButtonRelease, QPointF(40, 220));
+  r.advance(milliseconds(800));
+  EXPECT_EQ(card->y(), restingY);
+  EXPECT_EQ(visibleBannerTexts(*r.host).size(), 1u);
+
+  popuptest::popupMouse(card, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(card, QEvent::MouseMove, QPointF(40, -60));
+  popuptest::popupMouse(card, QEvent::MouseButtonRelease, QPointF(40, -60));
+  EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
+}
+
+TEST(BannerHostTest, WidthAndTopMarginFollowTheWindow) {
+  BannerRig r(true);
+  r.host->resize(400, 600);
+  EXPECT_DOUBLE_EQ(r.host->bannerWidth(), 384);
+  r.host->resize(1400, 600);
+  EXPECT_DOUBLE_EQ(r.host->bannerWidth(), 556);
+  EXPECT_DOUBLE_EQ(r.host->topMargin(), 8);
+  r.host->setTopOffset(30);
+  EXPECT_DOUBLE_EQ(r.host->topMargin(), 30);
+  EXPECT_EQ(toString(BannerLevel::warning), "BannerLevel.warning");
+}
+
+}  // namespace
+}  // namespace orvia

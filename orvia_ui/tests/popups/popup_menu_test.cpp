@@ -1,0 +1,245 @@
+// Menus inside their popup route: keyboard traversal over the enabled rows, Enter, Escape and
+// the back action folding submenus first, toggling rows, and the level chain.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/popups/popup_route.h"
+#include "orvia_ui/tests/popups/popups_test_support.h"
+
+namespace orvia {
+namespace {
+
+using popuptest::PopupHarness;
+
+struct MenuProbe {
+  std::vector<QString> ran;
+  std::function<void()> record(QString name) {
+    return [this, name]() { ran.push_back(name); };
+  }
+};
+
+PopupMenuRow* focusedMenuRow() { return dynamic_cast<PopupMenuRow*>(QApplication::focusWidget()); }
+
+QString focusedLabel() {
+  PopupMenuRow* row = focusedMenuRow();
+  return row ? row->item()->label : QString();
+}
+
+struct OpenMenu {
+  AnchoredPopupRoute* route = nullptr;
+  PopupMenu* menu = nullptr;
+};
+
+OpenMenu openMenuOn(PopupHarness& h, std::vector<PopupMenuItemPtr> items, QRectF anchor = QRectF(600, 40, 40, 40)) {
+  OpenMenu out;
+  auto route = std::make_unique<AnchoredPopupRoute>(
+      [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
+      [&out, items](QWidget* parent) -> QWidget* {
+        out.menu = new PopupMenu(items, std::nullopt, parent);
+        return out.menu;
+      },
+      PopupPlacement::overAnchorEnd);
+  out.route = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  return out;
+}
+
+TEST(PopupMenuTest, ArrowsSkipDisabledRowsAndEnterChoosesAfterTheMenuCloses) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto items = std::vector<PopupMenuItemPtr>{
+      PopupMenuItem::make({.label = "Copy", .onSelected = probe.record("copy")}),
+      PopupMenuItem::make({.label = "Paste"}),  // no action: disabled
+      PopupMenuItem::make({.label = "Delete", .onSelected = probe.record("delete"), .destructive = true}),
+  };
+  OpenMenu m = openMenuOn(h, items);
+  ASSERT_NE(m.menu, nullptr);
+  EXPECT_EQ(focusedLabel(), "Copy");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focusedLabel(), "Delete");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // the end: stays
+  EXPECT_EQ(focusedLabel(), "Delete");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(focusedLabel(), "Copy");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(probe.ran, std::vector<QString>{"copy"});
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+TEST(PopupMenuTest, ASubmenuOpensWithEnterAndEachBackActionFoldsOneLevel) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto deeper = PopupMenuItem::make({.label = "Deeper", .children = {PopupMenuItem::make({.label = "Leaf", .onSelected = probe.record("leaf")})}});
+  auto share = PopupMenuItem::make({.label = "Share",
+                                    .children = {PopupMenuItem::make({.label = "Mail", .onSelected = probe.record("mail")}),
+                                                 PopupMenuItem::make({.label = "Link"}), deeper}});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Open", .onSelected = probe.record("open")}), share});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focusedLabel(), "Share");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(m.menu->steps().size(), 1u);
+  EXPECT_TRUE(m.route->unfolded());
+  EXPECT_FALSE(m.route->platter());
+  h.settle();
+  EXPECT_DOUBLE_EQ(m.menu->unfoldValue(), 1.0);
+  EXPECT_EQ(focusedLabel(), "Mail");
+  // The covered root rows take no focus; the disabled row is skipped.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focusedLabel(), "Deeper");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  h.settle();
+  ASSERT_EQ(m.menu->steps().size(), 2u);
+  EXPECT_EQ(focusedLabel(), "Leaf");
+  EXPECT_EQ(m.menu->levels().size(), 3u);
+
+  // Escape is the back action: the deepest submenu folds, then the next, then the menu closes.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(m.menu->isFolding());
+  h.settle();
+  EXPECT_EQ(m.menu->steps().size(), 1u);
+  EXPECT_EQ(focusedLabel(), "Deeper");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  h.settle();
+  EXPECT_TRUE(m.menu->steps().empty());
+  EXPECT_EQ(focusedLabel(), "Share");
+  EXPECT_EQ(h.navigator->depth(), 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_TRUE(probe.ran.empty());
+}
+
+TEST(PopupMenuTest, TheHeaderRowFoldsAndTappingItDuringTheFoldOpensItAgain) {
+  PopupHarness h;
+  auto sub = PopupMenuItem::make({.label = "More", .children = {PopupMenuItem::make({.label = "A", .onSelected = [] {}})}});
+  OpenMenu m = openMenuOn(h, {sub});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  h.settle();
+  auto header = m.menu->rowsOf(1).front();
+  ASSERT_EQ(header->index(), -1);
+  header->activate();
+  EXPECT_TRUE(m.menu->isFolding());
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(100));
+  const double mid = m.menu->unfoldValue();
+  EXPECT_LT(mid, 1.0);
+  m.menu->rowsOf(1).front()->activate();  // during the fold: springs open again
+  EXPECT_FALSE(m.menu->isFolding());
+  h.settle();
+  EXPECT_EQ(m.menu->steps().size(), 1u);
+  EXPECT_DOUBLE_EQ(m.menu->unfoldValue(), 1.0);
+}
+
+TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto sub = PopupMenuItem::make({.label = "Move to", .children = {PopupMenuItem::make({.label = "Top", .onSelected = probe.record("top")})}});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Edit", .onSelected = probe.record("edit")}), sub});
+  PopupMenuRow* row = m.menu->rowsOf(0)[1];
+  popuptest::popupMouse(row, QEvent::MouseButtonPress, QPointF(20, 10));
+  h.clock.pump();
+  h.clock.pump(milliseconds(300));
+  EXPECT_TRUE(m.menu->steps().empty());
+  h.clock.pump(milliseconds(120));
+  ASSERT_EQ(m.menu->steps().size(), 1u);
+  popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(20, 10));
+  h.settle();
+  EXPECT_EQ(m.menu->steps().size(), 1u);
+  EXPECT_TRUE(probe.ran.empty());
+  // A quick click on a plain row chooses it.
+  PopupMenuRow* top = m.menu->rowsOf(1)[1];
+  popuptest::popupMouse(top, QEvent::MouseButtonPress, QPointF(20, 10));
+  popuptest::popupMouse(top, QEvent::MouseButtonRelease, QPointF(20, 10));
+  EXPECT_EQ(probe.ran, std::vector<QString>{"top"});
+}
+
+TEST(PopupMenuTest, AKeepsOpenRowTogglesItsCheckAndStaysOpen) {
+  PopupHarness h;
+  int runs = 0;
+  auto wrap = PopupMenuItem::make({.label = "Wrap lines", .onSelected = [&runs] { ++runs; }, .checked = false, .keepsOpen = true});
+  auto plain = PopupMenuItem::make({.label = "Plain", .onSelected = [] {}, .keepsOpen = true});
+  OpenMenu m = openMenuOn(h, {wrap, plain});
+  EXPECT_FALSE(m.menu->isChecked(*wrap));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(m.menu->isChecked(*wrap));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(h.navigator->depth(), 2);
+  AccessibleNode storage;
+  const AccessibleNode* node = accessibleNodeOf(m.menu->rowsOf(0)[0], storage);
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->checkable);
+  EXPECT_TRUE(node->checked);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(m.menu->isChecked(*wrap));
+  EXPECT_EQ(runs, 2);
+  // An item without a check state never reports one, even once toggled.
+  m.menu->rowsOf(0)[1]->activate();
+  node = accessibleNodeOf(m.menu->rowsOf(0)[1], storage);
+  EXPECT_FALSE(node->checkable);
+}
+
+TEST(PopupMenuTest, ARowWithoutActionIsDimmedAndDoesNothing) {
+  PopupHarness h;
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "One"}), PopupMenuItem::make({.label = "Two"})});
+  for (PopupMenuRow* row : m.menu->rowsOf(0)) {
+    EXPECT_FALSE(row->enabled());
+    EXPECT_EQ(row->focusPolicy(), Qt::NoFocus);
+    row->activate();
+  }
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 2);
+}
+
+TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) {
+  for (int checked : {1, 15, 29}) {
+    PopupHarness h(QSize(800, 900));
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < 30; ++i) {
+      items.push_back(PopupMenuItem::make({.label = QStringLiteral("Node %1").arg(i), .onSelected = [] {}, .checked = i == checked}));
+    }
+    OpenMenu m = openMenuOn(h, items, QRectF(600, 40, 40, 40));
+    const double extent = m.menu->rowExtent();
+    EXPECT_NEAR(m.menu->rootCardHeight(), 7.5 * extent + 16, 1.0) << checked;
+    PopupMenuRow* row = m.menu->rowsOf(0)[static_cast<std::size_t>(checked)];
+    const int offset = m.menu->rootScrollOffset();
+    const double shownTop = row->y() - offset;  // within the scrolled column
+    if (checked == 1) {
+      EXPECT_EQ(offset, 0);
+    } else if (checked == 29) {
+      EXPECT_NEAR(shownTop, 6.5 * extent, 1.0);  // scrolled to the end
+    } else {
+      EXPECT_NEAR(shownTop, 3.0 / 6.5 * (7.5 * extent - row->height()), 1.0);  // about 46 %
+    }
+  }
+}
+
+TEST(PopupMenuTest, LevelsEndWhereTheStepsNoLongerMatchTheItems) {
+  auto leaf = PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}});
+  auto group = PopupMenuItem::make({.label = "Group", .children = {leaf}});
+  const std::vector<PopupMenuItemPtr> items{leaf, group};
+  struct Case {
+    std::vector<MenuStep> steps;
+    std::size_t levels;
+  } cases[] = {
+      {{}, 1},
+      {{MenuStep{1, 50, 40, 180}}, 2},
+      {{MenuStep{5, 0, 0, 160}}, 1},                          // index beyond the items
+      {{MenuStep{0, 0, 0, 160}}, 1},                          // no children there
+      {{MenuStep{1, 50, 40, 180}, MenuStep{0, 0, 0, 160}}, 2},  // the second level ends the chain
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolveMenuLevels(items, c.steps).size(), c.levels);
+  const auto levels = resolveMenuLevels(items, {MenuStep{1, 50, 40, 120}});
+  EXPECT_DOUBLE_EQ(levels[1].top, 42);
+  EXPECT_DOUBLE_EQ(levels[1].fromWidth, 160);  // at least the root's minimum
+  EXPECT_DOUBLE_EQ(levels[1].minWidth, 160 * 1.12);
+  EXPECT_DOUBLE_EQ(levels[1].maxWidth, 280);
+}
+
+}  // namespace
+}  // namespace orvia
