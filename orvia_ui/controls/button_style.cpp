@@ -1,0 +1,196 @@
+#include "orvia_ui/controls/button_style.h"
+
+#include <QWidget>
+
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+namespace {
+
+template <typename T>
+std::optional<T> first(const std::optional<T>& a, const std::optional<T>& b) {
+  return a ? a : b;
+}
+
+template <typename T>
+StateProperty<T> first(const StateProperty<T>& a, const StateProperty<T>& b) {
+  return a ? a : b;
+}
+
+// The tonal theme's glass flag, published next to the button theme.
+struct GlassButtons {
+  bool glass = false;
+  bool operator==(const GlassButtons&) const = default;
+};
+
+}  // namespace
+
+StateProperty<Color> colorByEnabled(std::optional<Color> enabled, std::optional<Color> disabled) {
+  if (!enabled && !disabled) return {};
+  return [enabled, disabled](const InteractionStates& states) -> std::optional<Color> {
+    return states.count(InteractionState::disabled) ? disabled : enabled;
+  };
+}
+
+ButtonStyle ButtonStyle::from(From a) {
+  ButtonStyle s;
+  s.foregroundColor = colorByEnabled(a.foregroundColor, a.disabledForegroundColor);
+  s.backgroundColor = colorByEnabled(a.backgroundColor, a.disabledBackgroundColor);
+  s.textStyle = a.textStyle;
+  s.shape = a.shape;
+  s.padding = a.padding;
+  s.minimumSize = a.minimumSize;
+  s.fixedSize = a.fixedSize;
+  s.iconSize = a.iconSize;
+  s.visualDensity = a.visualDensity;
+  s.tapTargetSize = a.tapTargetSize;
+  s.backgroundBuilder = std::move(a.backgroundBuilder);
+  s.pressLook = a.pressLook;
+  s.ringStandsOff = a.ringStandsOff;
+  return s;
+}
+
+ButtonStyle ButtonStyle::merge(const ButtonStyle* o) const {
+  if (!o) return *this;
+  ButtonStyle s;
+  s.foregroundColor = first(foregroundColor, o->foregroundColor);
+  s.backgroundColor = first(backgroundColor, o->backgroundColor);
+  s.overlayColor = first(overlayColor, o->overlayColor);
+  s.textStyle = first(textStyle, o->textStyle);
+  s.side = first(side, o->side);
+  s.shape = first(shape, o->shape);
+  s.padding = first(padding, o->padding);
+  s.minimumSize = first(minimumSize, o->minimumSize);
+  s.fixedSize = first(fixedSize, o->fixedSize);
+  s.maximumSize = first(maximumSize, o->maximumSize);
+  s.iconSize = first(iconSize, o->iconSize);
+  s.visualDensity = first(visualDensity, o->visualDensity);
+  s.tapTargetSize = first(tapTargetSize, o->tapTargetSize);
+  s.backgroundBuilder = backgroundBuilder ? backgroundBuilder : o->backgroundBuilder;
+  s.pressLook = first(pressLook, o->pressLook);
+  s.ringStandsOff = first(ringStandsOff, o->ringStandsOff);
+  return s;
+}
+
+ButtonThemeData ButtonThemeData::copyWith(std::optional<ButtonStyle> icon_, std::optional<ButtonStyle> text_,
+                                          std::optional<ButtonStyle> filled_) const {
+  ButtonThemeData d = *this;
+  if (icon_) d.icon = std::move(icon_);
+  if (text_) d.text = std::move(text_);
+  if (filled_) d.filled = std::move(filled_);
+  return d;
+}
+
+ButtonThemeData ButtonThemeData::merge(const ButtonThemeData& other) const {
+  auto one = [](const std::optional<ButtonStyle>& mine, const std::optional<ButtonStyle>& theirs) {
+    if (!mine) return theirs;
+    return std::optional<ButtonStyle>(mine->merge(theirs ? &*theirs : nullptr));
+  };
+  return ButtonThemeData{one(icon, other.icon), one(text, other.text), one(filled, other.filled),
+                         one(outlined, other.outlined)};
+}
+
+void ButtonTheme::provide(QWidget* host, ButtonThemeDataPtr data) { Scope<ButtonThemeDataPtr>::provide(host, data); }
+
+ButtonThemeData ButtonTheme::of(const QWidget* widget) {
+  if (const ButtonThemeDataPtr* found = Scope<ButtonThemeDataPtr>::find(widget); found && *found) return **found;
+  return ButtonThemeData{};
+}
+
+void ButtonTheme::merge(QWidget* host, const ButtonThemeData& data) {
+  const ButtonThemeData above = of(host);  // what the host sees from above
+  provide(host, std::make_shared<const ButtonThemeData>(data.merge(above)));
+}
+
+Subscription ButtonTheme::watch(QWidget* widget, std::function<void()> onChange) {
+  return Scope<ButtonThemeDataPtr>::watch(widget, [onChange = std::move(onChange)](const ButtonThemeDataPtr*, AspectMask) {
+    onChange();
+  });
+}
+
+double extentOf(TonalButtonSize size) {
+  switch (size) {
+    case TonalButtonSize::bar: return 44;
+    case TonalButtonSize::docked: return 48;
+    case TonalButtonSize::section: return 36;
+    case TonalButtonSize::compact: return 32;
+  }
+  return 36;
+}
+
+double iconSizeOf(TonalButtonSize size) {
+  return size == TonalButtonSize::bar || size == TonalButtonSize::docked ? 24 : 20;
+}
+
+ButtonThemeData TonalButtonTheme::dataFor(const TonalButtonThemeInputs& in, const ColorScheme& s,
+                                          const ButtonThemeData& enclosing) {
+  const bool g = effectiveGlass(in);
+  const Color tonal = (in.grouped || g || in.insideGoo) ? Color() : in.raisedFill;
+  const double extent = extentOf(in.size);
+  const VisualDensity standard{0, 0};
+
+  ButtonStyle icon = ButtonStyle::from({.foregroundColor = s.onSurface,
+                                        .disabledForegroundColor = s.onSurface.withAlpha(0.38),
+                                        .backgroundColor = tonal,
+                                        .disabledBackgroundColor = tonal,
+                                        .shape = AppShape::pill(),
+                                        .padding = QMarginsF(),
+                                        .minimumSize = QSizeF(extent, extent),
+                                        .fixedSize = QSizeF(extent, extent),
+                                        .iconSize = iconSizeOf(in.size),
+                                        .visualDensity = standard,
+                                        .tapTargetSize = TapTargetSize::shrinkWrap,
+                                        .pressLook = PressLook::none,
+                                        .ringStandsOff = g});
+
+  ButtonStyle::From filled{.minimumSize = QSizeF(extent, extent),
+                           .visualDensity = standard,
+                           .tapTargetSize = TapTargetSize::shrinkWrap,
+                           .pressLook = PressLook::none,
+                           .ringStandsOff = !in.grouped};
+  filled.padding = QMarginsF(14, 0, 14, 0);
+  if (in.grouped || g) {
+    filled.backgroundColor = Color();
+    filled.disabledBackgroundColor = Color();
+  }
+  if (in.grouped) {
+    filled.foregroundColor = s.onSurface;
+    filled.disabledForegroundColor = s.onSurface.withAlpha(0.38);
+  } else if (g) {
+    filled.foregroundColor = s.onPrimary;
+  }
+  return enclosing.copyWith(std::move(icon), std::nullopt, ButtonStyle::from(std::move(filled)));
+}
+
+void TonalButtonTheme::provide(QWidget* host, bool grouped, bool glass, TonalButtonSize size) {
+  WidgetThemeContext context(host);
+  const ColorScheme scheme = Theme::of(context)->colorScheme();
+  TonalButtonThemeInputs in{.grouped = grouped, .glass = glass, .insideGoo = false, .size = size,
+                            .raisedFill = colorOf(raisedSurfaceLevelOf(host), scheme)};
+  const ButtonThemeData above = ButtonTheme::of(host);
+  ButtonTheme::provide(host, std::make_shared<const ButtonThemeData>(dataFor(in, scheme, above)));
+  Scope<GlassButtons>::provide(host, GlassButtons{effectiveGlass(in)});
+}
+
+bool TonalButtonTheme::glassOf(const QWidget* widget) { return Scope<GlassButtons>::of(widget).glass; }
+
+ButtonThemeData MinFilledButtonTheme::data() {
+  ButtonThemeData d;
+  d.filled = ButtonStyle::from({.padding = QMarginsF(8, 0, 8, 0),
+                                .visualDensity = VisualDensity{-2, -2},
+                                .tapTargetSize = TapTargetSize::shrinkWrap});
+  return d;
+}
+
+ButtonThemeData MinIconButtonTheme::data(double adaptiveScale) {
+  ButtonThemeData d;
+  d.icon = ButtonStyle::from({.padding = QMarginsF(4, 0, 4, 0),
+                              .iconSize = 20 * adaptiveScale,
+                              .visualDensity = VisualDensity{-2, -2},
+                              .tapTargetSize = TapTargetSize::shrinkWrap});
+  return d;
+}
+
+}  // namespace orvia

@@ -1,0 +1,204 @@
+#include "orvia_ui/controls/hover_mark.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+namespace {
+
+constexpr double kHidden = 0.01;
+
+QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
+  auto l = [t](double x, double y) { return x + (y - x) * t; };
+  return QRectF(QPointF(l(a.left(), b.left()), l(a.top(), b.top())), QPointF(l(a.right(), b.right()), l(a.bottom(), b.bottom())));
+}
+
+}  // namespace
+
+SpringDescription HoverMark::fadeSpring() {
+  const double d = 0.38;
+  return {1.0, std::pow(2 * std::numbers::pi / d, 2), 4 * std::numbers::pi / d};
+}
+
+HoverMark::HoverMark(FrameClock& clock, QWidget* stack) : stack_(stack) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  slide_ = std::make_unique<AnimationController>(
+      clock, AnimationController::Options{.lowerBound = -inf, .upperBound = inf, .value = 1.0});
+  fade_ = std::make_unique<AnimationController>(
+      clock, AnimationController::Options{.lowerBound = -inf, .upperBound = inf, .value = 0.0});
+}
+
+HoverMark::~HoverMark() = default;
+
+Subscription HoverMark::listen(std::function<void()> listener) {
+  auto a = slide_->listen(listener);
+  auto b = fade_->listen(std::move(listener));
+  return Subscription([a = std::make_shared<Subscription>(std::move(a)), b = std::make_shared<Subscription>(std::move(b))] {
+    a->cancel();
+    b->cancel();
+  });
+}
+
+void HoverMark::springTo(AnimationController& value, const SpringDescription& spring, double target) {
+  value.animateWith(std::make_unique<SpringSimulation>(spring, value.value(), target, value.velocity()));
+}
+
+void HoverMark::enter(QWidget* slot) {
+  slot_ = slot;
+  if (fade_->value() < kHidden) {
+    // Hidden: show up in place.
+    from_.reset();
+    slide_->setValue(1.0);
+  } else {
+    from_ = last_;
+    slide_->setValue(0.0);
+    springTo(*slide_, slideSpring(), 1.0);
+  }
+  springTo(*fade_, fadeSpring(), 1.0);
+}
+
+void HoverMark::leave(QWidget* slot) {
+  if (!slot || slot != slot_) return;
+  slot_ = nullptr;
+  from_ = last_;
+  springTo(*fade_, fadeSpring(), 0.0);
+}
+
+std::optional<QRectF> HoverMark::slotRect() const {
+  if (!slot_ || !stack_ || !slot_->isVisible()) return std::nullopt;
+  const QWidget* w = slot_;
+  QRectF r(slot_->mapTo(stack_, QPointF(0, 0)), QSizeF(slot_->size()));
+  // Clip by every widget between the slot and the stack.
+  for (const QWidget* p = w->parentWidget(); p && p != stack_; p = p->parentWidget()) {
+    r &= QRectF(p->mapTo(stack_, QPointF(0, 0)), QSizeF(p->size()));
+  }
+  if (!stack_->isAncestorOf(slot_)) return std::nullopt;
+  return r.adjusted(2, 4, -2, -4);
+}
+
+std::optional<QRectF> HoverMark::rect() {
+  if (fade_->value() < kHidden) {
+    last_.reset();
+    return std::nullopt;
+  }
+  const std::optional<QRectF> target = slotRect();
+  QRectF r;
+  if (!from_) {
+    if (!target) return last_;
+    r = *target;
+  } else if (!target) {
+    r = *from_;
+  } else {
+    r = lerpRect(*from_, *target, slide_->value());
+  }
+  last_ = r;
+  return r;
+}
+
+void HoverMark::paint(QPainter& painter, const Color& onSurface) {
+  const std::optional<QRectF> r = rect();
+  if (!r || r->width() <= 0 || r->height() <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(AppShape::pill().toPath(*r), onSurface.withAlpha(0.08 * std::min(fade(), 1.0)).toQColor());
+  painter.restore();
+}
+
+// ---- HoverSlot ----
+
+HoverSlot::HoverSlot(HoverMark* mark, QWidget* target, bool enabled)
+    : QObject(nullptr), mark_(mark), target_(target), enabled_(enabled) {
+  target_->installEventFilter(this);
+}
+
+HoverSlot::~HoverSlot() {
+  if (mark_) mark_->leave(target_);
+}
+
+void HoverSlot::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!enabled_) mark_->leave(target_);
+}
+
+bool HoverSlot::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != target_) return false;
+  // Qt's enter and leave come from the mouse only, so touch never shows the mark.
+  if (event->type() == QEvent::Enter && enabled_) mark_->enter(target_);
+  if (event->type() == QEvent::Leave) mark_->leave(target_);
+  return false;
+}
+
+// ---- TonalButtonGroup ----
+
+TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWidget(parent), size_(size) {
+  TonalButtonTheme::provide(this, true, false, size_);
+}
+
+TonalButtonGroup::~TonalButtonGroup() {
+  statesWatches_.clear();
+  slots_.clear();
+  markWatch_.cancel();
+}
+
+void TonalButtonGroup::addButton(StyledButton* button) {
+  button->setParent(this);
+  buttons_.push_back(button);
+  if (buttons_.size() >= 2 && !mark_) {
+    // Kept for the life of the group once created.
+    mark_ = std::make_unique<HoverMark>(FrameClock::of(this), this);
+    markWatch_ = mark_->listen([this] { update(); });
+    for (StyledButton* b : buttons_) {
+      if (b != button) addSlot(b);
+    }
+  }
+  if (mark_) addSlot(button);
+  layoutButtons();
+  updateGeometry();
+}
+
+void TonalButtonGroup::addSlot(StyledButton* button) {
+  auto slot = std::make_unique<HoverSlot>(mark_.get(), button, !button->states().count(InteractionState::disabled));
+  HoverSlot* raw = slot.get();
+  slots_.push_back(std::move(slot));
+  // A disabled button gets a disabled slot; one disabled while hovered lets the mark fade out.
+  statesWatches_.push_back(button->listenStates(
+      [raw, button] { raw->setEnabled(!button->states().count(InteractionState::disabled)); }));
+}
+
+QSize TonalButtonGroup::sizeHint() const {
+  int w = 0;
+  for (StyledButton* b : buttons_) w += b->sizeHint().width();
+  return QSize(w, static_cast<int>(extentOf(size_)));
+}
+
+void TonalButtonGroup::layoutButtons() {
+  int x = 0;
+  const int h = static_cast<int>(extentOf(size_));
+  for (StyledButton* b : buttons_) {
+    const int w = b->sizeHint().width();
+    b->setGeometry(x, (height() - h) / 2, w, h);
+    x += w;
+  }
+}
+
+void TonalButtonGroup::resizeEvent(QResizeEvent*) { layoutButtons(); }
+
+void TonalButtonGroup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  WidgetThemeContext context(this);
+  const ColorScheme scheme = Theme::of(context)->colorScheme();
+  p.fillPath(AppShape::pill().toPath(QRectF(rect())), colorOf(raisedSurfaceLevelOf(this), scheme).toQColor());
+  if (mark_) mark_->paint(p, scheme.onSurface);
+}
+
+}  // namespace orvia

@@ -1,0 +1,99 @@
+#pragma once
+// The faint pill a row of buttons shares instead of each button lighting up under the mouse:
+// it fades in under the hovered button, slides from button to button as the mouse moves along
+// the row, and fades out where it last was when the mouse leaves. The tonal button group owns
+// one and paints it under its row; each button registers through a hover slot.
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/physics.h"
+
+namespace orvia {
+
+class HoverMark {
+ public:
+  static SpringDescription slideSpring() { return {1.0, 2350.0, 92.10591729091024}; }
+  static SpringDescription fadeSpring();
+
+  // `stack` is the widget the mark is painted in.
+  HoverMark(FrameClock& clock, QWidget* stack);
+  ~HoverMark();
+
+  void enter(QWidget* slot);
+  void leave(QWidget* slot);
+  double fade() const { return fade_->value(); }
+  double slide() const { return slide_->value(); }
+  QWidget* slot() const { return slot_; }
+  Subscription listen(std::function<void()> listener);
+
+  // The rectangle to paint now (remembered as the last one), none while hidden.
+  std::optional<QRectF> rect();
+  // The hovered slot's bounds in the stack, clipped by the widgets between, inset 2 × 4.
+  std::optional<QRectF> slotRect() const;
+  void paint(QPainter& painter, const Color& onSurface);
+
+ private:
+  void springTo(AnimationController& value, const SpringDescription& spring, double target);
+  QWidget* stack_;
+  std::unique_ptr<AnimationController> slide_;
+  std::unique_ptr<AnimationController> fade_;
+  QPointer<QWidget> slot_;
+  std::optional<QRectF> from_;
+  std::optional<QRectF> last_;
+};
+
+// Registers one button with a mark: enter and leave follow the mouse while the slot is enabled.
+class HoverSlot : public QObject {
+ public:
+  HoverSlot(HoverMark* mark, QWidget* target, bool enabled);
+  ~HoverSlot() override;
+  void setEnabled(bool enabled);
+  bool enabled() const { return enabled_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  HoverMark* mark_;
+  QWidget* target_;
+  bool enabled_;
+};
+
+// Tonal buttons side by side on one raised pill, with one hover mark under the row (from two
+// buttons on).
+class TonalButtonGroup : public QWidget {
+ public:
+  TonalButtonGroup(TonalButtonSize size, QWidget* parent = nullptr);
+  ~TonalButtonGroup() override;
+
+  // Adds a button built below the group (so it sees the group's tonal theme).
+  void addButton(StyledButton* button);
+  const std::vector<StyledButton*>& buttons() const { return buttons_; }
+  HoverMark* mark() const { return mark_.get(); }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutButtons();
+  void addSlot(StyledButton* button);
+  TonalButtonSize size_;
+  std::vector<StyledButton*> buttons_;
+  std::vector<std::unique_ptr<HoverSlot>> slots_;
+  std::vector<Subscription> statesWatches_;
+  std::unique_ptr<HoverMark> mark_;
+  Subscription markWatch_;
+};
+
+}  // namespace orvia

@@ -1,0 +1,454 @@
+#include "orvia_ui/controls/styled_button.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+namespace {
+
+void drawGlyphAt(QPainter& p, const Glyph& glyph, const QRectF& r, const QColor& colour) {
+  p.save();
+  p.translate(r.topLeft());
+  paintGlyph(p, r.size(), glyph, 1.0, colour);
+  p.restore();
+}
+
+double lerpD(double a, double b, double t) { return a + (b - a) * t; }
+
+QMarginsF lerpMargins(const QMarginsF& a, const QMarginsF& b, double t) {
+  return QMarginsF(lerpD(a.left(), b.left(), t), lerpD(a.top(), b.top(), t), lerpD(a.right(), b.right(), t),
+                   lerpD(a.bottom(), b.bottom(), t));
+}
+
+Color over(const Color& top, const Color& bottom) {
+  const double a = top.a + bottom.a * (1 - top.a);
+  if (a <= 0) return Color();
+  auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+  return Color{a, mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
+}
+
+const ThemeData& themeOfWidget(const QWidget* w) {
+  WidgetThemeContext context(const_cast<QWidget*>(w));
+  static thread_local ThemeDataPtr held;
+  held = Theme::of(context);
+  return *held;
+}
+
+}  // namespace
+
+// ---- StyledButton ----
+
+StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* parent)
+    : PressSurface(PressSurfaceConfig{}, child, parent), button_(std::move(config)) {
+  statesWatch_ = states_.listen([this] { rebuild(); });
+  syncStates();
+  if (button_.tooltip) tooltip_ = new Tooltip(this, *button_.tooltip, true, false);
+  resetLook();
+  rebuild();
+}
+
+StyledButton::~StyledButton() { statesWatch_.cancel(); }
+
+void StyledButton::setButtonConfig(StyledButtonConfig config) {
+  const bool tooltipChanged = config.tooltip != button_.tooltip;
+  button_ = std::move(config);
+  if (tooltipChanged) {
+    delete tooltip_;
+    tooltip_ = button_.tooltip ? new Tooltip(this, *button_.tooltip, true, false) : nullptr;
+  }
+  syncStates();
+  rebuild();
+}
+
+void StyledButton::syncStates() {
+  states_.update(InteractionState::disabled, !button_.onPressed);
+  states_.update(InteractionState::selected, button_.selected);
+}
+
+template <typename T>
+std::optional<T> StyledButton::plain(std::optional<T> ButtonStyle::*field) const {
+  if (button_.style && (*button_.style).*field) return (*button_.style).*field;
+  if (button_.themeStyle && (*button_.themeStyle).*field) return (*button_.themeStyle).*field;
+  return button_.defaultStyle.*field;
+}
+
+template <typename T>
+std::optional<T> StyledButton::stateful(StateProperty<T> ButtonStyle::*field, const InteractionStates& states) const {
+  for (const std::optional<ButtonStyle>* layer : {&button_.style, &button_.themeStyle}) {
+    if (*layer && (**layer).*field) {
+      if (auto v = ((**layer).*field)(states)) return v;
+    }
+  }
+  if (button_.defaultStyle.*field) return (button_.defaultStyle.*field)(states);
+  return std::nullopt;
+}
+
+std::optional<Color> StyledButton::resolveForeground(const InteractionStates& s) const {
+  return stateful(&ButtonStyle::foregroundColor, s);
+}
+
+std::optional<Color> StyledButton::resolveBackground(const InteractionStates& s) const {
+  return stateful(&ButtonStyle::backgroundColor, s);
+}
+
+PressSurfaceConfig StyledButton::resolvedConfig() const {
+  const InteractionStates& s = states_.value();
+  const ThemeData& theme = themeOfWidget(this);
+  PressSurfaceConfig c;
+  const VisualDensity density = plain(&ButtonStyle::visualDensity).value_or(theme.visualDensity());
+  const QPointF adjust = density.baseSizeAdjustment();
+  // Horizontal padding only grows with density; vertical follows it both ways.
+  QMarginsF padding = plain(&ButtonStyle::padding).value_or(QMarginsF());
+  const double dx = std::max(adjust.x(), 0.0), dy = adjust.y();
+  padding = QMarginsF(std::max(padding.left() + dx, 0.0), std::max(padding.top() + dy, 0.0),
+                      std::max(padding.right() + dx, 0.0), std::max(padding.bottom() + dy, 0.0));
+  if (layoutDirection() == Qt::RightToLeft) padding = QMarginsF(padding.right(), padding.top(), padding.left(), padding.bottom());
+  c.padding = padding;
+  const TapTargetSize tap = plain(&ButtonStyle::tapTargetSize).value_or(theme.tapTargetSize());
+  c.tapTarget = tap == TapTargetSize::shrinkWrap ? QSizeF(0, 0) : QSizeF(48 + adjust.x(), 48 + adjust.y());
+
+  Color fill = resolveBackground(s).value_or(Color());
+  if (auto overlay = stateful(&ButtonStyle::overlayColor, s); overlay && overlay->a > 0) fill = over(*overlay, fill);
+  c.color = fill;
+
+  const QSizeF minimum = plain(&ButtonStyle::minimumSize).value_or(QSizeF(0, 0));
+  const QSizeF maximum =
+      plain(&ButtonStyle::maximumSize).value_or(QSizeF(BoxConstraints::kInfinity, BoxConstraints::kInfinity));
+  const VisualDensity::Constraints dc =
+      density.effectiveConstraints({minimum.width(), maximum.width(), minimum.height(), maximum.height()});
+  BoxConstraints box{dc.minWidth, dc.maxWidth, dc.minHeight, dc.maxHeight};
+  if (auto fixed = plain(&ButtonStyle::fixedSize)) {
+    if (std::isfinite(fixed->width())) {
+      const double w = std::clamp(fixed->width(), box.minWidth, box.maxWidth);
+      box.minWidth = box.maxWidth = w;
+    }
+    if (std::isfinite(fixed->height())) {
+      const double h = std::clamp(fixed->height(), box.minHeight, box.maxHeight);
+      box.minHeight = box.maxHeight = h;
+    }
+  }
+  c.minimum = box;
+
+  InteractionStates hoveredSet = s;
+  hoveredSet.insert(InteractionState::hovered);
+  const auto hoverOverlay = stateful(&ButtonStyle::overlayColor, hoveredSet);
+  const bool stylesHover = hoverOverlay && hoverOverlay->a > 0;
+
+  c.shape = plain(&ButtonStyle::shape).value_or(AppShape::pill());
+  c.look = plain(&ButtonStyle::pressLook).value_or(PressLook::tint);
+  c.side = stateful(&ButtonStyle::side, s).value_or(BorderSide::none());
+  c.ringStandsOff = plain(&ButtonStyle::ringStandsOff).value_or(false);
+  c.foregroundColor = resolveForeground(s);
+  c.iconSize = plain(&ButtonStyle::iconSize);
+  c.textStyle = plain(&ButtonStyle::textStyle);
+  c.onPressed = button_.onPressed;
+  c.suspended = false;
+  c.selected = button_.selected;
+  c.statesController = const_cast<InteractionStatesController*>(&states_);
+  c.tracksHover = true;
+  c.showsHover = !stylesHover;
+  c.childFills = true;
+  c.clipsChild = (button_.style && button_.style->backgroundBuilder) ||
+                 (button_.themeStyle && button_.themeStyle->backgroundBuilder) ||
+                 static_cast<bool>(button_.defaultStyle.backgroundBuilder);
+  return c;
+}
+
+void StyledButton::rebuild() {
+  // A state change reported from inside setConfig comes back here: one pass is enough.
+  if (rebuilding_) return;
+  rebuilding_ = true;
+  setConfig(resolvedConfig());
+  rebuilding_ = false;
+  if (child()) child()->update();
+}
+
+
+// ---- ButtonLabel ----
+
+ButtonLabel::ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), glyph_(std::move(glyph)), gap_(gap) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  watch_ = Scope<IconThemeData>::watch(this, [this](const IconThemeData*, AspectMask) { update(); });
+}
+
+TextStyle ButtonLabel::style() const {
+  if (auto s = DefaultTextStyle::of(this)) return *s;
+  return themeTextStyle(themeOfWidget(this), AppTextStyle::subheadline, true);
+}
+
+double ButtonLabel::iconSize() const {
+  const IconThemeData* icons = Scope<IconThemeData>::find(this);
+  return icons && icons->size ? *icons->size : 18.0;
+}
+
+QSize ButtonLabel::sizeHint() const {
+  const TextStyle s = style();
+  double w = QFontMetricsF(s.toFont()).horizontalAdvance(text_);
+  double h = s.lineHeight();
+  if (glyph_) {
+    w += iconSize() + (text_.isEmpty() ? 0 : gap_);
+    h = std::max(h, iconSize());
+  }
+  return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
+}
+
+void ButtonLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const TextStyle s = style();
+  const double textWidth = QFontMetricsF(s.toFont()).horizontalAdvance(text_);
+  const double contentWidth = textWidth + (glyph_ ? iconSize() + (text_.isEmpty() ? 0 : gap_) : 0);
+  double x = (width() - contentWidth) / 2;
+  if (glyph_) {
+    const IconThemeData* icons = Scope<IconThemeData>::find(this);
+    const QColor colour = icons ? icons->color.toQColor() : s.color.value_or(QColor(Qt::black));
+    const double size = iconSize();
+    drawGlyphAt(p, *glyph_, QRectF(x, (height() - size) / 2, size, size), colour);
+    x += size + gap_;
+  }
+  if (!text_.isEmpty()) drawTextLine(p, QPointF(x, (height() - s.lineHeight()) / 2), text_, s);
+}
+
+// ---- Label buttons ----
+
+QMarginsF scaledPadding(const QMarginsF& p1, const QMarginsF& p2, const QMarginsF& p3, double x) {
+  if (std::isnan(x) || x >= 3) return p3;
+  if (x <= 1) return p1;
+  if (x < 2) return lerpMargins(p1, p2, x - 1);
+  return lerpMargins(p2, p3, x - 2);
+}
+
+ButtonStyle labelButtonDefaults(LabelButtonKind kind, const ThemeData& theme, bool withIcon, double textScale) {
+  const ColorScheme& s = theme.colorScheme();
+  const TextStyle label = themeTextStyle(theme, AppTextStyle::subheadline, true);
+  const double x = textScale * label.fontSize.value_or(15) / 14.0;
+  auto sym = [](double h, double v) { return QMarginsF(h, v, h, v); };
+  ButtonStyle d;
+  d.textStyle = label;
+  d.shape = AppShape::pill();
+  d.minimumSize = QSizeF(64, 40);
+  d.maximumSize = QSizeF(BoxConstraints::kInfinity, BoxConstraints::kInfinity);
+  d.iconSize = 18;
+  d.visualDensity = theme.visualDensity();
+  d.tapTargetSize = theme.tapTargetSize();
+  d.pressLook = PressLook::tint;
+  const QMarginsF filledPadding =
+      withIcon ? scaledPadding(QMarginsF(16, 0, 24, 0), QMarginsF(8, 0, 12, 0), QMarginsF(4, 0, 6, 0), x)
+               : scaledPadding(sym(24, 0), sym(12, 0), sym(6, 0), x);
+  switch (kind) {
+    case LabelButtonKind::text:
+      d.foregroundColor = colorByEnabled(s.primary, s.onSurface.withAlpha(0.38));
+      d.backgroundColor = allStates(Color());
+      d.ringStandsOff = false;
+      d.padding = withIcon ? scaledPadding(QMarginsF(12, 8, 16, 8), sym(4, 0), sym(4, 0), x)
+                           : scaledPadding(sym(12, 8), sym(8, 0), sym(4, 0), x);
+      break;
+    case LabelButtonKind::filled:
+      d.foregroundColor = colorByEnabled(s.onPrimary, s.onSurface.withAlpha(0.38));
+      d.backgroundColor = colorByEnabled(s.primary, s.onSurface.withAlpha(0.12));
+      d.ringStandsOff = true;
+      d.padding = filledPadding;
+      break;
+    case LabelButtonKind::outlined: {
+      d.foregroundColor = colorByEnabled(s.primary, s.onSurface.withAlpha(0.38));
+      d.backgroundColor = allStates(Color());
+      const Color outline = s.outline, disabled = s.onSurface.withAlpha(0.12);
+      d.side = [outline, disabled](const InteractionStates& states) -> std::optional<BorderSide> {
+        BorderSide side;
+        side.color = states.count(InteractionState::disabled) ? disabled : outline;
+        side.width = 1.0;
+        side.style = BorderSide::Style::solid;
+        return side;
+      };
+      d.ringStandsOff = false;
+      d.padding = filledPadding;
+      break;
+    }
+  }
+  return d;
+}
+
+LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent)
+    : StyledButton(StyledButtonConfig{}, nullptr, parent), kind_(kind), label_(std::move(config)) {
+  setChild(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  resetLook();
+  setButtonConfig(configFor(label_));
+}
+
+void LabelButton::setLabelConfig(LabelButtonConfig config) {
+  label_ = std::move(config);
+  setChild(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  setButtonConfig(configFor(label_));
+}
+
+StyledButtonConfig LabelButton::configFor(const LabelButtonConfig& config) {
+  StyledButtonConfig c;
+  c.style = config.style;
+  const ButtonThemeData themed = ButtonTheme::of(this);
+  switch (kind_) {
+    case LabelButtonKind::text: c.themeStyle = themed.text; break;
+    case LabelButtonKind::filled: c.themeStyle = themed.filled; break;
+    case LabelButtonKind::outlined: c.themeStyle = themed.outlined; break;
+  }
+  c.defaultStyle = labelButtonDefaults(kind_, themeOfWidget(this), static_cast<bool>(config.icon));
+  c.onPressed = config.onPressed;
+  return c;
+}
+
+// ---- Icon button ----
+
+ButtonStyle iconButtonDefaults(const ThemeData& theme, bool filled) {
+  const ColorScheme& s = theme.colorScheme();
+  ButtonStyle d;
+  d.shape = AppShape::pill();
+  d.padding = QMarginsF(8, 8, 8, 8);
+  d.minimumSize = QSizeF(40, 40);
+  d.maximumSize = QSizeF(BoxConstraints::kInfinity, BoxConstraints::kInfinity);
+  d.iconSize = 24;
+  d.visualDensity = VisualDensity{0, 0};
+  d.tapTargetSize = theme.tapTargetSize();
+  d.pressLook = PressLook::tint;
+  d.ringStandsOff = false;
+  if (filled) {
+    d.backgroundColor = colorByEnabled(s.primary, s.onSurface.withAlpha(0.12));
+    d.foregroundColor = colorByEnabled(s.onPrimary, s.onSurface.withAlpha(0.38));
+  } else {
+    d.backgroundColor = allStates(Color());
+    const Color disabled = s.onSurface.withAlpha(0.38), selected = s.primary, other = s.onSurfaceVariant;
+    d.foregroundColor = [=](const InteractionStates& states) -> std::optional<Color> {
+      if (states.count(InteractionState::disabled)) return disabled;
+      if (states.count(InteractionState::selected)) return selected;
+      return other;
+    };
+  }
+  return d;
+}
+
+namespace {
+
+// Paints one glyph in the surface's icon colour and size.
+class IconContent : public QWidget {
+ public:
+  IconContent(GlyphPtr glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    watch_ = Scope<IconThemeData>::watch(this, [this](const IconThemeData*, AspectMask) {
+      updateGeometry();
+      update();
+    });
+  }
+  double size() const {
+    const IconThemeData* icons = Scope<IconThemeData>::find(this);
+    return icons && icons->size ? *icons->size : 24.0;
+  }
+  QSize sizeHint() const override {
+    const int s = static_cast<int>(std::ceil(size()));
+    return QSize(s, s);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!glyph_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const IconThemeData* icons = Scope<IconThemeData>::find(this);
+    const double s = size();
+    drawGlyphAt(p, *glyph_, QRectF((width() - s) / 2, (height() - s) / 2, s, s),
+                icons ? icons->color.toQColor() : QColor(Qt::black));
+  }
+
+ private:
+  GlyphPtr glyph_;
+  Subscription watch_;
+};
+
+}  // namespace
+
+IconButton::IconButton(IconButtonConfig config, QWidget* parent)
+    : StyledButton(StyledButtonConfig{.tooltip = config.tooltip}, nullptr, parent), icon_(std::move(config)) {
+  setIconConfig(icon_);
+}
+
+void IconButton::setIconConfig(IconButtonConfig config) {
+  icon_ = std::move(config);
+  const bool selected = icon_.isSelected.value_or(false);
+  setChild(new IconContent(selected && icon_.selectedIcon ? icon_.selectedIcon : icon_.icon, this));
+  resetLook();
+  setButtonConfig(configFor(icon_));
+}
+
+StyledButtonConfig IconButton::configFor(const IconButtonConfig& config) {
+  StyledButtonConfig c;
+  if (config.iconSize || config.padding) {
+    ButtonStyle own;
+    own.iconSize = config.iconSize;
+    own.padding = config.padding;
+    c.style = config.style ? config.style->merge(&own) : own;
+  } else {
+    c.style = config.style;
+  }
+  const ThemeData& theme = themeOfWidget(this);
+  // The ambient icon theme recolours and resizes unless it holds the defaults.
+  ButtonStyle fromIcons;
+  if (const IconThemeData* icons = Scope<IconThemeData>::find(this)) {
+    const Color standard =
+        theme.brightness() == Brightness::dark ? Color::fromArgb(0xFFFFFFFF) : Color::fromArgb(0xDD000000);
+    if (icons->color != standard) {
+      const Color colour = icons->color;
+      fromIcons.foregroundColor = [colour](const InteractionStates& states) -> std::optional<Color> {
+        if (states.count(InteractionState::disabled)) return std::nullopt;
+        return colour;
+      };
+    }
+    if (icons->size && *icons->size != 24) fromIcons.iconSize = icons->size;
+  }
+  const ButtonThemeData themed = ButtonTheme::of(this);
+  c.themeStyle = themed.icon ? themed.icon->merge(&fromIcons) : fromIcons;
+  c.defaultStyle = iconButtonDefaults(theme, config.filled);
+  c.onPressed = config.onPressed;
+  c.selected = config.isSelected.value_or(false);
+  c.tooltip = config.tooltip;
+  return c;
+}
+
+AccessibleNode IconButton::accessibleNode() const {
+  AccessibleNode node = StyledButton::accessibleNode();
+  if (tooltip()) node.name = tooltip()->semanticsTooltip();
+  return node;
+}
+
+// ---- Tonal button ----
+
+TonalButton::TonalButton(TonalButtonConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+  TonalButtonTheme::provide(this, true, false, config_.size);
+  button_ = new LabelButton(LabelButtonKind::filled,
+                            LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed},
+                            this);
+}
+
+QSize TonalButton::sizeHint() const { return button_->sizeHint(); }
+
+void TonalButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  WidgetThemeContext context(this);
+  p.fillPath(AppShape::pill().toPath(QRectF(rect())),
+             colorOf(raisedSurfaceLevelOf(this), Theme::of(context)->colorScheme()).toQColor());
+}
+
+void TonalButton::resizeEvent(QResizeEvent*) { button_->setGeometry(rect()); }
+
+}  // namespace orvia

@@ -1,0 +1,167 @@
+#pragma once
+// The engine of every clickable button: it resolves a `ButtonStyle` from the button's own
+// style, the theme's style for its kind and the kind's defaults for the current interaction
+// states, and shows the result as a press surface. On top sit the label buttons (text, filled,
+// outlined), the icon button and the tonal button.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/press/press_surface.h"
+
+namespace orvia {
+
+class Tooltip;
+
+struct StyledButtonConfig {
+  std::optional<ButtonStyle> style;
+  std::optional<ButtonStyle> themeStyle;
+  ButtonStyle defaultStyle;
+  std::function<void()> onPressed;  // absent: disabled
+  bool selected = false;
+  std::optional<QString> tooltip;
+};
+
+class StyledButton : public PressSurface {
+ public:
+  StyledButton(StyledButtonConfig config, QWidget* child, QWidget* parent = nullptr);
+  ~StyledButton() override;
+
+  void setButtonConfig(StyledButtonConfig config);
+  const StyledButtonConfig& buttonConfig() const { return button_; }
+  const InteractionStates& states() const { return states_.value(); }
+  Subscription listenStates(std::function<void()> listener) { return states_.listen(std::move(listener)); }
+  Tooltip* tooltip() const { return tooltip_; }
+
+  // A state property resolved through the three layers for `states`.
+  std::optional<Color> resolveForeground(const InteractionStates& states) const;
+  std::optional<Color> resolveBackground(const InteractionStates& states) const;
+  // The press surface description for the current states.
+  PressSurfaceConfig resolvedConfig() const;
+
+ private:
+  void syncStates();
+  void rebuild();
+  template <typename T>
+  std::optional<T> plain(std::optional<T> ButtonStyle::*field) const;
+  template <typename T>
+  std::optional<T> stateful(StateProperty<T> ButtonStyle::*field, const InteractionStates& states) const;
+
+  StyledButtonConfig button_;
+  InteractionStatesController states_;
+  Subscription statesWatch_;
+  Tooltip* tooltip_ = nullptr;
+  bool rebuilding_ = false;
+};
+
+// The content of a label button: an optional glyph, then the label, in the surface's
+// foreground and text style.
+class ButtonLabel : public QWidget {
+ public:
+  ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TextStyle style() const;
+  double iconSize() const;
+  QString text_;
+  GlyphPtr glyph_;
+  double gap_;
+  Subscription watch_;
+};
+
+enum class LabelButtonKind { text, filled, outlined };
+
+// The three label paddings of a kind (p1 → p2 → p3), chosen by the text scale.
+QMarginsF scaledPadding(const QMarginsF& p1, const QMarginsF& p2, const QMarginsF& p3, double x);
+// The built-in style of a label button kind.
+ButtonStyle labelButtonDefaults(LabelButtonKind kind, const ThemeData& theme, bool withIcon, double textScale = 1.0);
+
+struct LabelButtonConfig {
+  QString label;
+  GlyphPtr icon;
+  std::function<void()> onPressed;
+  std::optional<ButtonStyle> style;
+};
+
+class LabelButton : public StyledButton {
+ public:
+  LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent = nullptr);
+  LabelButtonKind kind() const { return kind_; }
+  void setLabelConfig(LabelButtonConfig config);
+
+ private:
+  StyledButtonConfig configFor(const LabelButtonConfig& config);
+  LabelButtonKind kind_;
+  LabelButtonConfig label_;
+};
+
+inline LabelButton* makeTextButton(LabelButtonConfig c, QWidget* parent = nullptr) {
+  return new LabelButton(LabelButtonKind::text, std::move(c), parent);
+}
+inline LabelButton* makeFilledButton(LabelButtonConfig c, QWidget* parent = nullptr) {
+  return new LabelButton(LabelButtonKind::filled, std::move(c), parent);
+}
+inline LabelButton* makeOutlinedButton(LabelButtonConfig c, QWidget* parent = nullptr) {
+  return new LabelButton(LabelButtonKind::outlined, std::move(c), parent);
+}
+
+struct IconButtonConfig {
+  std::function<void()> onPressed;
+  GlyphPtr icon;
+  GlyphPtr selectedIcon;
+  std::optional<bool> isSelected;
+  std::optional<QString> tooltip;
+  std::optional<double> iconSize;
+  std::optional<QMarginsF> padding;
+  std::optional<ButtonStyle> style;
+  bool filled = false;
+};
+
+ButtonStyle iconButtonDefaults(const ThemeData& theme, bool filled);
+
+class IconButton : public StyledButton {
+ public:
+  explicit IconButton(IconButtonConfig config, QWidget* parent = nullptr);
+  void setIconConfig(IconButtonConfig config);
+  const IconButtonConfig& iconConfig() const { return icon_; }
+
+  AccessibleNode accessibleNode() const override;
+
+ private:
+  StyledButtonConfig configFor(const IconButtonConfig& config);
+  IconButtonConfig icon_;
+};
+
+// A pill of the raised surface holding one filled button laid out as a grouped tonal button.
+struct TonalButtonConfig {
+  TonalButtonSize size = TonalButtonSize::section;
+  GlyphPtr glyph;
+  QString label;
+  std::function<void()> onPressed;
+};
+
+class TonalButton : public QWidget {
+ public:
+  explicit TonalButton(TonalButtonConfig config, QWidget* parent = nullptr);
+  LabelButton* button() const { return button_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TonalButtonConfig config_;
+  LabelButton* button_ = nullptr;
+};
+
+}  // namespace orvia

@@ -1,0 +1,226 @@
+#include "orvia_ui/controls/tooltip.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+
+TooltipPlacement placeTooltip(QPointF c, QSizeF bubble, QSizeF overlay, bool preferBelow) {
+  constexpr double kOffset = 24, kMargin = 10;
+  const double w = bubble.width(), h = bubble.height(), W = overlay.width(), H = overlay.height();
+  const bool fitsBelow = c.y() + kOffset + h <= H - kMargin;
+  const bool fitsAbove = c.y() - kOffset - h >= kMargin;
+  bool below = preferBelow;
+  if (fitsBelow && !fitsAbove) below = true;
+  if (fitsAbove && !fitsBelow) below = false;
+  const double top = below ? std::min(c.y() + kOffset, H - kMargin) : std::max(c.y() - kOffset - h, kMargin);
+  double left;
+  if (W - w <= 2 * kMargin) {
+    left = (W - w) / 2;
+  } else {
+    left = std::clamp(c.x() - w / 2, kMargin, W - w - kMargin);
+  }
+  return {QPointF(left, top), below};
+}
+
+TooltipLook tooltipLook(Brightness brightness) {
+  if (brightness == Brightness::dark) return {Color::fromArgb(0xE6FFFFFF), Color::fromArgb(0xFF000000)};
+  return {Color::fromArgb(0xE6616161), Color::fromArgb(0xFFFFFFFF)};
+}
+
+class Tooltip::Bubble : public QWidget {
+ public:
+  Bubble(Tooltip* owner, QWidget* overlay) : QWidget(overlay), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  TextStyle textStyle() const {
+    WidgetThemeContext theme(const_cast<Bubble*>(this));
+    TextStyle s = themeTextStyle(*Theme::of(theme), AppTextStyle::subheadline);
+    s.fontSize = 12;
+    s.color = tooltipLook(Theme::of(theme)->brightness()).text.toQColor();
+    return s;
+  }
+  QSize sizeHint() const override {
+    const TextStyle s = textStyle();
+    const double w = QFontMetricsF(s.toFont()).horizontalAdvance(owner_->message_) + 16;
+    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(std::max(24.0, s.lineHeight() + 8))));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    WidgetThemeContext theme(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(owner_->opacity());
+    p.fillPath(AppShape::all(4).toPath(QRectF(rect())), tooltipLook(Theme::of(theme)->brightness()).fill.toQColor());
+    const TextStyle s = textStyle();
+    drawTextLine(p, QPointF(8, (height() - s.lineHeight()) / 2), owner_->message_, s);
+  }
+
+ private:
+  Tooltip* owner_;
+};
+
+Tooltip::Tooltip(QWidget* target, QString message, bool preferBelow, bool excludeFromSemantics)
+    : QObject(target), target_(target), message_(std::move(message)), preferBelow_(preferBelow),
+      exclude_(excludeFromSemantics) {
+  if (!message_.isEmpty()) target->installEventFilter(this);
+}
+
+Tooltip::~Tooltip() {
+  exit_.reset();
+  fadeWatch_.cancel();
+  fade_.reset();
+  if (bubble_) delete bubble_.data();
+}
+
+bool Tooltip::showing() const { return bubble_ && bubble_->isVisible() && opacity() > 0.0; }
+
+void Tooltip::show() {
+  if (!target_ || message_.isEmpty()) return;
+  exit_.reset();
+  QWidget* overlay = target_->window();
+  if (!bubble_) bubble_ = new Bubble(this, overlay);
+  if (!fade_) {
+    fade_ = std::make_unique<AnimationController>(FrameClock::of(target_), kFadeIn);
+    fadeWatch_ = fade_->listen([this] {
+      if (!bubble_) return;
+      bubble_->update();
+      if (fade_->isDismissed()) bubble_->hide();
+    });
+  }
+  const QSize size = bubble_->sizeHint();
+  const QPointF centre = target_->mapTo(overlay, QPointF(target_->width() / 2.0, target_->height() / 2.0));
+  const TooltipPlacement at = placeTooltip(centre, QSizeF(size), QSizeF(overlay->size()), preferBelow_);
+  bubble_->setGeometry(QRect(at.topLeft.toPoint(), size));
+  bubble_->show();
+  bubble_->raise();
+  fade_->setDuration(kFadeIn);
+  fade_->forward();
+}
+
+void Tooltip::hide() {
+  exit_.reset();
+  if (!fade_) return;
+  fade_->setReverseDuration(kFadeOut);
+  fade_->reverse();
+}
+
+bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != target_) return false;
+  switch (event->type()) {
+    case QEvent::Enter:
+      show();
+      break;
+    case QEvent::Leave:
+      if (target_) exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
+      break;
+    case QEvent::MouseButtonPress:
+      hide();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+HoverTooltip::HoverTooltip(QWidget* target, QString message)
+    : QObject(target), target_(target), message_(std::move(message)) {
+  target->setToolTip(QString());
+  target->setAccessibleDescription(message_);
+  target->installEventFilter(this);
+}
+
+bool HoverTooltip::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == target_ && event->type() == QEvent::Enter && !tooltip_) {
+    target_->removeEventFilter(this);
+    tooltip_ = new Tooltip(target_, message_, true, false);
+    tooltip_->show();
+  }
+  return false;
+}
+
+// ---- TooltipLabel ----
+
+TooltipLabel::TooltipLabel(QString text, std::optional<TextStyle> style, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)), maxLines_(std::max(maxLines, 1)) {}
+
+TooltipLabel::~TooltipLabel() {
+  if (pendingId_) FrameClock::of(this).cancelPostFrameCallback(pendingId_);
+}
+
+TextStyle TooltipLabel::style() const {
+  WidgetThemeContext theme(const_cast<TooltipLabel*>(this));
+  TextStyle s = DefaultTextStyle::of(this).value_or(themeTextStyle(*Theme::of(theme), AppTextStyle::body));
+  if (style_) {
+    if (style_->fontSize) s.fontSize = style_->fontSize;
+    if (style_->fontWeight) s.fontWeight = style_->fontWeight;
+    if (style_->color) s.color = style_->color;
+    if (style_->height) s.height = style_->height;
+  }
+  return s;
+}
+
+QSize TooltipLabel::sizeHint() const {
+  const TextStyle s = style();
+  return QSize(static_cast<int>(std::ceil(QFontMetricsF(s.toFont()).horizontalAdvance(text_))),
+               static_cast<int>(std::ceil(s.lineHeight() * maxLines_)));
+}
+
+void TooltipLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const TextStyle s = style();
+  const QFont font = s.toFont();
+  const QFontMetricsF metrics(font);
+  // Lines are broken at words; the last line that fits is ellipsised.
+  QStringList lines;
+  QString rest = text_;
+  bool cut = false;
+  for (int line = 0; line < maxLines_ && !rest.isEmpty(); ++line) {
+    if (line == maxLines_ - 1 || metrics.horizontalAdvance(rest) <= width()) {
+      const QString shown = metrics.elidedText(rest, Qt::ElideRight, width());
+      cut = shown != rest;
+      lines << shown;
+      rest.clear();
+      break;
+    }
+    int take = rest.size();
+    while (take > 0 && metrics.horizontalAdvance(rest.left(take)) > width()) {
+      const int space = rest.lastIndexOf(QLatin1Char(' '), take - 1);
+      take = space > 0 ? space : take - 1;
+    }
+    if (take <= 0) take = 1;
+    lines << rest.left(take);
+    rest = rest.mid(take).trimmed();
+  }
+  for (int i = 0; i < lines.size(); ++i) drawTextLine(p, QPointF(0, i * s.lineHeight()), lines[i], s);
+  handleCut(cut);
+}
+
+void TooltipLabel::handleCut(bool cut) {
+  const bool wasPending = pending_.has_value();
+  pending_ = cut;
+  if (wasPending) return;
+  FrameClock& clock = FrameClock::of(this);
+  pendingId_ = clock.addPostFrameCallback([this] {
+    pendingId_ = 0;
+    const bool report = *pending_;
+    pending_.reset();
+    if (report == cut_) return;
+    cut_ = report;
+    delete tooltip_;
+    tooltip_ = cut_ ? new Tooltip(this, text_, false, false) : nullptr;
+  });
+  clock.scheduleFrame();
+}
+
+}  // namespace orvia

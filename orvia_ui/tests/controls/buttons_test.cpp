@@ -1,0 +1,238 @@
+// Button styles and the styled buttons: three-layer resolution, theme merging, the states a
+// press surface reports, activation by pointer and keys, and the disabled forms.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/tests/controls/controls_test_support.h"
+
+namespace orvia {
+namespace {
+
+using controls_test::ControlsRig;
+using S = InteractionState;
+
+const Color kRed = Color::fromArgb(0xFFFF0000);
+const Color kBlue = Color::fromArgb(0xFF0000FF);
+
+TEST(ButtonStyleValues, FromBuildsTwoEntryColoursAndMergeKeepsPresentFields) {
+  const ButtonStyle onlyEnabled = ButtonStyle::from({.foregroundColor = kRed, .padding = QMarginsF(1, 1, 1, 1)});
+  EXPECT_EQ(onlyEnabled.foregroundColor({}), kRed);
+  EXPECT_EQ(onlyEnabled.foregroundColor({S::disabled}), std::nullopt);  // lets a lower layer show
+  EXPECT_FALSE(onlyEnabled.backgroundColor);  // both colours absent: no property
+  const ButtonStyle both = ButtonStyle::from({.backgroundColor = kRed, .disabledBackgroundColor = kBlue});
+  EXPECT_EQ(both.backgroundColor({S::hovered, S::disabled}), kBlue);
+
+  const ButtonStyle other = ButtonStyle::from({.foregroundColor = kBlue, .padding = QMarginsF(9, 9, 9, 9), .iconSize = 30});
+  const ButtonStyle merged = onlyEnabled.merge(&other);
+  EXPECT_EQ(merged.padding, QMarginsF(1, 1, 1, 1));  // never overridden
+  EXPECT_EQ(merged.iconSize, 30.0);                  // filled in
+  EXPECT_EQ(merged.foregroundColor({}), kRed);
+  EXPECT_EQ(onlyEnabled.merge(nullptr).padding, QMarginsF(1, 1, 1, 1));
+}
+
+TEST(ButtonStyleValues, NestedThemeMergesCompose) {
+  ControlsRig rig;
+  auto* outer = new QWidget(&rig.host);
+  auto* inner = new QWidget(outer);
+  auto* leaf = new QWidget(inner);
+  ButtonThemeData a;
+  a.filled = ButtonStyle::from({.padding = QMarginsF(1, 1, 1, 1), .iconSize = 10});
+  ButtonThemeData b;
+  b.filled = ButtonStyle::from({.padding = QMarginsF(2, 2, 2, 2)});
+  ButtonTheme::merge(outer, a);
+  ButtonTheme::merge(inner, b);
+  const ButtonThemeData seen = ButtonTheme::of(leaf);
+  ASSERT_TRUE(seen.filled);
+  EXPECT_EQ(seen.filled->padding, QMarginsF(2, 2, 2, 2));
+  EXPECT_EQ(seen.filled->iconSize, 10.0);
+  EXPECT_FALSE(seen.text);
+  EXPECT_FALSE(ButtonTheme::of(&rig.host).filled);
+}
+
+TEST(ButtonStyleValues, GroupedTonalThemeIsTransparentAndNeverGlass) {
+  const ColorScheme s = ThemeData::create({})->colorScheme();
+  const TonalButtonThemeInputs in{.grouped = true, .glass = true, .size = TonalButtonSize::bar, .raisedFill = kRed};
+  EXPECT_FALSE(TonalButtonTheme::effectiveGlass(in));
+  const ButtonThemeData d = TonalButtonTheme::dataFor(in, s, ButtonThemeData{});
+  ASSERT_TRUE(d.icon && d.filled);
+  EXPECT_EQ(d.icon->backgroundColor({}), Color());
+  EXPECT_EQ(d.icon->foregroundColor({}), s.onSurface);
+  EXPECT_EQ(d.icon->foregroundColor({S::disabled}), s.onSurface.withAlpha(0.38));
+  EXPECT_EQ(d.icon->fixedSize, QSizeF(44, 44));
+  EXPECT_EQ(d.icon->iconSize, 24.0);
+  EXPECT_EQ(d.filled->ringStandsOff, false);
+  EXPECT_EQ(d.filled->pressLook, PressLook::none);
+  const ButtonThemeData plain = TonalButtonTheme::dataFor({.size = TonalButtonSize::compact, .raisedFill = kRed}, s, {});
+  EXPECT_EQ(plain.icon->backgroundColor({}), kRed);
+  EXPECT_FALSE(plain.filled->backgroundColor);  // a filled button keeps its own primary fill
+  EXPECT_EQ(plain.icon->fixedSize, QSizeF(32, 32));
+}
+
+TEST(ButtonStyleValues, LabelPaddingFollowsTheTextScale) {
+  const QMarginsF p1(12, 8, 12, 8), p2(8, 0, 8, 0), p3(4, 0, 4, 0);
+  EXPECT_EQ(scaledPadding(p1, p2, p3, 1.0), p1);
+  EXPECT_EQ(scaledPadding(p1, p2, p3, 1.5), QMarginsF(10, 4, 10, 4));
+  EXPECT_EQ(scaledPadding(p1, p2, p3, 2.5), QMarginsF(6, 0, 6, 0));
+  EXPECT_EQ(scaledPadding(p1, p2, p3, 3.0), p3);
+  EXPECT_EQ(scaledPadding(p1, p2, p3, std::nan("")), p3);
+}
+
+// A button, its presses and the state sets its controller saw.
+struct ButtonProbe {
+  ButtonProbe(QWidget* parent, LabelButtonKind kind, bool enabled) {
+    button = new LabelButton(kind,
+                             LabelButtonConfig{.label = QStringLiteral("Save"),
+                                               .onPressed = enabled ? std::function<void()>([this] { ++presses; })
+                                                                    : std::function<void()>()},
+                             parent);
+    button->resize(button->sizeHint());
+    button->show();
+  }
+  LabelButton* button;
+  int presses = 0;
+};
+
+TEST(StyledButtons, PointerKeysAndCancelOverTheStateSet) {
+  struct Row {
+    bool enabled;
+    const char* input;
+    int presses;
+  };
+  for (const Row& row : {Row{true, "click", 1}, Row{true, "space", 1}, Row{true, "enter", 1}, Row{true, "cancel", 0},
+                         Row{true, "a11y", 1}, Row{false, "click", 0}, Row{false, "space", 0}, Row{false, "a11y", 0}}) {
+    ControlsRig rig;
+    ButtonProbe probe(&rig.host, LabelButtonKind::filled, row.enabled);
+    LabelButton* b = probe.button;
+    const std::string input = row.input;
+    const QPoint mid(b->width() / 2, b->height() / 2);
+    if (input == "click") {
+      QTest::mousePress(b, Qt::LeftButton, {}, mid);
+      if (row.enabled) rig.step(200);
+      EXPECT_EQ(b->states().count(S::pressed) != 0, row.enabled);
+      QTest::mouseRelease(b, Qt::LeftButton, {}, mid);
+    }
+    if (input == "cancel") {
+      b->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::touch, QPointF(mid)});
+      b->handlePointerEvent({PointerEvent::Type::cancel, 1, PointerKind::touch, QPointF(mid)});
+    }
+    if (input == "space") QTest::keyClick(b, Qt::Key_Space);
+    if (input == "enter") QTest::keyClick(b, Qt::Key_Return);
+    if (input == "a11y") {
+      controls_test::accessibleOf(b)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    rig.settle();
+    EXPECT_EQ(probe.presses, row.presses) << input << row.enabled;
+    EXPECT_FALSE(b->states().count(S::pressed)) << input;
+    EXPECT_EQ(b->states().count(S::disabled) != 0, !row.enabled);
+  }
+}
+
+TEST(StyledButtons, HoverAndFocusRingStates) {
+  ControlsRig rig;
+  ButtonProbe probe(&rig.host, LabelButtonKind::text, true), off(&rig.host, LabelButtonKind::text, false);
+  controls_test::hoverInto(probe.button);
+  EXPECT_TRUE(probe.button->states().count(S::hovered));
+  controls_test::hoverOut(probe.button);
+  EXPECT_FALSE(probe.button->states().count(S::hovered));
+  controls_test::focusByTab(probe.button);
+  EXPECT_TRUE(probe.button->states().count(S::focused));
+  EXPECT_TRUE(probe.button->focusRingShown());
+  controls_test::hoverInto(off.button);
+  EXPECT_FALSE(off.button->states().count(S::hovered));  // a disabled button takes no hover
+}
+
+TEST(StyledButtons, DefaultColoursAndDisabledAlphas) {
+  ControlsRig rig;
+  const ColorScheme c = rig.scheme();
+  struct Row {
+    LabelButtonKind kind;
+    Color foreground;
+    Color background;
+  };
+  for (const Row& row : {Row{LabelButtonKind::filled, c.onPrimary, c.primary}, Row{LabelButtonKind::text, c.primary, Color()},
+                         Row{LabelButtonKind::outlined, c.primary, Color()}}) {
+    ButtonProbe on(&rig.host, row.kind, true), off(&rig.host, row.kind, false);
+    EXPECT_EQ(on.button->resolvedConfig().foregroundColor, row.foreground);
+    EXPECT_EQ(on.button->resolvedConfig().color, row.background);
+    EXPECT_EQ(off.button->resolvedConfig().foregroundColor, c.onSurface.withAlpha(0.38));
+    EXPECT_EQ(off.button->resolvedConfig().color,
+              row.kind == LabelButtonKind::filled ? c.onSurface.withAlpha(0.12) : Color());
+    if (row.kind == LabelButtonKind::outlined) {
+      EXPECT_EQ(on.button->resolvedConfig().side.color, c.outline);
+      EXPECT_EQ(off.button->resolvedConfig().side.color, c.onSurface.withAlpha(0.12));
+    }
+    EXPECT_EQ(on.button->resolvedConfig().ringStandsOff, row.kind == LabelButtonKind::filled);
+  }
+}
+
+TEST(StyledButtons, OverlayColourTurnsOffTheSurfaceHover) {
+  ControlsRig rig;
+  ButtonStyle own;
+  own.overlayColor = [](const InteractionStates& s) -> std::optional<Color> {
+    if (s.count(S::hovered)) return Color::fromArgb(0x80FFFFFF);
+    return std::nullopt;
+  };
+  auto* b = new LabelButton(LabelButtonKind::filled,
+                            LabelButtonConfig{.label = QStringLiteral("x"), .onPressed = [] {}, .style = own}, &rig.host);
+  b->show();
+  EXPECT_FALSE(b->resolvedConfig().showsHover);
+  const Color rest = b->resolvedConfig().color;
+  controls_test::hoverInto(b);
+  EXPECT_NE(b->resolvedConfig().color, rest);  // blended only while hovered
+  EXPECT_GT(b->resolvedConfig().color.r, rest.r);
+}
+
+TEST(StyledButtons, SizesDensityAndTapTargets) {
+  ControlsRig rig(Brightness::light, TapTargetSize::padded);
+  ButtonStyle pinned;
+  pinned.fixedSize = QSizeF(BoxConstraints::kInfinity, 50);
+  pinned.visualDensity = VisualDensity{-2, -2};
+  auto* b = new LabelButton(LabelButtonKind::text,
+                            LabelButtonConfig{.label = QStringLiteral("x"), .onPressed = [] {}, .style = pinned}, &rig.host);
+  const PressSurfaceConfig c = b->resolvedConfig();
+  EXPECT_EQ(c.minimum.minHeight, 50.0);  // only the height is pinned
+  EXPECT_EQ(c.minimum.maxHeight, 50.0);
+  EXPECT_EQ(c.minimum.minWidth, 56.0);   // 64 less the density's 8
+  EXPECT_EQ(c.tapTarget, QSizeF(40, 40));  // padded at density (−2, −2)
+}
+
+TEST(StyledButtons, IconButtonPaddingAndIconTheme) {
+  ControlsRig rig;
+  const ColorScheme c = rig.scheme();
+  ButtonStyle withPadding;
+  withPadding.padding = QMarginsF(2, 2, 2, 2);
+  auto* a = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search(), .padding = QMarginsF(9, 9, 9, 9),
+                                            .style = withPadding},
+                           &rig.host);
+  EXPECT_EQ(a->resolvedConfig().padding, QMarginsF(2, 2, 2, 2));  // the style's padding wins
+  auto* plain = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search()}, &rig.host);
+  EXPECT_EQ(plain->resolvedConfig().foregroundColor, c.onSurfaceVariant);
+  auto* selected = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search(), .isSelected = true}, &rig.host);
+  EXPECT_EQ(selected->resolvedConfig().foregroundColor, c.primary);
+  EXPECT_TRUE(selected->states().count(S::selected));
+  auto* filled = new IconButton(IconButtonConfig{.icon = Glyphs::search(), .filled = true}, &rig.host);
+  EXPECT_EQ(filled->resolvedConfig().color, c.onSurface.withAlpha(0.12));
+  EXPECT_EQ(filled->resolvedConfig().foregroundColor, c.onSurface.withAlpha(0.38));
+}
+
+TEST(StyledButtons, TooltipReachesAccessibility) {
+  ControlsRig rig;
+  auto* b = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search(), .tooltip = QStringLiteral("Search")},
+                           &rig.host);
+  b->show();
+  QAccessibleInterface* a = controls_test::accessibleOf(b);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Search"));
+  ASSERT_NE(b->tooltip(), nullptr);
+  controls_test::hoverInto(b);
+  EXPECT_TRUE(b->tooltip()->bubble() && b->tooltip()->bubble()->isVisible());
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,67 @@
+#pragma once
+// The controls' test rig: a fake frame clock installed for the process, animations on, and a
+// theme host shown offscreen; helpers that drive widgets through Qt's own input helpers.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QTest>
+
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia::controls_test {
+
+struct ControlsRig {
+  explicit ControlsRig(Brightness b = Brightness::light, TapTargetSize tap = TapTargetSize::shrinkWrap)
+      : host(ThemeData::create({.brightness = b, .tapTargetSize = tap})) {
+    host.resize(640, 480);
+    host.show();
+  }
+  void settle() { clock.pumpUntilIdle(milliseconds(10)); }
+  void step(int ms) {
+    for (int t = 0; t < ms; t += 10) clock.pump(milliseconds(10));
+  }
+  ColorScheme scheme() const { return host.data()->colorScheme(); }
+  FakeFrameClock clock;
+  FrameClockOverride installed{clock};
+  ScopedAnimationsDisabled animations{false};
+  Theme host;
+};
+
+// Focus needs an active window, even offscreen.
+inline void activateForFocus(QWidget* window) {
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  (void)QTest::qWaitForWindowActive(window, 1000);
+}
+
+inline QAccessibleInterface* accessibleOf(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+
+inline QStringList actionsOf(QWidget* w) {
+  QAccessibleInterface* a = accessibleOf(w);
+  return a && a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
+}
+
+inline void focusByTab(QWidget* w) {
+  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+inline void focusByMouse(QWidget* w) {
+  QFocusEvent e(QEvent::FocusIn, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+inline void hoverInto(QWidget* w) {
+  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(w, &e);
+}
+
+inline void hoverOut(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace orvia::controls_test

@@ -1,0 +1,113 @@
+// The shared hover mark of a tonal button group: it fades in under the hovered button, slides
+// between buttons without blinking, fades out in place, and ignores disabled buttons.
+#include <gtest/gtest.h>
+
+#include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/tests/controls/controls_test_support.h"
+
+namespace orvia {
+namespace {
+
+using controls_test::ControlsRig;
+
+struct GroupRig {
+  explicit GroupRig(QWidget* host, int count, bool lastEnabled = true) {
+    group = new TonalButtonGroup(TonalButtonSize::section, host);
+    for (int i = 0; i < count; ++i) {
+      const bool enabled = i < count - 1 || lastEnabled;
+      auto* b = new IconButton(IconButtonConfig{.onPressed = enabled ? std::function<void()>([] {}) : std::function<void()>(),
+                                                .icon = Glyphs::heart()},
+                               group);
+      group->addButton(b);
+    }
+    group->resize(group->sizeHint());
+    group->show();
+  }
+  IconButton* button(int i) const { return static_cast<IconButton*>(group->buttons()[static_cast<std::size_t>(i)]); }
+  TonalButtonGroup* group;
+};
+
+TEST(HoverMarks, OneButtonHasNoMarkAndGroupedButtonsDrawNoFill) {
+  ControlsRig rig;
+  GroupRig one(&rig.host, 1);
+  EXPECT_EQ(one.group->mark(), nullptr);
+  const PressSurfaceConfig c = one.button(0)->resolvedConfig();
+  EXPECT_EQ(c.color, Color());
+  EXPECT_EQ(c.foregroundColor, rig.scheme().onSurface);
+  EXPECT_EQ(c.look, PressLook::none);
+  EXPECT_EQ(c.minimum.minWidth, 36.0);
+  GroupRig two(&rig.host, 2);
+  EXPECT_NE(two.group->mark(), nullptr);
+}
+
+TEST(HoverMarks, FadesInSlidesAndFadesOutInPlace) {
+  ControlsRig rig;
+  GroupRig g(&rig.host, 3);
+  HoverMark* mark = g.group->mark();
+  ASSERT_NE(mark, nullptr);
+  controls_test::hoverInto(g.button(0));
+  rig.settle();
+  EXPECT_NEAR(mark->fade(), 1.0, 1e-3);
+  const QRectF first = *mark->rect();
+  EXPECT_EQ(first, QRectF(2, 4, 32, 28));  // the 36 × 36 slot inset by 2 × 4
+  // Along the row: exit then enter; the fade never drops out and the mark slides.
+  controls_test::hoverOut(g.button(0));
+  controls_test::hoverInto(g.button(1));
+  rig.step(30);
+  EXPECT_GT(mark->fade(), 0.9);
+  const QRectF mid = *mark->rect();
+  EXPECT_GT(mid.left(), first.left());
+  EXPECT_LT(mid.left(), 38.0);
+  rig.settle();
+  const QRectF second = *mark->rect();  // the spring settles within its tolerance
+  EXPECT_NEAR(second.left(), 38.0, 0.01);
+  EXPECT_NEAR(second.width(), 32.0, 0.01);
+  EXPECT_EQ(second.top(), 4.0);
+  // A late exit from another slot changes nothing.
+  mark->leave(g.button(0));
+  EXPECT_EQ(mark->slot(), g.button(1));
+  controls_test::hoverOut(g.button(1));
+  rig.step(60);
+  ASSERT_TRUE(mark->rect().has_value());
+  EXPECT_EQ(mark->rect()->left(), second.left());  // fading where it was
+  rig.settle();
+  EXPECT_FALSE(mark->rect().has_value());
+  // Hidden again: the next enter shows up in place without sliding.
+  controls_test::hoverInto(g.button(2));
+  rig.step(20);
+  EXPECT_EQ(mark->rect()->left(), 74.0);
+}
+
+TEST(HoverMarks, DisabledButtonsShowNothingAndDisablingFadesOut) {
+  ControlsRig rig;
+  GroupRig g(&rig.host, 2, false);
+  HoverMark* mark = g.group->mark();
+  controls_test::hoverInto(g.button(1));
+  rig.settle();
+  EXPECT_LT(mark->fade(), 0.01);
+  controls_test::hoverInto(g.button(0));
+  rig.settle();
+  EXPECT_NEAR(mark->fade(), 1.0, 1e-3);
+  g.button(0)->setIconConfig(IconButtonConfig{.icon = Glyphs::heart()});  // now disabled
+  rig.settle();
+  EXPECT_LT(mark->fade(), 0.01);
+}
+
+TEST(HoverMarks, ClippedByWidgetsBetweenSlotAndStack) {
+  ControlsRig rig;
+  auto* stack = new QWidget(&rig.host);
+  stack->setGeometry(0, 0, 200, 100);
+  auto* clip = new QWidget(stack);
+  clip->setGeometry(0, 0, 50, 100);
+  auto* slot = new QWidget(clip);
+  slot->setGeometry(30, 10, 40, 40);
+  stack->show();
+  HoverMark mark(rig.clock, stack);
+  mark.enter(slot);
+  ASSERT_TRUE(mark.slotRect().has_value());
+  EXPECT_EQ(*mark.slotRect(), QRectF(32, 14, 16, 32));  // (30..50) × (10..50), then inset
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,192 @@
+// Keyboard focus: the moved-by-key flag, the nearest-rectangle rule, and arrow and Tab
+// traversal over grids of controls inside page scopes.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <vector>
+
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/tests/controls/controls_test_support.h"
+
+namespace orvia {
+namespace {
+
+using D = TraversalDirection;
+
+// A focusable control that leaves arrow keys to its page (as the kit's buttons do).
+class TraversalProbe : public QWidget {
+ public:
+  explicit TraversalProbe(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+};
+
+TEST(NearestInDirection, FollowsTheBandThenTheGapRule) {
+  const QRectF from(100, 100, 40, 40);
+  struct Row {
+    const char* what;
+    std::vector<QRectF> candidates;
+    D direction;
+    std::optional<std::size_t> expected;
+  };
+  const Row rows[] = {
+      {"nearest in band below", {QRectF(100, 200, 40, 40), QRectF(100, 160, 40, 40)}, D::down, 1},
+      {"tie along broken across", {QRectF(120, 160, 40, 40), QRectF(90, 160, 40, 40)}, D::down, 1},
+      {"in band beats closer out of band", {QRectF(300, 150, 40, 40), QRectF(100, 400, 40, 40)}, D::down, 1},
+      {"down finds nothing out of band", {QRectF(300, 160, 40, 40)}, D::down, std::nullopt},
+      {"up finds nothing out of band", {QRectF(300, 0, 40, 40)}, D::up, std::nullopt},
+      {"right takes the closest across", {QRectF(400, 0, 40, 40), QRectF(200, 300, 40, 40), QRectF(180, 160, 40, 40)},
+       D::right, 2},
+      {"left ignores what is not ahead", {QRectF(120, 100, 40, 40), QRectF(0, 100, 40, 40)}, D::left, 1},
+      {"ahead is judged by the centre", {QRectF(130, 60, 40, 40)}, D::up, 0},
+      {"centre behind the edge is not ahead", {QRectF(100, 90, 40, 40)}, D::up, std::nullopt},
+      {"right in band by gap", {QRectF(300, 100, 40, 40), QRectF(150, 130, 40, 40)}, D::right, 1},
+  };
+  for (const Row& row : rows) EXPECT_EQ(nearestInDirection(from, row.candidates, row.direction), row.expected) << row.what;
+}
+
+// Two panes side by side, each its own page scope, inside an outer scope:
+//   left pane: a 2 × 2 grid at x 0/60, y 0/60; right pane: one button at y 200 (below both rows).
+struct PaneGrid {
+  explicit PaneGrid(QWidget* host) {
+    outer = new PageFocusScope(host);
+    outer->setGeometry(0, 0, 600, 400);
+    left = new PageFocusScope(outer);
+    left->setGeometry(0, 0, 200, 400);
+    right = new PageFocusScope(outer);
+    right->setGeometry(300, 0, 200, 400);
+    for (int i = 0; i < 4; ++i) {
+      auto* b = new TraversalProbe(left);
+      b->setGeometry((i % 2) * 60, (i / 2) * 60, 50, 50);
+      b->setFocusPolicy(Qt::StrongFocus);
+      grid.push_back(b);
+    }
+    far = new TraversalProbe(right);
+    far->setGeometry(0, 200, 50, 50);
+    far->setFocusPolicy(Qt::StrongFocus);
+    outer->show();
+    controls_test::activateForFocus(host);
+  }
+  PageFocusScope* outer;
+  PageFocusScope* left;
+  PageFocusScope* right;
+  std::vector<TraversalProbe*> grid;
+  TraversalProbe* far;
+};
+
+TEST(PageTraversal, ArrowsMoveInsideAndAcrossPanes) {
+  controls_test::ControlsRig rig;
+  PaneGrid g(&rig.host);
+  struct Row {
+    int from;
+    Qt::Key key;
+    int to;  // grid index, 4 for the right pane's button, -1 for "stays"
+  };
+  const Row rows[] = {
+      {0, Qt::Key_Right, 1}, {1, Qt::Key_Down, 3}, {3, Qt::Key_Left, 2}, {2, Qt::Key_Up, 0},
+      {2, Qt::Key_Down, -1},  // last row, nothing in band below anywhere
+      {3, Qt::Key_Right, 4},  // into the neighbouring pane, closest on the vertical axis
+      {0, Qt::Key_Up, -1},
+  };
+  for (const Row& row : rows) {
+    QWidget* start = g.grid[static_cast<std::size_t>(row.from)];
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    QTest::keyClick(start, row.key);
+    QWidget* expected = row.to == -1 ? start : row.to == 4 ? static_cast<QWidget*>(g.far) : g.grid[static_cast<std::size_t>(row.to)];
+    EXPECT_EQ(QApplication::focusWidget(), expected) << row.from << " key " << row.key;
+  }
+  // From the far pane back left: the nearest across is the lower row.
+  g.far->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(g.far, Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
+}
+
+TEST(PageTraversal, ScopesThatSkipTraversalAreNeverChosen) {
+  controls_test::ControlsRig rig;
+  PaneGrid g(&rig.host);
+  g.right->setSkipsTraversal(true);
+  g.grid[3]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(g.grid[3], Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
+}
+
+TEST(PageTraversal, TabRunsInReadingOrderAndContinuesOutward) {
+  controls_test::ControlsRig rig;
+  PaneGrid g(&rig.host);
+  const std::vector<QWidget*> order = g.left->readingOrder();
+  ASSERT_EQ(order.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(order[i], g.grid[i]);
+  g.grid[0]->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(seen, (std::vector<QWidget*>{g.grid[1], g.grid[2], g.grid[3], g.far}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
+}
+
+TEST(FocusMovedByKeyFlag, KeysSetItPointersClearIt) {
+  controls_test::ControlsRig rig;
+  auto* adapter = new RemoteFocusAdapter(false, &rig.host);
+  auto* button = new QPushButton(QStringLiteral("b"), &rig.host);
+  auto* edit = new QLineEdit(&rig.host);
+  button->show();
+  edit->show();
+  controls_test::activateForFocus(&rig.host);
+  FocusMovedByKey& flag = FocusMovedByKey::instance();
+  int heard = 0;
+  Subscription sub = flag.listen([&] { ++heard; });
+  button->setFocus();
+  QTest::keyPress(button, Qt::Key_Shift);
+  QTest::keyRelease(button, Qt::Key_Tab);
+  EXPECT_FALSE(flag.moved());  // Shift alone and a release never count
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Left);
+  EXPECT_FALSE(flag.moved());  // arrows move the caret in text
+  QTest::keyClick(edit, Qt::Key_Down);
+  EXPECT_FALSE(flag.moved());
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Down);
+  EXPECT_TRUE(flag.moved());
+  EXPECT_EQ(heard, 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(flag.moved());
+  EXPECT_EQ(heard, 2);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_TRUE(flag.moved());
+  // Two adapters, one gone: still installed. The last one clears the flag silently.
+  auto* second = new RemoteFocusAdapter(false, &rig.host);
+  delete second;
+  EXPECT_EQ(flag.attachments(), 1);
+  EXPECT_TRUE(flag.moved());
+  delete adapter;
+  EXPECT_EQ(flag.attachments(), 0);
+  EXPECT_FALSE(flag.moved());
+  EXPECT_EQ(heard, 3);
+  EXPECT_FALSE(RemoteFocusAdapter::isEnabledOf(button));
+}
+
+TEST(FocusRingRegion, ShowsWhileFocusIsInside) {
+  controls_test::ControlsRig rig;
+  auto* inner = new QPushButton(QStringLiteral("in"));
+  inner->setFocusPolicy(Qt::StrongFocus);
+  auto* ring = new FocusRing(AppShape::all(8), true, inner, &rig.host);
+  auto* other = new QPushButton(QStringLiteral("out"), &rig.host);
+  ring->setGeometry(0, 0, 100, 60);
+  other->setGeometry(200, 0, 60, 40);
+  ring->show();
+  other->show();
+  controls_test::activateForFocus(&rig.host);
+  inner->setFocus();
+  EXPECT_TRUE(ring->focusInside());
+  other->setFocus();
+  EXPECT_FALSE(ring->focusInside());
+  EXPECT_EQ(controlSingleActivator(Qt::Key_W), QKeySequence(QStringLiteral("Ctrl+W")));
+}
+
+}  // namespace
+}  // namespace orvia
