@@ -126,6 +126,7 @@ void InputDecorator::setStateFlags(bool focused, bool hovering, bool empty) {
   focused_ = focused;
   hovering_ = hovering;
   empty_ = empty;
+  relayout();  // affixes take room only while there is text
   update();
 }
 
@@ -157,7 +158,7 @@ InputDecorator::Insets InputDecorator::insets(const InputDecoration& d) const {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const double startPad = rtl ? pad.right() : pad.left();
   const double endPad = rtl ? pad.left() : pad.right();
-  return {d.prefixIcon ? 4.0 : startPad + x, top, d.suffixIcon ? 4.0 : endPad + x, bottom};
+  return {d.prefixIcon ? 4.0 : startPad + x, top, d.suffixIcon ? 4.0 : endPad + x, bottom, startPad + x, endPad + x};
 }
 
 double InputDecorator::subtextHeight() const {
@@ -225,7 +226,6 @@ void InputDecorator::relayout() {
 void InputDecorator::resizeEvent(QResizeEvent*) { relayout(); }
 
 void InputDecorator::paintEvent(QPaintEvent*) {
-  relayout();
   const ThemeData& theme = *Theme::of(theme_);
   const ColorScheme& scheme = theme.colorScheme();
   const InputDecoration d = effective();
@@ -262,11 +262,9 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   }
   if (!hasSubtext()) return;
   const Insets in = insets(d);
-  const QRectF row(in.start - (d.prefixIcon ? 4.0 : 0.0) + (d.prefixIcon ? 16.0 : 0.0), c.bottom() + kSubtextTop,
-                   0, subtextHeight() - kSubtextTop);
-  const double x = d.prefixIcon ? 4.0 : in.start;
-  const double endX = width() - (d.suffixIcon ? 16.0 : in.end);
-  (void)row;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double x = rtl ? in.subtextEnd : in.subtextStart;
+  const double endX = width() - (rtl ? in.subtextStart : in.subtextEnd);
   const TextStyle sub = decoratorStyle(theme, AppTextStyle::footnote, subtle);
   p.setFont(sub.toFont());
   const QFontMetricsF fm(p.font());

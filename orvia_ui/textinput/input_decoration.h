@@ -117,7 +117,7 @@ class InputDecorator : public QWidget {
   void relayout();
   double containerHeight() const;
   double subtextHeight() const;
-  struct Insets { double start, top, end, bottom; };
+  struct Insets { double start, top, end, bottom, subtextStart, subtextEnd; };
   Insets insets(const InputDecoration& d) const;
 
   WidgetThemeContext theme_;
