@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/textinput/edit_menu.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
@@ -190,6 +191,12 @@ void presentTextMenu(const TextMenuRequest& request) {
   if (request.items.empty() || !request.host) return;
   if (presenterSlot()) {
     presenterSlot()(request);
+    return;
+  }
+  if (isTouchPlatform(request.platform)) {
+    QWidget* window = request.host->window();
+    const QRect global = request.globalAvoid.value_or(QRect(request.globalAnchor, QSize(1, 1)));
+    new EditMenu(window, request.items, QRectF(QRect(window->mapFromGlobal(global.topLeft()), global.size())));
     return;
   }
   // Until a kit popup takes over, a plain menu at the anchor.
