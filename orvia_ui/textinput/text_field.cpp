@@ -39,10 +39,13 @@ namespace {
 // made while the text is already at the limit is refused (so typing at the limit changes nothing).
 class GraphemeLimitValidator final : public QValidator {
  public:
-  GraphemeLimitValidator(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit), edit_(edit) {}
+  GraphemeLimitValidator(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit), previous_(edit->text()) {
+    // The editor's text already holds the edit while it is validated; keep the text before it.
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
+  }
   State validate(QString& input, int& pos) const override {
     if (graphemeCount(input) <= limit_) return Acceptable;
-    if (graphemeCount(edit_->text()) >= limit_) return Invalid;
+    if (graphemeCount(previous_) >= limit_) return Invalid;
     input = truncateGraphemes(input, limit_);
     pos = std::min<int>(pos, int(input.size()));
     return Acceptable;
@@ -50,7 +53,7 @@ class GraphemeLimitValidator final : public QValidator {
 
  private:
   int limit_;
-  QLineEdit* edit_;
+  QString previous_;
 };
 
 }  // namespace
@@ -89,7 +92,23 @@ void FieldLineEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+    event->accept();
+    pasteWithinLimit();
+    return;
+  }
   QLineEdit::keyPressEvent(event);
+}
+
+void FieldLineEdit::pasteWithinLimit() {
+  // The clipboard text is cut to the room left, inserted as one undoable edit.
+  QString clip = QGuiApplication::clipboard()->text();
+  if (const std::optional<int> limit = field_ ? field_->editLimit() : std::nullopt) {
+    QString rest = text();
+    if (hasSelectedText()) rest.remove(selectionStart(), selectedText().size());
+    clip = truncateGraphemes(clip, std::max(0, *limit - graphemeCount(rest)));
+  }
+  if (!clip.isEmpty() || hasSelectedText()) insert(clip);
 }
 
 void FieldLineEdit::mousePressEvent(QMouseEvent* event) {
@@ -168,10 +187,15 @@ bool TextField::isEnabledField() const {
   return true;
 }
 
-void TextField::applyLimits() {
+std::optional<int> TextField::editLimit() const {
   std::optional<int> limit;
   if (config_.maxLength && *config_.maxLength > 0) limit = *config_.maxLength;
   if (config_.lengthLimit) limit = limit ? std::min(*limit, *config_.lengthLimit) : *config_.lengthLimit;
+  return limit;
+}
+
+void TextField::applyLimits() {
+  const std::optional<int> limit = editLimit();
   if (const QValidator* old = editor_->validator()) {
     editor_->setValidator(nullptr);
     delete old;
@@ -338,7 +362,7 @@ std::vector<TextMenuItem> TextField::selectionMenuItems() {
     switch (a) {
       case TextMenuAction::cut: item.action = [this] { if (!editor_->secret()) editor_->cut(); }; break;
       case TextMenuAction::copy: item.action = [this] { if (!editor_->secret()) editor_->copy(); }; break;
-      case TextMenuAction::paste: item.action = [this] { editor_->paste(); }; break;
+      case TextMenuAction::paste: item.action = [this] { editor_->pasteWithinLimit(); }; break;
       case TextMenuAction::select: item.action = [this] { selectWord(); }; break;
       case TextMenuAction::selectAll: item.action = [this] { editor_->selectAll(); }; break;
     }

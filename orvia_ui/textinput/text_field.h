@@ -48,6 +48,8 @@ class FieldLineEdit : public QLineEdit {
   explicit FieldLineEdit(TextField* field, QWidget* parent = nullptr);
   void setSecret(bool secret);
   bool secret() const { return secret_; }
+  // Paste, cut to the field's limit, as one undoable edit.
+  void pasteWithinLimit();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
@@ -86,6 +88,8 @@ class TextField : public QWidget {
   void setEnabledField(std::optional<bool> enabled);
 
   bool isEnabledField() const;
+  // The limit on edits in graphemes (maxLength when positive, or a fixed limit), if any.
+  std::optional<int> editLimit() const;
   int currentLength() const { return graphemeCount(text()); }
   bool hasIntrinsicError() const;
   bool hasError() const;

@@ -246,7 +246,7 @@ TEST(SearchFieldTest, ClearButtonEmptiesAndReportsLimitIs256) {
   ASSERT_FALSE(reported.isEmpty());
   EXPECT_EQ(reported.back(), QString());
   textinput_test::setClipboardText(QString(300, QChar('q')));
-  search.field()->editor()->paste();
+  QTest::keyClick(search.field()->editor(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(search.field()->text().size(), 256);
   EXPECT_EQ(search.height(), 44);
 }
@@ -266,6 +266,7 @@ TEST(SelectableTextTest, ReadOnlyOffersCopyAndSelectAll) {
 
 TEST(TouchPlatform, FieldMenuAddsSelectAndLoupeExists) {
   TextInputRig rig(TargetPlatform::android);
+  QGuiApplication::clipboard()->clear();
   TextFieldConfig config;
   TextField field(config, &rig.host);
   field.setText("hello world");

@@ -76,7 +76,7 @@ TEST(TextFieldLimit, EditsAreCutToTheLimitInGraphemes) {
   TextField field(config, &rig.host);
   rig.showAndFocus(field.editor());
   textinput_test::setClipboardText("abcdefghijkl");  // 12 characters
-  field.editor()->paste();
+  QTest::keyClick(field.editor(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(field.text(), "abcdefghij");
   QTest::keyClicks(field.editor(), "z");  // at the limit: refused
   EXPECT_EQ(field.text(), "abcdefghij");
@@ -84,7 +84,7 @@ TEST(TextFieldLimit, EditsAreCutToTheLimitInGraphemes) {
 
   field.setText(QString());
   textinput_test::setClipboardText(kFlag.repeated(12));
-  field.editor()->paste();
+  QTest::keyClick(field.editor(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(field.text(), kFlag.repeated(10));  // ten flags, not five
   EXPECT_EQ(field.currentLength(), 10);
   field.editor()->undo();
