@@ -163,6 +163,7 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
     layout->addWidget(editor_);
   }
   setFocusProxy(editor_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   QObject::connect(editor_, &QLineEdit::textChanged, this, [this](const QString& t) {
     refresh();
     (void)t;

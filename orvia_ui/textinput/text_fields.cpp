@@ -229,11 +229,10 @@ void SelectableText::setText(const QString& text) {
 // ---- InputDialog ----
 
 InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), onDone_(std::move(onDone)), theme_(this, [this] { update(); }) {
+    : QWidget(parent), config_(std::move(config)), onDone_(std::move(onDone)), theme_(this, [this] { applyTheme(); }) {
   const ThemeData& theme = *Theme::of(theme_);
   const UiLocalizations& texts = uiLocalizationsOrFallback(parent ? parent : this);
-  // The content sits in the filled input look.
-  setInputDecorationThemeOf(this, filledInputTheme(theme.colorScheme(), colorOf(raisedSurfaceLevelOf(this), theme.colorScheme())));
+  applyTheme();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 16);
@@ -241,9 +240,7 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
   title_ = new QLabel(config_.title, this);
   TextStyle titleStyle = themeTextStyle(theme, AppTextStyle::title3, true);
   title_->setFont(titleStyle.toFont());
-  QPalette pal = title_->palette();
-  pal.setColor(QPalette::WindowText, theme.colorScheme().onSurface.toQColor());
-  title_->setPalette(pal);
+  applyTheme();
   layout->addWidget(title_);
 
   InputDecoration d;
@@ -284,17 +281,33 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
 
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
-  first_ = makeTextButton({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt}, this);
+  first_ = showsReset() ? makeTextButton({texts.reset(), nullptr, [this] { reset(); }, std::nullopt}, this)
+                        : makeTextButton({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt}, this);
+  shownReset_ = showsReset();
   submit_ = makeTextButton({texts.submit(), nullptr, [this] { submit(); }, std::nullopt}, this);
   actions->addWidget(first_);
   actions->addWidget(submit_);
   layout->addLayout(actions);
-  updateFirstButton();
+}
+
+void InputDialog::applyTheme() {
+  // The content sits in the filled input look.
+  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
+  setInputDecorationThemeOf(this, filledInputTheme(scheme, scheme.surfaceContainerHighest));
+  if (title_) {
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
+    title_->setPalette(pal);
+  }
+  for (QWidget* w : findChildren<QWidget*>()) w->update();
+  update();
 }
 
 bool InputDialog::showsReset() const { return config_.resetValue && field_->text() != *config_.resetValue; }
 
 void InputDialog::updateFirstButton() {
+  if (!first_ || showsReset() == shownReset_) return;
+  shownReset_ = showsReset();
   const UiLocalizations& texts = uiLocalizationsOrFallback(this);
   if (showsReset()) first_->setLabelConfig({texts.reset(), nullptr, [this] { reset(); }, std::nullopt});
   else first_->setLabelConfig({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt});

@@ -133,6 +133,7 @@ class InputDialog : public QWidget {
 
  private:
   bool validate();
+  void applyTheme();
   void finish(std::optional<QString> result);
   void updateFirstButton();
 
@@ -145,6 +146,7 @@ class InputDialog : public QWidget {
   LabelButton* first_ = nullptr;
   LabelButton* submit_ = nullptr;
   bool interacted_ = false;
+  bool shownReset_ = false;
   bool finished_ = false;
 };
 

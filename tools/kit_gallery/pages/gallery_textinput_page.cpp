@@ -39,7 +39,7 @@ class TextInputPage : public QWidget {
       return f;
     };
     add(0, "Hint", field(std::nullopt, QString(), nullptr));
-    add(1, "Counter", field(20, QStringLiteral("Home \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), nullptr));
+    add(1, "Counter", field(20, QString::fromUtf8("Home \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA e\xCC\x81"), nullptr));
     row += 2;
     add(0, "Over the limit", field(5, QStringLiteral("Too long a name"), nullptr));
     add(1, "Error text", field(std::nullopt, QStringLiteral("http//"), [](InputDecoration& d) {
@@ -49,10 +49,9 @@ class TextInputPage : public QWidget {
     row += 2;
     add(0, "Disabled", field(std::nullopt, QStringLiteral("Read only here"), nullptr, false));
     auto* filledHost = new QWidget(this);
+    filledHost_ = filledHost;
     auto* filledLayout = new QGridLayout(filledHost);
     filledLayout->setContentsMargins(0, 0, 0, 0);
-    const GalleryLook look = GalleryLook::of(parent);
-    setInputDecorationThemeOf(filledHost, filledInputTheme(look.scheme(), look.scheme().surfaceContainerHighest));
     TextFieldConfig fc;
     fc.decoration = InputDecoration{};
     fc.decoration->hintText = QStringLiteral("Filled");
@@ -93,6 +92,8 @@ class TextInputPage : public QWidget {
  private:
   void restyle() {
     const GalleryLook look = GalleryLook::of(this);
+    setInputDecorationThemeOf(filledHost_, filledInputTheme(look.scheme(), look.scheme().surfaceContainerHighest));
+    for (QWidget* w : filledHost_->findChildren<QWidget*>()) w->update();
     for (QLabel* l : findChildren<QLabel*>(QStringLiteral("caption"))) {
       QPalette pal = l->palette();
       pal.setColor(QPalette::WindowText, look.scheme().onSurfaceVariant.toQColor());
@@ -100,6 +101,7 @@ class TextInputPage : public QWidget {
     }
   }
   Subscription lookSub_;
+  QWidget* filledHost_ = nullptr;
 };
 
 }  // namespace
