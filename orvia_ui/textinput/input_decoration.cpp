@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/surfaces/card.h"
 
@@ -98,6 +100,12 @@ TextStyle decoratorStyle(const ThemeData& theme, AppTextStyle s, QColor colour) 
 }
 
 constexpr double kSubtextTop = 4.0;
+constexpr Duration kDecorationMotion = std::chrono::milliseconds(167);
+
+const Curve& standardEasing() {
+  static const Curve curve = Curve::cubic(0.4, 0.0, 0.2, 1.0);
+  return curve;
+}
 
 }  // namespace
 
@@ -105,6 +113,47 @@ InputDecorator::InputDecorator(QWidget* editor, QWidget* parent)
     : QWidget(parent), theme_(this, [this] { relayout(); update(); }), editor_(editor) {
   if (editor_) editor_->setParent(this);
 }
+
+InputDecorator::~InputDecorator() = default;
+
+void InputDecorator::retarget() {
+  const InputBorder target = currentBorder();
+  if (!toBorder_) {
+    toBorder_ = target;  // the first border is shown at once
+  } else if (!(target == *toBorder_)) {
+    fromBorder_ = shownBorder();
+    toBorder_ = target;
+    if (!borderAnim_) {
+      borderAnim_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
+      borderSub_ = borderAnim_->listen([this] { update(); });
+    }
+    borderAnim_->setValue(0.0);
+    borderAnim_->animateTo(1.0, motionDuration(theme_, kDecorationMotion), standardEasing());
+  }
+  const bool errorShown = decoration_.errorText.has_value();
+  if (errorShown && !errorWasShown_) {
+    if (!errorFade_) {
+      errorFade_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
+      errorSub_ = errorFade_->listen([this] { update(); });
+    }
+    errorFade_->setValue(0.0);
+    errorFade_->animateTo(1.0, motionDuration(theme_, kDecorationMotion), standardEasing());
+  }
+  errorWasShown_ = errorShown;
+}
+
+InputBorder InputDecorator::shownBorder() const {
+  if (!toBorder_) return currentBorder();
+  if (!fromBorder_ || !borderAnim_ || borderAnim_->value() >= 1.0) return *toBorder_;
+  if (fromBorder_->outlined != toBorder_->outlined) return *toBorder_;
+  const double t = borderAnim_->value();
+  InputBorder b = *toBorder_;
+  b.side = BorderSide::lerp(fromBorder_->side, toBorder_->side, t);
+  b.radius = fromBorder_->radius + (toBorder_->radius - fromBorder_->radius) * t;
+  return b;
+}
+
+double InputDecorator::errorOpacity() const { return errorFade_ ? errorFade_->value() : 1.0; }
 
 InputDecoration InputDecorator::effective() const { return applyDefaults(decoration_, inputDecorationThemeOf(this)); }
 
@@ -118,6 +167,7 @@ void InputDecorator::setDecoration(InputDecoration decoration) {
   decoration_ = std::move(decoration);
   updateGeometry();
   relayout();
+  retarget();
   update();
 }
 
@@ -127,6 +177,7 @@ void InputDecorator::setStateFlags(bool focused, bool hovering, bool empty) {
   hovering_ = hovering;
   empty_ = empty;
   relayout();  // affixes take room only while there is text
+  retarget();
   update();
 }
 
@@ -231,7 +282,7 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   const InputDecoration d = effective();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const InputBorder border = currentBorder();
+  const InputBorder border = shownBorder();
   const QRectF c = containerRect();
   if (d.filled.value_or(false)) {
     const QPainterPath interior = border.shape(c);
@@ -277,9 +328,14 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   }
   if (d.errorText && !d.errorText->isEmpty()) {
     const double w = std::max(0.0, endX - x - (counterW > 0 ? counterW + 16.0 : 0.0));
+    // Fades in while sliding down a quarter of its height into place.
+    const double v = errorOpacity();
+    p.save();
+    p.setOpacity(v);
     p.setPen(scheme.error.toQColor());
-    p.drawText(QRectF(x, c.bottom() + kSubtextTop, w, sub.lineHeight()), Qt::AlignLeading | Qt::AlignTop,
-               fm.elidedText(*d.errorText, Qt::ElideRight, w));
+    p.drawText(QRectF(x, c.bottom() + kSubtextTop - (1.0 - v) * 0.25 * sub.lineHeight(), w, sub.lineHeight()),
+               Qt::AlignLeading | Qt::AlignTop, fm.elidedText(*d.errorText, Qt::ElideRight, w));
+    p.restore();
   }
 }
 

@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+
+#include "orvia_ui/runtime/animation_controller.h"
 
 #include "orvia_ui/theme/color.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -97,8 +100,13 @@ class InputDecorator : public QWidget {
   void setStateFlags(bool focused, bool hovering, bool empty);
   QWidget* editor() const { return editor_; }
 
-  // What is drawn now, for tests and the gallery.
+  ~InputDecorator() override;
+
+  // The border the state asks for, and the one drawn now (on its way there over 167 ms).
   InputBorder currentBorder() const;
+  InputBorder shownBorder() const;
+  // The error line's fade-in, 0..1.
+  double errorOpacity() const;
   bool hintVisible() const { return decoration_.hintText.has_value() && empty_; }
   bool affixesVisible() const { return !empty_; }
   bool hasSubtext() const;
@@ -115,6 +123,7 @@ class InputDecorator : public QWidget {
  private:
   InputDecoration effective() const;
   void relayout();
+  void retarget();
   double containerHeight() const;
   double subtextHeight() const;
   struct Insets { double start, top, end, bottom, subtextStart, subtextEnd; };
@@ -124,6 +133,11 @@ class InputDecorator : public QWidget {
   QWidget* editor_;
   InputDecoration decoration_;
   bool focused_ = false, hovering_ = false, empty_ = true;
+  std::optional<InputBorder> fromBorder_, toBorder_;
+  std::unique_ptr<AnimationController> borderAnim_;
+  std::unique_ptr<AnimationController> errorFade_;
+  Subscription borderSub_, errorSub_;
+  bool errorWasShown_ = false;
 };
 
 }  // namespace orvia

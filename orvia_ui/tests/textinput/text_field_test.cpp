@@ -240,3 +240,50 @@ TEST(TextFieldState, DisabledFieldTakesNoFocusAndShowsArrow) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(InputDecoratorMotion, FocusOutlineAnimatesOver167ms) {
+  FakeFrameClock clock;
+  FrameClockOverride installed{clock};
+  ScopedAnimationsDisabled animations{false};
+  Theme host(ThemeData::create({.brightness = Brightness::light}));
+  const ColorScheme s = host.data()->colorScheme();
+  auto* editor = new QLineEdit;
+  InputDecorator decorator(editor, &host);
+  decorator.setDecoration(InputDecoration{});
+  EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 1.0);
+  decorator.setStateFlags(true, false, true);
+  EXPECT_DOUBLE_EQ(decorator.currentBorder().side.width, 2.0);
+  EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 1.0);  // not yet moved
+  clock.pump(std::chrono::milliseconds(16));
+  clock.pump(std::chrono::milliseconds(70));
+  const double mid = decorator.shownBorder().side.width;
+  EXPECT_GT(mid, 1.0);
+  EXPECT_LT(mid, 2.0);
+  clock.pumpUntilIdle(std::chrono::milliseconds(16));
+  EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 2.0);
+  EXPECT_EQ(decorator.shownBorder().side.color, s.primary);
+
+  InputDecoration withError;
+  withError.errorText = QString("Wrong");
+  decorator.setDecoration(withError);
+  EXPECT_LT(decorator.errorOpacity(), 1.0);
+  clock.pumpUntilIdle(std::chrono::milliseconds(16));
+  EXPECT_DOUBLE_EQ(decorator.errorOpacity(), 1.0);
+}
+
+TEST(InputDecoratorMotion, DisabledAnimationsJumpToTheNewBorder) {
+  FakeFrameClock clock;
+  FrameClockOverride installed{clock};
+  ScopedAnimationsDisabled animations{true};
+  Theme host(ThemeData::create({}));
+  InputDecorator decorator(new QLineEdit, &host);
+  decorator.setDecoration(InputDecoration{});
+  decorator.setStateFlags(true, false, true);
+  EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 2.0);
+}
+
+}  // namespace
+}  // namespace orvia
