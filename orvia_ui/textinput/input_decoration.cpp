@@ -118,11 +118,9 @@ InputDecorator::~InputDecorator() = default;
 
 void InputDecorator::retarget() {
   const InputBorder target = currentBorder();
-  if (!toBorder_) {
-    toBorder_ = target;  // the first border is shown at once
-  } else if (!(target == *toBorder_)) {
-    fromBorder_ = shownBorder();
-    toBorder_ = target;
+  // Only a change seen on screen moves; a hidden or first border is taken at once.
+  if (toBorder_ && !(target == *toBorder_) && isVisible()) {
+    fromBorder_ = borderTowards(*toBorder_);
     if (!borderAnim_) {
       borderAnim_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
       borderSub_ = borderAnim_->listen([this] { update(); });
@@ -130,8 +128,9 @@ void InputDecorator::retarget() {
     borderAnim_->setValue(0.0);
     borderAnim_->animateTo(1.0, motionDuration(theme_, kDecorationMotion), standardEasing());
   }
+  toBorder_ = target;
   const bool errorShown = decoration_.errorText.has_value();
-  if (errorShown && !errorWasShown_) {
+  if (errorShown && !errorWasShown_ && isVisible()) {
     if (!errorFade_) {
       errorFade_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
       errorSub_ = errorFade_->listen([this] { update(); });
@@ -142,16 +141,17 @@ void InputDecorator::retarget() {
   errorWasShown_ = errorShown;
 }
 
-InputBorder InputDecorator::shownBorder() const {
-  if (!toBorder_) return currentBorder();
-  if (!fromBorder_ || !borderAnim_ || borderAnim_->value() >= 1.0) return *toBorder_;
-  if (fromBorder_->outlined != toBorder_->outlined) return *toBorder_;
+InputBorder InputDecorator::borderTowards(const InputBorder& target) const {
+  if (!fromBorder_ || !borderAnim_ || !borderAnim_->isAnimating()) return target;
+  if (fromBorder_->outlined != target.outlined) return target;
   const double t = borderAnim_->value();
-  InputBorder b = *toBorder_;
-  b.side = BorderSide::lerp(fromBorder_->side, toBorder_->side, t);
-  b.radius = fromBorder_->radius + (toBorder_->radius - fromBorder_->radius) * t;
+  InputBorder b = target;
+  b.side = BorderSide::lerp(fromBorder_->side, target.side, t);
+  b.radius = fromBorder_->radius + (target.radius - fromBorder_->radius) * t;
   return b;
 }
+
+InputBorder InputDecorator::shownBorder() const { return borderTowards(currentBorder()); }
 
 double InputDecorator::errorOpacity() const { return errorFade_ ? errorFade_->value() : 1.0; }
 

@@ -124,6 +124,7 @@ class InputDecorator : public QWidget {
   InputDecoration effective() const;
   void relayout();
   void retarget();
+  InputBorder borderTowards(const InputBorder& target) const;
   double containerHeight() const;
   double subtextHeight() const;
   struct Insets { double start, top, end, bottom, subtextStart, subtextEnd; };

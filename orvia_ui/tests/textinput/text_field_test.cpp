@@ -250,8 +250,11 @@ TEST(InputDecoratorMotion, FocusOutlineAnimatesOver167ms) {
   ScopedAnimationsDisabled animations{false};
   Theme host(ThemeData::create({.brightness = Brightness::light}));
   const ColorScheme s = host.data()->colorScheme();
+  host.resize(300, 100);
+  host.show();
   auto* editor = new QLineEdit;
   InputDecorator decorator(editor, &host);
+  decorator.show();
   decorator.setDecoration(InputDecoration{});
   EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 1.0);
   decorator.setStateFlags(true, false, true);
@@ -279,10 +282,13 @@ TEST(InputDecoratorMotion, DisabledAnimationsJumpToTheNewBorder) {
   FrameClockOverride installed{clock};
   ScopedAnimationsDisabled animations{true};
   Theme host(ThemeData::create({}));
+  host.show();
   InputDecorator decorator(new QLineEdit, &host);
+  decorator.show();
   decorator.setDecoration(InputDecoration{});
   decorator.setStateFlags(true, false, true);
   EXPECT_DOUBLE_EQ(decorator.shownBorder().side.width, 2.0);
+  EXPECT_DOUBLE_EQ(decorator.errorOpacity(), 1.0);
 }
 
 }  // namespace
