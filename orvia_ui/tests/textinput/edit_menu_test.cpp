@@ -1,0 +1,80 @@
+// The touch edit menu: shown only for touch platforms, its bar and card, choosing an item, and
+// closing on a press outside.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "orvia_ui/tests/textinput/textinput_test_support.h"
+#include "orvia_ui/textinput/edit_menu.h"
+#include "orvia_ui/textinput/text_field.h"
+
+namespace orvia {
+namespace {
+
+using textinput_test::TextInputRig;
+
+EditMenu* openEditMenuOf(QWidget* window) {
+  for (QObject* child : window->children())
+    if (auto* menu = dynamic_cast<EditMenu*>(child)) return menu;
+  return nullptr;
+}
+
+TEST(EditMenuTouch, TouchFieldShowsTheEditBarAndItsItemsAct) {
+  TextInputRig rig(TargetPlatform::android);
+  setTextMenuPresenter({});  // the kit's own presentation
+  rig.host.resize(400, 600);
+  TextFieldConfig config;
+  auto* field = new TextField(config, &rig.host);
+  field->setGeometry(20, 300, 300, 40);
+  field->setText("hello world");
+  rig.showAndFocus(field->editor());
+  field->editor()->setSelection(0, 5);
+  textinput_test::setClipboardText("x");
+  field->showSelectionMenu(field->mapToGlobal(QPoint(10, 10)));
+  EditMenu* menu = openEditMenuOf(&rig.host);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->layoutResult().allFit);
+  EXPECT_FALSE(menu->unfolded());
+  EXPECT_EQ(menu->height(), 44);
+  const std::vector<QRectF> cells = menu->itemRects();
+  ASSERT_EQ(cells.size(), 4u);  // Cut, Copy, Paste, Select all
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, cells[1].center().toPoint());  // Copy
+  EXPECT_EQ(textinput_test::clipboardText(), "hello");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(openEditMenuOf(&rig.host), nullptr);
+}
+
+TEST(EditMenuTouch, NarrowWindowUnfoldsIntoCardAndOutsidePressCloses) {
+  TextInputRig rig(TargetPlatform::iOS);
+  rig.host.resize(200, 600);
+  rig.host.show();
+  std::vector<TextMenuItem> items;
+  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
+    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
+  EXPECT_FALSE(menu->layoutResult().allFit);
+  EXPECT_FALSE(menu->moreButtonRect().isEmpty());
+  EXPECT_TRUE(menu->layoutResult().above);
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->moreButtonRect().center().toPoint());
+  EXPECT_TRUE(menu->unfolded());
+  EXPECT_EQ(menu->itemRects().size(), 4u);
+  EXPECT_EQ(menu->height(), 16 + 42 * 4);
+  QPointer<EditMenu> watch(menu);
+  QTest::mousePress(&rig.host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+}
+
+TEST(EditMenuTouch, DesktopFieldNeverOpensTheEditBar) {
+  TextInputRig rig(TargetPlatform::linux);
+  TextFieldConfig config;
+  auto* field = new TextField(config, &rig.host);
+  field->setText("abc");
+  field->showSelectionMenu(QPoint(1, 1));
+  EXPECT_EQ(openEditMenuOf(&rig.host), nullptr);
+  ASSERT_EQ(rig.menus.size(), 1u);  // handed to the desktop popup seam
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,157 @@
+#include "orvia_ui/textinput/edit_menu.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+
+namespace orvia {
+
+EditMenu::EditMenu(QWidget* window, std::vector<TextMenuItem> items, QRectF selection)
+    : QWidget(window), theme_(this, [this] { update(); }), window_(window), items_(std::move(items)), selection_(selection) {
+  setFocusPolicy(Qt::NoFocus);  // the menu never takes keyboard focus
+  qApp->installEventFilter(this);
+  relayout();
+  show();
+  raise();
+}
+
+EditMenu::~EditMenu() { qApp->removeEventFilter(this); }
+
+std::vector<double> EditMenu::cellWidths() const {
+  const QFontMetricsF fm(themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline).toFont());
+  std::vector<double> widths;
+  for (const TextMenuItem& item : items_) widths.push_back(std::ceil(fm.horizontalAdvance(item.label)) + 32.0);
+  return widths;
+}
+
+void EditMenu::relayout() {
+  layout_ = editMenuLayout(cellWidths(), QSizeF(window_->size()), 0.0, 0.0, 0.0, selection_);
+  setGeometry((unfolded_ ? layout_.card : layout_.bar).toAlignedRect());
+  update();
+}
+
+void EditMenu::unfold() {
+  if (layout_.allFit) return;
+  unfolded_ = true;
+  relayout();
+}
+
+void EditMenu::setItems(std::vector<TextMenuItem> items) {
+  if (items.empty()) {
+    deleteLater();
+    return;
+  }
+  items_ = std::move(items);
+  unfolded_ = false;
+  relayout();
+}
+
+std::vector<QRectF> EditMenu::itemRects() const {
+  std::vector<QRectF> rects;
+  if (unfolded_) {
+    for (size_t i = 0; i < items_.size(); ++i) rects.emplace_back(8.0, 8.0 + 42.0 * double(i), width() - 16.0, 42.0);
+    return rects;
+  }
+  const std::vector<double> widths = cellWidths();
+  double x = 4.0;
+  for (int i = 0; i < layout_.fittingCount && i < int(widths.size()); ++i) {
+    rects.emplace_back(x, 0.0, widths[size_t(i)], 44.0);
+    x += widths[size_t(i)];
+  }
+  return rects;
+}
+
+QRectF EditMenu::moreButtonRect() const {
+  if (unfolded_ || layout_.allFit) return {};
+  return QRectF(width() - 4.0 - 36.0, 4.0, 36.0, 36.0);
+}
+
+void EditMenu::paintEvent(QPaintEvent*) {
+  const ThemeData& theme = *Theme::of(theme_);
+  const ColorScheme& scheme = theme.colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double radius = unfolded_ ? 24.0 : 22.0;
+  QPainterPath pane;
+  pane.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  const SurfaceLevel level = scheme.brightness == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card;
+  p.fillPath(pane, colorOf(level, scheme).toQColor());
+  p.setPen(QPen(scheme.shadow.withAlpha(0.12).toQColor(), 1.0));
+  p.drawPath(pane);
+  const std::vector<QRectF> rects = itemRects();
+  p.setPen(scheme.onSurface.toQColor());
+  if (!unfolded_) {
+    p.setFont(themeTextStyle(theme, AppTextStyle::subheadline).toFont());
+    for (size_t i = 0; i < rects.size(); ++i) {
+      if (i > 0) {
+        p.fillRect(QRectF(rects[i].left() - 0.5, 13.0, 1.0, 18.0), scheme.onSurface.withAlpha(0.14).toQColor());
+      }
+      p.drawText(rects[i], Qt::AlignCenter, items_[i].label);
+    }
+    const QRectF more = moreButtonRect();
+    if (!more.isEmpty()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(scheme.onSurface.withAlpha(0.05).toQColor());
+      p.drawEllipse(more);
+      QPainterPath chevron;
+      const QPointF o = more.center() - QPointF(9, 9);
+      const double k = 18.0 / 24.0;
+      chevron.moveTo(o + QPointF(8.75, 5.5) * k);
+      chevron.lineTo(o + QPointF(15.25, 12.0) * k);
+      chevron.lineTo(o + QPointF(8.75, 18.5) * k);
+      p.setPen(QPen(scheme.onSurface.toQColor(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(chevron);
+    }
+    return;
+  }
+  p.setFont(themeTextStyle(theme, AppTextStyle::body).toFont());
+  const QFontMetricsF fm(p.font());
+  for (size_t i = 0; i < rects.size(); ++i) {
+    QRectF r = rects[i].adjusted(12, 0, -12, 0);
+    if (items_[i].glyph) {
+      p.save();
+      p.translate(r.left(), r.center().y() - 10);
+      paintGlyph(p, QSizeF(20, 20), *items_[i].glyph, 0.0, scheme.onSurface.toQColor());
+      p.restore();
+      r.setLeft(r.left() + 32);
+    }
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeading, fm.elidedText(items_[i].label, Qt::ElideRight, r.width()));
+  }
+}
+
+void EditMenu::mouseReleaseEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  if (moreButtonRect().contains(pos)) {
+    unfold();
+    return;
+  }
+  const std::vector<QRectF> rects = itemRects();
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].contains(pos)) {
+      auto action = items_[i].action;
+      deleteLater();
+      if (action) action();
+      return;
+    }
+  }
+}
+
+bool EditMenu::eventFilter(QObject* watched, QEvent* event) {
+  // A press anywhere outside closes the menu and still reaches what lies below.
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel || event->type() == QEvent::TouchBegin) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w != this && !isAncestorOf(w)) deleteLater();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvia

@@ -1,0 +1,342 @@
+#include "orvia_ui/textinput/input_decoration.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/surfaces/card.h"
+
+namespace orvia {
+
+QPainterPath InputBorder::shape(const QRectF& rect) const {
+  QPainterPath path;
+  if (!outlined) {
+    path.addRect(rect);
+    return path;
+  }
+  const double r = std::min({radius, rect.width() / 2.0, rect.height() / 2.0});
+  path.addRoundedRect(rect, r, r);
+  return path;
+}
+
+InputDecoration applyDefaults(InputDecoration d, const InputDecorationThemeData& t) {
+  if (!d.contentPadding) d.contentPadding = t.contentPadding;
+  if (!d.filled) d.filled = t.filled;
+  if (!d.fillColor) d.fillColor = t.fillColor;
+  if (!d.hoverColor) d.hoverColor = t.hoverColor;
+  if (!d.border) d.border = t.border;
+  if (!d.enabledBorder) d.enabledBorder = t.enabledBorder;
+  if (!d.disabledBorder) d.disabledBorder = t.disabledBorder;
+  if (!d.focusedBorder) d.focusedBorder = t.focusedBorder;
+  if (!d.errorBorder) d.errorBorder = t.errorBorder;
+  if (!d.focusedErrorBorder) d.focusedErrorBorder = t.focusedErrorBorder;
+  if (!d.isDense) d.isDense = false;
+  if (!d.isCollapsed) d.isCollapsed = false;
+  return d;
+}
+
+InputDecorationThemeData filledInputTheme(const ColorScheme& scheme, Color fillColor, std::optional<double> borderRadius,
+                                          std::optional<QMarginsF> contentPadding) {
+  const InputBorder base = InputBorder::defaultOutline().withRadius(borderRadius.value_or(16.0)).withSide(BorderSide::none());
+  InputDecorationThemeData t;
+  t.contentPadding = contentPadding;
+  t.filled = true;
+  t.fillColor = fillColor;
+  t.hoverColor = Color{0.0, 0.0, 0.0, 0.0};
+  t.border = t.enabledBorder = t.disabledBorder = t.errorBorder = base;
+  t.focusedBorder = base.withSide(solidSide(scheme.primary, 2.0));
+  t.focusedErrorBorder = base.withSide(solidSide(scheme.error, 2.0));
+  return t;
+}
+
+void setInputDecorationThemeOf(QWidget* host, const InputDecorationThemeData& data) {
+  Scope<InputDecorationThemeData>::provide(host, data);
+}
+
+InputDecorationThemeData inputDecorationThemeOf(const QWidget* widget) {
+  return Scope<InputDecorationThemeData>::of(widget, InputDecorationThemeData{});
+}
+
+InputBorder resolveInputBorder(const InputDecoration& d, const ColorScheme& scheme, InputStateFlags flags) {
+  const bool error = d.errorText.has_value();
+  const bool focused = flags.focused && d.enabled;
+  const std::optional<InputBorder>& picked = !d.enabled ? (error ? d.errorBorder : d.disabledBorder)
+                                             : focused  ? (error ? d.focusedErrorBorder : d.focusedBorder)
+                                                        : (error ? d.errorBorder : d.enabledBorder);
+  if (picked) return *picked;
+  const InputBorder start = d.border.value_or(InputBorder::defaultOutline());
+  if (isNoneSide(start.side)) return start;
+  const bool filled = d.filled.value_or(false);
+  Color colour;
+  if (!d.enabled) {
+    colour = scheme.onSurface.withAlpha(filled ? 0.38 : 0.12);
+  } else if (!error) {
+    colour = focused ? scheme.primary : flags.hovered ? scheme.onSurface : filled ? scheme.onSurfaceVariant : scheme.outline;
+  } else {
+    colour = flags.hovered && !focused ? scheme.onErrorContainer : scheme.error;
+  }
+  if (!start.outlined) return InputBorder::noBorder();
+  return start.withSide(solidSide(colour, focused ? 2.0 : 1.0));
+}
+
+QMarginsF defaultContentPadding(bool collapsed, bool dense, bool filled, bool outlined) {
+  if (collapsed) return {0, 0, 0, 0};
+  if (outlined) return dense ? QMarginsF(12, 16, 12, 8) : QMarginsF(12, 20, 12, 12);
+  if (filled) return dense ? QMarginsF(12, 4, 12, 4) : QMarginsF(12, 8, 12, 8);
+  return dense ? QMarginsF(0, 4, 0, 4) : QMarginsF(0, 8, 0, 8);
+}
+
+namespace {
+
+TextStyle decoratorStyle(const ThemeData& theme, AppTextStyle s, QColor colour) {
+  TextStyle style = themeTextStyle(theme, s);
+  style.color = colour;
+  return style;
+}
+
+constexpr double kSubtextTop = 4.0;
+constexpr Duration kDecorationMotion = std::chrono::milliseconds(167);
+
+const Curve& standardEasing() {
+  static const Curve curve = Curve::cubic(0.4, 0.0, 0.2, 1.0);
+  return curve;
+}
+
+}  // namespace
+
+InputDecorator::InputDecorator(QWidget* editor, QWidget* parent)
+    : QWidget(parent), theme_(this, [this] { relayout(); update(); }), editor_(editor) {
+  if (editor_) editor_->setParent(this);
+}
+
+InputDecorator::~InputDecorator() = default;
+
+void InputDecorator::retarget() {
+  const InputBorder target = currentBorder();
+  // Only a change seen on screen moves; a hidden or first border is taken at once.
+  if (toBorder_ && !(target == *toBorder_) && isVisible()) {
+    fromBorder_ = borderTowards(*toBorder_);
+    if (!borderAnim_) {
+      borderAnim_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
+      borderSub_ = borderAnim_->listen([this] { update(); });
+    }
+    borderAnim_->setValue(0.0);
+    borderAnim_->animateTo(1.0, motionDuration(theme_, kDecorationMotion), standardEasing());
+  }
+  toBorder_ = target;
+  const bool errorShown = decoration_.errorText.has_value();
+  if (errorShown && !errorWasShown_ && isVisible()) {
+    if (!errorFade_) {
+      errorFade_ = std::make_unique<AnimationController>(FrameClock::of(this), kDecorationMotion);
+      errorSub_ = errorFade_->listen([this] { update(); });
+    }
+    errorFade_->setValue(0.0);
+    errorFade_->animateTo(1.0, motionDuration(theme_, kDecorationMotion), standardEasing());
+  }
+  errorWasShown_ = errorShown;
+}
+
+InputBorder InputDecorator::borderTowards(const InputBorder& target) const {
+  if (!fromBorder_ || !borderAnim_ || !borderAnim_->isAnimating()) return target;
+  if (fromBorder_->outlined != target.outlined) return target;
+  const double t = borderAnim_->value();
+  InputBorder b = target;
+  b.side = BorderSide::lerp(fromBorder_->side, target.side, t);
+  b.radius = fromBorder_->radius + (target.radius - fromBorder_->radius) * t;
+  return b;
+}
+
+InputBorder InputDecorator::shownBorder() const { return borderTowards(currentBorder()); }
+
+double InputDecorator::errorOpacity() const { return errorFade_ ? errorFade_->value() : 1.0; }
+
+InputDecoration InputDecorator::effective() const { return applyDefaults(decoration_, inputDecorationThemeOf(this)); }
+
+void InputDecorator::setDecoration(InputDecoration decoration) {
+  for (QWidget* icon : {decoration.prefixIcon, decoration.suffixIcon}) {
+    if (icon && icon->parentWidget() != this) {
+      icon->setParent(this);
+      icon->show();
+    }
+  }
+  decoration_ = std::move(decoration);
+  updateGeometry();
+  relayout();
+  retarget();
+  update();
+}
+
+void InputDecorator::setStateFlags(bool focused, bool hovering, bool empty) {
+  if (focused == focused_ && hovering == hovering_ && empty == empty_) return;
+  focused_ = focused;
+  hovering_ = hovering;
+  empty_ = empty;
+  relayout();  // affixes take room only while there is text
+  retarget();
+  update();
+}
+
+InputBorder InputDecorator::currentBorder() const {
+  return resolveInputBorder(effective(), Theme::of(theme_)->colorScheme(), {focused_, hovering_});
+}
+
+bool InputDecorator::hasSubtext() const {
+  const InputDecoration d = decoration_;
+  return d.errorText.has_value() || (d.counterText && !d.counterText->isEmpty());
+}
+
+InputDecorator::Insets InputDecorator::insets(const InputDecoration& d) const {
+  const ThemeData& theme = *Theme::of(theme_);
+  const bool collapsed = d.isCollapsed.value_or(false);
+  const bool filled = d.filled.value_or(false);
+  const InputBorder border = resolveInputBorder(d, theme.colorScheme(), {focused_, hovering_});
+  const bool outlined = border.outlined;
+  const double x = (collapsed || (!outlined && !filled)) ? 0.0 : 4.0;
+  const QMarginsF pad = d.contentPadding.value_or(defaultContentPadding(collapsed, d.isDense.value_or(false), filled, outlined));
+  const double dy = collapsed ? 0.0 : theme.visualDensity().baseSizeAdjustment().y();
+  double top, bottom;
+  if (outlined) {
+    top = bottom = std::max(0.0, (pad.top() + pad.bottom() + dy) / 2.0);
+  } else {
+    top = std::max(0.0, pad.top() + dy / 2.0);
+    bottom = std::max(0.0, pad.bottom() + dy / 2.0);
+  }
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double startPad = rtl ? pad.right() : pad.left();
+  const double endPad = rtl ? pad.left() : pad.right();
+  return {d.prefixIcon ? 4.0 : startPad + x, top, d.suffixIcon ? 4.0 : endPad + x, bottom, startPad + x, endPad + x};
+}
+
+double InputDecorator::subtextHeight() const {
+  if (!hasSubtext()) return 0.0;
+  const TextStyle s = themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote);
+  return kSubtextTop + s.lineHeight();
+}
+
+double InputDecorator::containerHeight() const {
+  const InputDecoration d = effective();
+  if (d.fixedHeight) return *d.fixedHeight - subtextHeight();
+  const Insets in = insets(d);
+  const double text = editor_ ? editor_->sizeHint().height() : 0.0;
+  const double minimum = (d.isCollapsed.value_or(false) || d.isDense.value_or(false)) ? 0.0 : 48.0;
+  return std::max(minimum, in.top + text + in.bottom);
+}
+
+QSize InputDecorator::sizeHint() const {
+  const double iconW = (decoration_.prefixIcon ? decoration_.prefixIcon->sizeHint().width() : 0) +
+                       (decoration_.suffixIcon ? decoration_.suffixIcon->sizeHint().width() : 0);
+  return QSize(int(std::ceil(200 + iconW)), int(std::ceil(containerHeight() + subtextHeight())));
+}
+
+QRectF InputDecorator::containerRect() const { return QRectF(0, 0, width(), height() - subtextHeight()); }
+
+QRect InputDecorator::editorRect() const {
+  const InputDecoration d = effective();
+  const Insets in = insets(d);
+  const QRectF c = containerRect();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  double left = rtl ? in.end : in.start;
+  double right = rtl ? in.start : in.end;
+  QWidget* leftIcon = rtl ? d.suffixIcon : d.prefixIcon;
+  QWidget* rightIcon = rtl ? d.prefixIcon : d.suffixIcon;
+  if (leftIcon) left += leftIcon->sizeHint().width();
+  if (rightIcon) right += rightIcon->sizeHint().width();
+  const ThemeData& theme = *Theme::of(theme_);
+  const QColor hint = theme.colorScheme().onSurfaceVariant.toQColor();
+  const QFontMetricsF fm(decoratorStyle(theme, AppTextStyle::body, hint).toFont());
+  if (d.prefixText && !empty_) left += fm.horizontalAdvance(*d.prefixText) + 2;
+  if (d.suffixText && !empty_) right += fm.horizontalAdvance(*d.suffixText) + 2;
+  const double h = editor_ ? std::min<double>(editor_->sizeHint().height(), c.height()) : 0.0;
+  const double top = std::max(0.0, (c.height() - h) / 2.0);
+  return QRectF(left, top, std::max(0.0, c.width() - left - right), h).toAlignedRect();
+}
+
+void InputDecorator::relayout() {
+  if (!editor_) return;
+  const InputDecoration d = effective();
+  const QRectF c = containerRect();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  QWidget* leftIcon = rtl ? d.suffixIcon : d.prefixIcon;
+  QWidget* rightIcon = rtl ? d.prefixIcon : d.suffixIcon;
+  if (leftIcon) {
+    const QSize s = leftIcon->sizeHint();
+    leftIcon->setGeometry(QRectF(0, (c.height() - s.height()) / 2.0, s.width(), s.height()).toAlignedRect());
+  }
+  if (rightIcon) {
+    const QSize s = rightIcon->sizeHint();
+    rightIcon->setGeometry(QRectF(c.width() - s.width(), (c.height() - s.height()) / 2.0, s.width(), s.height()).toAlignedRect());
+  }
+  editor_->setGeometry(editorRect());
+}
+
+void InputDecorator::resizeEvent(QResizeEvent*) { relayout(); }
+
+void InputDecorator::paintEvent(QPaintEvent*) {
+  const ThemeData& theme = *Theme::of(theme_);
+  const ColorScheme& scheme = theme.colorScheme();
+  const InputDecoration d = effective();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const InputBorder border = shownBorder();
+  const QRectF c = containerRect();
+  if (d.filled.value_or(false)) {
+    const QPainterPath interior = border.shape(c);
+    p.fillPath(interior, d.fillColor.value_or(scheme.surfaceContainerHighest).toQColor());
+    if (hovering_ && d.enabled) p.fillPath(interior, d.hoverColor.value_or(scheme.onSurface.withAlpha(0.08)).toQColor());
+  }
+  if (border.outlined && !isNoneSide(border.side) && border.side.width > 0) {
+    // Stroke aligned inside the shape.
+    const double w = border.side.width;
+    QPen pen(border.side.color.toQColor(), w);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    InputBorder inner = border.withRadius(std::max(0.0, border.radius - w / 2.0));
+    p.drawPath(inner.shape(c.adjusted(w / 2, w / 2, -w / 2, -w / 2)));
+  }
+  const QColor subtle = (d.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38)).toQColor();
+  const TextStyle hintStyle = decoratorStyle(theme, AppTextStyle::body, subtle);
+  const QRect er = editorRect();
+  p.setFont(hintStyle.toFont());
+  p.setPen(subtle);
+  if (hintVisible()) {
+    const QFontMetricsF fm(p.font());
+    p.drawText(er, Qt::AlignVCenter | Qt::AlignLeading, fm.elidedText(*d.hintText, Qt::ElideRight, er.width()));
+  }
+  if (!empty_) {
+    if (d.prefixText) p.drawText(QRectF(0, er.top(), er.left() - 2, er.height()), Qt::AlignVCenter | Qt::AlignRight, *d.prefixText);
+    if (d.suffixText) p.drawText(QRectF(er.right() + 3, er.top(), width(), er.height()), Qt::AlignVCenter | Qt::AlignLeft, *d.suffixText);
+  }
+  if (!hasSubtext()) return;
+  const Insets in = insets(d);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double x = rtl ? in.subtextEnd : in.subtextStart;
+  const double endX = width() - (rtl ? in.subtextStart : in.subtextEnd);
+  const TextStyle sub = decoratorStyle(theme, AppTextStyle::footnote, subtle);
+  p.setFont(sub.toFont());
+  const QFontMetricsF fm(p.font());
+  double counterW = 0.0;
+  if (d.counterText && !d.counterText->isEmpty()) {
+    counterW = fm.horizontalAdvance(*d.counterText);
+    p.setPen(d.counterColor.value_or(subtle));
+    p.drawText(QRectF(endX - counterW, c.bottom() + kSubtextTop, counterW + 1, sub.lineHeight()), Qt::AlignRight | Qt::AlignTop,
+               *d.counterText);
+  }
+  if (d.errorText && !d.errorText->isEmpty()) {
+    const double w = std::max(0.0, endX - x - (counterW > 0 ? counterW + 16.0 : 0.0));
+    // Fades in while sliding down a quarter of its height into place.
+    const double v = errorOpacity();
+    p.save();
+    p.setOpacity(v);
+    p.setPen(scheme.error.toQColor());
+    p.drawText(QRectF(x, c.bottom() + kSubtextTop - (1.0 - v) * 0.25 * sub.lineHeight(), w, sub.lineHeight()),
+               Qt::AlignLeading | Qt::AlignTop, fm.elidedText(*d.errorText, Qt::ElideRight, w));
+    p.restore();
+  }
+}
+
+}  // namespace orvia

@@ -1,0 +1,359 @@
+#include "orvia_ui/textinput/text_fields.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <numbers>
+
+#include "orvia_ui/controls/control_base.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/ui_localizations.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace orvia {
+
+namespace {
+
+GlyphPtr glyphOf(std::vector<GlyphShapePtr> shapes) {
+  auto g = std::make_shared<Glyph>();
+  g->shapes = std::move(shapes);
+  return g;
+}
+
+GlyphShapePtr svg(GlyphRole role, const char* data) { return std::make_shared<GlyphPath>(role, QString::fromLatin1(data)); }
+
+}  // namespace
+
+const GlyphPtr& clearGlyph() {
+  static const GlyphPtr g = glyphOf({glyph::circle(GlyphRole::body, 12, 12, 8.8),
+                                     glyph::polyline(GlyphRole::detail, {{9.3, 9.3}, {14.7, 14.7}}),
+                                     glyph::polyline(GlyphRole::detail, {{14.7, 9.3}, {9.3, 14.7}})});
+  return g;
+}
+
+const GlyphPtr& eyeGlyph() {
+  static const GlyphPtr g = glyphOf(
+      {svg(GlyphRole::body,
+           "M3.01 11.32A10.08 10.08 0 0 1 20.99 11.32A1.5 1.5 0 0 1 20.99 12.68A10.08 10.08 0 0 1 3.01 12.68A1.5 1.5 0 0 1 "
+           "3.01 11.32Z"),
+       glyph::circle(GlyphRole::detail, 12, 12, 2.8)});
+  return g;
+}
+
+const GlyphPtr& eyeOffGlyph() {
+  static const GlyphPtr g = glyphOf(
+      {svg(GlyphRole::line, "M10.95 5.86A10.08 10.08 0 0 1 20.99 11.32A1.5 1.5 0 0 1 20.99 12.68A10.08 10.08 0 0 1 19.71 14.62"),
+       svg(GlyphRole::line, "M16.92 16.92A10.08 10.08 0 0 1 3.01 12.68A1.5 1.5 0 0 1 3.01 11.32A10.08 10.08 0 0 1 7.08 7.08"),
+       glyph::arc(GlyphRole::line, 12, 12, 2.8, std::numbers::pi / 4, std::numbers::pi),
+       glyph::polyline(GlyphRole::line, {{4, 4}, {20, 20}})});
+  return g;
+}
+
+// ---- SearchField ----
+
+SearchField::SearchField(SearchFieldConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+  const UiLocalizations& texts = uiLocalizationsOrFallback(parent ? parent : this);
+  prefix_ = new QWidget(this);
+  prefix_->setFixedWidth(41);
+  auto* prefixLayout = new QHBoxLayout(prefix_);
+  prefixLayout->setContentsMargins(12, 0, 0, 0);
+  auto* icon = new GlyphIcon(config_.glyph ? config_.glyph : Glyphs::search(), prefix_);
+  icon->setIconSize(20.0);
+  prefixLayout->addWidget(icon);
+
+  suffix_ = new QWidget(this);
+  auto* suffixLayout = new QHBoxLayout(suffix_);
+  suffixLayout->setContentsMargins(0, 0, 0, 0);
+  suffixLayout->setSpacing(0);
+  if (config_.trailing) suffixLayout->addWidget(config_.trailing);
+  IconButtonConfig clearConfig;
+  clearConfig.icon = clearGlyph();
+  clearConfig.iconSize = 24.0;
+  clearConfig.tooltip = texts.clearSearch();
+  clearConfig.onPressed = [this] { clear(); };
+  clear_ = new IconButton(clearConfig, suffix_);
+  auto* clearBox = new QWidget(suffix_);
+  clearBox->setFixedWidth(49);
+  auto* clearBoxLayout = new QHBoxLayout(clearBox);
+  clearBoxLayout->setContentsMargins(0, 0, 0, 0);
+  clearBoxLayout->addWidget(clear_, 0, Qt::AlignCenter);
+  suffixLayout->addWidget(clearBox);
+  auto* gap = new QWidget(suffix_);
+  gap->setFixedWidth(8);
+  suffixLayout->addWidget(gap);
+  clearBox->setObjectName(QStringLiteral("clearBox"));
+  gap->setObjectName(QStringLiteral("gap"));
+
+  TextFieldConfig fc;
+  fc.decoration = InputDecoration{};
+  fc.lengthLimit = 256;
+  fc.autofocus = config_.autofocus;
+  fc.inputHints = Qt::ImhNone;
+  fc.onChanged = [this](const QString& t) {
+    rebuild();
+    if (config_.onChanged) config_.onChanged(t);
+  };
+  fc.onSubmitted = [this](const QString&) {
+    if (config_.onSubmitted) config_.onSubmitted();
+  };
+  field_ = new TextField(fc, this);
+  field_->editor()->installEventFilter(this);
+  QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { rebuild(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(field_);
+  setFocusProxy(field_);
+  rebuild();
+}
+
+bool SearchField::clearShown() const { return !field_->text().isEmpty() && clear_->isVisibleTo(field_); }
+
+void SearchField::clear() {
+  field_->setText(QString());
+  if (config_.onChanged) config_.onChanged(QString());
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_->editor() && event->type() == QEvent::FocusIn) {
+    keyboardFocus_ = focusReasonIsKeyboard(static_cast<QFocusEvent*>(event)->reason());
+    rebuild();
+  } else if (watched == field_->editor() && event->type() == QEvent::MouseButtonPress && keyboardFocus_) {
+    keyboardFocus_ = false;
+    rebuild();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SearchField::rebuild() {
+  WidgetThemeContext theme(this);
+  const ColorScheme scheme = Theme::of(theme)->colorScheme();
+  const bool empty = field_->text().isEmpty();
+  const InputBorder pill = InputBorder::defaultOutline().withRadius(1000).withSide(BorderSide::none());
+  InputDecoration d;
+  d.border = d.enabledBorder = pill;
+  d.focusedBorder = keyboardFocus_ ? pill.withSide(solidSide(scheme.primary, 2.0)) : pill;
+  d.filled = false;
+  d.contentPadding = QMarginsF(0, 0, empty && !config_.trailing ? 12 : 0, 0);
+  d.prefixIcon = prefix_;
+  const bool hasSuffix = !(empty && !config_.trailing);
+  d.suffixIcon = hasSuffix ? suffix_ : nullptr;
+  suffix_->setVisible(hasSuffix);
+  if (QWidget* box = suffix_->findChild<QWidget*>(QStringLiteral("clearBox"))) box->setVisible(!empty);
+  if (QWidget* gap = suffix_->findChild<QWidget*>(QStringLiteral("gap"))) gap->setVisible(empty);
+  suffix_->adjustSize();
+  d.hintText = config_.hintText.value_or(uiLocalizationsOrFallback(this).search());
+  d.fixedHeight = config_.height.value_or(44.0);
+  field_->setDecoration(d);
+  if (!hasSuffix) suffix_->hide();
+  setFixedHeight(int(*d.fixedHeight));
+}
+
+// ---- SecretTextFormField ----
+
+SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+  toggle_ = new IconButton(IconButtonConfig{}, this);
+  TextFieldConfig fc;
+  fc.decoration = config_.decoration;
+  fc.decoration->suffixIcon = toggle_;
+  fc.obscureText = true;
+  fc.lengthLimit = config_.maxLength;
+  fc.autofocus = config_.autofocus;
+  fc.autocorrect = false;
+  fc.enableSuggestions = false;
+  fc.onSubmitted = [this](const QString& t) {
+    if (config_.onFieldSubmitted) config_.onFieldSubmitted(t);
+  };
+  fc.onChanged = [this](const QString&) {
+    if (config_.validateOnInteraction) validate();
+  };
+  field_ = new TextField(fc, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(field_);
+  setFocusProxy(field_);
+  updateToggle();
+}
+
+void SecretTextFormField::setObscured(bool obscured) {
+  obscured_ = obscured;
+  field_->setObscureText(obscured);
+  updateToggle();
+}
+
+void SecretTextFormField::updateToggle() {
+  const UiLocalizations& texts = uiLocalizationsOrFallback(this);
+  IconButtonConfig c;
+  c.icon = obscured_ ? eyeGlyph() : eyeOffGlyph();
+  c.tooltip = obscured_ ? texts.showPassword() : texts.hidePassword();
+  c.onPressed = [this] { setObscured(!obscured_); };
+  toggle_->setIconConfig(c);
+}
+
+bool SecretTextFormField::validate() {
+  std::optional<QString> error = config_.validator ? config_.validator(field_->text()) : std::nullopt;
+  InputDecoration d = field_->config().decoration.value_or(InputDecoration{});
+  d.errorText = error;
+  field_->setDecoration(d);
+  return !error.has_value();
+}
+
+// ---- SelectableText ----
+
+SelectableText::SelectableText(const QString& text, QWidget* parent) : QWidget(parent) {
+  TextFieldConfig fc;
+  fc.readOnly = true;
+  fc.showCursor = false;
+  fc.autocorrect = false;
+  field_ = new TextField(fc, this);
+  field_->editor()->setFocusPolicy(Qt::ClickFocus);  // left out of keyboard traversal
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(field_);
+  setText(text);
+}
+
+void SelectableText::setText(const QString& text) {
+  if (text == field_->text()) return;  // an unchanged text keeps the selection
+  field_->setText(text);
+  field_->editor()->setCursorPosition(0);
+}
+
+// ---- InputDialog ----
+
+InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), onDone_(std::move(onDone)), theme_(this, [this] { applyTheme(); }) {
+  const ThemeData& theme = *Theme::of(theme_);
+  const UiLocalizations& texts = uiLocalizationsOrFallback(parent ? parent : this);
+  applyTheme();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 16);
+  layout->setSpacing(16);
+  title_ = new QLabel(config_.title, this);
+  TextStyle titleStyle = themeTextStyle(theme, AppTextStyle::title3, true);
+  title_->setFont(titleStyle.toFont());
+  applyTheme();
+  layout->addWidget(title_);
+
+  InputDecoration d;
+  d.hintText = config_.hintText ? config_.hintText : config_.labelText;
+  d.suffixText = config_.suffixText;
+  d.enabled = true;
+  if (config_.obscureText) {
+    SecretFieldConfig sc;
+    sc.decoration = d;
+    sc.maxLength = config_.maxLength;
+    sc.validator = config_.validator;
+    sc.autofocus = config_.selectAll;
+    sc.onFieldSubmitted = [this](const QString&) { submit(); };
+    secret_ = new SecretTextFormField(sc, this);
+    field_ = secret_->field();
+    layout->addWidget(secret_);
+  } else {
+    TextFieldConfig fc;
+    fc.decoration = d;
+    fc.inputHints = config_.keyboardType.value_or(Qt::ImhUrlCharactersOnly);
+    fc.lengthLimit = config_.maxLength;
+    fc.autofocus = config_.selectAll;
+    fc.onSubmitted = [this](const QString&) { submit(); };
+    field_ = new TextField(fc, this);
+    layout->addWidget(field_);
+  }
+  field_->setText(config_.value);
+  if (config_.selectAll) {
+    field_->editor()->selectAll();
+    field_->editor()->setFocus(Qt::OtherFocusReason);
+  }
+  QObject::connect(field_->editor(), &QLineEdit::textEdited, this, [this] {
+    // The form validates on every edit after the first interaction.
+    interacted_ = true;
+    validate();
+  });
+  QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { updateFirstButton(); });
+
+  auto* actions = new QHBoxLayout();
+  actions->addStretch(1);
+  first_ = showsReset() ? makeTextButton({texts.reset(), nullptr, [this] { reset(); }, std::nullopt}, this)
+                        : makeTextButton({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt}, this);
+  shownReset_ = showsReset();
+  submit_ = makeTextButton({texts.submit(), nullptr, [this] { submit(); }, std::nullopt}, this);
+  actions->addWidget(first_);
+  actions->addWidget(submit_);
+  layout->addLayout(actions);
+}
+
+void InputDialog::applyTheme() {
+  // The content sits in the filled input look.
+  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
+  setInputDecorationThemeOf(this, filledInputTheme(scheme, scheme.surfaceContainerHighest));
+  if (title_) {
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
+    title_->setPalette(pal);
+  }
+  for (QWidget* w : findChildren<QWidget*>()) w->update();
+  update();
+}
+
+bool InputDialog::showsReset() const { return config_.resetValue && field_->text() != *config_.resetValue; }
+
+void InputDialog::updateFirstButton() {
+  if (!first_ || showsReset() == shownReset_) return;
+  shownReset_ = showsReset();
+  const UiLocalizations& texts = uiLocalizationsOrFallback(this);
+  if (showsReset()) first_->setLabelConfig({texts.reset(), nullptr, [this] { reset(); }, std::nullopt});
+  else first_->setLabelConfig({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt});
+}
+
+bool InputDialog::validate() {
+  if (secret_) return secret_->validate();
+  std::optional<QString> error = config_.validator ? config_.validator(field_->text()) : std::nullopt;
+  InputDecoration d = field_->config().decoration.value_or(InputDecoration{});
+  d.errorText = error;
+  field_->setDecoration(d);
+  return !error.has_value();
+}
+
+void InputDialog::finish(std::optional<QString> result) {
+  if (finished_) return;
+  finished_ = true;
+  if (onDone_) onDone_(std::move(result));
+}
+
+void InputDialog::submit() {
+  if (!validate()) return;  // the validator's message now shows under the field
+  finish(field_->text());
+}
+
+void InputDialog::cancel() { finish(std::nullopt); }
+
+void InputDialog::reset() {
+  if (config_.resetValue) finish(*config_.resetValue);
+}
+
+void InputDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    cancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void InputDialog::paintEvent(QPaintEvent*) {
+  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 28, 28);
+  p.fillPath(path, colorOf(SurfaceLevel::card, scheme).toQColor());
+}
+
+}  // namespace orvia

@@ -1,0 +1,153 @@
+#pragma once
+// Ready-made uses of the text field: the pill search box, the secret field with its eye button,
+// read-only selectable text and the dialog that asks for one text value.
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/textinput/text_field.h"
+
+namespace orvia {
+
+class IconButton;
+class LabelButton;
+class GlyphIcon;
+
+// Returns the error text for a value, or none when it is valid.
+using TextValidator = std::function<std::optional<QString>(const QString&)>;
+
+const GlyphPtr& clearGlyph();
+const GlyphPtr& eyeGlyph();
+const GlyphPtr& eyeOffGlyph();
+
+struct SearchFieldConfig {
+  std::function<void(const QString&)> onChanged;
+  std::function<void()> onSubmitted;
+  bool autofocus = false;
+  std::optional<double> height;  // 44 when none
+  GlyphPtr glyph;                // the magnifier when none
+  std::optional<QString> hintText;
+  QWidget* trailing = nullptr;
+};
+
+class SearchField : public QWidget {
+ public:
+  explicit SearchField(SearchFieldConfig config, QWidget* parent = nullptr);
+  TextField* field() const { return field_; }
+  IconButton* clearButton() const { return clear_; }
+  bool clearShown() const;
+  void clear();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+  SearchFieldConfig config_;
+  TextField* field_ = nullptr;
+  QWidget* prefix_ = nullptr;
+  QWidget* suffix_ = nullptr;
+  IconButton* clear_ = nullptr;
+  bool keyboardFocus_ = false;
+};
+
+struct SecretFieldConfig {
+  InputDecoration decoration;
+  int maxLines = 1;
+  std::optional<int> maxLength;
+  std::function<void(const QString&)> onFieldSubmitted;
+  TextValidator validator;
+  bool autofocus = false;
+  bool validateOnInteraction = false;
+};
+
+// A form field for passwords and keys: hidden until revealed with the eye button; never
+// copied, cut, dragged, predicted or read out.
+class SecretTextFormField : public QWidget {
+ public:
+  explicit SecretTextFormField(SecretFieldConfig config, QWidget* parent = nullptr);
+  TextField* field() const { return field_; }
+  IconButton* toggleButton() const { return toggle_; }
+  bool obscured() const { return obscured_; }
+  void setObscured(bool obscured);
+  // Runs the validator and shows its message; true when valid.
+  bool validate();
+  void setValidateOnInteraction(bool on) { config_.validateOnInteraction = on; }
+
+ private:
+  void updateToggle();
+  SecretFieldConfig config_;
+  TextField* field_ = nullptr;
+  IconButton* toggle_ = nullptr;
+  bool obscured_ = true;
+};
+
+// Read-only text that can be selected and copied.
+class SelectableText : public QWidget {
+ public:
+  explicit SelectableText(const QString& text, QWidget* parent = nullptr);
+  void setText(const QString& text);  // a new text clears the selection
+  TextField* field() const { return field_; }
+
+ private:
+  TextField* field_ = nullptr;
+};
+
+struct InputDialogConfig {
+  QString title;
+  QString value;
+  std::optional<QString> suffixText;
+  std::optional<QString> labelText;
+  std::optional<QString> hintText;
+  std::optional<QString> resetValue;
+  TextValidator validator;
+  bool obscureText = false;
+  std::optional<int> maxLength;
+  std::optional<Qt::InputMethodHints> keyboardType;  // a URL keyboard when none
+  bool selectAll = false;
+};
+
+// Asks for one text value. Completes once: with the text (submit), with the reset value
+// (reset), or with nothing (cancel or dismissal). The caller presents it as a dialog.
+class InputDialog : public QWidget {
+ public:
+  InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent = nullptr);
+
+  TextField* field() const { return field_; }
+  LabelButton* firstButton() const { return first_; }
+  LabelButton* submitButton() const { return submit_; }
+  bool showsReset() const;
+  bool finished() const { return finished_; }
+
+  void submit();
+  void cancel();
+  void reset();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool validate();
+  void applyTheme();
+  void finish(std::optional<QString> result);
+  void updateFirstButton();
+
+  InputDialogConfig config_;
+  std::function<void(std::optional<QString>)> onDone_;
+  WidgetThemeContext theme_;
+  QLabel* title_ = nullptr;
+  TextField* field_ = nullptr;
+  SecretTextFormField* secret_ = nullptr;
+  LabelButton* first_ = nullptr;
+  LabelButton* submit_ = nullptr;
+  bool interacted_ = false;
+  bool shownReset_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace orvia

@@ -1,0 +1,112 @@
+// Text fields in their states: hint only, text with a counter, over the limit, with an error
+// text, disabled, in the filled look; the search field empty and with text; the secret field;
+// selectable text with a selection; the input dialog.
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "orvia_ui/textinput/text_fields.h"
+#include "tools/kit_gallery/gallery_paint.h"
+#include "tools/kit_gallery/gallery_registry.h"
+
+namespace orvia::gallery {
+namespace {
+
+class TextInputPage : public QWidget {
+ public:
+  explicit TextInputPage(QWidget* parent) : QWidget(parent) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(12);
+    int row = 0;
+    auto add = [&](int column, const char* caption, QWidget* w) {
+      auto* label = new QLabel(QString::fromLatin1(caption), this);
+      label->setObjectName(QStringLiteral("caption"));
+      grid->addWidget(label, row, column);
+      grid->addWidget(w, row + 1, column);
+    };
+    auto field = [this](std::optional<int> maxLength, const QString& text, std::function<void(InputDecoration&)> tweak,
+                        std::optional<bool> enabled = std::nullopt) {
+      TextFieldConfig c;
+      c.decoration = InputDecoration{};
+      c.decoration->hintText = QStringLiteral("Profile name");
+      c.maxLength = maxLength;
+      c.enabled = enabled;
+      if (tweak) tweak(*c.decoration);
+      auto* f = new TextField(c, this);
+      f->setText(text);
+      return f;
+    };
+    add(0, "Hint", field(std::nullopt, QString(), nullptr));
+    add(1, "Counter", field(20, QString::fromUtf8("Home \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA e\xCC\x81"), nullptr));
+    row += 2;
+    add(0, "Over the limit", field(5, QStringLiteral("Too long a name"), nullptr));
+    add(1, "Error text", field(std::nullopt, QStringLiteral("http//"), [](InputDecoration& d) {
+          d.errorText = QStringLiteral("Enter a full address");
+          d.suffixText = QStringLiteral(".yaml");
+        }));
+    row += 2;
+    add(0, "Disabled", field(std::nullopt, QStringLiteral("Read only here"), nullptr, false));
+    auto* filledHost = new QWidget(this);
+    filledHost_ = filledHost;
+    auto* filledLayout = new QGridLayout(filledHost);
+    filledLayout->setContentsMargins(0, 0, 0, 0);
+    TextFieldConfig fc;
+    fc.decoration = InputDecoration{};
+    fc.decoration->hintText = QStringLiteral("Filled");
+    auto* filled = new TextField(fc, filledHost);
+    filled->setText(QStringLiteral("Filled look"));
+    filledLayout->addWidget(filled);
+    add(1, "Filled", filledHost);
+    row += 2;
+    add(0, "Search", new SearchField({}, this));
+    auto* search = new SearchField({}, this);
+    search->field()->setText(QStringLiteral("proxy"));
+    add(1, "Search with text", search);
+    row += 2;
+    SecretFieldConfig sc;
+    sc.decoration.hintText = QStringLiteral("Secret");
+    auto* secret = new SecretTextFormField(sc, this);
+    secret->field()->setText(QStringLiteral("hunter2"));
+    add(0, "Secret", secret);
+    auto* selectable = new SelectableText(QStringLiteral("Selectable text, part selected"), this);
+    selectable->field()->editor()->setSelection(11, 4);
+    add(1, "Selectable", selectable);
+    row += 2;
+    auto* dialog = new InputDialog({.title = QStringLiteral("Rename profile"), .value = QStringLiteral("Office"),
+                                    .hintText = QStringLiteral("Name"), .resetValue = QStringLiteral("Home")},
+                                   {}, this);
+    grid->addWidget(dialog, row, 0, 1, 2);
+    grid->setRowStretch(row + 1, 1);
+    lookSub_ = Scope<GalleryLook>::watch(this, [this](const GalleryLook*, AspectMask) { restyle(); });
+    restyle();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), GalleryLook::of(this).background());
+  }
+
+ private:
+  void restyle() {
+    const GalleryLook look = GalleryLook::of(this);
+    setInputDecorationThemeOf(filledHost_, filledInputTheme(look.scheme(), look.scheme().surfaceContainerHighest));
+    for (QWidget* w : filledHost_->findChildren<QWidget*>()) w->update();
+    for (QLabel* l : findChildren<QLabel*>(QStringLiteral("caption"))) {
+      QPalette pal = l->palette();
+      pal.setColor(QPalette::WindowText, look.scheme().onSurfaceVariant.toQColor());
+      l->setPalette(pal);
+    }
+  }
+  Subscription lookSub_;
+  QWidget* filledHost_ = nullptr;
+};
+
+}  // namespace
+
+ORVIA_GALLERY_PAGE(textinput, "Text fields", "Controls", QSize(760, 820),
+                   [](QWidget* parent) { return new TextInputPage(parent); });
+
+}  // namespace orvia::gallery
