@@ -1,3 +1,4 @@
+#include "orvia_ui/popups/text_menu_popup.h"
 #include "orvia_ui/frame/app_frame.h"
 
 #include <QPainter>
@@ -45,6 +46,7 @@ class OrviaApp::FadeOverlay : public QWidget {
 
 OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
+  installPopupTextMenus();
   setWindowTitle(config_.title);
   theme_ = new Theme(themeOf(config_, platformDark_), this);
   navigator_ = new Navigator;

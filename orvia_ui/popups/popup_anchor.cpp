@@ -14,12 +14,12 @@
 
 namespace orvia {
 
-namespace {
-
 QString popupCloseLabel(const QWidget* widget) {
   WidgetThemeContext theme(const_cast<QWidget*>(widget));
   return UiLocalizations::of(theme).close();
 }
+
+namespace {
 
 // The first press surface or press region of the control, depth first, decides whether the
 // control is enabled; a control with neither is not.

@@ -15,6 +15,9 @@
 
 namespace orvia {
 
+// The label of the barrier that closes a popup (the kit's "Close").
+QString popupCloseLabel(const QWidget* widget);
+
 class PopupAnchor : public QWidget {
  public:
   using ControlBuilder = std::function<QWidget*(std::function<void()> open, QWidget* parent)>;

@@ -189,17 +189,14 @@ void setTextMenuPresenter(TextMenuPresenter presenter) { presenterSlot() = std::
 
 void presentTextMenu(const TextMenuRequest& request) {
   if (request.items.empty() || !request.host) return;
-  if (presenterSlot()) {
-    presenterSlot()(request);
-    return;
-  }
+  if (presenterSlot() && presenterSlot()(request)) return;
   if (isTouchPlatform(request.platform)) {
     QWidget* window = request.host->window();
     const QRect global = request.globalAvoid.value_or(QRect(request.globalAnchor, QSize(1, 1)));
     new EditMenu(window, request.items, QRectF(QRect(window->mapFromGlobal(global.topLeft()), global.size())));
     return;
   }
-  // Until a kit popup takes over, a plain menu at the anchor.
+  // Outside a navigator (no kit popup can be pushed), a plain menu at the anchor.
   auto* menu = new QMenu(request.host);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const TextMenuItem& item : request.items) {

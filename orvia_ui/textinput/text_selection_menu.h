@@ -82,8 +82,9 @@ struct TextMenuRequest {
   TargetPlatform platform = TargetPlatform::windows;
   std::vector<TextMenuItem> items;
 };
-// The popups fill this in; without a presenter the kit shows a plain menu at the anchor.
-using TextMenuPresenter = std::function<void(const TextMenuRequest&)>;
+// The popups fill this in (answering whether they showed the menu); otherwise the kit shows
+// the touch edit bar, or a plain menu at the anchor.
+using TextMenuPresenter = std::function<bool(const TextMenuRequest&)>;
 void setTextMenuPresenter(TextMenuPresenter presenter);
 // Nothing is shown for an empty item list.
 void presentTextMenu(const TextMenuRequest& request);

@@ -8,6 +8,8 @@
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/popups/popup_route.h"
+#include "orvia_ui/popups/text_menu_popup.h"
+#include "orvia_ui/textinput/text_selection_menu.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {
@@ -239,6 +241,40 @@ TEST(PopupMenuTest, LevelsEndWhereTheStepsNoLongerMatchTheItems) {
   EXPECT_DOUBLE_EQ(levels[1].fromWidth, 160);  // at least the root's minimum
   EXPECT_DOUBLE_EQ(levels[1].minWidth, 160 * 1.12);
   EXPECT_DOUBLE_EQ(levels[1].maxWidth, 280);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(TextMenuPopupTest, ASelectionMenuOpensAsAKitPopupWithItsDisabledRows) {
+  popuptest::PopupHarness h;
+  installPopupTextMenus();
+  int copied = 0;
+  TextMenuRequest request;
+  request.host = h.home;
+  request.globalAnchor = h.home->mapToGlobal(QPoint(100, 120));
+  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [&] { ++copied; }},
+                   TextMenuItem{TextMenuAction::paste, QStringLiteral("Paste"), nullptr, false, [] {}}};
+  Route* before = h.navigator->current();
+  presentTextMenu(request);
+  h.settle();
+  auto* route = dynamic_cast<AnchoredPopupRoute*>(h.navigator->current());
+  ASSERT_NE(route, nullptr);
+  EXPECT_NE(h.navigator->current(), before);
+  EXPECT_EQ(route->anchorRect().topLeft(), QPointF(100, 120));
+  PopupMenu* menu = nullptr;
+  for (QWidget* w : route->page()->findChildren<QWidget*>()) {
+    if (!menu) menu = dynamic_cast<PopupMenu*>(w);
+  }
+  ASSERT_NE(menu, nullptr);
+  const std::vector<PopupMenuRow*> rows = menu->rowsOf(0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0]->enabled());
+  EXPECT_FALSE(rows[1]->enabled());
+  setTextMenuPresenter({});
 }
 
 }  // namespace

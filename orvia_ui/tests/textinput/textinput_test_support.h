@@ -17,7 +17,10 @@ struct TextInputRig {
   explicit TextInputRig(TargetPlatform platform = TargetPlatform::windows, Brightness b = Brightness::light)
       : host(ThemeData::create({.brightness = b, .platform = platform})) {
     host.resize(480, 320);
-    setTextMenuPresenter([this](const TextMenuRequest& r) { menus.push_back(r); });
+    setTextMenuPresenter([this](const TextMenuRequest& r) {
+      menus.push_back(r);
+      return true;
+    });
   }
   ~TextInputRig() { setTextMenuPresenter({}); }
   void showAndFocus(QWidget* w) {
