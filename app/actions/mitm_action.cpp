@@ -1,6 +1,8 @@
 #include "actions/mitm_action.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -139,7 +141,8 @@ QCoro::Task<MitmModule> MitmModulesAction::saveSteps(MitmModule module, QString 
   MitmModule base = module;
   if (!isNew) {
     std::optional<MitmModule> found;
-    for (const auto& m : co_await storedModules()) {
+    const std::vector<MitmModule> all = co_await storedModules();
+    for (const auto& m : all) {
       if (m.id == module.id) found = m;
     }
     if (!alive || !found) co_return module;
@@ -239,7 +242,7 @@ QCoro::Task<QString> MitmModulesAction::storeResource(QString key, QByteArray by
     QDir().mkpath(folder);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-      throw FileSystemException(QStringLiteral("cannot write ") + path);
+      throw FileSystemException(QStringLiteral("cannot write"), path);
     }
   });
   co_return name;
@@ -252,7 +255,8 @@ QCoro::Task<void> MitmModulesAction::attach(MitmModule module, QString name, QBy
   std::exception_ptr failure;
   try {
     std::optional<MitmModule> found;
-    for (const auto& m : co_await storedModules()) {
+    const std::vector<MitmModule> all = co_await storedModules();
+    for (const auto& m : all) {
       if (m.id == module.id) found = m;
     }
     if (found && alive) {
@@ -292,7 +296,7 @@ QCoro::Task<void> MitmModulesAction::sweep(QString folder, std::function<bool(co
     const QString path = QDir(folder).filePath(entry);
     co_await runInWorker([path] {
       if (QFileInfo(path).isFile() && !QFile::remove(path)) {
-        throw FileSystemException(QStringLiteral("cannot delete ") + path);
+        throw FileSystemException(QStringLiteral("cannot delete"), path);
       }
     });
   }

@@ -90,7 +90,7 @@ QCoro::Task<ClashProvider> ClashProvidersAction::compileContent(ClashProvider pr
       QDir().mkpath(QFileInfo(staging).absolutePath());
       QFile f(staging);
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) {
-        throw FileSystemException(QStringLiteral("cannot write ") + staging);
+        throw FileSystemException(QStringLiteral("cannot write"), staging);
       }
     });
     const auto [behavior, format] =
@@ -101,7 +101,7 @@ QCoro::Task<ClashProvider> ClashProvidersAction::compileContent(ClashProvider pr
     co_await runInWorker([=] {
       auto moveOnto = [](const QString& from, const QString& to) {
         if (QFileInfo::exists(to)) QFile::remove(to);
-        if (!QFile::rename(from, to)) throw FileSystemException(QStringLiteral("cannot move ") + from);
+        if (!QFile::rename(from, to)) throw FileSystemException(QStringLiteral("cannot move"), from);
       };
       if (isCompiled) {
         moveOnto(stagingOutput, compiled);

@@ -63,7 +63,8 @@ QCoro::Task<void> ResourcesAction::autoUpdate() {
     ActionEnv& e = *c.read(actionEnvProvider);
     Database* db = c.read(state::databaseProvider);
     const qint64 hours = patch.geoUpdateInterval;
-    for (const IconSet& set : co_await db->iconSetsDao().query().get()) {
+    const std::vector<IconSet> sets = co_await db->iconSetsDao().query().get();
+    for (const IconSet& set : sets) {
       if (set.url.isEmpty() || !isDue(set.lastUpdateTime, e.clockRef().now(), hours)) continue;
       try {
         co_await updateIconSet(set);
@@ -71,7 +72,8 @@ QCoro::Task<void> ResourcesAction::autoUpdate() {
         logAutoUpdateFailure(set.name);
       }
     }
-    for (const Script& script : co_await db->scriptsDao().query().get()) {
+    const std::vector<Script> scripts = co_await db->scriptsDao().query().get();
+    for (const Script& script : scripts) {
       if (!script.url || !isDue(script.lastUpdateTime, e.clockRef().now(), hours)) continue;
       try {
         co_await updateScript(script);
@@ -79,7 +81,8 @@ QCoro::Task<void> ResourcesAction::autoUpdate() {
         logAutoUpdateFailure(script.label);
       }
     }
-    for (const ClashProvider& provider : co_await db->clashProvidersDao().query().get()) {
+    const std::vector<ClashProvider> providers = co_await db->clashProvidersDao().query().get();
+    for (const ClashProvider& provider : providers) {
       if (c.read(state::coreStatusProvider) != CoreStatus::connected) break;
       if (provider.url.isEmpty()) continue;
       try {
