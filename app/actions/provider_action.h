@@ -14,6 +14,7 @@
 
 #include "actions/action_env.h"
 #include "base/exceptions.h"
+#include "enum/provider_kind.h"
 #include "models/clash_provider.h"
 #include "models/core_messages.h"
 #include "models/profile.h"
@@ -29,8 +30,6 @@ class InsecureAddressException : public MessageException {
 
 // Fails with InsecureAddressException unless `url` is an https address.
 void requireHttpsAddress(const QString& url);
-
-enum class ProviderKind { proxy, rule };
 
 struct PutProviderOptions {
   std::optional<QByteArray> content;

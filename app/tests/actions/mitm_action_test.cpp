@@ -20,6 +20,8 @@ struct MitmRig {
     keepModules = c().listen(state::mitmModulesProvider, [](const auto&, const auto&) {});
     spinUntil([this] { return c().notifier(state::mitmModulesProvider).state().hasValue(); });
   }
+  // The rig's database must outlive the writes and the clean-up in flight.
+  ~MitmRig() { settle(); }
   Container& c() { return rig.c(); }
   MitmModulesAction& modules() { return c().notifier(mitmModulesActionProvider); }
   MitmModule stored(qint64 id) {

@@ -28,6 +28,8 @@ struct ProviderRig {
     keepProviders = rig->c().listen(state::clashProvidersProvider, [](const auto&, const auto&) {});
     spinUntil([this] { return rig->c().notifier(state::clashProvidersProvider).state().hasValue(); });
   }
+  // The rig's database must outlive the writes in flight.
+  ~ProviderRig() { settle(); }
   Container& c() { return rig->c(); }
   ClashProvidersAction& providers() { return c().notifier(clashProvidersActionProvider); }
   ResourcesAction& resources() { return c().notifier(resourcesActionProvider); }

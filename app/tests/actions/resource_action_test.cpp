@@ -30,6 +30,8 @@ struct ResourceRig {
              c().notifier(state::iconSetsProvider).state().hasValue();
     });
   }
+  // The rig's database must outlive the writes in flight.
+  ~ResourceRig() { settle(); }
   Container& c() { return rig.c(); }
   ScriptsAction& scripts() { return c().notifier(scriptsActionProvider); }
   ResourcesAction& resources() { return c().notifier(resourcesActionProvider); }
