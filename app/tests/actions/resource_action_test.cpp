@@ -120,7 +120,7 @@ TEST(ResourceUpdates, PlainHttpScriptsAndIconSetsAreRefused) {
   EXPECT_FALSE(QFileInfo::exists(runSync(s.path(*r.rig.paths))));
 }
 
-TEST(ResourceUpdates, IconSetSyncKeepsARenameAndRefusesBadDocuments) {
+TEST(ResourceUpdates, IconSetSyncStoresTheSetAndRefusesBadDocuments) {
   ResourceHttps https;
   https.set("/icons.json", kIconSetBody);
   https.set("/bad.json", R"({"nothing":1})");
@@ -184,6 +184,25 @@ TEST(ResourceUpdates, AutoUpdateFollowsTheSwitchAndTheInterval) {
   // Just refreshed: nothing is due.
   runSync(r.resources().autoUpdate());
   EXPECT_EQ(https.hits("/icons.json") + https.hits("/a.js"), 2);
+
+  // Rule providers only while the core is connected; a missing file is due at once, and a
+  // failing item is logged and passed over.
+  Subscription keepProviders = r.c().listen(state::clashProvidersProvider, [](const auto&, const auto&) {});
+  spinUntil([&] { return r.c().notifier(state::clashProvidersProvider).state().hasValue(); });
+  ClashProvider rules;
+  rules.id = snowflake().id();
+  rules.label = "ads";
+  rules.url = https.url("/ads.txt");
+  r.c().notifier(state::clashProvidersProvider).put(rules);
+  spinUntil([&] { return r.c().notifier(state::clashProvidersProvider).pendingWrites() == 0; });
+  runSync(r.resources().autoUpdate());
+  EXPECT_EQ(r.rig.scripted.count(CoreMethod::ruleSetCompile), 0);
+  r.c().notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  LogCapture log;
+  runSync(r.resources().autoUpdate());
+  EXPECT_EQ(r.rig.scripted.count(CoreMethod::ruleSetCompile), 1);
+  EXPECT_TRUE(log.contains("auto update ads: "));
+  EXPECT_FALSE(r.resources().busy());
 }
 
 TEST(ResourceUpdates, GeoEventsHoldOneKeyAndTheSweepDropsAStaleOne) {
