@@ -1,3 +1,4 @@
+#include "actions/provider_action.h"
 #include "actions/runtime_hooks_impl.h"
 
 #include <limits>
@@ -32,6 +33,10 @@ void RuntimeHooksImpl::recoverTunStartFailure(std::exception_ptr error, int gene
 QCoro::Task<void> RuntimeHooksImpl::updateGroups() { co_await container_.notifier(proxiesActionProvider).updateGroups(); }
 
 void RuntimeHooksImpl::cancelDelayTests() { container_.notifier(proxiesActionProvider).cancelDelayTests(); }
+
+QCoro::Task<ClashProvider> RuntimeHooksImpl::prepareRuleProvider(ClashProvider provider) {
+  co_return co_await container_.notifier(clashProvidersActionProvider).prepare(std::move(provider));
+}
 
 void RuntimeHooksImpl::updateCurrentGroupName(const QString& name) {
   container_.notifier(proxiesActionProvider).updateCurrentGroupName(name);

@@ -24,6 +24,8 @@ class RuntimeHooksImpl : public RuntimeHooks {
   QCoro::Task<void> updateGroups() override;
   void cancelDelayTests() override;
   void updateCurrentGroupName(const QString& name) override;
+  // The provider actions make a rule provider's file ready (they never fail).
+  QCoro::Task<ClashProvider> prepareRuleProvider(ClashProvider provider) override;
 
   TunAuthorization* tunAuthorization() const { return tun_.get(); }
 

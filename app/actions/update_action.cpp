@@ -54,7 +54,7 @@ const Provider<UpdateHooks*> updateHooksProvider("updateHooksProvider", Lifespan
   return &hooks;
 });
 
-bool UpdatingAction::build() {
+bool AppUpdateAction::build() {
   ref().onDispose([this] {
     if (cancelToken_) cancelToken_->cancel();
   });
@@ -63,7 +63,7 @@ bool UpdatingAction::build() {
 
 // ---- checking
 
-QCoro::Task<std::optional<AppUpdateRelease>> UpdatingAction::checkForUpdate() {
+QCoro::Task<std::optional<AppUpdateRelease>> AppUpdateAction::checkForUpdate() {
   if (!pendingCheck_ || pendingCheck_->isDone()) pendingCheck_ = Completion<std::optional<AppUpdateRelease>>::from(runCheck());
   Completion<std::optional<AppUpdateRelease>> pending = *pendingCheck_;
   co_await pending.wait();
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<AppUpdateRelease>> UpdatingAction::checkForUpdate() {
   co_return result;
 }
 
-QCoro::Task<std::optional<AppUpdateRelease>> UpdatingAction::runCheck() {
+QCoro::Task<std::optional<AppUpdateRelease>> AppUpdateAction::runCheck() {
   LifeWatch alive = lifetime_.watch();
   UpdateHooks& h = hooks();
   if (!h.fetchRelease) co_return std::nullopt;
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<AppUpdateRelease>> UpdatingAction::runCheck() {
   co_return release;
 }
 
-QCoro::Task<bool> UpdatingAction::autoCheckUpdate() {
+QCoro::Task<bool> AppUpdateAction::autoCheckUpdate() {
   LifeWatch alive = lifetime_.watch();
   std::optional<AppUpdateRelease> release;
   try {
@@ -104,7 +104,7 @@ QCoro::Task<bool> UpdatingAction::autoCheckUpdate() {
   co_return co_await checkUpdateResultHandle(release);
 }
 
-QCoro::Task<bool> UpdatingAction::checkUpdateResultHandle(std::optional<AppUpdateRelease> release, bool isUser) {
+QCoro::Task<bool> AppUpdateAction::checkUpdateResultHandle(std::optional<AppUpdateRelease> release, bool isUser) {
   LifeWatch alive = lifetime_.watch();
   const auto l10n = currentAppLocalizations();
   UpdateHooks& h = hooks();
@@ -156,7 +156,7 @@ QCoro::Task<bool> UpdatingAction::checkUpdateResultHandle(std::optional<AppUpdat
 
 // ---- download
 
-void UpdatingAction::onProgress(const QString& version, qint64 received, qint64 total) {
+void AppUpdateAction::onProgress(const QString& version, qint64 received, qint64 total) {
   if (!mounted()) return;
   const qint64 step = total < 1 ? kUnknownLengthStep : total / 100;
   if (received - lastPublished_ < step && received != total) return;
@@ -164,7 +164,7 @@ void UpdatingAction::onProgress(const QString& version, qint64 received, qint64 
   container().notifier(updateDownloadStateProvider).setState(UpdateDownloading{version, received, total});
 }
 
-QCoro::Task<void> UpdatingAction::downloadUpdate(QString version, QString fileName, QString url) {
+QCoro::Task<void> AppUpdateAction::downloadUpdate(QString version, QString fileName, QString url) {
   if (container().read(updateDownloadStateProvider) || installing_) co_return;
   LifeWatch alive = lifetime_.watch();
   CancelToken token;
@@ -199,7 +199,7 @@ QCoro::Task<void> UpdatingAction::downloadUpdate(QString version, QString fileNa
   }
 }
 
-QCoro::Task<void> UpdatingAction::showUpdateFailure(QString message, QString url) {
+QCoro::Task<void> AppUpdateAction::showUpdateFailure(QString message, QString url) {
   UpdateHooks& h = hooks();
   const auto l10n = currentAppLocalizations();
   if (!h.showMessage) co_return;
@@ -207,13 +207,13 @@ QCoro::Task<void> UpdatingAction::showUpdateFailure(QString message, QString url
   if (confirmed && h.openUrl) h.openUrl(url);
 }
 
-void UpdatingAction::cancelUpdateDownload() {
+void AppUpdateAction::cancelUpdateDownload() {
   if (cancelToken_) cancelToken_->cancel();
 }
 
 // ---- install
 
-QCoro::Task<void> UpdatingAction::installUpdate() {
+QCoro::Task<void> AppUpdateAction::installUpdate() {
   const UpdateDownload state = container().read(updateDownloadStateProvider);
   if (!state || !std::holds_alternative<UpdateReady>(*state) || installing_) co_return;
   const UpdateReady ready = std::get<UpdateReady>(*state);
@@ -230,7 +230,7 @@ QCoro::Task<void> UpdatingAction::installUpdate() {
   if (alive) installing_ = false;
 }
 
-QCoro::Task<bool> UpdatingAction::openUpdateInstaller(UpdateReady ready) {
+QCoro::Task<bool> AppUpdateAction::openUpdateInstaller(UpdateReady ready) {
   LifeWatch alive = lifetime_.watch();
   if (!QFileInfo::exists(ready.path)) {
     if (alive && mounted()) container().notifier(updateDownloadStateProvider).setState(std::nullopt);

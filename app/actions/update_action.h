@@ -79,7 +79,7 @@ struct UpdateHooks {
 };
 extern const Provider<UpdateHooks*> updateHooksProvider;
 
-class UpdatingAction : public Notifier<bool> {
+class AppUpdateAction : public Notifier<bool> {
  public:
   bool build() override;
 
@@ -111,7 +111,7 @@ class UpdatingAction : public Notifier<bool> {
   Lifetime lifetime_;
 };
 
-inline const NotifierProvider<UpdatingAction> updatingActionProvider("updatingActionProvider", Lifespan::keepAlive);
+inline const NotifierProvider<AppUpdateAction> appUpdateActionProvider("appUpdateActionProvider", Lifespan::keepAlive);
 
 // The installer's file name for the build's asset suffix; none for a build that cannot
 // install updates (portable, or no installer for this platform).

@@ -57,7 +57,7 @@ struct UpdateTestRig {
     rig = std::make_unique<ActionsRig>(std::vector<Override>{updateHooksProvider.overrideWithValue(&hooks),
                                                             systemHooksProvider.overrideWithValue(&system)});
   }
-  UpdatingAction& updating() { return rig->c().notifier(updatingActionProvider); }
+  AppUpdateAction& updating() { return rig->c().notifier(appUpdateActionProvider); }
 };
 
 }  // namespace
