@@ -133,9 +133,10 @@ struct ActionsRig {
   explicit ActionsRig(std::vector<Override> overrides = {}, CoreHandlerInterface* core = nullptr) {
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     paths = std::make_unique<AppPath>(actionsFolders(root.path()));
-    db = std::make_unique<Database>(root.filePath("database.sqlite"));
     keys->key = QByteArray(32, '\x21');
     encryption = std::make_unique<LocalConfigEncryption>(keys);
+    // Secret columns (age identities, proxy credentials) are sealed as in the application.
+    db = std::make_unique<Database>(root.filePath("database.sqlite"), encryption.get());
     CoreHandlerInterface* handler = core ? core : &scripted;
     CoreController::Parts parts;
     parts.paths = paths.get();

@@ -1,0 +1,471 @@
+#include "actions/profiles_action.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include "actions/setup_action.h"
+#include "base/async.h"
+#include "base/common_print.h"
+#include "base/exceptions.h"
+#include "base/file_utils.h"
+#include "base/text_utils.h"
+#include "base/yaml_writer.h"
+#include "core/core_controller.h"
+#include "core/core_handler.h"
+#include "core/core_method.h"
+#include "database/database.h"
+#include "database/proxy_dialers_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
+#include "l10n/app_localizations.h"
+#include "models/references.h"
+#include "state/collections/profiles.h"
+#include "state/global_state.h"
+#include "state/providers/progress.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "system/error_texts.h"
+
+namespace veldra::actions {
+
+// ---- seams ---------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<PickedProfileFile>> ProfileActionSeams::pickProfileFile() { co_return std::nullopt; }
+
+QCoro::Task<std::optional<QString>> ProfileActionSeams::pickQrCodeLink() { co_return std::nullopt; }
+
+QCoro::Task<std::optional<QString>> ProfileActionSeams::askAgeSecretKey() { co_return std::nullopt; }
+
+QCoro::Task<void> ProfileActionSeams::applyIfProxyProviderReferenced(QSet<QString>) { co_return; }
+
+QCoro::Task<QList<Profile>> ProfileActionSeams::profilesReferencingProxyProvider(QString) {
+  co_return QList<Profile>();
+}
+
+QCoro::Task<void> ProfileActionSeams::updateRuleProvider(ClashProvider) {
+  throw std::logic_error("rule providers cannot be fetched here");
+  co_return;
+}
+
+QCoro::Task<void> ProfileActionSeams::putRuleProviderContent(ClashProvider, QByteArray) {
+  throw std::logic_error("rule providers cannot be stored here");
+  co_return;
+}
+
+const Provider<std::shared_ptr<ProfileActionSeams>> profileActionSeamsProvider(
+    "profileActionSeamsProvider", Lifespan::keepAlive, [](Ref&) { return std::make_shared<ProfileActionSeams>(); });
+
+// ---- share links ---------------------------------------------------------------------------
+
+namespace {
+
+const QSet<QString>& reservedProxyNames() {
+  static const QSet<QString> names{QStringLiteral("DIRECT"),     QStringLiteral("REJECT"),
+                                   QStringLiteral("REJECT-DROP"), QStringLiteral("COMPATIBLE"),
+                                   QStringLiteral("PASS"),        QStringLiteral("PASS-RULE"),
+                                   QStringLiteral("GLOBAL")};
+  return names;
+}
+
+QString proxyNameOf(const Json& proxy) {
+  const auto it = proxy.find("name");
+  if (it == proxy.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+
+// A work item of the batch of links: a subscription, or the profile all share links go into.
+struct LinkBatchItem {
+  Profile profile;
+  QStringList shareLinks;
+};
+
+}  // namespace
+
+QList<Json> namedShareLinkProxies(const QStringList& links, const QList<QList<Json>>& decoded) {
+  const AppLocalizations l10n = currentAppLocalizations();
+  QSet<QString> taken = reservedProxyNames();
+  QList<Json> out;
+  for (qsizetype i = 0; i < links.size(); ++i) {
+    const QList<Json> proxies = decoded.value(i);
+    if (proxies.isEmpty()) {
+      throw MessageException(links.size() == 1 ? l10n.shareLinksInvalid() : l10n.shareLinkUnreadable(links[i]));
+    }
+    for (const Json& proxy : proxies) {
+      Json named = proxy;
+      named["name"] = freeProxyName(linkProxyName(proxy), taken).toStdString();
+      out << named;
+    }
+  }
+  return out;
+}
+
+QString shareLinksProfileLabel(const QList<Json>& proxies) {
+  const QString first = proxies.isEmpty() ? QString() : proxyNameOf(proxies.first());
+  if (proxies.size() == 1) return first;
+  return currentAppLocalizations().proxiesProfileLabel(first, proxies.size());
+}
+
+// ---- steps ---------------------------------------------------------------------------------
+
+ProfileValidator ProfilesAction::profileValidator() {
+  CoreController* controller = env().controller;
+  return [controller](QString path, QString ageSecretKey) -> QCoro::Task<std::optional<QString>> {
+    auto task = controller->validateProfile(std::move(path), std::move(ageSecretKey));
+    auto result = co_await task;
+    co_return result;
+  };
+}
+
+QCoro::Task<Profile> ProfilesAction::downloadProfile(Profile profile) {
+  AppPath* paths = env().paths;
+  auto task = veldra::update(std::move(profile), profileValidator(), *paths);
+  Profile result = co_await task;
+  co_return result;
+}
+
+QCoro::Task<Profile> ProfilesAction::saveProfileBytes(Profile profile, QByteArray bytes) {
+  AppPath* paths = env().paths;
+  auto task = veldra::saveFile(std::move(profile), std::move(bytes), profileValidator(), *paths);
+  Profile result = co_await task;
+  co_return result;
+}
+
+QCoro::Task<Profile> ProfilesAction::convertShareLinks(Profile profile, QStringList links) {
+  CoreHandlerInterface* core = env().core;
+  AppPath* paths = env().paths;
+  const QList<QList<Json>> decoded = co_await core->decodeShareLinks(links);
+  const QList<Json> proxies = namedShareLinkProxies(links, decoded);
+  const QString proposed = shareLinksProfileLabel(proxies);
+  auto encode = [proxies] {
+    Json list = Json::array();
+    for (const Json& p : proxies) list.push_back(p);
+    Json doc = Json::object();
+    doc["proxies"] = std::move(list);
+    return writeYamlText(doc).toUtf8();
+  };
+  QByteArray yaml = co_await runInWorker(std::move(encode));
+  if (profile.label.trimmed().isEmpty()) profile.label = proposed;
+  ProfileValidator check = [core](QString path, QString) -> QCoro::Task<std::optional<QString>> {
+    auto task = core->validateConfig(std::move(path));
+    auto result = co_await task;
+    co_return result;
+  };
+  auto save = veldra::saveFile(std::move(profile), std::move(yaml), std::move(check), *paths);
+  Profile saved = co_await save;
+  co_return saved;
+}
+
+QCoro::Task<Profile> ProfilesAction::withAgeIdentity(Profile profile,
+                                                     std::function<QCoro::Task<Profile>(Profile)> step) {
+  std::exception_ptr first;
+  try {
+    auto task = step(profile);
+    Profile result = co_await task;
+    co_return result;
+  } catch (const AgeSecretKeyRequiredException&) {
+    first = std::current_exception();
+  }
+  auto seams = container().read(profileActionSeamsProvider);
+  const std::optional<QString> entered = co_await seams->askAgeSecretKey();
+  if (!entered || entered->trimmed().isEmpty()) std::rethrow_exception(first);
+  profile.ageSecretKey = entered->trimmed();
+  auto again = step(profile);
+  Profile result = co_await again;
+  co_return result;
+}
+
+void ProfilesAction::showProfilesPage() {
+  seams().popToFirstRoute();
+  container().notifier(state::currentPageLabelProvider).toProfiles();
+}
+
+std::optional<Profile> ProfilesAction::storedProfile(qint64 id) {
+  return getProfile(container().read(state::profilesProvider), id);
+}
+
+// ---- adding --------------------------------------------------------------------------------
+
+QCoro::Task<void> ProfilesAction::addProfileFromLink(QString link, std::optional<QString> label, QString ageSecretKey) {
+  showProfilesPage();
+  std::function<QCoro::Task<Profile>()> job = [this, link, label, ageSecretKey]() -> QCoro::Task<Profile> {
+    if (isShareLink(link)) {
+      auto task = convertShareLinks(Profile::normal(label), QStringList{link});
+      Profile saved = co_await task;
+      co_return saved;
+    }
+    Profile profile = Profile::normal(label, link);
+    profile.ageSecretKey = ageSecretKey;
+    auto task = withAgeIdentity(profile, [this](Profile p) { return downloadProfile(std::move(p)); });
+    Profile saved = co_await task;
+    co_return saved;
+  };
+  auto run = state::GlobalState::instance().loadingRun<Profile>(std::move(job), LoadingTag::profiles, false,
+                                                                currentAppLocalizations().addProfile());
+  const std::optional<Profile> result = co_await run;
+  if (result) putProfile(*result);
+}
+
+QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QStringList links) {
+  showProfilesPage();
+  QStringList shareLinks;
+  for (const QString& link : links)
+    if (isShareLink(link)) shareLinks << link;
+  QList<LinkBatchItem> items;
+  bool sharedAdded = false;
+  for (const QString& link : links) {
+    if (!isShareLink(link)) {
+      items << LinkBatchItem{Profile::normal(std::nullopt, link), {}};
+    } else if (!sharedAdded) {
+      sharedAdded = true;
+      items << LinkBatchItem{Profile::normal(), shareLinks};
+    }
+  }
+  std::function<QCoro::Task<void>(LinkBatchItem)> run = [this](LinkBatchItem item) -> QCoro::Task<void> {
+    Profile saved;
+    if (!item.shareLinks.isEmpty()) {
+      auto task = convertShareLinks(item.profile, item.shareLinks);
+      saved = co_await task;
+    } else {
+      auto task = downloadProfile(item.profile);
+      saved = co_await task;
+    }
+    putProfile(saved);
+  };
+  std::function<QString(const LinkBatchItem&)> label = [](const LinkBatchItem& item) {
+    return item.shareLinks.isEmpty() ? item.profile.url : item.shareLinks.first();
+  };
+  auto task = state::GlobalState::instance().batchRun<LinkBatchItem>(items, std::move(run), std::move(label),
+                                                                     LoadingTag::profiles);
+  co_await task;
+}
+
+QCoro::Task<void> ProfilesAction::addProfileFormFile() {
+  auto seamsHold = container().read(profileActionSeamsProvider);
+  std::function<QCoro::Task<std::optional<PickedProfileFile>>()> pick = [seamsHold] {
+    return seamsHold->pickProfileFile();
+  };
+  auto picking = state::GlobalState::instance().safeRun<std::optional<PickedProfileFile>>(std::move(pick));
+  const std::optional<std::optional<PickedProfileFile>> picked = co_await picking;
+  if (!picked || !*picked) co_return;
+  const PickedProfileFile file = **picked;
+  showProfilesPage();
+  std::function<QCoro::Task<Profile>()> job = [this, file]() -> QCoro::Task<Profile> {
+    const QByteArray bytes = file.bytes;
+    auto task = withAgeIdentity(Profile::normal(file.name),
+                                [this, bytes](Profile p) { return saveProfileBytes(std::move(p), bytes); });
+    Profile saved = co_await task;
+    co_return saved;
+  };
+  auto run = state::GlobalState::instance().loadingRun<Profile>(std::move(job), LoadingTag::profiles, false,
+                                                                currentAppLocalizations().addProfile());
+  const std::optional<Profile> result = co_await run;
+  if (result) putProfile(*result);
+}
+
+QCoro::Task<void> ProfilesAction::addProfileFormQrCode() {
+  auto seamsHold = container().read(profileActionSeamsProvider);
+  std::function<QCoro::Task<std::optional<QString>>()> pick = [seamsHold] { return seamsHold->pickQrCodeLink(); };
+  auto picking = state::GlobalState::instance().safeRun<std::optional<QString>>(std::move(pick));
+  const std::optional<std::optional<QString>> link = co_await picking;
+  if (!link || !*link) co_return;
+  auto task = addProfileFromLink(**link);
+  co_await task;
+}
+
+qint64 ProfilesAction::addCustomProfile(const QString& label) {
+  const Profile profile = Profile::custom(label);
+  putProfile(profile);
+  return profile.id;
+}
+
+void ProfilesAction::putProfile(const Profile& profile) {
+  container().notifier(state::profilesProvider).put(profile);
+  auto& current = container().notifier(state::currentProfileIdProvider);
+  if (!current.state()) current.setState(profile.id);
+}
+
+// ---- updating ------------------------------------------------------------------------------
+
+QCoro::Task<void> ProfilesAction::updateProfile(Profile profile, bool showLoading) {
+  Container& c = container();
+  const qint64 id = profile.id;
+  std::optional<qint64> token;
+  if (showLoading) token = c.notifier(state::updatingKeysProvider).start(profileUpdatingKey(id));
+  std::exception_ptr failure;
+  try {
+    c.notifier(state::profilesProvider).put(profile);
+    auto download = downloadProfile(profile);
+    const Profile downloaded = co_await download;
+    const std::optional<Profile> stored = storedProfile(id);
+    if (!stored) {
+      // Deleted while downloading: the file just written must not outlive it.
+      auto clear = clearEffect(id);
+      co_await clear;
+    } else {
+      Profile next = *stored;
+      if (next.label.trimmed().isEmpty()) next.label = downloaded.label;
+      next.subscriptionInfo = downloaded.subscriptionInfo;
+      next.lastUpdateDate = downloaded.lastUpdateDate;
+      c.notifier(state::profilesProvider).put(next);
+      if (c.read(state::currentProfileIdProvider) == id) {
+        c.notifier(setupActionProvider).applyProfileDebounce(false);
+      } else {
+        const std::optional<Profile> labeled = storedProfile(id);
+        const QString realLabel = labeled ? labeled->realLabel() : next.realLabel();
+        auto apply = seams().applyIfProxyProviderReferenced(QSet<QString>{realLabel});
+        co_await apply;
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (token) c.notifier(state::updatingKeysProvider).stop(profileUpdatingKey(id), *token);
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ProfilesAction::updateProfiles() {
+  QList<qint64> ids;
+  for (const Profile& p : container().read(state::profilesProvider)) ids << p.id;
+  for (qint64 id : ids) {
+    const std::optional<Profile> profile = storedProfile(id);
+    if (!profile || profile->type != ProfileType::url) continue;
+    auto task = updateProfile(*profile, true);
+    co_await task;
+  }
+}
+
+QCoro::Task<void> ProfilesAction::autoUpdateProfiles() {
+  QList<qint64> ids;
+  for (const Profile& p : container().read(state::profilesProvider)) ids << p.id;
+  Clock& clock = env().clockRef();
+  for (qint64 id : ids) {
+    const std::optional<Profile> profile = storedProfile(id);
+    if (!profile || !profile->autoUpdate) continue;
+    if (profile->lastUpdateDate) {
+      // In microseconds: a duration below a millisecond must not round the due time.
+      const qint64 dueUs = profile->lastUpdateDate->toMSecsSinceEpoch() * 1000 + profile->autoUpdateDuration.count();
+      const qint64 nowUs = clock.now().toMSecsSinceEpoch() * 1000;
+      if (!(dueUs < nowUs)) continue;
+    }
+    if (profile->type != ProfileType::url) continue;
+    try {
+      auto task = updateProfile(*profile, false);
+      co_await task;
+    } catch (...) {
+      logWarning(compactError(std::current_exception()));
+    }
+  }
+}
+
+// ---- deleting and the rest -----------------------------------------------------------------
+
+QCoro::Task<void> ProfilesAction::deleteProfile(qint64 id) {
+  Container& c = container();
+  auto del = c.notifier(state::profilesProvider).del(id);
+  co_await del;
+  auto clear = clearEffect(id);
+  co_await clear;
+  auto& current = c.notifier(state::currentProfileIdProvider);
+  if (current.state() != id) co_return;
+  const state::ProfileList remaining = c.read(state::profilesProvider);
+  if (!remaining.isEmpty()) {
+    current.setState(remaining.first().id);
+    co_return;
+  }
+  current.setState(std::nullopt);
+  auto stop = c.notifier(setupActionProvider).setRunning(false);
+  co_await stop;
+}
+
+QCoro::Task<void> ProfilesAction::clearEffect(qint64 id) {
+  CoreHandlerInterface* core = env().core;
+  AppPath* paths = env().paths;
+  const QString path = co_await profileFilePath(id, *paths);
+  auto remove = [path] {
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+      throw FileSystemException(QStringLiteral("Cannot delete the profile file"), path);
+  };
+  co_await runInWorker(std::move(remove));
+  try {
+    auto task = core->clearEffect(id);
+    co_await task;
+  } catch (...) {
+    const auto failure = std::current_exception();
+    commonPrint().log(QStringLiteral("clearEffect(") + QString::number(id) + QStringLiteral(") failed: ") +
+                          compactError(failure),
+                      coreFailureLogLevel(failure));
+  }
+}
+
+void ProfilesAction::touchProfile(qint64 id) {
+  if (!storedProfile(id)) return;
+  const QDateTime now = env().clockRef().now().toLocalTime();
+  container().notifier(state::profilesProvider).updateProfile(id, [now](const Profile& p) {
+    Profile touched = p;
+    touched.lastUpdateDate = now;
+    return touched;
+  });
+}
+
+void ProfilesAction::updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) {
+  const std::optional<qint64> currentId = container().read(state::currentProfileIdProvider);
+  const std::optional<Profile> current = currentId ? storedProfile(*currentId) : std::nullopt;
+  if (!current) return;
+  const auto it = current->selectedMap.constFind(groupName);
+  if (it != current->selectedMap.constEnd() && *it == proxyName) return;
+  Profile next = *current;
+  next.selectedMap.insert(groupName, proxyName);
+  container().notifier(state::profilesProvider).put(next);
+}
+
+QCoro::Task<QSet<QString>> ProfilesAction::groupsInUse(qint64 profileId, QSet<qint64> groupIds) {
+  Database* db = container().read(state::databaseProvider);
+  const std::optional<Profile> profile = storedProfile(profileId);
+  auto rowsTask = db->proxyGroupsDao().query(profileId).get();
+  const std::vector<RawProxyGroup> rows = co_await rowsTask;
+  QList<ProxyGroup> remaining;
+  QStringList candidates;
+  for (const RawProxyGroup& row : rows) {
+    const ProxyGroup group = toProxyGroup(row);
+    if (groupIds.contains(group.id)) {
+      candidates << group.name;
+    } else {
+      remaining << group;
+    }
+  }
+  if (candidates.isEmpty()) co_return QSet<QString>();
+  const QSet<QString> names(candidates.begin(), candidates.end());
+  auto rulesTask = db->rulesDao().targetsNaming(names);
+  auto dialersTask = db->proxyDialersDao().targetsNaming(names);
+  const auto ruleTargets = co_await rulesTask;
+  const auto dialerTargets = co_await dialersTask;
+  auto namesOf = [profileId](const std::map<std::int64_t, QSet<QString>>& byProfile) {
+    const auto it = byProfile.find(profileId);
+    return it == byProfile.end() ? QStringList() : QStringList(it->second.begin(), it->second.end());
+  };
+  const ProfileOverrides overrides = profile ? profile->overrides : ProfileOverrides();
+  const QStringList used =
+      proxyNamesInUse(candidates, namesOf(dialerTargets), remaining, overrides, namesOf(ruleTargets));
+  co_return QSet<QString>(used.begin(), used.end());
+}
+
+QCoro::Task<QList<Profile>> ProfilesAction::providerUsers(Profile profile) {
+  if (profile.type == ProfileType::custom) co_return QList<Profile>();
+  auto seamsHold = container().read(profileActionSeamsProvider);
+  const QList<Profile> users = co_await seamsHold->profilesReferencingProxyProvider(profile.realLabel());
+  QList<Profile> out;
+  for (const Profile& p : users)
+    if (p.id != profile.id) out << p;
+  co_return out;
+}
+
+QCoro::Task<std::optional<QString>> ProfilesAction::validateConfigWithData(QByteArray bytes) {
+  CoreController* controller = env().controller;
+  auto task = controller->validateConfigWithData(std::move(bytes));
+  auto result = co_await task;
+  co_return result;
+}
+
+}  // namespace veldra::actions
