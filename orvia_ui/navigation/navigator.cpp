@@ -133,14 +133,15 @@ void Navigator::routeMoved(Route* route) {
   if (route->animation().status() == AnimationStatus::completed) routeListeners_.notify();
 }
 
-// A page fully covered by a settled card page is not painted at all.
+// A page fully covered by a settled opaque page is not painted at all.
 void Navigator::updateVisibility() {
   bool coveredFromAbove = false;
   for (auto it = leaving_.rbegin(); it != leaving_.rend(); ++it) (*it)->box()->setVisible(true);
   for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
     Route* r = it->get();
     r->box()->setVisible(!coveredFromAbove);
-    const bool opaqueAndSettled = r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
+    const bool opaqueAndSettled =
+        r->opaque() && r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
     if (opaqueAndSettled) coveredFromAbove = true;
   }
 }

@@ -87,6 +87,9 @@ class Route {
 
   // Kinds.
   virtual bool isCardRoute() const { return false; }
+  // A settled opaque route hides the routes below it; a non-opaque one (a sheet, a popup)
+  // leaves the route below in sight.
+  virtual bool opaque() const { return true; }
   virtual bool supportsDragBack() const { return true; }
   virtual bool defersPush() const { return true; }
 
