@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -196,8 +197,12 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
       for (const auto* pane : panes_) {
         if (pane->capture_.generation < 0) continue;
         captured += pane->capture_.placement.region.toAlignedRect();
-        if (auto* glass = dynamic_cast<LiquidGlass*>(pane->owner_); glass && glass->selfDirty_)
+        if (auto* glass = dynamic_cast<LiquidGlass*>(pane->owner_); glass && glass->selfDirty_) {
+          // A moved pane uncovers where it was: that is redrawn unchanged too.
           own += QRect(glass->mapTo(this, QPoint()), glass->size());
+          const QRect was = glass->paintedInWindow_;
+          if (!was.isEmpty() && glass->window() == window()) own += QRect(mapFrom(window(), was.topLeft()), was.size());
+        }
       }
       for (const auto& veil : veils_)
         if (veil && veil->selfDirty_) own += QRect(veil->mapTo(this, QPoint()), veil->size());
@@ -240,6 +245,18 @@ void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const Liqui
     auto* w = qobject_cast<QWidget*>(child);
     if (!w || w->isWindow()) continue;
     if (w == target->owner_) {
+      // Panes that the same owner painted before the target lie behind it.
+      const QRect ownerRect(w->mapTo(this, QPoint()), w->size());
+      for (auto* earlier : panes_) {
+        if (earlier == target) break;
+        if (earlier->owner_ != w) continue;
+        flushVeil(painter, area, out);
+        painter.save();
+        painter.translate(QPointF(ownerRect.topLeft()) +
+                          glassWholeTexelShift(QTransform::fromTranslate(ownerRect.left(), ownerRect.top()), texels));
+        earlier->paint(painter, earlier->rect_, earlier->shape_, earlier->style_, earlier->options_);
+        painter.restore();
+      }
       reached = true;
       return;
     }
@@ -768,8 +785,14 @@ GlassPaneGeometry LiquidGlass::paneGeometry() const {
   return g;
 }
 
+void LiquidGlass::moveEvent(QMoveEvent* event) {
+  selfDirty_ = true;
+  QWidget::moveEvent(event);
+}
+
 void LiquidGlass::paintEvent(QPaintEvent*) {
   selfDirty_ = false;
+  paintedInWindow_ = QRect(mapTo(window(), QPoint()), size());
   const QRectF box = paneRect();
   if (clipper_ && box.width() > 0 && box.height() > 0 && (!outline_ || outlineSize_ != box.size())) {
     outline_ = clipper_(box.size());

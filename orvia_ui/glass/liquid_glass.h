@@ -289,6 +289,7 @@ class LiquidGlass : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   static void raiseSuspension();
@@ -307,6 +308,7 @@ class LiquidGlass : public QWidget {
   std::optional<QRectF> hold_;
   std::optional<double> holdFrost_;
   bool selfDirty_ = false;
+  QRect paintedInWindow_;  // where the pane was when it last painted
   bool pressed_ = false;
   std::optional<LiquidGlassGlow> glow_;
   std::unique_ptr<AnimationController> pressController_;

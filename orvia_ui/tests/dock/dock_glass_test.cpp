@@ -1,0 +1,89 @@
+// The dock's bar and lens as real glass panes of a host over a coloured page.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "orvia_ui/dock/dock_glass.h"
+#include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/tests/dock/dock_test_support.h"
+
+namespace orvia {
+namespace {
+
+class DockGlassBackdrop : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(220, 40, 40)); }
+};
+
+struct DockGlassRig {
+  docktest::DockHost host{QSize(400, 120)};
+  LiquidGlassHost* glassHost = nullptr;
+  NavigationDock* dock = nullptr;
+  LiquidDockGlass glass;
+  Duration time{0};
+
+  DockGlassRig() {
+    glassHost = new LiquidGlassHost(host.host.get());
+    glassHost->setGeometry(0, 0, 400, 120);
+    (new DockGlassBackdrop(glassHost))->setGeometry(0, 0, 400, 120);
+    std::vector<NavigationDockDestination> destinations;
+    for (const char* label : {"Home", "Proxies", "Rules"}) destinations.push_back({nullptr, QString::fromLatin1(label)});
+    dock = new NavigationDock(std::move(destinations), 0, glassHost);
+    dock->setGeometry(0, 0, 400, 120);
+    glass = liquidDockGlass(dock);
+    dock->setGlass(glass.seam);
+    host.show();
+  }
+  QImage shot() {
+    QImage image(host.host->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    host.host->render(&image);
+    return image;
+  }
+  void pointer(PointerEvent::Type type, QPointF at) {
+    dock->handlePointerEvent(PointerEvent{type, 7, PointerKind::touch, at, time});
+  }
+};
+
+TEST(DockGlassTest, TheBarIsAGlassPaneOverThePage) {
+  DockGlassRig rig;
+  const QImage image = rig.shot();
+  EXPECT_EQ(rig.glass.bar->lastDrawn(), LiquidGlassPane::Drawn::frostOverCapture);
+  EXPECT_EQ(rig.glass.bar->rect(), rig.dock->barRect());
+  // The page's red shows through the bar (the solid bar would be a neutral surface colour).
+  const QPoint inside = rig.dock->barRect().toRect().topLeft() + QPoint(8, rig.dock->barRect().toRect().height() / 2);
+  const QRgb seen = image.pixel(inside);
+  EXPECT_GT(qRed(seen), qGreen(seen) + 40);
+  // At rest the lens holds nothing.
+  EXPECT_FALSE(rig.glass.lens->holdsCapture());
+}
+
+TEST(DockGlassTest, TheLiftedLensSeesTheBarsGlass) {
+  DockGlassRig rig;
+  rig.shot();
+  const DockLayout l = rig.dock->layout();
+  const QPointF start(rig.dock->barRect().left() + 4 + l.inset + 0.5 * l.pitch, rig.dock->barRect().center().y());
+  rig.pointer(PointerEvent::Type::down, start);
+  for (int i = 1; i <= 6; ++i) {
+    rig.pointer(PointerEvent::Type::move, start + QPointF(i * 8, 0));
+    rig.time += milliseconds(16);
+    rig.host.clock.pump(milliseconds(16));
+  }
+  rig.host.frames(20);
+  ASSERT_GT(rig.dock->lift(), 0.5);
+  rig.shot();
+  EXPECT_EQ(rig.glass.lens->lastDrawn(), LiquidGlassPane::Drawn::frostOverCapture);
+  // The lens is held in the bar's area and its capture shows the bar's glass.
+  const auto& beneath = rig.glass.lens->capture().beneath;
+  ASSERT_EQ(beneath.size(), 1u);
+  EXPECT_EQ(beneath.front().first, rig.glass.bar.get());
+  EXPECT_TRUE(rig.glass.lens->capture().hold.has_value());
+  EXPECT_TRUE(rig.glass.bar->capture().beneath.empty());
+}
+
+}  // namespace
+}  // namespace orvia
