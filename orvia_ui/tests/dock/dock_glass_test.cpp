@@ -14,14 +14,16 @@ namespace {
 class DockGlassBackdrop : public QWidget {
  public:
   using QWidget::QWidget;
+  QColor colour{220, 40, 40};
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(220, 40, 40)); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
 };
 
 struct DockGlassRig {
   docktest::DockHost host{QSize(400, 120)};
   LiquidGlassHost* glassHost = nullptr;
+  DockGlassBackdrop* backdrop = nullptr;
   NavigationDock* dock = nullptr;
   LiquidDockGlass glass;
   Duration time{0};
@@ -29,7 +31,8 @@ struct DockGlassRig {
   DockGlassRig() {
     glassHost = new LiquidGlassHost(host.host.get());
     glassHost->setGeometry(0, 0, 400, 120);
-    (new DockGlassBackdrop(glassHost))->setGeometry(0, 0, 400, 120);
+    backdrop = new DockGlassBackdrop(glassHost);
+    backdrop->setGeometry(0, 0, 400, 120);
     std::vector<NavigationDockDestination> destinations;
     for (const char* label : {"Home", "Proxies", "Rules"}) destinations.push_back({nullptr, QString::fromLatin1(label)});
     dock = new NavigationDock(std::move(destinations), 0, glassHost);
@@ -54,10 +57,14 @@ TEST(DockGlassTest, TheBarIsAGlassPaneOverThePage) {
   const QImage image = rig.shot();
   EXPECT_EQ(rig.glass.bar->lastDrawn(), LiquidGlassPane::Drawn::frostOverCapture);
   EXPECT_EQ(rig.glass.bar->rect(), rig.dock->barRect());
-  // The page's red shows through the bar (the solid bar would be a neutral surface colour).
-  const QPoint inside = rig.dock->barRect().toRect().topLeft() + QPoint(8, rig.dock->barRect().toRect().height() / 2);
-  const QRgb seen = image.pixel(inside);
-  EXPECT_GT(qRed(seen), qGreen(seen) + 40);
+  // The page shows through the bar: another page colour gives another bar colour.
+  const QPoint inside = rig.dock->barRect().toRect().topLeft() + QPoint(12, rig.dock->barRect().toRect().height() / 2);
+  const QRgb overRed = image.pixel(inside);
+  rig.backdrop->colour = QColor(40, 40, 220);
+  rig.backdrop->update();
+  const QRgb overBlue = rig.shot().pixel(inside);
+  EXPECT_GT(qBlue(overBlue), qBlue(overRed) + 10);
+  EXPECT_GT(qRed(overRed), qRed(overBlue) + 10);
   // At rest the lens holds nothing.
   EXPECT_FALSE(rig.glass.lens->holdsCapture());
 }
