@@ -18,11 +18,15 @@ TEST(SheetOverhangLiftTest, ShiftsItsChildUpByTheOverhang) {
   SheetModel model(route, clock, SheetModelOptions{});
   model.beginLayout(800, 0, 0);
   QWidget sheet;
+  sheet.setAttribute(Qt::WA_DontShowOnScreen);
+  sheet.resize(400, 800);
+  sheet.show();
   Scope<SheetOverhangScope>::provide(&sheet, SheetOverhangScope{&model, false});
   auto* lift = new SheetOverhangLift(&sheet);
   auto* bar = new QLabel(QStringLiteral("foot"));
   lift->setChild(bar);
   lift->setGeometry(0, 700, 400, 60);
+  lift->show();
   EXPECT_EQ(bar->geometry(), QRect(0, 0, 400, 60));
   model.fingerDown();
   model.dragBy(-45, true);  // dragged out below the lowest stop
@@ -31,10 +35,14 @@ TEST(SheetOverhangLiftTest, ShiftsItsChildUpByTheOverhang) {
   EXPECT_EQ(bar->geometry(), QRect(0, -45, 400, 60));
   // Outside any sheet nothing moves.
   QWidget page;
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.resize(400, 800);
+  page.show();
   auto* plain = new SheetOverhangLift(&page);
   auto* other = new QLabel(QStringLiteral("foot"));
   plain->setChild(other);
   plain->setGeometry(0, 0, 400, 60);
+  plain->show();
   EXPECT_EQ(plain->lift(), 0);
   EXPECT_EQ(other->geometry(), QRect(0, 0, 400, 60));
 }
