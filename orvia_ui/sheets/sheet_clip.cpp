@@ -15,13 +15,21 @@ void SheetShapeClip::draw(QPainter* painter) {
   // The coverage of the shape, in the image's own pixels.
   const QPainterPath shape = shape_ ? shape_(sourceBoundingRect(Qt::LogicalCoordinates)) : QPainterPath();
   image.setDevicePixelRatio(1);
+  // DestinationIn only touches what a fill covers: lay a whole coverage image over the content.
+  QImage coverage(image.size(), QImage::Format_ARGB32_Premultiplied);
+  coverage.fill(Qt::transparent);
+  {
+    QPainter fill(&coverage);
+    fill.setRenderHint(QPainter::Antialiasing);
+    // The offset is in logical units, the image in device pixels.
+    fill.translate(-QPointF(offset) * ratio);
+    fill.setTransform(painter->deviceTransform(), true);
+    fill.fillPath(shape, Qt::black);
+  }
   {
     QPainter mask(&image);
-    mask.setRenderHint(QPainter::Antialiasing);
     mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    mask.translate(-offset);
-    mask.setTransform(painter->deviceTransform(), true);
-    mask.fillPath(shape, Qt::black);
+    mask.drawImage(0, 0, coverage);
   }
   image.setDevicePixelRatio(ratio);
   const QTransform restore = painter->worldTransform();

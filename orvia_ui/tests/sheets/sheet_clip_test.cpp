@@ -1,7 +1,9 @@
 // The sheet's shape clips its content when painted, with anti-aliased corners.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include "orvia_ui/sheets/sheet_clip.h"
 
@@ -38,16 +40,18 @@ TEST_P(SheetClipPixels, CornersAreCutSmoothlyAndTheMiddleIsKept) {
   QImage image(root.size() * dpr, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::transparent);
-  root.render(&image);
+  root.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
   const auto at = [&](double x, double y) { return image.pixel(int(x * dpr), int(y * dpr)); };
   EXPECT_EQ(qAlpha(at(11, 11)), 0);                  // outside the rounded corner
   EXPECT_EQ(at(60, 60), qRgb(200, 0, 0));            // the middle
   EXPECT_EQ(qAlpha(at(60, 10.5)), 255);              // the straight top edge is whole
   // Somewhere along the corner's arc the coverage is partial (anti-aliased, not a mask).
   int partial = 0;
-  for (int i = 0; i < 30 * dpr; ++i) {
-    const int a = qAlpha(image.pixel(10 * dpr + i, 10 * dpr + i / 2));
-    if (a > 0 && a < 255) ++partial;
+  for (int y = 10 * dpr; y < 40 * dpr; ++y) {
+    for (int x = 10 * dpr; x < 40 * dpr; ++x) {
+      const int a = qAlpha(image.pixel(x, y));
+      if (a > 0 && a < 255) ++partial;
+    }
   }
   EXPECT_GT(partial, 0);
 }

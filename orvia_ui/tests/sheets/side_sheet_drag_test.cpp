@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/side_sheet.h"
@@ -28,18 +30,29 @@ struct SideDragRig {
   QWidget* content() const { return side->viewport()->content(); }
   // A drag on the panel's content to the right by `distance` px in 10 px steps, one per frame,
   // released slowly (no fling) when `release` is set.
+  // The pointer stays where it is on screen while the panel moves under it.
+  void send(QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+    const QPointF local = content()->mapFromGlobal(global);
+    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    event.setTimestamp(ms);
+    QApplication::sendEvent(content(), &event);
+  }
+  QPointF start;
   void drag(double distance, bool release) {
-    const QPointF start(100, 300);
-    sheettest::sendSheetMouse(content(), QEvent::MouseButtonPress, start, ms);
+    start = content()->mapToGlobal(QPointF(100, 300));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
     for (double x = 10; x <= distance; x += 10) {
       ms += 16;
-      sheettest::sendSheetMouse(content(), QEvent::MouseMove, start + QPointF(x, 0), ms);
+      send(QEvent::MouseMove, start + QPointF(x, 0), Qt::LeftButton);
       h.clock.pump(milliseconds(16));
     }
     for (int i = 0; i < 30; ++i) h.clock.pump(milliseconds(16));
-    if (!release) return;
-    ms += 400;
-    sheettest::sendSheetMouse(content(), QEvent::MouseButtonRelease, start + QPointF(distance, 0), ms, Qt::NoButton);
+    if (release) releaseAt(start + QPointF(distance, 0));
+  }
+  void releaseAt(QPointF global) {
+    ms += 400;  // a slow release: no fling
+    send(QEvent::MouseButtonRelease, global, Qt::NoButton);
     h.settle();
   }
 };
@@ -54,9 +67,7 @@ TEST(SideSheetDrag, ThePanelFollowsTheFingerAndReturnsShortOfTheMiddle) {
   const int x = rig.side->viewport()->panel()->x();
   EXPECT_GT(x, 720 + 120);
   EXPECT_LE(x, 720 + 160);
-  rig.ms += 400;
-  sheettest::sendSheetMouse(rig.content(), QEvent::MouseButtonRelease, QPointF(260, 300), rig.ms, Qt::NoButton);
-  rig.h.settle();
+  rig.releaseAt(rig.start + QPointF(160, 0));
   EXPECT_FALSE(rig.result.isDone());
   EXPECT_EQ(rig.side->viewport()->panel()->x(), 720);
 }
