@@ -16,6 +16,7 @@ struct DockPanes {
   QPointer<NavigationDock> dock;
   LiquidGlassPane bar;
   LiquidGlassPane lens;
+  bool lensPainted = false;  // in the frame before this one
 };
 
 LiquidGlassCorners pillCorners(const QRectF& rect) {
@@ -36,8 +37,9 @@ LiquidDockGlass liquidDockGlass(NavigationDock* dock) {
     options.glow.radius = glowRadius;
     options.glow.strength = glowStrength;
     panes->bar.paint(p, rect, pillCorners(rect), LiquidGlassStyle::pill(scheme), options);
-    // The lens is painted only while lifted: a resting dock lets go of its capture.
-    panes->lens.clear();
+    // The lens is painted only while lifted: once a frame went by without it, let go of its capture.
+    if (!panes->lensPainted) panes->lens.clear();
+    panes->lensPainted = false;
   };
   glass.paintLens = [panes](QPainter& p, const QPainterPath& path, double lift) {
     if (!panes->dock) return;
@@ -45,6 +47,7 @@ LiquidDockGlass liquidDockGlass(NavigationDock* dock) {
     const QRectF rect = path.boundingRect();
     LiquidGlassPane::Options options;
     options.hold = panes->bar.rect();
+    panes->lensPainted = true;
     panes->lens.paint(p, rect, pillCorners(rect), LiquidGlassStyle::lens(scheme).scale(lift), options);
   };
   return {std::move(glass), std::shared_ptr<const LiquidGlassPane>(panes, &panes->bar),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QWidget>
 
 #include "orvia_ui/dock/dock_glass.h"
 #include "orvia_ui/dock/navigation_dock.h"
@@ -90,6 +91,20 @@ TEST(DockGlassTest, TheLiftedLensSeesTheBarsGlass) {
   EXPECT_EQ(beneath.front().first, rig.glass.bar.get());
   EXPECT_TRUE(rig.glass.lens->capture().hold.has_value());
   EXPECT_TRUE(rig.glass.bar->capture().beneath.empty());
+  // Frame after frame the lifted lens stays a glass pane over the bar.
+  for (int i = 0; i < 3; ++i) {
+    rig.host.frames(1);
+    rig.dock->repaint();
+    EXPECT_TRUE(rig.glass.lens->holdsCapture());
+    EXPECT_EQ(rig.glass.lens->lastDrawn(), LiquidGlassPane::Drawn::frostOverCapture);
+  }
+  // Dropped: the next frame without the lens lets go of its capture.
+  rig.pointer(PointerEvent::Type::up, start + QPointF(48, 0));
+  rig.host.settle();
+  rig.dock->repaint();
+  rig.dock->repaint();
+  EXPECT_EQ(rig.dock->lift(), 0);
+  EXPECT_FALSE(rig.glass.lens->holdsCapture());
 }
 
 }  // namespace
