@@ -285,12 +285,32 @@ std::optional<GlassPlacement> placeGlassCapture(const GlassPlacementInput& in, c
   p.sigma = o > q ? std::sqrt(o * o - q * q) : 0.0;
   p.blurTexels = std::max(o, q);
   p.texels = t;
+  if (in.hold && in.previous) {
+    const GlassPlacement& kept = *in.previous;
+    const QRectF wanted = inflated(device, m).intersected(in.bounds);
+    const double u = p.sigma;
+    if (kept.texels == t && u >= 0.9 * kept.sigma && u <= kept.sigma && kept.region.left() <= wanted.left() &&
+        kept.region.top() <= wanted.top() && kept.region.right() >= wanted.right() &&
+        kept.region.bottom() >= wanted.bottom()) {
+      GlassPlacement reused = kept;
+      reused.reach = p.reach;
+      return reused;
+    }
+  }
   const double left = std::floor(full.left() * t) / t, top = std::floor(full.top() * t) / t;
   const double right = std::ceil(full.right() * t) / t, bottom = std::ceil(full.bottom() * t) / t;
   p.region = QRectF(QPointF(left, top), QPointF(right, bottom));
   p.texelSize = QSize(static_cast<int>(std::ceil(full.right() * t) - std::floor(full.left() * t)),
                       static_cast<int>(std::ceil(full.bottom() * t) - std::floor(full.top() * t)));
   return p;
+}
+
+QPointF glassWholeTexelShift(const QTransform& m, double t) {
+  if (m.m12() != 0 || m.m21() != 0 || m.m13() != 0 || m.m23() != 0) return {};
+  const double x = m.dx() * t, y = m.dy() * t;
+  const double dx = m.m11() != 0 ? (std::round(x) - x) / (m.m11() * t) : 0.0;
+  const double dy = m.m22() != 0 ? (std::round(y) - y) / (m.m22() * t) : 0.0;
+  return {dx, dy};
 }
 
 GlassSampling glassSampling(const QRectF& pane, double sx, double sy, double tx, double ty, const QRectF& region,

@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QTransform>
 #include <QSizeF>
 
 #include <array>
@@ -103,11 +104,17 @@ struct GlassPlacementInput {
   // The CPU frost's floor on the downsampling (device pixels per texel): blurring on the CPU
   // at the program's finer resolution does not fit a frame.
   int minimumFactor = 1;
+  // A held pane's last placement of this kind: kept while the pane moves inside it.
+  std::optional<GlassPlacement> previous;
 };
 std::optional<GlassPlacement> placeGlassCapture(const GlassPlacementInput& in, const LiquidGlassStyle& style);
 // The look after the quality and steady-frost adjustments the host makes before capturing.
 LiquidGlassStyle glassCaptureStyle(const LiquidGlassStyle& style, LiquidGlassQuality quality, bool steadyFrost,
                                    double scale);
+// The shift (in the drawn content's own units) that puts the origin of content drawn under
+// `transform` onto a whole texel of a capture with `texels` texels per unit; zero under a
+// rotation, skew or perspective.
+QPointF glassWholeTexelShift(const QTransform& transform, double texels);
 GlassSampling glassSampling(const QRectF& paneRect, double sx, double sy, double tx, double ty, const QRectF& region,
                             const QRectF& atlasRect, double texels);
 

@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -70,6 +71,26 @@ Color GlassCapture::currentVeil() const {
 
 // ---- Host ----------------------------------------------------------------------------------
 
+namespace {
+// While a host replays the backdrop of one pane, the other panes draw their glass from what
+// they already hold (earlier panes are captured first and show in later panes' backdrops).
+const LiquidGlassPane* g_replayTarget = nullptr;
+std::vector<std::pair<const LiquidGlassPane*, int>>* g_replayBeneath = nullptr;
+
+// `render` puts the top-left of the source region at the target offset: keep it in place, and
+// move the node's origin onto a whole texel so a still scene captures the same at any position.
+void renderPart(QPainter& painter, QWidget* node, const QRect& nodeRect, const QRect& area, QWidget::RenderFlags flags,
+                double texels) {
+  const QRect source = area.translated(-nodeRect.topLeft()).intersected(node->rect());
+  if (source.isEmpty()) return;
+  painter.save();
+  const QPointF shift = glassWholeTexelShift(QTransform::fromTranslate(nodeRect.left(), nodeRect.top()), texels);
+  painter.translate(QPointF(nodeRect.topLeft()) + shift);
+  node->render(&painter, source.topLeft(), QRegion(source), flags);
+  painter.restore();
+}
+}  // namespace
+
 LiquidGlassHost::LiquidGlassHost(QWidget* parent) : QWidget(parent) { watchTree(this); }
 
 LiquidGlassHost::~LiquidGlassHost() { release(); }
@@ -85,26 +106,58 @@ void LiquidGlassHost::release() {
   // Every pane falls back to the frost until it is captured again.
   ++g_generation;
   releasedAt_ = g_generation;
-  for (const auto& pane : panes_)
-    if (pane) pane->capture_ = GlassCapture{};
+  for (auto* pane : panes_) {
+    pane->capture_ = GlassCapture{};
+    pane->host_ = nullptr;
+  }
   panes_.clear();
+}
+
+void LiquidGlassHost::forgetPane(LiquidGlassPane* pane) {
+  std::erase(panes_, pane);
+  for (auto* other : panes_) {
+    for (const auto& [under, stamp] : other->capture_.beneath)
+      if (under == pane) other->capture_.stale = true;
+    if (other->capture_.stale) other->owner_->update();
+  }
+}
+
+void LiquidGlassHost::paneRedrawn(const LiquidGlassPane* pane) {
+  for (auto* other : panes_) {
+    if (other == pane) continue;
+    for (const auto& [under, stamp] : other->capture_.beneath) {
+      if (under == pane && stamp != pane->drawnStamp_ && !other->capture_.stale) {
+        other->capture_.stale = true;
+        other->owner_->update();
+      }
+    }
+  }
+}
+
+bool LiquidGlassHost::beneathCurrent(const GlassCapture& capture) const {
+  for (const auto& [under, stamp] : capture.beneath) {
+    if (std::find(panes_.begin(), panes_.end(), under) == panes_.end() || under->drawnStamp_ != stamp) return false;
+  }
+  return true;
+}
+
+bool LiquidGlassHost::ownsPanes(const QWidget* widget) const {
+  return std::any_of(panes_.begin(), panes_.end(), [widget](const LiquidGlassPane* pane) { return pane->owner_ == widget; });
 }
 
 void LiquidGlassHost::markContentChanged() {
   ++contentGeneration_;
-  for (const auto& pane : panes_)
-    if (pane) pane->update();
+  for (auto* pane : panes_) pane->owner_->update();
 }
 
 void LiquidGlassHost::veilChanged(LiquidGlassVeil* veil) {
   std::erase_if(veils_, [](const QPointer<LiquidGlassVeil>& v) { return v.isNull(); });
   if (std::find(veils_.begin(), veils_.end(), veil) == veils_.end()) veils_.emplace_back(veil);
   bool baked = false;
-  for (const auto& pane : panes_)
-    if (pane && pane->capture_.veilPainted) baked = true;
+  for (const auto* pane : panes_)
+    if (pane->capture_.veilPainted) baked = true;
   if (baked) ++contentGeneration_;
-  for (const auto& pane : panes_)
-    if (pane) pane->update();
+  for (auto* pane : panes_) pane->owner_->update();
 }
 
 LiquidGlassHost* LiquidGlassHost::hostOf(const QWidget* widget) {
@@ -132,18 +185,24 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
     if (child->isWidgetType()) watchTree(child);
   } else if (event->type() == QEvent::Paint && !capturing_ && enabled_) {
     auto* widget = static_cast<QWidget*>(watched);
+    // What panes' owners paint (and their children) lies over their glass, never behind it.
     bool onGlass = false;
     for (QWidget* w = widget; w && w != this; w = w->parentWidget())
-      if (dynamic_cast<LiquidGlass*>(w) || dynamic_cast<LiquidGlassVeil*>(w)) onGlass = true;
+      if (dynamic_cast<LiquidGlass*>(w) || dynamic_cast<LiquidGlassVeil*>(w) || ownsPanes(w)) onGlass = true;
     if (!onGlass) {
       const QRect painted = static_cast<QPaintEvent*>(event)->rect().translated(widget->mapTo(this, QPoint()));
       // A repaint that only redraws what lies under a pane that repaints itself is no change.
       QRegion own;
       QRegion captured;
-      for (const auto& pane : panes_) {
-        if (!pane || pane->capture_.generation < 0) continue;
+      for (const auto* pane : panes_) {
+        if (pane->capture_.generation < 0) continue;
         captured += pane->capture_.placement.region.toAlignedRect();
-        if (pane->selfDirty_) own += QRect(pane->mapTo(this, QPoint()), pane->size());
+        if (auto* glass = dynamic_cast<LiquidGlass*>(pane->owner_); glass && glass->selfDirty_) {
+          // A moved pane uncovers where it was: that is redrawn unchanged too.
+          own += QRect(glass->mapTo(this, QPoint()), glass->size());
+          const QRect was = glass->paintedInWindow_;
+          if (!was.isEmpty() && glass->window() == window()) own += QRect(mapFrom(window(), was.topLeft()), was.size());
+        }
       }
       for (const auto& veil : veils_)
         if (veil && veil->selfDirty_) own += QRect(veil->mapTo(this, QPoint()), veil->size());
@@ -154,24 +213,12 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-namespace {
-// `render` puts the top-left of the source region at the target offset: keep it in place.
-void renderPart(QPainter& painter, QWidget* node, const QRect& nodeRect, const QRect& area, QWidget::RenderFlags flags) {
-  const QRect source = area.translated(-nodeRect.topLeft()).intersected(node->rect());
-  if (source.isEmpty()) return;
-  painter.save();
-  painter.translate(nodeRect.topLeft());
-  node->render(&painter, source.topLeft(), QRegion(source), flags);
-  painter.restore();
-}
-}  // namespace
-
-void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const LiquidGlass* target, const QRect& area,
-                                   bool& reached, GlassCapture& out) {
+void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const LiquidGlassPane* target, const QRect& area,
+                                   double texels, bool& reached, GlassCapture& out) {
   // Explicitly hidden widgets are left out (a window being rendered before it is shown counts).
   if (reached || (node != this && node->isHidden())) return;
   const QRect nodeRect(node->mapTo(this, QPoint()), node->size());
-  const bool onPath = node == this || node->isAncestorOf(target);
+  const bool onPath = node == this || node->isAncestorOf(target->owner_);
   if (!onPath && !nodeRect.intersects(area)) return;
   if (auto* fade = dynamic_cast<LiquidGlassFade*>(node); fade && fade->alpha() == 0 && !onPath) return;
   if (auto* veil = dynamic_cast<LiquidGlassVeil*>(node)) {
@@ -188,20 +235,32 @@ void LiquidGlassHost::replayBehind(QPainter& painter, QWidget* node, const Liqui
     }
   } else if (!onPath) {
     flushVeil(painter, area, out);
-    renderPart(painter, node, nodeRect, area, QWidget::DrawChildren);
+    renderPart(painter, node, nodeRect, area, QWidget::DrawChildren, texels);
     return;
   } else if (node != this || testAttribute(Qt::WA_StyledBackground) || autoFillBackground()) {
     flushVeil(painter, area, out);
-    renderPart(painter, node, nodeRect, area, QWidget::RenderFlags());
+    renderPart(painter, node, nodeRect, area, QWidget::RenderFlags(), texels);
   }
   for (QObject* child : node->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (!w || w->isWindow()) continue;
-    if (w == target) {
+    if (w == target->owner_) {
+      // Panes that the same owner painted before the target lie behind it.
+      const QRect ownerRect(w->mapTo(this, QPoint()), w->size());
+      for (auto* earlier : panes_) {
+        if (earlier == target) break;
+        if (earlier->owner_ != w) continue;
+        flushVeil(painter, area, out);
+        painter.save();
+        painter.translate(QPointF(ownerRect.topLeft()) +
+                          glassWholeTexelShift(QTransform::fromTranslate(ownerRect.left(), ownerRect.top()), texels));
+        earlier->paint(painter, earlier->rect_, earlier->shape_, earlier->style_, earlier->options_);
+        painter.restore();
+      }
       reached = true;
       return;
     }
-    replayBehind(painter, w, target, area, reached, out);
+    replayBehind(painter, w, target, area, texels, reached, out);
     if (reached) return;
   }
 }
@@ -214,7 +273,7 @@ void LiquidGlassHost::flushVeil(QPainter& painter, const QRect& area, GlassCaptu
   if (veil.a > 0) painter.fillRect(area, veil.toQColor());
 }
 
-bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place, double dpr, QImage& blurred) {
+bool LiquidGlassHost::captureInto(LiquidGlassPane* pane, const GlassPlacement& place, double dpr, QImage& blurred) {
   const QRect area = place.region.toAlignedRect();
   QImage raw(QSize(static_cast<int>(std::ceil(place.region.width() * dpr)),
                    static_cast<int>(std::ceil(place.region.height() * dpr))),
@@ -226,9 +285,22 @@ bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place
     painter.scale(dpr, dpr);
     painter.translate(-place.region.topLeft());
     bool reached = false;
-    capturing_ = true;
-    LiquidGlass::withoutPanes([&] { replayBehind(painter, this, pane, area, reached, scratch); });
-    capturing_ = false;
+    struct Replaying {
+      LiquidGlassHost* host;
+      const LiquidGlassPane* target = g_replayTarget;
+      std::vector<std::pair<const LiquidGlassPane*, int>>* beneath = g_replayBeneath;
+      Replaying(LiquidGlassHost* h, LiquidGlassPane* pane) : host(h) {
+        g_replayTarget = pane;
+        g_replayBeneath = &pane->capture_.beneath;
+        host->capturing_ = true;
+      }
+      ~Replaying() {
+        g_replayTarget = target;
+        g_replayBeneath = beneath;
+        host->capturing_ = false;
+      }
+    } replaying(this, pane);
+    replayBehind(painter, this, pane, area, place.texels, reached, scratch);
     lastVeils_ = scratch.evenVeils;
     lastVeilPainted_ = scratch.veilPainted;
   }
@@ -237,17 +309,37 @@ bool LiquidGlassHost::captureInto(LiquidGlass* pane, const GlassPlacement& place
   return true;
 }
 
-const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
+const GlassCapture* LiquidGlassHost::captureFor(LiquidGlassPane* pane, double dpr) {
   if (!enabled_ || !pane) return nullptr;
-  if (std::find(panes_.begin(), panes_.end(), pane) == panes_.end()) panes_.emplace_back(pane);
-  std::erase_if(panes_, [](const QPointer<LiquidGlass>& p) { return p.isNull(); });
+  if (std::find(panes_.begin(), panes_.end(), pane) == panes_.end()) panes_.push_back(pane);
+  pane->host_ = this;
   const LiquidGlassQuality quality = LiquidGlassScope::qualityOf(this);
-  const QRectF device(pane->mapTo(this, pane->contentsRect().topLeft()), QSizeF(pane->contentsRect().size()));
-  const LiquidGlassStyle style = glassCaptureStyle(pane->style_, quality, pane->steadyFrost_, 1.0);
+  const QPointF ownerOffset(pane->owner_->mapTo(this, QPoint()));
+  const QRectF device = pane->rect_.translated(ownerOffset);
+  const LiquidGlassStyle style = glassCaptureStyle(pane->style_, quality, pane->options_.steadyFrost, 1.0);
+  const auto& hold = pane->options_.hold;
   GlassCapture& c = pane->capture_;
-  if (c.generation > releasedAt_ && c.contentGeneration == contentGeneration_ && c.device == device && c.style == style &&
-      c.devicePixelRatio == dpr && c.quality == quality && c.hold == pane->hold_)
-    return c.blurred.isNull() ? nullptr : &c;
+  const bool same = c.generation > releasedAt_ && !c.stale && c.contentGeneration == contentGeneration_ &&
+                    c.style == style && c.devicePixelRatio == dpr && c.quality == quality && c.hold == hold &&
+                    beneathCurrent(c);
+  if (same && c.device == device) return c.blurred.isNull() ? nullptr : &c;
+  GlassPlacementInput in;
+  in.device = device;
+  if (hold) in.hold = hold->translated(ownerOffset);
+  in.bounds = QRectF(rect());
+  in.devicePixelRatio = dpr;
+  if (GlassProgram::available()) in.holdFrost = pane->options_.holdFrost;
+  else in.minimumFactor = kCpuFrostFactor;
+  const bool reusable = same && hold && !c.blurred.isNull();
+  if (reusable) in.previous = c.placement;
+  const auto place = placeGlassCapture(in, style);
+  if (reusable && place && place->region == c.placement.region && place->texelSize == c.placement.texelSize &&
+      place->sigma == c.placement.sigma && place->texels == c.placement.texels) {
+    // A held pane moving inside what it captured keeps the capture.
+    c.device = device;
+    c.placement.reach = place->reach;
+    return &c;
+  }
   ++g_generation;
   c = GlassCapture{};
   c.generation = g_generation;
@@ -256,15 +348,7 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
   c.style = style;
   c.devicePixelRatio = dpr;
   c.quality = quality;
-  c.hold = pane->hold_;
-  GlassPlacementInput in;
-  in.device = device;
-  if (pane->hold_) in.hold = pane->hold_->translated(device.topLeft());
-  in.bounds = QRectF(rect());
-  in.devicePixelRatio = dpr;
-  if (GlassProgram::available()) in.holdFrost = pane->holdFrost_;
-  else in.minimumFactor = kCpuFrostFactor;
-  const auto place = placeGlassCapture(in, style);
+  c.hold = hold;
   if (!place) return nullptr;
   c.placement = *place;
   ++captureCount_;
@@ -275,6 +359,7 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
   applyGlassOptics(c.frosted, style.saturation, style.brightness);
   if (style.haze > 0) {
     in.hazy = true;
+    in.previous.reset();
     if (const auto hazy = placeGlassCapture(in, style)) {
       c.hazePlacement = *hazy;
       captureInto(pane, *hazy, dpr, c.hazeFrosted);
@@ -284,7 +369,288 @@ const GlassCapture* LiquidGlassHost::captureFor(LiquidGlass* pane, double dpr) {
   return &c;
 }
 
-// ---- Pane ----------------------------------------------------------------------------------
+// ---- Pane painter --------------------------------------------------------------------------
+
+namespace {
+// Fills `box` through `fill`, clipped to the pane's shape; for a corner pane only the strips
+// holding the corners go through the path clip (the costly part), the band between is a rectangle.
+void drawInShape(QPainter& p, const QRectF& box, const std::optional<shapes::CornerRadii>& radii, const QPainterPath& shape,
+                 const std::function<void(const QRectF&)>& fill) {
+  const double top = radii ? std::ceil(std::max(radii->topLeft, radii->topRight)) : box.height();
+  const double bottom = radii ? std::ceil(std::max(radii->bottomLeft, radii->bottomRight)) : 0.0;
+  if (top + bottom >= box.height()) {
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    fill(box);
+    p.restore();
+    return;
+  }
+  fill(QRectF(box.left(), box.top() + top, box.width(), box.height() - top - bottom));
+  p.save();
+  p.setClipPath(shape, Qt::IntersectClip);
+  if (top > 0) fill(QRectF(box.left(), box.top(), box.width(), top));
+  if (bottom > 0) fill(QRectF(box.left(), box.bottom() - bottom, box.width(), bottom));
+  p.restore();
+}
+
+shapes::CornerRadii clampedRadii(const shapes::CornerRadii& r, const QSizeF& size) {
+  const double cap = std::min(size.width(), size.height()) / 2;
+  const auto clamp = [cap](double v) { return std::clamp(v, 0.0, cap); };
+  return {clamp(r.topLeft), clamp(r.topRight), clamp(r.bottomLeft), clamp(r.bottomRight)};
+}
+}  // namespace
+
+LiquidGlassPane::LiquidGlassPane(QWidget* owner) : owner_(owner) {}
+
+LiquidGlassPane::~LiquidGlassPane() { dispose(); }
+
+void LiquidGlassPane::clear() {
+  if (host_) host_->forgetPane(this);
+  host_ = nullptr;
+  capture_ = GlassCapture{};
+  composed_ = QImage();
+  composedGeneration_ = -1;
+  strokes_ = QImage();
+  strokesKey_.clear();
+  programmed_ = QImage();
+  signature_ = Signature{};
+  lastDrawn_ = Drawn::nothing;
+}
+
+void LiquidGlassPane::dispose() {
+  GlassProgram::forget(this);
+  clear();
+}
+
+bool LiquidGlassPane::captureIsCurrent() const {
+  return host_ && capture_.generation > host_->releasedAt_ && !capture_.stale &&
+         capture_.contentGeneration == host_->contentGeneration_ && !capture_.blurred.isNull();
+}
+
+void LiquidGlassPane::paintShadows(QPainter& p, const QPainterPath& shape, const shapes::CornerRadii& radii, double dpr) {
+  const auto& shadows = options_.shadows;
+  if (shadows.empty()) return;
+  double reach = 0;
+  for (const auto& s : shadows)
+    reach = std::max(reach, std::hypot(s.offset.x(), s.offset.y()) + s.spread + 2 * s.blurRadius);
+  const QRectF r = rect_;
+  // Shadows never darken the inside of the pane: clip to the outside of its shape.
+  QPainterPath outside;
+  outside.setFillRule(Qt::OddEvenFill);
+  outside.addRect(r.adjusted(-reach, -reach, reach, reach));
+  outside.addPath(shape);
+  for (const auto& s : shadows) {
+    const QRectF moved = r.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
+    const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
+    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 2;
+    const QRectF box = moved.adjusted(-pad, -pad, pad, pad);
+    QImage img((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter ip(&img);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.scale(dpr, dpr);
+      ip.translate(-box.topLeft());
+      ip.fillPath(glassPaneShape(moved, radii, std::nullopt), s.color.toQColor());
+    }
+    boxBlur(img, glassBoxRadiusFor(sigma * dpr), 3);
+    p.save();
+    p.setClipPath(outside, Qt::IntersectClip);
+    p.drawImage(box, img);
+    p.restore();
+  }
+}
+
+void LiquidGlassPane::paintComposedFrost(QPainter& p, const GlassCapture& capture, const GlassFrostPane& frost,
+                                         const QPainterPath& shape, double dpr) {
+  const Color veil = capture.currentVeil();
+  if (composedGeneration_ != capture.generation || composedVeil_ != veil || composed_.isNull()) {
+    composed_ = capture.frosted.copy();
+    layColoursOver(composed_, veil, capture.style.tint);
+    composedGeneration_ = capture.generation;
+    composedVeil_ = veil;
+  }
+  const QRectF box = frost.rect;
+  const GlassPlacement& place = capture.placement;
+  const double t = place.texels;
+  const QPointF origin = (capture.device.topLeft() - place.region.topLeft()) * t;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  drawInShape(p, box, frost.radii, shape, [&](const QRectF& part) {
+    const QRectF source(origin + (part.topLeft() - box.topLeft()) * t, part.size() * t);
+    p.drawImage(part, composed_, source);
+  });
+  p.restore();
+  // The strokes and the rim shine change only with the look and the size.
+  const LiquidGlassStyle& s = frost.style;
+  const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(dpr)
+                          .arg(s.highlight)
+                          .arg(s.rimWidth)
+                          .arg(s.shade)
+                          .arg(s.shadeAltOrShade())
+                          .arg(frost.radii.topLeft)
+                          .arg(frost.rim ? QStringLiteral("%1,%2").arg(frost.rim->shine).arg(frost.radii.bottomRight) : QString());
+  if (key != strokesKey_ || strokes_.isNull()) {
+    strokesKey_ = key;
+    strokes_ = QImage((box.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    strokes_.setDevicePixelRatio(dpr);
+    strokes_.fill(Qt::transparent);
+    QPainter sp(&strokes_);
+    GlassFrostPane local = frost;
+    local.rect = QRectF(QPointF(0, 0), box.size());
+    paintFrostStrokes(sp, local);
+  }
+  p.drawImage(box.topLeft(), strokes_);
+}
+
+void LiquidGlassPane::drawGlass(QPainter& p, const GlassCapture& capture, const GlassFrostPane& frost,
+                                const QPainterPath& shape, const std::optional<QPainterPath>& outline, double dpr) {
+  const QRectF box = rect_;
+  const GlassPlacement& place = capture.placement;
+  const double t = place.texels;
+  const bool replaying = g_replayTarget != nullptr;
+  if (!replaying && GlassProgram::instance().request(this, [guard = QPointer<QWidget>(owner_)] {
+        if (guard) guard->update();
+      })) {
+    GlassCaptureBlock block;
+    block.main = glassSampling(QRectF(QPointF(0, 0), box.size()), 1, 1, capture.device.left(), capture.device.top(),
+                               place.region, QRectF(QPointF(0, 0), QSizeF(capture.blurred.size())), t);
+    block.devicePixel = 1.0 / dpr;
+    block.blurTexels = place.blurTexels;
+    block.veil = capture.currentVeil();
+    GlassPaneGeometry g;
+    g.rect = QRectF(QPointF(0, 0), box.size());
+    g.glow = options_.glow;
+    g.glow.origin -= box.topLeft();
+    g.rim = options_.rim;
+    if (const auto* goo = std::get_if<LiquidGlassGoo>(&shape_)) {
+      g.kind = GlassOutlineKind::goo;
+      g.goo = gooUniforms(*goo);
+    } else if (outline) {
+      g.kind = GlassOutlineKind::outline;
+      g.profile = profile_;
+    } else {
+      g.radii = frost.radii;
+    }
+    programmed_ = GlassProgram::draw(capture.blurred, g, block, capture.style, shape.translated(-box.topLeft()), dpr);
+  } else if (!replaying) {
+    programmed_ = QImage();
+  }
+  if (!programmed_.isNull()) {
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    p.drawImage(box, programmed_);
+    p.restore();
+    if (!replaying) lastDrawn_ = Drawn::program;
+    return;
+  }
+  if (!capture.hazePlacement && !outline) {
+    paintComposedFrost(p, capture, frost, shape, dpr);
+  } else {
+    const QRectF source((capture.device.topLeft() - place.region.topLeft()) * t, capture.device.size() * t);
+    QRectF hazeSource;
+    if (capture.hazePlacement) {
+      const double ht = capture.hazePlacement->texels;
+      hazeSource =
+          QRectF((capture.device.topLeft() - capture.hazePlacement->region.topLeft()) * ht, capture.device.size() * ht);
+    }
+    paintFrostOverCapture(p, frost, capture.frosted, source, capture.hazePlacement ? &capture.hazeFrosted : nullptr,
+                          hazeSource, capture.hazePlacement ? capture.style.haze : 0.0, capture.currentVeil());
+  }
+  if (!replaying) lastDrawn_ = Drawn::frostOverCapture;
+}
+
+void LiquidGlassPane::paintGlow(QPainter& p, const QPainterPath& shape, const std::optional<shapes::CornerRadii>& radii) {
+  const LiquidGlassGlow& glow = options_.glow;
+  if (glow.strength <= 0) return;
+  QRadialGradient g(glow.origin, std::max(1.0, glow.radius));
+  g.setColorAt(0, QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(glow.strength, 0.0, 1.0))));
+  g.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+  drawInShape(p, rect_, radii, shape, [&](const QRectF& part) { p.fillRect(part, g); });
+}
+
+void LiquidGlassPane::noteDrawn(const QPointF& hostOffset) {
+  Signature now{capture_.generation, rect_.translated(hostOffset), style_, options_.glow, QPainterPath()};
+  if (const auto* outline = std::get_if<LiquidGlassOutline>(&shape_)) now.shape = outline->path;
+  else if (const auto* goo = std::get_if<LiquidGlassGoo>(&shape_)) now.shape = goo->path;
+  else now.shape.addRect(QRectF(QPointF(std::get<LiquidGlassCorners>(shape_).radii.topLeft, 0), QSizeF(1, 1)));
+  if (now == signature_) return;
+  signature_ = now;
+  ++drawnStamp_;
+  if (host_) host_->paneRedrawn(this);
+}
+
+void LiquidGlassPane::paint(QPainter& p, const QRectF& rect, const LiquidGlassShape& shape, const LiquidGlassStyle& style,
+                            const Options& options) {
+  if (rect.width() <= 0 || rect.height() <= 0) {
+    clear();
+    return;
+  }
+  if (glassSuspensionDepth() > 0) {
+    if (!g_replayTarget) lastDrawn_ = Drawn::nothing;
+    return;
+  }
+  std::optional<shapes::CornerRadii> radii;
+  std::optional<QPainterPath> outline;
+  if (const auto* corners = std::get_if<LiquidGlassCorners>(&shape)) {
+    radii = clampedRadii(corners->radii, rect.size());
+  } else if (const auto* path = std::get_if<LiquidGlassOutline>(&shape)) {
+    outline = path->path.translated(rect.topLeft());
+  } else {
+    outline = std::get<LiquidGlassGoo>(shape).path.translated(rect.topLeft());
+  }
+  const GlassFrostPane frost{rect, radii.value_or(shapes::CornerRadii{}), outline, style, options.rim};
+  const QPainterPath shapePath = glassPaneShape(frost.rect, frost.radii, outline);
+  const double dpr = p.device()->devicePixelRatioF();
+  if (g_replayTarget) {
+    // Drawn into another pane's backdrop from what this pane holds, when it holds it for the
+    // same place; never captured from here, and never into a pane of its own group.
+    const bool sameGroup = options_.group && options_.group == g_replayTarget->options_.group;
+    if (this == g_replayTarget || sameGroup || !captureIsCurrent() || rect != rect_ || style != style_) return;
+    drawGlass(p, capture_, frost, shapePath, outline, dpr);
+    paintGlow(p, shapePath, radii);
+    if (g_replayBeneath) g_replayBeneath->emplace_back(this, drawnStamp_);
+    return;
+  }
+  lastDrawn_ = Drawn::nothing;
+  rect_ = rect;
+  style_ = style;
+  options_ = options;
+  shape_ = shape;
+  if (const auto* path = std::get_if<LiquidGlassOutline>(&shape)) {
+    if (!profiled_ || path->path != profiledPath_) {
+      profiledPath_ = path->path;
+      profiled_ = true;
+      profile_ = liquidGlassProfile(path->path, QPointF(rect.width() / 2.0, rect.height() / 2.0));
+      ++profileComputations_;
+    }
+  } else {
+    profiled_ = false;
+  }
+  if (radii && !options.hold) paintShadows(p, shapePath, *radii, dpr);
+  LiquidGlassHost* host = LiquidGlassHost::hostOf(owner_);
+  if (host_ && host_ != host) {
+    host_->forgetPane(this);
+    host_ = nullptr;
+  }
+  const GlassCapture* capture = host ? host->captureFor(this, dpr) : nullptr;
+  if (host && !capture) {
+    // Placed by no capture (outside the host, or empty): nothing this frame.
+  } else if (!capture) {
+    paintPlainFrost(p, frost);
+    lastDrawn_ = Drawn::plainFrost;
+  } else {
+    drawGlass(p, *capture, frost, shapePath, outline, dpr);
+  }
+  if (options.hold) paintShadows(p, shapePath, radii.value_or(shapes::CornerRadii{}), dpr);
+  paintGlow(p, shapePath, radii);
+  noteDrawn(host ? QPointF(owner_->mapTo(host, QPoint())) : QPointF());
+}
+
+// ---- Pane widget ---------------------------------------------------------------------------
 
 LiquidGlass::LiquidGlass(QWidget* parent) : QWidget(parent) { setMouseTracking(false); }
 
@@ -369,12 +735,26 @@ void LiquidGlass::setPressed(bool pressed) {
   markSelfDirty();
 }
 
+LiquidGlass::Background LiquidGlass::buttonBackground(std::function<LiquidGlassStyle(const InteractionStates&)> resolver) {
+  return [resolver = std::move(resolver)](const InteractionStates& states, QWidget* content) {
+    auto* pane = new LiquidGlass(content ? content->parentWidget() : nullptr);
+    pane->setGlassStyle(resolver(states));
+    pane->setShadows({});
+    pane->setSteadyFrost(false);
+    pane->setPressed(states.count(InteractionState::pressed) != 0);
+    if (content) {
+      pane->setGeometry(content->geometry());
+      content->setParent(pane);
+      content->move(0, 0);
+      content->show();
+    }
+    return pane;
+  };
+}
+
 shapes::CornerRadii LiquidGlass::resolvedRadii() const {
-  const double w = paneRect().width(), h = paneRect().height();
-  const double cap = std::min(w, h) / 2;
-  shapes::CornerRadii r = radii_.value_or(shapes::CornerRadii{cap, cap, cap, cap});
-  const auto clamp = [cap](double v) { return std::clamp(v, 0.0, cap); };
-  return {clamp(r.topLeft), clamp(r.topRight), clamp(r.bottomLeft), clamp(r.bottomRight)};
+  const double cap = std::min(paneRect().width(), paneRect().height()) / 2;
+  return clampedRadii(radii_.value_or(shapes::CornerRadii{cap, cap, cap, cap}), paneRect().size());
 }
 
 LiquidGlassGlow LiquidGlass::resolvedGlow() const {
@@ -398,191 +778,40 @@ GlassPaneGeometry LiquidGlass::paneGeometry() const {
     g.goo = gooUniforms(*goo_);
   } else if (clipper_) {
     g.kind = GlassOutlineKind::outline;
-    g.profile = profile_;
+    g.profile = pane_.profile();
   } else {
     g.radii = resolvedRadii();
   }
   return g;
 }
 
-void LiquidGlass::paintShadows(QPainter& p, const QPainterPath& shape, double dpr) {
-  if (shadows_.empty()) return;
-  double reach = 0;
-  for (const auto& s : shadows_)
-    reach = std::max(reach, std::hypot(s.offset.x(), s.offset.y()) + s.spread + 2 * s.blurRadius);
-  const QRectF r = paneRect();
-  // Shadows never darken the inside of the pane: clip to the outside of its shape.
-  QPainterPath outside;
-  outside.setFillRule(Qt::OddEvenFill);
-  outside.addRect(r.adjusted(-reach, -reach, reach, reach));
-  outside.addPath(shape);
-  for (const auto& s : shadows_) {
-    const QRectF moved = r.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
-    const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
-    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 2;
-    const QRectF box = moved.adjusted(-pad, -pad, pad, pad);
-    QImage img((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-      QPainter ip(&img);
-      ip.setRenderHint(QPainter::Antialiasing);
-      ip.scale(dpr, dpr);
-      ip.translate(-box.topLeft());
-      ip.fillPath(glassPaneShape(moved, resolvedRadii(), std::nullopt), s.color.toQColor());
-    }
-    boxBlur(img, glassBoxRadiusFor(sigma * dpr), 3);
-    p.save();
-    p.setClipPath(outside);
-    p.drawImage(box, img);
-    p.restore();
-  }
-}
-
-namespace {
-// Fills `box` through `fill`, clipped to the pane's shape; for a corner pane only the strips
-// holding the corners go through the path clip (the costly part), the band between is a rectangle.
-void drawInShape(QPainter& p, const QRectF& box, const std::optional<shapes::CornerRadii>& radii, const QPainterPath& shape,
-                 const std::function<void(const QRectF&)>& fill) {
-  const double top = radii ? std::ceil(std::max(radii->topLeft, radii->topRight)) : box.height();
-  const double bottom = radii ? std::ceil(std::max(radii->bottomLeft, radii->bottomRight)) : 0.0;
-  if (top + bottom >= box.height()) {
-    p.save();
-    p.setClipPath(shape, Qt::IntersectClip);
-    fill(box);
-    p.restore();
-    return;
-  }
-  fill(QRectF(box.left(), box.top() + top, box.width(), box.height() - top - bottom));
-  p.save();
-  p.setClipPath(shape, Qt::IntersectClip);
-  if (top > 0) fill(QRectF(box.left(), box.top(), box.width(), top));
-  if (bottom > 0) fill(QRectF(box.left(), box.bottom() - bottom, box.width(), bottom));
-  p.restore();
-}
-}  // namespace
-
-void LiquidGlass::paintComposedFrost(QPainter& p, const GlassCapture& capture, const GlassFrostPane& frost,
-                                     const QPainterPath& shape, double dpr) {
-  const Color veil = capture.currentVeil();
-  if (composedGeneration_ != capture.generation || composedVeil_ != veil || composed_.isNull()) {
-    composed_ = capture.frosted.copy();
-    layColoursOver(composed_, veil, capture.style.tint);
-    composedGeneration_ = capture.generation;
-    composedVeil_ = veil;
-  }
-  const QRectF box = frost.rect;
-  const GlassPlacement& place = capture.placement;
-  const double t = place.texels;
-  const QPointF origin = (capture.device.topLeft() - place.region.topLeft()) * t;
-  p.save();
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  drawInShape(p, box, frost.radii, shape, [&](const QRectF& part) {
-    const QRectF source(origin + (part.topLeft() - box.topLeft()) * t, part.size() * t);
-    p.drawImage(part, composed_, source);
-  });
-  p.restore();
-  // The strokes and the rim shine change only with the look and the size.
-  const LiquidGlassStyle& s = frost.style;
-  const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                          .arg(box.width())
-                          .arg(box.height())
-                          .arg(dpr)
-                          .arg(s.highlight)
-                          .arg(s.rimWidth)
-                          .arg(s.shade)
-                          .arg(s.shadeAltOrShade())
-                          .arg(frost.radii.topLeft)
-                          .arg(frost.rim ? QStringLiteral("%1,%2").arg(frost.rim->shine).arg(frost.radii.bottomRight) : QString());
-  if (key != strokesKey_ || strokes_.isNull()) {
-    strokesKey_ = key;
-    strokes_ = QImage((box.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    strokes_.setDevicePixelRatio(dpr);
-    strokes_.fill(Qt::transparent);
-    QPainter sp(&strokes_);
-    GlassFrostPane local = frost;
-    local.rect = QRectF(QPointF(0, 0), box.size());
-    paintFrostStrokes(sp, local);
-  }
-  p.drawImage(box.topLeft(), strokes_);
+void LiquidGlass::moveEvent(QMoveEvent* event) {
+  selfDirty_ = true;
+  QWidget::moveEvent(event);
 }
 
 void LiquidGlass::paintEvent(QPaintEvent*) {
   selfDirty_ = false;
-  lastDrawn_ = Drawn::nothing;
+  paintedInWindow_ = QRect(mapTo(window(), QPoint()), size());
   const QRectF box = paneRect();
-  if (box.width() <= 0 || box.height() <= 0) return;
-  if (glassSuspensionDepth() > 0) return;
-  if (clipper_ && (!outline_ || outlineSize_ != box.size())) {
-    const QPainterPath path = clipper_(box.size());
-    outline_ = path;
+  if (clipper_ && box.width() > 0 && box.height() > 0 && (!outline_ || outlineSize_ != box.size())) {
+    outline_ = clipper_(box.size());
     outlineSize_ = box.size();
-    profile_ = liquidGlassProfile(path, QPointF(box.width() / 2.0, box.height() / 2.0));
   }
-  std::optional<QPainterPath> outline;
-  if (goo_) outline = goo_->path.translated(box.topLeft());
-  else if (clipper_) outline = outline_->translated(box.topLeft());
-  GlassFrostPane frost{paneRect(), outline ? shapes::CornerRadii{} : resolvedRadii(), outline, style_, rim_};
-  const QPainterPath shape = glassPaneShape(frost.rect, frost.radii, outline);
+  LiquidGlassShape shape = LiquidGlassCorners{resolvedRadii()};
+  if (goo_) shape = *goo_;
+  else if (clipper_ && outline_) shape = LiquidGlassOutline{*outline_};
+  LiquidGlassPane::Options options;
+  options.shadows = shadows_;
+  options.group = LiquidGlassGroup::of(this);
+  options.hold = hold_ ? std::optional(hold_->translated(box.topLeft())) : std::nullopt;
+  options.holdFrost = holdFrost_;
+  options.steadyFrost = steadyFrost_;
+  options.rim = rim_;
+  options.glow = resolvedGlow();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!outline && !hold_) paintShadows(p, shape, p.device()->devicePixelRatioF());
-  LiquidGlassHost* host = LiquidGlassHost::hostOf(this);
-  const double dpr = p.device()->devicePixelRatioF();
-  const GlassCapture* capture = host ? host->captureFor(this, dpr) : nullptr;
-  if (host && !capture) {
-    // Placed by no capture (outside the host, or empty): nothing this frame.
-  } else if (!capture) {
-    paintPlainFrost(p, frost);
-    lastDrawn_ = Drawn::plainFrost;
-  } else {
-    const GlassPlacement& place = capture->placement;
-    const double t = place.texels;
-    const QRectF source((capture->device.topLeft() - place.region.topLeft()) * t, capture->device.size() * t);
-    QImage programmed;
-    if (GlassProgram::request(this)) {
-      GlassCaptureBlock block;
-      block.main = glassSampling(QRectF(QPointF(0, 0), box.size()), 1, 1, capture->device.left(), capture->device.top(),
-                                 place.region, QRectF(QPointF(0, 0), QSizeF(capture->blurred.size())), t);
-      block.devicePixel = 1.0 / dpr;
-      block.blurTexels = place.blurTexels;
-      block.veil = capture->currentVeil();
-      GlassPaneGeometry geometryNow = paneGeometry();
-      geometryNow.rect = QRectF(QPointF(0, 0), box.size());
-      geometryNow.glow.origin -= box.topLeft();
-      programmed = GlassProgram::draw(capture->blurred, geometryNow, block, capture->style, shape, dpr);
-    }
-    if (!programmed.isNull()) {
-      p.save();
-      p.setClipPath(shape);
-      p.drawImage(paneRect(), programmed);
-      p.restore();
-      lastDrawn_ = Drawn::program;
-    } else {
-      if (!capture->hazePlacement && !outline) {
-        paintComposedFrost(p, *capture, frost, shape, dpr);
-      } else {
-        QRectF hazeSource;
-        if (capture->hazePlacement) {
-          const double ht = capture->hazePlacement->texels;
-          hazeSource = QRectF((capture->device.topLeft() - capture->hazePlacement->region.topLeft()) * ht,
-                              capture->device.size() * ht);
-        }
-        paintFrostOverCapture(p, frost, capture->frosted, source,
-                              capture->hazePlacement ? &capture->hazeFrosted : nullptr, hazeSource,
-                              capture->hazePlacement ? capture->style.haze : 0.0, capture->currentVeil());
-      }
-      lastDrawn_ = Drawn::frostOverCapture;
-    }
-  }
-  if (!outline && hold_) paintShadows(p, shape, dpr);
-  const LiquidGlassGlow glow = resolvedGlow();
-  if (glow.strength > 0) {
-    QRadialGradient g(glow.origin, std::max(1.0, glow.radius));
-    g.setColorAt(0, QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(glow.strength, 0.0, 1.0))));
-    g.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-    drawInShape(p, box, outline ? std::nullopt : std::optional(resolvedRadii()), shape,
-                [&](const QRectF& part) { p.fillRect(part, g); });
-  }
+  pane_.paint(p, box, shape, style_, options);
 }
 
 void LiquidGlass::mousePressEvent(QMouseEvent* event) {
@@ -622,6 +851,16 @@ void LiquidGlassFade::setOpacity(double opacity) {
   // Children take no input while the fade hides them.
   if (wasVisible != (alpha != 0)) setAttribute(Qt::WA_TransparentForMouseEvents, alpha == 0);
   update();
+}
+
+void LiquidGlassFade::push(QPainter& painter, const QPointF& offset, int alpha,
+                           const std::function<void(QPainter&)>& paint) {
+  if (alpha <= 0) return;
+  painter.save();
+  painter.translate(offset);
+  painter.setOpacity(painter.opacity() * std::min(alpha, 255) / 255.0);
+  paint(painter);
+  painter.restore();
 }
 
 LiquidGlassVeil::LiquidGlassVeil(QWidget* parent) : QWidget(parent) {}

@@ -17,11 +17,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/glass/glass_uniforms.h"
+#include "orvia_ui/press/interaction_states.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/lifetime.h"
 
@@ -60,7 +62,10 @@ int glassCaptureGeneration();
 int glassSuspensionDepth();
 
 class LiquidGlass;
+class LiquidGlassPane;
 class LiquidGlassVeil;
+
+using LiquidGlassShape = std::variant<LiquidGlassCorners, LiquidGlassOutline, LiquidGlassGoo>;
 
 // The capture of one pane: blurred backdrop images and where the pane lies in them.
 struct GlassCapture {
@@ -82,6 +87,10 @@ struct GlassCapture {
   double devicePixelRatio = 0;
   LiquidGlassQuality quality = LiquidGlassQuality::ultra;
   std::optional<QRectF> hold;
+  // Panes whose glass was drawn into this capture, with the look they had: a capture that
+  // shows another pane's glass is stale once that pane draws differently.
+  std::vector<std::pair<const LiquidGlassPane*, int>> beneath;
+  bool stale = false;
 };
 
 class LiquidGlassHost : public QWidget {
@@ -102,7 +111,7 @@ class LiquidGlassHost : public QWidget {
   static LiquidGlassHost* hostOf(const QWidget* widget);
   // The capture for `pane`, made now when anything it depends on changed; none when the pane
   // cannot be placed (outside the host, empty).
-  const GlassCapture* captureFor(LiquidGlass* pane, double devicePixelRatio);
+  const GlassCapture* captureFor(LiquidGlassPane* pane, double devicePixelRatio);
   // An even veil changed colour: panes repaint with it, no capture is needed unless a veil
   // was baked into a capture.
   void veilChanged(LiquidGlassVeil* veil);
@@ -113,11 +122,16 @@ class LiquidGlassHost : public QWidget {
 
  private:
   friend class LiquidGlass;
+  friend class LiquidGlassPane;
   void watchTree(QObject* object);
   void release();
-  bool captureInto(LiquidGlass* pane, const GlassPlacement& place, double devicePixelRatio, QImage& blurred);
-  void replayBehind(QPainter& painter, QWidget* node, const LiquidGlass* target, const QRect& area, bool& reached,
-                    GlassCapture& out);
+  void forgetPane(LiquidGlassPane* pane);
+  void paneRedrawn(const LiquidGlassPane* pane);
+  bool ownsPanes(const QWidget* widget) const;
+  bool beneathCurrent(const GlassCapture& capture) const;
+  bool captureInto(LiquidGlassPane* pane, const GlassPlacement& place, double devicePixelRatio, QImage& blurred);
+  void replayBehind(QPainter& painter, QWidget* node, const LiquidGlassPane* target, const QRect& area, double texels,
+                    bool& reached, GlassCapture& out);
   void flushVeil(QPainter& painter, const QRect& area, GlassCapture& out);
 
   bool enabled_ = true;
@@ -127,8 +141,93 @@ class LiquidGlassHost : public QWidget {
   int releasedAt_ = -1;
   std::vector<QPointer<QWidget>> lastVeils_;
   bool lastVeilPainted_ = false;
-  std::vector<QPointer<LiquidGlass>> panes_;
+  std::vector<LiquidGlassPane*> panes_;  // in the order they first painted
   std::vector<QPointer<LiquidGlassVeil>> veils_;
+};
+
+// What a pane is painted with besides its rectangle, shape and look.
+struct LiquidGlassPaneOptions {
+  std::vector<GlassShadow> shadows;
+  const void* group = nullptr;
+  std::optional<QRectF> hold;  // in the owner's coordinates
+  std::optional<double> holdFrost;
+  bool steadyFrost = false;
+  std::optional<LiquidGlassRim> rim;
+  LiquidGlassGlow glow;  // no glow by default
+};
+
+// The painter of one glass pane, owned by the widget that paints it (a `LiquidGlass`, a goo
+// surface, the dock's bar and lens). It keeps the pane's capture and composites between frames.
+class LiquidGlassPane {
+ public:
+  using Options = LiquidGlassPaneOptions;
+  enum class Drawn { nothing, plainFrost, frostOverCapture, program };
+
+  explicit LiquidGlassPane(QWidget* owner);
+  ~LiquidGlassPane();
+  LiquidGlassPane(const LiquidGlassPane&) = delete;
+  LiquidGlassPane& operator=(const LiquidGlassPane&) = delete;
+
+  // Paints the pane at `rect` (owner coordinates) with the painter set up for the owner.
+  void paint(QPainter& painter, const QRectF& rect, const LiquidGlassShape& shape, const LiquidGlassStyle& style,
+             const Options& options = {});
+  // Drops the capture and everything kept for drawing; the next paint starts afresh.
+  void clear();
+  // Forgets the program's callback and clears (the owner is going away).
+  void dispose();
+
+  QWidget* owner() const { return owner_; }
+  bool holdsCapture() const { return capture_.generation >= 0; }
+  const GlassCapture& capture() const { return capture_; }
+  Drawn lastDrawn() const { return lastDrawn_; }
+  const std::vector<double>& profile() const { return profile_; }
+  int profileComputations() const { return profileComputations_; }
+  // Bumped whenever what the pane draws changes.
+  int drawnStamp() const { return drawnStamp_; }
+  const void* group() const { return options_.group; }
+  QRectF rect() const { return rect_; }
+  LiquidGlassGlow glow() const { return options_.glow; }
+
+ private:
+  friend class LiquidGlassHost;
+  void paintShadows(QPainter& painter, const QPainterPath& shape, const shapes::CornerRadii& radii, double dpr);
+  void paintComposedFrost(QPainter& painter, const GlassCapture& capture, const GlassFrostPane& frost,
+                          const QPainterPath& shape, double dpr);
+  void drawGlass(QPainter& painter, const GlassCapture& capture, const GlassFrostPane& frost, const QPainterPath& shape,
+                 const std::optional<QPainterPath>& outline, double dpr);
+  void paintGlow(QPainter& painter, const QPainterPath& shape, const std::optional<shapes::CornerRadii>& radii);
+  bool captureIsCurrent() const;
+  void noteDrawn(const QPointF& hostOffset);
+
+  QWidget* owner_;
+  QPointer<LiquidGlassHost> host_;
+  QRectF rect_;
+  LiquidGlassShape shape_;
+  LiquidGlassStyle style_ = LiquidGlassStyle::neutral();
+  Options options_;
+  QPainterPath profiledPath_;
+  bool profiled_ = false;
+  std::vector<double> profile_ = std::vector<double>(64, 0.0);
+  int profileComputations_ = 0;
+  GlassCapture capture_;
+  QImage composed_;
+  int composedGeneration_ = -1;
+  Color composedVeil_;
+  QImage strokes_;
+  QString strokesKey_;
+  QImage programmed_;
+  Drawn lastDrawn_ = Drawn::nothing;
+  // What the pane last drew (its capture, place and look) and a stamp bumped when it changes.
+  struct Signature {
+    int generation = -1;
+    QRectF device;
+    LiquidGlassStyle style;
+    LiquidGlassGlow glow;
+    QPainterPath shape;
+    bool operator==(const Signature&) const = default;
+  };
+  Signature signature_;
+  int drawnStamp_ = 0;
 };
 
 class LiquidGlass : public QWidget {
@@ -162,8 +261,9 @@ class LiquidGlass : public QWidget {
   GlassPaneGeometry paneGeometry() const;
   std::optional<QPointF> pointerPosition() const { return pointer_; }
   // How the last paint drew the glass.
-  enum class Drawn { nothing, plainFrost, frostOverCapture, program };
-  Drawn lastDrawn() const { return lastDrawn_; }
+  using Drawn = LiquidGlassPane::Drawn;
+  Drawn lastDrawn() const { return pane_.lastDrawn(); }
+  LiquidGlassPane& pane() { return pane_; }
 
   // Runs `action` with every pane suspended (they paint nothing), also when it throws.
   template <typename F>
@@ -175,6 +275,12 @@ class LiquidGlass : public QWidget {
     return action();
   }
 
+  // A background builder for buttons: for the button's states and content, a pane with the
+  // resolver's look, no shadows, pressed exactly while the states hold `pressed`, and the
+  // content as its child.
+  using Background = std::function<LiquidGlass*(const InteractionStates& states, QWidget* content)>;
+  static Background buttonBackground(std::function<LiquidGlassStyle(const InteractionStates&)> resolver);
+
   // A goo surface (or another owner) gives the pane its outline and goo values.
   void setGooShape(std::optional<LiquidGlassGoo> goo);
 
@@ -183,21 +289,18 @@ class LiquidGlass : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   static void raiseSuspension();
   void markSelfDirty();
   static void lowerSuspension();
-  void paintShadows(QPainter& painter, const QPainterPath& shape, double devicePixelRatio);
-  void paintComposedFrost(QPainter& painter, const GlassCapture& capture, const GlassFrostPane& frost,
-                          const QPainterPath& shape, double devicePixelRatio);
 
   LiquidGlassStyle style_ = LiquidGlassStyle::neutral();
   std::optional<shapes::CornerRadii> radii_;
   std::function<QPainterPath(const QSizeF&)> clipper_;
   std::optional<QPainterPath> outline_;
   QSizeF outlineSize_;
-  std::vector<double> profile_ = std::vector<double>(64, 0.0);
   std::optional<LiquidGlassGoo> goo_;
   std::vector<GlassShadow> shadows_;
   std::optional<LiquidGlassRim> rim_;
@@ -205,20 +308,13 @@ class LiquidGlass : public QWidget {
   std::optional<QRectF> hold_;
   std::optional<double> holdFrost_;
   bool selfDirty_ = false;
+  QRect paintedInWindow_;  // where the pane was when it last painted
   bool pressed_ = false;
   std::optional<LiquidGlassGlow> glow_;
   std::unique_ptr<AnimationController> pressController_;
   double pressValue_ = 0.0;
   std::optional<QPointF> pointer_;
-  GlassCapture capture_;
-  // The frost over the capture with veil and tint laid over, and the strokes, kept between
-  // frames: a still pane only blits them.
-  QImage composed_;
-  int composedGeneration_ = -1;
-  Color composedVeil_;
-  QImage strokes_;
-  QString strokesKey_;
-  Drawn lastDrawn_ = Drawn::nothing;
+  LiquidGlassPane pane_{this};
   Lifetime lifetime_;
   friend class LiquidGlassHost;
 };
@@ -227,6 +323,8 @@ class LiquidGlassFade : public QWidget {
  public:
   explicit LiquidGlassFade(QWidget* parent = nullptr);
   void setOpacity(double opacity);
+  // Paints `painter` at `offset` faded to `alpha` (0..255), as a fade the host understands.
+  static void push(QPainter& painter, const QPointF& offset, int alpha, const std::function<void(QPainter&)>& paint);
   int alpha() const { return alpha_; }
   bool contentVisible() const { return alpha_ != 0; }
 

@@ -133,7 +133,7 @@ void Navigator::routeMoved(Route* route) {
   if (route->animation().status() == AnimationStatus::completed) routeListeners_.notify();
 }
 
-// A page fully covered by a settled card page is not painted at all.
+// A page fully covered by a settled opaque page is not painted at all.
 void Navigator::updateVisibility() {
   bool coveredFromAbove = false;
   for (auto it = leaving_.rbegin(); it != leaving_.rend(); ++it) (*it)->box()->setVisible(true);

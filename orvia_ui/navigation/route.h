@@ -87,10 +87,11 @@ class Route {
 
   // Kinds.
   virtual bool isCardRoute() const { return false; }
+  // A settled opaque route hides the routes below it; a non-opaque one (a sheet, a popup)
+  // leaves the route below in sight.
+  virtual bool opaque() const { return true; }
   virtual bool supportsDragBack() const { return true; }
   virtual bool defersPush() const { return true; }
-  // Popups and dialogs leave the routes below them shown.
-  virtual bool opaque() const { return true; }
 
   // Deferred push: holds register only while `takesHolds`.
   bool takesHolds() const { return takesHolds_; }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -173,14 +174,20 @@ QRectF FormSheetRoute::cardRect(QSizeF size, FormSheetLayout layout, QSizeF cont
 namespace {
 class FormSheetCard : public QWidget {
  public:
-  FormSheetCard(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+  FormSheetCard(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+    // The content is cut to the card's rounded shape when painted.
+    setGraphicsEffect(new SheetShapeClip(
+        [](const QRectF& bounds) {
+          QPainterPath path;
+          path.addRoundedRect(bounds, kFormSheetRadius, kFormSheetRadius);
+          return path;
+        },
+        this));
+  }
   void resizeEvent(QResizeEvent*) override {
     for (QObject* o : children()) {
       if (auto* w = qobject_cast<QWidget*>(o)) w->setGeometry(rect());
     }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kFormSheetRadius, kFormSheetRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -13,31 +13,13 @@ SheetCoverRoute::SheetCoverRoute(Builder builder, Duration duration, Duration re
     : Route(std::move(builder), duration, reverseDuration), barrierColor_(barrierColor),
       barrierLabel_(std::move(barrierLabel)) {}
 
-SheetCoverRoute::~SheetCoverRoute() { watch_.clear(); }
+SheetCoverRoute::~SheetCoverRoute() = default;
 
 RouteFuture<bool> SheetCoverRoute::dismiss() {
   if (const auto& handler = dismissSlot_->value()) return handler();
   Navigator* nav = navigator();
   if (!nav || !isCurrent()) return RouteFuture<bool>::ready(false);
   return nav->maybePop();
-}
-
-RouteFuture<bool> SheetCoverRoute::didPush() {
-  // The navigator hides what a settled route covers; a sheet leaves the page below in sight.
-  watch_.add(navigator()->listenRoutes([this]() { keepBelowVisible(); }));
-  watch_.add(animation().listenStatus([this](AnimationStatus) { keepBelowVisible(); }));
-  RouteFuture<bool> pushed = Route::didPush();
-  keepBelowVisible();
-  return pushed;
-}
-
-void SheetCoverRoute::keepBelowVisible() {
-  Navigator* nav = navigator();
-  if (!nav || !isActive() || !box() || box()->isHidden()) return;
-  for (Route* r = previous(); r; r = r->previous()) {
-    if (r->box()) r->box()->setVisible(true);
-    if (!dynamic_cast<SheetCoverRoute*>(r)) break;
-  }
 }
 
 Navigator* sheetNavigatorOf(const QWidget* context) {

@@ -27,18 +27,16 @@ class SheetCoverRoute : public Route {
   QColor barrierColor() const { return barrierColor_; }
   const QString& barrierLabel() const { return barrierLabel_; }
   bool supportsDragBack() const override { return false; }
+  // The page below stays in sight under a sheet.
+  bool opaque() const override { return false; }
 
   // Completes with whether the sheet was asked to close and did.
   virtual RouteFuture<bool> dismiss();
-  RouteFuture<bool> didPush() override;
 
  private:
-  void keepBelowVisible();
-
   std::shared_ptr<DismissSlot> dismissSlot_ = std::make_shared<DismissSlot>();
   QColor barrierColor_;
   QString barrierLabel_;
-  Lifetime watch_;
 };
 
 // The navigator on which sheets opened from `context` are pushed.

@@ -1,9 +1,11 @@
 #include "orvia_ui/sheets/side_sheet.h"
 
+#include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -13,10 +15,14 @@
 namespace orvia {
 
 namespace {
-// A plain surface in the panel's colour that absorbs presses.
-class SideSheetPanel : public QWidget {
+// A plain surface in the panel's colour that absorbs presses; it names the route.
+class SideSheetPanel : public QWidget, public AccessibleSource {
  public:
-  SideSheetPanel(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+  SideSheetPanel(ModalSideSheetRoute* route, std::optional<QColor> colour, QWidget* parent)
+      : QWidget(parent), route_(route), colour_(colour) {}
+  AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::Dialog, .name = route_->routeLabel()};
+  }
   void resizeEvent(QResizeEvent*) override {
     for (QObject* o : children()) {
       if (auto* w = qobject_cast<QWidget*>(o)) w->setGeometry(rect());
@@ -30,6 +36,7 @@ class SideSheetPanel : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
+  ModalSideSheetRoute* route_;
   std::optional<QColor> colour_;
 };
 }  // namespace
@@ -59,6 +66,37 @@ bool ModalSideSheetRoute::didChangeBarrierSemanticsClip(QMarginsF insets) {
   return true;
 }
 
+QString ModalSideSheetRoute::routeLabel() const {
+  QWidget* anchor = viewport_ ? static_cast<QWidget*>(viewport_.data()) : nullptr;
+  if (!anchor) return QString();
+  WidgetThemeContext ctx(anchor);
+  const TargetPlatform platform = Theme::of(ctx)->platform();
+  if (platform == TargetPlatform::iOS || platform == TargetPlatform::macOS) return QString();
+  if (const UiLocalizations* l10n = ctx.uiLocalizations()) return l10n->dialog();
+  return QStringLiteral("Dialog");
+}
+
+double ModalSideSheetRoute::sidePanelWidth() const { return viewport_ ? viewport_->panelWidth() : 0.0; }
+
+QPointF ModalSideSheetRoute::dragBackTargetOf(QPointF offset) const {
+  const double w = sidePanelWidth();
+  if (offset.x() >= 0) return QPointF(std::min(offset.x(), w), 0);
+  const double half = 0.5 * w;
+  if (half <= 0) return QPointF();
+  return QPointF(-(1.0 - 1.0 / (std::abs(offset.x()) * 0.55 / half + 1.0)) * half, 0);
+}
+
+bool ModalSideSheetRoute::dragBackPops(QPointF offset, QPointF velocity) const {
+  return offset.x() + 0.35 * velocity.x() >= 0.4665 * sidePanelWidth();
+}
+
+void ModalSideSheetRoute::didFollowDragBack(QPointF position) {
+  const double w = sidePanelWidth();
+  if (w <= 0) return;
+  const double p = 1.0 - position.x() / w;
+  animation().setValue(std::isnan(p) ? 0.999999 : std::clamp(p, 0.000001, 0.999999));
+}
+
 void ModalSideSheetRoute::refresh() {
   Route::refresh();
   if (viewport_) viewport_->place();
@@ -67,7 +105,7 @@ void ModalSideSheetRoute::refresh() {
 SideSheetViewport::SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent)
     : QWidget(parent), route_(route) {
   setFocusPolicy(Qt::StrongFocus);
-  panel_ = new SideSheetPanel(route->background_, this);
+  panel_ = new SideSheetPanel(route, route->background_, this);
   SheetProvider::provide(panel_, SheetProvider{SheetType::sideSheet, {}, {}, nullptr});
   content_ = route->content_ ? route->content_(panel_) : nullptr;
   if (content_) content_->show();
@@ -75,11 +113,28 @@ SideSheetViewport::SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent
 
 double SideSheetViewport::progress() const {
   static const Curve decelerate = Curve::cubic(0, 0, 0, 1);
-  return decelerate.transform(std::clamp(route_->animation().value(), 0.0, 1.0));
+  const double value = std::clamp(route_->animation().value(), 0.0, 1.0);
+  return route_->dragBackActive() ? value : decelerate.transform(value);
+}
+
+double SideSheetViewport::panelWidth() const {
+  return std::min(ModalSideSheetRoute::widthFor(width()), double(width()));
+}
+
+AccessibleNode SideSheetViewport::accessibleNode() const {
+  const QString label = route_->barrierLabel();
+  return {.role = QAccessible::Button,
+          .name = label,
+          .description = label,
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void SideSheetViewport::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction()) route_->dismiss();
 }
 
 void SideSheetViewport::place() {
-  const double pw = std::min(ModalSideSheetRoute::widthFor(width()), double(width()));
+  const double pw = panelWidth();
   const double t = progress();
   const QRect r(int(std::round(width() - pw * t)), 0, int(std::round(pw)), height());
   if (panel_->geometry() != r) panel_->setGeometry(r);

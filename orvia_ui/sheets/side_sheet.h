@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 
 namespace orvia {
@@ -26,6 +27,15 @@ class ModalSideSheetRoute : public SheetCoverRoute {
   QMarginsF clipDetails() const { return clip_; }
   void refresh() override;
 
+  // The panel can be dragged back toward the end edge to close it; it follows the finger
+  // over its own width.
+  bool supportsDragBack() const override { return true; }
+  QPointF dragBackTargetOf(QPointF offset) const override;
+  bool dragBackPops(QPointF offset, QPointF velocity) const override;
+  void didFollowDragBack(QPointF position) override;
+  // What assistive technology hears the route called ("Dialog"; nothing on Apple platforms).
+  QString routeLabel() const;
+
   static double widthFor(double windowWidth);
 
  protected:
@@ -33,19 +43,24 @@ class ModalSideSheetRoute : public SheetCoverRoute {
 
  private:
   friend class SideSheetViewport;
+  double sidePanelWidth() const;
   ContentBuilder content_;
   std::optional<QColor> background_;
   QPointer<SideSheetViewport> viewport_;
   QMarginsF clip_;
 };
 
-class SideSheetViewport : public QWidget {
+// The barrier (the dimmed screen, whose tap closes the sheet) holding the panel.
+class SideSheetViewport : public QWidget, public AccessibleSource {
  public:
   SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent);
+  AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
   QWidget* panel() const { return panel_; }
   QWidget* content() const { return content_; }
-  // 0 hidden .. 1 shown, eased.
+  // 0 hidden .. 1 shown: eased, linear while a drag back drives it.
   double progress() const;
+  double panelWidth() const;
   void place();
 
  protected:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -114,11 +115,16 @@ static QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
 
 
 SnapSheetSurface::SnapSheetSurface(SnapSheetViewport* viewport, QWidget* parent)
-    : QWidget(parent), viewport_(viewport) {}
+    : QWidget(parent), viewport_(viewport) {
+  // The content is cut to the sheet's rounded shape when painted.
+  clip_ = new SheetShapeClip([this](const QRectF& bounds) { return sheetShapeOf(bounds, radius_); }, this);
+  setGraphicsEffect(clip_);
+}
 
 void SnapSheetSurface::setRadius(SheetRadius radius) {
   if (radius == radius_) return;
   radius_ = radius;
+  clip_->shapeChanged();
   update();
 }
 

@@ -71,6 +71,8 @@ class SnapSheetRoute : public SheetCoverRoute, public SheetRouteLink {
 };
 
 // The sheet's own surface: it paints the sheet's shape and takes drags that no content took.
+class SheetShapeClip;
+
 class SnapSheetSurface : public QWidget {
  public:
   SnapSheetSurface(SnapSheetViewport* viewport, QWidget* parent);
@@ -86,6 +88,7 @@ class SnapSheetSurface : public QWidget {
 
  private:
   SnapSheetViewport* viewport_;
+  SheetShapeClip* clip_ = nullptr;
   SheetRadius radius_;
   bool pressed_ = false, dragging_ = false;
   QPointF pressAt_, lastAt_;

@@ -138,7 +138,8 @@ class SheetModel {
   Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
   Subscription listenSettling(std::function<void()> l) { return settlingListeners_.listen(std::move(l)); }
   Subscription listenOpen(std::function<void()> l) { return openListeners_.listen(std::move(l)); }
-  Subscription listenOverhang(std::function<void()> l) { return overhangListeners_.listen(std::move(l)); }
+  // Readers that only follow the overhang hold the model as const.
+  Subscription listenOverhang(std::function<void()> l) const { return overhangListeners_.listen(std::move(l)); }
 
  private:
   double ceiling() const { return std::max(H_ - 10.0, 0.0); }
@@ -170,7 +171,8 @@ class SheetModel {
   bool settling_ = false, open_ = false;
   double overhang_ = 0;
   SheetRadius corners_;
-  ChangeNotifier listeners_, settlingListeners_, openListeners_, overhangListeners_;
+  ChangeNotifier listeners_, settlingListeners_, openListeners_;
+  mutable ChangeNotifier overhangListeners_;
 };
 
 }  // namespace orvia

@@ -195,4 +195,72 @@ TEST(GlassUniforms, OpticsMatrix) {
 }
 
 }  // namespace
+TEST(GlassUniforms, WholeTexelShift) {
+  struct Case {
+    QTransform transform;
+    double texels;
+    QPointF shift;
+  };
+  QTransform rotated;
+  rotated.rotate(10);
+  rotated.translate(10.3, 0);
+  const Case cases[] = {
+      {QTransform::fromTranslate(10.3, 0), 2, QPointF(0.2, 0)},   // origin on texel 21, not 20.6
+      {QTransform::fromTranslate(10.25, 0), 2, QPointF(0.25, 0)},  // a half rounds away from zero
+      {QTransform::fromTranslate(-10.25, 3.1), 2, QPointF(-0.25, -0.1)},
+      {QTransform(2, 0, 0, 2, 10.3, 0), 2, QPointF(0.1, 0)},       // in the content's own units
+      {rotated, 2, QPointF(0, 0)},
+      {QTransform::fromTranslate(12, 7), 0.5, QPointF(0, 1)},  // 3.5 texels rounds to 4
+  };
+  for (const auto& c : cases) {
+    const QPointF shift = glassWholeTexelShift(c.transform, c.texels);
+    EXPECT_NEAR(shift.x(), c.shift.x(), 1e-9) << c.transform.dx();
+    EXPECT_NEAR(shift.y(), c.shift.y(), 1e-9) << c.transform.dy();
+  }
+}
+
+TEST(GlassUniforms, HeldPlacementIsKeptWhileThePaneMovesInsideIt) {
+  GlassPlacementInput in;
+  in.device = QRectF(100, 100, 60, 30);
+  in.hold = QRectF(40, 100, 200, 30);
+  in.bounds = QRectF(0, 0, 400, 300);
+  in.devicePixelRatio = 2;
+  const LiquidGlassStyle style = LiquidGlassStyle::regularLight();
+  const auto first = placeGlassCapture(in, style);
+  ASSERT_TRUE(first);
+  in.previous = first;
+  in.device = QRectF(160, 100, 60, 30);
+  const auto moved = placeGlassCapture(in, style);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->region, first->region);
+  EXPECT_EQ(moved->texelSize, first->texelSize);
+  // Out of the held area: a new placement.
+  in.device = QRectF(300, 100, 60, 30);
+  in.hold = QRectF(260, 100, 120, 30);
+  const auto away = placeGlassCapture(in, style);
+  ASSERT_TRUE(away);
+  EXPECT_NE(away->region, first->region);
+  // The kept record serves only at the same resolution and a blur within 90..100 % of its own.
+  in.device = QRectF(160, 100, 60, 30);
+  in.hold = QRectF(40, 100, 200, 30);
+  struct KeptCase {
+    double texelScale, sigmaScale;
+    bool kept;
+  };
+  for (const auto& c : {KeptCase{1, 1, true}, KeptCase{1, 1.05, true}, KeptCase{1, 1.2, false},
+                        KeptCase{1, 0.5, false}, KeptCase{2, 1, false}}) {
+    GlassPlacement kept = *first;
+    kept.texels *= c.texelScale;
+    kept.sigma *= c.sigmaScale;
+    in.previous = kept;
+    const auto placed = placeGlassCapture(in, style);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->sigma == kept.sigma && placed->texels == kept.texels, c.kept) << c.sigmaScale << " " << c.texelScale;
+  }
+  in.previous = first;
+  // Without a hold the previous record is ignored.
+  in.hold.reset();
+  EXPECT_NE(placeGlassCapture(in, style)->region, first->region);
+}
+
 }  // namespace orvia

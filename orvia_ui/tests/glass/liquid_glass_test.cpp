@@ -205,9 +205,8 @@ TEST(GlassHost, RecapturesOnlyWhenContentOrGeometryChange) {
   EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::plainFrost);
 }
 
-TEST(GlassHost, PanesDoNotSeeEachOther) {
-  // The backdrop of a pane is replayed with every pane suspended: a pane over another shows
-  // the page behind both, drawn from its capture (not whatever lies under it on screen).
+TEST(GlassHost, ALaterPaneSeesTheEarlierPanesGlass) {
+  // A pane painted after an overlapping pane is captured with that pane's glass behind it.
   GlassRig rig(Qt::white);
   rig.pane->setGlassStyle(flatGlass(Color{1, 1, 0, 0}));  // an opaque red pane
   auto* later = new LiquidGlass(rig.host);
@@ -215,10 +214,161 @@ TEST(GlassHost, PanesDoNotSeeEachOther) {
   later->setGlassStyle(flatGlass(Color{0.2, 0, 0, 0}));
   const QImage image = rig.shot(1);
   EXPECT_EQ(later->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
-  const QRgb over = image.pixel(190, 100);
+  const QRgb overRed = image.pixel(185, 100);
+  EXPECT_NEAR(qRed(overRed), 204, 12);
+  EXPECT_LT(qGreen(overRed), 30);
+  const QRgb overWhite = image.pixel(250, 70);  // beside the red pane: the page behind both
+  EXPECT_NEAR(qGreen(overWhite), 204, 4);
+  // The earlier pane changing its look recaptures the later one.
+  const int captures = rig.host->captureCount();
+  rig.pane->setGlassStyle(flatGlass(Color{1, 0, 0, 1}));
+  const QImage blue = rig.shot(1);
+  EXPECT_GT(rig.host->captureCount(), captures);
+  EXPECT_GT(qBlue(blue.pixel(185, 100)), 170);
+  EXPECT_LT(qRed(blue.pixel(185, 100)), 30);
+}
+
+TEST(GlassHost, PanesOfOneGroupDoNotSeeEachOther) {
+  GlassRig rig(Qt::white);
+  auto* group = rig.wrapPane<QWidget>();
+  LiquidGlassGroup::provide(group);
+  rig.pane->setGlassStyle(flatGlass(Color{1, 1, 0, 0}));
+  auto* later = new LiquidGlass(group);
+  later->setGeometry(150, 60, 120, 80);
+  later->setGlassStyle(flatGlass(Color{0.2, 0, 0, 0}));
+  const QImage image = rig.shot(1);
+  const QRgb over = image.pixel(185, 100);
   EXPECT_NEAR(qRed(over), 204, 3);
   EXPECT_NEAR(qGreen(over), 204, 3);
   EXPECT_EQ(image.pixel(120, 100), qRgb(255, 0, 0));
+}
+
+TEST(GlassHost, AHeldPaneMovingInsideItsHoldKeepsItsCapture) {
+  GlassRig rig(QColor(30, 120, 200));
+  rig.pane->setGlassStyle(flatGlass(Color{0.3, 0, 0, 0}));
+  // Hold a strip from 60 px left to 60 px right of the pane.
+  rig.pane->setHold(QRectF(-60, 0, 240, 40));
+  rig.window.show();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const int captures = rig.host->captureCount();
+  ASSERT_GE(captures, 1);
+  const QRectF region = rig.pane->pane().capture().placement.region;
+  for (int x : {100, 120, 140}) {
+    rig.pane->move(x, 80);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(rig.host->captureCount(), captures) << x;
+    EXPECT_EQ(rig.pane->pane().capture().placement.region, region);
+    EXPECT_EQ(rig.pane->lastDrawn(), LiquidGlass::Drawn::frostOverCapture);
+  }
+  // Without a hold every move captures again.
+  rig.pane->setHold(std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const int unheld = rig.host->captureCount();
+  rig.pane->move(100, 80);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(rig.host->captureCount(), unheld + 1);
+}
+
+// A widget that paints one pane through the painter object.
+class PanePainterOwner : public QWidget {
+ public:
+  using QWidget::QWidget;
+  LiquidGlassPane pane{this};
+  QRectF at{20, 20, 80, 30};
+  LiquidGlassShape shape = LiquidGlassCorners::circular(100);
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    pane.paint(p, at, shape, flatGlass(Color{0.5, 0, 0, 0}));
+  }
+};
+
+TEST(GlassPane, ClearDropsTheCaptureAndTheNextPaintStartsAfresh) {
+  GlassRig rig(Qt::white);
+  rig.pane->hide();
+  auto* owner = new PanePainterOwner(rig.host);
+  owner->setGeometry(50, 50, 150, 80);
+  rig.shot(1);
+  EXPECT_TRUE(owner->pane.holdsCapture());
+  EXPECT_EQ(owner->pane.lastDrawn(), LiquidGlassPane::Drawn::frostOverCapture);
+  const int captures = rig.host->captureCount();
+  owner->pane.clear();
+  EXPECT_FALSE(owner->pane.holdsCapture());
+  EXPECT_EQ(owner->pane.lastDrawn(), LiquidGlassPane::Drawn::nothing);
+  rig.shot(1);
+  EXPECT_EQ(rig.host->captureCount(), captures + 1);
+  owner->pane.dispose();
+  EXPECT_FALSE(owner->pane.holdsCapture());
+  // An empty rectangle clears too.
+  rig.shot(1);
+  owner->at = QRectF(20, 20, 0, 30);
+  rig.shot(1);
+  EXPECT_FALSE(owner->pane.holdsCapture());
+}
+
+TEST(GlassPane, AnOutlineIsProfiledOnlyWhenItChanges) {
+  GlassRig rig(Qt::white);
+  auto* owner = new PanePainterOwner(rig.host);
+  owner->setGeometry(50, 50, 150, 80);
+  QPainterPath path;
+  path.addEllipse(QRectF(0, 0, 80, 30));
+  owner->shape = LiquidGlassOutline{path};
+  rig.shot(1);
+  rig.shot(1);
+  EXPECT_EQ(owner->pane.profileComputations(), 1);
+  QPainterPath other;
+  other.addEllipse(QRectF(0, 0, 60, 30));
+  owner->shape = LiquidGlassOutline{other};
+  rig.shot(1);
+  EXPECT_EQ(owner->pane.profileComputations(), 2);
+  EXPECT_GT(owner->pane.profile()[0], 0);
+}
+
+TEST(GlassPane, ButtonBackgroundFollowsTheStates) {
+  QWidget parent;
+  auto* content = new QWidget(&parent);
+  content->setGeometry(10, 10, 80, 30);
+  InteractionStates seen;
+  const auto background = LiquidGlass::buttonBackground([&seen](const InteractionStates& states) {
+    seen = states;
+    LiquidGlassStyle s = LiquidGlassStyle::neutral();
+    s.tone = states.count(InteractionState::hovered) ? 0.5 : 0.0;
+    return s;
+  });
+  LiquidGlass* pane = background({InteractionState::hovered, InteractionState::pressed}, content);
+  EXPECT_EQ(seen, (InteractionStates{InteractionState::hovered, InteractionState::pressed}));
+  EXPECT_DOUBLE_EQ(pane->glassStyle().tone, 0.5);
+  EXPECT_FALSE(pane->fading());  // pressed
+  EXPECT_EQ(content->parentWidget(), pane);
+  EXPECT_EQ(pane->parentWidget(), &parent);
+  EXPECT_EQ(pane->geometry(), QRect(10, 10, 80, 30));
+  auto* other = new QWidget(&parent);
+  LiquidGlass* idle = background({}, other);
+  EXPECT_TRUE(idle->fading());
+  EXPECT_DOUBLE_EQ(idle->glassStyle().tone, 0.0);
+}
+
+TEST(GlassFadePush, PaintsAtTheOffsetWithTheAlpha) {
+  struct Case {
+    int alpha;
+    int expected;
+  };
+  for (const Case c : {Case{255, 255}, Case{128, 128}, Case{0, 0}}) {
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    bool ran = false;
+    LiquidGlassFade::push(p, QPointF(10, 10), c.alpha, [&ran](QPainter& inner) {
+      ran = true;
+      inner.fillRect(QRectF(0, 0, 5, 5), Qt::black);
+    });
+    p.end();
+    EXPECT_EQ(ran, c.alpha > 0);
+    EXPECT_NEAR(qAlpha(image.pixel(12, 12)), c.expected, 1) << c.alpha;
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+  }
 }
 
 TEST(GlassHost, AnEvenVeilChangesWithoutACapture) {

@@ -7,7 +7,9 @@
 #include <QScrollBar>
 
 #include "orvia_ui/containers/open_container.h"
+#include "orvia_ui/dock/dock_glass.h"
 #include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -79,27 +81,13 @@ class DockFeed : public LookedWidget {
 
 // A stand-in for the glass pane: a translucent fill with a light rim (the glass layer takes
 // this seam over once it is in the kit).
-DockGlass dockGalleryGlass(bool dark) {
-  DockGlass glass;
-  glass.paintBar = [dark](QPainter& p, const QPainterPath& pane, QPointF, double, double) {
-    p.fillPath(pane, dark ? QColor(40, 40, 44, 200) : QColor(255, 255, 255, 190));
-    p.setPen(QPen(QColor(255, 255, 255, dark ? 60 : 200), 1));
-    p.drawPath(pane);
-  };
-  glass.paintLens = [dark](QPainter& p, const QPainterPath& pane, double lift) {
-    QColor fill = dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255, 120);
-    fill.setAlphaF(static_cast<float>(fill.alphaF() * lift));
-    p.fillPath(pane, fill);
-    p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(180 * lift)), 1.2));
-    p.drawPath(pane);
-  };
-  return glass;
-}
-
 class DockPage : public LookedWidget {
  public:
   DockPage(bool glass, bool lifted, QWidget* parent) : LookedWidget(parent), glass_(glass), lifted_(lifted) {
-    scroll_ = new QScrollArea(this);
+    // The page and the dock lie in one glass host: the dock's panes capture the page behind.
+    host_ = new LiquidGlassHost(this);
+    host_->setGlassEnabled(glass);
+    scroll_ = new QScrollArea(host_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -108,16 +96,14 @@ class DockPage : public LookedWidget {
                                 {Glyphs::graph().get(), QStringLiteral("Proxies")},
                                 {Glyphs::clock().get(), QStringLiteral("Activity")},
                                 {Glyphs::inbox().get(), QStringLiteral("Settings")}},
-                               1, this);
+                               1, host_);
     dock_->setOnDestinationSelected([this](int i) { dock_->setSelectedIndex(i); });
     dock_->setBottomPadding(0);
   }
 
  protected:
-  void lookChanged() override {
-    if (glass_) dock_->setGlass(dockGalleryGlass(look().dark));
-  }
   void resizeEvent(QResizeEvent*) override {
+    host_->setGeometry(rect());
     scroll_->setGeometry(rect());
     const int h = dock_->sizeHint().height();
     dock_->setGeometry(0, height() - h, width(), h);
@@ -125,7 +111,7 @@ class DockPage : public LookedWidget {
   void showEvent(QShowEvent*) override {
     if (shown_) return;
     shown_ = true;
-    if (glass_) dock_->setGlass(dockGalleryGlass(look().dark));
+    if (glass_) dock_->setGlass(liquidDockGlass(dock_).seam);
     scroll_->verticalScrollBar()->setValue(260);
     if (!lifted_) return;
     // A press on slot 1 that slides toward slot 2: the lens lifted, half-way between.
@@ -142,6 +128,7 @@ class DockPage : public LookedWidget {
 
  private:
   bool glass_, lifted_;
+  LiquidGlassHost* host_;
   QScrollArea* scroll_;
   NavigationDock* dock_;
   bool shown_ = false;
