@@ -143,8 +143,8 @@ void ProfileRules::setAll(const RuleList& rules) {
   for (qsizetype i = 0; i < rules.size(); ++i) {
     Rule r = rules[i];
     r.order = keys[i];
+    rows.push_back(toCompanion(r, owner_));  // the stored rows carry the new keys too
     list << r;
-    rows.push_back(toCompanion(rules[i], owner_));
   }
   Persist persist = [db = db(), id = *owner_, rows = std::move(rows)]() -> QCoro::Task<void> {
     Batch batch;

@@ -158,10 +158,14 @@ TEST(RuleCollections, KeysFollowTheMovesAndInsertions) {
   auto sub = f.c.listen(profileRulesProvider(f.profileId), [](const auto&, const auto&) {});
   auto& rules = f.c.notifier(profileRulesProvider(f.profileId));
   f.settle(rules);
-  rules.setAll({matchRule(1, "A"), matchRule(2, "B"), matchRule(3, "C")});
+  // Rules coming with keys of their own (an import's) are stored under the new keys.
+  Rule first = matchRule(1, "A");
+  first.order = QStringLiteral("zz");
+  rules.setAll({first, matchRule(2, "B"), matchRule(3, "C")});
   EXPECT_EQ(keysOfRules(rules.value()), (QStringList{"a0", "a1", "a2"}));
   f.settle(rules);
   EXPECT_EQ(keysOfRules(f.storedRules()), (QStringList{"a0", "a1", "a2"}));
+  EXPECT_EQ(rules.value(), f.storedRules());
 
   rules.putAll({matchRule(4, "D"), matchRule(5, "E")});
   const auto keys = keysOfRules(rules.value());
