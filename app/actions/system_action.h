@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/subscription.h"
+#include "models/app_state.h"
 #include "models/config.h"
 #include "models/theme_props.h"
 #include "models/traffic.h"
@@ -48,6 +49,8 @@ struct SystemHooks {
   std::function<QCoro::Task<bool>(Config)> saveConfig;
   std::function<QCoro::Task<QString>()> readLocalIp;
   std::function<void(int code)> exitProcess;
+  // The platform's light or dark appearance; empty where nothing reports it.
+  std::function<Brightness()> platformBrightness;
 
   // The process's own preferences, system proxy, local address and process exit.
   static SystemHooks processDefaults();

@@ -160,6 +160,7 @@ TEST(SelfUpdate, SkippedVersionsAreOfferedOnlyToAManualCheck) {
 }
 
 TEST(SelfUpdate, FeedFailuresBecomeTheirMessages) {
+  AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});  // the texts below
   struct Case {
     bool network;
     QString text;
