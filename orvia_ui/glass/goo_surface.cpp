@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/runtime/frost.h"
 
 namespace orvia {
@@ -48,7 +49,9 @@ void GooSurface::refresh() {
   for (QWidget* widget : findChildren<QWidget*>()) {
     auto* pane = dynamic_cast<GooPane*>(widget);
     if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
-    items.push_back({QRectF(pane->mapTo(this, QPoint()), QSizeF(pane->size())), pane->lift()});
+    // Where the pane is painted after the elastic presses above it, in surface coordinates.
+    const QRectF painted = ElasticPress::paintBoundsOf(pane).translated(pane->mapTo(this, QPointF()));
+    items.push_back({painted, pane->effectiveLift()});
   }
   items_ = gooRows(std::move(items));
   blends_ = gooBlends(items_);
@@ -118,7 +121,25 @@ void GooSurface::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
 }
 
+GooSurface::Background GooSurface::buttonBackground() {
+  return [](const InteractionStates&, QWidget* content) -> QWidget* {
+    auto* pane = new GooPane(content ? content->parentWidget() : nullptr);
+    if (content) {
+      pane->setGeometry(content->geometry());
+      content->setParent(pane);
+      content->move(0, 0);
+      content->show();
+    }
+    return pane;
+  };
+}
+
 GooPane::GooPane(QWidget* parent) : QWidget(parent) {}
+
+double GooPane::effectiveLift() const {
+  const ElasticPress* press = ElasticPress::maybeOf(this);
+  return press ? press->pressValue() : lift_;
+}
 
 void GooPane::setLift(double lift) {
   if (lift_ == lift) return;
@@ -130,7 +151,13 @@ void GooPane::notify() {
 }
 void GooPane::moveEvent(QMoveEvent*) { notify(); }
 void GooPane::resizeEvent(QResizeEvent*) { notify(); }
-void GooPane::showEvent(QShowEvent*) { notify(); }
-void GooPane::hideEvent(QHideEvent*) { notify(); }
+void GooPane::showEvent(QShowEvent*) {
+  presses_ = ElasticPress::followPresses(this, [this] { notify(); });
+  notify();
+}
+void GooPane::hideEvent(QHideEvent*) {
+  presses_.cancel();
+  notify();
+}
 
 }  // namespace orvia

@@ -197,5 +197,56 @@ TEST(NavigationDockTest, PressesInTheBottomMarginAreSwallowedAndSlopTakesNearMis
   EXPECT_EQ(rig.chosen.size(), 1u);
 }
 
+// A label too long for its slot is ellipsised; a long press shows it whole, for a while after
+// the release. A label that fits, or a press that turns into a drag, shows nothing.
+TEST(NavigationDockTest, ALongPressShowsATruncatedLabelWhole) {
+  DockRig rig;
+  auto* dock = new NavigationDock({{nullptr, QStringLiteral("Home")},
+                                   {nullptr, QStringLiteral("Subscriptions and rule providers")},
+                                   {nullptr, QStringLiteral("Rules")},
+                                   {nullptr, QStringLiteral("Settings")}},
+                                  0, rig.host.host.get());
+  dock->setGeometry(0, 0, 400, 120);
+  dock->show();
+  ASSERT_TRUE(dock->truncated(1));
+  ASSERT_FALSE(dock->truncated(0));
+  const DockLayout l = dock->layout();
+  auto centre = [&](int i) {
+    return QPointF(dock->barRect().left() + 4 + l.inset + (i + 0.5) * l.pitch, dock->barRect().center().y());
+  };
+  auto pointer = [&](PointerEvent::Type type, QPointF at) {
+    dock->handlePointerEvent(PointerEvent{type, 3, PointerKind::touch, at, rig.time});
+  };
+  auto hold = [&](int ms) {
+    for (int t = 0; t < ms; t += 16) rig.step(milliseconds(16));
+  };
+
+  pointer(PointerEvent::Type::down, centre(1));
+  hold(400);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  hold(200);
+  EXPECT_TRUE(dock->labelTooltipShown(1));
+  pointer(PointerEvent::Type::up, centre(1));
+  hold(1000);
+  EXPECT_TRUE(dock->labelTooltipShown(1));
+  hold(1000);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  rig.host.settle();
+
+  pointer(PointerEvent::Type::down, centre(0));
+  hold(700);
+  EXPECT_FALSE(dock->labelTooltipShown(0));
+  pointer(PointerEvent::Type::up, centre(0));
+  rig.host.settle();
+
+  pointer(PointerEvent::Type::down, centre(1));
+  hold(100);
+  pointer(PointerEvent::Type::move, centre(1) + QPointF(30, 0));
+  hold(700);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  pointer(PointerEvent::Type::up, centre(1) + QPointF(30, 0));
+  rig.host.settle();
+}
+
 }  // namespace
 }  // namespace orvia
