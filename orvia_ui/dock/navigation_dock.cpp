@@ -398,12 +398,15 @@ void NavigationDock::showHover() {
 }
 
 void NavigationDock::handleHover(QPointF dockPoint) {
+  // Over the bar the click cursor, when there is anything to choose.
+  if (count() > 0) setCursor(Qt::PointingHandCursor);
   hoverPosition_ = toBar(dockPoint);
   showHover();
   settleSwell(springs::settle());
 }
 
 void NavigationDock::handleExit() {
+  unsetCursor();
   hoverPosition_.reset();
   retarget(*hoverShow_, springs::fade(), 0);
   hoverAt_.reset();

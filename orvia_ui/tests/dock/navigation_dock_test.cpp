@@ -173,9 +173,11 @@ TEST(NavigationDockTest, HoverOverTheSelectedSlotLeansTheLensAndShowsNoPress) {
   EXPECT_NEAR(rig.dock->swell(), 0.4, 1e-3);     // hover swell
   EXPECT_NEAR(rig.dock->hoverShow(), 1.0, 1e-3);
   EXPECT_NEAR(rig.dock->parallax(0), 0.1 * p, 1e-3);
+  EXPECT_EQ(rig.dock->cursor().shape(), Qt::PointingHandCursor);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(rig.dock, &leave);
   rig.host.settle();
+  EXPECT_FALSE(rig.dock->testAttribute(Qt::WA_SetCursor));
   EXPECT_DOUBLE_EQ(rig.dock->lens(), 0);
   EXPECT_DOUBLE_EQ(rig.dock->swell(), 0);
   EXPECT_DOUBLE_EQ(rig.dock->hoverShow(), 0);

@@ -98,6 +98,19 @@ TEST(GooSurface, PlainFillAndOutlineCache) {
   EXPECT_EQ(qRed(image.pixel(20 + 60, 60)), 255);
 }
 
+// Shadows lie outside the outline only and are blurred past the moved outline's edge.
+TEST(GooSurface, ShadowsAreBlurredAndStayOutsideTheOutline) {
+  GooRig rig(40);
+  rig.surface->setColor(Color{1, 1, 0, 0});
+  rig.surface->setShadows({GlassShadow{Color{1, 0, 0, 0}, QPointF(0, 6), 8, 0}});
+  const QImage image = rig.shot();
+  EXPECT_EQ(image.pixel(20 + 60, 60), qRgb(255, 0, 0));  // inside the pill: no shadow
+  EXPECT_LT(qGray(image.pixel(20 + 60, 83)), 200);      // under the moved pill
+  const int beyond = qGray(image.pixel(20 + 60, 92));    // 6 px past the moved outline
+  EXPECT_LT(beyond, 250);
+  EXPECT_GT(beyond, qGray(image.pixel(20 + 60, 83)));
+}
+
 // Pills held by elastic presses: a press lifts its item, swells the neck and widens the item to
 // where the press paints the pill; released, it settles back.
 TEST(GooSurface, PillsInElasticPressesFollowThePress) {
