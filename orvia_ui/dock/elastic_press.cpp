@@ -243,7 +243,6 @@ void ElasticPress::hover(bool on) {
   hover_->springTo(springs::settle(), config_.enabled && hoverCount_ > 0 ? 0.4 : 0.0);
 }
 
-
 void ElasticPress::moved() {
   const bool transformed = isTransformed() && !box_.isEmpty();
   if (transformed && !effect_) {
