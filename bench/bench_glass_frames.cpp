@@ -273,6 +273,9 @@ int main(int argc, char** argv) {
   int qtArgc = 3;
   QApplication app(qtArgc, qtArgs.data());
   // The asset lies in the source tree, beside this file's folder.
+  // Measure the program also where only Mesa's software rasteriser is there (Xvfb); the kit
+  // itself leaves panes on the frost there.
+  GlassProgram::setSoftwareRendererAllowed(true);
   GlassProgram::setAssetRoot(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../orvia_ui/glass/assets")));
 
   benchmark::RegisterBenchmark("GlassFrames/DPR2/CPU frost", [](benchmark::State& s) { runGlass(s, false); })

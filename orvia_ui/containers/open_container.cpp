@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/shapes/rounded_superellipse.h"
 
 namespace orvia {
 
@@ -26,10 +27,11 @@ class DismissSimulation : public Simulation {
   std::shared_ptr<ContainerDragDismiss> dismiss_;
 };
 
+// Square frames clip with a plain rectangle; rounded ones with the kit's superellipse.
 QPainterPath roundedPath(const QRectF& r, double radius) {
+  if (radius > 0) return shapes::roundedSuperellipsePath(r, radius);
   QPainterPath path;
-  if (radius <= 0) path.addRect(r);
-  else path.addRoundedRect(r, radius, radius);
+  path.addRect(r);
   return path;
 }
 

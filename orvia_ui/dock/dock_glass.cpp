@@ -36,6 +36,7 @@ LiquidDockGlass liquidDockGlass(NavigationDock* dock) {
     options.glow.origin = glowOrigin;
     options.glow.radius = glowRadius;
     options.glow.strength = glowStrength;
+    options.glow.spread = 0.7;
     panes->bar.paint(p, rect, pillCorners(rect), LiquidGlassStyle::pill(scheme), options);
     // The lens is painted only while lifted: once a frame went by without it, let go of its capture.
     if (!panes->lensPainted) panes->lens.clear();
@@ -47,6 +48,8 @@ LiquidDockGlass liquidDockGlass(NavigationDock* dock) {
     const QRectF rect = path.boundingRect();
     LiquidGlassPane::Options options;
     options.hold = panes->bar.rect();
+    const DockShadow shadow = dockLensShadow(scheme, lift);
+    options.shadows = {GlassShadow{shadow.color, shadow.offset, shadow.blur, 0.0}};
     panes->lensPainted = true;
     panes->lens.paint(p, rect, pillCorners(rect), LiquidGlassStyle::lens(scheme).scale(lift), options);
   };

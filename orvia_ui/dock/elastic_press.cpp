@@ -92,6 +92,9 @@ ElasticPress::ElasticPress(QWidget* content, ElasticPressConfig config, QWidget*
 
 ElasticPress::~ElasticPress() {
   if (effect_) content_->setGraphicsEffect(nullptr);  // it reads this press
+  // The content goes first, while this press is whole: its hovers take their counts back.
+  dying_ = true;
+  delete content_.data();
   springWatch_.clear();
   followers_.notify();
 }
@@ -234,22 +237,10 @@ void ElasticPress::drag(QPointF globalPosition) { pullToward(mapFromGlobal(globa
 void ElasticPress::release() { releasePress(); }
 
 void ElasticPress::hover(bool on) {
+  if (dying_) return;
   hoverCount_ = std::max(0, hoverCount_ + (on ? 1 : -1));
   swell(QPointF(qQNaN(), 0));
   hover_->springTo(springs::settle(), config_.enabled && hoverCount_ > 0 ? 0.4 : 0.0);
-}
-
-void ElasticPress::enterEvent(QEnterEvent*) {
-  if (!hovered_) {
-    hovered_ = true;
-    hover(true);
-  }
-}
-void ElasticPress::leaveEvent(QEvent*) {
-  if (hovered_) {
-    hovered_ = false;
-    hover(false);
-  }
 }
 
 void ElasticPress::moved() {
@@ -344,6 +335,30 @@ void ElasticPress::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF p = event->position() - QPointF(overflow_, overflow_);
   forward(event, QPointF(std::clamp(p.x(), 0.0, box_.width() - 1e-10), std::clamp(p.y(), 0.0, box_.height() - 1e-10)));
   forwardTarget_ = nullptr;
+}
+
+ElasticHover::ElasticHover(QWidget* target) : QObject(target) { target->installEventFilter(this); }
+
+ElasticHover::~ElasticHover() { leave(); }
+
+bool ElasticHover::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != parent()) return false;
+  if (event->type() == QEvent::Enter && !press_) {
+    if (ElasticPress* press = ElasticPress::maybeOf(static_cast<QWidget*>(watched))) {
+      press_ = press;
+      press->hover(true);
+    }
+  } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+    leave();
+  }
+  return false;
+}
+
+void ElasticHover::leave() {
+  if (ElasticPress* press = press_.data()) {
+    press_.clear();
+    press->hover(false);
+  }
 }
 
 }  // namespace orvia

@@ -4,7 +4,8 @@
 // the pointer. The motion is paint-only: the content keeps its geometry. The press widget
 // reaches a little past the layout box (its overflow) so that a swollen control takes presses
 // over its whole painted area; those presses reach the content at the nearest point inside.
-// Place it with `setLayoutGeometry`, never with setGeometry.
+// Place it with `setLayoutGeometry`, never with setGeometry. Hover lifts it only through an
+// `ElasticHover` inside it.
 #include <QPointer>
 #include <QRectF>
 #include <QTransform>
@@ -79,8 +80,6 @@ class ElasticPress : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   class Effect;
@@ -104,12 +103,29 @@ class ElasticPress : public QWidget {
   bool pointerDown_ = false;
   bool settling_ = false;
   int hoverCount_ = 0;
-  bool hovered_ = false;
+  bool dying_ = false;
   Effect* effect_ = nullptr;
   QPointer<QWidget> forwardTarget_;
   bool forwarding_ = false;
   QPointF forwardedPosition_;
   ChangeNotifier followers_;
+};
+
+// Counts `target` as one hovering child of the nearest enclosing elastic press (found at the
+// first enter) while the mouse is over it; the count is taken back on leave and when the
+// hover goes. Without an enclosing press it does nothing. Owned by `target`.
+class ElasticHover : public QObject {
+ public:
+  explicit ElasticHover(QWidget* target);
+  ~ElasticHover() override;
+  bool hovering() const { return !press_.isNull(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void leave();
+  QPointer<ElasticPress> press_;
 };
 
 }  // namespace orvia

@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/dock/dock_glass.h"
 #include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/hct/hct.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/shapes/rounded_superellipse.h"
 #include "orvia_ui/surfaces/surface_level.h"
 
 namespace orvia {
@@ -21,13 +26,11 @@ namespace {
 constexpr double kGlyphSize = 28;
 constexpr double kLabelSize = 10;
 constexpr double kLabelLineHeight = 14.5;
+// How long a long-pressed label stays up after the release.
+constexpr Duration kLabelTooltipHold = milliseconds(1500);
 
-QPainterPath pillPath(const QRectF& r) {
-  QPainterPath path;
-  const double radius = std::min(r.width(), r.height()) / 2;
-  path.addRoundedRect(r, radius, radius);
-  return path;
-}
+// The kit's pill: a rounded superellipse of corner radius 1000.
+QPainterPath pillPath(const QRectF& r) { return shapes::roundedSuperellipsePath(r, 1000.0); }
 
 bool darkOf(const ColorScheme& scheme) { return scheme.brightness == Brightness::dark; }
 
@@ -79,6 +82,9 @@ class NavigationDock::Slot : public QWidget, public AccessibleSource {
   void focusInEvent(QFocusEvent*) override { dock_->update(); }
   void focusOutEvent(QFocusEvent*) override { dock_->update(); }
 
+ public:
+  Tooltip* tooltip = nullptr;  // made at the first long press of a truncated label
+
  private:
   NavigationDock* dock_;
   int index_;
@@ -120,9 +126,13 @@ NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinatio
   syncParallax();
   for (int i = 0; i < count(); ++i) slots_.push_back(new Slot(this, i));
   placeSlots();
+  glassScopeWatch_ =
+      Scope<LiquidGlassSettings>::watch(this, [this](const LiquidGlassSettings*, AspectMask) { followGlassScope(); });
+  followGlassScope();
 }
 
 NavigationDock::~NavigationDock() {
+  glassScopeWatch_.cancel();
   filledWatch_.cancel();
   springWatch_.clear();
   parallaxWatch_.clear();
@@ -148,7 +158,32 @@ void NavigationDock::setTextScale(double scale) {
 }
 
 void NavigationDock::setGlass(std::optional<DockGlass> glass) {
+  glassGiven_ = true;
   glass_ = std::move(glass);
+  update();
+}
+
+void NavigationDock::showLabelTooltip(int index) {
+  Slot* slot = slots_.at(static_cast<std::size_t>(index));
+  // The slot already reads its label to assistive technology.
+  if (!slot->tooltip) {
+    slot->tooltip = new Tooltip(slot, destinations_[static_cast<std::size_t>(index)].label, true, true);
+  }
+  tooltipHide_.reset();
+  slot->tooltip->show();
+}
+
+bool NavigationDock::labelTooltipShown(int index) const {
+  const Slot* slot = slots_.at(static_cast<std::size_t>(index));
+  return slot->tooltip && slot->tooltip->showing();
+}
+
+void NavigationDock::followGlassScope() {
+  if (glassGiven_) return;
+  const bool on = LiquidGlassScope::of(this);
+  if (on == glass_.has_value()) return;
+  glass_.reset();
+  if (on) glass_ = liquidDockGlass(this).seam;
   update();
 }
 
@@ -264,6 +299,13 @@ void NavigationDock::press(QPointF local) {
   pressX_ = local.x();
   dragging_ = false;
   released_ = false;
+  longPress_.reset();
+  if (truncated(*pointed_)) {
+    const int index = *pointed_;
+    longPress_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLongPressTimeout, [this, index] {
+      if (pointer_ && !dragging_ && pointed_ == index) showLabelTooltip(index);
+    });
+  }
   retarget(*lift_, springs::lift(), 1);
   retarget(*lens_, springs::travel(), *pointed_);
 }
@@ -273,6 +315,7 @@ void NavigationDock::slide(QPointF local) {
   if (!dragging_) {
     if (std::abs(local.x() - pressX_) < kDockDragThreshold) return;
     dragging_ = true;
+    if (longPress_) longPress_->cancel();
   }
   const double w = barWidthNow();
   const double shorter = std::min(w, barRect().height());
@@ -302,6 +345,16 @@ void NavigationDock::release(bool commit) {
 
 void NavigationDock::endPointer(bool up, Duration, QPointF position) {
   pointer_.reset();
+  if (longPress_) longPress_->cancel();
+  if (std::any_of(slots_.begin(), slots_.end(), [](Slot* s) {
+        return s->tooltip && s->tooltip->bubble() && s->tooltip->bubble()->isVisible();
+      })) {
+    tooltipHide_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLabelTooltipHold, [this] {
+      for (Slot* slot : slots_) {
+        if (slot->tooltip) slot->tooltip->hide();
+      }
+    });
+  }
   std::optional<VelocityTracker> tracker = std::move(velocity_);
   velocity_.reset();
   if (up && tracker) fling(tracker->velocity().x());
@@ -345,12 +398,15 @@ void NavigationDock::showHover() {
 }
 
 void NavigationDock::handleHover(QPointF dockPoint) {
+  // Over the bar the click cursor, when there is anything to choose.
+  if (count() > 0) setCursor(Qt::PointingHandCursor);
   hoverPosition_ = toBar(dockPoint);
   showHover();
   settleSwell(springs::settle());
 }
 
 void NavigationDock::handleExit() {
+  unsetCursor();
   hoverPosition_.reset();
   retarget(*hoverShow_, springs::fade(), 0);
   hoverAt_.reset();
@@ -549,15 +605,20 @@ void NavigationDock::paintEvent(QPaintEvent*) {
     const double start = l.inset + (hover_->value() + 0.5) * l.pitch - l.lens / 2;
     p.fillPath(pillPath(place(QRectF(start, 0, l.lens, content.height()))), c);
   }
-  if (glass_ && glass_->paintLens && lift > 0) {
-    const DockShadow shadow = dockLensShadow(scheme, lift);
-    p.fillPath(pillPath(lens.translated(shadow.offset)), shadow.color.toQColor());
-    glass_->paintLens(p, lensPath, lift);
-  }
+  const bool split = glass_ && glass_->paintLens && lift > 0;
+  if (split) glass_->paintLens(p, lensPath, lift);
 
   // Slots: the content colour outside the lens, the tint (magnified by the lift) inside it.
+  // Inside a glass lens the tint is brightened as the lens content look brightens what it
+  // shows (the magnifying lens pane itself is not drawn here).
   const QColor contentColor = scheme.onSurfaceVariant.toQColor();
-  const QColor tint = scheme.primary.toQColor();
+  QColor tint = scheme.primary.toQColor();
+  if (split) {
+    const double k = LiquidGlassStyle::lensContent(scheme).brightness;
+    tint = QColor::fromRgbF(static_cast<float>(std::min(1.0, tint.redF() * k)),
+                            static_cast<float>(std::min(1.0, tint.greenF() * k)),
+                            static_cast<float>(std::min(1.0, tint.blueF() * k)), tint.alphaF());
+  }
   for (int i = 0; i < count(); ++i) {
     const QRectF slotRect = place(QRectF(l.inset + i * l.pitch, 0, l.pitch, content.height()));
     const double dx = parallax_[static_cast<std::size_t>(i)]->value() * slotRect.width() * (rightToLeft ? -1 : 1);

@@ -7,8 +7,9 @@
 // highlight follows a mouse. The dock never changes its selection itself: the caller passes
 // the reported index back with `setSelectedIndex`.
 //
-// Glass: the bar and the lifted lens are painted through a `DockGlass` seam; without one the
-// bar is a solid pill with the dock shadows.
+// Glass: the bar and the lifted lens are painted through a `DockGlass` seam. Unless an owner
+// gives one, the dock follows the nearest `LiquidGlassScope`: real glass panes while it is
+// enabled, else a solid pill with the dock shadows.
 #include <QPainterPath>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@
 
 #include "orvia_ui/dock/dock_geometry.h"
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/spring_motion.h"
@@ -37,7 +39,7 @@ struct DockGlass {
   // The bar pane; `glowOrigin`, `glowRadius` and `glowStrength` describe the press glow.
   std::function<void(QPainter&, const QPainterPath& pane, QPointF glowOrigin, double glowRadius, double glowStrength)>
       paintBar;
-  // The lifted lens pane over the slots, its look scaled by `lift`.
+  // The lifted lens pane over the slots with its shadow, its look and shadow scaled by `lift`.
   std::function<void(QPainter&, const QPainterPath& pane, double lift)> paintLens;
 };
 
@@ -64,7 +66,9 @@ class NavigationDock : public QWidget {
   void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
   void setBottomPadding(double padding);
   void setTextScale(double scale);
+  // An owner's glass (or none) in place of the scope's.
   void setGlass(std::optional<DockGlass> glass);
+  bool showsGlass() const { return glass_.has_value(); }
   // Bar content shown (false: kept, but not painted and not hit).
   void setFilled(bool filled);
   bool filled() const { return filled_; }
@@ -80,6 +84,8 @@ class NavigationDock : public QWidget {
   DockLayout layout() const;   // of the bar at rest
   double labelScale() const;
   bool truncated(int index) const;
+  // Whether the full label of a truncated slot shows as a tooltip (after a long press on it).
+  bool labelTooltipShown(int index) const;
   QRectF lensRect() const;     // in bar-content coordinates (start-based)
   std::optional<int> pointed() const { return pointed_; }
   bool dragging() const { return dragging_; }
@@ -129,6 +135,8 @@ class NavigationDock : public QWidget {
   void wobble();
   void dropLift();
   void retarget(SpringMotion& spring, const SpringDescription& description, double target);
+  void followGlassScope();
+  void showLabelTooltip(int index);
   void updateMask();
   void placeSlots();
   void paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale) const;
@@ -139,6 +147,8 @@ class NavigationDock : public QWidget {
   double bottomPadding_ = 0;
   double textScale_ = 1.0;
   std::optional<DockGlass> glass_;
+  bool glassGiven_ = false;
+  Subscription glassScopeWatch_;
   bool filled_ = true;
 
   std::unique_ptr<SpringMotion> lens_, lift_, jelly_, hover_, hoverShow_, swell_, stretch_, glow_, glowSpread_;
@@ -156,6 +166,8 @@ class NavigationDock : public QWidget {
   bool lifted_ = false;
   std::optional<VelocityTracker> velocity_;
   std::vector<Slot*> slots_;
+  std::unique_ptr<FrameDelay> longPress_;
+  std::unique_ptr<FrameDelay> tooltipHide_;
   Subscription filledWatch_;
 };
 

@@ -20,6 +20,11 @@ QString& assetRoot() {
   return root;
 }
 
+bool& softwareRendererAllowed() {
+  static bool allowed = false;
+  return allowed;
+}
+
 double crossOf(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
 
 // As the program: the arc inside its sector (seen from the arc's centre, between the joint
@@ -94,13 +99,27 @@ QString GlassProgram::assetPath() {
   return root + QLatin1Char('/') + QLatin1String(kGlassShaderAsset);
 }
 
+void GlassProgram::setSoftwareRendererAllowed(bool allowed) { softwareRendererAllowed() = allowed; }
+
+bool GlassProgram::isSoftwareRenderer(const QString& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"}) {
+    if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
 bool GlassProgram::supported() {
   if (supported_ < 0) {
     gl_ = std::make_unique<Gl>();
     gl_->surface.create();
     supported_ = gl_->surface.isValid() && gl_->context.create() && gl_->context.makeCurrent(&gl_->surface) ? 1 : 0;
-    if (supported_) gl_->context.doneCurrent();
-    else gl_.reset();
+    if (supported_) {
+      const auto* name = reinterpret_cast<const char*>(gl_->context.functions()->glGetString(GL_RENDERER));
+      renderer_ = name ? QString::fromLatin1(name) : QString();
+      if (isSoftwareRenderer(renderer_) && !softwareRendererAllowed()) supported_ = 0;
+      gl_->context.doneCurrent();
+    }
+    if (!supported_) gl_.reset();
   }
   return supported_ == 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The glass program: the fragment shader asset "packages/orvia_ui/shaders/liquid_glass.frag",
 // given one image sampler (the backdrop capture) and 281 floats. Loaded once per process, and
-// only where an OpenGL context can be made; panes wait for it on the frost, are repainted once
+// only where an OpenGL context with a hardware renderer can be made; panes wait for it on the frost, are repainted once
 // it arrives, and stay on the frost for good when it fails (reported once). Panes are drawn
 // into an offscreen framebuffer of their own size, never read from the screen.
 
@@ -59,8 +59,15 @@ class GlassProgram {
   QString failure() const { return failure_; }
   // Draws with the loaded program; `floats` must hold 281 values.
   QImage render(const QImage& capture, const std::vector<float>& floats, const QSize& pixels);
-  // Whether an OpenGL context can be made here at all (decided once).
+  // Whether an OpenGL context can be made here at all, with a hardware renderer (decided once).
   bool supported();
+  // The OpenGL renderer's name; empty before `supported` or without a context.
+  QString renderer() const { return renderer_; }
+  // A software rasteriser runs the program many times slower than the CPU frost, so by default
+  // it counts as a renderer without shader filters. Tests and benchmarks may allow it; set this
+  // before the first request.
+  static void setSoftwareRendererAllowed(bool allowed);
+  static bool isSoftwareRenderer(const QString& renderer);
 
  private:
   void load();
@@ -70,6 +77,7 @@ class GlassProgram {
   int supported_ = -1;
   int loadsStarted_ = 0;
   QString failure_;
+  QString renderer_;
   std::vector<std::pair<const void*, std::function<void()>>> waiting_;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/frost.h"
 
 namespace orvia {
@@ -48,7 +50,9 @@ void GooSurface::refresh() {
   for (QWidget* widget : findChildren<QWidget*>()) {
     auto* pane = dynamic_cast<GooPane*>(widget);
     if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
-    items.push_back({QRectF(pane->mapTo(this, QPoint()), QSizeF(pane->size())), pane->lift()});
+    // Where the pane is painted after the elastic presses above it, in surface coordinates.
+    const QRectF painted = ElasticPress::paintBoundsOf(pane).translated(pane->mapTo(this, QPointF()));
+    items.push_back({painted, pane->effectiveLift()});
   }
   items_ = gooRows(std::move(items));
   blends_ = gooBlends(items_);
@@ -80,9 +84,31 @@ void GooSurface::paintEvent(QPaintEvent*) {
     outside.setFillRule(Qt::OddEvenFill);
     outside.addRect(bounds.adjusted(-reach, -reach, reach, reach));
     outside.addPath(outline_);
+    const double dpr = p.device()->devicePixelRatioF();
     p.save();
     p.setClipPath(outside);
-    for (const auto& s : shadows_) p.fillPath(outline_.translated(s.offset), s.color.toQColor());
+    for (const auto& s : shadows_) {
+      // The moved outline in the shadow's colour, blurred by its radius (sigma as for box shadows).
+      const QPainterPath moved = outline_.translated(s.offset);
+      const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
+      if (sigma <= 0) {
+        p.fillPath(moved, s.color.toQColor());
+        continue;
+      }
+      const double pad = std::ceil(3 * sigma) + 2;
+      const QRectF box = moved.boundingRect().adjusted(-pad, -pad, pad, pad);
+      QImage image((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.scale(dpr, dpr);
+        ip.translate(-box.topLeft());
+        ip.fillPath(moved, s.color.toQColor());
+      }
+      boxBlur(image, glassBoxRadiusFor(sigma * dpr), 3);
+      p.drawImage(box, image);
+    }
     p.restore();
   }
   if (!glass_) {
@@ -118,7 +144,25 @@ void GooSurface::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
 }
 
+GooSurface::Background GooSurface::buttonBackground() {
+  return [](const InteractionStates&, QWidget* content) -> QWidget* {
+    auto* pane = new GooPane(content ? content->parentWidget() : nullptr);
+    if (content) {
+      pane->setGeometry(content->geometry());
+      content->setParent(pane);
+      content->move(0, 0);
+      content->show();
+    }
+    return pane;
+  };
+}
+
 GooPane::GooPane(QWidget* parent) : QWidget(parent) {}
+
+double GooPane::effectiveLift() const {
+  const ElasticPress* press = ElasticPress::maybeOf(this);
+  return press ? press->pressValue() : lift_;
+}
 
 void GooPane::setLift(double lift) {
   if (lift_ == lift) return;
@@ -130,7 +174,13 @@ void GooPane::notify() {
 }
 void GooPane::moveEvent(QMoveEvent*) { notify(); }
 void GooPane::resizeEvent(QResizeEvent*) { notify(); }
-void GooPane::showEvent(QShowEvent*) { notify(); }
-void GooPane::hideEvent(QHideEvent*) { notify(); }
+void GooPane::showEvent(QShowEvent*) {
+  presses_ = ElasticPress::followPresses(this, [this] { notify(); });
+  notify();
+}
+void GooPane::hideEvent(QHideEvent*) {
+  presses_.cancel();
+  notify();
+}
 
 }  // namespace orvia

@@ -1,7 +1,9 @@
 #pragma once
 // A goo surface: the `GooPane`s below it are pills whose neighbours in a row melt into one
 // outline (`gooOutline`, rebuilt only when the rectangles or blend radii change); a pressed
-// pill (its lift) swells the necks beside it. The outline is drawn as one glass pane whose
+// pill (its lift) swells the necks beside it. A pane inside an elastic press takes its
+// rectangle from where the press paints it and its lift from the press, and the surface
+// repaints whenever such a press moves. The outline is drawn as one glass pane whose
 // program also receives the pills, or, without a glass look, filled with a colour.
 
 #include <QWidget>
@@ -11,6 +13,7 @@
 
 #include "orvia_ui/glass/goo_outline.h"
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/press/interaction_states.h"
 
 namespace orvia {
 
@@ -25,6 +28,9 @@ class GooSurface : public QWidget {
 
   // True below a goo surface.
   static bool of(const QWidget* widget);
+  // A background builder for buttons: whatever the states, the content inside a `GooPane`.
+  using Background = std::function<QWidget*(const InteractionStates& states, QWidget* content)>;
+  static Background buttonBackground();
   static GooSurface* surfaceOf(const QWidget* widget);
 
   // The items of the last paint in row order, their blend radii and the outline (surface
@@ -60,9 +66,11 @@ class GooSurface : public QWidget {
 class GooPane : public QWidget {
  public:
   explicit GooPane(QWidget* parent = nullptr);
-  // How far the pill is pressed (0..1); the press transform of its owner sets it.
+  // How far the pill is pressed (0..1) when no elastic press holds it (an owner drives it).
   void setLift(double lift);
   double lift() const { return lift_; }
+  // The lift the surface uses: the press of the nearest elastic press above, else `lift()`.
+  double effectiveLift() const;
 
  protected:
   void moveEvent(QMoveEvent* event) override;
@@ -73,6 +81,7 @@ class GooPane : public QWidget {
  private:
   void notify();
   double lift_ = 0.0;
+  Subscription presses_;  // the elastic presses above, while shown
 };
 
 }  // namespace orvia

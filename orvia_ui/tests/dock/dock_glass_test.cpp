@@ -107,5 +107,42 @@ TEST(DockGlassTest, TheLiftedLensSeesTheBarsGlass) {
   EXPECT_FALSE(rig.glass.lens->holdsCapture());
 }
 
+// Without an owner's seam the dock follows the nearest glass scope, and an owner's choice wins.
+TEST(DockGlassTest, TheDockFollowsTheGlassScopeUnlessGivenItsOwn) {
+  docktest::DockHost host{QSize(400, 120)};
+  LiquidGlassScope::provide(host.host.get(), true, LiquidGlassQuality::ultra);
+  auto* glassHost = new LiquidGlassHost(host.host.get());
+  glassHost->setGeometry(0, 0, 400, 120);
+  auto* backdrop = new DockGlassBackdrop(glassHost);
+  backdrop->setGeometry(0, 0, 400, 120);
+  auto* dock = new NavigationDock({{nullptr, QStringLiteral("Home")}, {nullptr, QStringLiteral("Rules")}}, 1, glassHost);
+  dock->setGeometry(0, 0, 400, 120);
+  host.show();
+  const QPoint inside = dock->barRect().toRect().topLeft() + QPoint(12, dock->barRect().toRect().height() / 2);
+  auto barPixelOver = [&](QColor page) {
+    backdrop->colour = page;
+    backdrop->update();
+    QImage image(host.host->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    host.host->render(&image);
+    return image.pixel(inside);
+  };
+  auto pageShowsThrough = [&] {
+    return qBlue(barPixelOver(QColor(40, 40, 220))) > qBlue(barPixelOver(QColor(220, 40, 40))) + 10;
+  };
+
+  EXPECT_TRUE(dock->showsGlass());
+  EXPECT_TRUE(pageShowsThrough());
+  LiquidGlassScope::provide(host.host.get(), false, LiquidGlassQuality::ultra);
+  EXPECT_FALSE(dock->showsGlass());
+  EXPECT_EQ(barPixelOver(QColor(40, 40, 220)), barPixelOver(QColor(220, 40, 40)));
+  LiquidGlassScope::provide(host.host.get(), true, LiquidGlassQuality::standard);
+  EXPECT_TRUE(dock->showsGlass());
+  dock->setGlass(std::nullopt);
+  LiquidGlassScope::provide(host.host.get(), true, LiquidGlassQuality::ultra);
+  EXPECT_FALSE(dock->showsGlass());
+  EXPECT_FALSE(pageShowsThrough());
+}
+
 }  // namespace
 }  // namespace orvia

@@ -2,6 +2,8 @@
 // tap, hover counting, and presses on the swollen edge outside the layout box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -128,6 +130,40 @@ TEST(ElasticPressTest, HoverCountsDescendantsAndDisabledPressesOnlyDrag) {
   rig.host.settle();
   EXPECT_GT(follows, 0);
   EXPECT_DOUBLE_EQ(rig.press->pull().x(), 0);
+}
+
+// Hover lifts a press only through an `ElasticHover` inside it; leaving, or the hover going,
+// takes the count back, and a press going away with a hover inside is safe.
+TEST(ElasticPressTest, AnElasticHoverInsideLiftsThePressToFourTenths) {
+  PressRig rig;
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(rig.press, &enter);
+  rig.host.settle();
+  EXPECT_DOUBLE_EQ(rig.press->lift(), 0);
+
+  auto* hover = new ElasticHover(rig.button);
+  QApplication::sendEvent(rig.button, &enter);
+  rig.host.settle();
+  EXPECT_TRUE(hover->hovering());
+  EXPECT_NEAR(rig.press->lift(), 0.4, 1e-6);
+  QApplication::sendEvent(rig.button, &leave);
+  rig.host.settle();
+  EXPECT_DOUBLE_EQ(rig.press->lift(), 0);
+  QApplication::sendEvent(rig.button, &enter);
+  delete hover;
+  rig.host.settle();
+  EXPECT_DOUBLE_EQ(rig.press->lift(), 0);
+
+  QWidget lone;
+  auto* loneHover = new ElasticHover(&lone);
+  QApplication::sendEvent(&lone, &enter);
+  EXPECT_FALSE(loneHover->hovering());
+
+  new ElasticHover(rig.button);
+  QApplication::sendEvent(rig.button, &enter);
+  delete rig.press;
+  rig.host.settle();
 }
 
 }  // namespace

@@ -173,9 +173,11 @@ TEST(NavigationDockTest, HoverOverTheSelectedSlotLeansTheLensAndShowsNoPress) {
   EXPECT_NEAR(rig.dock->swell(), 0.4, 1e-3);     // hover swell
   EXPECT_NEAR(rig.dock->hoverShow(), 1.0, 1e-3);
   EXPECT_NEAR(rig.dock->parallax(0), 0.1 * p, 1e-3);
+  EXPECT_EQ(rig.dock->cursor().shape(), Qt::PointingHandCursor);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(rig.dock, &leave);
   rig.host.settle();
+  EXPECT_FALSE(rig.dock->testAttribute(Qt::WA_SetCursor));
   EXPECT_DOUBLE_EQ(rig.dock->lens(), 0);
   EXPECT_DOUBLE_EQ(rig.dock->swell(), 0);
   EXPECT_DOUBLE_EQ(rig.dock->hoverShow(), 0);
@@ -195,6 +197,57 @@ TEST(NavigationDockTest, PressesInTheBottomMarginAreSwallowedAndSlopTakesNearMis
   EXPECT_FALSE(rig.dock->pointed().has_value());
   QTest::mouseRelease(rig.dock, Qt::LeftButton, Qt::NoModifier, margin);
   EXPECT_EQ(rig.chosen.size(), 1u);
+}
+
+// A label too long for its slot is ellipsised; a long press shows it whole, for a while after
+// the release. A label that fits, or a press that turns into a drag, shows nothing.
+TEST(NavigationDockTest, ALongPressShowsATruncatedLabelWhole) {
+  DockRig rig;
+  auto* dock = new NavigationDock({{nullptr, QStringLiteral("Home")},
+                                   {nullptr, QStringLiteral("Subscriptions and rule providers")},
+                                   {nullptr, QStringLiteral("Rules")},
+                                   {nullptr, QStringLiteral("Settings")}},
+                                  0, rig.host.host.get());
+  dock->setGeometry(0, 0, 400, 120);
+  dock->show();
+  ASSERT_TRUE(dock->truncated(1));
+  ASSERT_FALSE(dock->truncated(0));
+  const DockLayout l = dock->layout();
+  auto centre = [&](int i) {
+    return QPointF(dock->barRect().left() + 4 + l.inset + (i + 0.5) * l.pitch, dock->barRect().center().y());
+  };
+  auto pointer = [&](PointerEvent::Type type, QPointF at) {
+    dock->handlePointerEvent(PointerEvent{type, 3, PointerKind::touch, at, rig.time});
+  };
+  auto hold = [&](int ms) {
+    for (int t = 0; t < ms; t += 16) rig.step(milliseconds(16));
+  };
+
+  pointer(PointerEvent::Type::down, centre(1));
+  hold(400);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  hold(200);
+  EXPECT_TRUE(dock->labelTooltipShown(1));
+  pointer(PointerEvent::Type::up, centre(1));
+  hold(1000);
+  EXPECT_TRUE(dock->labelTooltipShown(1));
+  hold(1000);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  rig.host.settle();
+
+  pointer(PointerEvent::Type::down, centre(0));
+  hold(700);
+  EXPECT_FALSE(dock->labelTooltipShown(0));
+  pointer(PointerEvent::Type::up, centre(0));
+  rig.host.settle();
+
+  pointer(PointerEvent::Type::down, centre(1));
+  hold(100);
+  pointer(PointerEvent::Type::move, centre(1) + QPointF(30, 0));
+  hold(700);
+  EXPECT_FALSE(dock->labelTooltipShown(1));
+  pointer(PointerEvent::Type::up, centre(1) + QPointF(30, 0));
+  rig.host.settle();
 }
 
 }  // namespace

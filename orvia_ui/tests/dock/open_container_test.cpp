@@ -184,6 +184,28 @@ TEST(OpenContainerTest, OpensIntoThePageAndClosesBackIntoItsPlace) {
   EXPECT_EQ(rig.results[0].toInt(), 7);
 }
 
+// The row's list moved while the page was open: closing measures again and ends on the new place.
+TEST(OpenContainerTest, ClosesIntoTheRowsNewPlace) {
+  ContainerRig rig;
+  rig.container->open();
+  rig.nav.settle();
+  ContainerRoute* route = rig.route();
+  ASSERT_NE(route, nullptr);
+  rig.container->move(20, 300);
+  rig.closeWith(QVariant());
+  rig.nav.clock.pump();
+  rig.nav.clock.pump();
+  ASSERT_TRUE(route->closedRect().has_value());
+  EXPECT_EQ(*route->closedRect(), QRectF(20, 300, 300, 60));
+  for (int i = 0; i < 200 && route->animation().value() > 0.02; ++i) rig.nav.clock.pump();
+  const auto nearEnd = route->frame();
+  ASSERT_TRUE(nearEnd.has_value());
+  EXPECT_NEAR(nearEnd->rect.top(), 300, 20);
+  rig.nav.settle();
+  EXPECT_FALSE(rig.container->holdsPlaceholder());
+  EXPECT_EQ(rig.row->parentWidget(), rig.container.data());
+}
+
 TEST(OpenContainerTest, ShortDragSpringsBackLongDragDismissesIntoTheRow) {
   ContainerRig rig;
   rig.container->open();

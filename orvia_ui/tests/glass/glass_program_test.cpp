@@ -70,6 +70,7 @@ XvfbRun runUnderXvfb(const QString& filter) {
 // Runs the GL case here when a context can be made, else in a child under Xvfb.
 #define GLASS_GL_OR_DELEGATE(name)                                                                \
   do {                                                                                            \
+    if (isGlChild()) GlassProgram::setSoftwareRendererAllowed(true); /* Mesa under Xvfb */        \
     if (!GlassProgram::instance().supported()) {                                                  \
       if (isGlChild()) GTEST_SKIP() << "no OpenGL context under Xvfb";                            \
       const XvfbRun run = runUnderXvfb(QStringLiteral(name));                                     \
@@ -99,6 +100,32 @@ TEST(GlassProgramLoad, WithoutARendererNoLoadStarts) {
   EXPECT_FALSE(program.request(&owner, [] { FAIL() << "never called"; }));
   EXPECT_EQ(program.state(), GlassProgram::State::unsupported);
   EXPECT_EQ(program.loadsStarted(), 0);
+}
+
+TEST(GlassProgramLoad, SoftwareRasterisersAreToldApart) {
+  const std::pair<const char*, bool> cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa Software Rasterizer", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"", false},
+  };
+  for (const auto& [name, software] : cases) EXPECT_EQ(GlassProgram::isSoftwareRenderer(QLatin1String(name)), software) << name;
+}
+
+// By default a software rasteriser leaves panes on the frost: no load is started.
+TEST(GlassProgramGl, ASoftwareRendererIsRefusedUnlessAllowed) {
+  GLASS_GL_OR_DELEGATE("GlassProgramGl.ASoftwareRendererIsRefusedUnlessAllowed");
+  if (!GlassProgram::isSoftwareRenderer(GlassProgram::instance().renderer()))
+    GTEST_SKIP() << "a hardware renderer: " << GlassProgram::instance().renderer().toStdString();
+  GlassProgram::setSoftwareRendererAllowed(false);
+  GlassProgram refused;
+  int owner = 0;
+  EXPECT_FALSE(refused.request(&owner, [] {}));
+  EXPECT_EQ(refused.state(), GlassProgram::State::unsupported);
+  EXPECT_EQ(refused.loadsStarted(), 0);
+  GlassProgram::setSoftwareRendererAllowed(true);
 }
 
 TEST(GlassProgramGl, LoadsOnceAndCallsWaitersInOrder) {

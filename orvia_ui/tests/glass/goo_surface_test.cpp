@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 
 namespace orvia {
 namespace {
@@ -93,6 +96,62 @@ TEST(GooSurface, PlainFillAndOutlineCache) {
   image = rig.shot();
   EXPECT_TRUE(rig.surface->items().empty());
   EXPECT_EQ(qRed(image.pixel(20 + 60, 60)), 255);
+}
+
+// Shadows lie outside the outline only and are blurred past the moved outline's edge.
+TEST(GooSurface, ShadowsAreBlurredAndStayOutsideTheOutline) {
+  GooRig rig(40);
+  rig.surface->setColor(Color{1, 1, 0, 0});
+  rig.surface->setShadows({GlassShadow{Color{1, 0, 0, 0}, QPointF(0, 6), 8, 0}});
+  const QImage image = rig.shot();
+  EXPECT_EQ(image.pixel(20 + 60, 60), qRgb(255, 0, 0));  // inside the pill: no shadow
+  EXPECT_LT(qGray(image.pixel(20 + 60, 83)), 200);      // under the moved pill
+  const int beyond = qGray(image.pixel(20 + 60, 92));    // 6 px past the moved outline
+  EXPECT_LT(beyond, 250);
+  EXPECT_GT(beyond, qGray(image.pixel(20 + 60, 83)));
+}
+
+// Pills held by elastic presses: a press lifts its item, swells the neck and widens the item to
+// where the press paints the pill; released, it settles back.
+TEST(GooSurface, PillsInElasticPressesFollowThePress) {
+  FakeFrameClock clock;
+  FrameClockOverride installed{clock};
+  ScopedAnimationsDisabled animations{false};
+  QWidget window;
+  window.resize(400, 120);
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* surface = new GooSurface(&window);
+  surface->setGeometry(20, 20, 360, 80);
+  surface->setColor(Color{1, 0, 0, 1});
+  ElasticPress* presses[2];
+  for (int i = 0; i < 2; ++i) {
+    presses[i] = new ElasticPress(new GooPane, {}, surface);
+    presses[i]->setLayoutGeometry(QRect(10 + i * 106, 20, 100, 40));
+  }
+  window.show();
+  auto items = [&] {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&image);
+    return surface->items();
+  };
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(surface->items()[1].rect, QRectF(116, 20, 100, 40));
+  EXPECT_EQ(surface->blends(), (std::vector<double>{8}));
+
+  presses[1]->press(presses[1]->mapToGlobal(QPointF(presses[1]->contentRect().center())));
+  clock.pumpUntilIdle();
+  const auto pressed = items();
+  EXPECT_NEAR(pressed[1].lift, 1.0, 1e-6);
+  EXPECT_NEAR(surface->blends()[0], 16, 1e-5);
+  // 16 / 100 of growth about the pill's centre.
+  EXPECT_NEAR(pressed[1].rect.width(), 116, 0.01);
+  EXPECT_NEAR(pressed[1].rect.left(), 108, 0.01);
+  EXPECT_DOUBLE_EQ(pressed[0].lift, 0);
+
+  presses[1]->release();
+  clock.pumpUntilIdle();
+  EXPECT_EQ(items()[1].rect, QRectF(116, 20, 100, 40));
+  EXPECT_DOUBLE_EQ(surface->items()[1].lift, 0);
 }
 
 }  // namespace

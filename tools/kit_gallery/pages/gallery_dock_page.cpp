@@ -7,7 +7,6 @@
 #include <QScrollBar>
 
 #include "orvia_ui/containers/open_container.h"
-#include "orvia_ui/dock/dock_glass.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
@@ -79,12 +78,13 @@ class DockFeed : public LookedWidget {
   }
 };
 
-// A stand-in for the glass pane: a translucent fill with a light rim (the glass layer takes
-// this seam over once it is in the kit).
+// The page and the dock under a glass scope: with glass on, the dock's bar and lifted lens are
+// glass panes of the page's host.
 class DockPage : public LookedWidget {
  public:
-  DockPage(bool glass, bool lifted, QWidget* parent) : LookedWidget(parent), glass_(glass), lifted_(lifted) {
+  DockPage(bool glass, bool lifted, QWidget* parent) : LookedWidget(parent), lifted_(lifted) {
     // The page and the dock lie in one glass host: the dock's panes capture the page behind.
+    LiquidGlassScope::provide(this, glass, LiquidGlassQuality::ultra);
     host_ = new LiquidGlassHost(this);
     host_->setGlassEnabled(glass);
     scroll_ = new QScrollArea(host_);
@@ -111,7 +111,6 @@ class DockPage : public LookedWidget {
   void showEvent(QShowEvent*) override {
     if (shown_) return;
     shown_ = true;
-    if (glass_) dock_->setGlass(liquidDockGlass(dock_).seam);
     scroll_->verticalScrollBar()->setValue(260);
     if (!lifted_) return;
     // A press on slot 1 that slides toward slot 2: the lens lifted, half-way between.
@@ -127,7 +126,7 @@ class DockPage : public LookedWidget {
   }
 
  private:
-  bool glass_, lifted_;
+  bool lifted_;
   LiquidGlassHost* host_;
   QScrollArea* scroll_;
   NavigationDock* dock_;
@@ -289,6 +288,8 @@ class ContainerPage : public LookedWidget {
 
 ORVIA_GALLERY_PAGE(dock, "Navigation dock", "Navigation", QSize(420, 760),
                    [](QWidget* parent) { return new DockPage(false, false, parent); });
+ORVIA_GALLERY_PAGE(dock_glass, "Navigation dock, glass", "Navigation", QSize(420, 760),
+                   [](QWidget* parent) { return new DockPage(true, false, parent); });
 ORVIA_GALLERY_PAGE(dock_glass_drag, "Navigation dock, glass, dragging", "Navigation", QSize(420, 760),
                    [](QWidget* parent) { return new DockPage(true, true, parent); });
 ORVIA_GALLERY_PAGE(sidebar, "Navigation sidebar", "Navigation", QSize(860, 480),
