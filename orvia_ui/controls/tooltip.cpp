@@ -1,6 +1,9 @@
 #include "orvia_ui/controls/tooltip.h"
 
 #include <QEvent>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -36,8 +39,10 @@ TooltipLook tooltipLook(Brightness brightness) {
   return {Color::fromArgb(0xE6616161), Color::fromArgb(0xFFFFFFFF)};
 }
 
-class Tooltip::Bubble : public QWidget {
+class Tooltip::Bubble : public QWidget, public AccessibleSource {
  public:
+  // The target carries the message; the bubble is what sighted users get.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   Bubble(Tooltip* owner, QWidget* overlay) : QWidget(overlay), owner_(owner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -73,10 +78,25 @@ class Tooltip::Bubble : public QWidget {
 Tooltip::Tooltip(QWidget* target, QString message, bool preferBelow, bool excludeFromSemantics)
     : QObject(target), target_(target), message_(std::move(message)), preferBelow_(preferBelow),
       exclude_(excludeFromSemantics) {
-  if (!message_.isEmpty()) target->installEventFilter(this);
+  if (message_.isEmpty()) return;
+  target->installEventFilter(this);
+  if (!exclude_ && target->accessibleDescription().isEmpty()) target->setAccessibleDescription(message_);
 }
 
+namespace {
+
+bool fromTouch(const QMouseEvent* event) {
+  const QPointingDevice* device = event->pointingDevice();
+  return device && device->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
+}  // namespace
+
 Tooltip::~Tooltip() {
+  longPress_.reset();
+  if (target_ && !exclude_ && !message_.isEmpty() && target_->accessibleDescription() == message_) {
+    target_->setAccessibleDescription(QString());
+  }
   exit_.reset();
   fadeWatch_.cancel();
   fade_.reset();
@@ -124,9 +144,34 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
       if (target_) exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
       break;
-    case QEvent::MouseButtonPress:
-      hide();
+    case QEvent::MouseButtonPress: {
+      hide();  // a tap dismisses
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (fromTouch(mouse) && target_) {
+        longPressed_ = false;
+        touchDownAt_ = mouse->position();
+        longPress_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kLongPress, [this] {
+          longPressed_ = true;
+          show();
+        });
+      }
       break;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (longPress_ && fromTouch(mouse) && QLineF(touchDownAt_, mouse->position()).length() > kTouchSlop) {
+        longPress_.reset();
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      longPress_.reset();
+      if (longPressed_ && target_) {
+        longPressed_ = false;
+        exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kTouchShowDuration, [this] { hide(); });
+      }
+      break;
+    }
     default:
       break;
   }
