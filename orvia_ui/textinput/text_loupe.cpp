@@ -94,6 +94,12 @@ void TextLoupe::refresh() {
   update();
 }
 
+void TextLoupe::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Not from inside the show itself: the window is not ready to be drawn yet.
+  QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
 void TextLoupe::paintEvent(QPaintEvent*) {
   if (capturing_ || !parentWidget()) return;
   const TextLoupeGeometry g = geometryNow();

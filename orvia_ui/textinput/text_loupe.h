@@ -53,6 +53,8 @@ class TextLoupe : public QWidget, public AccessibleSource {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A window that shows up late gets its patch taken then.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void growIn();
