@@ -1,5 +1,6 @@
 #include "orvia_ui/controls/tooltip.h"
 
+#include <QEnterEvent>
 #include <QEvent>
 #include <QLineF>
 #include <QMouseEvent>
@@ -130,6 +131,7 @@ void Tooltip::show() {
 
 void Tooltip::hide() {
   exit_.reset();
+  touchShown_ = false;
   if (!fade_) return;
   fade_->setReverseDuration(kFadeOut);
   fade_->reverse();
@@ -138,11 +140,17 @@ void Tooltip::hide() {
 bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
   if (watched != target_) return false;
   switch (event->type()) {
-    case QEvent::Enter:
-      show();
+    case QEvent::Enter: {
+      // A finger's enter is no hover: touch shows only after a long press.
+      const QPointingDevice* device = static_cast<QEnterEvent*>(event)->pointingDevice();
+      if (!device || device->type() != QInputDevice::DeviceType::TouchScreen) show();
       break;
+    }
     case QEvent::Leave:
-      if (target_) exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
+      // After a long press the bubble keeps its own 1.5 s, whatever the finger's leave says.
+      if (target_ && !touchShown_) {
+        exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
+      }
       break;
     case QEvent::MouseButtonPress: {
       hide();  // a tap dismisses
@@ -153,6 +161,7 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
         longPress_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kLongPress, [this] {
           longPressed_ = true;
           show();
+          touchShown_ = true;
         });
       }
       break;

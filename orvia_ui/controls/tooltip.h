@@ -73,6 +73,7 @@ class Tooltip : public QObject {
   std::unique_ptr<FrameDelay> longPress_;
   QPointF touchDownAt_;
   bool longPressed_ = false;
+  bool touchShown_ = false;  // shown by a long press, until it hides
   Subscription fadeWatch_;
 };
 

@@ -181,6 +181,10 @@ TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   target->setGeometry(100, 100, 40, 40);
   target->show();
   auto* tip = new Tooltip(target, QStringLiteral("Copy"));
+  // A finger arriving is no hover.
+  QEnterEvent fingerIn(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), QTest::createTouchDevice());
+  QCoreApplication::sendEvent(target, &fingerIn);
+  EXPECT_FALSE(tip->showing());
   // A short touch is a tap: nothing shows.
   touchMouse(target, QEvent::MouseButtonPress, QPointF(20, 20));
   rig.step(300);
@@ -202,6 +206,7 @@ TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   rig.step(2000);
   EXPECT_TRUE(tip->showing());  // still held
   touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 20));
+  controls_test::hoverOut(target);  // the finger's leave does not cut the 1.5 s short
   rig.step(1400);
   EXPECT_EQ(tip->opacity(), 1.0);
   rig.settle();
