@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "orvia_ui/glass/goo_surface.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -167,7 +168,9 @@ ButtonThemeData TonalButtonTheme::dataFor(const TonalButtonThemeInputs& in, cons
 void TonalButtonTheme::provide(QWidget* host, bool grouped, bool glass, TonalButtonSize size) {
   WidgetThemeContext context(host);
   const ColorScheme scheme = Theme::of(context)->colorScheme();
-  TonalButtonThemeInputs in{.grouped = grouped, .glass = glass, .insideGoo = false, .size = size,
+  // A grouped theme never looks for goo: its container draws the shared pill.
+  const bool insideGoo = !grouped && GooSurface::of(host);
+  TonalButtonThemeInputs in{.grouped = grouped, .glass = glass, .insideGoo = insideGoo, .size = size,
                             .raisedFill = colorOf(raisedSurfaceLevelOf(host), scheme)};
   const ButtonThemeData above = ButtonTheme::of(host);
   ButtonTheme::provide(host, std::make_shared<const ButtonThemeData>(dataFor(in, scheme, above)));

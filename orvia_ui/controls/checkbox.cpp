@@ -63,8 +63,9 @@ void paintCheck(QPainter& painter, const QSizeF& size, const CheckPaint& look) {
 }
 
 // The 18 × 18 painting area, centred in the press region; it takes no input.
-class Checkbox::Mark : public QWidget {
+class Checkbox::Mark : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   explicit Mark(Checkbox* box, QWidget* parent) : QWidget(parent), box_(box) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -103,7 +104,15 @@ PressRegionConfig Checkbox::regionConfig() {
   c.focusable = true;
   c.excludeFromSemantics = true;
   c.onHover = [this](bool) { update(); };
-  c.onFocusChange = [this](bool) { update(); };
+  c.onFocusChange = [this](bool focused) {
+    // Focus sits on the region, which keeps out of the tree: tell assistive technology that
+    // the checkbox has it.
+    if (focused && QAccessible::isActive()) {
+      QAccessibleEvent event(this, QAccessible::Focus);
+      QAccessible::updateAccessibility(&event);
+    }
+    update();
+  };
   return c;
 }
 

@@ -37,8 +37,9 @@ double chipLabelWidth(const QWidget* context, const QString& label) {
 
 // ---- Chip ----
 
-class Chip::Row : public QWidget {
+class Chip::Row : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   Row(Chip* chip, QWidget* parent) : QWidget(parent), chip_(chip) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -92,6 +93,7 @@ Chip::Chip(ChipConfig config, QWidget* parent) : QWidget(parent), config_(std::m
   c.entersOnArrowRight = false;
   card_ = new Card(c, nullptr, this);
   card_->setChild(new Row(this, card_));
+  card_->setAccessibleName(config_.label);
   setFocusProxy(card_);
 }
 
@@ -101,8 +103,9 @@ void Chip::resizeEvent(QResizeEvent*) { card_->setGeometry(rect()); }
 
 // ---- TonalChip ----
 
-class TonalChip::Label : public QWidget {
+class TonalChip::Label : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   Label(TonalChip* chip, QWidget* parent) : QWidget(parent), chip_(chip) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -152,6 +155,7 @@ TonalChip::TonalChip(TonalChipConfig config, QWidget* parent) : QWidget(parent),
     surface_ = new PressSurface(c, nullptr, this);
     label_ = new Label(this, surface_);
     surface_->setChild(label_);
+    surface_->setAccessibleName(config_.label);
     setFocusProxy(surface_);
   } else {
     label_ = new Label(this, this);
@@ -176,6 +180,11 @@ void TonalChip::resizeEvent(QResizeEvent*) {
 }
 
 // ---- MetaChip ----
+
+AccessibleNode TonalChip::accessibleNode() const {
+  if (surface_) return {.role = QAccessible::Grouping};
+  return {.role = QAccessible::StaticText, .name = config_.label};
+}
 
 MetaChip::MetaChip(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {}
 
@@ -211,8 +220,9 @@ const Curve& slideCurve() {
 }
 }  // namespace
 
-class SegmentedControlBase::CellLabel : public QWidget {
+class SegmentedControlBase::CellLabel : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   CellLabel(SegmentedControlBase* control, int index, QWidget* parent)
       : QWidget(parent), control_(control), index_(index) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -255,6 +265,7 @@ SegmentedControlBase::SegmentedControlBase(std::vector<QString> labels, int sele
   for (int i = 0; i < static_cast<int>(labels_.size()); ++i) {
     auto* cell = new PressSurface(cellConfig(i), nullptr, this);
     cell->setChild(new CellLabel(this, i, cell));
+    cell->setAccessibleName(labels_[static_cast<std::size_t>(i)]);
     cells_.push_back(cell);
   }
 }

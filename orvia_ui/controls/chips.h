@@ -64,8 +64,10 @@ struct CapCentered {
   static double capHeightOf(double fontSize, double textScale = 1.0) { return fontSize * textScale * 0.7; }
 };
 
-class TonalChip : public QWidget {
+// Read as its label; a pressable chip's surface is the button that carries it.
+class TonalChip : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override;
   explicit TonalChip(TonalChipConfig config, QWidget* parent = nullptr);
   static double widthOf(const QWidget* context, const QString& label) { return chipLabelWidth(context, label) + 12; }
   PressSurface* surface() const { return surface_; }
@@ -82,8 +84,11 @@ class TonalChip : public QWidget {
   Label* label_ = nullptr;
 };
 
-class MetaChip : public QWidget {
+class MetaChip : public QWidget, public AccessibleSource {
  public:
+  AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::StaticText, .name = label_};
+  }
   explicit MetaChip(QString label, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 

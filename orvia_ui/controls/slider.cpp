@@ -92,8 +92,10 @@ void GappedSliderShape::paint(QPainter& painter, QSizeF size, std::optional<int>
 }
 
 // Paints the bubble in its own widget, scaled by the activation about the thumb's top.
-class Slider::Bubble : public QWidget {
+class Slider::Bubble : public QWidget, public AccessibleSource {
  public:
+  // The slider's own value speaks for it.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   explicit Bubble(Slider* slider, QWidget* window) : QWidget(window), slider_(slider) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -60,6 +60,12 @@ StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* p
 
 StyledButton::~StyledButton() { statesWatch_.cancel(); }
 
+AccessibleNode StyledButton::accessibleNode() const {
+  AccessibleNode node = PressSurface::accessibleNode();
+  if (tooltip_) node.description = tooltip_->semanticsTooltip();
+  return node;
+}
+
 void StyledButton::setButtonConfig(StyledButtonConfig config) {
   const bool tooltipChanged = config.tooltip != button_.tooltip;
   button_ = std::move(config);
@@ -426,7 +432,15 @@ StyledButtonConfig IconButton::configFor(const IconButtonConfig& config) {
 
 AccessibleNode IconButton::accessibleNode() const {
   AccessibleNode node = StyledButton::accessibleNode();
+  // An icon has no words of its own: the tooltip is its name, not also its description.
   if (tooltip()) node.name = tooltip()->semanticsTooltip();
+  node.description.clear();
+  return node;
+}
+
+AccessibleNode LabelButton::accessibleNode() const {
+  AccessibleNode node = StyledButton::accessibleNode();
+  node.name = label_.label;
   return node;
 }
 

@@ -36,6 +36,8 @@ class StyledButton : public PressSurface {
   const InteractionStates& states() const { return states_.value(); }
   Subscription listenStates(std::function<void()> listener) { return states_.listen(std::move(listener)); }
   Tooltip* tooltip() const { return tooltip_; }
+  // A press surface whose tooltip, when it has one, is its description.
+  AccessibleNode accessibleNode() const override;
 
   // A state property resolved through the three layers for `states`.
   std::optional<Color> resolveForeground(const InteractionStates& states) const;
@@ -60,10 +62,12 @@ class StyledButton : public PressSurface {
 
 // The content of a label button: an optional glyph, then the label, in the surface's
 // foreground and text style.
-class ButtonLabel : public QWidget {
+class ButtonLabel : public QWidget, public AccessibleSource {
  public:
   ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
+  // The button names itself; its content is decoration.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   QSize sizeHint() const override;
 
  protected:
@@ -97,6 +101,7 @@ class LabelButton : public StyledButton {
   LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent = nullptr);
   LabelButtonKind kind() const { return kind_; }
   void setLabelConfig(LabelButtonConfig config);
+  AccessibleNode accessibleNode() const override;
 
  private:
   StyledButtonConfig configFor(const LabelButtonConfig& config);

@@ -1,6 +1,10 @@
 #include "orvia_ui/controls/tooltip.h"
 
+#include <QEnterEvent>
 #include <QEvent>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -36,8 +40,10 @@ TooltipLook tooltipLook(Brightness brightness) {
   return {Color::fromArgb(0xE6616161), Color::fromArgb(0xFFFFFFFF)};
 }
 
-class Tooltip::Bubble : public QWidget {
+class Tooltip::Bubble : public QWidget, public AccessibleSource {
  public:
+  // The target carries the message; the bubble is what sighted users get.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   Bubble(Tooltip* owner, QWidget* overlay) : QWidget(overlay), owner_(owner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -73,10 +79,25 @@ class Tooltip::Bubble : public QWidget {
 Tooltip::Tooltip(QWidget* target, QString message, bool preferBelow, bool excludeFromSemantics)
     : QObject(target), target_(target), message_(std::move(message)), preferBelow_(preferBelow),
       exclude_(excludeFromSemantics) {
-  if (!message_.isEmpty()) target->installEventFilter(this);
+  if (message_.isEmpty()) return;
+  target->installEventFilter(this);
+  if (!exclude_ && target->accessibleDescription().isEmpty()) target->setAccessibleDescription(message_);
 }
 
+namespace {
+
+bool fromTouch(const QMouseEvent* event) {
+  const QPointingDevice* device = event->pointingDevice();
+  return device && device->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
+}  // namespace
+
 Tooltip::~Tooltip() {
+  longPress_.reset();
+  if (target_ && !exclude_ && !message_.isEmpty() && target_->accessibleDescription() == message_) {
+    target_->setAccessibleDescription(QString());
+  }
   exit_.reset();
   fadeWatch_.cancel();
   fade_.reset();
@@ -110,6 +131,7 @@ void Tooltip::show() {
 
 void Tooltip::hide() {
   exit_.reset();
+  touchShown_ = false;
   if (!fade_) return;
   fade_->setReverseDuration(kFadeOut);
   fade_->reverse();
@@ -118,15 +140,47 @@ void Tooltip::hide() {
 bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
   if (watched != target_) return false;
   switch (event->type()) {
-    case QEvent::Enter:
-      show();
+    case QEvent::Enter: {
+      // A finger's enter is no hover: touch shows only after a long press.
+      const QPointingDevice* device = static_cast<QEnterEvent*>(event)->pointingDevice();
+      if (!device || device->type() != QInputDevice::DeviceType::TouchScreen) show();
       break;
+    }
     case QEvent::Leave:
-      if (target_) exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
+      // After a long press the bubble keeps its own 1.5 s, whatever the finger's leave says.
+      if (target_ && !touchShown_) {
+        exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kExitDelay, [this] { hide(); });
+      }
       break;
-    case QEvent::MouseButtonPress:
-      hide();
+    case QEvent::MouseButtonPress: {
+      hide();  // a tap dismisses
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (fromTouch(mouse) && target_) {
+        longPressed_ = false;
+        touchDownAt_ = mouse->position();
+        longPress_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kLongPress, [this] {
+          longPressed_ = true;
+          show();
+          touchShown_ = true;
+        });
+      }
       break;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (longPress_ && fromTouch(mouse) && QLineF(touchDownAt_, mouse->position()).length() > kTouchSlop) {
+        longPress_.reset();
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      longPress_.reset();
+      if (longPressed_ && target_) {
+        longPressed_ = false;
+        exit_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kTouchShowDuration, [this] { hide(); });
+      }
+      break;
+    }
     default:
       break;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A short message in a small rounded bubble near a target: shown at once when the mouse rests
-// on the target, gone 100 ms after it leaves, dismissed by a tap. The bubble fades in over
-// 150 ms, ignores the pointer and sits below or above the target as room allows.
+// on the target, gone 100 ms after it leaves, dismissed by a tap; on touch it shows after a
+// long press and stays 1.5 s after the finger lifts. The bubble fades in over 150 ms, ignores
+// the pointer and sits below or above the target as room allows.
 // `HoverTooltip` creates nothing until the mouse first enters, for targets by the hundred.
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "orvia_ui/press/frame_delay.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme_data.h"
@@ -37,6 +39,9 @@ class Tooltip : public QObject {
   static constexpr Duration kFadeIn = milliseconds(150);
   static constexpr Duration kFadeOut = milliseconds(75);
   static constexpr Duration kExitDelay = milliseconds(100);
+  static constexpr Duration kLongPress = milliseconds(500);
+  static constexpr Duration kTouchShowDuration = milliseconds(1500);
+  static constexpr double kTouchSlop = 18.0;
 
   // Attached to `target` (owned by it). An empty message attaches nothing visible.
   Tooltip(QWidget* target, QString message, bool preferBelow = true, bool excludeFromSemantics = false);
@@ -65,6 +70,10 @@ class Tooltip : public QObject {
   QPointer<QWidget> bubble_;
   std::unique_ptr<AnimationController> fade_;
   std::unique_ptr<FrameDelay> exit_;
+  std::unique_ptr<FrameDelay> longPress_;
+  QPointF touchDownAt_;
+  bool longPressed_ = false;
+  bool touchShown_ = false;  // shown by a long press, until it hides
   Subscription fadeWatch_;
 };
 
@@ -87,8 +96,10 @@ class HoverTooltip : public QObject {
 
 // An ellipsised label that carries its full text as a tooltip only while it is shown cut off.
 // Cut reports from painting are batched to one change after the frame.
-class TooltipLabel : public QWidget {
+class TooltipLabel : public QWidget, public AccessibleSource {
  public:
+  // Read whole, cut off or not.
+  AccessibleNode accessibleNode() const override { return {.role = QAccessible::StaticText, .name = text_}; }
   TooltipLabel(QString text, std::optional<TextStyle> style = std::nullopt, int maxLines = 1, QWidget* parent = nullptr);
   ~TooltipLabel() override;
   bool cut() const { return cut_; }

@@ -38,7 +38,9 @@ PressRegion::PressRegion(PressRegionConfig config, QWidget* child, QWidget* pare
 }
 
 AccessibleNode PressRegion::accessibleNode() const {
-  const bool offers = enabled() && !config().excludeFromSemantics;
+  // A region left out of semantics belongs to an owner that speaks for it.
+  if (config().excludeFromSemantics) return {.excluded = true};
+  const bool offers = enabled();
   return {.role = QAccessible::Button,
           .disabled = !enabled(),
           .actions = offers ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{}};

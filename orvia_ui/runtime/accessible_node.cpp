@@ -20,9 +20,15 @@ class KitAccessibleWidget : public QAccessibleWidget {
     const AccessibleNode n = node();
     if (n.excluded) return {};
     switch (t) {
-      case QAccessible::Name: return n.name;
+      // A container may name a kit widget it holds through Qt's own properties.
+      case QAccessible::Name: return nameOf(n);
       case QAccessible::Value: return n.value;
-      case QAccessible::Description: return n.description;
+      case QAccessible::Description: {
+        if (!n.description.isEmpty()) return n.description;
+        // A description that repeats the name would only be read twice.
+        const QString d = widget()->accessibleDescription();
+        return d == nameOf(n) ? QString() : d;
+      }
       default: return QAccessibleWidget::text(t);
     }
   }
@@ -59,6 +65,7 @@ class KitAccessibleWidget : public QAccessibleWidget {
 
  private:
   AccessibleNode node() const { return source_->accessibleNode(); }
+  QString nameOf(const AccessibleNode& n) const { return n.name.isEmpty() ? widget()->accessibleName() : n.name; }
   AccessibleSource* source_;
 };
 

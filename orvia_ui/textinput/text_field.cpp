@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/textinput/text_loupe.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -66,9 +67,28 @@ FieldLineEdit::FieldLineEdit(TextField* field, QWidget* parent) : QLineEdit(pare
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
+FieldLineEdit::~FieldLineEdit() { delete loupe_.data(); }
+
+TextLoupe* FieldLineEdit::loupe() const { return loupe_.data(); }
+
 void FieldLineEdit::setSecret(bool secret) {
   secret_ = secret;
   setDragEnabled(false);
+  if (!secret_) {
+    QObject::disconnect(selectionWatch_);
+    return;
+  }
+  if (selectionWatch_) return;
+  // Shown in clear, Qt's editor puts every mouse or keyboard selection into the X11 primary
+  // selection, where any program can read it: take a secret back out at once.
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  selectionWatch_ = QObject::connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
+    const QString chosen = selectedText();
+    if (secret_ && !chosen.isEmpty() && clipboard->ownsSelection() &&
+        clipboard->text(QClipboard::Selection) == chosen) {
+      clipboard->clear(QClipboard::Selection);
+    }
+  });
 }
 
 QVariant FieldLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -130,6 +150,24 @@ void FieldLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   lastDoubleClick_.start();
   lastDoubleClickPos_ = event->position().toPoint();
+}
+
+void FieldLineEdit::mouseMoveEvent(QMouseEvent* event) {
+  QLineEdit::mouseMoveEvent(event);
+  if (event->buttons() & Qt::LeftButton) moveLoupe(event);
+}
+
+void FieldLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+  QLineEdit::mouseReleaseEvent(event);
+  if (loupe_ && event->button() == Qt::LeftButton) loupe_->dismiss();
+}
+
+void FieldLineEdit::moveLoupe(const QMouseEvent* event) {
+  // Dragging the caret magnifies it, on touch platforms only.
+  if (!field_ || !textLoupeAvailable(field_->platform())) return;
+  if (!loupe_) loupe_ = new TextLoupe(this);
+  const QRect caret = cursorRect();
+  loupe_->setInfo({QRectF(mapToGlobal(QPointF(caret.topLeft())), QSizeF(caret.size())), event->globalPosition()});
 }
 
 void FieldLineEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -288,9 +326,10 @@ void TextField::refresh() {
     decorator_->setDecoration(d);
     decorator_->setStateFlags(editor_->hasFocus(), hovering_, editor_->text().isEmpty());
   }
-  if (auto* secret = dynamic_cast<SecretLineEdit*>(editor_)) {
-    if (config_.decoration && config_.decoration->hintText) secret->setAccessibleName(*config_.decoration->hintText);
-  }
+  // The hint names the field and the error explains it; a secret's text is never among them.
+  const InputDecoration said = config_.decoration.value_or(InputDecoration{});
+  editor_->setAccessibleName(said.hintText.value_or(QString()));
+  editor_->setAccessibleDescription(said.errorText.value_or(QString()));
   updateGeometry();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -40,27 +41,36 @@ struct TextFieldConfig {
 };
 
 class TextField;
+class TextLoupe;
 
 // The editing core. Triple click selects the whole line; copy and cut refuse while it holds a
 // secret; its context menu is the kit's selection menu.
 class FieldLineEdit : public QLineEdit {
  public:
   explicit FieldLineEdit(TextField* field, QWidget* parent = nullptr);
+  ~FieldLineEdit() override;
   void setSecret(bool secret);
   bool secret() const { return secret_; }
   // Paste, cut to the field's limit, as one undoable edit.
   void pasteWithinLimit();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // The magnifier of a touch drag (none until the first one).
+  TextLoupe* loupe() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void moveLoupe(const QMouseEvent* event);
   TextField* field_;
+  QPointer<TextLoupe> loupe_;  // lives in the window, above everything
   bool secret_ = false;
+  QMetaObject::Connection selectionWatch_;
   QElapsedTimer lastDoubleClick_;
   QPoint lastDoubleClickPos_;
 };

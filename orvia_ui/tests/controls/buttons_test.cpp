@@ -7,6 +7,7 @@
 #include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/glass/goo_surface.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
@@ -71,6 +72,27 @@ TEST(ButtonStyleValues, GroupedTonalThemeIsTransparentAndNeverGlass) {
   EXPECT_EQ(plain.icon->backgroundColor({}), kRed);
   EXPECT_FALSE(plain.filled->backgroundColor);  // a filled button keeps its own primary fill
   EXPECT_EQ(plain.icon->fixedSize, QSizeF(32, 32));
+}
+
+TEST(ButtonStyleValues, InsideGooGlassButtonsBecomeGooPanes) {
+  controls_test::ControlsRig rig;
+  auto* goo = new GooSurface(&rig.host);
+  struct Row {
+    QWidget* parent;
+    bool grouped;
+    bool glass;
+  };
+  auto* outside = new QWidget(&rig.host);
+  auto* inside = new QWidget(goo);
+  auto* groupedInside = new QWidget(goo);
+  const Row rows[] = {{outside, false, true}, {inside, false, false}, {groupedInside, true, false}};
+  for (const Row& row : rows) {
+    auto* host = new QWidget(row.parent);
+    TonalButtonTheme::provide(host, row.grouped, true, TonalButtonSize::bar);
+    auto* button = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search()}, host);
+    EXPECT_EQ(TonalButtonTheme::glassOf(button), row.glass) << row.grouped;
+    if (!row.glass) EXPECT_EQ(button->resolveBackground({}), Color());  // no tonal fill of its own
+  }
 }
 
 TEST(ButtonStyleValues, LabelPaddingFollowsTheTextScale) {

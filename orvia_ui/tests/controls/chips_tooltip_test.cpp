@@ -1,6 +1,8 @@
 // Chips, the segmented control and tooltips.
 #include <gtest/gtest.h>
 
+#include <QPointingDevice>
+
 #include <vector>
 
 #include "orvia_ui/controls/chips.h"
@@ -163,6 +165,57 @@ TEST(Tooltips, ShowAtOnceHideAfterLeavingAndOnTap) {
   auto* empty = new Tooltip(bare, QString());
   controls_test::hoverInto(bare);
   EXPECT_EQ(empty->bubble(), nullptr);
+}
+
+// A mouse event as Qt synthesises it from a finger on a touch screen.
+void touchMouse(QWidget* target, QEvent::Type type, QPointF at) {
+  static QPointingDevice* screen = QTest::createTouchDevice();
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier, screen);
+  QCoreApplication::sendEvent(target, &e);
+}
+
+TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
+  ControlsRig rig;
+  auto* target = new QWidget(&rig.host);
+  target->setGeometry(100, 100, 40, 40);
+  target->show();
+  auto* tip = new Tooltip(target, QStringLiteral("Copy"));
+  // A finger arriving is no hover.
+  QEnterEvent fingerIn(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), QTest::createTouchDevice());
+  QCoreApplication::sendEvent(target, &fingerIn);
+  EXPECT_FALSE(tip->showing());
+  // A short touch is a tap: nothing shows.
+  touchMouse(target, QEvent::MouseButtonPress, QPointF(20, 20));
+  rig.step(300);
+  touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 20));
+  rig.settle();
+  EXPECT_FALSE(tip->showing());
+  // A finger that wanders off before the long press is a drag: nothing shows.
+  touchMouse(target, QEvent::MouseButtonPress, QPointF(20, 20));
+  rig.step(100);
+  touchMouse(target, QEvent::MouseMove, QPointF(20, 60));
+  rig.step(600);
+  touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 60));
+  rig.settle();
+  EXPECT_FALSE(tip->showing());
+  // Held 500 ms: shows, and stays 1.5 s after the release.
+  touchMouse(target, QEvent::MouseButtonPress, QPointF(20, 20));
+  rig.step(520);
+  EXPECT_TRUE(tip->showing());
+  rig.step(2000);
+  EXPECT_TRUE(tip->showing());  // still held
+  touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 20));
+  controls_test::hoverOut(target);  // the finger's leave does not cut the 1.5 s short
+  rig.step(1400);
+  EXPECT_EQ(tip->opacity(), 1.0);
+  rig.settle();
+  EXPECT_FALSE(tip->showing());
+  // A mouse press is not a finger: it only dismisses.
+  QTest::mousePress(target, Qt::LeftButton);
+  rig.step(800);
+  EXPECT_FALSE(tip->showing());
+  QTest::mouseRelease(target, Qt::LeftButton);
 }
 
 TEST(Tooltips, HoverTooltipWaitsForTheFirstEnter) {

@@ -7,7 +7,13 @@
 
 #include <vector>
 
+#include "orvia_ui/controls/checkbox.h"
+#include "orvia_ui/controls/chips.h"
+#include "orvia_ui/controls/slider.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/controls/switch.h"
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
 namespace orvia {
@@ -126,6 +132,51 @@ TEST(PageTraversal, TabRunsInReadingOrderAndContinuesOutward) {
   EXPECT_EQ(seen, (std::vector<QWidget*>{g.grid[1], g.grid[2], g.grid[3], g.far}));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
+}
+
+// The kit's own controls in a 3 × 2 grid: each leaves the arrows it does not use to the page,
+// so arrows follow the nearest-rectangle rule and Tab runs in reading order; the slider keeps
+// left and right for its value.
+TEST(PageTraversal, GridOfKitControlsFollowsTheRule) {
+  controls_test::ControlsRig rig;
+  auto* page = new PageFocusScope(&rig.host);
+  page->setGeometry(0, 0, 600, 400);
+  auto noop = [] {};
+  QWidget* cells[6] = {
+      makeFilledButton({.label = QStringLiteral("Save"), .onPressed = noop}, page),
+      new Switch({.onChanged = [](bool) {}}, page),
+      new Checkbox({.onChanged = [](bool) {}}, page),
+      new Chip({.label = QStringLiteral("Direct"), .onPressed = noop}, page),
+      new IconButton({.onPressed = noop, .icon = Glyphs::search()}, page),
+      new Slider({.value = 0.5, .onChanged = [](double) {}}, page),
+  };
+  for (int i = 0; i < 6; ++i) cells[i]->setGeometry((i % 3) * 140, (i / 3) * 90, 100, 48);
+  page->show();
+  controls_test::activateForFocus(&rig.host);
+  // The widget that holds focus for a cell (the checkbox and the chip focus a part of theirs).
+  auto holder = [&](int i) { return cells[i]->focusProxy() ? cells[i]->focusProxy() : cells[i]; };
+
+  struct Move {
+    int from;
+    Qt::Key key;
+    int to;
+  };
+  const Move moves[] = {
+      {0, Qt::Key_Right, 1}, {1, Qt::Key_Right, 2}, {2, Qt::Key_Down, 5}, {5, Qt::Key_Up, 2},
+      {4, Qt::Key_Left, 3},  {3, Qt::Key_Up, 0},    {1, Qt::Key_Down, 4}, {0, Qt::Key_Left, 0},
+      {5, Qt::Key_Left, 5},  // the slider steps its value instead
+  };
+  for (const Move& m : moves) {
+    holder(m.from)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), holder(m.from)) << m.from;
+    QTest::keyClick(QApplication::focusWidget(), m.key);
+    EXPECT_EQ(QApplication::focusWidget(), holder(m.to)) << m.from << " key " << m.key;
+  }
+  holder(0)->setFocus(Qt::TabFocusReason);
+  for (int i = 1; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), holder(i)) << i;
+  }
 }
 
 TEST(FocusMovedByKeyFlag, KeysSetItPointersClearIt) {

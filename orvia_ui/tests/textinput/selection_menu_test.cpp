@@ -8,6 +8,7 @@
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/textinput/text_loupe.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/textinput/text_fields.h"
 
@@ -134,6 +135,16 @@ TEST(SecretField, RefusesCopyAndCutAndHidesItsValue) {
     EXPECT_TRUE(a->text(QAccessible::Value).isEmpty());
     EXPECT_FALSE(a->text(QAccessible::Name).contains("hunter2"));
     EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_EQ(a->textInterface(), nullptr);  // no way to read it character by character
+    // Selecting by mouse or keys never leaves it in the primary selection (X11 has one).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+      clipboard->setText(QStringLiteral("sentinel"), QClipboard::Selection);
+      QTest::mouseDClick(e, Qt::LeftButton, {}, QPoint(8, e->height() / 2));
+      QTest::keyClick(e, Qt::Key_Home);
+      QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+      EXPECT_FALSE(clipboard->text(QClipboard::Selection).contains(QStringLiteral("hunter")));
+    }
   }
 }
 
@@ -315,6 +326,63 @@ TEST(TouchPlatform, LoupeFollowsAndGrows) {
   EXPECT_EQ(full.focalOffset, QPointF(0, 75));
   EXPECT_GT(textLoupeGeometry(caret, 1.1, 150).lens.width(), 115.0);  // the overshoot
   EXPECT_DOUBLE_EQ(textLoupeGeometry(caret, 0.25, 150).opacity, 0.5);
+}
+
+TEST(TouchPlatform, DraggingTheCaretShowsTheLoupeOnlyOnTouch) {
+  for (TargetPlatform platform : {TargetPlatform::android, TargetPlatform::iOS, TargetPlatform::windows,
+                                  TargetPlatform::linux}) {
+    SCOPED_TRACE(toString(platform));
+    TextInputRig rig(platform);
+    TextField field(TextFieldConfig{}, &rig.host);
+    field.setGeometry(20, 150, 400, 60);
+    field.setText("magnify the words under the finger");
+    rig.showAndFocus(field.editor());
+    FieldLineEdit* e = field.editor();
+    const int y = e->height() / 2;
+    QTest::mousePress(e, Qt::LeftButton, {}, QPoint(5, y));
+    EXPECT_EQ(e->loupe(), nullptr);  // a press alone is no drag
+    QTest::mouseMove(e, QPoint(120, y));
+    if (!textLoupeAvailable(platform)) {
+      EXPECT_EQ(e->loupe(), nullptr);
+      QTest::mouseRelease(e, Qt::LeftButton, {}, QPoint(120, y));
+      continue;
+    }
+    TextLoupe* loupe = e->loupe();
+    ASSERT_NE(loupe, nullptr);
+    EXPECT_TRUE(loupe->isVisible());
+    EXPECT_DOUBLE_EQ(loupe->growth(), 0.0);  // starts at the caret's size, on the caret
+    const double firstX = loupe->lensX();
+    EXPECT_DOUBLE_EQ(firstX, e->mapToGlobal(QPointF(120, y)).x());  // the first position is taken at once
+    rig.clock.pump(milliseconds(16));
+    rig.clock.pump(milliseconds(150));
+    EXPECT_GT(loupe->growth(), 0.3);
+    for (int i = 0; i < 200; ++i) rig.clock.pump(milliseconds(10));
+    EXPECT_NEAR(loupe->growth(), 1.0, 0.01);
+    const TextLoupeGeometry grown = loupe->geometryNow();
+    EXPECT_NEAR(grown.lens.width(), 115.0, 1.5);
+    EXPECT_NEAR(grown.lens.height(), 85.0, 1.5);
+    const QRectF caret = loupe->info().caret;
+    EXPECT_GT(caret.height(), 0.0);
+    EXPECT_NEAR(grown.lens.center().y(), caret.center().y() - 75.0, 1.5);
+    // A later position springs there instead of jumping.
+    QTest::mouseMove(e, QPoint(220, y));
+    const double target = e->mapToGlobal(QPointF(220, y)).x();
+    EXPECT_DOUBLE_EQ(loupe->lensX(), firstX);
+    rig.clock.pump(milliseconds(16));
+    rig.clock.pump(milliseconds(30));
+    EXPECT_GT(loupe->lensX(), firstX);
+    EXPECT_LT(loupe->lensX(), target);
+    for (int i = 0; i < 100; ++i) rig.clock.pump(milliseconds(10));
+    EXPECT_NEAR(loupe->lensX(), target, 0.5);
+    // Lifting the finger shrinks it away.
+    QTest::mouseRelease(e, Qt::LeftButton, {}, QPoint(220, y));
+    EXPECT_FALSE(loupe->shown());
+    rig.clock.pumpUntilIdle(milliseconds(10));
+    EXPECT_DOUBLE_EQ(loupe->growth(), 0.0);
+    EXPECT_FALSE(loupe->isVisible());
+    const QAccessibleInterface* a = QAccessible::queryAccessibleInterface(loupe);
+    EXPECT_TRUE(a->state().invisible);
+  }
 }
 
 TEST(TouchPlatform, EditMenuLayoutTable) {
