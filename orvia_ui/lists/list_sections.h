@@ -6,7 +6,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -14,6 +18,52 @@ namespace orvia {
 // A header is as high as a row of section buttons (`buttonSide`) whether or not it has any, its
 // title line staying where plain padding would put it; the bottom keeps at least 6.
 QMarginsF listHeaderContentPadding(double textScale, double titleLineHeight, double buttonSide);
+
+// The header line of a section: the title in the headline style (two lines at most, elided)
+// taking the free width, then an optional trailing widget 12 after it. It is as high as a row
+// of section-size buttons, its padding shrinking with a small text scale.
+class ListHeader : public QWidget {
+ public:
+  explicit ListHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+  void setTextScale(double scale);
+  QMarginsF padding() const;
+  // The title's lines as laid out for the widget's width.
+  QStringList titleLines() const;
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TextStyle titleStyle() const;
+  double titleWidth(double width) const;
+  QStringList linesFor(double width) const;
+  QString title_;
+  QWidget* trailing_;
+  double textScale_ = 1;
+  WidgetThemeContext theme_;
+};
+
+// The space of a header's top padding, standing for the header of a section without a title.
+class ListSectionGap : public QWidget {
+ public:
+  explicit ListSectionGap(QWidget* parent = nullptr);
+  void setTextScale(double scale);
+  QSize sizeHint() const override;
+
+ private:
+  double textScale_ = 1;
+};
+
+// A group: the children stretched across in a column, each decorated item told its place.
+QWidget* generateGroup(std::vector<QWidget*> children);
+// A section: header (or the gap without a title), the group, and the footnote when given.
+// Without children neither header nor footnote shows; the empty group stays.
+QWidget* generateSection(std::vector<QWidget*> children, std::optional<QString> title = std::nullopt,
+                         std::optional<QString> footer = std::nullopt);
 
 // The footnote under a group: caption text, left-aligned, padded 16/8/16/0 (shrinking with a
 // small text scale, never growing).
