@@ -56,7 +56,7 @@ class AnimatedEntries : public QWidget {
     QString key;
     QWidget* widget = nullptr;  // taken over; the same widget again for a key keeps it
   };
-  static constexpr Duration kDuration = milliseconds(300);
+  static constexpr Duration kDuration = orvia::milliseconds(300);
 
   explicit AnimatedEntries(bool positioned, QWidget* parent = nullptr);
   ~AnimatedEntries() override;

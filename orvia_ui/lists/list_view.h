@@ -112,7 +112,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   // Draws the lifted row; `animation` is the lift (0..1 over 250 ms). The kit's proxy by default.
   std::function<void(QPainter&, ListItem& row, const QRectF& rect, std::size_t index, double animation)> proxyDecorator;
   double liftAnimation() const { return lift_ ? lift_->value() : 0; }
-  static constexpr Duration kLiftDuration = milliseconds(250);
+  static constexpr Duration kLiftDuration = orvia::milliseconds(250);
   static constexpr double kAutoScrollEdge = 48;
   static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
 

@@ -260,7 +260,7 @@ SortHandle::SortHandle(std::size_t index, QWidget* parent)
 }
 
 SortHandle::~SortHandle() {
-  if (reveal_ != 0) FrameClock::of(this).cancelPostFrameCallback(reveal_);
+  if (reveal_ != 0) revealClock_->cancelPostFrameCallback(reveal_);
 }
 
 void SortHandle::setIndex(std::size_t index) {
@@ -269,8 +269,9 @@ void SortHandle::setIndex(std::size_t index) {
   index_ = index;
   if (!hasFocus()) return;
   // The row moved under the keyboard: keep it in view once the move is laid out.
+  if (reveal_ != 0) revealClock_->cancelPostFrameCallback(reveal_);
   FrameClock& clock = FrameClock::of(this);
-  if (reveal_ != 0) clock.cancelPostFrameCallback(reveal_);
+  revealClock_ = &clock;
   reveal_ = clock.addPostFrameCallback([this, grew]() {
     reveal_ = 0;
     if (ReorderableList* list = ReorderableList::maybeOf(this)) list->revealItem(index_, grew);
@@ -540,13 +541,13 @@ SortableSlotLayout SortableTrailing::computeLayout() const {
 
 void SortableTrailing::tick() {
   const SortableSlotLayout next = computeLayout();
-  // Only a width that moves asks the row for a new layout; the rest is paint.
-  const bool relayout = next.size != layout_.size;
+  // A tick lays the row out again only while the width moves; the rest is paint. A handle
+  // that came or went changes the size once.
+  const bool widthMoved = layout_.widthProgress && next.widthProgress && *next.widthProgress != *layout_.widthProgress;
+  const bool resized = next.size != layout_.size;
   layout_ = next;
-  if (relayout) {
-    ++relayouts_;
-    updateGeometry();
-  }
+  if (widthMoved) ++relayouts_;
+  if (widthMoved || resized) updateGeometry();
   place();
 }
 

@@ -72,7 +72,7 @@ class ReorderableList {
 class ReorderDragStart {
  public:
   enum class State { waiting, lifted, gaveUp };
-  static constexpr Duration kTouchDelay = milliseconds(500);
+  static constexpr Duration kTouchDelay = orvia::milliseconds(500);
   static bool immediate(PointerKind kind) { return kind == PointerKind::mouse || kind == PointerKind::trackpad; }
 
   ReorderDragStart(FrameClock& clock, const PointerEvent& down, std::function<void()> onLift);
@@ -177,6 +177,7 @@ class SortHandle : public QWidget, public AccessibleSource {
   std::unique_ptr<AnimationController> fill_;
   Subscription fillTick_;
   FrameClock::CallbackId reveal_ = 0;
+  FrameClock* revealClock_ = nullptr;
   WidgetThemeContext theme_;
 };
 
@@ -214,7 +215,7 @@ class SortableTrailing : public QWidget {
   double value() const { return controller_->value(); }
   bool isAnimating() const { return controller_->isAnimating(); }
   const SortableSlotLayout& slotLayout() const { return layout_; }
-  // How often a tick asked the parent for a new layout (the width moved).
+  // How often a tick laid the row out again because the width moved.
   int relayoutCount() const { return relayouts_; }
 
   QSize sizeHint() const override;

@@ -33,6 +33,7 @@ struct ReorderableViewRig {
     view = std::make_unique<OrviaReorderableListView>(o, &host);
     host.resize(360, 640);
     view->resize(360, 640);
+    host.show();
     view->view().layoutIfNeeded();
   }
   OrviaListView& list() { return view->view(); }
@@ -123,10 +124,16 @@ TEST(OrviaReorderableListView, DragWithEdgeScrollReportsOnceAndEscapeRestores) {
   EXPECT_EQ(rig.reports, (ReorderReports{{1, dropAt}}));
 }
 
-void sendTouch(QWidget* w, QPointingDevice* device, QEvent::Type type, QEventPoint::State state, QPointF at) {
-  QEventPoint point(0, state, at, w->mapToGlobal(at));
-  QTouchEvent e(type, device, Qt::NoModifier, {point});
-  QCoreApplication::sendEvent(w, &e);
+// Touch goes through the platform input path, so the points carry widget positions.
+void sendTouch(QWidget* w, QPointingDevice* device, QEvent::Type type, QEventPoint::State, QPointF at) {
+  const QPoint p = at.toPoint();
+  if (type == QEvent::TouchBegin) {
+    QTest::touchEvent(w, device).press(0, p, w);
+  } else if (type == QEvent::TouchEnd) {
+    QTest::touchEvent(w, device).release(0, p, w);
+  } else {
+    QTest::touchEvent(w, device).move(0, p, w);
+  }
 }
 
 TEST(OrviaReorderableListView, TouchLiftsAfterRestingAndScrollsWhenItMovesFirst) {

@@ -61,7 +61,7 @@ TEST(SortableSlot, ProgressOfEnteringAndLeaving) {
       {"entering width done", true, 0.5, 1.0, 0.0, -1},
       {"entering end", true, 1.0, 1.0, 0.0, 1.0},
       {"leaving start", false, 1.0, 1.0, 0.0, 1.0},
-      {"leaving handle out", false, 0.55, -1, 0.0, 0.0},
+      {"leaving handle out", false, 0.55, -1, -1, 0.0},
       {"leaving width unmoved at 20 %", false, 0.8, 1.0, 0.0, -1},
       {"leaving content still hidden at 40 %", false, 0.6, -1, 0.0, -1},
       {"leaving width back at 80 %", false, 0.2, 0.0, -1, 0.0},
