@@ -2,11 +2,13 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/runtime/animation_switch.h"
 
 namespace orvia {
@@ -193,6 +195,37 @@ EntryTransition* AnimatedEntries::transitionOf(const QString& key) const {
     if (s.key == key) return s.box;
   }
   return nullptr;
+}
+
+AnimatedSection::AnimatedSection(std::optional<QString> title, std::optional<QString> footer, QWidget* parent)
+    : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  header_ = title ? static_cast<QWidget*>(new ListHeader(*title)) : new ListSectionGap;
+  column->addWidget(header_);
+  entries_ = new AnimatedEntries(true);
+  column->addWidget(entries_);
+  if (footer) {
+    footer_ = new ListFooter(*footer);
+    column->addWidget(footer_);
+    footer_->hide();
+  }
+  header_->hide();  // nothing to head until there are entries
+}
+
+void AnimatedSection::setEntries(std::vector<AnimatedEntries::Entry> entries) {
+  const bool any = !entries.empty();
+  header_->setVisible(any);
+  if (footer_) footer_->setVisible(any);
+  entries_->setEntries(std::move(entries));
+}
+
+QWidget* generateAnimatedSection(std::vector<AnimatedEntries::Entry> entries, std::optional<QString> title,
+                                 std::optional<QString> footer) {
+  auto* section = new AnimatedSection(std::move(title), std::move(footer));
+  section->setEntries(std::move(entries));
+  return section;
 }
 
 double UnfoldEntryTransition::shiftAt(double animation, int index) { return -(index + 0.5) * (1.0 - animation); }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orvia_ui/lists/entry_transitions.h"
@@ -93,6 +94,25 @@ class AnimatedEntries : public QWidget {
   class Column;
   Column* column_;
 };
+
+// A list section over animated entries: the header (the gap without a title), the entries
+// placed in their group, and the footnote when given; header and footnote only while there are
+// entries.
+class AnimatedSection : public QWidget {
+ public:
+  AnimatedSection(std::optional<QString> title, std::optional<QString> footer, QWidget* parent = nullptr);
+  void setEntries(std::vector<AnimatedEntries::Entry> entries);
+  AnimatedEntries* entries() const { return entries_; }
+  QWidget* header() const { return header_; }
+  QWidget* footer() const { return footer_; }
+
+ private:
+  QWidget* header_;
+  AnimatedEntries* entries_;
+  QWidget* footer_ = nullptr;
+};
+QWidget* generateAnimatedSection(std::vector<AnimatedEntries::Entry> entries, std::optional<QString> title,
+                                 std::optional<QString> footer = std::nullopt);
 
 // The unfold of the rows of a collapsed group: row `index` of `count` is shifted by a share of
 // its own height going from −(index + 0.5) to 0, and fades over the interval from d/2 to

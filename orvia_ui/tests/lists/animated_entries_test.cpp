@@ -89,6 +89,21 @@ TEST(AnimatedEntries, RemovedEntryFoldsAtItsPlaceAndComesBackFromWhereItIs) {
   EXPECT_EQ(rig.entries->heightForWidth(200), 40);
 }
 
+TEST(AnimatedEntries, SectionHeadsOnlyWhileItHasEntries) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  std::unique_ptr<QWidget> made(generateAnimatedSection({{"a", new EntryBlock}}, QStringLiteral("Members"), QStringLiteral("Note")));
+  auto* section = dynamic_cast<AnimatedSection*>(made.get());
+  ASSERT_NE(section, nullptr);
+  EXPECT_FALSE(section->header()->isHidden());
+  EXPECT_FALSE(section->footer()->isHidden());
+  EXPECT_EQ(section->entries()->transitions().animationOf("a"), nullptr);  // shown at once
+  section->setEntries({});
+  EXPECT_TRUE(section->header()->isHidden());
+  EXPECT_TRUE(section->footer()->isHidden());
+  EXPECT_TRUE(section->entries()->transitions().isLeaving("a"));
+}
+
 TEST(AnimatedEntries, EntryShapeAndUnfoldFanOut) {
   EXPECT_DOUBLE_EQ(entryTransitionFade(0.5), 0.0);
   EXPECT_DOUBLE_EQ(entryTransitionFade(0.75), 0.5);

@@ -138,6 +138,8 @@ class ReorderableListPage : public LookedWidget {
     rowsHost_->setGeometry(32 + columnWidth, 120, columnWidth, height() - 136);
     if (staged_) return;
     staged_ = true;
+    // The page is staged before it is shown: size the inner view now (its resize would wait).
+    list_->view().setGeometry(list_->rect());
     list_->view().layoutIfNeeded();
     // Lift the third row and hold it between the fifth and the sixth.
     if (const auto row = list_->view().itemRect(2)) {
