@@ -559,8 +559,10 @@ void SortableTrailing::place() {
   trailing_->setGeometry(int(std::round(rtl ? 0 : w - t.width())), int(std::round((h - t.height()) / 2)), t.width(),
                          t.height());
   scale_->setScale(p.scale);
-  // While sorting only the handle is hit; the content again once it shows.
+  // While sorting only the handle is hit; the content again once it shows. Shrunk away it
+  // leaves painting and the accessibility tree altogether.
   trailing_->setAttribute(Qt::WA_TransparentForMouseEvents, item_.sorting || p.scale <= 0);
+  trailing_->setVisible(p.scale > 0);
   if (handle_) {
     const QSize hs = handle_->sizeHint();
     const double shift = (1 - p.handle) * hs.width() * (rtl ? -1 : 1);

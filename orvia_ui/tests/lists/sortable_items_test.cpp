@@ -134,8 +134,9 @@ TEST(SortableTrailing, SortModeSwapsTheContentForTheHandleAndBack) {
   rig.settle();
   EXPECT_DOUBLE_EQ(rig.slot->value(), 1.0);
   EXPECT_EQ(rig.slot->sizeHint(), QSize(48, 48));
-  // Only the handle is hit where the content stood.
+  // Only the handle is hit where the content stood; the shrunk content is gone from view.
   EXPECT_EQ(rig.slot->childAt(QPoint(24, 24)), rig.slot->handle());
+  EXPECT_FALSE(rig.content->isVisible());
   const int relayouts = rig.slot->relayoutCount();
   EXPECT_GT(relayouts, 0);
 
@@ -146,6 +147,7 @@ TEST(SortableTrailing, SortModeSwapsTheContentForTheHandleAndBack) {
   EXPECT_EQ(rig.slot->sizeHint(), QSize(100, 24));
   EXPECT_EQ(rig.content->focusPolicy(), Qt::StrongFocus);
   EXPECT_FALSE(rig.content->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(rig.content->isVisible());
   EXPECT_EQ(rig.slot->childAt(QPoint(50, 12)), rig.content);
 }
 
