@@ -1,5 +1,6 @@
 #include "orvia_ui/lists/list_sections.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -13,6 +14,142 @@
 #include "orvia_ui/surfaces/card.h"
 
 namespace orvia {
+namespace {
+constexpr QMarginsF kFooterPadding(16, 8, 16, 0);
+constexpr ItemKey kSectionHeaderKey = ~ItemKey{0} - 1;
+constexpr ItemKey kSectionFooterKey = ~ItemKey{0} - 2;
+}  // namespace
+
+void ListFooterItem::set(QString text, TextStyle style) {
+  if (text == text_ && style == style_) return;
+  text_ = std::move(text);
+  style_ = std::move(style);
+  markNeedsPaint();
+}
+
+double ListFooterItem::extentFor(const TextStyle& style) {
+  return kFooterPadding.top() + style.lineHeight() + kFooterPadding.bottom();
+}
+
+double ListFooterItem::layout(double) { return extentFor(style_); }
+
+void ListFooterItem::paint(QPainter& p, const QRectF& rect) const {
+  drawTextLine(p, QPointF(rect.left() + kFooterPadding.left(), rect.top() + kFooterPadding.top()), text_, style_);
+}
+
+QStringList listHeaderTitleLines(const QString& title, const QFont& font, double width) {
+  QTextLayout layout(title, font);
+  layout.beginLayout();
+  QStringList lines;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == 1) {
+      // The second line takes the rest of the title, elided.
+      lines << QFontMetricsF(font).elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    lines << title.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+void ListHeaderItem::set(std::optional<QString> title, TextStyle style, double textScale) {
+  title_ = std::move(title);
+  style_ = std::move(style);
+  textScale_ = textScale;
+  markNeedsPaint();
+}
+
+double ListHeaderItem::layout(double crossAxisExtent) {
+  if (!title_) {
+    lines_.clear();
+    extent_ = listHeaderPadding(textScale_).top();
+    return extent_;
+  }
+  const QMarginsF p = listHeaderContentPadding(textScale_, style_.lineHeight(), extentOf(TonalButtonSize::section));
+  lines_ = listHeaderTitleLines(*title_, style_.toFont(), std::max(0.0, crossAxisExtent - p.left() - p.right()));
+  extent_ = p.top() + std::max(extentOf(TonalButtonSize::section), lines_.size() * style_.lineHeight()) + p.bottom();
+  return extent_;
+}
+
+void ListHeaderItem::paint(QPainter& painter, const QRectF& rect) const {
+  if (!title_) return;
+  const QMarginsF p = listHeaderContentPadding(textScale_, style_.lineHeight(), extentOf(TonalButtonSize::section));
+  const double content = rect.height() - p.top() - p.bottom();
+  double y = rect.top() + p.top() + (content - lines_.size() * style_.lineHeight()) / 2;
+  for (const QString& line : lines_) {
+    drawTextLine(painter, QPointF(rect.left() + p.left(), y), line, style_);
+    y += style_.lineHeight();
+  }
+}
+
+std::optional<std::size_t> SliverSection::rowOf(std::size_t child) const {
+  if (child == 0 || child > o_.itemCount) return std::nullopt;
+  return child - 1;
+}
+
+std::size_t SliverSection::itemCount() const {
+  if (o_.itemCount == 0) return 0;
+  return 1 + o_.itemCount + (o_.footer ? 1 : 0);
+}
+
+ItemKey SliverSection::keyOf(std::size_t child) const {
+  if (child == 0) return kSectionHeaderKey;
+  const auto row = rowOf(child);
+  if (!row) return kSectionFooterKey;
+  return o_.keyOf ? o_.keyOf(*row) : ItemKey(*row);
+}
+
+std::optional<std::size_t> SliverSection::indexOfKey(ItemKey key) const {
+  if (o_.itemCount == 0) return std::nullopt;
+  if (key == kSectionHeaderKey) return 0;
+  if (key == kSectionFooterKey) return o_.footer ? std::optional<std::size_t>(o_.itemCount + 1) : std::nullopt;
+  std::optional<std::size_t> row;
+  if (o_.indexOfKey) {
+    row = o_.indexOfKey(key);
+  } else if (key < o_.itemCount) {
+    row = std::size_t(key);
+  }
+  if (!row || *row >= o_.itemCount) return std::nullopt;
+  return *row + 1;
+}
+
+std::unique_ptr<ListItem> SliverSection::build(std::size_t child, std::unique_ptr<ListItem> recycled) {
+  if (child == 0) {
+    std::unique_ptr<ListHeaderItem> header(dynamic_cast<ListHeaderItem*>(recycled.get()));
+    if (header) {
+      recycled.release();
+    } else {
+      header = std::make_unique<ListHeaderItem>();
+    }
+    header->set(o_.title, o_.titleStyle, o_.textScale);
+    return header;
+  }
+  const auto row = rowOf(child);
+  if (!row) {
+    std::unique_ptr<ListFooterItem> footer(dynamic_cast<ListFooterItem*>(recycled.get()));
+    if (footer) {
+      recycled.release();
+    } else {
+      footer = std::make_unique<ListFooterItem>();
+    }
+    footer->set(o_.footer.value_or(QString()), o_.footerStyle);
+    return footer;
+  }
+  if (dynamic_cast<ListHeaderItem*>(recycled.get()) || dynamic_cast<ListFooterItem*>(recycled.get())) recycled.reset();
+  return o_.itemBuilder(*row, itemPositionIn(int(*row), int(o_.itemCount)), std::move(recycled));
+}
+
+double SliverSection::estimateExtent(std::optional<std::size_t> child, double) {
+  if (!child) return 0;  // header, rows and footnote differ
+  if (*child == 0) return o_.title ? 64 : listHeaderPadding(o_.textScale).top();
+  if (!rowOf(*child)) return ListFooterItem::extentFor(o_.footerStyle);
+  return o_.estimatedExtent;
+}
+
 
 QMarginsF listHeaderContentPadding(double textScale, double titleLineHeight, double buttonSide) {
   const QMarginsF p = listHeaderPadding(textScale);
@@ -57,23 +194,7 @@ double ListHeader::titleWidth(double width) const {
 }
 
 QStringList ListHeader::linesFor(double width) const {
-  const QFont font = titleStyle().toFont();
-  QTextLayout layout(title_, font);
-  layout.beginLayout();
-  QStringList lines;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (lines.size() == 1) {
-      // The second line takes the rest of the title, elided.
-      lines << QFontMetricsF(font).elidedText(title_.mid(line.textStart()), Qt::ElideRight, width);
-      break;
-    }
-    lines << title_.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
+  return listHeaderTitleLines(title_, titleStyle().toFont(), width);
 }
 
 QStringList ListHeader::titleLines() const { return linesFor(titleWidth(width())); }

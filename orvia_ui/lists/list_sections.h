@@ -2,14 +2,20 @@
 // Small pieces of grouped list sections: the header's padding rule, the footnote under a group,
 // and the round selection badge of list rows.
 
+#include <QFont>
 #include <QMarginsF>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -81,6 +87,71 @@ class ListFooter : public QWidget {
   QString footer_;
   double textScale_ = 1;
   WidgetThemeContext theme_;
+};
+
+// The footnote under the rows, painted: caption text padded 16/8/16/0.
+class ListFooterItem : public ListItem {
+ public:
+  void set(QString text, TextStyle style);
+  double layout(double crossAxisExtent) override;
+  static double extentFor(const TextStyle& style);
+  void paint(QPainter& painter, const QRectF& rect) const override;
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+  TextStyle style_;
+};
+
+// The title lines of a header at `width`: two at most, the second elided.
+QStringList listHeaderTitleLines(const QString& title, const QFont& font, double width);
+
+// The header of a painted section: its title lines (or nothing: the gap of a section without a
+// title), as high as a row of section buttons.
+class ListHeaderItem : public ListItem {
+ public:
+  void set(std::optional<QString> title, TextStyle style, double textScale);
+  double layout(double crossAxisExtent) override;
+  void paint(QPainter& painter, const QRectF& rect) const override;
+
+ private:
+  std::optional<QString> title_;
+  TextStyle style_;
+  double textScale_ = 1;
+  QStringList lines_;
+  double extent_ = 0;
+};
+
+// A section of the virtualised list: the header (the gap without a title), one row per item
+// told its place in the group, and the footnote when given. Without items it shows nothing.
+class SliverSection : public ListChildDelegate {
+ public:
+  using RowBuilder =
+      std::function<std::unique_ptr<ListItem>(std::size_t index, ItemPosition position, std::unique_ptr<ListItem> recycled)>;
+  struct Options {
+    std::size_t itemCount = 0;
+    RowBuilder itemBuilder;
+    std::optional<QString> title;
+    std::optional<QString> footer;
+    TextStyle titleStyle, footerStyle;
+    double textScale = 1;
+    double estimatedExtent = 64;
+    SliverOrviaList::KeyOf keyOf;  // rows keep their look across changes; by default the index
+    SliverOrviaList::IndexOfKey indexOfKey;
+  };
+  explicit SliverSection(Options options) : o_(std::move(options)) {}
+  void setOptions(Options options) { o_ = std::move(options); }
+  // The row of a child, or none for the header and the footnote.
+  std::optional<std::size_t> rowOf(std::size_t child) const;
+
+  std::size_t itemCount() const override;
+  ItemKey keyOf(std::size_t child) const override;
+  std::optional<std::size_t> indexOfKey(ItemKey key) const override;
+  std::unique_ptr<ListItem> build(std::size_t child, std::unique_ptr<ListItem> recycled) override;
+  double estimateExtent(std::optional<std::size_t> child, double crossAxisExtent) override;
+
+ private:
+  Options o_;
 };
 
 // A round mark with a glyph: primary filled, or primary at 0.14 when soft.

@@ -25,22 +25,7 @@ SliverOrviaList::Options rowOptions(const SliverOrviaReorderableList::Options& o
   return r;
 }
 
-constexpr QMarginsF kFooterPadding(16, 8, 16, 0);
-
 }  // namespace
-
-void ListFooterItem::set(QString text, TextStyle style) {
-  if (text == text_ && style == style_) return;
-  text_ = std::move(text);
-  style_ = std::move(style);
-  markNeedsPaint();
-}
-
-double ListFooterItem::layout(double) { return kFooterPadding.top() + style_.lineHeight() + kFooterPadding.bottom(); }
-
-void ListFooterItem::paint(QPainter& p, const QRectF& rect) const {
-  drawTextLine(p, QPointF(rect.left() + kFooterPadding.left(), rect.top() + kFooterPadding.top()), text_, style_);
-}
 
 SliverOrviaReorderableList::SliverOrviaReorderableList(Options options)
     : o_(std::move(options)), rows_(rowOptions(o_)) {}
@@ -81,7 +66,7 @@ std::unique_ptr<ListItem> SliverOrviaReorderableList::build(std::size_t index, s
 double SliverOrviaReorderableList::estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) {
   if (!hasFooter()) return rows_.estimateExtent(index, crossAxisExtent);
   if (!index) return 0;  // the footnote differs from the rows
-  if (*index >= o_.itemCount) return kFooterPadding.top() + o_.footerStyle.lineHeight() + kFooterPadding.bottom();
+  if (*index >= o_.itemCount) return ListFooterItem::extentFor(o_.footerStyle);
   return rows_.estimateExtent(index, crossAxisExtent);
 }
 

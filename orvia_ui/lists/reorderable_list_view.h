@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -21,19 +22,6 @@
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
-
-// The footnote under the rows, painted: caption text padded 16/8/16/0.
-class ListFooterItem : public ListItem {
- public:
-  void set(QString text, TextStyle style);
-  double layout(double crossAxisExtent) override;
-  void paint(QPainter& painter, const QRectF& rect) const override;
-  const QString& text() const { return text_; }
-
- private:
-  QString text_;
-  TextStyle style_;
-};
 
 // The rows of a reorderable list plus its footnote as one delegate of the virtualised list; a
 // fixed item extent is the estimate of every row.

@@ -55,6 +55,44 @@ TEST(ListSections, SoftBadgeIsAFaintPrimary) {
   EXPECT_EQ(soft.glyphColour().rgb(), solid.fillColour().rgb());
 }
 
+// A painted row that remembers its place in the group.
+class PlacedRow : public ListItem {
+ public:
+  double layout(double) override { return 56; }
+  void paint(QPainter&, const QRectF&) const override {}
+  ItemPosition position = ItemPosition::middle;
+};
+
+TEST(ListSections, SliverSectionIsHeaderRowsAndFootnote) {
+  SliverSection::Options o;
+  o.itemBuilder = [](std::size_t, ItemPosition position, std::unique_ptr<ListItem>) {
+    auto row = std::make_unique<PlacedRow>();
+    row->position = position;
+    return row;
+  };
+  SliverSection empty(o);
+  EXPECT_EQ(empty.itemCount(), 0u);  // no header either
+
+  o.itemCount = 1;
+  SliverSection single(o);
+  ASSERT_EQ(single.itemCount(), 2u);
+  EXPECT_DOUBLE_EQ(single.build(0, nullptr)->layout(300), 24);  // no title: the gap
+  EXPECT_EQ(static_cast<PlacedRow*>(single.build(1, nullptr).get())->position, ItemPosition::startAndEnd);
+
+  o.itemCount = 2;
+  o.title = QStringLiteral("Rules");
+  o.footer = QStringLiteral("Note");
+  SliverSection full(o);
+  ASSERT_EQ(full.itemCount(), 4u);
+  EXPECT_EQ(full.rowOf(0), std::nullopt);
+  EXPECT_EQ(static_cast<PlacedRow*>(full.build(1, nullptr).get())->position, ItemPosition::start);
+  EXPECT_EQ(static_cast<PlacedRow*>(full.build(2, nullptr).get())->position, ItemPosition::end);
+  EXPECT_NE(dynamic_cast<ListFooterItem*>(full.build(3, nullptr).get()), nullptr);
+  EXPECT_GE(full.build(0, nullptr)->layout(300), extentOf(TonalButtonSize::section));
+  // Keys find their children again.
+  for (std::size_t i = 0; i < full.itemCount(); ++i) EXPECT_EQ(full.indexOfKey(full.keyOf(i)), i);
+}
+
 // The widgets of a section column, top to bottom.
 std::vector<QWidget*> sectionParts(QWidget* section) {
   std::vector<QWidget*> parts;
