@@ -358,7 +358,9 @@ TEST(SortableItem, SelectableRowShowsTheHandleInPlaceOfItsCheckBox) {
   QWidget host;
   SortModeScope::provide(&host, true);
   SelectedDecorationListItemConfig c;
-  auto* row = new SelectedDecorationListItem(new QLabel("Rule"), c);
+  auto* subtitle = new QLabel("2 issues");
+  auto* row = new SelectedDecorationListItem(new QLabel("Rule"), c, nullptr, subtitle);
+  EXPECT_EQ(subtitle->parentWidget(), row->row());
   auto* item = new SortableItem(0, row, &host);
   host.resize(360, 80);
   item->setGeometry(0, 0, 360, 56);
