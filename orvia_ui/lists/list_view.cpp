@@ -197,13 +197,7 @@ void OrviaListView::liftRow() {
   }
   lift_->forward(0.0);
   // A touch that lifts the row is no longer a scroll.
-  if (reorder_->touch) {
-    PointerEvent cancel;
-    cancel.type = PointerEvent::Type::cancel;
-    cancel.kind = PointerKind::touch;
-    cancel.pointer = 1 + *reorder_->touch;
-    gestures_->dispatch(cancel);
-  }
+  if (reorder_->touch) gestures_->cancelPointer(1 + *reorder_->touch);
   updateReorderTarget();
   update();
 }

@@ -165,6 +165,19 @@ TEST(OrviaReorderableListView, TouchLiftsAfterRestingAndScrollsWhenItMovesFirst)
   EXPECT_DOUBLE_EQ(list.position().pixels(), 0);  // the lift took the finger from the scroll
   sendTouch(&list, touch, QEvent::TouchEnd, QEventPoint::Released, QPointF(100, 240));
   EXPECT_EQ(rig.reports, (ReorderReports{{0, 3}}));
+  EXPECT_EQ(list.position().activity(), ScrollPosition::Activity::idle);
+  EXPECT_EQ(list.pressedIndex(), std::nullopt);
+  // The next finger scrolls as usual.
+  sendTouch(&list, touch, QEvent::TouchBegin, QEventPoint::Pressed, QPointF(100, 400));
+  rig.frames(2);
+  for (double y = 380; y >= 250; y -= 20) {
+    sendTouch(&list, touch, QEvent::TouchUpdate, QEventPoint::Updated, QPointF(100, y));
+    rig.frames(1);
+  }
+  sendTouch(&list, touch, QEvent::TouchEnd, QEventPoint::Released, QPointF(100, 250));
+  rig.clock.pumpUntilIdle();
+  EXPECT_GT(list.position().pixels(), 50);
+  EXPECT_EQ(rig.reports.size(), 1u);
 }
 
 TEST(OrviaReorderableListView, FollowsThePageSortMode) {
