@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
@@ -32,6 +33,50 @@ ListRow::ListRow(QWidget* title, ListRowConfig config, QWidget* parent)
   title_->setParent(this);
   title_->show();
   applyTextStyles();
+  // In a sortable row the trailing content gives way to the sort handle in sort mode.
+  sortableSub_ = SortableItem::watch(this, [this](std::optional<SortableItemState> s) { applySortable(s); });
+  applySortable(SortableItem::maybeOf(this));
+}
+
+ListRow::~ListRow() = default;
+
+QWidget* ListRow::shownTrailing() const { return sortable_ ? sortable_ : trailing_; }
+
+void ListRow::applySortable(std::optional<SortableItemState> state) {
+  if (state && sortable_) {
+    sortable_->setItem(*state);
+    return;
+  }
+  if (!state && !sortable_) return;
+  if (state) {
+    sortable_ = new SortableTrailing(*state, trailing_, this);
+    sortable_->show();
+  } else {
+    unwrapTrailing();
+  }
+  updateGeometry();
+  place();
+}
+
+void ListRow::unwrapTrailing() {
+  if (!sortable_) return;
+  if (trailing_) {
+    trailing_->setGraphicsEffect(nullptr);
+    trailing_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    trailing_->setParent(this);
+    trailing_->show();
+  }
+  delete sortable_;
+  sortable_ = nullptr;
+}
+
+bool ListRow::event(QEvent* e) {
+  // The sortable slot's width moves while it animates.
+  if (e->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(e);
 }
 
 void ListRow::applyTextStyles() {
@@ -69,7 +114,13 @@ void ListRow::adopt(QWidget*& slot, QWidget* widget) {
 
 void ListRow::setLeading(QWidget* leading) { adopt(leading_, leading); }
 void ListRow::setSubtitle(QWidget* subtitle) { adopt(subtitle_, subtitle); }
-void ListRow::setTrailing(QWidget* trailing) { adopt(trailing_, trailing); }
+void ListRow::setTrailing(QWidget* trailing) {
+  if (trailing == trailing_) return;
+  const std::optional<SortableItemState> state = sortable_ ? std::optional(sortable_->item()) : std::nullopt;
+  unwrapTrailing();
+  adopt(trailing_, trailing);
+  if (state) applySortable(state);
+}
 
 void ListRow::setConfig(ListRowConfig config) {
   config_ = config;
@@ -86,7 +137,7 @@ void ListRow::setSafeArea(QMarginsF safeArea) {
 ListRowGeometry ListRow::layoutFor(double width) const {
   ListRowInput in;
   in.leading = hintOf(leading_);
-  in.trailing = hintOf(trailing_);
+  in.trailing = hintOf(shownTrailing());
   in.subtitle = hintOf(subtitle_);
   in.padding = config_.padding;
   in.safeArea = safeArea_;
@@ -130,7 +181,7 @@ void ListRow::place() {
   put(title_, geometry_.title, QSizeF(geometry_.titleWidth, heightAt(title_, geometry_.titleWidth)));
   if (subtitle_) put(subtitle_, geometry_.subtitle, QSizeF(geometry_.titleWidth, heightAt(subtitle_, geometry_.titleWidth)));
   if (leading_) put(leading_, geometry_.leading, leading_->sizeHint());
-  if (trailing_) put(trailing_, geometry_.trailing, trailing_->sizeHint());
+  if (QWidget* t = shownTrailing()) put(t, geometry_.trailing, t->sizeHint());
 }
 
 DisclosureIndicator::DisclosureIndicator(QWidget* parent) : QWidget(parent) {

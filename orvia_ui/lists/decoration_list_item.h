@@ -19,6 +19,8 @@
 namespace orvia {
 
 class Card;
+class SortableTrailing;
+struct SortableItemState;
 
 struct ListRowConfig {
   QMarginsF padding{16, 0, 16, 0};
@@ -32,6 +34,7 @@ class ListRow : public QWidget {
  public:
   // The title is required; the row takes the widgets as children.
   ListRow(QWidget* title, ListRowConfig config = {}, QWidget* parent = nullptr);
+  ~ListRow() override;
   void setLeading(QWidget* leading);
   void setSubtitle(QWidget* subtitle);
   void setTrailing(QWidget* trailing);
@@ -42,6 +45,8 @@ class ListRow : public QWidget {
   QWidget* title() const { return title_; }
   QWidget* leading() const { return leading_; }
   QWidget* trailing() const { return trailing_; }
+  // Inside a `SortableItem`: the slot that swaps the trailing content for the sort handle.
+  SortableTrailing* sortableTrailing() const { return sortable_; }
   const ListRowGeometry& geometry() const { return geometry_; }
   ListRowGeometry layoutFor(double width) const;
 
@@ -52,8 +57,12 @@ class ListRow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  void applySortable(std::optional<SortableItemState> state);
+  void unwrapTrailing();
+  QWidget* shownTrailing() const;
   void place();
   void adopt(QWidget*& slot, QWidget* widget);
   // The list title and subtitle styles, and on-surface-variant for leading and trailing.
@@ -63,6 +72,8 @@ class ListRow : public QWidget {
   QWidget* leading_ = nullptr;
   QWidget* subtitle_ = nullptr;
   QWidget* trailing_ = nullptr;
+  SortableTrailing* sortable_ = nullptr;
+  Subscription sortableSub_;
   ListRowConfig config_;
   QMarginsF safeArea_;
   ListRowGeometry geometry_;

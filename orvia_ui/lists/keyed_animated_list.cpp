@@ -104,7 +104,14 @@ class KeyedRowItem : public ListItem {
   }
 
   double layout(double crossAxisExtent) override {
-    full_ = content_ ? content_->layout(crossAxisExtent) : 0;
+    contentExtent_ = content_ ? content_->layout(crossAxisExtent) : 0;
+    const auto* separator = list_->separator_ ? &*list_->separator_ : nullptr;
+    const bool separated = separator && list_->carriesSeparator(key_);
+    if (separated != separated_) {
+      separated_ = separated;
+      markNeedsPaint();
+    }
+    full_ = contentExtent_ + (separated ? separator->extent : 0);
     const double p = phase_ == EntryPhase::settled ? 1.0 : list_->presenceOf({key_, phase_});
     if (p != presence_) {
       presence_ = p;
@@ -120,8 +127,11 @@ class KeyedRowItem : public ListItem {
       p.setClipRect(rect, Qt::IntersectClip);
       p.setOpacity(p.opacity() * std::clamp(presence_, 0.0, 1.0));
     }
-    content_->paint(p, QRectF(rect.left(), rect.top(), rect.width(), full_));
+    content_->paint(p, QRectF(rect.left(), rect.top(), rect.width(), contentExtent_));
     content_->clearNeedsPaint();
+    if (separated_ && list_->separator_->paint) {
+      list_->separator_->paint(p, QRectF(rect.left(), rect.top() + contentExtent_, rect.width(), full_ - contentExtent_));
+    }
     p.restore();
   }
   double paintShift(double contentOffset) override { return list_->placeRow(key_, contentOffset); }
@@ -131,6 +141,8 @@ class KeyedRowItem : public ListItem {
   ItemKey key_;
   EntryPhase phase_;
   std::unique_ptr<ListItem> content_;
+  double contentExtent_ = 0;
+  bool separated_ = false;
   double full_ = 0;
   double presence_ = -1;
 };
@@ -146,6 +158,17 @@ KeyedAnimatedList::~KeyedAnimatedList() {
   for (auto id : slideStarts_) clock.cancelPostFrameCallback(id);
   // The view's rows call back into this list; they go first.
   view_.reset();
+}
+
+void KeyedAnimatedList::setSeparator(std::optional<Separator> separator) {
+  separator_ = std::move(separator);
+  view_->dataChanged();
+}
+
+bool KeyedAnimatedList::carriesSeparator(ItemKey key) const {
+  if (!separator_) return false;
+  const auto index = indexOfKey(key);
+  return index && *index + 1 < entries_.size();
 }
 
 void KeyedAnimatedList::reindex() {

@@ -55,6 +55,15 @@ class KeyedAnimatedList : public ListChildDelegate {
   ~KeyedAnimatedList() override;
 
   OrviaListView& view() { return *view_; }
+  // Space below every row but the last, drawn by `paint` (none: left empty). It belongs to the
+  // row above it, so it grows, shrinks and slides with that row.
+  struct Separator {
+    double extent = 0;
+    std::function<void(QPainter&, const QRectF&)> paint;
+  };
+  void setSeparator(std::optional<Separator> separator);
+  // Whether the row of `key` carries the separator now (it is not the last entry).
+  bool carriesSeparator(ItemKey key) const;
   // A new list of keys in display order. The same keys in the same order only refresh rows.
   void setKeys(const std::vector<ItemKey>& keys);
   const std::vector<KeyedEntry>& entries() const { return entries_; }
@@ -95,6 +104,7 @@ class KeyedAnimatedList : public ListChildDelegate {
   std::unordered_set<ItemKey> builtKeys() const;
 
   RowBuilder builder_;
+  std::optional<Separator> separator_;
   double estimated_;
   Duration duration_;
   std::unique_ptr<OrviaListView> view_;

@@ -1,19 +1,282 @@
 #include "orvia_ui/lists/list_sections.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/surfaces/card.h"
 
 namespace orvia {
+namespace {
+constexpr QMarginsF kFooterPadding(16, 8, 16, 0);
+constexpr ItemKey kSectionHeaderKey = ~ItemKey{0} - 1;
+constexpr ItemKey kSectionFooterKey = ~ItemKey{0} - 2;
+}  // namespace
+
+void ListFooterItem::set(QString text, TextStyle style) {
+  if (text == text_ && style == style_) return;
+  text_ = std::move(text);
+  style_ = std::move(style);
+  markNeedsPaint();
+}
+
+double ListFooterItem::extentFor(const TextStyle& style) {
+  return kFooterPadding.top() + style.lineHeight() + kFooterPadding.bottom();
+}
+
+double ListFooterItem::layout(double) { return extentFor(style_); }
+
+void ListFooterItem::paint(QPainter& p, const QRectF& rect) const {
+  drawTextLine(p, QPointF(rect.left() + kFooterPadding.left(), rect.top() + kFooterPadding.top()), text_, style_);
+}
+
+QStringList listHeaderTitleLines(const QString& title, const QFont& font, double width) {
+  QTextLayout layout(title, font);
+  layout.beginLayout();
+  QStringList lines;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == 1) {
+      // The second line takes the rest of the title, elided.
+      lines << QFontMetricsF(font).elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    lines << title.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+void ListHeaderItem::set(std::optional<QString> title, TextStyle style, double textScale) {
+  title_ = std::move(title);
+  style_ = std::move(style);
+  textScale_ = textScale;
+  markNeedsPaint();
+}
+
+double ListHeaderItem::layout(double crossAxisExtent) {
+  if (!title_) {
+    lines_.clear();
+    extent_ = listHeaderPadding(textScale_).top();
+    return extent_;
+  }
+  const QMarginsF p = listHeaderContentPadding(textScale_, style_.lineHeight(), extentOf(TonalButtonSize::section));
+  lines_ = listHeaderTitleLines(*title_, style_.toFont(), std::max(0.0, crossAxisExtent - p.left() - p.right()));
+  extent_ = p.top() + std::max(extentOf(TonalButtonSize::section), lines_.size() * style_.lineHeight()) + p.bottom();
+  return extent_;
+}
+
+void ListHeaderItem::paint(QPainter& painter, const QRectF& rect) const {
+  if (!title_) return;
+  const QMarginsF p = listHeaderContentPadding(textScale_, style_.lineHeight(), extentOf(TonalButtonSize::section));
+  const double content = rect.height() - p.top() - p.bottom();
+  double y = rect.top() + p.top() + (content - lines_.size() * style_.lineHeight()) / 2;
+  for (const QString& line : lines_) {
+    drawTextLine(painter, QPointF(rect.left() + p.left(), y), line, style_);
+    y += style_.lineHeight();
+  }
+}
+
+std::optional<std::size_t> SliverSection::rowOf(std::size_t child) const {
+  if (child == 0 || child > o_.itemCount) return std::nullopt;
+  return child - 1;
+}
+
+std::size_t SliverSection::itemCount() const {
+  if (o_.itemCount == 0) return 0;
+  return 1 + o_.itemCount + (o_.footer ? 1 : 0);
+}
+
+ItemKey SliverSection::keyOf(std::size_t child) const {
+  if (child == 0) return kSectionHeaderKey;
+  const auto row = rowOf(child);
+  if (!row) return kSectionFooterKey;
+  return o_.keyOf ? o_.keyOf(*row) : ItemKey(*row);
+}
+
+std::optional<std::size_t> SliverSection::indexOfKey(ItemKey key) const {
+  if (o_.itemCount == 0) return std::nullopt;
+  if (key == kSectionHeaderKey) return 0;
+  if (key == kSectionFooterKey) return o_.footer ? std::optional<std::size_t>(o_.itemCount + 1) : std::nullopt;
+  std::optional<std::size_t> row;
+  if (o_.indexOfKey) {
+    row = o_.indexOfKey(key);
+  } else if (key < o_.itemCount) {
+    row = std::size_t(key);
+  }
+  if (!row || *row >= o_.itemCount) return std::nullopt;
+  return *row + 1;
+}
+
+std::unique_ptr<ListItem> SliverSection::build(std::size_t child, std::unique_ptr<ListItem> recycled) {
+  if (child == 0) {
+    std::unique_ptr<ListHeaderItem> header(dynamic_cast<ListHeaderItem*>(recycled.get()));
+    if (header) {
+      recycled.release();
+    } else {
+      header = std::make_unique<ListHeaderItem>();
+    }
+    header->set(o_.title, o_.titleStyle, o_.textScale);
+    return header;
+  }
+  const auto row = rowOf(child);
+  if (!row) {
+    std::unique_ptr<ListFooterItem> footer(dynamic_cast<ListFooterItem*>(recycled.get()));
+    if (footer) {
+      recycled.release();
+    } else {
+      footer = std::make_unique<ListFooterItem>();
+    }
+    footer->set(o_.footer.value_or(QString()), o_.footerStyle);
+    return footer;
+  }
+  if (dynamic_cast<ListHeaderItem*>(recycled.get()) || dynamic_cast<ListFooterItem*>(recycled.get())) recycled.reset();
+  return o_.itemBuilder(*row, itemPositionIn(int(*row), int(o_.itemCount)), std::move(recycled));
+}
+
+double SliverSection::estimateExtent(std::optional<std::size_t> child, double) {
+  if (!child) return 0;  // header, rows and footnote differ
+  if (*child == 0) return o_.title ? 64 : listHeaderPadding(o_.textScale).top();
+  if (!rowOf(*child)) return ListFooterItem::extentFor(o_.footerStyle);
+  return o_.estimatedExtent;
+}
+
 
 QMarginsF listHeaderContentPadding(double textScale, double titleLineHeight, double buttonSide) {
   const QMarginsF p = listHeaderPadding(textScale);
   const double g = (buttonSide - titleLineHeight) / 2;
   return QMarginsF(p.left(), std::max(0.0, p.top() - g), p.right(), std::max(6.0, p.bottom() - g));
+}
+
+ListHeader::ListHeader(QString title, QWidget* trailing, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)), trailing_(trailing), theme_(this, [this]() {
+        updateGeometry();
+        update();
+      }) {
+  if (trailing_) {
+    trailing_->setParent(this);
+    trailing_->show();
+  }
+}
+
+void ListHeader::setTextScale(double scale) {
+  textScale_ = scale;
+  updateGeometry();
+  update();
+}
+
+TextStyle ListHeader::titleStyle() const {
+  const ThemeDataPtr theme = Theme::of(theme_);
+  if (!theme) return TextStyle{};
+  TextStyle style = themeTextStyle(*theme, AppTextStyle::headline);
+  style.color = theme->colorScheme().onSurface.toQColor();
+  return style;
+}
+
+QMarginsF ListHeader::padding() const {
+  return listHeaderContentPadding(textScale_, titleStyle().lineHeight(), extentOf(TonalButtonSize::section));
+}
+
+double ListHeader::titleWidth(double width) const {
+  const QMarginsF p = padding();
+  double free = width - p.left() - p.right();
+  if (trailing_) free -= 12 + trailing_->sizeHint().width();
+  return std::max(0.0, free);
+}
+
+QStringList ListHeader::linesFor(double width) const {
+  return listHeaderTitleLines(title_, titleStyle().toFont(), width);
+}
+
+QStringList ListHeader::titleLines() const { return linesFor(titleWidth(width())); }
+
+int ListHeader::heightForWidth(int width) const {
+  const QMarginsF p = padding();
+  const double titleHeight = linesFor(titleWidth(width)).size() * titleStyle().lineHeight();
+  double content = std::max(extentOf(TonalButtonSize::section), titleHeight);
+  if (trailing_) content = std::max(content, double(trailing_->sizeHint().height()));
+  return int(std::ceil(p.top() + content + p.bottom()));
+}
+
+QSize ListHeader::sizeHint() const {
+  const int w = width() > 0 ? width() : 320;
+  return QSize(w, heightForWidth(w));
+}
+
+void ListHeader::resizeEvent(QResizeEvent*) {
+  if (!trailing_) return;
+  const QMarginsF p = padding();
+  const QSize t = trailing_->sizeHint();
+  const double contentHeight = height() - p.top() - p.bottom();
+  const double titleEnd = p.left() + titleWidth(width());
+  trailing_->setGeometry(int(std::round(titleEnd + 12)), int(std::round(p.top() + (contentHeight - t.height()) / 2)), t.width(),
+                         t.height());
+}
+
+void ListHeader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const TextStyle style = titleStyle();
+  const QMarginsF pad = padding();
+  const QStringList lines = titleLines();
+  const double contentHeight = height() - pad.top() - pad.bottom();
+  double y = pad.top() + (contentHeight - lines.size() * style.lineHeight()) / 2;
+  for (const QString& line : lines) {
+    drawTextLine(p, QPointF(pad.left(), y), line, style);
+    y += style.lineHeight();
+  }
+}
+
+ListSectionGap::ListSectionGap(QWidget* parent) : QWidget(parent) {}
+
+void ListSectionGap::setTextScale(double scale) {
+  textScale_ = scale;
+  updateGeometry();
+}
+
+QSize ListSectionGap::sizeHint() const { return QSize(0, int(std::ceil(listHeaderPadding(textScale_).top()))); }
+
+QWidget* generateGroup(std::vector<QWidget*> children) {
+  auto* group = new QWidget;
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const int n = int(children.size());
+  for (int i = 0; i < n; ++i) {
+    if (auto* item = dynamic_cast<DecorationListItem*>(children[std::size_t(i)])) {
+      DecorationListItemConfig c = item->config();
+      c.position = itemPositionIn(i, n);
+      item->setConfig(c);
+    }
+    column->addWidget(children[std::size_t(i)]);
+  }
+  return group;
+}
+
+QWidget* generateSection(std::vector<QWidget*> children, std::optional<QString> title, std::optional<QString> footer) {
+  auto* section = new QWidget;
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const bool any = !children.empty();
+  if (any) {
+    if (title) {
+      column->addWidget(new ListHeader(*title));
+    } else {
+      column->addWidget(new ListSectionGap);
+    }
+  }
+  column->addWidget(generateGroup(std::move(children)));
+  if (any && footer) column->addWidget(new ListFooter(*footer));
+  return section;
 }
 
 ListFooter::ListFooter(QString footer, QWidget* parent)

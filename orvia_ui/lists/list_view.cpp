@@ -3,17 +3,36 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointingDevice>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/surfaces/surface.h"
 #include "orvia_ui/runtime/scroll_physics.h"
 #include "orvia_ui/runtime/target_platform.h"
 
 namespace orvia {
+
+void paintCommonProxy(QPainter& p, ListItem& row, const QRectF& rect, double animation) {
+  const double progress = ProxyDecoratorProvider::progressAt(animation);
+  const double scale = ProxyDecoratorProvider::scaleAt(animation);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = rect.center();
+  p.translate(c);
+  p.scale(scale, scale);
+  p.translate(-c);
+  p.setClipPath(roundedItemPath(rect, {24 * progress, 24 * progress, 24 * progress, 24 * progress}), Qt::IntersectClip);
+  row.paint(p, rect);
+  p.restore();
+}
 
 void RowPressTracker::down(std::optional<std::size_t> index) {
   cancel();
@@ -53,6 +72,7 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     markNeedsLayout();
   });
   setFocusPolicy(Qt::StrongFocus);
+  ReorderableList::provide(this, this);
   gestures_ = std::make_unique<GestureDetector>(this);
   press_ = std::make_unique<RowPressTracker>(FrameClock::of(this), [this]() {
     if (onPressChanged) onPressChanged();
@@ -98,12 +118,10 @@ void OrviaListView::setSorting(bool on) {
   if (on) {
     reorderInput_ = std::make_unique<ReorderInput>(this);
     installEventFilter(reorderInput_.get());
-    autoScroll_ = std::make_unique<Ticker>(FrameClock::of(this), [this](Duration e) { autoScrollTick(e); });
   } else {
     cancelReorder();
     removeEventFilter(reorderInput_.get());
     reorderInput_.reset();
-    autoScroll_.reset();
   }
 }
 
@@ -121,8 +139,109 @@ void OrviaListView::cancelReorder() {
   if (!reorder_) return;
   reorder_.reset();
   if (autoScroll_) autoScroll_->stop();
+  if (lift_) lift_->setValue(0);
   update();
 }
+
+std::size_t OrviaListView::reorderItemCount() const {
+  const std::size_t length = const_cast<SuperSliverList&>(list_).extentManager().length();
+  return std::min(length, reorderableCount_.value_or(length));
+}
+
+void OrviaListView::reorderItem(std::size_t oldIndex, std::size_t newIndex) {
+  if (onReorderItem) onReorderItem(oldIndex, newIndex);
+}
+
+void OrviaListView::revealItem(std::size_t index, bool atEnd) {
+  const auto rect = itemRect(index);
+  if (!rect) {
+    controller_.jumpToItem(index, *position_);
+    return;
+  }
+  const ScrollMetrics& m = position_->metrics();
+  double delta = 0;
+  if (atEnd && rect->bottom() > height() - padBottom_) delta = rect->bottom() - (height() - padBottom_);
+  if (!atEnd && rect->top() < padTop_) delta = rect->top() - padTop_;
+  if (delta == 0) return;
+  const double next = std::clamp(m.pixels + delta, m.minScrollExtent, m.maxScrollExtent);
+  position_->animateTo(next, AnimationSwitch::apply(Duration(milliseconds(200))));
+}
+
+void OrviaListView::startItemDragReorder(std::size_t index, const PointerEvent& down) {
+  cancelReorder();
+  if (index >= reorderItemCount()) return;
+  const QPointF local = mapFromGlobal(down.position);
+  const auto rect = itemRect(index);
+  if (!rect) return;
+  Reorder r;
+  r.index = index;
+  r.target = index;
+  r.extent = rect->height();
+  r.grab = local.y() - rect->top();
+  r.pointerY = local.y();
+  PointerEvent start = down;
+  start.position = local;
+  reorder_ = std::move(r);
+  reorder_->start = std::make_unique<ReorderDragStart>(FrameClock::of(this), start, [this]() { liftRow(); });
+}
+
+void OrviaListView::liftRow() {
+  if (!reorder_) return;
+  reorder_->lifted = true;
+  if (!autoScroll_) autoScroll_ = std::make_unique<Ticker>(FrameClock::of(this), [this](Duration e) { autoScrollTick(e); });
+  lastAutoScrollTick_ = 0;
+  autoScroll_->start();
+  if (!lift_) {
+    lift_ = std::make_unique<AnimationController>(FrameClock::of(this), kLiftDuration);
+    liftTick_ = lift_->listen([this]() { update(); });
+  }
+  lift_->forward(0.0);
+  // A touch that lifts the row is no longer a scroll.
+  if (reorder_->touch) gestures_->cancelPointer(1 + *reorder_->touch);
+  updateReorderTarget();
+  update();
+}
+
+void OrviaListView::reorderPointer(const PointerEvent& event) {
+  if (!reorder_) return;
+  const QPointF local = mapFromGlobal(event.position);
+  switch (event.type) {
+    case PointerEvent::Type::down:
+      return;
+    case PointerEvent::Type::move:
+      reorder_->pointerY = local.y();
+      reorder_->start->move(local);
+      if (!reorder_) return;
+      if (reorder_->start->state() == ReorderDragStart::State::gaveUp) {
+        reorder_.reset();
+        return;
+      }
+      if (reorder_->lifted) {
+        updateReorderTarget();
+        update();
+      }
+      return;
+    case PointerEvent::Type::up: {
+      const bool lifted = reorder_->lifted;
+      const std::size_t from = reorder_->index, to = reorder_->target;
+      cancelReorder();
+      if (lifted && from != to) reorderItem(from, to);
+      return;
+    }
+    case PointerEvent::Type::cancel:
+      cancelReorder();
+      return;
+  }
+}
+
+namespace {
+PointerKind reorderPointerKind(const QMouseEvent& e) {
+  const QPointingDevice* device = e.pointingDevice();
+  if (device && device->type() == QInputDevice::DeviceType::TouchScreen) return PointerKind::touch;
+  if (device && device->type() == QInputDevice::DeviceType::TouchPad) return PointerKind::trackpad;
+  return PointerKind::mouse;
+}
+}  // namespace
 
 bool OrviaListView::reorderEvent(QEvent* event) {
   switch (event->type()) {
@@ -131,40 +250,29 @@ bool OrviaListView::reorderEvent(QEvent* event) {
       if (e->button() != Qt::LeftButton) return false;
       const auto index = indexAt(e->position());
       if (!index) return true;
-      const auto rect = itemRect(*index);
-      Reorder r;
-      r.index = *index;
-      r.target = *index;
-      r.extent = rect->height();
-      r.grab = e->position().y() - rect->top();
-      r.pointerY = e->position().y();
-      r.down = e->position();
-      reorder_ = r;
+      PointerEvent down;
+      down.kind = reorderPointerKind(*e);
+      down.position = e->globalPosition();
+      startItemDragReorder(*index, down);
       setFocus(Qt::MouseFocusReason);
       return true;
     }
-    case QEvent::MouseMove: {
-      if (!reorder_) return true;
-      auto* e = static_cast<QMouseEvent*>(event);
-      reorder_->pointerY = e->position().y();
-      // A mouse lifts the row as soon as it moves vertically.
-      if (!reorder_->lifted && std::abs(e->position().y() - reorder_->down.y()) < 1) return true;
-      if (!reorder_->lifted) {
-        reorder_->lifted = true;
-        lastAutoScrollTick_ = 0;
-        autoScroll_->start();
-      }
-      updateReorderTarget();
-      update();
-      return true;
-    }
+    case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
       if (!reorder_) return true;
-      const Reorder r = *reorder_;
-      cancelReorder();
-      if (r.lifted && r.target != r.index && onReorderItem) onReorderItem(r.index, r.target);
+      auto* e = static_cast<QMouseEvent*>(event);
+      PointerEvent p;
+      p.type = event->type() == QEvent::MouseMove ? PointerEvent::Type::move : PointerEvent::Type::up;
+      p.kind = reorderPointerKind(*e);
+      p.position = e->globalPosition();
+      reorderPointer(p);
       return true;
     }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      return reorderTouch(static_cast<QTouchEvent*>(event));
     case QEvent::KeyPress:
       if (reorder_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancelReorder();
@@ -176,16 +284,48 @@ bool OrviaListView::reorderEvent(QEvent* event) {
   }
 }
 
+// Touch goes on to the scroll gestures until the row lifts; from then on the drag has it.
+bool OrviaListView::reorderTouch(QTouchEvent* e) {
+  if (e->type() == QEvent::TouchCancel) {
+    if (reorder_ && reorder_->touch) cancelReorder();
+    return false;
+  }
+  if (e->points().isEmpty()) return false;
+  const QEventPoint& point = e->points().front();
+  if (e->type() == QEvent::TouchBegin) {
+    const auto index = indexAt(point.position());
+    if (!index) return false;
+    PointerEvent down;
+    down.kind = PointerKind::touch;
+    down.pointer = 1 + point.id();
+    down.position = point.globalPosition();
+    startItemDragReorder(*index, down);
+    if (reorder_) reorder_->touch = point.id();
+    return false;
+  }
+  if (!reorder_ || reorder_->touch != point.id()) return false;
+  const bool lifted = reorder_->lifted;
+  PointerEvent p;
+  p.kind = PointerKind::touch;
+  p.pointer = 1 + point.id();
+  p.position = point.globalPosition();
+  p.type = point.state() == QEventPoint::Released ? PointerEvent::Type::up : PointerEvent::Type::move;
+  reorderPointer(p);
+  const bool consumed = lifted || (reorder_ && reorder_->lifted);
+  if (consumed) e->accept();
+  return consumed;
+}
+
 void OrviaListView::updateReorderTarget() {
   if (!reorder_) return;
   const double pixels = position_->pixels();
   // The lifted row's centre in content coordinates, compared with the other rows' centres as
   // they stood before the lift.
   const double centre = reorder_->pointerY - padTop_ + pixels - reorder_->grab + reorder_->extent / 2;
-  const std::size_t count = list_.children().empty() ? 0 : list_.children().back().index + 1;
+  const std::size_t count = reorderItemCount();
   std::size_t target = reorder_->index;
   for (const ListChild& c : list_.children()) {
-    if (!c.layoutOffset || c.index == reorder_->index) continue;
+    if (!c.layoutOffset || c.index == reorder_->index || c.index >= count) continue;
     const double mid = *c.layoutOffset + c.extent / 2;
     if (c.index > reorder_->index && centre > mid) target = std::max(target, c.index);
     if (c.index < reorder_->index && centre < mid) target = std::min(target, c.index);
@@ -326,7 +466,7 @@ void OrviaListView::layoutIfNeeded() {
   // A correction moves the position and lays out again; a few rounds settle any list.
   for (int round = 0; round < 8; ++round) {
     list_.sanitizeEstimation(position_->pixels());
-    const SliverGeometry g = list_.layout({position_->pixels(), viewport, double(width()), cacheExtent_});
+    const SliverGeometry g = list_.layout({position_->pixels(), viewport, crossExtent(), cacheExtent_});
     if (g.scrollOffsetCorrection != 0) {
       const auto activity = position_->activity();
       const bool userMotion = activity == ScrollPosition::Activity::drag ||
@@ -362,7 +502,7 @@ std::optional<QRectF> OrviaListView::itemRect(std::size_t index) {
   layoutIfNeeded();
   for (const ListChild& c : list_.children()) {
     if (c.index == index && c.layoutOffset) {
-      return QRectF(0, padTop_ + *c.layoutOffset - position_->pixels(), width(), c.extent);
+      return QRectF(padLeft_, padTop_ + *c.layoutOffset - position_->pixels(), crossExtent(), c.extent);
     }
   }
   return std::nullopt;
@@ -392,9 +532,10 @@ void OrviaListView::paintRows(QPainter& p) {
   layoutIfNeeded();
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const double pixels = position_->pixels();
-  const double w = width();
+  const double x0 = padLeft_;
+  const double w = crossExtent();
   p.save();
-  p.setClipRect(QRectF(0, 0, w, height()));
+  p.setClipRect(QRectF(0, 0, width(), height()));
   // Rows drawn away from their place (sliding) go over the others, the farthest on top.
   std::vector<std::pair<const ListChild*, double>> order;
   order.reserve(list_.children().size());
@@ -411,7 +552,7 @@ void OrviaListView::paintRows(QPainter& p) {
     double y = padTop_ + *c.layoutOffset - pixels + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index);
     if (y + c.extent < 0 || y > height()) continue;
     y = std::round(y * dpr) / dpr;  // rows land on device pixels
-    const QRectF rect(0, y, w, c.extent);
+    const QRectF rect(x0, y, w, c.extent);
     ListItem& item = *c.item;
     if (!rowRasters_) {
       item.paint(p, rect);
@@ -426,19 +567,18 @@ void OrviaListView::paintRows(QPainter& p) {
       item.paint(rp, QRectF(0, 0, w, c.extent));
       item.clearNeedsPaint();
     }
-    p.drawImage(QPointF(0, y), item.raster);
+    p.drawImage(QPointF(x0, y), item.raster);
   }
   if (reorder_ && reorder_->lifted) {
     for (const ListChild& c : list_.children()) {
       if (c.index != reorder_->index || !c.item) continue;
-      const double y = reorder_->pointerY - reorder_->grab;
-      p.save();
-      // Lifted: a soft shadow under the row.
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 40));
-      p.drawRoundedRect(QRectF(4, y + 4, w - 8, c.extent), 24, 24);
-      c.item->paint(p, QRectF(0, y, w, c.extent));
-      p.restore();
+      const QRectF rect(x0, reorder_->pointerY - reorder_->grab, w, c.extent);
+      const double lift = liftAnimation();
+      if (proxyDecorator) {
+        proxyDecorator(p, *c.item, rect, c.index, lift);
+      } else {
+        paintCommonProxy(p, *c.item, rect, lift);
+      }
     }
   }
   p.restore();

@@ -4,7 +4,10 @@
 // painting (applying the list's offset corrections and its scroll extent), paints the built
 // rows only, optionally from per-row rasters, and tracks which row is pressed. UI thread only.
 
+#include <QMarginsF>
 #include <QWidget>
+
+class QTouchEvent;
 
 #include <functional>
 #include <memory>
@@ -12,8 +15,10 @@
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/press/interaction_states.h"
+#include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -47,7 +52,11 @@ class RowPressTracker {
   InteractionStatesController states_;
 };
 
-class OrviaListView : public QWidget, public AccessibleSource {
+// The kit's drag proxy: the lifted row scaled up to 1.02 about its centre with the ease-in-out
+// lift, cut to corners of 24 × the lift.
+void paintCommonProxy(QPainter& painter, ListItem& row, const QRectF& rect, double animation);
+
+class OrviaListView : public QWidget, public AccessibleSource, public ReorderableList {
  public:
   // A list; with a focused row, that row as its owner describes it (`describeRow`).
   AccessibleNode accessibleNode() const override;
@@ -66,6 +75,12 @@ class OrviaListView : public QWidget, public AccessibleSource {
   void setBackground(QColor colour) { background_ = colour; update(); }
   // Content insets above and below the list (inside the scroll extent).
   void setPadding(double top, double bottom) { padTop_ = top; padBottom_ = bottom; markNeedsLayout(); }
+  // Insets on all sides: rows are laid out at the width between the left and right ones.
+  void setPadding(const QMarginsF& padding) {
+    padLeft_ = padding.left();
+    padRight_ = padding.right();
+    setPadding(padding.top(), padding.bottom());
+  }
 
   // The delegate's items changed (inserted, removed, replaced or resized).
   void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
@@ -82,15 +97,22 @@ class OrviaListView : public QWidget, public AccessibleSource {
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
 
-  // Sort mode: a mouse press on a row followed by a vertical move lifts it; the other rows make
-  // room, the view scrolls near its top and bottom edges, and the drop reports (old index,
-  // final index) once when the row moved. Escape puts the row back and reports nothing.
+  // Sort mode: a press on a row lifts it (a mouse once it moves vertically, a touch after
+  // resting 500 ms); the other rows make room, the view scrolls near its top and bottom edges,
+  // and the drop reports (old index, final index) once when the row moved. Escape puts the row
+  // back and reports nothing.
   void setSorting(bool on);
   bool sorting() const { return sorting_; }
   std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorderItem;
   std::optional<std::size_t> draggedIndex() const;
   std::optional<std::size_t> reorderTarget() const;
   void cancelReorder();
+  // Rows from this index on (a footnote) neither lift nor take a dropped row.
+  void setReorderableCount(std::optional<std::size_t> count) { reorderableCount_ = count; }
+  // Draws the lifted row; `animation` is the lift (0..1 over 250 ms). The kit's proxy by default.
+  std::function<void(QPainter&, ListItem& row, const QRectF& rect, std::size_t index, double animation)> proxyDecorator;
+  double liftAnimation() const { return lift_ ? lift_->value() : 0; }
+  static constexpr Duration kLiftDuration = orvia::milliseconds(250);
   static constexpr double kAutoScrollEdge = 48;
   static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
 
@@ -110,6 +132,13 @@ class OrviaListView : public QWidget, public AccessibleSource {
   // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
   void paintRows(QPainter& painter);
 
+  // The list that rows' drag listeners and sort handles find above them.
+  void startItemDragReorder(std::size_t index, const PointerEvent& down) override;
+  void reorderPointer(const PointerEvent& event) override;
+  std::size_t reorderItemCount() const override;
+  void reorderItem(std::size_t oldIndex, std::size_t newIndex) override;
+  void revealItem(std::size_t index, bool atEnd) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -126,13 +155,17 @@ class OrviaListView : public QWidget, public AccessibleSource {
     double pointerY = 0;  // widget coordinates
     std::size_t target = 0;
     bool lifted = false;
-    QPointF down;
+    std::optional<int> touch;  // the touch point followed, for a touch drag
+    std::unique_ptr<ReorderDragStart> start;
   };
+  void liftRow();
+  bool reorderTouch(QTouchEvent* event);
   bool reorderEvent(QEvent* event);
   void updateReorderTarget();
   void autoScrollTick(Duration elapsed);
   double reorderShiftOf(std::size_t index) const;
 
+  double crossExtent() const { return std::max(0.0, double(width()) - padLeft_ - padRight_); }
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
   SuperSliverList list_;
@@ -145,6 +178,8 @@ class OrviaListView : public QWidget, public AccessibleSource {
   double cacheExtent_ = 250;
   double padTop_ = 0;
   double padBottom_ = 0;
+  double padLeft_ = 0;
+  double padRight_ = 0;
   bool rowRasters_ = true;
   bool needsLayout_ = true;
   bool inLayout_ = false;
@@ -154,6 +189,9 @@ class OrviaListView : public QWidget, public AccessibleSource {
   std::optional<Reorder> reorder_;
   std::unique_ptr<ReorderInput> reorderInput_;
   std::unique_ptr<Ticker> autoScroll_;
+  std::unique_ptr<AnimationController> lift_;
+  Subscription liftTick_;
+  std::optional<std::size_t> reorderableCount_;
   double lastAutoScrollTick_ = 0;
   std::optional<std::size_t> focused_;
   bool keyboardGrab_ = false;

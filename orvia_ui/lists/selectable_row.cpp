@@ -79,8 +79,9 @@ void RowCheckBox::keyPressEvent(QKeyEvent* e) {
 }
 
 SelectedDecorationListItem::SelectedDecorationListItem(QWidget* title, SelectedDecorationListItemConfig config,
-                                                       QWidget* parent)
+                                                       QWidget* parent, QWidget* subtitle)
     : DecorationListItem(title, {}, parent), selection_(std::move(config)) {
+  if (subtitle) row()->setSubtitle(subtitle);
   check_ = new RowCheckBox;
   check_->onToggle = [this]() {
     if (selection_.onSelect) selection_.onSelect();

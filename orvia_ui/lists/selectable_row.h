@@ -54,7 +54,9 @@ struct SelectedDecorationListItemConfig {
 
 class SelectedDecorationListItem : public DecorationListItem {
  public:
-  SelectedDecorationListItem(QWidget* title, SelectedDecorationListItemConfig config, QWidget* parent = nullptr);
+  // `subtitle` (optional) is the second line.
+  SelectedDecorationListItem(QWidget* title, SelectedDecorationListItemConfig config, QWidget* parent = nullptr,
+                             QWidget* subtitle = nullptr);
   void setSelectionConfig(SelectedDecorationListItemConfig config);
   const SelectedDecorationListItemConfig& selectionConfig() const { return selection_; }
   RowCheckBox* checkBox() const { return check_; }

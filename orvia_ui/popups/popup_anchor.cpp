@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/press/press_surface.h"
@@ -142,7 +143,8 @@ void ContextMenuRegion::setItems(std::vector<PopupMenuItemPtr> items) {
 }
 
 bool ContextMenuRegion::eventFilter(QObject*, QEvent* event) {
-  if (!enabled()) return false;
+  // A row in sort mode offers no menu: it is being moved, not used.
+  if (!enabled() || SortableItem::isSorting(this)) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
@@ -168,7 +170,7 @@ bool ContextMenuRegion::eventFilter(QObject*, QEvent* event) {
 
 void ContextMenuRegion::openAt(QPointF globalPosition, bool avoidRegion) {
   Navigator* nav = Navigator::of(this);
-  if (items_.empty() || !nav || size().isEmpty()) return;
+  if (items_.empty() || !nav || size().isEmpty() || SortableItem::isSorting(this)) return;
   const QPointF at = nav->mapFromGlobal(globalPosition);
   const QRectF bounds(mapTo(nav, QPoint(0, 0)), size());
   PopupRouteOptions options;

@@ -209,6 +209,14 @@ void GestureArena::resolve(int pointer, GestureRecognizer* member, bool accepted
   if (!arena.open) tryToResolve(pointer);
 }
 
+void GestureArena::reject(int pointer) {
+  const auto it = arenas_.find(pointer);
+  if (it == arenas_.end()) return;
+  const std::vector<GestureRecognizer*> members = it->second.members;
+  arenas_.erase(it);
+  for (GestureRecognizer* m : members) m->rejectGesture(pointer);
+}
+
 void GestureArena::tryToResolve(int pointer) {
   const auto it = arenas_.find(pointer);
   if (it == arenas_.end()) return;

@@ -112,6 +112,8 @@ class GestureArena {
   void resolve(int pointer, GestureRecognizer* member, bool accepted);
   void close(int pointer);
   void sweep(int pointer);
+  // Another gesture took the pointer over: every member is rejected and nobody wins.
+  void reject(int pointer);
   void release(GestureRecognizer* member);  // a recognizer being destroyed
   bool hasArena(int pointer) const { return arenas_.count(pointer) != 0; }
 
@@ -196,6 +198,8 @@ class GestureDetector {
   void add(std::unique_ptr<GestureRecognizer> recognizer);
   // Dispatches one event (tests call this directly).
   void dispatch(const PointerEvent& event);
+  // The owner took `pointer` over (a lifted row): the recognizers give it up, none wins.
+  void cancelPointer(int pointer) { arena_.reject(pointer); }
 
  private:
   class Filter;

@@ -199,6 +199,26 @@ TEST(KeyedAnimatedList, MovedRowsSlideFromWhereTheyWereDrawn) {
   EXPECT_FALSE(rig.list->transitionRunning());
 }
 
+TEST(KeyedAnimatedList, SeparatorBelongsToTheRowAboveIt) {
+  KeyedListRig rig(5);
+  rig.list->setSeparator(KeyedAnimatedList::Separator{8, {}});
+  rig.paint();
+  const auto height = [&](ItemKey key) { return rig.list->view().itemRect(*rig.list->indexOfKey(key))->height(); };
+  EXPECT_DOUBLE_EQ(height(1), 58);
+  EXPECT_DOUBLE_EQ(height(5), 50);  // the last row carries none
+  // The last row leaves: the row above keeps its separator until the change settles.
+  rig.list->setKeys({1, 2, 3, 4});
+  rig.frame(0);
+  rig.frame(150);
+  EXPECT_TRUE(rig.list->carriesSeparator(4));
+  EXPECT_DOUBLE_EQ(height(4), 58);
+  rig.clock.pumpUntilIdle();
+  rig.paint();
+  EXPECT_FALSE(rig.list->carriesSeparator(4));
+  EXPECT_DOUBLE_EQ(height(4), 50);
+  EXPECT_DOUBLE_EQ(*rig.top(4), 3 * 58);
+}
+
 // Sort mode -----------------------------------------------------------------------------------
 
 struct ReorderRig {

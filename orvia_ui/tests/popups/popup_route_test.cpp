@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
@@ -214,6 +215,25 @@ TEST(PopupAnchorTest, APressOpensThePopupOnPointerDownAndNotTwice) {
   disabled->show();
   popuptest::popupMouse(disabled->control(), QEvent::MouseButtonPress, QPointF(10, 10));
   EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+TEST(ContextMenuRegionTest, SortModeSwitchesTheMenuOff) {
+  PopupHarness h;
+  SortModeScope::provide(h.home, true);
+  auto* row = new PressRegion(PressRegionConfig{.onPressed = [] {}}, nullptr, nullptr);
+  auto* region = new ContextMenuRegion({PopupMenuItem::make({.label = "Rename", .onSelected = [] {}})}, row, nullptr);
+  auto* item = new SortableItem(0, region, h.home);
+  item->setGeometry(100, 200, 400, 56);
+  item->show();
+  popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(30, 20), Qt::RightButton);
+  row->setFocus();
+  QTest::keyClick(row, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_EQ(region->route(), nullptr);
+  SortModeScope::provide(h.home, false);
+  popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(30, 20), Qt::RightButton);
+  EXPECT_NE(region->route(), nullptr);
+  h.settle();
 }
 
 TEST(ContextMenuRegionTest, SecondaryClickAndShiftF10OpenTheMenuAndF10AloneDoesNot) {
