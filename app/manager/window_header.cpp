@@ -12,7 +12,7 @@
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
-#include "system/error_texts.h"
+#include "l10n/app_localizations.h"
 
 namespace veldra::manager {
 
@@ -205,7 +205,7 @@ QSize WindowHeaderActions::sizeHint() const {
 void WindowHeaderActions::refresh() {
   (void)orvia::Theme::of(theme_);  // follow the theme from now on
   const WindowCaptionState& s = controller_.value();
-  const AppLocalizations l10n = currentAppLocalizations();
+  const AppLocalizations l10n{};
   pinGlyph_->setSelected(s.isPinned);
   pin_->setTooltip(s.isPinned ? l10n.unpinWindow() : l10n.pinWindow());
   minimize_->setTooltip(l10n.minimize());
@@ -237,6 +237,7 @@ WindowHeaderBar::WindowHeaderBar(double height, std::function<void()> onDragStar
       actions_(actions),
       theme_(this, [this] { update(); }) {
   actions_->setParent(this);
+  actions_->show();
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -332,10 +333,15 @@ void WindowHeader::updateEffectLevel() {
 
 WindowHeaderLayout::WindowHeaderLayout(double headerHeight, QWidget* header, QWidget* page, QWidget* parent)
     : QWidget(parent), headerHeight_(headerHeight), header_(header), page_(page) {
-  if (page_) page_->setParent(this);
+  // Reparented children stay hidden unless shown again (the layout may join a shown window).
+  if (page_) {
+    page_->setParent(this);
+    page_->show();
+  }
   if (header_) {
     header_->setParent(this);
     header_->raise();  // drawn over the page's top edge
+    header_->show();
   }
 }
 

@@ -19,7 +19,7 @@
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
-#include "system/error_texts.h"
+#include "l10n/app_localizations.h"
 #include "window_test_platform.h"
 
 using namespace veldra;
@@ -156,7 +156,7 @@ TEST(WindowCaptionController, FollowsTheWindowAndItsOwnToggles) {
 TEST(WindowHeaderButtons, EachButtonRunsItsActionAndTheLooksFollowTheWindow) {
   HeaderRig rig;
   WindowHeaderActions* a = rig.actions();
-  const AppLocalizations l10n = currentAppLocalizations();
+  const AppLocalizations l10n{};
   EXPECT_EQ(a->maximizeButton()->tooltip()->message(), l10n.maximize());
   EXPECT_EQ(a->pinButton()->tooltip()->message(), l10n.pinWindow());
 
@@ -217,9 +217,9 @@ TEST(WindowHeaderBar, OnlyTheBackgroundDragsAndDoubleClicks) {
 
     rig.platform->calls.clear();
     QTest::mousePress(rig.host.windowHandle(), Qt::LeftButton, {}, c.from);
-    QTest::mouseMove(rig.host.windowHandle(), c.from + QPoint(-30, 10));
-    QTest::mouseMove(rig.host.windowHandle(), c.from + QPoint(-60, 12));
-    QTest::mouseRelease(rig.host.windowHandle(), Qt::LeftButton, {}, c.from + QPoint(-60, 12));
+    QTest::mouseMove(rig.host.windowHandle(), c.from + QPoint(15, 10));
+    QTest::mouseMove(rig.host.windowHandle(), c.from + QPoint(30, 12));
+    QTest::mouseRelease(rig.host.windowHandle(), Qt::LeftButton, {}, c.from + QPoint(30, 12));
     rig.settle();
     EXPECT_EQ(rig.platform->commands().count(QStringLiteral("startDragging")), c.onButton ? 0 : 1) << c.from.x();
 
@@ -267,6 +267,7 @@ TEST(WindowHeaderRender, LightAndDarkBands) {
     rig.settle();
     const orvia::ColorScheme scheme = rig.host.data()->colorScheme();
     // The close button lit under the pointer.
+    QTest::mouseMove(rig.host.windowHandle(), QPoint(10, 60));  // enters the window afresh
     QTest::mouseMove(rig.host.windowHandle(), rig.centreOf(rig.actions()->closeButton()));
     rig.settle();
     const QImage shot = rig.host.grab().toImage();
@@ -302,10 +303,10 @@ TEST(WindowResizeBorder, AFramelessWindowResizesFromItsEdgesOnly) {
   QTest::mouseMove(widget.windowHandle(), QPoint(2, 298));
   EXPECT_EQ(widget.cursor().shape(), Qt::SizeBDiagCursor);
   QTest::mouseMove(widget.windowHandle(), QPoint(200, 150));
-  EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
   // A maximised window has no border to pull.
   widget.showMaximized();
   QCoreApplication::processEvents();
   QTest::mouseMove(widget.windowHandle(), QPoint(1, 150));
-  EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
 }

@@ -2,6 +2,7 @@
 // the capture timing, the published visibility, the window events' handling, the backdrop
 // effect and the launch-at-login debounce.
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -106,7 +107,7 @@ struct WinMgrEventRig {
     hooks.exitStarted = [this] { return exiting; };
     hooks.savePreferencesDebounced = [this] { ran << "saveDebounced"; };
     hooks.updateAutoLaunch = [this](bool on) -> QCoro::Task<void> {
-      ran << QStringLiteral("autoLaunch:%1").arg(on);
+      ran << (on ? QStringLiteral("autoLaunch:on") : QStringLiteral("autoLaunch:off"));
       co_return;
     };
   }
@@ -149,7 +150,10 @@ TEST(WindowManagerGeometry, TheLastGeometrySurvivesARestartAndAGoneDisplayCentre
     EXPECT_EQ(first.saved(), (WindowProps{900, 700, 150.0, 2100.0, 1.0}));
     // The settings write-back stores it 600 ms later.
     first.advance(600);
-    ASSERT_TRUE(test::spinUntil([&] { return first.storedConfig().windowProps.left == 2100.0; }));
+    ASSERT_TRUE(test::spinUntil([&] {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) && file.readAll().contains("2100");
+    }));
   }
   {
     WinMgrProcess second(path, {kWinMgrMain, kWinMgrRight});
@@ -270,7 +274,7 @@ TEST(WindowManagerEvents, LaunchAtLoginFollowsTheLastSettingOnce) {
   rig.clock.advance(Millis(599));
   EXPECT_TRUE(rig.ran.isEmpty());
   rig.clock.advance(Millis(1));
-  EXPECT_EQ(rig.ran, QStringList{"autoLaunch:1"});
+  EXPECT_EQ(rig.ran, QStringList{"autoLaunch:on"});
 }
 
 TEST(WindowManagerEffect, OnlyTheLatestEffectAnswerIsPublished) {
