@@ -11,7 +11,7 @@
 //   hooks.handleClose = [&c] { return c.notifier(actions::systemActionProvider).handleClose(); };
 //   hooks.handleExit = [&c] { return c.notifier(actions::systemActionProvider).handleExit(); };
 //   hooks.exitStarted = [&c] { return c.notifier(actions::systemActionProvider).exitStarted(); };
-//   hooks.savePreferencesDebounced = [&writeBack] { writeBack.saveDebounced(); };
+//   hooks.savePreferencesDebounced = [&c] { c.notifier(actions::storeActionProvider).savePreferencesDebounce(); };
 //   hooks.updateAutoLaunch = [](bool on) { return AutoLaunch::instance().updateStatus(on); };
 // It draws nothing: the page passes through it unchanged.
 
