@@ -101,6 +101,8 @@ class SystemAction : public Notifier<bool> {
 
   QCoro::Task<void> handleClose(bool allowExit = true);
   QCoro::Task<void> handleExit(bool saveSettings = true);
+  // Whether an exit sequence has begun (the window must not come back then).
+  bool exitStarted() const { return coordinator_ != nullptr; }
   QCoro::Task<void> savePreferences();
   QCoro::Task<void> restoreSystemNetwork();
   QCoro::Task<void> cleanupExitResources(bool saveSettings);

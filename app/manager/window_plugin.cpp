@@ -1,6 +1,7 @@
 #include "manager/window_plugin.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -8,6 +9,28 @@
 #include "base/platform_channel.h"
 
 namespace veldra::manager {
+
+Qt::Edges resizeEdgesAt(const QSizeF& size, const QPointF& at) {
+  Qt::Edges edges;
+  if (at.x() < 0 || at.y() < 0 || at.x() >= size.width() || at.y() >= size.height()) return edges;
+  if (at.x() < kResizeBorder) edges |= Qt::LeftEdge;
+  if (at.x() >= size.width() - kResizeBorder) edges |= Qt::RightEdge;
+  if (at.y() < kResizeBorder) edges |= Qt::TopEdge;
+  if (at.y() >= size.height() - kResizeBorder) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+namespace {
+Qt::CursorShape resizeCursorFor(Qt::Edges edges) {
+  const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+  const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (horizontal && vertical) {
+    const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+    return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  }
+  return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+}  // namespace
 
 QtWindowPlugin::QtWindowPlugin(QWidget* window, std::function<void(const QString&, const Json&)> onEvent)
     : window_(window), onEvent_(std::move(onEvent)), lastStates_(window->windowState()) {
@@ -18,6 +41,36 @@ QtWindowPlugin::QtWindowPlugin(QWidget* window, std::function<void(const QString
 
 QtWindowPlugin::~QtWindowPlugin() {
   if (window_) window_->removeEventFilter(this);
+  if (handle_) handle_->removeEventFilter(this);
+}
+
+bool QtWindowPlugin::handleBorder(QEvent* event) {
+  QWidget* w = window_;
+  const bool resizable = w && w->windowFlags().testFlag(Qt::FramelessWindowHint) && !w->isMaximized() &&
+                         !w->isFullScreen() && w->minimumSize() != w->maximumSize();
+  const auto clearCursor = [&] {
+    if (borderCursor_ && w) w->unsetCursor();
+    borderCursor_ = false;
+  };
+  if (!resizable || event->type() == QEvent::Leave) {
+    clearCursor();
+    return false;
+  }
+  if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const Qt::Edges edges = resizeEdgesAt(QSizeF(handle_->size()), mouse->position());
+  if (event->type() == QEvent::MouseMove) {
+    if (mouse->buttons() != Qt::NoButton) return false;  // a press elsewhere is being dragged
+    if (edges) {
+      w->setCursor(resizeCursorFor(edges));
+      borderCursor_ = true;
+    } else {
+      clearCursor();
+    }
+    return false;
+  }
+  // A press on the border: the window system resizes from here, when it can.
+  return edges && mouse->button() == Qt::LeftButton && handle_->startSystemResize(edges);
 }
 
 void QtWindowPlugin::emitEvent(WindowEvent event) {
@@ -134,6 +187,7 @@ Json QtWindowPlugin::answer(const QString& method, const Json& args) {
 }
 
 bool QtWindowPlugin::eventFilter(QObject* watched, QEvent* event) {
+  if (handle_ && watched == handle_) return handleBorder(event);
   if (watched != window_) return false;
   switch (event->type()) {
     case QEvent::Close:
@@ -143,7 +197,15 @@ bool QtWindowPlugin::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
-    case QEvent::Show: emitEvent(WindowEvent::show); break;
+    case QEvent::Show:
+      // The native window exists from the first show on; its mouse events pass the border first.
+      if (QWindow* h = window_->windowHandle(); h && h != handle_) {
+        if (handle_) handle_->removeEventFilter(this);
+        handle_ = h;
+        h->installEventFilter(this);
+      }
+      emitEvent(WindowEvent::show);
+      break;
     case QEvent::Hide: emitEvent(WindowEvent::hide); break;
     case QEvent::WindowActivate: emitEvent(WindowEvent::focus); break;
     case QEvent::WindowDeactivate: emitEvent(WindowEvent::blur); break;

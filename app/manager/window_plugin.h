@@ -1,16 +1,23 @@
 #pragma once
 // The native side of the channel "window" over the program's top-level widget: Qt's window
-// calls for the commands and queries, and the widget's events reported as "onEvent".
+// calls for the commands and queries, and the widget's events reported as "onEvent". With the
+// title bar hidden the window keeps its resize borders: a press along an edge resizes it.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
 #include "manager/desktop_window.h"
 
 namespace veldra::manager {
+
+// How far in from the window's edges a press resizes a frameless window.
+inline constexpr double kResizeBorder = 5;
+// The edges a press at `at` resizes in a window of `size` (none away from the border).
+Qt::Edges resizeEdgesAt(const QSizeF& size, const QPointF& at);
 
 class QtWindowPlugin : public QObject, public WindowPlatform {
  public:
@@ -34,6 +41,8 @@ class QtWindowPlugin : public QObject, public WindowPlatform {
 
  private:
   void emitEvent(WindowEvent event);
+  // The resize border of a frameless window; true when the event was taken.
+  bool handleBorder(QEvent* event);
 
   QPointer<QWidget> window_;
   std::function<void(const QString&, const Json&)> onEvent_;
@@ -42,6 +51,8 @@ class QtWindowPlugin : public QObject, public WindowPlatform {
   bool skipTaskbar_ = false;
   bool roundedCorners_ = true;
   Qt::WindowStates lastStates_;
+  QPointer<QWindow> handle_;  // the native window whose mouse events pass the border first
+  bool borderCursor_ = false;
 };
 
 }  // namespace veldra::manager
