@@ -1,0 +1,407 @@
+// The dialogs service on a fake frame clock: askers take turns and each gets its own answer,
+// a dialog asked for from inside an open one stacks above it, the TUN explanation is asked
+// until confirmed once, the input dialogs' validation, banners and failure summaries without
+// secrets in addresses, and external links that name their host or are refused.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "base/completion.h"
+#include "base/exceptions.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/theme_data.h"
+#include "support/test_support.h"
+
+using namespace veldra;
+using namespace veldra::manager;
+using orvia::AlertDialog;
+using orvia::BannerEntry;
+using orvia::InputDialog;
+using orvia::Navigator;
+
+namespace {
+
+template <typename W>
+W* findIn(QWidget* root) {
+  if (!root) return nullptr;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<W*>(w)) return found;
+  }
+  return nullptr;
+}
+
+// A window with a banner host around the root navigator and a home page, on a fake clock.
+struct DialogsRig {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride clockOverride{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  std::unique_ptr<orvia::Theme> host;
+  orvia::BannerHost* banners = nullptr;
+  Navigator* navigator = nullptr;
+  QWidget* home = nullptr;
+  AppLocalizations texts = AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+
+  bool rootShown = true;
+  bool confirmedEarlier = false;
+  int recorded = 0;
+  int raises = 0;
+  QList<QUrl> opened;
+  std::unique_ptr<Dialogs> dialogs;
+
+  DialogsRig() {
+    host = std::make_unique<orvia::Theme>(orvia::ThemeData::create({}));
+    orvia::setFrameClockOf(host.get(), &clock);
+    host->resize(800, 600);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    banners = new orvia::BannerHost(true, 0, host.get());
+    banners->setGeometry(host->rect());
+    navigator = new Navigator();
+    banners->setChild(navigator);
+    navigator->setGeometry(host->rect());
+    host->show();
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    navigator->push(std::make_unique<orvia::FadePageRoute>([this](QWidget* parent) {
+      home = new QWidget(parent);
+      home->setFocusPolicy(Qt::StrongFocus);
+      return home;
+    }));
+    settle();
+
+    DialogsEnv env;
+    env.rootNavigator = [this]() -> Navigator* { return rootShown ? navigator : nullptr; };
+    env.hasConfirmedTunAuthorization = [this]() -> QCoro::Task<bool> { co_return confirmedEarlier; };
+    env.recordTunAuthorization = [this]() -> QCoro::Task<void> {
+      ++recorded;
+      confirmedEarlier = true;
+      co_return;
+    };
+    env.bringWindowToFront = [this]() -> QCoro::Task<void> {
+      ++raises;
+      co_return;
+    };
+    env.openExternalUrl = [this](const QUrl& url) {
+      opened.push_back(url);
+      return true;
+    };
+    env.localizations = [this] { return texts; };
+    dialogs = std::make_unique<Dialogs>(std::move(env));
+  }
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      clock.pumpUntilIdle();
+    }
+  }
+  QWidget* top() const { return navigator->current() ? navigator->current()->page() : nullptr; }
+  AlertDialog* alert() const { return findIn<AlertDialog>(top()); }
+  InputDialog* input() const { return findIn<InputDialog>(top()); }
+  QString message() const {
+    auto* label = top() ? top()->findChild<QLabel*>(QStringLiteral("dialog-message")) : nullptr;
+    return label ? label->text() : QString();
+  }
+  QStringList actionLabels() const {
+    QStringList out;
+    if (AlertDialog* a = alert()) {
+      for (auto* b : a->actions()->buttons()) out << b->label();
+    }
+    return out;
+  }
+  void press(int action) {
+    alert()->actions()->buttons().at(static_cast<std::size_t>(action))->activate();
+    settle();
+  }
+  void key(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    settle();
+  }
+  void escape() { key(QApplication::focusWidget() ? QApplication::focusWidget() : top(), Qt::Key_Escape); }
+  // Types into the input dialog's field as the user would (one edit).
+  void type(const QString& text) {
+    QLineEdit* editor = input()->field()->editor();
+    editor->selectAll();
+    key(editor, 0, text);
+  }
+  QString fieldError() const {
+    const auto decoration = input()->field()->config().decoration;
+    return decoration && decoration->errorText ? *decoration->errorText : QString();
+  }
+  QStringList bannerTexts() const {
+    QStringList out;
+    for (const BannerEntry& e : banners->entries()) out << e.message.text;
+    for (const auto& m : banners->queue()) out << m.text;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(Dialogs, AskersTakeTurnsInOrderAndEachGetsItsOwnAnswer) {
+  DialogsRig r;
+  r.home->setFocus();
+  // A background action (no screen) and a screen ask at once; then a third, which is cancelled.
+  auto background = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("From the update")));
+  MessageOptions fromScreen;
+  fromScreen.context = r.home;
+  fromScreen.title = QStringLiteral("Delete?");
+  fromScreen.destructive = true;
+  auto screen = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("From the screen"), fromScreen));
+  auto third = Completion<std::optional<bool>>::from(r.dialogs->showSaveChanges());
+  r.settle();
+
+  EXPECT_EQ(r.navigator->depth(), 2);
+  EXPECT_EQ(r.message(), "From the update");
+  EXPECT_EQ(r.actionLabels(), (QStringList{"Cancel", "Confirm"}));
+  EXPECT_EQ(r.dialogs->waitingCount(), 2);
+
+  r.escape();  // dismissed: the caller gets none, the next asker its dialog
+  ASSERT_TRUE(background.isDone());
+  EXPECT_EQ(background.get(), std::nullopt);
+  EXPECT_EQ(r.navigator->depth(), 2);
+  EXPECT_EQ(r.message(), "From the screen");
+  EXPECT_EQ(r.alert()->actions()->buttons()[1]->role(), orvia::AlertActionRole::destructive);
+  EXPECT_FALSE(third.isDone());
+
+  r.press(1);
+  ASSERT_TRUE(screen.isDone());
+  EXPECT_EQ(screen.get(), std::optional<bool>(true));
+  EXPECT_EQ(r.message(), r.texts.saveChanges());
+
+  r.press(0);
+  ASSERT_TRUE(third.isDone());
+  EXPECT_EQ(third.get(), std::optional<bool>(false));
+  EXPECT_EQ(r.navigator->depth(), 1);
+  EXPECT_EQ(r.dialogs->openCount(), 0);
+  EXPECT_EQ(r.dialogs->waitingCount(), 0);
+}
+
+TEST(Dialogs, AnAlertHasOnlyConfirmAndMayRefuseToBeDismissed) {
+  DialogsRig r;
+  auto alert = Completion<std::optional<bool>>::from(
+      r.dialogs->showAlert(QStringLiteral("Core stopped"), std::nullopt, /*dismissible=*/false));
+  r.settle();
+  EXPECT_EQ(r.actionLabels(), QStringList{"Confirm"});
+  r.escape();
+  EXPECT_FALSE(alert.isDone());
+  r.press(0);
+  ASSERT_TRUE(alert.isDone());
+  EXPECT_EQ(alert.get(), std::optional<bool>(true));
+
+  // Nowhere to show a dialog: none at once, nothing waits.
+  r.rootShown = false;
+  auto orphan = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("lost")));
+  ASSERT_TRUE(orphan.isDone());
+  EXPECT_EQ(orphan.get(), std::nullopt);
+  EXPECT_EQ(r.dialogs->waitingCount(), 0);
+}
+
+TEST(Dialogs, ADialogAskedFromInsideAnOpenDialogStacksAboveIt) {
+  DialogsRig r;
+  auto outer = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Outer")));
+  r.settle();
+  // The open dialog holds the focus, so the dialog context is its navigator.
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(r.top()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_EQ(r.dialogs->dialogContext(), r.navigator);
+
+  // Without stacking this would wait for the outer dialog forever.
+  auto inner = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Inner")));
+  r.settle();
+  EXPECT_EQ(r.navigator->depth(), 3);
+  EXPECT_EQ(r.message(), "Inner");
+  r.press(1);
+  EXPECT_EQ(inner.get(), std::optional<bool>(true));
+  EXPECT_FALSE(outer.isDone());
+  EXPECT_EQ(r.message(), "Outer");
+  r.press(0);
+  EXPECT_EQ(outer.get(), std::optional<bool>(false));
+}
+
+TEST(Dialogs, TheTunExplanationIsAskedUntilConfirmedOnce) {
+  DialogsRig r;
+  r.rootShown = false;  // no interface: false without asking or raising the window
+  EXPECT_FALSE(test::runSync(r.dialogs->confirmTunAuthorization()));
+  EXPECT_EQ(r.raises, 0);
+
+  r.rootShown = true;
+  auto declined = Completion<bool>::from(r.dialogs->confirmTunAuthorization());
+  r.settle();
+  EXPECT_EQ(r.raises, 1);
+  EXPECT_EQ(r.alert() ? r.message() : QString(),
+            r.texts.tunAuthorizationWindowsMessage() + "\n\n" + r.texts.tunAuthorizationPrompt());
+  EXPECT_EQ(r.actionLabels(), (QStringList{r.texts.cancel(), r.texts.tunAuthorizationContinue()}));
+  r.press(0);
+  EXPECT_FALSE(declined.get());
+  EXPECT_EQ(r.recorded, 0);
+
+  auto accepted = Completion<bool>::from(r.dialogs->confirmTunAuthorization());
+  r.settle();
+  r.press(1);
+  EXPECT_TRUE(accepted.get());
+  EXPECT_EQ(r.recorded, 1);
+
+  // Confirmed once: true at once, nothing shown, the window left alone.
+  auto again = Completion<bool>::from(r.dialogs->confirmTunAuthorization());
+  EXPECT_TRUE(again.isDone() && again.get());
+  EXPECT_EQ(r.raises, 2);
+  EXPECT_EQ(r.navigator->depth(), 1);
+}
+
+TEST(Dialogs, TheAddressInputValidatesAsTypedAndReturnsTheTextOrNothing) {
+  DialogsRig r;
+  auto plain = Completion<std::optional<QString>>::from(r.dialogs->showUrlInput(QStringLiteral("Add profile")));
+  r.settle();
+  ASSERT_NE(r.input(), nullptr);
+  EXPECT_EQ(r.input()->field()->editLimit(), std::optional<int>(kUrlInputLimit));
+  const QString value = r.texts.value();
+  r.type(QStringLiteral("vmess://abc"));  // a share link is no web address without `accepts`
+  EXPECT_EQ(r.fieldError(), r.texts.urlTip(value));
+  r.input()->submit();
+  r.settle();
+  EXPECT_FALSE(plain.isDone());
+  r.type(QString());
+  r.input()->submit();
+  EXPECT_EQ(r.fieldError(), r.texts.emptyTip(value));
+  r.type(QStringLiteral("https://example.com/sub"));
+  EXPECT_EQ(r.fieldError(), QString());
+  r.input()->submit();
+  r.settle();
+  ASSERT_TRUE(plain.isDone());
+  EXPECT_EQ(plain.get(), std::optional<QString>(QStringLiteral("https://example.com/sub")));
+
+  auto shareLinks = Completion<std::optional<QString>>::from(r.dialogs->showUrlInput(
+      QStringLiteral("Import"), QStringLiteral("vmess://abc"), [](const QString& t) { return t.startsWith("vmess://"); }));
+  r.settle();
+  EXPECT_EQ(r.input()->field()->text(), "vmess://abc");
+  r.input()->submit();
+  r.settle();
+  EXPECT_EQ(shareLinks.get(), std::optional<QString>(QStringLiteral("vmess://abc")));
+
+  auto cancelled = Completion<std::optional<QString>>::from(r.dialogs->showUrlInput(QStringLiteral("Add")));
+  r.settle();
+  r.type(QStringLiteral("https://example.com"));
+  r.escape();
+  ASSERT_TRUE(cancelled.isDone());
+  EXPECT_EQ(cancelled.get(), std::nullopt);
+  EXPECT_EQ(r.navigator->depth(), 1);
+}
+
+TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndKeepsSpacesAroundAKey) {
+  DialogsRig r;
+  auto key = Completion<std::optional<QString>>::from(r.dialogs->showAgeSecretKeyInput());
+  r.settle();
+  ASSERT_NE(r.input(), nullptr);
+  EXPECT_EQ(r.input()->field()->editor()->echoMode(), QLineEdit::Password);
+  r.type(QStringLiteral("   "));
+  r.input()->submit();
+  r.settle();
+  EXPECT_FALSE(key.isDone());
+  r.type(QStringLiteral(" AGE-SECRET-KEY-1XYZ "));
+  r.input()->submit();
+  r.settle();
+  ASSERT_TRUE(key.isDone());
+  EXPECT_EQ(key.get(), std::optional<QString>(QStringLiteral(" AGE-SECRET-KEY-1XYZ ")));
+}
+
+TEST(Dialogs, BannersAreLoggedAndShownWithoutSecretsInAddresses) {
+  DialogsRig r;
+  test::LogCapture log;
+  r.dialogs->showBanner(QString());
+  EXPECT_TRUE(log.lines().isEmpty());
+  EXPECT_TRUE(r.bannerTexts().isEmpty());
+
+  r.dialogs->showBanner(QStringLiteral("Update of https://me:pw@sub.example/get?token=s3cret failed"),
+                        BannerLevel::warning);
+  ASSERT_EQ(r.bannerTexts().size(), 1);
+  const QString shown = r.bannerTexts().front();
+  EXPECT_TRUE(shown.contains("sub.example")) << shown.toStdString();
+  for (const char* secret : {"s3cret", "me:pw", "pw@"}) {
+    EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+    EXPECT_FALSE(log.lines().join('\n').contains(secret));
+  }
+  EXPECT_EQ(log.lines(LogLevel::info).size(), 1);
+  EXPECT_TRUE(log.lines(LogLevel::info).front().contains("banner: " + shown));
+}
+
+TEST(Dialogs, FailuresShowOneBannerAndTheirDetailsOncePerEntry) {
+  EXPECT_EQ(groupFailures({{"a", "timeout"}, {"b", "404"}, {"c", "timeout"}}),
+            (QList<FailureGroup>{{"timeout", {"a", "c"}}, {"404", {"b"}}}));
+
+  DialogsRig r;
+  r.dialogs->showFailures({});
+  EXPECT_TRUE(r.bannerTexts().isEmpty());
+  r.dialogs->showFailures({{QStringLiteral("Office"), QStringLiteral("timed out")}});
+  ASSERT_EQ(r.banners->entries().size(), 1u);
+  EXPECT_EQ(r.banners->entries()[0].message.text, r.texts.failedItem("Office", "timed out"));
+  EXPECT_EQ(r.banners->entries()[0].message.level, BannerLevel::error);
+  EXPECT_FALSE(r.banners->entries()[0].message.onTap);
+
+  const QList<UpdatingMessage> three{{"Office", "timed out"},
+                                     {"https://sub.example/a?token=s3cret", "HTTP 404"},
+                                     {"Home", "timed out"}};
+  r.dialogs->showFailures(three);
+  const BannerEntry count = r.banners->entries().front();
+  EXPECT_EQ(count.message.text, r.texts.failedCount(3));
+  ASSERT_TRUE(count.message.onTap);
+  count.message.onTap();
+  r.settle();
+
+  auto* sheet = findIn<FailureDetailsSheet>(r.navigator->current()->page());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChild<QLabel*>("failure-title")->text(), r.texts.errorDetails());
+  QStringList labels, messages;
+  for (QLabel* l : sheet->findChildren<QLabel*>("failure-label")) labels << l->toolTip();
+  for (QLabel* l : sheet->findChildren<QLabel*>("failure-message")) messages << l->text();
+  EXPECT_EQ(messages, (QStringList{"timed out", "HTTP 404"}));
+  ASSERT_EQ(labels.size(), 3);
+  EXPECT_EQ(labels[0], "Office");
+  EXPECT_EQ(labels[1], "Home");
+  EXPECT_FALSE(labels[2].contains("s3cret"));
+  EXPECT_TRUE(labels[2].contains("sub.example"));
+}
+
+TEST(Dialogs, AnExternalLinkNamesItsHostAndOpensOnlyWhenConfirmed) {
+  DialogsRig r;
+  // The user information hides the real host: the dialog names the host the opener reaches.
+  const QString link = QStringLiteral("https://trusted.example@evil.example/login");
+  auto go = Completion<>::from(r.dialogs->openUrl(link));
+  r.settle();
+  EXPECT_TRUE(r.message().startsWith(link));
+  EXPECT_TRUE(r.message().endsWith(r.texts.host() + ": evil.example")) << r.message().toStdString();
+  EXPECT_EQ(r.actionLabels(), (QStringList{r.texts.cancel(), r.texts.go()}));
+  r.press(1);
+  ASSERT_TRUE(go.isDone());
+  EXPECT_EQ(r.opened, QList<QUrl>{QUrl(link)});
+
+  auto declined = Completion<>::from(r.dialogs->openUrl(QStringLiteral("http://example.com"), QStringLiteral("Docs")));
+  r.settle();
+  r.press(0);
+  EXPECT_TRUE(declined.isDone());
+  EXPECT_EQ(r.opened.size(), 1);
+
+  for (const QString& refused : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
+                                QStringLiteral("smb://host/share"), QStringLiteral("https:///nohost")}) {
+    test::LogCapture log;
+    auto done = Completion<>::from(r.dialogs->openUrl(refused));
+    r.settle();
+    EXPECT_TRUE(done.isDone()) << refused.toStdString();
+    EXPECT_EQ(r.navigator->depth(), 1) << refused.toStdString();
+    EXPECT_EQ(log.lines(LogLevel::warning).size(), 1) << refused.toStdString();
+  }
+  EXPECT_EQ(r.opened.size(), 1);
+  EXPECT_THROW(test::runSync(r.dialogs->openUrl(QStringLiteral("http://exa mple.com"))), AppException);
+}
