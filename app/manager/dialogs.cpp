@@ -113,7 +113,7 @@ class SelectableLabel : public QLabel {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QLabel::resizeEvent(event);
-    if (elided_) setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    if (elided_) setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
@@ -169,6 +169,7 @@ class SelectableLabel : public QLabel {
 class DialogFrame : public QWidget {
  public:
   DialogFrame(bool dismissible, QWidget* parent) : QWidget(parent), dismissible_(dismissible) {
+    setObjectName(QStringLiteral("dialog-frame"));
     setFocusPolicy(Qt::StrongFocus);
   }
   void setChild(QWidget* child) {
@@ -339,22 +340,58 @@ bool Dialogs::insideOpenDialog(const QWidget* widget) const {
 void Dialogs::passTurn() {
   turnTaken_ = false;
   if (waiting_.empty()) return;
-  // The next dialog opens once the event loop turns, never while a navigator is still popping.
-  QMetaObject::invokeMethod(
-      qApp,
-      [this, alive = lifetime_.watch()] {
-        if (!alive || turnTaken_ || waiting_.empty()) return;
-        turnTaken_ = true;
-        Completion<> next = waiting_.front();
-        waiting_.pop_front();
-        next.complete();
-      },
-      Qt::QueuedConnection);
+  turnTaken_ = true;
+  Completion<> next = waiting_.front();
+  waiting_.pop_front();
+  next.complete();
+}
+
+namespace {
+// Notes the user's clicks and keys on open dialogs (the application's filter sees every event
+// before its widget does).
+class InputWatch : public QObject {
+ public:
+  explicit InputWatch(std::function<void(QWidget*)> onInput) : onInput_(std::move(onInput)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+        if (watched->isWidgetType()) onInput_(static_cast<QWidget*>(watched));
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> onInput_;
+};
+}  // namespace
+
+void Dialogs::watchInput() {
+  if (inputWatch_) return;
+  inputWatch_ = std::make_unique<InputWatch>([this](QWidget* target) {
+    if (!insideOpenDialog(target)) return;
+    interacting_ = target;
+    // The event is delivered before the loop turns; asks made after that come from elsewhere.
+    QMetaObject::invokeMethod(
+        qApp, [this, alive = lifetime_.watch(), target = QPointer<QWidget>(target)] {
+          if (alive && interacting_ == target) interacting_.clear();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 QCoro::Task<QVariant> Dialogs::present(QWidget* context, Opener open) {
   const QPointer<QWidget> given = context;
-  const bool stacked = insideOpenDialog(context ? context : QApplication::focusWidget());
+  const bool stacked = context ? insideOpenDialog(context) : insideOpenDialog(interacting_);
   const LifeWatch alive = lifetime_.watch();
   if (!stacked) {
     if (!env_.rootNavigator || !env_.rootNavigator()) co_return QVariant();
@@ -374,15 +411,30 @@ QCoro::Task<QVariant> Dialogs::present(QWidget* context, Opener open) {
     co_return QVariant();
   }
   QWidget* box = nullptr;
-  orvia::RouteFuture<QVariant> result = open(where, box);
+  std::optional<orvia::RouteFuture<QVariant>> shown;
+  try {
+    shown = open(where, box);
+  } catch (...) {
+    // A dialog that could not be built must not keep the others waiting.
+    if (!stacked) passTurn();
+    throw;
+  }
+  const orvia::RouteFuture<QVariant> result = *shown;
   if (box) {
     // A route that goes without a result (its navigator torn down) answers none.
     QObject::connect(box, &QObject::destroyed, [result] { result.complete(QVariant()); });
   }
   const int id = ++nextId_;
   open_.push_back({id, box, !stacked});
-  const QVariant value = co_await result;
-  if (!alive) co_return value;
+  watchInput();
+  // The answer goes on once the event loop turns: the route completes it in the middle of the
+  // navigator's pop, where the next dialog must not be pushed yet.
+  Completion<QVariant> closed;
+  result.then([closed, alive](const QVariant& value) mutable {
+    QMetaObject::invokeMethod(
+        qApp, [closed, value, alive]() mutable { if (alive) closed.complete(value); }, Qt::QueuedConnection);
+  });
+  const QVariant value = co_await closed.wait();
   std::erase_if(open_, [id](const OpenDialog& d) { return d.id == id; });
   if (!stacked) passTurn();
   co_return value;

@@ -2,8 +2,9 @@
 // The application's one service for modal messages, confirmations, small input dialogs,
 // banners, failure summaries and external links, for screens and for code without a screen
 // (batch updates, the TUN authorisation). Dialogs take turns: a dialog waits until the one
-// before it has closed, unless it is asked for from inside an open dialog (its context or the
-// focus lies in it), in which case it stacks above that dialog at once.
+// before it has closed, unless it is asked for from inside an open dialog (its context lies in
+// it, or the ask comes while the user's click or key reaches that dialog), in which case it
+// stacks above that dialog at once.
 
 #include <QList>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -113,12 +115,17 @@ class Dialogs {
                                                      bool dismissible);
   bool insideOpenDialog(const QWidget* widget) const;
   void passTurn();
+  void watchInput();
 
   DialogsEnv env_;
   std::vector<OpenDialog> open_;
   bool turnTaken_ = false;
   std::deque<Completion<>> waiting_;
   int nextId_ = 0;
+  // The widget of an open dialog that a click or key is being delivered to, until the event
+  // loop turns.
+  QPointer<QWidget> interacting_;
+  std::unique_ptr<QObject> inputWatch_;
   Lifetime lifetime_;
 };
 

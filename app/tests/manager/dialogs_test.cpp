@@ -4,9 +4,12 @@
 // secrets in addresses, and external links that name their host or are refused.
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/textinput/text_selection_menu.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "support/test_support.h"
@@ -63,6 +67,7 @@ struct DialogsRig {
   DialogsRig() {
     host = std::make_unique<orvia::Theme>(orvia::ThemeData::create({}));
     orvia::setFrameClockOf(host.get(), &clock);
+    orvia::setUiLocalizationsOf(host.get(), &orvia::fallbackUiLocalizations());
     host->resize(800, 600);
     host->setAttribute(Qt::WA_DontShowOnScreen);
     banners = new orvia::BannerHost(true, 0, host.get());
@@ -129,12 +134,18 @@ struct DialogsRig {
     QApplication::sendEvent(target, &press);
     settle();
   }
-  void escape() { key(QApplication::focusWidget() ? QApplication::focusWidget() : top(), Qt::Key_Escape); }
+  // The escape key where the user's focus is (the dialog takes it when it opens).
+  void escape() {
+    QWidget* focus = QApplication::focusWidget();
+    const bool inDialog = focus && top() && top()->isAncestorOf(focus);
+    key(inDialog ? focus : top()->findChild<QWidget*>(QStringLiteral("dialog-frame")), Qt::Key_Escape);
+  }
   // Types into the input dialog's field as the user would (one edit).
   void type(const QString& text) {
     QLineEdit* editor = input()->field()->editor();
     editor->selectAll();
-    key(editor, 0, text);
+    if (text.isEmpty()) key(editor, Qt::Key_Delete);
+    else key(editor, 0, text);
   }
   QString fieldError() const {
     const auto decoration = input()->field()->config().decoration;
@@ -209,26 +220,68 @@ TEST(Dialogs, AnAlertHasOnlyConfirmAndMayRefuseToBeDismissed) {
   EXPECT_EQ(r.dialogs->waitingCount(), 0);
 }
 
-TEST(Dialogs, ADialogAskedFromInsideAnOpenDialogStacksAboveIt) {
+namespace {
+// Dialog content that asks for another dialog when clicked.
+class AskOnClick : public QWidget {
+ public:
+  AskOnClick(std::function<void()> ask, QWidget* parent) : QWidget(parent), ask_(std::move(ask)) {}
+  QSize sizeHint() const override { return QSize(240, 120); }
+  void click() {
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &release);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent*) override { ask_(); }
+
+ private:
+  std::function<void()> ask_;
+};
+}  // namespace
+
+TEST(Dialogs, ADialogAskedFromInsideAnOpenDialogStacksAboveItAndOthersWait) {
   DialogsRig r;
-  auto outer = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Outer")));
+  std::optional<Completion<std::optional<bool>>> inner;
+  auto outer = Completion<QVariant>::from(r.dialogs->showCommonDialog([&](QWidget* parent) {
+    return new AskOnClick([&] { inner = Completion<std::optional<bool>>::from(r.dialogs->showMessage("Inner")); },
+                          parent);
+  }));
   r.settle();
-  // The open dialog holds the focus, so the dialog context is its navigator.
+  auto* content = findIn<AskOnClick>(r.top());
+  ASSERT_NE(content, nullptr);
+  // The open dialog holds the focus, so dialogs stack in its navigator.
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_TRUE(r.top()->isAncestorOf(QApplication::focusWidget()));
   EXPECT_EQ(r.dialogs->dialogContext(), r.navigator);
 
-  // Without stacking this would wait for the outer dialog forever.
-  auto inner = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Inner")));
+  // A background ask waits its turn, focus or not.
+  auto background = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Later")));
   r.settle();
+  EXPECT_EQ(r.dialogs->waitingCount(), 1);
+  EXPECT_EQ(r.navigator->depth(), 2);
+
+  // The dialog's own click asks for another: it stacks at once instead of waiting for itself.
+  content->click();
+  r.settle();
+  ASSERT_TRUE(inner.has_value());
   EXPECT_EQ(r.navigator->depth(), 3);
   EXPECT_EQ(r.message(), "Inner");
   r.press(1);
-  EXPECT_EQ(inner.get(), std::optional<bool>(true));
+  EXPECT_EQ(inner->get(), std::optional<bool>(true));
   EXPECT_FALSE(outer.isDone());
-  EXPECT_EQ(r.message(), "Outer");
+
+  closeDialogOf(content, QVariant(QStringLiteral("done")));
+  r.settle();
+  ASSERT_TRUE(outer.isDone());
+  EXPECT_EQ(outer.get().toString(), "done");
+  EXPECT_EQ(r.message(), "Later");
   r.press(0);
-  EXPECT_EQ(outer.get(), std::optional<bool>(false));
+  EXPECT_EQ(background.get(), std::optional<bool>(false));
+  EXPECT_EQ(r.navigator->depth(), 1);
 }
 
 TEST(Dialogs, TheTunExplanationIsAskedUntilConfirmedOnce) {
@@ -404,4 +457,38 @@ TEST(Dialogs, AnExternalLinkNamesItsHostAndOpensOnlyWhenConfirmed) {
   }
   EXPECT_EQ(r.opened.size(), 1);
   EXPECT_THROW(test::runSync(r.dialogs->openUrl(QStringLiteral("http://exa mple.com"))), AppException);
+}
+
+namespace {
+QString shotPath(const QString& name) {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+  QDir().mkpath(dir);
+  return dir + QStringLiteral("/dialogs_") + name + QStringLiteral(".png");
+}
+}  // namespace
+
+TEST(Dialogs, TheConfirmationTheBannerAndTheDetailsSheetRender) {
+  DialogsRig r;
+  const QImage before = r.host->grab().toImage();
+  auto asked = Completion<>::from(r.dialogs->openUrl(QStringLiteral("https://docs.example.org/start?ref=app")));
+  r.settle();
+  const QImage confirmation = r.host->grab().toImage();
+  EXPECT_TRUE(confirmation.save(shotPath("confirmation")));
+  EXPECT_NE(confirmation.pixelColor(400, 300), confirmation.pixelColor(5, 5));  // the card over the scrim
+  EXPECT_NE(confirmation.pixelColor(5, 5), before.pixelColor(5, 5));            // the scrim over the page
+  r.press(0);
+
+  r.dialogs->showFailures({{"Office", "Connection timed out"},
+                           {"Home", "Connection timed out"},
+                           {"https://sub.example/get?token=s3cret", "HTTP 404 from the server"}});
+  for (int i = 0; i < 30; ++i) r.clock.pump();  // the banner has dropped in, well before it leaves
+  const QImage banner = r.host->grab().toImage();
+  EXPECT_TRUE(banner.save(shotPath("failures_banner")));
+  EXPECT_NE(banner.pixelColor(400, 30), before.pixelColor(400, 30));
+
+  r.banners->entries().front().message.onTap();
+  r.settle();
+  const QImage sheet = r.host->grab().toImage();
+  EXPECT_TRUE(sheet.save(shotPath("failure_details")));
+  EXPECT_NE(sheet.pixelColor(700, 300), before.pixelColor(700, 300));
 }
