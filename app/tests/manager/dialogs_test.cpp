@@ -212,6 +212,17 @@ TEST(Dialogs, AnAlertHasOnlyConfirmAndMayRefuseToBeDismissed) {
   ASSERT_TRUE(alert.isDone());
   EXPECT_EQ(alert.get(), std::optional<bool>(true));
 
+  // A dialog that cannot be built fails its caller and keeps nobody waiting.
+  orvia::setUiLocalizationsOf(r.host.get(), nullptr);
+  auto broken = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("broken")));
+  ASSERT_TRUE(broken.failed());
+  orvia::setUiLocalizationsOf(r.host.get(), &orvia::fallbackUiLocalizations());
+  auto next = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("next")));
+  r.settle();
+  EXPECT_EQ(r.message(), "next");
+  r.escape();
+  EXPECT_EQ(next.get(), std::nullopt);
+
   // Nowhere to show a dialog: none at once, nothing waits.
   r.rootShown = false;
   auto orphan = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("lost")));
@@ -368,6 +379,18 @@ TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndKeepsSpacesAroundAKey) {
   r.settle();
   ASSERT_TRUE(key.isDone());
   EXPECT_EQ(key.get(), std::optional<QString>(QStringLiteral(" AGE-SECRET-KEY-1XYZ ")));
+
+  // A press beside the card dismisses it with nothing.
+  auto dismissed = Completion<std::optional<QString>>::from(r.dialogs->showAgeSecretKeyInput());
+  r.settle();
+  QWidget* frame = r.top()->findChild<QWidget*>(QStringLiteral("dialog-frame"));
+  ASSERT_NE(frame, nullptr);
+  QMouseEvent beside(QEvent::MouseButtonPress, QPointF(4, 4), frame->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame, &beside);
+  r.settle();
+  ASSERT_TRUE(dismissed.isDone());
+  EXPECT_EQ(dismissed.get(), std::nullopt);
 }
 
 TEST(Dialogs, BannersAreLoggedAndShownWithoutSecretsInAddresses) {
