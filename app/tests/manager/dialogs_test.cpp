@@ -295,6 +295,34 @@ TEST(Dialogs, ADialogAskedFromInsideAnOpenDialogStacksAboveItAndOthersWait) {
   EXPECT_EQ(r.navigator->depth(), 1);
 }
 
+TEST(Dialogs, TheDialogContextIsTheNavigatorOfTheInnermostAlertRouteAroundTheFocus) {
+  DialogsRig r;
+  EXPECT_EQ(r.dialogs->dialogContext(), r.navigator);  // no focus: the root
+  // A navigator of its own inside the home page, with a page and then a dialog on it.
+  auto* inner = new Navigator(r.home);
+  inner->setGeometry(r.home->rect());
+  inner->show();
+  QWidget* innerPage = nullptr;
+  inner->push(std::make_unique<orvia::FadePageRoute>([&](QWidget* parent) {
+    innerPage = new QWidget(parent);
+    innerPage->setFocusPolicy(Qt::StrongFocus);
+    return innerPage;
+  }));
+  r.settle();
+  innerPage->setFocus();
+  EXPECT_EQ(r.dialogs->dialogContext(), r.navigator);  // a plain page: climbs to the root
+
+  orvia::showFloatingDialog(innerPage, [](QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    return field;
+  });
+  r.settle();
+  auto* field = findIn<QLineEdit>(inner->current()->page());
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  EXPECT_EQ(r.dialogs->dialogContext(), inner);  // dialogs opened now stack above that dialog
+}
+
 TEST(Dialogs, TheTunExplanationIsAskedUntilConfirmedOnce) {
   DialogsRig r;
   r.rootShown = false;  // no interface: false without asking or raising the window
