@@ -28,17 +28,17 @@
 #include "orvia_ui/theme/theme_data.h"
 #include "support/test_support.h"
 
-using namespace veldra;
-using namespace veldra::manager;
+// Inside the namespace, so that the names here win over other files' in a unity batch.
+namespace veldra::manager {
+namespace {
+
 using orvia::AlertDialog;
 using orvia::BannerEntry;
 using orvia::InputDialog;
 using orvia::Navigator;
 
-namespace {
-
 template <typename W>
-W* findIn(QWidget* root) {
+W* findDialogPart(QWidget* root) {
   if (!root) return nullptr;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (auto* found = dynamic_cast<W*>(w)) return found;
@@ -112,8 +112,8 @@ struct DialogsRig {
     }
   }
   QWidget* top() const { return navigator->current() ? navigator->current()->page() : nullptr; }
-  AlertDialog* alert() const { return findIn<AlertDialog>(top()); }
-  InputDialog* input() const { return findIn<InputDialog>(top()); }
+  AlertDialog* alert() const { return findDialogPart<AlertDialog>(top()); }
+  InputDialog* input() const { return findDialogPart<InputDialog>(top()); }
   QString message() const {
     auto* label = top() ? top()->findChild<QLabel*>(QStringLiteral("dialog-message")) : nullptr;
     return label ? label->text() : QString();
@@ -262,7 +262,7 @@ TEST(Dialogs, ADialogAskedFromInsideAnOpenDialogStacksAboveItAndOthersWait) {
                           parent);
   }));
   r.settle();
-  auto* content = findIn<AskOnClick>(r.top());
+  auto* content = findDialogPart<AskOnClick>(r.top());
   ASSERT_NE(content, nullptr);
   // The open dialog holds the focus, so dialogs stack in its navigator.
   ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -317,7 +317,7 @@ TEST(Dialogs, TheDialogContextIsTheNavigatorOfTheInnermostAlertRouteAroundTheFoc
     return field;
   });
   r.settle();
-  auto* field = findIn<QLineEdit>(inner->current()->page());
+  auto* field = findDialogPart<QLineEdit>(inner->current()->page());
   ASSERT_NE(field, nullptr);
   field->setFocus();
   EXPECT_EQ(r.dialogs->dialogContext(), inner);  // dialogs opened now stack above that dialog
@@ -464,7 +464,7 @@ TEST(Dialogs, FailuresShowOneBannerAndTheirDetailsOncePerEntry) {
   count.message.onTap();
   r.settle();
 
-  auto* sheet = findIn<FailureDetailsSheet>(r.navigator->current()->page());
+  auto* sheet = findDialogPart<FailureDetailsSheet>(r.navigator->current()->page());
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->findChild<QLabel*>("failure-title")->text(), r.texts.errorDetails());
   QStringList labels, messages;
@@ -511,7 +511,7 @@ TEST(Dialogs, AnExternalLinkNamesItsHostAndOpensOnlyWhenConfirmed) {
 }
 
 namespace {
-QString shotPath(const QString& name) {
+QString dialogShotPath(const QString& name) {
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
   QDir().mkpath(dir);
   return dir + QStringLiteral("/dialogs_") + name + QStringLiteral(".png");
@@ -524,7 +524,7 @@ TEST(Dialogs, TheConfirmationTheBannerAndTheDetailsSheetRender) {
   auto asked = Completion<>::from(r.dialogs->openUrl(QStringLiteral("https://docs.example.org/start?ref=app")));
   r.settle();
   const QImage confirmation = r.host->grab().toImage();
-  EXPECT_TRUE(confirmation.save(shotPath("confirmation")));
+  EXPECT_TRUE(confirmation.save(dialogShotPath("confirmation")));
   EXPECT_NE(confirmation.pixelColor(400, 300), confirmation.pixelColor(5, 5));  // the card over the scrim
   EXPECT_NE(confirmation.pixelColor(5, 5), before.pixelColor(5, 5));            // the scrim over the page
   r.press(0);
@@ -534,12 +534,14 @@ TEST(Dialogs, TheConfirmationTheBannerAndTheDetailsSheetRender) {
                            {"https://sub.example/get?token=s3cret", "HTTP 404 from the server"}});
   for (int i = 0; i < 30; ++i) r.clock.pump();  // the banner has dropped in, well before it leaves
   const QImage banner = r.host->grab().toImage();
-  EXPECT_TRUE(banner.save(shotPath("failures_banner")));
+  EXPECT_TRUE(banner.save(dialogShotPath("failures_banner")));
   EXPECT_NE(banner.pixelColor(400, 30), before.pixelColor(400, 30));
 
   r.banners->entries().front().message.onTap();
   r.settle();
   const QImage sheet = r.host->grab().toImage();
-  EXPECT_TRUE(sheet.save(shotPath("failure_details")));
+  EXPECT_TRUE(sheet.save(dialogShotPath("failure_details")));
   EXPECT_NE(sheet.pixelColor(700, 300), before.pixelColor(700, 300));
 }
+
+}  // namespace veldra::manager
