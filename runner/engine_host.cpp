@@ -66,6 +66,7 @@ bool EngineHostWindow::open() {
   manager::desktopWindow().setScreenInfo(manager::qtScreenInfo());
   Protocol::instance().executable = [] { return QCoreApplication::applicationFilePath(); };
   LocalConfigEncryption::installKeyLoader(std::make_shared<ChannelConfigKeyLoader>());
+  QCoreApplication::instance()->installEventFilter(this);
   // The tray, the system proxy and the Wi-Fi name register with the state they serve once
   // the application has built it.
   (void)Completion<>::from(host_->run());
@@ -81,12 +82,15 @@ bool EngineHostWindow::activateForLaunch(const QStringList& arguments) {
   return isVisible();
 }
 
-bool EngineHostWindow::event(QEvent* event) {
-  if (event->type() == QEvent::Paint && !firstFrame_) {
+bool EngineHostWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The first paint of anything inside this window is its first frame.
+  if (!firstFrame_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
     firstFrame_ = true;
+    QCoreApplication::instance()->removeEventFilter(this);
     logInfo(QStringLiteral("first frame after %1 ms").arg(processClock().elapsed()));
   }
-  return QWidget::event(event);
+  return QWidget::eventFilter(watched, event);
 }
 
 bool clearStaleProxy() {

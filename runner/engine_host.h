@@ -40,7 +40,7 @@ class EngineHostWindow : public QWidget {
   std::function<void(const QString& method)> onChannelCall;
 
  protected:
-  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::unique_ptr<shell::AppHost> host_;
