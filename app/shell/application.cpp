@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -189,7 +190,16 @@ QCoro::Task<void> Application::handleInstallUrl(QString url) {
     Completion<bool> answer;
     orvia::AlertDialogConfig config;
     config.title = l10n.addProfile();
-    config.text = text;
+    // The address stands out: underlined in the scheme's primary colour.
+    const QStringList parts = text.split(url);
+    const QColor primary = container_.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{})).primary.toQColor();
+    QString rich = parts.first().toHtmlEscaped() + QStringLiteral("<u style=\"color:%1\">").arg(primary.name()) +
+                   url.toHtmlEscaped() + QStringLiteral("</u>");
+    if (parts.size() > 1) rich += parts.last().toHtmlEscaped();
+    auto* label = new QLabel(rich);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    config.content = label;
     QPointer<QWidget> home = frame_->navigator();
     config.actions = {{l10n.cancel(), [home] {
                          if (auto* nav = home ? orvia::Navigator::of(home) : nullptr) nav->pop(false);
