@@ -70,6 +70,9 @@ TEST(BootstrapSettings, ControllerSecretFollowsTheControllerBeforeTheContainerEx
     config.patchClashConfig.externalController = c.controller;
     config.patchClashConfig.secret = c.storedSecret;
     ASSERT_TRUE(runSync(rig.preferences->saveConfig(config)));
+    // Stored by this release: no legacy conversion runs.
+    runSync(rig.preferences->setVersion(1));
+    runSync(rig.preferences->setUpgradeVersion(4));
 
     Bootstrap boot(rig.parts());
     auto container = runSync(boot.init(0));
