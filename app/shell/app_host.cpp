@@ -1,0 +1,488 @@
+#include "shell/app_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "actions/core_action.h"
+#include "actions/profiles_action.h"
+#include "actions/proxies_action.h"
+#include "actions/proxy_manager.h"
+#include "actions/resource_action.h"
+#include "actions/runtime_hooks_impl.h"
+#include "actions/setup_action.h"
+#include "actions/system_action.h"
+#include "actions/system_proxy_channel.h"
+#include "base/app_path.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "base/timing.h"
+#include "database/database.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "l10n/app_localizations.h"
+#include "manager/desktop_window.h"
+#include "manager/hotkey_manager.h"
+#include "manager/tray_manager.h"
+#include "manager/tray_menu.h"
+#include "manager/tray_plugin.h"
+#include "manager/window_control.h"
+#include "models/log.h"
+#include "net/http_overrides.h"
+#include "net/request.h"
+#include "net/update_package.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "settings/app_data.h"
+#include "settings/preferences.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "shell/deep_links.h"
+#include "shell/failure_texts.h"
+#include "shell/init_error_page.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/location_permissions.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "system/app_system.h"
+#include "system/auto_launch.h"
+
+namespace veldra::shell {
+
+using namespace veldra::actions;
+
+namespace {
+
+// The HTTP overrides read the container at every decision.
+class ContainerHttpReader : public HttpStateReader {
+ public:
+  explicit ContainerHttpReader(std::shared_ptr<state::Container> container) : container_(std::move(container)) {}
+  HttpStateSnapshot read() const override {
+    HttpStateSnapshot s;
+    s.isStart = container_->read(state::isStartProvider);
+    s.suspend = container_->read(state::suspendProvider);
+    s.mixedPort = static_cast<int>(container_->read(state::patchClashConfigProvider).mixedPort);
+    s.credentials = container_->read(state::networkSettingProvider).authentication.credentials();
+    s.checkCertificate = container_->read(state::appSettingProvider).checkCertificate;
+    return s;
+  }
+
+ private:
+  std::shared_ptr<state::Container> container_;
+};
+
+class DatabaseHandle : public DatabaseCloser {
+ public:
+  explicit DatabaseHandle(Database* db) : db_(db) {}
+  QCoro::Task<void> close() override {
+    if (db_) co_await db_->close();
+  }
+
+ private:
+  Database* db_;
+};
+
+// Closing the window asks the system action (hide, or exit when the settings say so).
+class WindowCloseLayer : public manager::WindowListener {
+ public:
+  explicit WindowCloseLayer(state::Container& container) : container_(container) {
+    subscription_ = manager::desktopWindow().addListener(this);
+  }
+  void onWindowClose() override { (void)Completion<>::from(container_.notifier(systemActionProvider).handleClose()); }
+
+ private:
+  state::Container& container_;
+  Subscription subscription_;
+};
+
+// The "SAFE MODE" corner ribbon over every page while safe mode is on.
+class AppEnvLayer {
+ public:
+  AppEnvLayer(state::Container& container, QWidget* window) : window_(window) {
+    subscription_ = container.listen(
+        state::safeModeProvider, [this](const std::optional<bool>&, bool safe) { show(safe); }, true);
+  }
+  ~AppEnvLayer() { delete ribbon_; }
+
+ private:
+  void show(bool safe) {
+    if (!safe || !window_) {
+      delete ribbon_;
+      ribbon_ = nullptr;
+      return;
+    }
+    if (ribbon_) return;
+    ribbon_ = new QLabel(QStringLiteral("SAFE MODE"), window_);
+    QFont font = ribbon_->font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Black);
+    ribbon_->setFont(font);
+    ribbon_->setStyleSheet(QStringLiteral("QLabel { color: white; background: #C62828; padding: 2px 18px; }"));
+    ribbon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ribbon_->adjustSize();
+    ribbon_->move(window_->width() - ribbon_->width(), 0);
+    ribbon_->raise();
+    ribbon_->show();
+  }
+
+  QPointer<QWidget> window_;
+  QPointer<QLabel> ribbon_;
+  Subscription subscription_;
+};
+
+Brightness platformBrightness() {
+  const QColor window = QApplication::palette().color(QPalette::Window);
+  return window.lightnessF() < 0.5 ? Brightness::dark : Brightness::light;
+}
+
+void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
+
+}  // namespace
+
+AppHost::AppHost(HostOptions options) : options_(std::move(options)) {
+  if (!options_.exitProcess) {
+    options_.exitProcess = [](int code) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    };
+  }
+}
+
+AppHost::~AppHost() {
+  delete root_.data();
+  delete errorApp_.data();
+}
+
+void AppHost::exitProcess(int code) { options_.exitProcess(code); }
+
+InitErrorScreen* AppHost::errorScreen() const { return initErrorScreenOf(errorApp_); }
+
+void AppHost::requestExit() {
+  if (container_ && root_) {
+    startTask(container_->notifier(systemActionProvider).handleExit());
+  } else {
+    exitProcess(0);
+  }
+}
+
+void AppHost::receiveLaunch(const QStringList& arguments) {
+  DeepLinkInbox::instance().receiveArguments(arguments);
+}
+
+QCoro::Task<void> AppHost::run() {
+  // The store is installed before any preference is read; reading it happens later.
+  PreferencesLayer::setStore(
+      std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::from(appPath().preferencesFilePath())));
+  installFailureTexts();
+  DeepLinkInbox::instance().receiveArguments(options_.arguments);
+  QString error;
+  QString trace;
+  try {
+    co_await start();
+    co_return;
+  } catch (const BootstrapException& e) {
+    error = e.message();
+    trace = e.trace();
+  } catch (...) {
+    error = compactError(std::current_exception());
+    trace = QStringLiteral("at start-up");
+  }
+  showError(error, trace);
+}
+
+QCoro::Task<void> AppHost::start() {
+  if (!kelvo::isKelvoLibInitialized()) co_await kelvo::KelvoLib::init();
+  const int osMajorVersion = co_await System::instance().init();
+
+  BootstrapParts parts = BootstrapParts::processDefaults();
+  parts.packageInfo = options_.packageInfo;
+  parts.exitProcess = [this](int code) { exitProcess(code); };
+  parts.platformBrightness = platformBrightness;
+  parts.dynamicColor = [] {
+    state::DynamicColorState dyn;
+    // Qt knows no seed colours of the desktop; its highlight colour is the accent.
+    const QColor accent = QApplication::palette().color(QPalette::Highlight);
+    if (accent.isValid()) dyn.accentColor = static_cast<qint64>(accent.rgba());
+    return dyn;
+  };
+  if (options_.window && manager::desktopWindow().hasPlatform()) {
+    parts.restoreWindow = [](WindowProps saved) { return manager::Window::instance().init(saved); };
+  }
+  bootstrap_ = std::make_unique<Bootstrap>(std::move(parts));
+  container_ = co_await bootstrap_->init(osMajorVersion);
+  if (!container_) co_return;  // another instance owns the data folder
+
+  co_await trustCoreRoots(coreRootsAssetPath(appPath().executableDirPath() + QStringLiteral("/data/assets")));
+  auto reader = std::make_shared<ContainerHttpReader>(container_);
+  installHttpOverrides(std::make_shared<CorvaneHttpOverrides>(reader));
+  request().setProxyReader(reader);
+  installProcessHooks();
+  showRoot();
+}
+
+void AppHost::installProcessHooks() {
+  state::Container& c = *container_;
+  // The runtime hooks: TUN authorisation, group reloads and delay tests through the actions.
+  ActionEnv* env = c.read(actionEnvProvider);
+  env->hooks = makeRuntimeHooks(c, TunAuthorization::Hooks{});
+  env->afterFrame = [](std::function<void()> job) { runAfterFrame(std::move(job)); };
+
+  SystemHooks* hooks = c.read(systemHooksProvider);
+  const bool window = options_.window != nullptr;
+  hooks->hasWindow = [window] { return window; };
+  if (window) {
+    hooks->hideForExit = [] { return manager::Window::instance().hide(true); };
+    hooks->hideWindow = [] { startTask(manager::Window::instance().hide()); };
+    hooks->closeWindow = [] { return manager::Window::instance().close(); };
+    hooks->toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
+    QPointer<QWidget> w = options_.window;
+    hooks->captureGeometry = [w](const WindowProps& current) -> std::optional<WindowProps> {
+      if (!w || w->isMaximized() || w->isFullScreen() || w->isMinimized()) return std::nullopt;
+      WindowProps p = current;
+      const QRect g = w->geometry();
+      p.left = g.x();
+      p.top = g.y();
+      p.width = g.width();
+      p.height = g.height();
+      return p;
+    };
+  }
+  hooks->shutdownTray = [] { return manager::AppTray::instance().shutdown(); };
+  hooks->setClipboard = [](const QString& text) {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  };
+  hooks->exitProcess = [this](int code) { exitProcess(code); };
+
+  auto& global = state::GlobalState::instance();
+  global.setDialogs({
+      .showBanner =
+          [](const QString& text, bool error) {
+            // The banner host arrives with the home page; until then the log carries it.
+            logInfo((error ? QStringLiteral("error banner: ") : QStringLiteral("banner: ")) + text);
+          },
+      .showAlert =
+          [this](const QString& title, const QString& text) {
+            logInfo(QStringLiteral("alert: ") + title + QStringLiteral(": ") + text);
+            if (!root_ || !root_->frame() || options_.dialogs != DialogAnswer::ask) return;
+            orvia::AlertDialogConfig config;
+            config.title = title;
+            config.text = text;
+            QPointer<QWidget> nav = root_->frame()->navigator();
+            config.actions = {{AppLocalizations().confirm(), [nav] {
+                                 if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop();
+                               }}};
+            orvia::showFloatingDialog(nav, [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); });
+          },
+      .showFailures = {},
+  });
+
+  // Core status changes are worth a log line (and the start-up benchmark reads them).
+  lifetime_ += c.listen(state::coreStatusProvider, [](const std::optional<CoreStatus>& previous, CoreStatus next) {
+    if (!previous || *previous != next) logInfo(QStringLiteral("core status ") + wireNameQ(next));
+  });
+}
+
+QCoro::Task<bool> AppHost::confirm(QString title, QString text) {
+  logInfo(QStringLiteral("confirm: ") + title);
+  if (options_.dialogs != DialogAnswer::ask) co_return options_.dialogs == DialogAnswer::confirm;
+  QWidget* anchor = root_ && root_->frame() ? static_cast<QWidget*>(root_->frame()->navigator()) : nullptr;
+  if (!anchor) co_return false;
+  Completion<bool> answer;
+  orvia::AlertDialogConfig config;
+  config.title = title;
+  config.text = text;
+  const AppLocalizations l10n;
+  QPointer<QWidget> nav = anchor;
+  config.actions = {{l10n.cancel(), [nav] {
+                       if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop(false);
+                     }},
+                    {l10n.confirm(), [nav] {
+                       if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop(true);
+                     }}};
+  orvia::showFloatingDialog(anchor, [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); })
+      .then([answer](const QVariant& v) mutable { answer.complete(v.isValid() && v.toBool()); });
+  co_return co_await answer.wait();
+}
+
+ManagerFactories AppHost::processManagers() {
+  ManagerFactories f = options_.managers;
+  QPointer<QWidget> window = options_.window;
+  f.env = [window](state::Container& c) -> ManagerLayer { return std::make_shared<AppEnvLayer>(c, window); };
+  if (!f.window && window) {
+    f.window = [](state::Container& c) -> ManagerLayer { return std::make_shared<WindowCloseLayer>(c); };
+  }
+  manager::DesktopActionHooks actions;
+  state::Container* c = container_.get();
+  actions.showWindow = [] { startTask(manager::Window::instance().show()); };
+  actions.toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
+  actions.toggleRunning = [c] {
+    startTask([](state::Container* c) -> QCoro::Task<void> {
+      co_await c->notifier(setupActionProvider).setRunning(!c->read(state::isStartProvider));
+    }(c));
+  };
+  actions.changeMode = [c](Mode mode) { c->notifier(setupActionProvider).changeMode(mode); };
+  actions.nextMode = [c] {
+    const Mode mode = c->read(state::patchClashConfigProvider).mode;
+    c->notifier(setupActionProvider).changeMode(mode == Mode::rule ? Mode::global
+                                                : mode == Mode::global ? Mode::direct
+                                                                       : Mode::rule);
+  };
+  actions.toggleSystemProxy = [c] { c->notifier(systemActionProvider).updateSystemProxy(); };
+  actions.toggleTun = [c] { c->notifier(systemActionProvider).updateTun(); };
+  actions.toggleAutoLaunch = [c] { c->notifier(systemActionProvider).updateAutoLaunch(); };
+  actions.updateProfiles = [c] { startTask(c->notifier(profilesActionProvider).updateProfiles()); };
+  actions.copyProxyEnv = [c] { c->notifier(systemActionProvider).copyProxyEnv(); };
+  actions.exit = [c] { startTask(c->notifier(systemActionProvider).handleExit()); };
+  actions.closeWindow = [c] { startTask(c->notifier(systemActionProvider).handleClose(false)); };
+  actions.back = [] {
+    if (auto* nav = orvia::OrviaApp::rootNavigator(); nav && nav->canPop()) nav->pop();
+  };
+  manager::AppTray::instance().hooks = actions;
+
+  f.tray = [](state::Container& c) -> ManagerLayer {
+    struct TrayLayer {
+      std::shared_ptr<manager::QtTrayPlugin> plugin;
+      std::unique_ptr<manager::TrayManager> manager;
+    };
+    auto layer = std::make_shared<TrayLayer>();
+    layer->plugin = manager::makeTrayPlugin(manager::tray(), c);
+    state::Container* container = &c;
+    manager::TrayManager::Hooks hooks;
+    hooks.updateTray = [container]() -> QCoro::Task<void> {
+      const auto traffics = container->read(state::trafficsProvider);
+      std::optional<Traffic> latest;
+      if (!traffics.isEmpty()) latest = traffics[traffics.size() - 1];
+      co_await manager::AppTray::instance().update(container->read(manager::trayStateProvider),
+                                                   container->read(state::unifiedProxyControlProvider), latest);
+    };
+    hooks.showWindow = [] { startTask(manager::Window::instance().show()); };
+    layer->manager = std::make_unique<manager::TrayManager>(c, hooks);
+    // The system action's tray refresh goes through the manager's one pass at a time.
+    manager::TrayManager* tm = layer->manager.get();
+    c.read(systemHooksProvider)->refreshTray = [tm](std::optional<Traffic>) { tm->requestUpdate(); };
+    return layer;
+  };
+  f.hotKeys = [actions, window](state::Container& c) -> ManagerLayer {
+    auto hotKeys = std::make_shared<manager::HotKeyManager>(c, actions);
+    if (window) hotKeys->installWindowShortcuts(window);
+    return hotKeys;
+  };
+  f.proxy = [](state::Container& c) -> ManagerLayer { return std::make_shared<ProxyManager>(c); };
+  return f;
+}
+
+void AppHost::showRoot() {
+  state::Container& c = *container_;
+  ApplicationHooks hooks;
+  hooks.attach = [this]() -> QCoro::Task<void> {
+    state::Container& c = *container_;
+    AttachHooks a;
+    a.updateTray = [&c] { c.notifier(systemActionProvider).updateTray(); };
+    a.autoUpdateProfiles = [&c] { startTask(c.notifier(profilesActionProvider).autoUpdateProfiles()); };
+    a.clearUpdateDownloads = [] { startTask(clearUpdateDownloads()); };
+    a.updateAutoLaunch = [](bool wanted) { startTask(AutoLaunch::instance().updateStatus(wanted)); };
+    if (options_.window) {
+      a.showOrHideWindow = [](bool show) {
+        startTask(show ? manager::Window::instance().show() : manager::Window::instance().hide());
+      };
+    }
+    a.preferencesAvailable = [] { return Preferences::instance().isInit(); };
+    a.confirm = [this](QString title, QString text) { return confirm(std::move(title), std::move(text)); };
+    a.deletePreferencesFile = []() -> QCoro::Task<void> {
+      const QString path = co_await appPath().preferencesFilePath();
+      if (QFile::exists(path) && !QFile::remove(path)) logWarning("cannot delete " + path);
+    };
+    a.exitWithoutSaving = [&c] { return c.notifier(systemActionProvider).handleExit(false); };
+    a.showAlert = [](QString title, QString text) {
+      state::GlobalState::instance().report(std::make_exception_ptr(MessageException(text)), title, false);
+    };
+    a.startCore = [&c] { return c.notifier(coreActionProvider).startCore(); };
+    a.initSetupStatus = [&c] { return c.notifier(setupActionProvider).initStatus(); };
+    a.markInitialised = [&c] { c.notifier(state::initProvider).setState(true); };
+    a.autoUpdateResources = [&c] { startTask(c.notifier(resourcesActionProvider).autoUpdate()); };
+    a.refreshLocationPermissions = [&c] { startTask(c.notifier(state::locationPermissionsProvider).refresh()); };
+    a.onAttached = [&c] {
+      state::GlobalState::instance().attached = true;
+      commonPrint().attach([&c](LogLevel level, const QString& line) {
+        Log log = Log::app(line);
+        log.logLevel = level;
+        c.notifier(state::logsProvider).add(log);
+      });
+    };
+    co_await bootstrap_->attach(std::move(a));
+  };
+  hooks.autoUpdateProfiles = [&c] { return c.notifier(profilesActionProvider).autoUpdateProfiles(); };
+  hooks.autoUpdateResources = [&c] { return c.notifier(resourcesActionProvider).autoUpdate(); };
+  hooks.showWindow = [] { startTask(manager::Window::instance().show()); };
+  if (options_.dialogs != DialogAnswer::ask) {
+    const bool yes = options_.dialogs == DialogAnswer::confirm;
+    hooks.confirmAddProfile = [yes](QString title, QString, QString) -> QCoro::Task<bool> {
+      logInfo(QStringLiteral("confirm: ") + title);
+      co_return yes;
+    };
+  }
+  hooks.addProfileFromLink = [&c](QString url) {
+    std::function<QCoro::Task<bool>()> job = [&c, url]() -> QCoro::Task<bool> {
+      co_await c.notifier(profilesActionProvider).addProfileFromLink(url);
+      co_return true;
+    };
+    (void)Completion<std::optional<bool>>::from(state::GlobalState::instance().safeRun<bool>(std::move(job)));
+  };
+  hooks.exitProcess = [this](int code) { exitProcess(code); };
+
+  root_ = new Application(c, std::move(hooks), processManagers(), appClock(), options_.window);
+  if (options_.window) {
+    if (!options_.window->layout()) {
+      auto* layout = new QVBoxLayout(options_.window);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
+    options_.window->layout()->addWidget(root_);
+  }
+  QPointer<Application> root = root_;
+  runAfterFrame([root] {
+    if (root) startTask(root->afterFirstFrame());
+  });
+}
+
+void AppHost::showError(const QString& error, const QString& trace) {
+  logWarning("start-up failed: " + error);
+  InitErrorActions actions;
+  actions.clearData = []() -> QCoro::Task<void> {
+    DatabaseHandle handle(co_await processDatabase());
+    co_await clearAppData(appPath(), handle);
+  };
+  actions.exit = [this]() -> QCoro::Task<void> {
+    co_await System::instance().exit();
+    exitProcess(0);
+  };
+  if (options_.dialogs != DialogAnswer::ask) {
+    const bool yes = options_.dialogs == DialogAnswer::confirm;
+    actions.confirm = [yes](QString title, QString) -> QCoro::Task<bool> {
+      logInfo(QStringLiteral("confirm: ") + title);
+      co_return yes;
+    };
+  }
+  delete root_.data();
+  errorApp_ = makeInitErrorApp(error, trace, actions, options_.window);
+  if (options_.window) {
+    if (!options_.window->layout()) {
+      auto* layout = new QVBoxLayout(options_.window);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
+    options_.window->layout()->addWidget(errorApp_);
+    if (manager::desktopWindow().hasPlatform()) {
+      manager::Window::instance().initFailureExit = [this] { exitProcess(0); };
+      startTask(manager::Window::instance().showInitFailure());
+    } else {
+      options_.window->show();
+    }
+  }
+}
+
+}  // namespace veldra::shell

@@ -1,0 +1,78 @@
+#pragma once
+// The application inside the program's top-level window: the entry's steps (preferences
+// store, failure texts, native library, bootstrap, HTTP overrides, root), the process's
+// manager layers and the hooks the runtime actions reach, the in-application log list, and
+// the start-up error page when start-up failed.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "base/subscription.h"
+#include "shell/app_entry.h"
+#include "shell/application.h"
+#include "state/global_state.h"
+
+namespace veldra::shell {
+
+class InitErrorScreen;
+
+// How confirmations are answered. `ask` shows them; the other two exist for the program's
+// process tests only (the runner sets them from VELDRA_TEST_DIALOG_ANSWER).
+enum class DialogAnswer { ask, confirm, cancel };
+
+struct HostOptions {
+  // The program's top-level window; the host fills it and shows it through the window glue.
+  QWidget* window = nullptr;
+  QStringList arguments;
+  DialogAnswer dialogs = DialogAnswer::ask;
+  state::PackageInfo packageInfo;
+  // Ends the process; default: flush and leave with the code.
+  std::function<void(int code)> exitProcess;
+  // The layers another part of the program builds (locale, theme, window, application
+  // state, core, connectivity); the host adds its own.
+  ManagerFactories managers;
+};
+
+class AppHost {
+ public:
+  explicit AppHost(HostOptions options);
+  ~AppHost();
+  AppHost(const AppHost&) = delete;
+  AppHost& operator=(const AppHost&) = delete;
+
+  // The entry. Never throws: a failed start shows the error page.
+  QCoro::Task<void> run();
+  // A later launch's arguments: the window comes to the front and links go to the inbox.
+  void receiveLaunch(const QStringList& arguments);
+  // The desktop asks the program to end (session end, SIGTERM): the exit sequence.
+  void requestExit();
+
+  Application* root() const { return root_; }
+  QWidget* errorApp() const { return errorApp_; }
+  InitErrorScreen* errorScreen() const;
+  state::Container* container() const { return container_.get(); }
+  Bootstrap* bootstrap() const { return bootstrap_.get(); }
+
+ private:
+  QCoro::Task<void> start();
+  void showRoot();
+  void showError(const QString& error, const QString& trace);
+  void installProcessHooks();
+  ManagerFactories processManagers();
+  QCoro::Task<bool> confirm(QString title, QString text);
+  void exitProcess(int code);
+
+  HostOptions options_;
+  std::unique_ptr<Bootstrap> bootstrap_;
+  std::shared_ptr<state::Container> container_;
+  QPointer<Application> root_;
+  QPointer<QWidget> errorApp_;
+  Lifetime lifetime_;  // last: ends first
+};
+
+}  // namespace veldra::shell

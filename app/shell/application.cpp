@@ -1,0 +1,218 @@
+#include "shell/application.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "base/text_utils.h"
+#include "l10n/app_localizations.h"
+#include "manager/theme_providers.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/theme/theme_data.h"
+#include "shell/deep_links.h"
+#include "state/providers/settings.h"
+#include "system/url_schemes.h"
+
+namespace veldra::shell {
+
+// ---- the automatic update
+
+AutoUpdateTimer::AutoUpdateTimer(Pass profiles, Pass resources, Clock& clock, Millis period)
+    : profiles_(std::move(profiles)), resources_(std::move(resources)), clock_(clock), period_(period) {}
+
+AutoUpdateTimer::~AutoUpdateTimer() { timer_.cancel(); }
+
+void AutoUpdateTimer::arm() {
+  timer_.cancel();
+  armed_ = true;
+  const LifeWatch alive = lifetime_.watch();
+  timer_ = clock_.schedule(period_, [this, alive] {
+    if (!alive) return;
+    armed_ = false;
+    (void)Completion<>::from(runPass(alive));
+  });
+}
+
+void AutoUpdateTimer::cancel() {
+  timer_.cancel();
+  armed_ = false;
+}
+
+QCoro::Task<void> AutoUpdateTimer::runPass(LifeWatch alive) {
+  running_ = true;
+  // Each step's failure is logged; neither one ends the automatic updates of the session.
+  for (const Pass* step : {&profiles_, &resources_}) {
+    if (!*step) continue;
+    try {
+      co_await (*step)();
+    } catch (...) {
+      logWarning("automatic update failed: " + compactError(std::current_exception()));
+    }
+    if (!alive) co_return;
+  }
+  running_ = false;
+  ++passes_;
+  arm();
+}
+
+// ---- the manager stack
+
+ManagerStack::ManagerStack(state::Container& container, const ManagerFactories& f) {
+  const std::pair<const ManagerFactory*, const char*> order[] = {
+      {&f.env, "env"},         {&f.locale, "locale"},   {&f.theme, "theme"},
+      {&f.window, "window"},   {&f.tray, "tray"},       {&f.hotKeys, "hotKeys"},
+      {&f.proxy, "proxy"},     {&f.appState, "appState"}, {&f.core, "core"},
+      {&f.connectivity, "connectivity"},
+  };
+  for (const auto& [factory, name] : order) {
+    if (!*factory) continue;
+    layers_.push_back((*factory)(container));
+    names_ << QString::fromLatin1(name);
+  }
+}
+
+ManagerStack::~ManagerStack() {
+  // Inner layers were made after the outer ones and go before them.
+  while (!layers_.empty()) layers_.pop_back();
+}
+
+// ---- the root
+
+namespace {
+
+orvia::ThemeDataPtr themeFor(state::Container& container, Brightness brightness) {
+  orvia::ThemeDataParams params;
+  params.brightness = brightness == Brightness::dark ? orvia::Brightness::dark : orvia::Brightness::light;
+  params.colorScheme = container.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{brightness}));
+  const auto font = container.read(state::themeSettingProvider).fontFamily;
+  if (font && !font->isEmpty()) params.fontFamily = *font;
+  return orvia::ThemeData::create(params);
+}
+
+orvia::ThemeMode kitThemeMode(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::light: return orvia::ThemeMode::light;
+    case ThemeMode::dark: return orvia::ThemeMode::dark;
+    case ThemeMode::system: break;
+  }
+  return orvia::ThemeMode::system;
+}
+
+}  // namespace
+
+Application::Application(state::Container& container, ApplicationHooks hooks, const ManagerFactories& managers,
+                         Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      hooks_(std::move(hooks)),
+      autoUpdate_(hooks_.autoUpdateProfiles, hooks_.autoUpdateResources, clock) {
+  setObjectName(QStringLiteral("applicationRoot"));
+  // Layers are made outermost first, before the page they wrap.
+  managers_ = std::make_unique<ManagerStack>(container_, managers);
+
+  const ThemeProps theme = container_.read(state::themeSettingProvider);
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = themeFor(container_, Brightness::light);
+  config.darkTheme = themeFor(container_, Brightness::dark);
+  config.themeMode = kitThemeMode(theme.themeMode);
+  if (theme.textScale.enable) config.textScale = theme.textScale.scale;
+  config.minTextScale = 0.8;
+  config.maxTextScale = 1.4;
+  // The home page is later work: an empty page for now.
+  config.home = [](QWidget* host) -> QWidget* {
+    auto* page = new QWidget(host);
+    page->setObjectName(QStringLiteral("homePage"));
+    return page;
+  };
+  frame_ = new orvia::OrviaApp(std::move(config), this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame_);
+
+  lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
+    frame_->setThemeMode(kitThemeMode(next.themeMode));
+  });
+}
+
+Application::~Application() {
+  if (listening_) LinkManager::instance().destroy();
+  DeepLinkInbox::instance().stopDelivering();
+  autoUpdate_.cancel();
+  lifetime_.end();
+  delete frame_;
+  frame_ = nullptr;
+  managers_.reset();
+}
+
+QCoro::Task<void> Application::afterFirstFrame() {
+  const LifeWatch alive = lifetime_.watch();
+  if (!frame_ || !frame_->navigator()) {
+    if (hooks_.exitProcess) hooks_.exitProcess(0);
+    co_return;
+  }
+  if (hooks_.attach) co_await hooks_.attach();
+  if (!alive) co_return;
+  autoUpdate_.arm();
+  initLink();
+}
+
+void Application::initLink() {
+  const LifeWatch alive = lifetime_.watch();
+  LinkManager::instance().initAppLinksListen([this, alive](const QString& url) {
+    if (!alive) return;
+    // The stream carries links of the application's schemes only; the address must be web.
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if ((scheme != u"http" && scheme != u"https") || address.host().isEmpty()) {
+      logInfo(QStringLiteral("install link ignored: not an http(s) subscription address"));
+      return;
+    }
+    (void)Completion<>::from(handleInstallUrl(url));
+  });
+  listening_ = true;
+  DeepLinkInbox::instance().startDelivering();
+}
+
+QCoro::Task<void> Application::handleInstallUrl(QString url) {
+  const LifeWatch alive = lifetime_.watch();
+  if (hooks_.showWindow) hooks_.showWindow();
+  const AppLocalizations l10n;
+  const QString text = l10n.createProfileFromUrlTip(url);
+  bool confirmed = false;
+  if (hooks_.confirmAddProfile) {
+    confirmed = co_await hooks_.confirmAddProfile(l10n.addProfile(), text, url);
+  } else if (frame_) {
+    Completion<bool> answer;
+    orvia::AlertDialogConfig config;
+    config.title = l10n.addProfile();
+    // The address stands out: underlined in the scheme's primary colour.
+    const QStringList parts = text.split(url);
+    const QColor primary = container_.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{})).primary.toQColor();
+    QString rich = parts.first().toHtmlEscaped() + QStringLiteral("<u style=\"color:%1\">").arg(primary.name()) +
+                   url.toHtmlEscaped() + QStringLiteral("</u>");
+    if (parts.size() > 1) rich += parts.last().toHtmlEscaped();
+    auto* label = new QLabel(rich);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    config.content = label;
+    QPointer<QWidget> home = frame_->navigator();
+    config.actions = {{l10n.cancel(), [home] {
+                         if (auto* nav = home ? orvia::Navigator::of(home) : nullptr) nav->pop(false);
+                       }},
+                      {l10n.confirm(), [home] {
+                         if (auto* nav = home ? orvia::Navigator::of(home) : nullptr) nav->pop(true);
+                       }}};
+    orvia::showFloatingDialog(frame_->navigator(), [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); })
+        .then([answer](const QVariant& v) mutable { answer.complete(v.isValid() && v.toBool()); });
+    confirmed = co_await answer.wait();
+  }
+  if (!alive || !confirmed) co_return;
+  if (hooks_.addProfileFromLink) hooks_.addProfileFromLink(url);
+}
+
+}  // namespace veldra::shell

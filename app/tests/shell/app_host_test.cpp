@@ -1,0 +1,83 @@
+// The entry inside a window, in this test's own process and data folder: an unreadable
+// database gives the start-up error page, whose clear-data action leaves a folder the next
+// bootstrap starts from cleanly. (CTest runs each test in its own process, so the process-wide
+// paths resolve to this test's folders.)
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "base/app_path.h"
+#include "base/local_config_encryption.h"
+#include "database/database.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "shell/app_host.h"
+#include "shell/init_error_page.h"
+#include "support/test_support.h"
+
+using namespace veldra;
+using namespace veldra::shell;
+using namespace veldra::test;
+
+namespace {
+
+class HostFixedKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, 'h'); }
+};
+
+}  // namespace
+
+TEST(AppHostStartUp, UnreadableDatabaseShowsTheErrorPageAndClearingLeadsToACleanStart) {
+  QTemporaryDir root;
+  qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
+  const QString data = runSync(appPath().homeDirPath());
+  ASSERT_TRUE(data.startsWith(root.path())) << "the process-wide paths must be this test's";
+  QDir().mkpath(data + "/profiles");
+  {
+    QFile db(data + "/database.sqlite");
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write(QByteArray("not a database, only text; ").repeated(400));
+  }
+  LocalConfigEncryption::installKeyLoader(std::make_shared<HostFixedKey>());
+  if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+
+  QWidget window;
+  window.resize(680, 580);
+  std::optional<int> exitCode;
+  HostOptions options;
+  options.window = &window;
+  options.dialogs = DialogAnswer::confirm;
+  options.packageInfo = {"VELDRA", "0.1.0"};
+  options.exitProcess = [&](int code) { exitCode = code; };
+  AppHost host(std::move(options));
+  runSync(host.run());
+  ASSERT_NE(host.errorScreen(), nullptr) << "the error page replaces the root";
+  EXPECT_EQ(host.root(), nullptr);
+  window.show();
+  QCoreApplication::processEvents();
+  const QString folder = QStringLiteral(VELDRA_OUT_DIR "/../tests/shell");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window.grab().toImage().save(folder + "/unreadable_database_error_page.png"));
+
+  runSync(host.errorScreen()->clearData());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
+  EXPECT_FALSE(QDir(data + "/profiles").exists());
+
+  // The next start over the same folder: the same bootstrap, now without a failure.
+  BootstrapParts parts = BootstrapParts::processDefaults();
+  parts.claimDataDirectory = []() -> QCoro::Task<bool> { co_return true; };  // this process holds it
+  Database fresh(data + "/database.sqlite", &LocalConfigEncryption::instance());
+  parts.database = [&]() -> QCoro::Task<Database*> { co_return &fresh; };
+  parts.publishPackageInfo = {};
+  parts.publishContainer = {};
+  Bootstrap next(std::move(parts));
+  std::shared_ptr<state::Container> container;
+  EXPECT_NO_THROW(container = runSync(next.init(0)));
+  EXPECT_NE(container, nullptr);
+}

@@ -1,0 +1,163 @@
+// The root's process-long duties: the automatic update timer, the deep links it accepts,
+// the confirmation before a profile is added, and the order of the manager layers.
+#include <gtest/gtest.h>
+
+#include "base/completion.h"
+#include "shell/application.h"
+#include "shell/deep_links.h"
+#include "support/test_support.h"
+#include "system/url_schemes.h"
+
+using namespace veldra;
+using namespace veldra::shell;
+using namespace veldra::test;
+
+TEST(AutoUpdateTimer, ProfilesThenResourcesEveryPeriodAndAFailureDoesNotEndIt) {
+  FakeClock clock;
+  QStringList calls;
+  bool failProfiles = true;
+  AutoUpdateTimer timer(
+      [&]() -> QCoro::Task<void> {
+        calls << "profiles";
+        if (failProfiles) throw std::runtime_error("subscription server down");
+        co_return;
+      },
+      [&]() -> QCoro::Task<void> {
+        calls << "resources";
+        co_return;
+      },
+      clock);
+  LogCapture log;
+  timer.arm();
+  clock.advance(AutoUpdateTimer::kPeriod - Millis(1));
+  EXPECT_TRUE(calls.isEmpty());
+  clock.advance(Millis(1));
+  EXPECT_EQ(calls, (QStringList{"profiles", "resources"}));
+  EXPECT_TRUE(log.contains("automatic update failed")) << "the failure is logged";
+  EXPECT_TRUE(timer.armed()) << "a failed pass re-arms the timer";
+  failProfiles = false;
+  clock.advance(AutoUpdateTimer::kPeriod);
+  EXPECT_EQ(calls, (QStringList{"profiles", "resources", "profiles", "resources"}));
+  EXPECT_EQ(timer.passes(), 2);
+  timer.cancel();
+  clock.advance(AutoUpdateTimer::kPeriod * 2);
+  EXPECT_EQ(calls.size(), 4);
+}
+
+TEST(AutoUpdateTimer, NextPassIsArmedOnlyAfterThePassEnded) {
+  FakeClock clock;
+  Completion<> gate;
+  int profiles = 0;
+  AutoUpdateTimer timer(
+      [&]() -> QCoro::Task<void> {
+        ++profiles;
+        co_await gate.wait();
+      },
+      {}, clock);
+  timer.arm();
+  clock.advance(AutoUpdateTimer::kPeriod);
+  EXPECT_TRUE(timer.running());
+  EXPECT_FALSE(timer.armed());
+  clock.advance(AutoUpdateTimer::kPeriod * 3);
+  EXPECT_EQ(profiles, 1) << "no second pass while the first one runs";
+  gate.complete();
+  spinUntil([&] { return timer.armed(); }, 2000);
+  EXPECT_TRUE(timer.armed());
+}
+
+TEST(DeepLinks, OnlyTheApplicationsSchemesWithAWebAddressAreActedOn) {
+  struct Row {
+    const char* link;
+    std::optional<QString> url;
+  };
+  const std::vector<Row> rows = {
+      {"veldra://install-config?url=https%3A%2F%2Fsub.example%2Fa%3Ftoken%3Dx", QString("https://sub.example/a?token=x")},
+      {"clashmeta://install-config?url=%20http://sub.example/p%20", QString("http://sub.example/p")},
+      {"veldra://install-config?url=file:///etc/passwd", std::nullopt},
+      {"veldra://install-config?url=vless://uuid@host:443", std::nullopt},
+      {"veldra://install-config?url=https://", std::nullopt},
+      {"https://install-config/?url=https://sub.example/a", std::nullopt},
+      {"mailto://install-config?url=https://sub.example/a", std::nullopt},
+      {"veldra://other?url=https://sub.example/a", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(acceptedInstallUrl(QUrl(r.link)), r.url) << r.link;
+}
+
+TEST(DeepLinks, LinksWaitUntilTheRootListensAndAreLoggedWithoutTheirQuery) {
+  DeepLinkInbox& inbox = DeepLinkInbox::instance();
+  inbox.stopDelivering();
+  QStringList received;
+  LinkManager::instance().initAppLinksListen([&](const QString& url) { received << url; });
+  LogCapture log;
+  inbox.receiveArguments({"--flag", "veldra://install-config?url=https%3A%2F%2Fsub.example%2Fs%3Ftoken%3Dsecret",
+                          "https://not-ours.example/", "plain"});
+  EXPECT_EQ(inbox.held(), 1u);
+  EXPECT_TRUE(received.isEmpty());
+  inbox.startDelivering();
+  EXPECT_EQ(received, QStringList{"https://sub.example/s?token=secret"});
+  EXPECT_TRUE(log.contains("onAppLink: veldra://install-config"));
+  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+  LinkManager::instance().destroy();
+  inbox.stopDelivering();
+}
+
+TEST(ManagerStackOrder, LayersAreBuiltOutermostFirstAndEndInnermostFirst) {
+  state::Container container;
+  QStringList events;
+  auto layer = [&events](const QString& name) -> ManagerFactory {
+    return [&events, name](state::Container&) -> ManagerLayer {
+      events << "make " + name;
+      return std::shared_ptr<void>(nullptr, [&events, name](void*) { events << "end " + name; });
+    };
+  };
+  ManagerFactories f;
+  f.env = layer("env");
+  f.window = layer("window");
+  f.tray = layer("tray");
+  f.hotKeys = layer("hotKeys");
+  f.proxy = layer("proxy");
+  f.core = layer("core");
+  {
+    ManagerStack stack(container, f);
+    EXPECT_EQ(stack.built(), (QStringList{"env", "window", "tray", "hotKeys", "proxy", "core"}));
+  }
+  EXPECT_EQ(events, (QStringList{"make env", "make window", "make tray", "make hotKeys", "make proxy", "make core",
+                                 "end core", "end proxy", "end hotKeys", "end tray", "end window", "end env"}));
+}
+
+TEST(ApplicationRoot, InstallLinkShowsTheWindowAsksAndAddsOnlyWhenConfirmed) {
+  for (const bool confirm : {true, false}) {
+    state::Container container;
+    QStringList calls;
+    ApplicationHooks hooks;
+    hooks.showWindow = [&] { calls << "show"; };
+    hooks.confirmAddProfile = [&](QString title, QString text, QString url) -> QCoro::Task<bool> {
+      calls << title + "|" + text + "|" + url;
+      co_return confirm;
+    };
+    hooks.addProfileFromLink = [&](QString url) { calls << "add " + url; };
+    Application root(container, hooks, ManagerFactories{});
+    ASSERT_NE(root.frame(), nullptr);
+    runSync(root.handleInstallUrl("https://sub.example/p"));
+    QStringList expected{"show", "Add profile|Do you want to create a profile from https://sub.example/p?|https://sub.example/p"};
+    if (confirm) expected << "add https://sub.example/p";
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {
+  state::Container container;
+  QStringList calls;
+  ApplicationHooks hooks;
+  hooks.attach = [&]() -> QCoro::Task<void> {
+    calls << "attach";
+    co_return;
+  };
+  FakeClock clock;
+  Application root(container, hooks, ManagerFactories{}, clock);
+  EXPECT_FALSE(root.listeningForLinks());
+  runSync(root.afterFirstFrame());
+  EXPECT_EQ(calls, QStringList{"attach"});
+  EXPECT_TRUE(root.listeningForLinks());
+  EXPECT_TRUE(root.autoUpdate().armed());
+}

@@ -1,0 +1,185 @@
+// The built program as the user starts it, under the offscreen platform, each run in its own
+// data, cache and runtime folders. Every wait has a limit.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <memory>
+
+#include "support/test_support.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELDRA_OUT_DIR "/VELDRA");
+
+// One user's folders; every program started here sees only them.
+struct ProgramUser {
+  QTemporaryDir root;
+  QString folder(const QString& name) const { return root.filePath(name); }
+  QString dataFolder() const { return folder("data/com.veldra/client"); }
+
+  ProgramUser() {
+    for (const char* name : {"data", "cache", "config", "run"}) QDir().mkpath(folder(name));
+    QFile::setPermissions(folder("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QProcessEnvironment environment(const QString& dialogs = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", folder("data"));
+    env.insert("XDG_CACHE_HOME", folder("cache"));
+    env.insert("XDG_CONFIG_HOME", folder("config"));
+    env.insert("XDG_RUNTIME_DIR", folder("run"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (!dialogs.isEmpty()) env.insert("VELDRA_TEST_DIALOG_ANSWER", dialogs);
+    return env;
+  }
+};
+
+// A started program with its merged output collected as it comes.
+class Program {
+ public:
+  Program(const ProgramUser& user, QStringList arguments = {}, const QString& dialogs = {}) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setProcessEnvironment(user.environment(dialogs));
+    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
+    process_.start(kProgram, arguments);
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+  bool waitFor(const QString& fragment, int ms = 30000) {
+    return veldra::test::spinUntil([&] { return output().contains(fragment) || finished(); }, ms) &&
+           output().contains(fragment);
+  }
+  bool waitForExit(int ms) {
+    return veldra::test::spinUntil([&] { return finished(); }, ms);
+  }
+  bool finished() const { return process_.state() == QProcess::NotRunning; }
+  QString output() {
+    output_ += process_.readAll();
+    return QString::fromUtf8(output_);
+  }
+  int exitCode() const { return process_.exitCode(); }
+  QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+  qint64 pid() const { return process_.processId(); }
+  void signal(int sig) { ::kill(static_cast<pid_t>(pid()), sig); }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+// The development core processes whose parent is `pid`.
+QList<qint64> coreChildrenOf(qint64 pid) {
+  QList<qint64> out;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 child = entry.toLongLong(&number);
+    if (!number) continue;
+    QFile stat("/proc/" + entry + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    const int close = text.lastIndexOf(')');
+    const QString name = text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1);
+    const QStringList rest = text.mid(close + 2).split(' ');
+    if (name.startsWith("VELDRACore") && rest.value(1).toLongLong() == pid) out << child;
+  }
+  return out;
+}
+
+bool processAlive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  return !QString::fromUtf8(stat.readAll()).contains(") Z ");
+}
+
+}  // namespace
+
+TEST(ProgramProcess, StartsTheCoreAndEndsWithItWithinTheExitWatchdog) {
+  ProgramUser user;
+  Program program(user);
+  ASSERT_TRUE(program.waitFor("core status connected")) << program.output().toStdString();
+  EXPECT_TRUE(program.output().contains("first frame")) << "the window was shown";
+  const QList<qint64> cores = coreChildrenOf(program.pid());
+  ASSERT_EQ(cores.size(), 1) << "the development core runs as the program's child";
+  EXPECT_TRUE(QFileInfo::exists(user.dataFolder() + "/Corvane.lock"));
+
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit(3000 + 2000)) << program.output().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return !processAlive(cores.first()); }, 3000)) << "the core ended too";
+}
+
+TEST(ProgramProcess, SecondStartHandsItsLinkToTheRunningInstanceAndExitsZero) {
+  ProgramUser user;
+  Program first(user, {}, "cancel");
+  ASSERT_TRUE(first.waitFor("core status connected")) << first.output().toStdString();
+  const QString link = "veldra://install-config?url=https%3A%2F%2Fsub.example%2Fp%3Ftoken%3Dsecret-token";
+  Program second(user, {link});
+  ASSERT_TRUE(second.waitForExit(15000)) << second.output().toStdString();
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(second.output().contains("first frame")) << "the second start opened no window";
+  ASSERT_TRUE(first.waitFor("confirm: Add profile", 10000)) << first.output().toStdString();
+  EXPECT_TRUE(first.output().contains("onAppLink: veldra://install-config"));
+  EXPECT_FALSE(first.output().contains("secret-token")) << "links are logged without their query";
+}
+
+TEST(ProgramProcess, ClearStaleProxyRunsWithoutAWindow) {
+  ProgramUser user;
+  Program program(user, {"--clear-stale-proxy"});
+  ASSERT_TRUE(program.waitForExit(15000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_FALSE(program.output().contains("first frame"));
+  EXPECT_FALSE(QFileInfo::exists(user.dataFolder())) << "the data folder is not touched";
+}
+
+TEST(ProgramProcess, CorruptPreferencesAreOfferedForDeletionAndTheNextStartIsClean) {
+  ProgramUser user;
+  QDir().mkpath(user.dataFolder());
+  {
+    QFile prefs(user.dataFolder() + "/preferences.json");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("{\"corvane.config\": \"{\\\"broken\\\": tr");
+  }
+  Program program(user, {}, "confirm");
+  ASSERT_TRUE(program.waitForExit(20000)) << program.output().toStdString();
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(program.output().contains("confirm: Tip")) << program.output().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(user.dataFolder() + "/preferences.json"));
+
+  Program next(user);
+  ASSERT_TRUE(next.waitFor("core status connected")) << next.output().toStdString();
+  EXPECT_FALSE(next.output().contains("confirm: Tip"));
+  EXPECT_FALSE(next.output().contains("start-up failed"));
+  next.signal(SIGTERM);
+  EXPECT_TRUE(next.waitForExit(5000));
+}
+
+TEST(ProgramProcess, KilledDuringStartUpThenStartedAgainStartsCleanly) {
+  ProgramUser user;
+  {
+    Program program(user);
+    // Killed while the core is being started (the window is up, the core not yet connected).
+    ASSERT_TRUE(program.waitFor("first frame", 20000)) << program.output().toStdString();
+    program.signal(SIGKILL);
+    ASSERT_TRUE(program.waitForExit(3000));
+  }
+  Program again(user);
+  ASSERT_TRUE(again.waitFor("core status connected")) << again.output().toStdString();
+  EXPECT_FALSE(again.output().contains("another instance owns the data directory"));
+  EXPECT_FALSE(again.output().contains("start-up failed"));
+  EXPECT_EQ(coreChildrenOf(again.pid()).size(), 1);
+  again.signal(SIGTERM);
+  EXPECT_TRUE(again.waitForExit(5000));
+}

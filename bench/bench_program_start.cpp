@@ -1,0 +1,184 @@
+// The built program started as the user starts it (offscreen platform, its own folders):
+// cold start to the first painted frame and to "core connected", with an empty data folder
+// and with 200 stored profiles; resident memory after start; CPU time while idle and hidden.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+#include "base/json.h"
+#include "base/local_config_encryption.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "models/config.h"
+#include "models/profile.h"
+
+using namespace veldra;
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELDRA_BENCH_OUT_DIR "/VELDRA");
+
+struct StartUser {
+  QTemporaryDir root;
+  QString folder(const QString& name) const { return root.filePath(name); }
+  QString data() const { return folder("data/com.veldra/client"); }
+  StartUser() {
+    for (const char* name : {"data", "cache", "config", "run"}) QDir().mkpath(folder(name));
+    QFile::setPermissions(folder("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(data());
+  }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", folder("data"));
+    env.insert("XDG_CACHE_HOME", folder("cache"));
+    env.insert("XDG_CONFIG_HOME", folder("config"));
+    env.insert("XDG_RUNTIME_DIR", folder("run"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    return env;
+  }
+  // Stored settings that keep the window hidden after start (the idle measurement).
+  void writeSilentSettings() const {
+    Config config;
+    config.appSettingProps.silentLaunch = true;
+    Json file = Json::object();
+    file["corvane.config"] = dumpJson(config.toJson()).toStdString();
+    file["corvane.version"] = 1;
+    file["corvane.upgradeVersion"] = 4;
+    QFile prefs(data() + "/preferences.json");
+    if (prefs.open(QIODevice::WriteOnly)) prefs.write(dumpJson(file));
+  }
+  void writeProfiles(int count) const {
+    class BenchKey : public ConfigKeyLoader {
+     public:
+      QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return std::nullopt; }
+    };
+    LocalConfigEncryption encryption(std::make_shared<BenchKey>());
+    Database db(data() + "/database.sqlite", &encryption);
+    for (int i = 0; i < count; ++i) {
+      Profile p = Profile::normal(QStringLiteral("profile %1").arg(i), QStringLiteral("https://sub.example/%1").arg(i));
+      QCoro::waitFor(db.profilesDao().put(toCompanion(p, i)));
+    }
+    QCoro::waitFor(db.close());
+  }
+};
+
+struct StartTimes {
+  double firstFrameMs = -1;
+  double coreConnectedMs = -1;
+  double rssMb = -1;
+  double idleCpuMs = -1;
+};
+
+qint64 rssKb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
+
+// utime + stime of the process and its children that were waited for, in clock ticks.
+qint64 cpuTicks(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QString text = QString::fromUtf8(stat.readAll());
+  const QStringList f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return f.value(11).toLongLong() + f.value(12).toLongLong();
+}
+
+StartTimes startOnce(const StartUser& user, bool measureIdle) {
+  StartTimes t;
+  QProcess program;
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setProcessEnvironment(user.environment());
+  QByteArray output;
+  QElapsedTimer clock;
+  clock.start();
+  program.start(kProgram, {});
+  while (clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    program.waitForReadyRead(5);
+    output += program.readAll();
+    if (t.firstFrameMs < 0 && output.contains("first frame")) t.firstFrameMs = clock.nsecsElapsed() / 1e6;
+    if (t.coreConnectedMs < 0 && output.contains("core status connected")) {
+      t.coreConnectedMs = clock.nsecsElapsed() / 1e6;
+      break;
+    }
+  }
+  if (t.coreConnectedMs >= 0) {
+    QThread::msleep(2000);
+    QCoreApplication::processEvents();
+    t.rssMb = rssKb(program.processId()) / 1024.0;
+    if (measureIdle) {
+      const qint64 before = cpuTicks(program.processId());
+      QThread::sleep(30);
+      const qint64 after = cpuTicks(program.processId());
+      t.idleCpuMs = (after - before) * 1000.0 / sysconf(_SC_CLK_TCK);
+    }
+  }
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  if (!program.waitForFinished(6000)) program.kill();
+  program.waitForFinished(2000);
+  return t;
+}
+
+void report(benchmark::State& state, const StartTimes& t) {
+  state.counters["first_frame_ms"] = t.firstFrameMs;
+  state.counters["core_connected_ms"] = t.coreConnectedMs;
+  state.counters["rss_mb"] = t.rssMb;
+  if (t.idleCpuMs >= 0) state.counters["idle_cpu_ms_per_30s"] = t.idleCpuMs;
+  if (t.coreConnectedMs < 0) state.SkipWithError("the program did not connect its core");
+}
+
+void BM_ColdStartEmptyFolder(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartUser user;
+    state.ResumeTiming();
+    report(state, startOnce(user, false));
+  }
+}
+BENCHMARK(BM_ColdStartEmptyFolder)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColdStart200Profiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartUser user;
+    user.writeProfiles(200);
+    state.ResumeTiming();
+    report(state, startOnce(user, false));
+  }
+}
+BENCHMARK(BM_ColdStart200Profiles)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleHiddenAfterStart(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartUser user;
+    user.writeSilentSettings();
+    state.ResumeTiming();
+    report(state, startOnce(user, true));
+  }
+}
+BENCHMARK(BM_IdleHiddenAfterStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
