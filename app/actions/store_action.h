@@ -5,6 +5,7 @@
 
 #include <QSizeF>
 
+#include "actions/action_env.h"
 #include "base/subscription.h"
 #include "state/container/provider.h"
 

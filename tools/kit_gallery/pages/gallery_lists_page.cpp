@@ -72,6 +72,8 @@ class ListsPage : public LookedWidget {
     };
     lookChanged();
   }
+  // The scrollbar holds the list's scroll position: it goes first (children go in creation order).
+  ~ListsPage() override { delete floating_; }
 
  protected:
   void lookChanged() override {
