@@ -115,6 +115,13 @@ struct HostRig {
   }
 };
 
+// The stored form keeps whole seconds: a record read back from the database may have lost
+// the milliseconds of the one held in memory.
+Profile hostStable(Profile p) {
+  if (p.lastUpdateDate) p.lastUpdateDate = QDateTime::fromSecsSinceEpoch(p.lastUpdateDate->toSecsSinceEpoch());
+  return p;
+}
+
 TEST(ZAvedoProfileHostTest, SyncStartsTheCoreAndRunsTheManagedProfile) {
   HostRig r;
   ASSERT_NE(r.c().read(state::coreStatusProvider), CoreStatus::connected);
@@ -169,7 +176,8 @@ TEST(ZAvedoProfileHostTest, FailuresPutBackThePreviousFileAndRecords) {
     ASSERT_TRUE(failure.has_value()) << c.name;
     EXPECT_TRUE(failure->cachedProfileUsable()) << c.name;
     EXPECT_EQ(r.bytes(id), before) << c.name;
-    EXPECT_EQ(*r.record(id), recordBefore) << c.name;
+    EXPECT_EQ(hostStable(*r.record(id)), hostStable(recordBefore))
+        << c.name << ": " << r.record(id)->toString().toStdString() << " / " << recordBefore.toString().toStdString();
     EXPECT_EQ(r.c().read(state::currentProfileIdProvider), std::optional<qint64>(id)) << c.name;
     EXPECT_FALSE(QFile::exists(r.file(id) + ".pending")) << c.name;
     EXPECT_TRUE(r.groupNames().contains("Auto")) << c.name << ": " << r.groupNames().join(",").toStdString();
