@@ -152,7 +152,7 @@ std::vector<PopupMenuItemPtr> galleryMenuItems() {
 }
 
 void openGalleryMenu(Navigator* nav, QRectF anchor, PopupPlacement placement, std::vector<PopupMenuItemPtr> items,
-                     std::optional<int> unfoldIndex = std::nullopt, int frames = 60) {
+                     std::optional<int> unfoldIndex = std::nullopt) {
   PopupMenu** made = new PopupMenu*(nullptr);
   nav->push(std::make_unique<AnchoredPopupRoute>(
       [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
@@ -162,7 +162,7 @@ void openGalleryMenu(Navigator* nav, QRectF anchor, PopupPlacement placement, st
       },
       placement));
   auto* fake = dynamic_cast<FakeFrameClock*>(&FrameClock::of(nav));
-  if (fake) fake->pumpUntilIdle(fake->refreshInterval(), frames);
+  if (fake) fake->pumpUntilIdle(fake->refreshInterval(), 60);
   if (unfoldIndex && *made) {
     for (PopupMenuRow* row : (*made)->rowsOf(0)) {
       if (row->index() == *unfoldIndex) row->activate();
@@ -220,9 +220,9 @@ QWidget* buildDialogsPage(QWidget* parent) {
 QWidget* buildMenusPage(QWidget* parent) {
   auto* page = new LookedWidget(parent);
   const QSize pane(380, 420);
-  auto add = [&](int col, QString title, PopupGalleryPane::Opener open, int row = 0) {
+  auto add = [&](int col, QString title, PopupGalleryPane::Opener open) {
     auto* w = new PopupGalleryPane(std::move(title), std::move(open), page);
-    w->setGeometry(QRect(QPoint(16 + col * (pane.width() + 16), 16 + row * (pane.height() + 16)), pane));
+    w->setGeometry(QRect(QPoint(16 + col * (pane.width() + 16), 16), pane));
   };
   add(0, QStringLiteral("Menu over its button"), [](Navigator* nav, QWidget*) {
     openGalleryMenu(nav, QRectF(320, 40, 44, 44), PopupPlacement::overAnchorEnd, galleryMenuItems());
@@ -253,20 +253,6 @@ QWidget* buildMenusPage(QWidget* parent) {
                      PopupMenuItem::make({.label = "Remove", .onSelected = [] {}, .destructive = true})});
     anchor->open();
   });
-  // The plate part-way through its growth out of the anchor.
-  add(0, QStringLiteral("Menu opening, 60 ms"), [](Navigator* nav, QWidget*) {
-    openGalleryMenu(nav, QRectF(320, 40, 44, 44), PopupPlacement::overAnchorEnd, galleryMenuItems(), std::nullopt, 4);
-  }, 1);
-  add(1, QStringLiteral("Menu opening, 130 ms"), [](Navigator* nav, QWidget*) {
-    openGalleryMenu(nav, QRectF(320, 40, 44, 44), PopupPlacement::overAnchorEnd, galleryMenuItems(), std::nullopt, 8);
-  }, 1);
-  add(2, QStringLiteral("Context menu opening, 80 ms"), [](Navigator* nav, QWidget*) {
-    openGalleryMenu(nav, QRectF(60, 96, 0, 0), PopupPlacement::belowPoint,
-                    {PopupMenuItem::make({.label = "Copy", .onSelected = [] {}}),
-                     PopupMenuItem::make({.label = "Rename", .onSelected = [] {}}),
-                     PopupMenuItem::make({.label = "Remove", .onSelected = [] {}, .destructive = true})},
-                    std::nullopt, 5);
-  }, 1);
   return page;
 }
 
@@ -274,7 +260,7 @@ QWidget* buildMenusPage(QWidget* parent) {
 
 ORVIA_GALLERY_PAGE(popup_dialogs, "Dialogs and banners", "Overlays", QSize(1208, 888),
                    [](QWidget* parent) { return buildDialogsPage(parent); });
-ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 888),
+ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 452),
                    [](QWidget* parent) { return buildMenusPage(parent); });
 
 }  // namespace orvia::gallery
