@@ -384,6 +384,17 @@ Json DevCore::parseConfig(const QByteArray& yaml) {
   return config;
 }
 
+// The core reports a group's adapter type, not the type key of its configuration.
+static std::string groupAdapterType(const Json& group) {
+  const std::string type = group.value("type", "select");
+  if (type == "select") return "Selector";
+  if (type == "url-test") return "URLTest";
+  if (type == "fallback") return "Fallback";
+  if (type == "load-balance") return "LoadBalance";
+  if (type == "relay") return "Relay";
+  return type;
+}
+
 Json DevCore::proxyList() const {
   Json proxies = Json::object();
   QStringList all;
@@ -407,7 +418,7 @@ Json DevCore::proxyList() const {
     for (const QString& used : providerProxyNames(g)) members.push_back(s(used));
     QString now = selected_.value(name);
     if (now.isEmpty() && !members.empty()) now = q(members[0]);
-    Json entry = {{"name", s(name)}, {"type", g.value("type", "Selector")}, {"all", members}, {"now", s(now)}};
+    Json entry = {{"name", s(name)}, {"type", groupAdapterType(g)}, {"all", members}, {"now", s(now)}};
     if (g.contains("url")) entry["testUrl"] = g["url"];
     proxies[s(name)] = entry;
     all << name;

@@ -156,7 +156,7 @@ bool CorvaneZAvedoProfiles::exists(qint64 profileId) const { return host_->profi
 QCoro::Task<bool> CorvaneZAvedoProfiles::canUseCached(qint64 profileId) {
   try {
     if (!exists(profileId)) co_return false;
-    const QString path = host_->profilePath(profileId);
+    const QString path = co_await host_->profilePath(profileId);
     const QFileInfo info(path);
     if (!info.exists() || info.size() > kZAvedoMaxSavedProfileBytes) co_return false;
     const std::optional<QByteArray> stored = readFileBytes(path);
@@ -284,7 +284,8 @@ QCoro::Task<void> CorvaneZAvedoProfiles::sync(qint64 profileId, QUrl uri, QStrin
         co_await reapply();
       }
     };
-    co_await updateZAvedoProfileFile(apply, sealed, keepPrevious, host_->profilePath(profileId), restore, validate);
+    const QString file = co_await host_->profilePath(profileId);
+    co_await updateZAvedoProfileFile(apply, sealed, keepPrevious, file, restore, validate);
   } catch (const ZAvedoProfileSyncException&) {
     throw;
   } catch (const std::exception& e) {

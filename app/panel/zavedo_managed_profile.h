@@ -47,7 +47,7 @@ class ZAvedoProfileHost {
   virtual ~ZAvedoProfileHost() = default;
   virtual std::optional<Profile> profile(qint64 id) const = 0;
   virtual std::optional<qint64> currentProfileId() const = 0;
-  virtual QString profilePath(qint64 id) const = 0;
+  virtual QCoro::Task<QString> profilePath(qint64 id) = 0;
   virtual bool coreConnected() const = 0;
   virtual QCoro::Task<void> startCore() = 0;
   // The core's complaint about a configuration file, none when valid.

@@ -6,12 +6,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/popups/popup_morph.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -22,11 +24,30 @@ namespace orvia {
 
 namespace {
 
-double popupLerp(double a, double b, double t) { return a + (b - a) * t; }
-
-QRectF popupLerpRect(const QRectF& a, const QRectF& b, double t) {
-  return QRectF(QPointF(popupLerp(a.left(), b.left(), t), popupLerp(a.top(), b.top(), t)),
-                QPointF(popupLerp(a.right(), b.right(), t), popupLerp(a.bottom(), b.bottom(), t)));
+// The menu shadows of a shape, only outside it: each a few widening rings standing in for the
+// blur, at the shape's rectangle moved by the shadow's offset.
+void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius,
+                       const std::vector<GlassShadow>& shadows) {
+  double reach = 0;
+  for (const GlassShadow& s : shadows) {
+    const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0;
+    reach = std::max(reach, 3 * sigma + std::hypot(s.offset.x(), s.offset.y()));
+  }
+  QPainterPath outside;
+  outside.addRect(shape.boundingRect().adjusted(-reach, -reach, reach, reach));
+  outside.addPath(shape);
+  outside.setFillRule(Qt::OddEvenFill);
+  p.save();
+  p.setClipPath(outside, Qt::IntersectClip);
+  for (const GlassShadow& s : shadows) {
+    for (int i = 3; i >= 1; --i) {
+      QColor c = s.color.toQColor();
+      c.setAlphaF(c.alphaF() / 3.0);
+      const double grow = s.blurRadius * i / 6.0;
+      p.fillPath(AppShape::all(radius + grow).toPath(rect.translated(s.offset).adjusted(-grow, -grow, grow, grow)), c);
+    }
+  }
+  p.restore();
 }
 
 // A linear run from `from` to 0 over a fixed time, whatever the distance: a dismissal always
@@ -42,21 +63,31 @@ class PopupCloseRun : public Simulation {
   double from_, seconds_;
 };
 
-// The droplet spring of the opening plate, ending exactly at 1 at the end of the opening.
-double popupGrowth(double t) {
-  static const SpringDescription droplet = SpringDescription::withDampingRatio(1, 165, 0.8);
-  const double total = 0.45;
-  SpringSimulation sim(droplet, 0, 1, 0);
-  return sim.x(t * total) + (1 - sim.x(total)) * t;
-}
-
 }  // namespace
 
-// The box of the popup's content: paints the plate while the route opens, fades the content in,
-// and asks the layer to place it again when the content's size hint changes.
+// The box of the popup's content. While the route opens it grows the plate out of the anchor
+// and shows the content through the plate's transform; while it closes it shrinks and fades
+// toward the anchor from what it showed when the close began. The plate is painted by the
+// layer below (it reaches beyond the box); the real content stays where it is laid out, so
+// presses reach it throughout.
 class PopupMorph : public QWidget {
  public:
-  PopupMorph(AnchoredPopupRoute* route, QWidget* parent) : QWidget(parent), route_(route), theme_(this) {}
+  struct Frame {
+    bool platter = false;
+    double t = 0;  // seconds since the opening began
+  };
+
+  PopupMorph(RouteAnimation& animation, AnchoredPopupRoute* route, QWidget* parent)
+      : QWidget(parent), route_(route), theme_(this) {
+    watching_.add(animation.listenStatus([this](AnimationStatus status) {
+      if (status == AnimationStatus::reverse) {
+        const double v = route_->animation().value();
+        reverse_ = Reverse{v, frameAt(v)};
+      } else {
+        reverse_.reset();
+      }
+    }));
+  }
 
   void setContent(QWidget* content) {
     content_ = content;
@@ -68,18 +99,76 @@ class PopupMorph : public QWidget {
   }
   QWidget* content() const { return content_; }
 
+  // The plate's frame now: none once fully open.
+  std::optional<Frame> frameAt(double value) const {
+    if (value >= 1) return std::nullopt;
+    return Frame{route_->platter(), value * kPopupOpenSeconds};
+  }
+  bool closing() const { return route_->animation().status() == AnimationStatus::reverse; }
+  // What the close does now (nothing before it began).
+  PopupShrink shrink() const {
+    if (!closing() || !reverse_) return PopupShrink{};
+    return popupShrinkOf(popupDismissProgress(route_->animation().value(), reverse_->value));
+  }
+  // The frame the morph paints itself, content included; none when the content paints as is.
+  std::optional<Frame> paintedFrame() const {
+    if (width() == 0 || height() == 0) return std::nullopt;
+    if (closing()) return reverse_ ? reverse_->frame : std::nullopt;
+    return frameAt(route_->animation().value());
+  }
+
   void refresh() {
     if (!effect_) return;
-    const double t = route_->animation().value();
-    const bool closing = route_->animation().status() == AnimationStatus::reverse;
-    // The content arrives once the plate has mostly grown, and leaves with the route.
-    const double opacity = closing ? t : std::clamp((t - 0.15) / 0.45, 0.0, 1.0);
-    if (!qFuzzyCompare(effect_->opacity(), opacity)) effect_->setOpacity(opacity);
-    effect_->setEnabled(opacity < 1.0);
-    update();
+    const std::optional<Frame> frame = paintedFrame();
+    if (frame) {
+      // The content is shown through the plate: a picture of it, taken with its fade off.
+      if (!closing() || picture_.isNull()) {
+        effect_->setEnabled(false);
+        picture_ = content_->grab();
+      }
+      effect_->setOpacity(0);
+      effect_->setEnabled(true);
+    } else {
+      picture_ = QPixmap();
+      const double opacity = shrink().opacity;
+      if (!qFuzzyCompare(effect_->opacity(), opacity)) effect_->setOpacity(opacity);
+      effect_->setEnabled(opacity < 1.0);
+    }
+    if (parentWidget()) parentWidget()->update();
+  }
+
+  // Paints the plate and the content of `frame` in the box's coordinates.
+  void paintFrame(QPainter& p, const Frame& frame) const {
+    const QRectF box = rect();
+    const QRectF local = route_->anchorRect().translated(-pos());
+    const PopupOpening o =
+        popupOpeningOf(popupDropAnchor(local, route_->options().bareSource), box, frame.t, false);
+    const QTransform m = popupContentTransform(o.frame, o.frame.width() / box.width(), box);
+    if (!frame.platter) {
+      p.save();
+      p.setTransform(m, true);
+      p.drawPixmap(QPointF(0, 0), picture_);
+      p.restore();
+      return;
+    }
+    const double progress = std::clamp(o.progress, 0.0, 1.0);
+    const ColorScheme scheme = colorSchemeOf(theme_);
+    const QPainterPath outline = AppShape::all(o.radius).toPath(o.frame);
+    paintPopupShadows(p, outline, o.frame, o.radius, menuShadows(scheme, progress));
+    const Color surface = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+    p.fillPath(outline, Color::lerp(route_->options().sourceColor, surface, progress).toQColor());
+    if (progress > 0 && !picture_.isNull()) {
+      p.save();
+      p.setClipPath(outline);
+      p.setOpacity(p.opacity() * progress);
+      p.setTransform(m, true);
+      p.drawPixmap(QPointF(0, 0), picture_);
+      p.restore();
+    }
   }
 
  protected:
+  // A new size hint of the content places the popup again.
   bool event(QEvent* event) override {
     if (event->type() == QEvent::LayoutRequest && parentWidget()) {
       QApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
@@ -89,39 +178,19 @@ class PopupMorph : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     if (content_) content_->setGeometry(rect());
   }
-  void paintEvent(QPaintEvent*) override {
-    const auto& anim = route_->animation();
-    if (!route_->platter() || anim.isCompleted() || anim.status() == AnimationStatus::reverse) return;
-    const ColorScheme scheme = colorSchemeOf(theme_);
-    const double t = anim.value();
-    const double d = popupGrowth(t);
-    QRectF from = route_->anchorRect().translated(-pos());
-    if (route_->options().bareSource && !from.isEmpty()) from.adjust(-12, -6, 12, 6);
-    const QRectF to = rect();
-    const QRectF plate = popupLerpRect(from, to, std::clamp(d, 0.0, 1.2));
-    const double radius = std::max(0.0, popupLerp(std::min(24.0, from.height() / 2), 24.0, std::clamp(d, 0.0, 1.0)));
-    const Color surface = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
-    const Color fill = Color::lerp(route_->options().sourceColor, surface, std::clamp(d, 0.0, 1.0));
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = AppShape::all(radius).toPath(plate);
-    for (const GlassShadow& s : menuShadows(scheme, std::clamp(d, 0.0, 1.0))) {
-      // A few widening rings stand in for the blur.
-      for (int i = 3; i >= 1; --i) {
-        QColor c = s.color.toQColor();
-        c.setAlphaF(c.alphaF() / 3.0);
-        const double grow = s.blurRadius * i / 6.0;
-        p.fillPath(AppShape::all(radius + grow).toPath(plate.translated(s.offset).adjusted(-grow, -grow, grow, grow)), c);
-      }
-    }
-    p.fillPath(path, fill.toQColor());
-  }
 
  private:
+  struct Reverse {
+    double value = 1;
+    std::optional<Frame> frame;
+  };
   AnchoredPopupRoute* route_;
   WidgetThemeContext theme_;
   QWidget* content_ = nullptr;
   QGraphicsOpacityEffect* effect_ = nullptr;
+  QPixmap picture_;
+  std::optional<Reverse> reverse_;
+  Lifetime watching_;
 };
 
 // The page of the route: the dismiss layer over the whole area with the popup box on it.
@@ -131,7 +200,7 @@ class PopupLayer : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(route->barrierLabel());
     anchor_ = route->readAnchor().value_or(QRectF());
-    morph_ = new PopupMorph(route, this);
+    morph_ = new PopupMorph(route->animation(), route, this);
     morph_->setContent(content);
     if (!route->options().modal) qApp->installEventFilter(this);
   }
@@ -185,22 +254,25 @@ class PopupLayer : public QWidget {
     relayout();
     scheduleSync();
   }
-  // Once the plate is gone the shadow stays under the popup's box, outside its content.
+  // The plate reaches beyond the popup's box, so it is painted here, under the box. Once the
+  // content paints itself the shadow stays under the box, outside its content.
   void paintEvent(QPaintEvent*) override {
-    if (route_->platter() || morph_->geometry().isEmpty()) return;
-    const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(this));
-    const double strength = std::clamp(route_->animation().value(), 0.0, 1.0);
+    if (morph_->geometry().isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(morph_->geometry()).adjusted(2, 2, -2, -2);
-    for (const GlassShadow& s : menuShadows(scheme, strength)) {
-      for (int i = 4; i >= 1; --i) {
-        QColor c = s.color.toQColor();
-        c.setAlphaF(c.alphaF() / 4.0);
-        const double grow = s.blurRadius * i / 8.0;
-        p.fillPath(AppShape::all(24 + grow).toPath(box.translated(s.offset).adjusted(-grow, -grow, grow, grow)), c);
-      }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (const auto frame = morph_->paintedFrame()) {
+      p.setOpacity(morph_->shrink().opacity);
+      p.translate(morph_->pos());
+      morph_->paintFrame(p, *frame);
+      return;
     }
+    if (route_->platter()) return;
+    const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(this));
+    const double strength = std::clamp(morph_->shrink().opacity, 0.0, 1.0);
+    const QRectF box = QRectF(morph_->geometry()).adjusted(2, 2, -2, -2);
+    const QPainterPath shape = AppShape::all(24).toPath(box);
+    paintPopupShadows(p, shape, box, 24, menuShadows(scheme, strength));
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!morph_->geometry().contains(event->position().toPoint())) route_->dismiss();
@@ -265,10 +337,11 @@ class PopupRouteBox : public RouteBox {
     layer->morph()->refresh();
     const auto& anim = route->animation();
     if (anim.status() == AnimationStatus::reverse) {
-      // Closing shrinks toward the anchor's centre (to 80 %) while the content fades.
-      const double v = anim.value();
-      const double s = 0.8 + 0.2 * v;
-      const QPointF c = route->anchorRect().center();
+      // Closing shrinks toward the anchor's centre (kept inside the box) while it fades.
+      const double s = layer->morph()->shrink().scale;
+      const QRectF box = layer->morph()->geometry();
+      const QPointF a = route->anchorRect().center();
+      const QPointF c(std::clamp(a.x(), box.left(), box.right()), std::clamp(a.y(), box.top(), box.bottom()));
       QTransform t;
       t.translate(c.x(), c.y());
       t.scale(s, s);

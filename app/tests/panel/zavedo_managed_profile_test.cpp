@@ -42,7 +42,8 @@ class ManagedHostRecorder : public ZAvedoProfileHost {
     return it == records.end() ? std::nullopt : std::optional<Profile>(it->second);
   }
   std::optional<qint64> currentProfileId() const override { return current; }
-  QString profilePath(qint64 id) const override { return dir_ + QStringLiteral("/profiles/%1.yaml").arg(id); }
+  QCoro::Task<QString> profilePath(qint64 id) override { co_return path(id); }
+  QString path(qint64 id) const { return dir_ + QStringLiteral("/profiles/%1.yaml").arg(id); }
   bool coreConnected() const override { return connected; }
   QCoro::Task<void> startCore() override {
     calls << QStringLiteral("startCore");
@@ -71,7 +72,7 @@ class ManagedHostRecorder : public ZAvedoProfileHost {
   QCoro::Task<void> deleteProfile(qint64 id) override {
     calls << QStringLiteral("delete");
     records.erase(id);
-    QFile::remove(profilePath(id));
+    QFile::remove(path(id));
     co_return;
   }
   void setCurrentProfileId(std::optional<qint64> id) override { current = id; }
@@ -128,10 +129,10 @@ struct ManagedRig {
     return std::nullopt;
   }
   QByteArray fileBytes(qint64 id) const {
-    QFile f(host->profilePath(id));
+    QFile f(host->path(id));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  bool pendingExists(qint64 id) const { return QFile::exists(host->profilePath(id) + QStringLiteral(".pending")); }
+  bool pendingExists(qint64 id) const { return QFile::exists(host->path(id) + QStringLiteral(".pending")); }
 
   TestPanel& panel;
   QTemporaryDir dir;
@@ -211,7 +212,7 @@ TEST(ZAvedoManagedProfileTest, FirstSyncRefusedByCoreLeavesNothing) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_FALSE(failure->cachedProfileUsable());
   EXPECT_FALSE(rig.profiles->exists(id));
-  EXPECT_FALSE(QFile::exists(rig.host->profilePath(id)));
+  EXPECT_FALSE(QFile::exists(rig.host->path(id)));
   EXPECT_FALSE(rig.pendingExists(id));
   EXPECT_TRUE(rig.host->applied.isEmpty());
 }
@@ -264,7 +265,7 @@ TEST(ZAvedoManagedProfileTest, FailedApplyOfNewProfileRestoresPreviousCurrent) {
   EXPECT_FALSE(failure->cachedProfileUsable());
   EXPECT_EQ(rig.host->current, std::optional<qint64>(7));
   EXPECT_FALSE(rig.profiles->exists(id));
-  EXPECT_FALSE(QFile::exists(rig.host->profilePath(id)));
+  EXPECT_FALSE(QFile::exists(rig.host->path(id)));
   EXPECT_EQ(rig.host->applied, (QList<qint64>{id, 7}));
 
   // Without an earlier profile the proxy is stopped instead.
@@ -286,7 +287,7 @@ TEST(ZAvedoManagedProfileTest, CoreThatCannotStartFails) {
   const auto failure = rig.sync(id);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(rig.host->calls, QStringList{"startCore"});
-  EXPECT_FALSE(QFile::exists(rig.host->profilePath(id)));
+  EXPECT_FALSE(QFile::exists(rig.host->path(id)));
 }
 
 TEST(ZAvedoManagedProfileTest, MirrorTemplatesAreTriedInOrder) {
@@ -322,8 +323,8 @@ TEST(ZAvedoManagedProfileTest, PlainCachedFileIsSealedInPlace) {
   const qint64 id = 42;
   rig.host->records[id] = Profile::normal(QStringLiteral("x"));
   rig.host->records[id].id = id;
-  QDir().mkpath(QFileInfo(rig.host->profilePath(id)).absolutePath());
-  QFile f(rig.host->profilePath(id));
+  QDir().mkpath(QFileInfo(rig.host->path(id)).absolutePath());
+  QFile f(rig.host->path(id));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(kManagedGoodYaml);
   f.close();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/completion.h"
 #include "panel/zavedo_proxy_adapter.h"
 #include "support/test_support.h"
 
