@@ -66,27 +66,30 @@ class QtAppLifecycleSource : public QObject, public AppLifecycleSource {
   Lifetime lifetime_;
 };
 
+// An empty member is filled with the application's own.
+struct AppStateManagerHooks {
+  std::function<void()> refreshLocationPermission;
+  std::function<void()> markResumed;
+  std::function<void()> updateGroupsDebounce;
+  std::function<void()> syncSuspend;
+  // Loads the distinct remote icons into the icon cache; none installed: nothing is warmed.
+  std::function<void(const QStringList& urls)> precacheIcons;
+  std::function<Brightness()> platformBrightness;
+  std::function<void(std::function<void()>)> afterFrame;
+  std::function<void(std::function<void()>)> microtask;
+};
+struct AppStateManagerOptions {
+  AppStateManagerHooks hooks;
+  AppLifecycleSource* lifecycle = nullptr;  // null: Qt's, owned by the manager
+  // The settings save; defaults to the preferences' saveConfig on the shared debouncer.
+  std::function<QCoro::Task<bool>(Config)> saveConfig;
+  Debouncer* debouncer = nullptr;
+};
+
 class AppStateManager : public QObject {
  public:
-  // An empty member is filled with the application's own.
-  struct Hooks {
-    std::function<void()> refreshLocationPermission;
-    std::function<void()> markResumed;
-    std::function<void()> updateGroupsDebounce;
-    std::function<void()> syncSuspend;
-    // Loads the distinct remote icons into the icon cache; none installed: nothing is warmed.
-    std::function<void(const QStringList& urls)> precacheIcons;
-    std::function<Brightness()> platformBrightness;
-    std::function<void(std::function<void()>)> afterFrame;
-    std::function<void(std::function<void()>)> microtask;
-  };
-  struct Options {
-    Hooks hooks;
-    AppLifecycleSource* lifecycle = nullptr;  // null: Qt's, owned by the manager
-    // The settings save; defaults to the preferences' saveConfig on the shared debouncer.
-    std::function<QCoro::Task<bool>(Config)> saveConfig;
-    Debouncer* debouncer = nullptr;
-  };
+  using Hooks = AppStateManagerHooks;
+  using Options = AppStateManagerOptions;
 
   AppStateManager(state::Container& container, QObject* parent = nullptr, Options options = {});
   ~AppStateManager() override;

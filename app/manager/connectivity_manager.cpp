@@ -40,9 +40,12 @@ ConnectivityResults connectivityFromQt(int reachability, int transportMedium) {
 // ---- Qt's network information
 
 QtConnectivityMonitor::QtConnectivityMonitor(QObject* parent) : QObject(parent) {
+  using F = QNetworkInformation::Feature;
+  // The connection kind needs NetworkManager; without it reachability alone still gives
+  // reports (of an unknown kind, "other").
   available_ = QNetworkInformation::instance() != nullptr ||
-               QNetworkInformation::load(QNetworkInformation::Feature::Reachability |
-                                         QNetworkInformation::Feature::TransportMedium);
+               QNetworkInformation::loadBackendByFeatures(F::Reachability | F::TransportMedium) ||
+               QNetworkInformation::loadBackendByFeatures(F::Reachability);
   if (!available_) {
     logWarning(QStringLiteral("No network information backend: network changes are not reported"));
     return;

@@ -41,8 +41,9 @@ class ConnectivityMonitor {
 };
 
 // Qt's network information. Qt reports one transport medium and whether the network is
-// reachable; it never reports a VPN link. Without a backend on this machine nothing is
-// reported (logged once), as with a network whose kind cannot be told.
+// reachable; it never reports a VPN link. Where only reachability is known (no
+// NetworkManager), a reachable network is of an unknown kind, "other"; without any backend
+// nothing is reported (logged once). The current state is the first report.
 class QtConnectivityMonitor : public QObject, public ConnectivityMonitor {
  public:
   explicit QtConnectivityMonitor(QObject* parent = nullptr);

@@ -25,35 +25,38 @@
 
 namespace veldra::manager {
 
+// What the manager asks of the actions and the core. An empty member is filled with the
+// application's own (runtime actions, the core handler, the dialogs).
+struct CoreManagerHooks {
+  std::function<void()> fullSetup;
+  std::function<void()> updateConfigDebounce;
+  std::function<void()> applyProfileDebounce;
+  std::function<void()> applyIfGlobalRulesUsed;
+  std::function<void(const Delay&)> setDelay;
+  std::function<void()> updateGroupsDebounce;
+  std::function<void(const GeoUpdateEvent&)> handleGeoUpdate;
+  std::function<void(const RouteSnapshot&)> applyRouteSnapshot;
+  // Makes the updating action exist (its stale-key sweep runs from then on).
+  std::function<void()> startUpdatingSweep;
+  std::function<QCoro::Task<void>()> startLog;
+  std::function<QCoro::Task<void>()> stopLog;
+  std::function<QCoro::Task<std::optional<ExternalProvider>>(QString name)> getExternalProvider;
+  std::function<void(const QString& text)> showErrorBanner;
+  // Whether the application is in the foreground with the window active.
+  std::function<bool()> isResumed;
+  std::function<void(std::function<void()>)> afterFrame;
+};
+struct CoreManagerOptions {
+  CoreManagerHooks hooks;
+  CoreEventManager* events = nullptr;  // null: the process-wide one
+  Debouncer* debouncer = nullptr;      // null: the process-wide ones
+  Throttler* throttler = nullptr;
+};
+
 class CoreManager : public QObject, private CoreEventListener {
  public:
-  // What the manager asks of the actions and the core. An empty member is filled with the
-  // application's own (runtime actions, the core handler, the dialogs).
-  struct Hooks {
-    std::function<void()> fullSetup;
-    std::function<void()> updateConfigDebounce;
-    std::function<void()> applyProfileDebounce;
-    std::function<void()> applyIfGlobalRulesUsed;
-    std::function<void(const Delay&)> setDelay;
-    std::function<void()> updateGroupsDebounce;
-    std::function<void(const GeoUpdateEvent&)> handleGeoUpdate;
-    std::function<void(const RouteSnapshot&)> applyRouteSnapshot;
-    // Makes the updating action exist (its stale-key sweep runs from then on).
-    std::function<void()> startUpdatingSweep;
-    std::function<QCoro::Task<void>()> startLog;
-    std::function<QCoro::Task<void>()> stopLog;
-    std::function<QCoro::Task<std::optional<ExternalProvider>>(QString name)> getExternalProvider;
-    std::function<void(const QString& text)> showErrorBanner;
-    // Whether the application is in the foreground with the window active.
-    std::function<bool()> isResumed;
-    std::function<void(std::function<void()>)> afterFrame;
-  };
-  struct Options {
-    Hooks hooks;
-    CoreEventManager* events = nullptr;  // null: the process-wide one
-    Debouncer* debouncer = nullptr;      // null: the process-wide ones
-    Throttler* throttler = nullptr;
-  };
+  using Hooks = CoreManagerHooks;
+  using Options = CoreManagerOptions;
 
   static constexpr Millis kFollowUpDebounce{5000};
   static constexpr Millis kBannerThrottle{3000};

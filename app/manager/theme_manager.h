@@ -23,6 +23,7 @@
 
 #include "base/subscription.h"
 #include "models/app_state.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/measure.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"

@@ -151,3 +151,19 @@ TEST(ConnectivityMonitor, QtStatesMapToConnectionKinds) {
   EXPECT_EQ(connectivityFromQt(int(R::Site), int(T::Cellular)), ConnectivityResults{ConnectivityResult::mobile});
   EXPECT_EQ(connectivityFromQt(int(R::Unknown), int(T::Unknown)), ConnectivityResults{ConnectivityResult::other});
 }
+
+TEST(ConnectivityMonitor, QtMonitorGivesTheCurrentStateOnSubscribingOrSaysItCannot) {
+  test::LogCapture capture;
+  QtConnectivityMonitor monitor;
+  QList<ConnectivityResults> reports;
+  Subscription listening = monitor.subscribe([&](ConnectivityResults r) { reports << r; });
+  if (!monitor.available()) {
+    EXPECT_TRUE(capture.contains("No network information backend: network changes are not reported"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reports.isEmpty());
+    return;
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return !reports.isEmpty(); }, 2000));
+  EXPECT_EQ(reports.size(), 1);
+  EXPECT_EQ(reports[0].size(), 1);
+}
