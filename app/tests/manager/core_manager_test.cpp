@@ -110,7 +110,9 @@ TEST(CoreManager, FeedEventsLandInTheirBuffersAndCounters) {
   rig.log(LogLevel::info, "hello");
   rig.send(CoreEventType::request, connection("a").toJson());
   rig.send(CoreEventType::request, connection("b").toJson());
-  rig.send(CoreEventType::dns, DnsQuery{QStringLiteral("example.com"), QStringLiteral("A")}.toJson());
+  DnsQuery query{QStringLiteral("example.com"), QStringLiteral("A")};
+  query.time = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+  rig.send(CoreEventType::dns, query.toJson());
   // One known and one unknown connection: only the known one changes.
   rig.send(CoreEventType::requestTraffic, Json::array({Json{{"id", "a"}, {"upload", 7.9}, {"download", 12}},
                                                        Json{{"id", "zz"}, {"upload", 1}, {"download", 1}}}));
@@ -183,7 +185,7 @@ TEST(CoreManager, DelayBurstRefreshesTheGroupsOnceFiveSecondsAfterTheLastDelay) 
   }
   EXPECT_EQ(rig.delays.size(), 3);
   EXPECT_EQ(rig.delays.last().value, 12);
-  rig.clock.advance(Millis(2900));  // 4.9 s after the last
+  rig.clock.advance(Millis(3900));  // 4.9 s after the last
   EXPECT_EQ(rig.groupRefreshes, 0);
   rig.clock.advance(Millis(200));
   EXPECT_EQ(rig.groupRefreshes, 1);
