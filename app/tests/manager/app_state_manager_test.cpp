@@ -187,6 +187,8 @@ TEST(AppStateManager, IconSetCoversAreWarmedWheneverTheCollectionHoldsAList) {
   rig.c().notifier(iconSetsProvider).put(set);
   test::spinUntil([&] { return !rig.warmed.isEmpty() && rig.warmed.last().contains("https://i/cn.png"); }, 4000);
   EXPECT_TRUE(rig.warmed.last().contains("https://i/cn.png"));
+  // The rig's database outlives the write.
+  test::spinUntil([&] { return rig.c().notifier(iconSetsProvider).pendingWrites() == 0; }, 4000);
 }
 
 TEST(AppStateManager, GroupViewChangesAndSuspensionAskForTheirFollowUps) {
