@@ -49,6 +49,12 @@ void GlobalState::showFailures(const QList<UpdatingMessage>& failures) {
   if (dialogs_.showBanner) dialogs_.showBanner(text, true);
 }
 
+void GlobalState::showBanner(const QString& text, bool error) {
+  if (text.isEmpty()) return;
+  logInfo("banner: " + text);
+  if (dialogs_.showBanner) dialogs_.showBanner(text, error);
+}
+
 void GlobalState::startLoading(LoadingTag tag) { container().notifier(loadingProvider(tag)).start(); }
 void GlobalState::stopLoading(LoadingTag tag) { container().notifier(loadingProvider(tag)).stop(); }
 

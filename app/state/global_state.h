@@ -97,6 +97,8 @@ class GlobalState {
   void report(std::exception_ptr error, const std::optional<QString>& title, bool silence);
   QString userMessage(std::exception_ptr error) const;
   void showFailures(const QList<UpdatingMessage>& failures);
+  // A banner through the installed dialogs; empty text shows nothing.
+  void showBanner(const QString& text, bool error);
   void startLoading(LoadingTag tag);
   void stopLoading(LoadingTag tag);
 
