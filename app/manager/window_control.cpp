@@ -207,4 +207,15 @@ QCoro::Task<std::optional<double>> Window::setBlur(Brightness brightness, bool e
   co_return 0.5;
 }
 
+void runLoggingFailure(QCoro::Task<void> task, QString what) {
+  auto run = [](QCoro::Task<void> t, QString label) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      logWarning(label + QStringLiteral(" failed: ") + compactError(std::current_exception()));
+    }
+  };
+  (void)Completion<>::from(run(std::move(task), std::move(what)));
+}
+
 }  // namespace veldra::manager

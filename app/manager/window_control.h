@@ -81,4 +81,7 @@ class Window {
   Subscription initFailureListener_;
 };
 
+// Runs a window task to its end on its own; a failure is logged as "<what> failed: <reason>".
+void runLoggingFailure(QCoro::Task<void> task, QString what);
+
 }  // namespace veldra::manager

@@ -1,4 +1,5 @@
 #include "manager/window_header.h"
+#include "manager/window_control.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -16,27 +17,11 @@
 
 namespace veldra::manager {
 
-namespace {
-
-// A button press runs its action to the end; a failure is logged, the caption stays as it was.
-void runCaptionAction(QCoro::Task<void> task, QString what) {
-  auto run = [](QCoro::Task<void> t, QString label) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      logWarning(label + QStringLiteral(" failed: ") + compactError(std::current_exception()));
-    }
-  };
-  (void)Completion<>::from(run(std::move(task), std::move(what)));
-}
-
-}  // namespace
-
 // ---- WindowCaptionController
 
 WindowCaptionController::WindowCaptionController(DesktopWindow& window) : window_(window) {
   listener_ = window_.addListener(this);
-  runCaptionAction(syncFromWindow(), QStringLiteral("Window caption sync"));
+  runLoggingFailure(syncFromWindow(), QStringLiteral("Window caption sync"));
 }
 
 WindowCaptionController::~WindowCaptionController() { dispose(); }
@@ -294,18 +279,18 @@ WindowHeader::WindowHeader(state::Container& container, Hooks hooks, DesktopWind
       controller_(std::make_unique<WindowCaptionController>(window)) {
   WindowCaptionController* controller = controller_.get();
   WindowHeaderActions::Callbacks callbacks;
-  callbacks.onPin = [controller] { runCaptionAction(controller->togglePin(), QStringLiteral("Window pin")); };
-  callbacks.onMinimize = [&window] { runCaptionAction(window.minimize(), QStringLiteral("Window minimise")); };
+  callbacks.onPin = [controller] { runLoggingFailure(controller->togglePin(), QStringLiteral("Window pin")); };
+  callbacks.onMinimize = [&window] { runLoggingFailure(window.minimize(), QStringLiteral("Window minimise")); };
   callbacks.onMaximize = [controller] {
-    runCaptionAction(controller->toggleMaximized(), QStringLiteral("Window maximise"));
+    runLoggingFailure(controller->toggleMaximized(), QStringLiteral("Window maximise"));
   };
   callbacks.onClose = [close = hooks.handleClose] {
-    if (close) runCaptionAction(close(), QStringLiteral("Window close handling"));
+    if (close) runLoggingFailure(close(), QStringLiteral("Window close handling"));
   };
   auto* actions = new WindowHeaderActions(*controller_, std::move(callbacks));
   bar_ = new WindowHeaderBar(
-      kWindowHeaderHeight, [&window] { runCaptionAction(window.startDragging(), QStringLiteral("Window drag")); },
-      [controller] { runCaptionAction(controller->toggleMaximized(), QStringLiteral("Window maximise")); }, actions, this);
+      kWindowHeaderHeight, [&window] { runLoggingFailure(window.startDragging(), QStringLiteral("Window drag")); },
+      [controller] { runLoggingFailure(controller->toggleMaximized(), QStringLiteral("Window maximise")); }, actions, this);
   lifetime_ += container_.listen(state::windowBlurProvider,
                                  [this](const std::optional<std::optional<double>>&, const std::optional<double>&) {
                                    updateEffectLevel();

@@ -33,16 +33,7 @@ WindowManager::~WindowManager() {
   // The pending launch-at-login update belongs to the shared debouncer and may still run.
 }
 
-void WindowManager::detach(QCoro::Task<void> task, QString what) {
-  auto run = [](QCoro::Task<void> t, QString label) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      logWarning(label + QStringLiteral(" failed: ") + compactError(std::current_exception()));
-    }
-  };
-  (void)Completion<>::from(run(std::move(task), std::move(what)));
-}
+void WindowManager::detach(QCoro::Task<void> task, QString what) { runLoggingFailure(std::move(task), std::move(what)); }
 
 QCoro::Task<void> WindowManager::applyWindowBlur(WindowBlurRequest request) {
   if (!hooks_.glue) co_return;

@@ -25,7 +25,15 @@
 #include "database/database.h"
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
+#include "actions/store_action.h"
+#include "manager/app_state_manager.h"
+#include "manager/connectivity_manager.h"
+#include "manager/core_manager.h"
 #include "manager/desktop_window.h"
+#include "manager/dialogs.h"
+#include "manager/locale_manager.h"
+#include "manager/theme_manager.h"
+#include "manager/window_manager.h"
 #include "manager/hotkey_manager.h"
 #include "manager/tray_manager.h"
 #include "manager/tray_menu.h"
@@ -37,6 +45,7 @@
 #include "net/update_package.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/banner.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "settings/app_data.h"
 #include "settings/preferences.h"
@@ -86,19 +95,6 @@ class DatabaseHandle : public DatabaseCloser {
 
  private:
   Database* db_;
-};
-
-// Closing the window asks the system action (hide, or exit when the settings say so).
-class WindowCloseLayer : public manager::WindowListener {
- public:
-  explicit WindowCloseLayer(state::Container& container) : container_(container) {
-    subscription_ = manager::desktopWindow().addListener(this);
-  }
-  void onWindowClose() override { (void)Completion<>::from(container_.notifier(systemActionProvider).handleClose()); }
-
- private:
-  state::Container& container_;
-  Subscription subscription_;
 };
 
 // The "SAFE MODE" corner ribbon over every page while safe mode is on.
@@ -230,7 +226,9 @@ void AppHost::installProcessHooks() {
   state::Container& c = *container_;
   // The runtime hooks: TUN authorisation, group reloads and delay tests through the actions.
   ActionEnv* env = c.read(actionEnvProvider);
-  env->hooks = makeRuntimeHooks(c, TunAuthorization::Hooks{});
+  TunAuthorization::Hooks tun;
+  tun.confirmExplanation = [] { return manager::dialogs().confirmTunAuthorization(); };
+  env->hooks = makeRuntimeHooks(c, std::move(tun));
   env->afterFrame = [](std::function<void()> job) { runAfterFrame(std::move(job)); };
 
   SystemHooks* hooks = c.read(systemHooksProvider);
@@ -260,26 +258,23 @@ void AppHost::installProcessHooks() {
   hooks->exitProcess = [this](int code) { exitProcess(code); };
 
   auto& global = state::GlobalState::instance();
+  // Banners, alerts and failure summaries of code without a screen go through the dialogs
+  // service; the test switch answers nothing there, it only keeps confirmations from waiting.
+  const bool ask = options_.dialogs == DialogAnswer::ask;
   global.setDialogs({
       .showBanner =
           [](const QString& text, bool error) {
-            // The banner host arrives with the home page; until then the log carries it.
-            logInfo((error ? QStringLiteral("error banner: ") : QStringLiteral("banner: ")) + text);
+            manager::dialogs().showBanner(text, error ? orvia::BannerLevel::error : orvia::BannerLevel::info);
           },
       .showAlert =
-          [this](const QString& title, const QString& text) {
-            logInfo(QStringLiteral("alert: ") + title + QStringLiteral(": ") + text);
-            if (!root_ || !root_->frame() || options_.dialogs != DialogAnswer::ask) return;
-            orvia::AlertDialogConfig config;
-            config.title = title;
-            config.text = text;
-            QPointer<QWidget> nav = root_->frame()->navigator();
-            config.actions = {{AppLocalizations().confirm(), [nav] {
-                                 if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop();
-                               }}};
-            orvia::showFloatingDialog(nav, [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); });
+          [ask](const QString& title, const QString& text) {
+            logInfo(QStringLiteral("alert: ") + title);
+            if (!ask) return;
+            startTask([](QString text, QString title) -> QCoro::Task<void> {
+              co_await manager::dialogs().showAlert(std::move(text), std::move(title));
+            }(text, title));
           },
-      .showFailures = {},
+      .showFailures = [](const QList<UpdatingMessage>& failures) { manager::dialogs().showFailures(failures); },
   });
 
   // Core status changes are worth a log line (and the start-up benchmark reads them).
@@ -310,12 +305,61 @@ QCoro::Task<bool> AppHost::confirm(QString title, QString text) {
   co_return co_await answer.wait();
 }
 
+namespace {
+
+// A layer owning a QObject that may also have a parent: whichever goes first, it goes once.
+template <typename T>
+ManagerLayer objectLayer(T* object) {
+  QPointer<T> guard(object);
+  return ManagerLayer(static_cast<void*>(object), [guard](void*) { delete guard.data(); });
+}
+
+}  // namespace
+
 ManagerFactories AppHost::processManagers() {
   ManagerFactories f = options_.managers;
   QPointer<QWidget> window = options_.window;
   f.env = [window](state::Container& c) -> ManagerLayer { return std::make_shared<AppEnvLayer>(c, window); };
+  if (!f.locale) {
+    f.locale = [](state::Container& c) -> ManagerLayer { return objectLayer(new manager::LocaleManager(c)); };
+  }
+  if (!f.theme && window) {
+    f.theme = [window](state::Container& c) -> ManagerLayer {
+      return objectLayer(new manager::ThemeManager(c, window));
+    };
+  }
   if (!f.window && window) {
-    f.window = [](state::Container& c) -> ManagerLayer { return std::make_shared<WindowCloseLayer>(c); };
+    f.window = [](state::Container& c) -> ManagerLayer {
+      manager::WindowManager::Hooks hooks;
+      hooks.glue = &manager::Window::instance();
+      hooks.handleClose = [&c] { return c.notifier(systemActionProvider).handleClose(); };
+      hooks.handleExit = [&c] { return c.notifier(systemActionProvider).handleExit(); };
+      hooks.exitStarted = [&c] { return c.notifier(systemActionProvider).exitStarted(); };
+      hooks.savePreferencesDebounced = [&c] { c.notifier(storeActionProvider).savePreferencesDebounce(); };
+      hooks.updateAutoLaunch = [](bool on) { return AutoLaunch::instance().updateStatus(on); };
+      return std::make_shared<manager::WindowManager>(c, std::move(hooks));
+    };
+  }
+  if (!f.appState) {
+    f.appState = [](state::Container& c) -> ManagerLayer { return objectLayer(new manager::AppStateManager(c)); };
+  }
+  if (!f.core) {
+    f.core = [](state::Container& c) -> ManagerLayer { return objectLayer(new manager::CoreManager(c)); };
+  }
+  if (!f.connectivity) {
+    f.connectivity = [](state::Container& c) -> ManagerLayer {
+      struct ConnectivityLayer {
+        std::unique_ptr<manager::ConnectivityChangeHandler> handler;
+        std::unique_ptr<manager::ConnectivityManager> manager;
+        ~ConnectivityLayer() { manager.reset(); }  // the reports stop before their sink goes
+      };
+      auto layer = std::make_shared<ConnectivityLayer>();
+      layer->handler = std::make_unique<manager::ConnectivityChangeHandler>(c);
+      manager::ConnectivityChangeHandler* handler = layer->handler.get();
+      layer->manager = std::make_unique<manager::ConnectivityManager>(
+          c, [handler](manager::ConnectivityResults r) { handler->handle(r); });
+      return layer;
+    };
   }
   manager::DesktopActionHooks actions;
   state::Container* c = container_.get();

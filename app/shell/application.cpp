@@ -12,8 +12,10 @@
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "shell/deep_links.h"
+#include "shell/ui_texts.h"
 #include "state/providers/settings.h"
 #include "system/url_schemes.h"
 
@@ -130,6 +132,8 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
     return page;
   };
   frame_ = new orvia::OrviaApp(std::move(config), this);
+  // Dialogs, menus and fields of the kit take their texts from the message tables.
+  orvia::setUiLocalizationsOf(frame_, &appUiLocalizations());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame_);
