@@ -6,10 +6,15 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTextOption>
+#include <QWheelEvent>
 
 #include <cmath>
 
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/scroll_physics.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/theme/ui_localizations.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/frame_loop.h"
@@ -22,8 +27,21 @@ constexpr double kSidePadding = 32;
 constexpr double kVerticalPadding = 24;
 constexpr double kSlide = 12;
 
-// Entrances are skipped while animations are disabled, so content does not animate twice.
-bool skipsEntrance() { return AnimationSwitch::animationsDisabled(); }
+// A page is built and shown while its route installs, before the push starts the route's
+// motion; a route other than the first still dismissed then is arriving too.
+bool arrivesWithItsRoute(const QWidget* context) {
+  if (isRouteArriving(context)) return true;
+  for (const Route* r : routesCarrying(context)) {
+    if (!r->isFirst() && r->animation().status() == AnimationStatus::dismissed) return true;
+  }
+  return false;
+}
+
+// Content that arrives with its page (or while animations are off) shows at rest, so it does not
+// animate twice.
+bool skipsEntrance(const QWidget* context) {
+  return AnimationSwitch::animationsDisabled() || arrivesWithItsRoute(context);
+}
 
 TextStyle baseStyleOf(const BaseTextStyle& base) {
   TextStyle s;
@@ -71,14 +89,14 @@ void EmptyIllustration::setIllustration(Illustration illustration) {
   illustration_ = std::move(illustration);
   pick();
   controller_->setValue(1.0);
-  if (!skipsEntrance()) controller_->forward(0.0);
+  if (!skipsEntrance(this)) controller_->forward(0.0);
   update();
 }
 
 void EmptyIllustration::showEvent(QShowEvent*) {
   if (entranceDecided_) return;
   entranceDecided_ = true;
-  if (!skipsEntrance()) controller_->forward(0.0);
+  if (!skipsEntrance(this)) controller_->forward(0.0);
 }
 
 QColor EmptyIllustration::effectiveColor() const {
@@ -124,6 +142,12 @@ NullStatus::NullStatus(Illustration illustration, QWidget* parent)
         relayout();
         update();
       }) {
+  position_ = std::make_unique<ScrollPosition>(frameClockFor(parent), std::make_shared<ClampingScrollPhysics>());
+  wheel_ = std::make_unique<WheelScrollInput>(*position_);
+  scrolling_ = position_->listen([this] {
+    relayout();
+    update();
+  });
   picture_ = new EmptyIllustration(std::move(illustration), illustrationDimensionOf(parent), this);
   controller_ = std::make_unique<AnimationController>(frameClockFor(parent), kEnterDuration);
   listening_ = controller_->listen([this] {
@@ -134,6 +158,8 @@ NullStatus::NullStatus(Illustration illustration, QWidget* parent)
 }
 
 NullStatus::~NullStatus() {
+  scroll_.reset();
+  scrolling_ = {};
   listening_ = {};
   controller_.reset();
 }
@@ -229,12 +255,22 @@ double NullStatus::enterValue(Duration delay) const {
   return curves::easeOutCubic().transform((t - begin) / (1.0 - begin));
 }
 
+// The column sits at (0, -0.2) of the space (slightly above the centre), or scrolls when taller.
+double NullStatus::columnTop(const Layout& l) const {
+  const double free = std::max(0.0, height() - 2 * kVerticalPadding - l.height);
+  return kVerticalPadding + free * 0.4 - position_->pixels();
+}
+
 void NullStatus::relayout() {
   const Layout l = layout();
-  // The column sits at (0, -0.2) of the space: slightly above the centre.
+  const double maxScroll = std::max(0.0, l.height + 2 * kVerticalPadding - height());
+  if (height() != extentViewport_ || maxScroll != extentMax_) {
+    extentViewport_ = height();
+    extentMax_ = maxScroll;
+    position_->applyDimensions(height(), 0, maxScroll);
+  }
   const double left = (width() - l.columnWidth) / 2.0;
-  const double free = std::max(0.0, height() - 2 * kVerticalPadding - l.height);
-  const double top = kVerticalPadding + free * 0.4;
+  const double top = columnTop(l);
   const std::vector<Duration> delays = enterDelays();
   const double e0 = enterValue(delays[0]);
   picture_->setGeometry(QRectF(l.picture.translated(left, top)).toAlignedRect());
@@ -263,10 +299,17 @@ QSize NullStatus::sizeHint() const {
 
 void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
 
+void NullStatus::wheelEvent(QWheelEvent* event) { wheel_->handle(*event) ? event->accept() : event->ignore(); }
+
 void NullStatus::showEvent(QShowEvent*) {
+  if (!scroll_) {
+    // Placed by now: inside a snap sheet this couples the column to the sheet.
+    scroll_ = sheetScrollController(this);
+    scroll_->attach(this, *position_);
+  }
   if (entranceDecided_) return;
   entranceDecided_ = true;
-  if (skipsEntrance()) return;
+  if (skipsEntrance(this)) return;
   const std::vector<Duration> delays = enterDelays();
   controller_->setDuration(delays.back() + kEnterDuration);
   controller_->forward(0.0);
@@ -278,8 +321,7 @@ void NullStatus::paintEvent(QPaintEvent*) {
   const Layout l = layout();
   const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
   const double left = (width() - l.columnWidth) / 2.0;
-  const double free = std::max(0.0, height() - 2 * kVerticalPadding - l.height);
-  const double top = kVerticalPadding + free * 0.4;
+  const double top = columnTop(l);
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   QTextOption option(Qt::AlignHCenter);

@@ -1,8 +1,9 @@
 #pragma once
 // Empty states and the switcher between a page's loading, empty, no-results and content views.
-// EmptyIllustration plays its entrance once (skipped while animations are disabled); NullStatus
-// stacks the picture, a title, a description and an action in a narrow column whose elements
-// enter one after another; NullStatusSwitcher cross-fades between the slots with a small scale.
+// EmptyIllustration plays its entrance once (skipped while animations are disabled or while the
+// route carrying it is still arriving); NullStatus stacks the picture, a title, a description and
+// an action in a narrow scrolling column whose elements enter one after another;
+// NullStatusSwitcher cross-fades between the slots with a small scale.
 
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/indicators/empty_illustration.h"
 #include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/scroll_position.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/fade_box.h"
@@ -29,6 +31,8 @@ struct Illustration {
   // The kit's own: a magnifier, for searches without results.
   static Illustration search() { return Illustration{searchIllustrationGlyph(), false}; }
 };
+
+class SheetScrollController;
 
 class EmptyIllustration : public QWidget {
  public:
@@ -97,6 +101,10 @@ class NullStatus : public QWidget {
     entranceDecided_ = true;
     picture_->skipEntrance();
   }
+  // The column scrolls when taller than the box. Its controller comes from the enclosing sheet
+  // once first shown (inside a snap sheet, drags and wheel turns move the sheet first).
+  ScrollPosition& scrollPosition() { return *position_; }
+  SheetScrollController* scrollController() const { return scroll_.get(); }
 
   QSize sizeHint() const override;
 
@@ -104,10 +112,12 @@ class NullStatus : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Layout;
   Layout layout() const;
+  double columnTop(const Layout& l) const;
   double enterValue(Duration delay) const;
   void relayout();
   void resolveFonts();
@@ -118,6 +128,11 @@ class NullStatus : public QWidget {
   EmptyIllustration* picture_;
   std::unique_ptr<AnimationController> controller_;
   Subscription listening_;
+  std::unique_ptr<ScrollPosition> position_;
+  std::unique_ptr<WheelScrollInput> wheel_;
+  std::unique_ptr<SheetScrollController> scroll_;
+  Subscription scrolling_;
+  double extentViewport_ = -1, extentMax_ = -1;
   bool entranceDecided_ = false;
   QFont titleFont_, descriptionFont_;
   const ThemeData* fontsOf_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "orvia_ui/shapes/material_shapes.h"
@@ -61,6 +62,41 @@ TEST(PolygonMorphTest, ProgressValidationMessages) {
       {{0.1, 0.6}, ""},
   };
   for (const Row& row : rows) EXPECT_EQ(morphErrorOf([&] { validateProgress(row.values); }), row.message);
+}
+
+TEST(PolygonMorphTest, MeasuringAndMappingErrorMessages) {
+  const Cubic line = Cubic::straightLine(0, 0, 1, 0);
+  // Two corners of a square; the start side gives both the same progress.
+  const RoundedPolygonPtr rectangle = RoundedPolygon::rectangle();  // the features point into it
+  const MeasuredPolygon square = MeasuredPolygon::measurePolygon(*rectangle);
+  ASSERT_GE(square.features().size(), 2u);
+  std::vector<ProgressableFeature> twice{square.features()[0], square.features()[1]};
+  twice[0].progress = twice[1].progress = 0.25;
+  std::vector<ProgressableFeature> apart{square.features()[0], square.features()[1]};
+  apart[0].progress = 0.25;
+  apart[1].progress = 0.75;
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"range ends before it starts", [&] { MeasuredCubic(line, 0.6, 0.4); },
+       "endOutlineProgress is expected to be equal or greater than startOutlineProgress"},
+      {"range moved before its start", [&] { MeasuredCubic(line, 0.5, 0.8).updateProgressRange(0.2); },
+       "endOutlineProgress is expected to be equal or greater than startOutlineProgress"},
+      {"range moved onto its start", [&] { MeasuredCubic(line, 0.5, 0.8).updateProgressRange(0.5); }, ""},
+      // Chords too long for a double give no cut parameter.
+      {"overflowing length", [] { MeasuredCubic(Cubic::straightLine(0, 0, 1e200, 0), 0, 1).cutAtProgress(0.5); },
+       "Cubic cut point is expected to be between 0 and 1."},
+      {"ordinary cut", [&] { MeasuredCubic(line, 0, 1).cutAtProgress(0.5); }, ""},
+      {"two corners at one progress", [&] { doMapping(twice, apart); },
+       "There can't be two features with the same progress."},
+      {"corners apart", [&] { doMapping(apart, apart); }, ""},
+      {"a single point misses", [] { linearMap({0.3}, {0.6}, 0.5); }, "segmentStartIndex not found."},
+      {"no points", [] { linearMap({}, {}, 0.5); }, "segmentStartIndex not found."},
+  };
+  for (const Row& row : rows) EXPECT_EQ(morphErrorOf(row.run), row.message) << row.what;
 }
 
 TEST(PolygonMorphTest, LinearMapOverNarrowSegmentGivesItsMiddle) {

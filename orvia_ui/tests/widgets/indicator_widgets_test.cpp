@@ -322,5 +322,48 @@ TEST(GlyphWidgets, RestingIconsAreBlittedFromTheRasterCacheLikeDirectPainting) {
   }
 }
 
+
+// A glyph that follows the text direction is drawn mirrored in right-to-left text; others are not.
+TEST(GlyphWidgets, DirectionalGlyphsMirrorInRightToLeftText) {
+  const auto barOnTheLeft = [](bool matchTextDirection) {
+    return std::make_shared<const Glyph>(
+        Glyph{{glyph::box(GlyphRole::body, 3, 3, 9, 21, 0, true)}, matchTextDirection});
+  };
+  const auto render = [](const GlyphPtr& g, Qt::LayoutDirection direction) {
+    QWidget page;
+    page.setLayoutDirection(direction);
+    page.resize(40, 40);
+    auto* icon = new GlyphIcon(g, &page);
+    icon->setColor(QColor(Qt::black));
+    icon->setFill(1.0);
+    icon->setGeometry(8, 8, 24, 24);
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    page.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  // The largest channel difference between `a` and `b`, with `b` read mirrored or not.
+  const auto worstDifference = [](const QImage& a, const QImage& b, bool mirrored) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(mirrored ? b.width() - 1 - x : x, y);
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+      }
+    return worst;
+  };
+  const GlyphPtr directional = barOnTheLeft(true);
+  const QImage ltr = render(directional, Qt::LeftToRight);
+  const QImage rtl = render(directional, Qt::RightToLeft);
+  EXPECT_LT(qGray(ltr.pixel(14, 20)), 60);  // the bar on the left...
+  EXPECT_GT(qGray(ltr.pixel(25, 20)), 200);
+  EXPECT_GT(qGray(rtl.pixel(14, 20)), 200);  // ...and on the right when mirrored
+  EXPECT_LT(qGray(rtl.pixel(25, 20)), 60);
+  EXPECT_LE(worstDifference(rtl, ltr, true), 2);
+  const GlyphPtr fixed = barOnTheLeft(false);
+  EXPECT_LE(worstDifference(render(fixed, Qt::RightToLeft), render(fixed, Qt::LeftToRight), false), 2);
+}
+
 }  // namespace
 }  // namespace orvia
