@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/async.h"
 #include "base/common_print.h"
 #include "system/url_schemes.h"
 
@@ -96,7 +97,8 @@ Window::Window(DesktopWindow& window)
       visibility_(window) {}
 
 QCoro::Task<void> Window::init(WindowProps saved) {
-  if (registerUrlSchemes) registerUrlSchemes();
+  // Registration runs the desktop's tools (a few hundred ms each): off the way to the first frame.
+  if (registerUrlSchemes) (void)Completion<>::from(runInWorker(registerUrlSchemes));
   co_await window_.ensureInitialized();
   initialised_ = true;
   co_await window_.setTitleBarStyle(TitleBarStyle::hidden);
