@@ -1,5 +1,6 @@
 #include "orvia_ui/lists/collapsible_section.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtGlobal>
@@ -11,13 +12,16 @@
 
 namespace orvia {
 
-// Header: title, " (count)" and a chevron that turns from right (folded) to down (open).
+// Header: leading, title with " (count)" elided to the room left, trailing, and a chevron that
+// turns from right (folded) to down (open); 8 between the parts.
 class SliverCollapsibleGroups::HeaderItem : public ListItem {
  public:
   HeaderItem(const ListLook* look) : look_(look) {}
-  void set(QString title, int count, double openness, bool enabled, bool focused) {
-    title_ = std::move(title);
-    count_ = count;
+  void set(const CollapsibleGroup& group, double openness, bool enabled, bool focused) {
+    title_ = group.title;
+    count_ = group.count;
+    leading_ = group.leading;
+    trailing_ = group.trailing;
     openness_ = openness;
     enabled_ = enabled;
     focused_ = focused;
@@ -30,18 +34,13 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
       openness_ = v;
       markNeedsPaint();
     }
-    TextStyle headline = look_->title;
-    headline.fontWeight = 600;
-    return 12 + 8 + std::max(headline.lineHeight(), 20.0) + 8;
+    return 12 + 8 + lineExtent() + 8;
   }
   void paint(QPainter& p, const QRectF& r) const override {
-    TextStyle headline = look_->title;
-    headline.fontWeight = 600;
+    const TextStyle headline = headlineStyle();
     TextStyle count = headline;
     count.color = look_->onSurfaceVariant;
     count.fontWeight = 400;
-    const double textTop = r.top() + 12 + 8;
-    const double x = r.left() + 16;
     if (focused_ && enabled_) {
       // The focus ring around the header's row: 8 in from the sides, 12 below the top.
       p.save();
@@ -53,12 +52,41 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
       p.drawPath(AppShape::all(16).toPath(box));
       p.restore();
     }
-    const double w = drawTextLine(p, QPointF(x, textTop), title_, headline);
-    drawTextLine(p, QPointF(x + w, textTop), QStringLiteral(" (%1)").arg(count_), count);
+    const double lineTop = r.top() + 12 + 8;
+    const double line = lineExtent();
+    const double centre = lineTop + line / 2;
+    double x = r.left() + 16;
+    double right = r.right() - 16 - 20 - 8;  // the chevron and its gap
+    if (leading_) {
+      leading_->paint(p, QRectF(QPointF(x, centre - leading_->size.height() / 2), leading_->size), defaultStyle());
+      x += leading_->size.width() + 8;
+    }
+    if (trailing_) {
+      right -= trailing_->size.width();
+      trailing_->paint(p, QRectF(QPointF(right, centre - trailing_->size.height() / 2), trailing_->size),
+                       trailingStyle());
+      right -= 8;
+    }
+    // Title and count on one line, elided as a whole to the width left.
+    const QString countText = QStringLiteral(" (%1)").arg(count_);
+    const double textTop = centre - headline.lineHeight() / 2;
+    const double room = std::max(0.0, right - x);
+    const QFontMetricsF titleMetrics(headline.toFont());
+    const double countWidth = QFontMetricsF(count.toFont()).horizontalAdvance(countText);
+    if (titleMetrics.horizontalAdvance(title_) + countWidth <= room) {
+      const double w = drawTextLine(p, QPointF(x, textTop), title_, headline);
+      drawTextLine(p, QPointF(x + w, textTop), countText, count);
+    } else if (countWidth < room) {
+      const QString shown = titleMetrics.elidedText(title_, Qt::ElideRight, room - countWidth);
+      const double w = drawTextLine(p, QPointF(x, textTop), shown, headline);
+      drawTextLine(p, QPointF(x + w, textTop), countText, count);
+    } else {
+      drawTextLine(p, QPointF(x, textTop), titleMetrics.elidedText(title_, Qt::ElideRight, room), headline);
+    }
     // Chevron, 20 px: a quarter turn counter-clockwise when folded.
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c(r.right() - 16 - 10, textTop + headline.lineHeight() / 2);
+    const QPointF c(r.right() - 16 - 10, centre);
     p.translate(c);
     p.rotate(-90.0 * (1.0 - openness_));
     QPen pen(look_->onSurfaceVariant, 2);
@@ -74,9 +102,29 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
   }
 
  private:
+  TextStyle headlineStyle() const {
+    TextStyle headline = look_->title;
+    headline.fontWeight = 600;
+    return headline;
+  }
+  TextStyle defaultStyle() const { return headlineStyle(); }
+  // The trailing part's default: caption figures in line, in the secondary colour.
+  TextStyle trailingStyle() const {
+    TextStyle style = look_->trailing.toTabular();
+    style.color = look_->onSurfaceVariant;
+    return style;
+  }
+  double lineExtent() const {
+    double h = std::max(headlineStyle().lineHeight(), 20.0);
+    if (leading_) h = std::max(h, leading_->size.height());
+    if (trailing_) h = std::max(h, trailing_->size.height());
+    return h;
+  }
+
   const ListLook* look_;
   QString title_;
   int count_ = 0;
+  std::optional<HeaderPart> leading_, trailing_;
   double openness_ = 0;
   bool enabled_ = true;
   bool focused_ = false;
@@ -292,7 +340,7 @@ std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std:
       auto* header = dynamic_cast<HeaderItem*>(recycled.get());
       std::unique_ptr<ListItem> item = header ? std::move(recycled) : std::make_unique<HeaderItem>(look_);
       header = static_cast<HeaderItem*>(item.get());
-      header->set(group.title, group.count, openness(group.key), collapsible_, headerFocusRingShown(index));
+      header->set(group, openness(group.key), collapsible_, headerFocusRingShown(index));
       const QString key = group.key;
       header->follow([this, key]() { return openness(key); });
       return item;
@@ -314,5 +362,26 @@ std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std:
 }
 
 double SliverCollapsibleGroups::estimateExtent(std::optional<std::size_t>, double) { return itemExtent_; }
+
+const QString SliverCollapsibleSection::kKey = QStringLiteral("section");
+
+SliverCollapsibleSection::SliverCollapsibleSection(FrameClock& clock, const ListLook* look, QString title, int count,
+                                                   RowBuilder itemBuilder, bool collapsible)
+    : SliverCollapsibleGroups(
+          clock, look,
+          [itemBuilder = std::move(itemBuilder)](int, int row, std::unique_ptr<ListItem> recycled) {
+            return itemBuilder(row, std::move(recycled));
+          },
+          64, collapsible) {
+  setSection(std::move(title), count);
+}
+
+void SliverCollapsibleSection::setSection(QString title, int count) {
+  CollapsibleGroup group;
+  group.key = kKey;
+  group.title = std::move(title);
+  group.count = count;
+  setGroups({std::move(group)});
+}
 
 }  // namespace orvia

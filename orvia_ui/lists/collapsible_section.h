@@ -4,11 +4,13 @@
 // clock; while it moves, the group's rows are one unfolding block whose height follows the
 // motion. Rows keep their keys across toggles, so the list keeps the rows in view in place.
 
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,10 +22,19 @@
 
 namespace orvia {
 
+// A painted piece of a group header beside its title: its size and how it draws into its rect,
+// given the default text style of its place.
+struct HeaderPart {
+  QSizeF size;
+  std::function<void(QPainter&, const QRectF&, const TextStyle&)> paint;
+};
+
 struct CollapsibleGroup {
   QString key;
   QString title;
   int count = 0;
+  std::optional<HeaderPart> leading;   // before the title (an application icon)
+  std::optional<HeaderPart> trailing;  // after the title, before the chevron
 };
 
 class SliverCollapsibleGroups : public ListChildDelegate {
@@ -100,6 +111,19 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   std::map<QString, Motion> motions_;
   std::vector<Row> rows_;
   std::map<ItemKey, std::size_t> index_;
+};
+
+// The one-group form: a single titled group whose row builder takes the row index alone.
+class SliverCollapsibleSection : public SliverCollapsibleGroups {
+ public:
+  using RowBuilder = std::function<std::unique_ptr<ListItem>(int row, std::unique_ptr<ListItem> recycled)>;
+  static const QString kKey;
+
+  SliverCollapsibleSection(FrameClock& clock, const ListLook* look, QString title, int count, RowBuilder itemBuilder,
+                           bool collapsible = true);
+  void setSection(QString title, int count);
+  bool isOpen() const { return SliverCollapsibleGroups::isOpen(kKey); }
+  void toggle() { SliverCollapsibleGroups::toggle(kKey); }
 };
 
 }  // namespace orvia

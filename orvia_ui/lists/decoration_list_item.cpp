@@ -9,12 +9,19 @@
 
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 
 namespace orvia {
 namespace {
+
+struct ProvidedPosition {
+  ItemPosition position;
+  bool operator==(const ProvidedPosition&) const = default;
+};
 
 std::optional<QSizeF> hintOf(const QWidget* w) {
   if (!w || w->isHidden()) return std::nullopt;
@@ -250,7 +257,8 @@ ListRowSeparator* ListRowSeparator::neighbour(bool next) const {
 
 bool ListRowSeparator::lineShown() const {
   const ListRowSeparator* next = neighbour(true);
-  return separatorShown(itemDrawsSeparator(item_->config().position), highlighted_, next && next->highlighted());
+  return separatorShown(itemDrawsSeparator(item_->position(), item_->dragProgress().has_value()), highlighted_,
+                        next && next->highlighted());
 }
 
 std::optional<double> ListRowSeparator::currentOverhang() const {
@@ -324,6 +332,23 @@ void ListRowSeparator::hideEvent(QHideEvent*) {
 
 // Decorated item ----------------------------------------------------------------------------
 
+void ItemPositionProvider::provide(QWidget* host, ItemPosition position) {
+  Scope<ProvidedPosition>::provide(host, ProvidedPosition{position});
+}
+
+void ItemPositionProvider::remove(QWidget* host) { Scope<ProvidedPosition>::remove(host); }
+
+std::optional<ItemPosition> ItemPositionProvider::of(const QWidget* widget) {
+  if (const ProvidedPosition* p = Scope<ProvidedPosition>::find(widget)) return p->position;
+  return std::nullopt;
+}
+
+Subscription ItemPositionProvider::watch(QWidget* widget, std::function<void(std::optional<ItemPosition>)> onChange) {
+  return Scope<ProvidedPosition>::watch(widget, [onChange = std::move(onChange)](const ProvidedPosition* p, AspectMask) {
+    onChange(p ? std::optional(p->position) : std::nullopt);
+  });
+}
+
 DecorationListItem::DecorationListItem(QWidget* title, DecorationListItemConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
   row_ = new ListRow(title);
@@ -335,6 +360,16 @@ DecorationListItem::DecorationListItem(QWidget* title, DecorationListItemConfig 
   separator_ = new ListRowSeparator(this);
   separator_->raise();
   statesSub_ = states_.listen([this]() { separator_->resolveHighlight(); });
+  provided_ = ItemPositionProvider::of(this);
+  positionSub_ = ItemPositionProvider::watch(this, [this](std::optional<ItemPosition> p) {
+    provided_ = p;
+    apply();
+  });
+  if (const ProxyDecoration* d = Scope<ProxyDecoration>::find(this)) drag_ = d->progress;
+  dragSub_ = Scope<ProxyDecoration>::watch(this, [this](const ProxyDecoration* d, AspectMask) {
+    drag_ = d ? std::optional(d->progress) : std::nullopt;
+    apply();
+  });
   apply();
 }
 
@@ -353,12 +388,17 @@ void DecorationListItem::apply() {
   rc.minHeight = 56;
   rc.alignment = ListRowAlignment::center;
   row_->setConfig(rc);
-  const ListItemRadius r = listItemRadiusOf(config_.position);
+  ListItemRadius r = listItemRadiusOf(position());
+  if (drag_) {
+    // Cut to 24 × the lift on top of the group corners: each corner takes the rounder of both.
+    const double lifted = 24 * std::clamp(*drag_, 0.0, 1.0);
+    for (double* corner : {&r.topLeft, &r.topRight, &r.bottomLeft, &r.bottomRight}) *corner = std::max(*corner, lifted);
+  }
   CardConfig cc = card_->cardConfig();
   cc.shape = AppShape::of(shapes::CornerRadii{r.topLeft, r.topRight, r.bottomLeft, r.bottomRight});
   cc.selected = config_.selected;
   cc.hasError = config_.error;
-  cc.onPressed = config_.onTap;
+  cc.onPressed = drag_ ? std::function<void()>() : config_.onTap;
   card_->setCardConfig(cc);
   separator_->resolveHighlight();
   separator_->update();

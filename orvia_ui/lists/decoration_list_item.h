@@ -86,6 +86,16 @@ class DisclosureIndicator : public QWidget {
   QSize sizeHint() const override { return {48, 48}; }
 };
 
+// An item's place in its group, published to the item's subtree by the group that lays it out,
+// so rows below find it without being told.
+struct ItemPositionProvider {
+  static void provide(QWidget* host, ItemPosition position);
+  static void remove(QWidget* host);
+  static std::optional<ItemPosition> of(const QWidget* widget);
+  // Called when the position seen by `widget` changes (none when no provider is left).
+  static Subscription watch(QWidget* widget, std::function<void(std::optional<ItemPosition>)> onChange);
+};
+
 class DecorationListItem;
 
 // The hairline under an item; painted above the card, transparent to the pointer.
@@ -125,6 +135,7 @@ class ListRowSeparator : public QWidget {
 };
 
 struct DecorationListItemConfig {
+  // The item's place in its group; when absent, the nearest `ItemPositionProvider`'s.
   std::optional<ItemPosition> position;
   bool selected = false;
   bool error = false;
@@ -139,6 +150,11 @@ class DecorationListItem : public QWidget {
   DecorationListItem(QWidget* title, DecorationListItemConfig config = {}, QWidget* parent = nullptr);
   void setConfig(DecorationListItemConfig config);
   const DecorationListItemConfig& config() const { return config_; }
+  // The place in effect: the configured one, else the provided one, else none.
+  std::optional<ItemPosition> position() const { return config_.position ? config_.position : provided_; }
+  // Under the drag proxy: the lift's eased progress (the item then draws no separator and its
+  // corners round to 24 × the progress).
+  std::optional<double> dragProgress() const { return drag_; }
 
   ListRow* row() const { return row_; }
   Card* card() const { return card_; }
@@ -157,6 +173,10 @@ class DecorationListItem : public QWidget {
  private:
   void apply();
   DecorationListItemConfig config_;
+  std::optional<ItemPosition> provided_;
+  std::optional<double> drag_;
+  Subscription positionSub_;
+  Subscription dragSub_;
   InteractionStatesController states_;
   Subscription statesSub_;
   ListRow* row_;

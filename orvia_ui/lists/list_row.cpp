@@ -155,7 +155,7 @@ void TextListItem::paint(QPainter& p, const QRectF& rect) const {
   drawTextLine(p, geometry_.title, title_, look.title);
   if (!subtitle_.isEmpty()) drawTextLine(p, geometry_.subtitle, subtitle_, look.subtitle);
   if (!trailing_.isEmpty()) drawTextLine(p, geometry_.trailing, trailing_, look.trailing);
-  if (separatorShown(itemDrawsSeparator(position_), highlighted_, nextHighlighted_)) {
+  if (separatorShown(itemDrawsSeparator(position_, dragged()), highlighted_, nextHighlighted_)) {
     p.setRenderHint(QPainter::Antialiasing, false);
     // Rows are placed on whole device pixels by the list, so no overhang remains here.
     p.fillRect(separatorRect(box.size(), geometry_.title.x(), look.devicePixelRatio, 0, false), look.divider);

@@ -547,7 +547,9 @@ void OrviaListView::paintRows(QPainter& p) {
   std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return away(a.second) < away(b.second); });
   for (const auto& [child, shift] : order) {
     const ListChild& c = *child;
-    if (reorder_ && reorder_->lifted && c.index == reorder_->index) continue;  // drawn last, lifted
+    const bool lifted = reorder_ && reorder_->lifted && c.index == reorder_->index;
+    c.item->setDragged(lifted);
+    if (lifted) continue;  // drawn last
     if (c.extent <= 0) continue;  // a row folded away
     double y = padTop_ + *c.layoutOffset - pixels + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index);
     if (y + c.extent < 0 || y > height()) continue;

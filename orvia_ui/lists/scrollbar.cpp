@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/curves.h"
@@ -19,6 +20,16 @@ namespace {
 constexpr Duration kFade = milliseconds(250);
 constexpr Duration kTimeToFade = milliseconds(1200);
 constexpr double kCrossMargin = 2;
+
+struct SheetLinks {
+  std::unordered_map<const ScrollPosition*, ScrollbarSheetLink> links;
+  ChangeNotifier changed;
+};
+
+SheetLinks& sheetLinks() {
+  static SheetLinks links;
+  return links;
+}
 
 QColor withAlpha(QColor c, double a) {
   c.setAlphaF(std::clamp(a, 0.0, 1.0));
@@ -52,6 +63,22 @@ double scrollbarScrubRate(double d, TargetPlatform platform) {
   return 0.125;
 }
 
+void ScrollbarSheetLink::set(const ScrollPosition* position, std::optional<ScrollbarSheetLink> link) {
+  SheetLinks& all = sheetLinks();
+  if (link) {
+    all.links[position] = std::move(*link);
+  } else if (all.links.erase(position) == 0) {
+    return;
+  }
+  all.changed.notify();
+}
+
+const ScrollbarSheetLink* ScrollbarSheetLink::of(const ScrollPosition* position) {
+  const SheetLinks& all = sheetLinks();
+  auto it = all.links.find(position);
+  return it == all.links.end() ? nullptr : &it->second;
+}
+
 Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent), position_(position) {
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -66,6 +93,13 @@ Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent
     idle_->stop();
     if (!alwaysShow_ && !dragging()) visible_->reverse();
   });
+  AnimationController::Options presence;
+  presence.duration = kFade;
+  presence.value = 1.0;
+  sheetPresence_ = std::make_unique<AnimationController>(clock, presence);
+  lifetime_.add(sheetPresence_->listen([this]() { update(); }));
+  sheetLinks_ = sheetLinks().changed.listen([this]() { watchSheet(); });
+  watchSheet();
   lifetime_.add(emphasis_->listen([this]() { update(); }));
   lifetime_.add(visible_->listen([this]() { update(); }));
   lifetime_.add(position_.listen([this]() {
@@ -77,6 +111,37 @@ Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent
 Scrollbar::~Scrollbar() {
   if (scrubbable_) scrubbable_->scrubbing = false;
 }
+
+void Scrollbar::watchSheet() {
+  const ScrollbarSheetLink* link = ScrollbarSheetLink::of(&position_);
+  const void* sheet = link ? link->sheet : nullptr;
+  if (sheet == sheet_) return;
+  sheetOpen_.cancel();
+  sheet_ = sheet;
+  if (link && link->listenOpen) sheetOpen_ = link->listenOpen([this]() { syncSheet(); });
+  sheetHidden_ = sheetHides();
+  sheetPresence_->setValue(sheetHidden_ ? 0.0 : 1.0);
+}
+
+// Hidden inside a sheet below its top stop, except while the thumb is held.
+bool Scrollbar::sheetHides() const {
+  if (dragging() || !sheet_) return false;
+  const ScrollbarSheetLink* link = ScrollbarSheetLink::of(&position_);
+  return link && link->isOpen && !link->isOpen();
+}
+
+void Scrollbar::syncSheet() {
+  const bool hidden = sheetHides();
+  if (hidden == sheetHidden_) return;
+  sheetHidden_ = hidden;
+  if (hidden) {
+    sheetPresence_->reverse();
+  } else {
+    sheetPresence_->forward();
+  }
+}
+
+void Scrollbar::showEvent(QShowEvent*) { watchSheet(); }
 
 void Scrollbar::setAlwaysShowThumb(bool on) {
   alwaysShow_ = on;
@@ -111,7 +176,7 @@ QColor Scrollbar::thumbColour() const {
   const double e = curves::easeOut().transform(emphasis_->value());
   const double rest = dark_ ? 0.35 : 0.25;
   const double emphasised = dark_ ? 0.65 : 0.5;
-  return withAlpha(onSurface_, (rest + (emphasised - rest) * e) * visible_->value());
+  return withAlpha(onSurface_, (rest + (emphasised - rest) * e) * visible_->value() * sheetPresence_->value());
 }
 
 void Scrollbar::syncEmphasis() {
@@ -175,6 +240,7 @@ void Scrollbar::release() {
   syncEmphasis();
   idle_->start();
   if (onScrub) onScrub(std::nullopt);
+  syncSheet();
 }
 
 void Scrollbar::hoverAt(std::optional<QPointF> p) {
@@ -187,7 +253,7 @@ void Scrollbar::hoverAt(std::optional<QPointF> p) {
 
 void Scrollbar::paintEvent(QPaintEvent*) {
   const ScrollMetrics& m = position_.metrics();
-  if (m.maxScrollExtent <= m.minScrollExtent || visible_->value() <= 0) return;
+  if (m.maxScrollExtent <= m.minScrollExtent || visible_->value() <= 0 || sheetPresence_->value() <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ScrollbarThumb t = thumb();

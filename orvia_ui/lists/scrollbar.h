@@ -49,6 +49,18 @@ struct FloatingBarScope {
   static std::optional<double> of(const QWidget* widget);
 };
 
+// A snap sheet that drives a scroll position tells the bars over that position whether it stands
+// at its top stop; below it their thumb stays hidden.
+struct ScrollbarSheetLink {
+  const void* sheet = nullptr;  // identity of the sheet
+  std::function<bool()> isOpen;
+  std::function<Subscription(std::function<void()>)> listenOpen;
+
+  // Sets (or with none clears) the link of `position`; bars over it look again.
+  static void set(const ScrollPosition* position, std::optional<ScrollbarSheetLink> link);
+  static const ScrollbarSheetLink* of(const ScrollPosition* position);
+};
+
 class Scrollbar : public QWidget {
  public:
   Scrollbar(ScrollPosition& position, QWidget* parent = nullptr);
@@ -70,6 +82,8 @@ class Scrollbar : public QWidget {
   double thickness() const;
   QColor thumbColour() const;
   double presence() const { return visible_->value(); }
+  // 0 while hidden inside a snap sheet below its top stop, else 1 (fading over 250 ms).
+  double sheetPresence() const { return sheetPresence_->value(); }
   bool dragging() const { return dragOrigin_.has_value(); }
   double scrubRate() const { return rate_; }
 
@@ -81,6 +95,7 @@ class Scrollbar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -90,6 +105,9 @@ class Scrollbar : public QWidget {
   QMarginsF insets() const;
   void syncEmphasis();
   void showThumb();
+  void watchSheet();
+  bool sheetHides() const;
+  void syncSheet();
 
   ScrollPosition& position_;
   ScrubbableScrollPosition* scrubbable_ = nullptr;
@@ -102,6 +120,11 @@ class Scrollbar : public QWidget {
   std::unique_ptr<AnimationController> emphasis_;
   std::unique_ptr<AnimationController> visible_;
   std::unique_ptr<Ticker> idle_;
+  std::unique_ptr<AnimationController> sheetPresence_;
+  const void* sheet_ = nullptr;
+  Subscription sheetOpen_;
+  Subscription sheetLinks_;
+  bool sheetHidden_ = false;
   Lifetime lifetime_;
   bool hovering_ = false;
   std::optional<QPointF> dragOrigin_;

@@ -43,11 +43,20 @@ class ListItem {
     return 0;
   }
 
+  // Whether the list view is dragging this row (drawn lifted, without its separator).
+  bool dragged() const { return dragged_; }
+  void setDragged(bool on) {
+    if (on == dragged_) return;
+    dragged_ = on;
+    markNeedsPaint();
+  }
+
   // The row's raster when the list caches rows (a repaint boundary per row).
   QImage raster;
 
  private:
   bool needsPaint_ = true;
+  bool dragged_ = false;
 };
 
 using ItemKey = std::uint64_t;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/sheets/snap_sheet_model.h"
 
 namespace orvia {
@@ -28,6 +29,7 @@ void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std:
   QPointer<SheetScrollController> self = this;
   auto* conn = new QMetaObject::Connection(QObject::connect(view, &QObject::destroyed, [self]() {
     if (self) {
+      if (self->position_ && self->model_) ScrollbarSheetLink::set(self->position_, std::nullopt);
       self->position_ = nullptr;
       self->view_ = nullptr;
     }
@@ -37,11 +39,18 @@ void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std:
     delete conn;
   });
   if (initialOffset_ != 0) position.jumpTo(initialOffset_);
+  if (model_) {
+    // The bars over the content stay hidden until the sheet stands at its top stop.
+    SheetModel* model = model_;
+    ScrollbarSheetLink::set(&position, ScrollbarSheetLink{model, [model]() { return model->isOpen(); },
+                                                          [model](std::function<void()> f) { return model->listenOpen(std::move(f)); }});
+  }
 }
 
 void SheetScrollController::detach() {
   if (view_) view_->removeEventFilter(this);
   viewGone_.cancel();
+  if (position_ && model_) ScrollbarSheetLink::set(position_, std::nullopt);
   view_ = nullptr;
   position_ = nullptr;
 }

@@ -274,5 +274,73 @@ TEST(CollapsibleGroups, HeaderTakesKeyboardFocusActivationAndAnnouncesItself) {
   EXPECT_EQ(h.groups.accessibleNodeOf(*h.groups.headerIndex("b")).role, QAccessible::StaticText);
 }
 
+TEST(CollapsibleGroups, HeaderPlacesLeadingAndTrailingAroundTheTitle) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  ListLook look;
+  look.title.fontSize = 17;
+  look.title.height = 1.3;
+  look.trailing.fontSize = 12;
+  look.onSurfaceVariant = QColor(10, 20, 30);
+  SliverCollapsibleGroups groups(clock, &look, [](int, int, std::unique_ptr<ListItem>) {
+    return std::make_unique<GroupRow>();
+  });
+  QRectF leadingRect, trailingRect;
+  TextStyle trailingStyle;
+  CollapsibleGroup plain{"p", "Plain", 2};
+  CollapsibleGroup decorated{"d", "A title long enough to need eliding in a narrow header row", 7};
+  decorated.leading = HeaderPart{QSizeF(40, 40), [&](QPainter&, const QRectF& r, const TextStyle&) { leadingRect = r; }};
+  decorated.trailing = HeaderPart{QSizeF(50, 14), [&](QPainter&, const QRectF& r, const TextStyle& style) {
+                                    trailingRect = r;
+                                    trailingStyle = style;
+                                  }};
+  groups.setGroups({plain, decorated});
+  auto plainHeader = groups.build(0, nullptr);
+  auto header = groups.build(1, nullptr);
+  // A leading part taller than the title line makes the header taller, centred on one line.
+  const double plainExtent = plainHeader->layout(300);
+  const double extent = header->layout(300);
+  EXPECT_DOUBLE_EQ(extent, 12 + 8 + 40 + 8);
+  EXPECT_LT(plainExtent, extent);
+  QImage image(300, int(extent), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  header->paint(painter, QRectF(0, 0, 300, extent));
+  EXPECT_EQ(leadingRect, QRectF(16, 20, 40, 40));
+  // Trailing ends 8 before the 20-wide chevron, 16 in from the right, centred on the line.
+  EXPECT_DOUBLE_EQ(trailingRect.right(), 300 - 16 - 20 - 8);
+  EXPECT_DOUBLE_EQ(trailingRect.center().y(), leadingRect.center().y());
+  EXPECT_TRUE(trailingStyle.tabularFigures);
+  EXPECT_EQ(trailingStyle.color, look.onSurfaceVariant);
+  EXPECT_EQ(trailingStyle.fontSize, look.trailing.fontSize);
+}
+
+TEST(CollapsibleSection, OneGroupWithRowIndicesAlone) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  ListLook look;
+  std::vector<int> built;
+  SliverCollapsibleSection section(clock, &look, "Members", 3, [&](int row, std::unique_ptr<ListItem>) {
+    built.push_back(row);
+    return std::make_unique<GroupRow>();
+  });
+  EXPECT_EQ(section.itemCount(), 1u);  // folded: the header alone
+  EXPECT_DOUBLE_EQ(section.estimateExtent(std::nullopt, 300), 64);
+  EXPECT_TRUE(section.handleTap(0));
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(section.isOpen());
+  ASSERT_EQ(section.itemCount(), 4u);
+  built.clear();
+  for (std::size_t i = 1; i < 4; ++i) section.build(i, nullptr);
+  EXPECT_EQ(built, (std::vector<int>{0, 1, 2}));
+  // A new title and count keep the open state; not collapsible lists every row at once.
+  section.setSection("Members", 5);
+  EXPECT_EQ(section.itemCount(), 6u);
+  SliverCollapsibleSection open(clock, &look, "All", 2, [](int, std::unique_ptr<ListItem>) {
+    return std::make_unique<GroupRow>();
+  }, false);
+  EXPECT_EQ(open.itemCount(), 3u);
+  EXPECT_FALSE(open.handleTap(0));
+}
+
 }  // namespace
 }  // namespace orvia

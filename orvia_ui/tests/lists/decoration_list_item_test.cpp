@@ -8,6 +8,7 @@
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface.h"
 
 namespace orvia {
 namespace {
@@ -114,6 +115,65 @@ TEST(DecorationListItem, SeparatorRunsFromTheTitleTo14BeforeTheEdge) {
   EXPECT_DOUBLE_EQ(line.right(), 360 - 14);
   EXPECT_DOUBLE_EQ(line.bottom(), item->height());
   EXPECT_DOUBLE_EQ(line.height(), separatorThickness(item->devicePixelRatioF()));
+}
+
+TEST(DecorationListItem, TakesItsPlaceFromTheProviderAndDropsItsLineWhileDragged) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  std::vector<QWidget*> holders;
+  std::vector<DecorationListItem*> items;
+  const std::vector<ItemPosition> positions{ItemPosition::start, ItemPosition::middle, ItemPosition::end};
+  for (ItemPosition position : positions) {
+    auto* slot = new QWidget;
+    ItemPositionProvider::provide(slot, position);
+    auto* slotLayout = new QVBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    items.push_back(new DecorationListItem(new QLabel("Row")));
+    slotLayout->addWidget(items.back());
+    layout->addWidget(slot);
+    holders.push_back(slot);
+  }
+  host.resize(360, 3 * 56);
+  host.show();
+  const auto radii = [&](std::size_t i) { return items[i]->card()->cardConfig().shape->radii(); };
+  const auto lines = [&]() {
+    std::vector<bool> out;
+    for (auto* item : items) out.push_back(item->separator()->lineShown());
+    return out;
+  };
+  EXPECT_EQ(lines(), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(radii(0), (shapes::CornerRadii{24, 24, 0, 0}));
+  EXPECT_EQ(radii(2), (shapes::CornerRadii{0, 0, 24, 24}));
+  // A new place reaches the row; a configured one wins over the provider's.
+  ItemPositionProvider::provide(holders[2], ItemPosition::middle);
+  EXPECT_EQ(items[2]->position(), ItemPosition::middle);
+  EXPECT_TRUE(items[2]->separator()->lineShown());
+  EXPECT_EQ(radii(2), (shapes::CornerRadii{0, 0, 0, 0}));
+  DecorationListItemConfig fixed;
+  fixed.position = ItemPosition::startAndEnd;
+  items[2]->setConfig(fixed);
+  EXPECT_FALSE(items[2]->separator()->lineShown());
+  // Under the drag proxy: no line, and the corners round with the lift over the group corners.
+  struct Lift {
+    double progress;
+    shapes::CornerRadii start, middle;
+  };
+  for (const Lift& lift : {Lift{0.0, {24, 24, 0, 0}, {0, 0, 0, 0}}, Lift{0.5, {24, 24, 12, 12}, {12, 12, 12, 12}},
+                           Lift{1.0, {24, 24, 24, 24}, {24, 24, 24, 24}}}) {
+    ProxyDecoratorProvider::provide(holders[0], lift.progress);
+    ProxyDecoratorProvider::provide(holders[1], lift.progress);
+    EXPECT_FALSE(items[0]->separator()->lineShown()) << lift.progress;
+    EXPECT_FALSE(items[1]->separator()->lineShown()) << lift.progress;
+    EXPECT_EQ(radii(0), lift.start) << lift.progress;
+    EXPECT_EQ(radii(1), lift.middle) << lift.progress;
+  }
+  Scope<ProxyDecoration>::remove(holders[1]);
+  EXPECT_TRUE(items[1]->separator()->lineShown());
+  EXPECT_EQ(radii(1), (shapes::CornerRadii{0, 0, 0, 0}));
 }
 
 TEST(ListRowWidget, PlacesSlotsAndIndicator) {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTouchEvent>
 
 #include <vector>
 
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/tests/lists/list_test_support.h"
@@ -191,6 +193,54 @@ TEST(OrviaReorderableListView, FollowsThePageSortMode) {
   rig.mouse(QEvent::MouseButtonPress, QPointF(100, 40));
   rig.mouse(QEvent::MouseMove, QPointF(100, 140));
   EXPECT_EQ(rig.list().draggedIndex(), std::nullopt);
+}
+
+TEST(OrviaReorderableListView, LiftedRowIsDrawnDraggedWithoutItsSeparator) {
+  ReorderableViewRig rig(std::nullopt);
+  QImage canvas(360, 640, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&]() {
+    QPainter p(&canvas);
+    rig.list().paintRows(p);
+  };
+  const auto draggedRows = [&]() {
+    std::vector<std::size_t> out;
+    for (const ListChild& c : rig.list().list().children()) {
+      if (c.item && c.item->dragged()) out.push_back(c.index);
+    }
+    return out;
+  };
+  rig.mouse(QEvent::MouseButtonPress, QPointF(100, 40));
+  for (double y = 50; y <= 110; y += 10) rig.mouse(QEvent::MouseMove, QPointF(100, y));
+  rig.frames(20);
+  paint();
+  EXPECT_EQ(draggedRows(), (std::vector<std::size_t>{0}));
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 110));
+  paint();
+  EXPECT_TRUE(draggedRows().empty());
+
+  // A painted row of a group draws its hairline, but not while dragged.
+  ListLook look;
+  look.divider = QColor(255, 0, 0);
+  look.devicePixelRatio = 1;
+  TextListItem row(&look);
+  row.set("Title", {}, {}, ItemPosition::start);
+  const double extent = row.layout(300);
+  const auto hairlinePixels = [&]() {
+    QImage image(300, int(std::ceil(extent)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    row.paint(p, QRectF(0, 0, 300, extent));
+    p.end();
+    int red = 0;
+    for (int y = image.height() - 3; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) red += image.pixel(x, y) == qRgb(255, 0, 0);
+    }
+    return red;
+  };
+  EXPECT_GT(hairlinePixels(), 100);
+  row.setDragged(true);
+  EXPECT_TRUE(row.needsPaint());
+  EXPECT_EQ(hairlinePixels(), 0);
 }
 
 }  // namespace

@@ -116,6 +116,47 @@ TEST(KitScrollbar, ThumbShowsOnScrollAndFadesWhenIdle) {
   EXPECT_FALSE(h.clock.frameRequested());
 }
 
+TEST(KitScrollbar, HiddenInASheetBelowItsTopStopUnlessHeld) {
+  BarHarness h;
+  h.host.show();
+  bool open = false;
+  ChangeNotifier openChanged;
+  const int sheet = 0;
+  ScrollbarSheetLink::set(&h.position, ScrollbarSheetLink{&sheet, [&]() { return open; },
+                                                          [&](std::function<void()> f) { return openChanged.listen(f); }});
+  Scrollbar bar(h.position, &h.host);
+  bar.resize(400, 600);
+  bar.setAlwaysShowThumb(true);
+  const auto alpha = [&]() { return bar.thumbColour().alphaF(); };
+  EXPECT_DOUBLE_EQ(bar.sheetPresence(), 0);
+  EXPECT_EQ(alpha(), 0);
+  h.position.jumpTo(400);  // scrolling does not show it below the top stop
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(alpha(), 0);
+  // At the top stop it fades in over 250 ms.
+  open = true;
+  openChanged.notify();
+  h.clock.pump(milliseconds(0));
+  h.clock.pump(milliseconds(125));
+  EXPECT_GT(bar.sheetPresence(), 0.2);
+  EXPECT_LT(bar.sheetPresence(), 0.8);
+  h.clock.pump(milliseconds(130));
+  EXPECT_DOUBLE_EQ(bar.sheetPresence(), 1);
+  EXPECT_GT(alpha(), 0.2);
+  // Held while the sheet leaves the stop: it stays; on release it fades out.
+  ASSERT_TRUE(bar.pressAt(QPointF(395, bar.thumb().center())));
+  open = false;
+  openChanged.notify();
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(bar.sheetPresence(), 1);
+  bar.release();
+  h.clock.pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(bar.sheetPresence(), 0);
+  // Without the link (the sheet let go of the position) the bar shows again at once.
+  ScrollbarSheetLink::set(&h.position, std::nullopt);
+  EXPECT_DOUBLE_EQ(bar.sheetPresence(), 1);
+}
+
 TEST(FloatingScrollbar, PillLifecycle) {
   BarHarness h;
   FloatingScrollbar floating(h.position, &h.host);

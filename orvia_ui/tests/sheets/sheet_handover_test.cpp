@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/tests/sheets/sheet_test_support.h"
 
@@ -127,6 +128,22 @@ TEST(SheetHandover, WheelAtTheTopOfTheContentStepsTheSheet) {
   EXPECT_TRUE(c->wheel(-40));  // toward the start at the top: the sheet shrinks
   rig.h.settle();
   EXPECT_EQ(*rig.model().stopIndex(), 0);
+}
+
+TEST(SheetHandover, ContentScrollbarShowsOnlyAtTheTopStop) {
+  HandoverRig rig(false);
+  ASSERT_FALSE(rig.model().isOpen());
+  auto bar = std::make_unique<Scrollbar>(rig.pane->position(), rig.pane);
+  EXPECT_DOUBLE_EQ(bar->sheetPresence(), 0);
+  rig.press(QPointF(100, 300));
+  for (int i = 0; i < 20; ++i) rig.move(-20);
+  rig.release();
+  rig.h.settle();
+  ASSERT_TRUE(rig.model().isOpen());
+  EXPECT_DOUBLE_EQ(bar->sheetPresence(), 1);
+  // A sheet that lets go of its content's position leaves the bar alone.
+  rig.route->viewport()->scrollController()->detach();
+  EXPECT_EQ(ScrollbarSheetLink::of(&rig.pane->position()), nullptr);
 }
 
 }  // namespace

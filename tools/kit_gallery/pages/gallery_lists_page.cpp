@@ -57,7 +57,24 @@ class ListsPage : public LookedWidget {
         72, false);
     std::vector<CollapsibleGroup> groups;
     for (int g = 0; g < kSections; ++g) {
-      groups.push_back({QStringLiteral("g%1").arg(g), QStringLiteral("Process %1").arg(g + 1), kRowsPerSection});
+      CollapsibleGroup group{QStringLiteral("g%1").arg(g), QStringLiteral("Process %1").arg(g + 1), kRowsPerSection};
+      // An application mark before the title and the group's total before the chevron.
+      const QColor mark = look_.leading;
+      group.leading = HeaderPart{QSizeF(24, 24), [mark](QPainter& p, const QRectF& r, const TextStyle&) {
+                                   p.save();
+                                   p.setRenderHint(QPainter::Antialiasing);
+                                   p.setPen(Qt::NoPen);
+                                   p.setBrush(mark);
+                                   p.drawRoundedRect(r, 6, 6);
+                                   p.restore();
+                                 }};
+      const QString total = QStringLiteral("%1 MB").arg(12.5 * (g + 1), 0, 'f', 1);
+      group.trailing = HeaderPart{QSizeF(60, 16), [total](QPainter& p, const QRectF& r, const TextStyle& style) {
+                                    p.setFont(style.toFont());
+                                    p.setPen(style.color.value_or(Qt::gray));
+                                    p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, total);
+                                  }};
+      groups.push_back(std::move(group));
     }
     groups_->setGroups(std::move(groups));
     view_ = new OrviaListView(*groups_, this);
