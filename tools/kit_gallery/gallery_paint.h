@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "orvia_ui/lists/list_row.h"
 #include "tools/kit_gallery/gallery_look.h"
 
 namespace orvia::gallery {
@@ -42,6 +43,28 @@ inline TextStyle variant(const GalleryLook& look, AppTextStyle style, bool empha
   TextStyle s = look.style(style, emphasized);
   s.color = look.onSurfaceVariant();
   return s;
+}
+
+// The list rows' colours and text styles of the gallery's list pages.
+inline ListLook galleryListLook(const GalleryLook& look, double dpr = 2, bool tabularTrailing = true) {
+  ListLook l;
+  l.card = look.surface();
+  l.cardPressed = look.surfaceHigh();
+  l.cardError = look.scheme().errorContainer.toQColor();
+  l.onSurface = look.onSurface();
+  l.onSurfaceVariant = look.onSurfaceVariant();
+  QColor divider = look.onSurface();
+  divider.setAlphaF(0.14);
+  l.divider = divider;
+  l.leading = look.primary();
+  l.focusRing = look.primary();
+  l.title = look.style(AppTextStyle::body);
+  l.title.color = look.onSurface();
+  l.subtitle = variant(look, AppTextStyle::subheadline);
+  l.trailing = variant(look, AppTextStyle::caption2, true);
+  if (tabularTrailing) l.trailing = l.trailing.toTabular();
+  l.devicePixelRatio = dpr;
+  return l;
 }
 
 }  // namespace orvia::gallery

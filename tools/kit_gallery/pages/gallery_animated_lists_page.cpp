@@ -23,26 +23,6 @@
 namespace orvia::gallery {
 namespace {
 
-ListLook animatedListLook(const GalleryLook& look) {
-  ListLook l;
-  l.card = look.surface();
-  l.cardPressed = look.surfaceHigh();
-  l.cardError = look.scheme().errorContainer.toQColor();
-  l.onSurface = look.onSurface();
-  l.onSurfaceVariant = look.onSurfaceVariant();
-  QColor divider = look.onSurface();
-  divider.setAlphaF(0.14);
-  l.divider = divider;
-  l.leading = look.primary();
-  l.focusRing = look.primary();
-  l.title = look.style(AppTextStyle::body);
-  l.title.color = look.onSurface();
-  l.subtitle = variant(look, AppTextStyle::subheadline);
-  l.trailing = variant(look, AppTextStyle::caption2, true).toTabular();
-  l.devicePixelRatio = 2;
-  return l;
-}
-
 QString hostOf(ItemKey key) { return QStringLiteral("api-%1.example.net").arg(key); }
 
 // Sortable rows: a plain delegate over a list of names.
@@ -80,7 +60,7 @@ class SortableRows : public ListChildDelegate {
 class AnimatedListsPage : public LookedWidget {
  public:
   explicit AnimatedListsPage(QWidget* parent) : LookedWidget(parent) {
-    look_ = animatedListLook(look());
+    look_ = galleryListLook(look());
     animated_ = std::make_unique<KeyedAnimatedList>(
         [this](ItemKey key, std::unique_ptr<ListItem> recycled) {
           std::unique_ptr<TextListItem> row(static_cast<TextListItem*>(recycled.release()));
@@ -136,7 +116,7 @@ class AnimatedListsPage : public LookedWidget {
 
  protected:
   void lookChanged() override {
-    look_ = animatedListLook(look());
+    look_ = galleryListLook(look());
     animated_->view().dataChanged();
     sortView_->dataChanged();
   }

@@ -19,29 +19,10 @@ namespace {
 constexpr int kSections = 20;
 constexpr int kRowsPerSection = 5000;
 
-ListLook listLookFor(const GalleryLook& look, double dpr) {
-  ListLook l;
-  l.card = look.surface();
-  l.cardPressed = look.surfaceHigh();
-  l.cardError = look.scheme().errorContainer.toQColor();
-  l.onSurface = look.onSurface();
-  l.onSurfaceVariant = look.onSurfaceVariant();
-  QColor divider = look.onSurface();
-  divider.setAlphaF(0.14);
-  l.divider = divider;
-  l.leading = look.primary();
-  l.title = look.style(AppTextStyle::body);
-  l.title.color = look.onSurface();
-  l.subtitle = variant(look, AppTextStyle::subheadline);
-  l.trailing = variant(look, AppTextStyle::caption2, true).toTabular();
-  l.devicePixelRatio = dpr;
-  return l;
-}
-
 class ListsPage : public LookedWidget {
  public:
   explicit ListsPage(QWidget* parent) : LookedWidget(parent) {
-    look_ = listLookFor(look(), 2.0);
+    look_ = galleryListLook(look(), 2.0);
     groups_ = std::make_unique<SliverCollapsibleGroups>(
         FrameClock::of(this), &look_,
         [this](int g, int j, std::unique_ptr<ListItem> recycled) {
@@ -95,7 +76,7 @@ class ListsPage : public LookedWidget {
  protected:
   void lookChanged() override {
     const GalleryLook l = look();
-    look_ = listLookFor(l, 2.0);
+    look_ = galleryListLook(l, 2.0);
     floating_->setColours(l.dark ? l.scheme().surfaceContainerHighest.toQColor() : l.surface(), l.onSurface(),
                           l.onSurfaceVariant(), l.scheme().shadow.toQColor());
     floating_->scrollbar().setDark(l.dark);

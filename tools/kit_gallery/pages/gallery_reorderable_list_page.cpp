@@ -23,26 +23,6 @@
 namespace orvia::gallery {
 namespace {
 
-ListLook reorderListLook(const GalleryLook& look) {
-  ListLook l;
-  l.card = look.surface();
-  l.cardPressed = look.surfaceHigh();
-  l.cardError = look.scheme().errorContainer.toQColor();
-  l.onSurface = look.onSurface();
-  l.onSurfaceVariant = look.onSurfaceVariant();
-  QColor divider = look.onSurface();
-  divider.setAlphaF(0.14);
-  l.divider = divider;
-  l.leading = look.primary();
-  l.focusRing = look.primary();
-  l.title = look.style(AppTextStyle::body);
-  l.title.color = look.onSurface();
-  l.subtitle = variant(look, AppTextStyle::subheadline);
-  l.trailing = variant(look, AppTextStyle::caption2, true);
-  l.devicePixelRatio = 2;
-  return l;
-}
-
 // A painted row in sort mode: the card row with the handle at its trailing end.
 class HandleRow : public ListItem {
  public:
@@ -176,7 +156,7 @@ class ReorderableListPage : public LookedWidget {
  private:
   void applyLook() {
     const GalleryLook look = this->look();
-    look_ = reorderListLook(look);
+    look_ = galleryListLook(look, 2, false);
     handleLook_.circle = look.onSurface();
     handleLook_.icon = look.onSurfaceVariant();
     handleLook_.grabbedIcon = look.primary();
