@@ -20,6 +20,18 @@ constexpr ItemKey kSectionHeaderKey = ~ItemKey{0} - 1;
 constexpr ItemKey kSectionFooterKey = ~ItemKey{0} - 2;
 }  // namespace
 
+std::unique_ptr<ListFooterItem> ListFooterItem::reuse(std::unique_ptr<ListItem>& recycled, QString text,
+                                                     TextStyle style) {
+  std::unique_ptr<ListFooterItem> footer(dynamic_cast<ListFooterItem*>(recycled.get()));
+  if (footer) {
+    recycled.release();
+  } else {
+    footer = std::make_unique<ListFooterItem>();
+  }
+  footer->set(std::move(text), std::move(style));
+  return footer;
+}
+
 void ListFooterItem::set(QString text, TextStyle style) {
   if (text == text_ && style == style_) return;
   text_ = std::move(text);
@@ -130,14 +142,7 @@ std::unique_ptr<ListItem> SliverSection::build(std::size_t child, std::unique_pt
   }
   const auto row = rowOf(child);
   if (!row) {
-    std::unique_ptr<ListFooterItem> footer(dynamic_cast<ListFooterItem*>(recycled.get()));
-    if (footer) {
-      recycled.release();
-    } else {
-      footer = std::make_unique<ListFooterItem>();
-    }
-    footer->set(o_.footer.value_or(QString()), o_.footerStyle);
-    return footer;
+    return ListFooterItem::reuse(recycled, o_.footer.value_or(QString()), o_.footerStyle);
   }
   if (dynamic_cast<ListHeaderItem*>(recycled.get()) || dynamic_cast<ListFooterItem*>(recycled.get())) recycled.reset();
   return o_.itemBuilder(*row, itemPositionIn(int(*row), int(o_.itemCount)), std::move(recycled));

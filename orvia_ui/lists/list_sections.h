@@ -92,6 +92,8 @@ class ListFooter : public QWidget {
 // The footnote under the rows, painted: caption text padded 16/8/16/0.
 class ListFooterItem : public ListItem {
  public:
+  // The footnote row for `text`: the recycled item when it is one, else a new one.
+  static std::unique_ptr<ListFooterItem> reuse(std::unique_ptr<ListItem>& recycled, QString text, TextStyle style);
   void set(QString text, TextStyle style);
   double layout(double crossAxisExtent) override;
   static double extentFor(const TextStyle& style);

@@ -49,14 +49,7 @@ std::optional<std::size_t> SliverOrviaReorderableList::indexOfKey(ItemKey key) c
 
 std::unique_ptr<ListItem> SliverOrviaReorderableList::build(std::size_t index, std::unique_ptr<ListItem> recycled) {
   if (index >= o_.itemCount) {
-    std::unique_ptr<ListFooterItem> footer(dynamic_cast<ListFooterItem*>(recycled.get()));
-    if (footer) {
-      recycled.release();
-    } else {
-      footer = std::make_unique<ListFooterItem>();
-    }
-    footer->set(o_.footer.value_or(QString()), o_.footerStyle);
-    return footer;
+    return ListFooterItem::reuse(recycled, o_.footer.value_or(QString()), o_.footerStyle);
   }
   // A recycled footnote is no row.
   if (dynamic_cast<ListFooterItem*>(recycled.get())) recycled.reset();
