@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "orvia_ui/runtime/frost.h"
+
 namespace orvia {
 
 QPainterPath glassPaneShape(const QRectF& rect, const shapes::CornerRadii& radii, const std::optional<QPainterPath>& outline) {
@@ -20,6 +22,28 @@ QPainterPath glassPaneShape(const QRectF& rect, const shapes::CornerRadii& radii
 int glassBoxRadiusFor(double sigma) {
   if (!(sigma > 0)) return 0;
   return std::max(1, static_cast<int>(std::lround((-1 + std::sqrt(1 + 4 * sigma * sigma)) / 2)));
+}
+
+void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius,
+                       double dpr) {
+  const double sigma = blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
+  if (sigma <= 0) {
+    painter.fillPath(shape, color);
+    return;
+  }
+  const double pad = std::ceil(3 * sigma) + 2;
+  const QRectF box = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
+  QImage image((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter ip(&image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.scale(dpr, dpr);
+    ip.translate(-box.topLeft());
+    ip.fillPath(shape, color);
+  }
+  boxBlur(image, glassBoxRadiusFor(sigma * dpr), 3);
+  painter.drawImage(box, image);
 }
 
 void applyGlassOptics(QImage& image, double saturation, double brightness) {

@@ -21,6 +21,9 @@ QPainterPath glassPaneShape(const QRectF& rect, const shapes::CornerRadii& radii
 
 // Three box passes whose spread matches a Gaussian of `sigma` texels.
 int glassBoxRadiusFor(double sigma);
+// `shape` filled with `color` and blurred as a box shadow of `blurRadius` (sigma r·0.57735 + 0.5),
+// drawn where it lies; clip beforehand to keep it off the inside of its caster.
+void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius, double dpr);
 // In place on a premultiplied image: the colour matrix of `glassOptics`.
 void applyGlassOptics(QImage& image, double saturation, double brightness);
 

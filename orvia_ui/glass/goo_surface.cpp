@@ -88,26 +88,8 @@ void GooSurface::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipPath(outside);
     for (const auto& s : shadows_) {
-      // The moved outline in the shadow's colour, blurred by its radius (sigma as for box shadows).
-      const QPainterPath moved = outline_.translated(s.offset);
-      const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
-      if (sigma <= 0) {
-        p.fillPath(moved, s.color.toQColor());
-        continue;
-      }
-      const double pad = std::ceil(3 * sigma) + 2;
-      const QRectF box = moved.boundingRect().adjusted(-pad, -pad, pad, pad);
-      QImage image((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
-      {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        ip.scale(dpr, dpr);
-        ip.translate(-box.topLeft());
-        ip.fillPath(moved, s.color.toQColor());
-      }
-      boxBlur(image, glassBoxRadiusFor(sigma * dpr), 3);
-      p.drawImage(box, image);
+      // The moved outline in the shadow's colour, blurred by its radius.
+      paintBlurredShape(p, outline_.translated(s.offset), s.color.toQColor(), s.blurRadius, dpr);
     }
     p.restore();
   }

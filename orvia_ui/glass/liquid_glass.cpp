@@ -441,22 +441,9 @@ void LiquidGlassPane::paintShadows(QPainter& p, const QPainterPath& shape, const
   outside.addPath(shape);
   for (const auto& s : shadows) {
     const QRectF moved = r.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
-    const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0.0;
-    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 2;
-    const QRectF box = moved.adjusted(-pad, -pad, pad, pad);
-    QImage img((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-      QPainter ip(&img);
-      ip.setRenderHint(QPainter::Antialiasing);
-      ip.scale(dpr, dpr);
-      ip.translate(-box.topLeft());
-      ip.fillPath(glassPaneShape(moved, radii, std::nullopt), s.color.toQColor());
-    }
-    boxBlur(img, glassBoxRadiusFor(sigma * dpr), 3);
     p.save();
     p.setClipPath(outside, Qt::IntersectClip);
-    p.drawImage(box, img);
+    paintBlurredShape(p, glassPaneShape(moved, radii, std::nullopt), s.color.toQColor(), s.blurRadius, dpr);
     p.restore();
   }
 }
