@@ -18,6 +18,7 @@
 #include "base/local_config_encryption.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
+#include "tests/shell/program_user.h"
 #include "models/config.h"
 #include "models/profile.h"
 
@@ -27,25 +28,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELDRA_BENCH_OUT_DIR "/VELDRA");
 
-struct StartUser {
-  QTemporaryDir root;
-  QString folder(const QString& name) const { return root.filePath(name); }
-  QString data() const { return folder("data/com.veldra/client"); }
-  StartUser() {
-    for (const char* name : {"data", "cache", "config", "run"}) QDir().mkpath(folder(name));
-    QFile::setPermissions(folder("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir().mkpath(data());
-  }
-  QProcessEnvironment environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", folder("data"));
-    env.insert("XDG_CACHE_HOME", folder("cache"));
-    env.insert("XDG_CONFIG_HOME", folder("config"));
-    env.insert("XDG_RUNTIME_DIR", folder("run"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    return env;
-  }
+struct StartUser : test::ProgramUser {
+  StartUser() { QDir().mkpath(data()); }
+  QString data() const { return dataFolder(); }
   // Stored settings that keep the window hidden after start (the idle measurement).
   void writeSilentSettings() const {
     Config config;

@@ -13,34 +13,13 @@
 #include <memory>
 
 #include "support/test_support.h"
+#include "tests/shell/program_user.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(VELDRA_OUT_DIR "/VELDRA");
 
-// One user's folders; every program started here sees only them.
-struct ProgramUser {
-  QTemporaryDir root;
-  QString folder(const QString& name) const { return root.filePath(name); }
-  QString dataFolder() const { return folder("data/com.veldra/client"); }
-
-  ProgramUser() {
-    for (const char* name : {"data", "cache", "config", "run"}) QDir().mkpath(folder(name));
-    QFile::setPermissions(folder("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
-  QProcessEnvironment environment(const QString& dialogs = {}) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", folder("data"));
-    env.insert("XDG_CACHE_HOME", folder("cache"));
-    env.insert("XDG_CONFIG_HOME", folder("config"));
-    env.insert("XDG_RUNTIME_DIR", folder("run"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    if (!dialogs.isEmpty()) env.insert("VELDRA_TEST_DIALOG_ANSWER", dialogs);
-    return env;
-  }
-};
+using veldra::test::ProgramUser;
 
 // A started program with its merged output collected as it comes.
 class Program {
