@@ -50,7 +50,10 @@ AutostartEntry readAutostart(const std::string& folder, const std::string& name)
   AutostartEntry entry;
   QFile file(entryPath(folder, name));
   if (!file.exists()) return entry;
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + file.fileName().toStdString());
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.exists()) return entry;  // removed between the look and the read
+    throw std::runtime_error("cannot read " + file.fileName().toStdString());
+  }
   entry.present = true;
   bool inEntry = false;
   for (const QByteArray& raw : file.readAll().split('\n')) {
