@@ -11,10 +11,10 @@
 
 namespace kelvo {
 
-QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs) {
+QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeyBinding> decls) {
   KelvoWriter w;
-  w.i32(qint32(specs.size()));
-  for (const auto& s : specs) {
+  w.i32(qint32(decls.size()));
+  for (const auto& s : decls) {
     w.u32(s.id);
     w.u32(s.key);
     w.i32(qint32(s.modifiers.size()));

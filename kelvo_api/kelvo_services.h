@@ -15,11 +15,11 @@ namespace kelvo {
 
 enum class HotKeyModifier { alt, capsLock, control, fn, meta, shift };
 
-struct HotKeySpec {
+struct HotKeyBinding {
   quint32 id = 0;
   quint32 key = 0;
   std::vector<HotKeyModifier> modifiers;
-  bool operator==(const HotKeySpec&) const = default;
+  bool operator==(const HotKeyBinding&) const = default;
 };
 struct HotKeyFailure {
   quint32 id = 0;
@@ -27,7 +27,7 @@ struct HotKeyFailure {
   bool operator==(const HotKeyFailure&) const = default;
 };
 
-QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeySpec> specs);
+QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeyBinding> decls);
 std::shared_ptr<KelvoStream<quint32>> hotKeyEvents();
 QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy);
 

@@ -3,8 +3,8 @@
 
 namespace veldra::intl {
 
-const std::array<MessageKeySpec, kMessageKeyCount>& messageKeys() {
-  static const std::array<MessageKeySpec, kMessageKeyCount> keys{{
+const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys() {
+  static const std::array<MessageKeyShape, kMessageKeyCount> keys{{
     {"about", MessageForm::plain, 0, {}},
     {"account", MessageForm::plain, 0, {}},
     {"action", MessageForm::plain, 0, {}},

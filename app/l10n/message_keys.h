@@ -16,16 +16,16 @@ class MessageLookup;
 enum class ArgType { integer, number, text };
 enum class MessageForm { plain, insertion, plural, nestedPlural };
 
-struct MessageArgSpec {
+struct MessageArgShape {
   std::string_view name;
   ArgType type = ArgType::text;
 };
 
-struct MessageKeySpec {
+struct MessageKeyShape {
   std::string_view key;
   MessageForm form = MessageForm::plain;
   int argCount = 0;
-  std::array<MessageArgSpec, 3> args{};
+  std::array<MessageArgShape, 3> args{};
 };
 
 struct CatalogueKey {
@@ -37,7 +37,7 @@ inline constexpr std::size_t kMessageKeyCount = 980;
 inline constexpr std::size_t kCatalogueKeyCount = 1322;
 
 // Keys the application reads, in table order.
-const std::array<MessageKeySpec, kMessageKeyCount>& messageKeys();
+const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();
 // Every key a table may hold, in table order (the read keys and those kept for other uses).
 const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
 

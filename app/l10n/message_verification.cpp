@@ -20,7 +20,7 @@ QStringList verifyMessageTable(const MessageLookup& table) {
   int position = 0;
   for (const CatalogueKey& k : catalogueKeys()) catalogue.insert(q(k.key), {position++, k.arity});
 
-  for (const MessageKeySpec& keyInfo : messageKeys()) {
+  for (const MessageKeyShape& keyInfo : messageKeys()) {
     const QString key = q(keyInfo.key);
     const MessageEntry* entry = table.entry(key);
     if (!entry) {

@@ -31,19 +31,19 @@ class NativeHotKeyBackend : public HotKeyBackend {
  public:
   explicit NativeHotKeyBackend(bool available) : available_(available) {}
 
-  QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeySpec> specs) override {
+  QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeyBinding> decls) override {
     if (!available_) throw AppException(unavailableText());
     // The library takes the system's key codes; a key without one is refused here.
     std::vector<kelvo::HotKeyFailure> unmapped;
-    std::vector<kelvo::HotKeySpec> mapped;
-    for (auto spec : specs) {
-      const auto code = platform::hotKeyPlatformCode(spec.key);
+    std::vector<kelvo::HotKeyBinding> mapped;
+    for (auto decl : decls) {
+      const auto code = platform::hotKeyPlatformCode(decl.key);
       if (!code) {
-        unmapped.push_back({spec.id, QStringLiteral("the key has no code on this system")});
+        unmapped.push_back({decl.id, QStringLiteral("the key has no code on this system")});
         continue;
       }
-      spec.key = *code;
-      mapped.push_back(std::move(spec));
+      decl.key = *code;
+      mapped.push_back(std::move(decl));
     }
     auto failures = co_await kelvo::setHotKeys(std::move(mapped));
     failures.insert(failures.begin(), unmapped.begin(), unmapped.end());
@@ -64,15 +64,15 @@ class NativeHotKeyBackend : public HotKeyBackend {
 
 }  // namespace
 
-std::optional<kelvo::HotKeySpec> toHotKeySpec(const HotKeyAction& binding) {
+std::optional<kelvo::HotKeyBinding> toHotKeyBinding(const HotKeyAction& binding) {
   if (!binding.key || binding.modifiers.empty()) return std::nullopt;
-  kelvo::HotKeySpec spec;
-  spec.id = quint32(binding.action);
-  spec.key = quint32(*binding.key);
+  kelvo::HotKeyBinding decl;
+  decl.id = quint32(binding.action);
+  decl.key = quint32(*binding.key);
   for (const auto modifier : binding.modifiers) {
-    if (const auto native = nativeModifier(modifier)) spec.modifiers.push_back(*native);
+    if (const auto native = nativeModifier(modifier)) decl.modifiers.push_back(*native);
   }
-  return spec;
+  return decl;
 }
 
 bool hotKeysAvailableOn(const QString& qtPlatformName) {
@@ -142,27 +142,27 @@ QCoro::Task<void> HotKeyManager::updateHotKeys() {
   const auto watch = lifetime_.watch();
   const bool recording = container_.read(hotKeyRecordingProvider);
   const bool unified = container_.read(state::unifiedProxyControlProvider);
-  std::vector<kelvo::HotKeySpec> specs;
+  std::vector<kelvo::HotKeyBinding> decls;
   if (!recording) {
     for (const auto& binding : container_.read(state::hotKeyActionsProvider)) {
       if (unified && binding.action == HotAction::proxy) continue;
-      if (auto spec = toHotKeySpec(binding)) specs.push_back(std::move(*spec));
+      if (auto decl = toHotKeyBinding(binding)) decls.push_back(std::move(*decl));
     }
   }
-  const HotKeyFailureMap failures = co_await registerSpecs(std::move(specs));
+  const HotKeyFailureMap failures = co_await registerShapes(std::move(decls));
   if (!recording && watch) container_.notifier(hotKeyFailuresProvider).setState(failures);
 }
 
-QCoro::Task<HotKeyFailureMap> HotKeyManager::registerSpecs(std::vector<kelvo::HotKeySpec> specs) {
+QCoro::Task<HotKeyFailureMap> HotKeyManager::registerShapes(std::vector<kelvo::HotKeyBinding> decls) {
   HotKeyFailureMap out;
   std::vector<kelvo::HotKeyFailure> failures;
   try {
     auto backend = backend_;  // kept for the call even if the manager goes
-    failures = co_await backend->setHotKeys(specs);
+    failures = co_await backend->setHotKeys(decls);
   } catch (const std::exception& e) {
     const QString error = compactError(e);
     logWarning(QStringLiteral("update hotkeys failed: ") + error);
-    for (const auto& spec : specs) out.insert(HotAction(spec.id), error);
+    for (const auto& decl : decls) out.insert(HotAction(decl.id), error);
     co_return out;
   }
   for (const auto& failure : failures) {

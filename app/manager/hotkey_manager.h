@@ -33,14 +33,14 @@ inline const state::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider("h
                                                                               state::Lifespan::keepAlive);
 
 // None without a key or without modifiers.
-std::optional<kelvo::HotKeySpec> toHotKeySpec(const HotKeyAction& binding);
+std::optional<kelvo::HotKeyBinding> toHotKeyBinding(const HotKeyAction& binding);
 
 // Where the registrations go: the native library by default.
 class HotKeyBackend {
  public:
   virtual ~HotKeyBackend() = default;
   // Replaces every global hot key of the process; throws when the whole call fails.
-  virtual QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeySpec> specs) = 0;
+  virtual QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeyBinding> decls) = 0;
   // Presses as action indexes; `onError` hears a failing event stream. Throws when
   // presses cannot be delivered at all.
   virtual Subscription subscribe(std::function<void(quint32)> onPress, std::function<void(const QString&)> onError) = 0;
@@ -72,7 +72,7 @@ class HotKeyManager {
   void scheduleUpdate();
   QCoro::Task<void> runQueued(std::optional<Completion<>> previous, Completion<> done);
   QCoro::Task<void> updateHotKeys();
-  QCoro::Task<HotKeyFailureMap> registerSpecs(std::vector<kelvo::HotKeySpec> specs);
+  QCoro::Task<HotKeyFailureMap> registerShapes(std::vector<kelvo::HotKeyBinding> decls);
 
   state::Container& container_;
   DesktopActionHooks hooks_;

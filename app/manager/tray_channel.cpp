@@ -41,21 +41,21 @@ Json trayEntryMap(qint64 id, const TrayMenuItem& item) {
 
 }  // namespace
 
-EncodedTray TrayCodec::encode(const TraySpec& spec) {
+EncodedTray TrayCodec::encode(const TrayLook& decl) {
   EncodedTray out;
-  out.toolTip = spec.toolTip;
+  out.toolTip = decl.toolTip;
   qint64 id = kFirstTrayEntryId;
-  for (const auto& item : spec.menu) {
+  for (const auto& item : decl.menu) {
     out.menu.push_back(trayEntryMap(id, item));
     out.items.emplace(id, item);
     ++id;
   }
   Json whole = Json::object();
-  whole["icon"] = Json{{"asset", toStd(spec.icon.asset)},
-                       {"isTemplate", spec.icon.isTemplate},
-                       {"size", spec.icon.size},
-                       {"position", std::string(wireName(spec.icon.position))}};
-  whole["toolTip"] = toStd(spec.toolTip);
+  whole["icon"] = Json{{"asset", toStd(decl.icon.asset)},
+                       {"isTemplate", decl.icon.isTemplate},
+                       {"size", decl.icon.size},
+                       {"position", std::string(wireName(decl.icon.position))}};
+  whole["toolTip"] = toStd(decl.toolTip);
   whole["menu"] = out.menu;
   out.json = whole.dump();
   return out;
@@ -105,8 +105,8 @@ QCoro::Task<Json> Tray::call(QString method, Json arguments) {
   co_return co_await platform->invoke(std::move(method), std::move(arguments));
 }
 
-QCoro::Task<void> Tray::show(TraySpec spec) {
-  co_await enqueue([this, spec = std::move(spec)]() mutable { return showStep(std::move(spec)); });
+QCoro::Task<void> Tray::show(TrayLook decl) {
+  co_await enqueue([this, decl = std::move(decl)]() mutable { return showStep(std::move(decl)); });
 }
 QCoro::Task<void> Tray::hide() {
   co_await enqueue([this] { return hideStep(); });
@@ -115,17 +115,17 @@ QCoro::Task<void> Tray::openMenu() {
   co_await enqueue([this] { return openMenuStep(); });
 }
 
-QCoro::Task<void> Tray::showStep(TraySpec spec) {
-  EncodedTray encoded = TrayCodec::encode(spec);
+QCoro::Task<void> Tray::showStep(TrayLook decl) {
+  EncodedTray encoded = TrayCodec::encode(decl);
   if (shown_ && shownJson_ == encoded.json) {
     items_ = std::move(encoded.items);  // same menu: only the new actions
     co_return;
   }
   Json icon = Json::object();
-  icon["isTemplate"] = spec.icon.isTemplate;
-  icon["size"] = spec.icon.size;
-  icon["position"] = std::string(wireName(spec.icon.position));
-  icon["path"] = toStd(iconPath(spec.icon.asset));
+  icon["isTemplate"] = decl.icon.isTemplate;
+  icon["size"] = decl.icon.size;
+  icon["position"] = std::string(wireName(decl.icon.position));
+  icon["path"] = toStd(iconPath(decl.icon.asset));
   Json arguments = Json::object();
   arguments["id"] = toStd(baseName_);
   arguments["icon"] = std::move(icon);

@@ -45,7 +45,7 @@ struct TrayMenuCheckbox {
 struct TrayMenuSeparator {};
 using TrayMenuItem = std::variant<TrayMenuAction, TrayMenuCheckbox, TrayMenuSeparator>;
 
-struct TraySpec {
+struct TrayLook {
   TrayIcon icon;
   QString toolTip;
   std::vector<TrayMenuItem> menu;
@@ -61,7 +61,7 @@ struct EncodedTray {
 inline constexpr qint64 kFirstTrayEntryId = 1024;
 
 struct TrayCodec {
-  static EncodedTray encode(const TraySpec& spec);
+  static EncodedTray encode(const TrayLook& decl);
 };
 
 enum class TrayEvent { iconActivated, menuRequested, menuItemSelected };
@@ -82,7 +82,7 @@ class Tray {
   // The running executable's folder and base name (defaults: the application's).
   void setExecutable(QString folder, QString baseName);
 
-  QCoro::Task<void> show(TraySpec spec);
+  QCoro::Task<void> show(TrayLook decl);
   QCoro::Task<void> hide();
   QCoro::Task<void> openMenu();
 
@@ -98,7 +98,7 @@ class Tray {
 
  private:
   QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> operation);
-  QCoro::Task<void> showStep(TraySpec spec);
+  QCoro::Task<void> showStep(TrayLook decl);
   QCoro::Task<void> hideStep();
   QCoro::Task<void> openMenuStep();
   QCoro::Task<Json> call(QString method, Json arguments);

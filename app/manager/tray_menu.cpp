@@ -65,11 +65,11 @@ std::vector<TrayMenuItem> AppTray::buildMenu(const TrayState& state, bool unifie
 QCoro::Task<void> AppTray::update(TrayState state, bool unifiedProxyControl, std::optional<Traffic> traffic) {
   if (shutDown_) co_return;
   const bool running = state.isStart && !state.suspended;
-  TraySpec spec;
-  spec.icon.asset = getTrayIcon(running, state.monochromeTrayIcon, state.safeMode, state.tunEnable);
-  spec.toolTip = state.safeMode ? AppLocalizations().safeModeAppTitle(QStringLiteral("VELDRA")) : QStringLiteral("VELDRA");
-  spec.menu = buildMenu(state, unifiedProxyControl);
-  co_await tray_.show(std::move(spec));
+  TrayLook decl;
+  decl.icon.asset = getTrayIcon(running, state.monochromeTrayIcon, state.safeMode, state.tunEnable);
+  decl.toolTip = state.safeMode ? AppLocalizations().safeModeAppTitle(QStringLiteral("VELDRA")) : QStringLiteral("VELDRA");
+  decl.menu = buildMenu(state, unifiedProxyControl);
+  co_await tray_.show(std::move(decl));
   co_await updateTitle(state.showTrayTitle, std::move(traffic));
 }
 

@@ -12,7 +12,7 @@ namespace kelvo::native {
 // Modifier indexes on the wire: alt, capsLock, control, fn, meta, shift.
 enum class HotKeyModifier : int32_t { alt, capsLock, control, fn, meta, shift };
 
-struct HotKeySpec {
+struct HotKeyBinding {
   uint32_t id = 0;
   uint32_t key = 0;
   std::vector<HotKeyModifier> modifiers;
@@ -27,7 +27,7 @@ class HotKeys {
   static HotKeys& instance();
   virtual ~HotKeys() = default;
   // Throws std::runtime_error when the whole call fails.
-  virtual std::vector<HotKeyFailure> set(const std::vector<HotKeySpec>& specs) = 0;
+  virtual std::vector<HotKeyFailure> set(const std::vector<HotKeyBinding>& decls) = 0;
   // Replaces the press sink; throws when hot keys are unavailable.
   virtual void subscribe(std::function<void(uint32_t)> onPress) = 0;
 };

@@ -23,13 +23,13 @@ int onXError(Display*, XErrorEvent*) {
 // X11 grabs on the root window; a thread reads key presses.
 class X11HotKeys final : public HotKeys {
  public:
-  std::vector<HotKeyFailure> set(const std::vector<HotKeySpec>& specs) override {
+  std::vector<HotKeyFailure> set(const std::vector<HotKeyBinding>& decls) override {
     std::lock_guard lock(mutex_);
     open();
     for (const auto& [combo, id] : grabbed_) XUngrabKey(display_, combo.first, combo.second, DefaultRootWindow(display_));
     grabbed_.clear();
     std::vector<HotKeyFailure> failures;
-    for (const auto& hotKey : specs) {
+    for (const auto& hotKey : decls) {
       const KeyCode code = XKeysymToKeycode(display_, static_cast<KeySym>(hotKey.key));
       if (code == 0) {
         failures.push_back({hotKey.id, "key " + std::to_string(hotKey.key) + " has no key code"});

@@ -29,9 +29,9 @@ class WinHotKeys final : public HotKeys {
     if (thread_.joinable()) thread_.join();
   }
 
-  std::vector<HotKeyFailure> set(const std::vector<HotKeySpec>& specs) override {
+  std::vector<HotKeyFailure> set(const std::vector<HotKeyBinding>& decls) override {
     std::unique_lock lock(mutex_);
-    pending_ = specs;
+    pending_ = decls;
     done_ = false;
     if (!PostThreadMessageW(threadId_, kApply, 0, 0)) throw std::runtime_error("the hot-key thread is gone");
     cv_.wait(lock, [this] { return done_; });
@@ -102,7 +102,7 @@ class WinHotKeys final : public HotKeys {
   std::condition_variable cv_;
   std::thread thread_;
   DWORD threadId_ = 0;
-  std::vector<HotKeySpec> pending_;
+  std::vector<HotKeyBinding> pending_;
   std::vector<HotKeyFailure> failures_;
   std::vector<int> registered_;
   std::function<void(uint32_t)> sink_;

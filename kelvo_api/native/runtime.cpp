@@ -274,18 +274,18 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w) {
     case Function::initApp: return;
     case Function::setHotKeys: {
       const int32_t n = r.i32();
-      std::vector<HotKeySpec> specs;
+      std::vector<HotKeyBinding> decls;
       for (int32_t i = 0; i < n; ++i) {
-        HotKeySpec s;
+        HotKeyBinding s;
         s.id = r.u32();
         s.key = r.u32();
         const int32_t m = r.i32();
         for (int32_t k = 0; k < m; ++k) s.modifiers.push_back(static_cast<HotKeyModifier>(r.i32()));
-        specs.push_back(std::move(s));
+        decls.push_back(std::move(s));
       }
       std::vector<HotKeyFailure> failures;
       try {
-        failures = HotKeys::instance().set(specs);
+        failures = HotKeys::instance().set(decls);
       } catch (const std::exception& e) {
         throw TextError{e.what()};
       }

@@ -11,7 +11,7 @@ namespace orvia {
 
 namespace {
 
-constexpr std::array<AppTextStyleMetrics, kAppTextStyleCount> kSpecs = {{
+constexpr std::array<AppTextStyleMetrics, kAppTextStyleCount> kStyleMetrics = {{
     {40, 44, 400, 700},  // display
     {34, 41, 400, 700},  // largeTitle
     {28, 34, 400, 700},  // title1
@@ -96,7 +96,7 @@ TextStyle TextStyle::toLight() const {
 
 // ---- AppTextStyle ----
 
-const AppTextStyleMetrics& metricsOf(AppTextStyle style) { return kSpecs[static_cast<std::size_t>(style)]; }
+const AppTextStyleMetrics& metricsOf(AppTextStyle style) { return kStyleMetrics[static_cast<std::size_t>(style)]; }
 
 const std::array<AppTextStyle, kAppTextStyleCount>& allAppTextStyles() {
   static const std::array<AppTextStyle, kAppTextStyleCount> all = [] {

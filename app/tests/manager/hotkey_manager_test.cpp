@@ -21,13 +21,13 @@ namespace {
 // Records each registration run; refuses the ids in `refuse`, or fails whole on demand.
 class HotKeyRunLog : public HotKeyBackend {
  public:
-  std::vector<std::vector<kelvo::HotKeySpec>> runs;
+  std::vector<std::vector<kelvo::HotKeyBinding>> runs;
   std::vector<kelvo::HotKeyFailure> refuse;
   bool failWhole = false;
   bool eventsUnavailable = false;
   std::function<void(quint32)> press;
-  QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeySpec> specs) override {
-    runs.push_back(specs);
+  QCoro::Task<std::vector<kelvo::HotKeyFailure>> setHotKeys(std::vector<kelvo::HotKeyBinding> decls) override {
+    runs.push_back(decls);
     if (failWhole) throw AppException(QStringLiteral("bridge down"));
     co_return refuse;
   }
@@ -64,17 +64,17 @@ struct HotKeyFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(HotKeySpecs, BindingsWithoutKeyOrModifiersAreNotRegistered) {
-  EXPECT_FALSE(toHotKeySpec(hotKeyBinding(HotAction::start, std::nullopt, {KeyboardModifier::control})));
-  EXPECT_FALSE(toHotKeySpec(hotKeyBinding(HotAction::start, kHotKeyUsageA, {})));
-  const auto spec = toHotKeySpec(hotKeyBinding(HotAction::tun, kHotKeyUsageA, {KeyboardModifier::shift, KeyboardModifier::alt}));
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->id, 4u);
-  EXPECT_EQ(spec->key, quint32(kHotKeyUsageA));
-  EXPECT_EQ(spec->modifiers, (std::vector<kelvo::HotKeyModifier>{kelvo::HotKeyModifier::shift, kelvo::HotKeyModifier::alt}));
+TEST(HotKeyBindings, BindingsWithoutKeyOrModifiersAreNotRegistered) {
+  EXPECT_FALSE(toHotKeyBinding(hotKeyBinding(HotAction::start, std::nullopt, {KeyboardModifier::control})));
+  EXPECT_FALSE(toHotKeyBinding(hotKeyBinding(HotAction::start, kHotKeyUsageA, {})));
+  const auto decl = toHotKeyBinding(hotKeyBinding(HotAction::tun, kHotKeyUsageA, {KeyboardModifier::shift, KeyboardModifier::alt}));
+  ASSERT_TRUE(decl);
+  EXPECT_EQ(decl->id, 4u);
+  EXPECT_EQ(decl->key, quint32(kHotKeyUsageA));
+  EXPECT_EQ(decl->modifiers, (std::vector<kelvo::HotKeyModifier>{kelvo::HotKeyModifier::shift, kelvo::HotKeyModifier::alt}));
 }
 
-TEST(HotKeySpecs, KeysBecomeTheSystemsKeyCodes) {
+TEST(HotKeyBindings, KeysBecomeTheSystemsKeyCodes) {
   struct Case {
     qint64 usage;
     std::optional<uint32_t> keysym;
@@ -86,7 +86,7 @@ TEST(HotKeySpecs, KeysBecomeTheSystemsKeyCodes) {
   for (const auto& c : cases) EXPECT_EQ(platform::hotKeyPlatformCode(c.usage), c.keysym) << c.usage;
 }
 
-TEST(HotKeySpecs, WaylandSessionsHaveNoGlobalHotKeys) {
+TEST(HotKeyBindings, WaylandSessionsHaveNoGlobalHotKeys) {
   EXPECT_TRUE(hotKeysAvailableOn(QStringLiteral("xcb")));
   EXPECT_FALSE(hotKeysAvailableOn(QStringLiteral("wayland")));
   EXPECT_FALSE(hotKeysAvailableOn(QStringLiteral("wayland-egl")));

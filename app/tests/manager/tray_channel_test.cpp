@@ -41,21 +41,21 @@ struct TrayChannelFixture : ::testing::Test {
   }
 };
 
-TraySpec trayChannelSpec(int* hits, QString detail = QStringLiteral("Ctrl+S")) {
-  TraySpec spec;
-  spec.icon.asset = QStringLiteral("assets/images/tray/windows/status_2.ico");
-  spec.toolTip = QStringLiteral("VELDRA");
-  spec.menu.push_back(TrayMenuSeparator{});
-  spec.menu.push_back(TrayMenuAction{QStringLiteral("Show"), QString(), true, [hits] { hits[0]++; }});
-  spec.menu.push_back(TrayMenuCheckbox{QStringLiteral("Rule"), true, detail, true, [hits] { hits[1]++; }});
-  return spec;
+TrayLook trayChannelLook(int* hits, QString detail = QStringLiteral("Ctrl+S")) {
+  TrayLook decl;
+  decl.icon.asset = QStringLiteral("assets/images/tray/windows/status_2.ico");
+  decl.toolTip = QStringLiteral("VELDRA");
+  decl.menu.push_back(TrayMenuSeparator{});
+  decl.menu.push_back(TrayMenuAction{QStringLiteral("Show"), QString(), true, [hits] { hits[0]++; }});
+  decl.menu.push_back(TrayMenuCheckbox{QStringLiteral("Rule"), true, detail, true, [hits] { hits[1]++; }});
+  return decl;
 }
 
 }  // namespace
 
 TEST_F(TrayChannelFixture, EncodesEntriesWithIdsFrom1024AndLeavesEmptyDetailsOut) {
   int hits[2] = {0, 0};
-  const EncodedTray encoded = TrayCodec::encode(trayChannelSpec(hits));
+  const EncodedTray encoded = TrayCodec::encode(trayChannelLook(hits));
   ASSERT_EQ(encoded.menu.size(), 3u);
   EXPECT_EQ(encoded.menu[0].dump(), R"({"id":1024,"type":"separator"})");
   EXPECT_EQ(encoded.menu[1].dump(), R"({"id":1025,"type":"action","label":"Show","enabled":true})");
@@ -66,7 +66,7 @@ TEST_F(TrayChannelFixture, EncodesEntriesWithIdsFrom1024AndLeavesEmptyDetailsOut
 
 TEST_F(TrayChannelFixture, ShowSendsTheFullDescriptionAndChoosingAnEntryRunsIt) {
   int hits[2] = {0, 0};
-  test::runSync(tray.show(trayChannelSpec(hits)));
+  test::runSync(tray.show(trayChannelLook(hits)));
   ASSERT_EQ(log->methods(), QStringList{QStringLiteral("show")});
   const Json& args = log->calls[0].second;
   EXPECT_EQ(args["id"], "VELDRA");
@@ -92,8 +92,8 @@ TEST_F(TrayChannelFixture, ShowSendsTheFullDescriptionAndChoosingAnEntryRunsIt) 
 TEST_F(TrayChannelFixture, SameDescriptionTwiceCallsTheNativeSideOnceButSwapsTheActions) {
   int first[2] = {0, 0};
   int second[2] = {0, 0};
-  test::runSync(tray.show(trayChannelSpec(first)));
-  test::runSync(tray.show(trayChannelSpec(second)));
+  test::runSync(tray.show(trayChannelLook(first)));
+  test::runSync(tray.show(trayChannelLook(second)));
   EXPECT_EQ(log->calls.size(), 1u);
   tray.handleMethodCall(QStringLiteral("onMenuItemSelected"), Json{{"id", 1025}});
   EXPECT_EQ(first[0], 0);
@@ -102,8 +102,8 @@ TEST_F(TrayChannelFixture, SameDescriptionTwiceCallsTheNativeSideOnceButSwapsThe
 
 TEST_F(TrayChannelFixture, ChangedDescriptionIsSentAgainAndOlderIdsDoNothing) {
   int hits[2] = {0, 0};
-  test::runSync(tray.show(trayChannelSpec(hits)));
-  TraySpec shorter;
+  test::runSync(tray.show(trayChannelLook(hits)));
+  TrayLook shorter;
   shorter.toolTip = QStringLiteral("VELDRA");
   shorter.menu.push_back(TrayMenuAction{QStringLiteral("Exit"), std::nullopt, true, [&hits] { hits[0] += 10; }});
   test::runSync(tray.show(shorter));
@@ -116,13 +116,13 @@ TEST_F(TrayChannelFixture, ChangedDescriptionIsSentAgainAndOlderIdsDoNothing) {
 
 TEST_F(TrayChannelFixture, RefusedShowKeepsThePreviousIconAndForcesTheNextCall) {
   int hits[2] = {0, 0};
-  test::runSync(tray.show(trayChannelSpec(hits)));
+  test::runSync(tray.show(trayChannelLook(hits)));
   log->showReply = false;
-  TraySpec other = trayChannelSpec(hits, QStringLiteral("Alt+R"));
+  TrayLook other = trayChannelLook(hits, QStringLiteral("Alt+R"));
   test::runSync(tray.show(other));
   EXPECT_TRUE(tray.isShown());
   log->showReply = true;
-  test::runSync(tray.show(trayChannelSpec(hits)));  // equal to the shown one, yet sent again
+  test::runSync(tray.show(trayChannelLook(hits)));  // equal to the shown one, yet sent again
   EXPECT_EQ(log->methods(), (QStringList{"show", "show", "show"}));
 }
 
@@ -131,7 +131,7 @@ TEST_F(TrayChannelFixture, OpenMenuAndHideReachTheNativeSideOnlyWhileShown) {
   test::runSync(tray.hide());
   EXPECT_TRUE(log->calls.empty());
   int hits[2] = {0, 0};
-  test::runSync(tray.show(trayChannelSpec(hits)));
+  test::runSync(tray.show(trayChannelLook(hits)));
   test::runSync(tray.openMenu());
   test::runSync(tray.hide());
   test::runSync(tray.openMenu());
@@ -159,9 +159,9 @@ TEST_F(TrayChannelFixture, FailedOperationReachesItsCallerOnlyAndTheChainGoesOn)
   auto failing = std::make_shared<FailingTray>();
   tray.setPlatform(failing);
   int hits[2] = {0, 0};
-  EXPECT_THROW(test::runSync(tray.show(trayChannelSpec(hits))), PlatformChannelException);
+  EXPECT_THROW(test::runSync(tray.show(trayChannelLook(hits))), PlatformChannelException);
   EXPECT_FALSE(tray.isShown());
-  test::runSync(tray.show(trayChannelSpec(hits)));
+  test::runSync(tray.show(trayChannelLook(hits)));
   EXPECT_TRUE(tray.isShown());
   EXPECT_EQ(failing->calls, 2);
 }
