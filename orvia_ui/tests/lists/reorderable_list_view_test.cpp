@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTouchEvent>
 
+#include <chrono>
 #include <vector>
 
 #include "orvia_ui/lists/list_row.h"
@@ -126,6 +127,39 @@ TEST(OrviaReorderableListView, DragWithEdgeScrollReportsOnceAndEscapeRestores) {
   EXPECT_EQ(rig.reports, (ReorderReports{{1, dropAt}}));
 }
 
+// The platform input path stamps events with the wall clock, while the test moves the finger
+// on the fake frame clock: under load a stall before the release reads as a sharp slowdown and
+// the release velocity (fitted from the stamps) may even point back. Restamped with the fake
+// clock's time as they reach the list, the events keep the pace of the test's frames.
+class FakeClockStamps : public QObject {
+ public:
+  FakeClockStamps(QWidget* target, const FakeFrameClock& clock) : target_(target), clock_(clock) {
+    target_->installEventFilter(this);  // installed last, so it runs before the list's own filters
+  }
+  ~FakeClockStamps() override { target_->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+        // The event's own stamp only: the points' stamps are the device's record of them.
+        static_cast<QInputEvent*>(event)->QInputEvent::setTimestamp(
+            quint64(std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now()).count()));
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* target_;
+  const FakeFrameClock& clock_;
+};
+
 // Touch goes through the platform input path, so the points carry widget positions.
 void sendTouch(QWidget* w, QPointingDevice* device, QEvent::Type type, QEventPoint::State, QPointF at) {
   const QPoint p = at.toPoint();
@@ -142,6 +176,7 @@ TEST(OrviaReorderableListView, TouchLiftsAfterRestingAndScrollsWhenItMovesFirst)
   ReorderableViewRig rig(std::nullopt);
   QPointingDevice* touch = QTest::createTouchDevice();
   OrviaListView& list = rig.list();
+  FakeClockStamps stamps(&list, rig.clock);
   // A finger that moves at once scrolls the list and lifts nothing.
   sendTouch(&list, touch, QEvent::TouchBegin, QEventPoint::Pressed, QPointF(100, 300));
   rig.frames(2);
