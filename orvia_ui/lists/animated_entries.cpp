@@ -236,9 +236,23 @@ double UnfoldEntryTransition::opacityAt(double animation, int index, double coun
   return Curve::interval(d * 0.5, 0.5 + d * 0.5).transform(animation);
 }
 
-double UnfoldEntryTransition::curveOf(const AnimationController& controller) {
-  const bool reversing = controller.status() == AnimationStatus::reverse;
-  return (reversing ? curves::easeInCubic() : curves::easeOutCubic()).transform(controller.value());
+UnfoldEntryTransition::CurvedMotion::CurvedMotion(AnimationController& controller) : controller_(controller) {
+  follow(controller.status());
+  status_ = controller.listenStatus([this](AnimationStatus s) { follow(s); });
+}
+
+void UnfoldEntryTransition::CurvedMotion::follow(AnimationStatus status) {
+  if (status == AnimationStatus::forward || status == AnimationStatus::reverse) {
+    if (!direction_) direction_ = status;
+  } else {
+    direction_.reset();
+  }
+}
+
+double UnfoldEntryTransition::CurvedMotion::value() const {
+  const AnimationStatus direction = direction_.value_or(controller_.status());
+  const auto& curve = direction == AnimationStatus::reverse ? curves::easeInCubic() : curves::easeOutCubic();
+  return curve.transform(controller_.value());
 }
 
 }  // namespace orvia

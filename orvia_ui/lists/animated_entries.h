@@ -120,8 +120,24 @@ QWidget* generateAnimatedSection(std::vector<AnimatedEntries::Entry> entries, st
 struct UnfoldEntryTransition {
   static double shiftAt(double animation, int index);  // in row heights
   static double opacityAt(double animation, int index, double count);
-  // Ease-out cubic forward, ease-in cubic in reverse.
-  static double curveOf(const AnimationController& controller);
+
+  // The curved motion that drives the transition: ease-out cubic when the controller set off
+  // forward, ease-in cubic when it set off in reverse. The curve stays until the motion
+  // completes or is dismissed, so a motion turned back midway goes on from where it stands.
+  class CurvedMotion {
+   public:
+    explicit CurvedMotion(AnimationController& controller);
+    double value() const;
+
+   private:
+    void follow(AnimationStatus status);
+    AnimationController& controller_;
+    std::optional<AnimationStatus> direction_;
+    Subscription status_;
+  };
+  static std::unique_ptr<CurvedMotion> curveOf(AnimationController& controller) {
+    return std::make_unique<CurvedMotion>(controller);
+  }
 };
 
 }  // namespace orvia

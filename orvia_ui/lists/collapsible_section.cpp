@@ -131,14 +131,15 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
   std::function<double()> value_;
 };
 
-// The rows of a moving group as one block, as high as its rows times the motion's value; the
-// rows beyond one screen are not built during the motion.
+// The rows of a moving group as one block, as high as its rows times the motion's value and
+// cut to that height; each row fans out from half a row above the group's top and fades in,
+// the middle rows first. The rows beyond one screen are not built during the motion.
 class SliverCollapsibleGroups::UnfoldingItem : public ListItem {
  public:
-  void set(std::vector<std::unique_ptr<ListItem>> rows, std::function<double()> value, int count) {
+  void set(std::vector<std::unique_ptr<ListItem>> rows, std::function<double()> value, double shown) {
     rows_ = std::move(rows);
     value_ = std::move(value);
-    count_ = count;
+    shown_ = shown;
     markNeedsPaint();
   }
   double layout(double width) override {
@@ -157,14 +158,16 @@ class SliverCollapsibleGroups::UnfoldingItem : public ListItem {
     p.save();
     p.setClipRect(r);
     const double v = std::clamp(lastValue_, 0.0, 1.0);
+    const double opacity = p.opacity();
     double y = r.top();
-    const int shown = int(rows_.size());
-    for (int i = 0; i < shown; ++i) {
-      // Later rows trail slightly behind the block's motion.
-      const double start = count_ > 1 ? 0.3 * double(i) / double(std::max(shown, 1)) : 0.0;
-      const double local = std::clamp((v - start) / (1.0 - start), 0.0, 1.0);
-      p.setOpacity(local);
-      rows_[i]->paint(p, QRectF(r.left(), y, r.width(), extents_[i]));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const int index = int(i);
+      const double alpha = UnfoldEntryTransition::opacityAt(v, index, shown_);
+      if (alpha > 0) {
+        const double shift = UnfoldEntryTransition::shiftAt(v, index) * extents_[i];
+        p.setOpacity(opacity * alpha);
+        rows_[i]->paint(p, QRectF(r.left(), y + shift, r.width(), extents_[i]));
+      }
       y += extents_[i];
     }
     p.restore();
@@ -174,7 +177,7 @@ class SliverCollapsibleGroups::UnfoldingItem : public ListItem {
   std::vector<std::unique_ptr<ListItem>> rows_;
   std::vector<double> extents_;
   std::function<double()> value_;
-  int count_ = 0;
+  double shown_ = 0;
   double natural_ = 0;
   double lastValue_ = -1;
 };
@@ -214,8 +217,7 @@ void SliverCollapsibleGroups::setCollapsible(bool collapsible) {
 double SliverCollapsibleGroups::openness(const QString& key) const {
   auto it = motions_.find(key);
   if (it == motions_.end()) return isOpen(key) ? 1.0 : 0.0;
-  const AnimationController& c = *it->second.controller;
-  return it->second.forwardCurve ? curves::easeOutCubic().transform(c.value()) : curves::easeInCubic().transform(c.value());
+  return it->second.curve->value();
 }
 
 void SliverCollapsibleGroups::toggle(const QString& key) {
@@ -234,11 +236,12 @@ void SliverCollapsibleGroups::move(const QString& key, bool open) {
   auto it = motions_.find(key);
   if (it == motions_.end()) {
     Motion m;
-    m.forwardCurve = open;
     AnimationController::Options o;
     o.duration = std::chrono::milliseconds(240);
     o.value = open ? 0.0 : 1.0;
     m.controller = std::make_unique<AnimationController>(clock_, o);
+    // Set off before the first run: the curve is that of the direction the motion starts in.
+    m.curve = UnfoldEntryTransition::curveOf(*m.controller);
     m.tick = m.controller->listen([this]() {
       if (onMotionTick) onMotionTick();
     });
@@ -347,18 +350,24 @@ std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std:
     }
     case Kind::item:
       if (dynamic_cast<HeaderItem*>(recycled.get()) || dynamic_cast<UnfoldingItem*>(recycled.get())) recycled.reset();
-      return itemBuilder_(row.group, row.item, std::move(recycled));
+      return buildItem(row.group, row.item, std::move(recycled));
     case Kind::unfolding: {
+      // The rows that fit on the screen unfold; one more than fit at 48 each is built.
+      const double shown = std::min(double(group.count), itemExtent_ > 0 ? screenHeight_ / itemExtent_ : 0.0);
       const int built = std::min(group.count, int(std::floor(screenHeight_ / 48.0)) + 1);
       std::vector<std::unique_ptr<ListItem>> rows;
-      for (int j = 0; j < built; ++j) rows.push_back(itemBuilder_(row.group, j, nullptr));
+      for (int j = 0; j < built; ++j) rows.push_back(buildItem(row.group, j, nullptr));
       auto block = std::make_unique<UnfoldingItem>();
       const QString key = group.key;
-      block->set(std::move(rows), [this, key]() { return openness(key); }, group.count);
+      block->set(std::move(rows), [this, key]() { return openness(key); }, shown);
       return block;
     }
   }
   return nullptr;
+}
+
+std::unique_ptr<ListItem> SliverCollapsibleGroups::buildItem(int group, int row, std::unique_ptr<ListItem> recycled) {
+  return itemBuilder_(group, row, itemPositionIn(row, groups_[std::size_t(group)].count), std::move(recycled));
 }
 
 double SliverCollapsibleGroups::estimateExtent(std::optional<std::size_t>, double) { return itemExtent_; }
@@ -369,8 +378,8 @@ SliverCollapsibleSection::SliverCollapsibleSection(FrameClock& clock, const List
                                                    RowBuilder itemBuilder, bool collapsible)
     : SliverCollapsibleGroups(
           clock, look,
-          [itemBuilder = std::move(itemBuilder)](int, int row, std::unique_ptr<ListItem> recycled) {
-            return itemBuilder(row, std::move(recycled));
+          [itemBuilder = std::move(itemBuilder)](int, int row, ItemPosition position, std::unique_ptr<ListItem> recycled) {
+            return itemBuilder(row, position, std::move(recycled));
           },
           64, collapsible) {
   setSection(std::move(title), count);

@@ -2,7 +2,9 @@
 // Collapsible groups over the virtualised list: a header per group (title, count, chevron) and,
 // when open, its rows. Tapping a header folds or unfolds the group over 240 ms on the frame
 // clock; while it moves, the group's rows are one unfolding block whose height follows the
-// motion. Rows keep their keys across toggles, so the list keeps the rows in view in place.
+// motion, its rows fanning out from under the header (`UnfoldEntryTransition`). Rows are told
+// their place in the group. Rows keep their keys across toggles, so the list keeps the rows in
+// view in place.
 
 #include <QSizeF>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -39,8 +42,9 @@ struct CollapsibleGroup {
 
 class SliverCollapsibleGroups : public ListChildDelegate {
  public:
-  // Builds row j of group g, reusing `recycled` when given.
-  using ItemBuilder = std::function<std::unique_ptr<ListItem>(int group, int row, std::unique_ptr<ListItem> recycled)>;
+  // Builds row j of group g at its place in the group, reusing `recycled` when given.
+  using ItemBuilder = std::function<std::unique_ptr<ListItem>(int group, int row, ItemPosition position,
+                                                              std::unique_ptr<ListItem> recycled)>;
 
   SliverCollapsibleGroups(FrameClock& clock, const ListLook* look, ItemBuilder itemBuilder, double itemExtent = 64,
                           bool collapsible = true);
@@ -87,7 +91,7 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   };
   struct Motion {
     std::unique_ptr<AnimationController> controller;
-    bool forwardCurve = true;  // the curve stays the one the motion started with
+    std::unique_ptr<UnfoldEntryTransition::CurvedMotion> curve;
     Subscription tick;
     Subscription status;
   };
@@ -95,6 +99,7 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   class UnfoldingItem;
 
   void rebuildRows();
+  std::unique_ptr<ListItem> buildItem(int group, int row, std::unique_ptr<ListItem> recycled);
   void move(const QString& key, bool open);
   void settle(const QString& key, AnimationStatus status);
   ItemKey rowKey(Kind kind, int group, int item) const;
@@ -116,7 +121,8 @@ class SliverCollapsibleGroups : public ListChildDelegate {
 // The one-group form: a single titled group whose row builder takes the row index alone.
 class SliverCollapsibleSection : public SliverCollapsibleGroups {
  public:
-  using RowBuilder = std::function<std::unique_ptr<ListItem>(int row, std::unique_ptr<ListItem> recycled)>;
+  using RowBuilder =
+      std::function<std::unique_ptr<ListItem>(int row, ItemPosition position, std::unique_ptr<ListItem> recycled)>;
   static const QString kKey;
 
   SliverCollapsibleSection(FrameClock& clock, const ListLook* look, QString title, int count, RowBuilder itemBuilder,

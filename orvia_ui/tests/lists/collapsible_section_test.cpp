@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/collapsible_section.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -8,21 +12,34 @@
 namespace orvia {
 namespace {
 
+struct PaintedRow {
+  int row;
+  ItemPosition position;
+  QRectF rect;
+  double opacity;
+};
+
 class GroupRow : public ListItem {
  public:
   double layout(double) override { return 56; }
-  void paint(QPainter&, const QRectF&) const override {}
+  void paint(QPainter& p, const QRectF& r) const override {
+    if (painted) painted->push_back({row, position, r, p.opacity()});
+  }
+  int row = -1;
   ItemPosition position = ItemPosition::middle;
+  std::vector<PaintedRow>* painted = nullptr;
 };
 
 struct GroupsHarness {
   GroupsHarness()
       : override(clock),
         groups(clock, &look,
-               [this](int, int j, std::unique_ptr<ListItem> recycled) {
+               [this](int, int j, ItemPosition position, std::unique_ptr<ListItem> recycled) {
                  std::unique_ptr<GroupRow> row(static_cast<GroupRow*>(recycled.release()));
                  if (!row) row = std::make_unique<GroupRow>();
-                 row->position = itemPositionIn(j, counts[0]);
+                 row->row = j;
+                 row->position = position;
+                 row->painted = &painted;
                  ++rowBuilds;
                  return row;
                }),
@@ -48,8 +65,8 @@ struct GroupsHarness {
   FakeFrameClock clock;
   FrameClockOverride override;
   ListLook look;
-  std::vector<int> counts{500, 3, 1, 40};
   int rowBuilds = 0;
+  std::vector<PaintedRow> painted;
   SliverCollapsibleGroups groups;
   OrviaListView view;
 };
@@ -130,6 +147,52 @@ TEST(CollapsibleGroups, FoldingAboveKeepsTheViewInPlace) {
   h.clock.pumpUntilIdle();
   h.view.layoutIfNeeded();
   EXPECT_FALSE(h.groups.isOpen("a"));
+}
+
+// While Beta (3 rows) unfolds, its rows fan out from half a row above the group's top, the
+// middle row fading in first; unfolding or open, each row is told its place in its own group.
+TEST(CollapsibleGroups, UnfoldingRowsFanOutAndKnowTheirPlace) {
+  GroupsHarness h;
+  h.groups.toggle("b");
+  h.frame(0);
+  h.frame(32);
+  const double v = h.groups.openness("b");
+  ASSERT_GT(v, 0.0);
+  ASSERT_LT(v, 0.5);
+  const std::size_t block = *h.groups.headerIndex("b") + 1;
+  const ListChild* child = nullptr;
+  for (const ListChild& c : h.view.list().children()) {
+    if (c.index == block) child = &c;
+  }
+  ASSERT_TRUE(child && child->item);
+  EXPECT_NEAR(child->extent, 3 * 56 * v, 1e-9);
+  QImage canvas(400, 200, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  h.painted.clear();
+  child->item->paint(painter, QRectF(0, 10, 400, child->extent));
+  std::vector<double> opacity(3, 0.0);
+  for (const PaintedRow& r : h.painted) {
+    ASSERT_GE(r.row, 0);
+    ASSERT_LT(r.row, 3);
+    EXPECT_EQ(r.position, itemPositionIn(r.row, 3)) << r.row;
+    EXPECT_NEAR(r.rect.top(), 10 + 56 * (r.row + UnfoldEntryTransition::shiftAt(v, r.row)), 1e-9) << r.row;
+    EXPECT_NEAR(r.opacity, UnfoldEntryTransition::opacityAt(v, r.row, 3), 1e-9) << r.row;
+    opacity[std::size_t(r.row)] = r.opacity;
+  }
+  EXPECT_GT(opacity[1], opacity[0]);
+  EXPECT_DOUBLE_EQ(opacity[0], opacity[2]);
+
+  h.groups.toggle("c");
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  std::vector<ItemPosition> beta, gamma;
+  for (const ListChild& c : h.view.list().children()) {
+    const auto* row = dynamic_cast<const GroupRow*>(c.item.get());
+    if (!row) continue;
+    (c.index < *h.groups.headerIndex("c") ? beta : gamma).push_back(row->position);
+  }
+  EXPECT_EQ(beta, (std::vector<ItemPosition>{ItemPosition::start, ItemPosition::middle, ItemPosition::end}));
+  EXPECT_EQ(gamma, (std::vector<ItemPosition>{ItemPosition::startAndEnd}));
 }
 
 TEST(CollapsibleGroups, NotCollapsibleOpensEverythingAndIgnoresTaps) {
@@ -282,7 +345,7 @@ TEST(CollapsibleGroups, HeaderPlacesLeadingAndTrailingAroundTheTitle) {
   look.title.height = 1.3;
   look.trailing.fontSize = 12;
   look.onSurfaceVariant = QColor(10, 20, 30);
-  SliverCollapsibleGroups groups(clock, &look, [](int, int, std::unique_ptr<ListItem>) {
+  SliverCollapsibleGroups groups(clock, &look, [](int, int, ItemPosition, std::unique_ptr<ListItem>) {
     return std::make_unique<GroupRow>();
   });
   QRectF leadingRect, trailingRect;
@@ -319,8 +382,10 @@ TEST(CollapsibleSection, OneGroupWithRowIndicesAlone) {
   FrameClockOverride override(clock);
   ListLook look;
   std::vector<int> built;
-  SliverCollapsibleSection section(clock, &look, "Members", 3, [&](int row, std::unique_ptr<ListItem>) {
+  std::vector<ItemPosition> positions;
+  SliverCollapsibleSection section(clock, &look, "Members", 3, [&](int row, ItemPosition position, std::unique_ptr<ListItem>) {
     built.push_back(row);
+    positions.push_back(position);
     return std::make_unique<GroupRow>();
   });
   EXPECT_EQ(section.itemCount(), 1u);  // folded: the header alone
@@ -332,10 +397,11 @@ TEST(CollapsibleSection, OneGroupWithRowIndicesAlone) {
   built.clear();
   for (std::size_t i = 1; i < 4; ++i) section.build(i, nullptr);
   EXPECT_EQ(built, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(positions, (std::vector<ItemPosition>{ItemPosition::start, ItemPosition::middle, ItemPosition::end}));
   // A new title and count keep the open state; not collapsible lists every row at once.
   section.setSection("Members", 5);
   EXPECT_EQ(section.itemCount(), 6u);
-  SliverCollapsibleSection open(clock, &look, "All", 2, [](int, std::unique_ptr<ListItem>) {
+  SliverCollapsibleSection open(clock, &look, "All", 2, [](int, ItemPosition, std::unique_ptr<ListItem>) {
     return std::make_unique<GroupRow>();
   }, false);
   EXPECT_EQ(open.itemCount(), 3u);

@@ -25,13 +25,13 @@ class ListsPage : public LookedWidget {
     look_ = galleryListLook(look(), 2.0);
     groups_ = std::make_unique<SliverCollapsibleGroups>(
         FrameClock::of(this), &look_,
-        [this](int g, int j, std::unique_ptr<ListItem> recycled) {
+        [this](int g, int j, ItemPosition position, std::unique_ptr<ListItem> recycled) {
           std::unique_ptr<TextListItem> row(static_cast<TextListItem*>(recycled.release()));
           if (!row) row = std::make_unique<TextListItem>(&look_);
           const int n = g * kRowsPerSection + j;
           row->set(QStringLiteral("connection-%1.example.net").arg(n + 1),
                    QStringLiteral("Rule DOMAIN-SUFFIX · proxy group %1").arg(g + 1),
-                   QStringLiteral("%1 ms").arg((n * 37) % 900 + 12), itemPositionIn(j, kRowsPerSection));
+                   QStringLiteral("%1 ms").arg((n * 37) % 900 + 12), position);
           row->setHighlight(n == pressed_, n + 1 == pressed_);
           return row;
         },
