@@ -484,6 +484,11 @@ void SortableTrailing::setItem(SortableItemState item) {
   item_ = item;
   if (handle_) handle_->setIndex(item.index);
   if (!sortingChanged) return;
+  if (item.sorting && !trailing_->isHidden()) {
+    shrinking_ = trailing_->grab();
+  } else {
+    shrinking_ = QPixmap();
+  }
   excludeTrailing(item.sorting);
   if (item.sorting) {
     controller_->forward();
@@ -559,10 +564,14 @@ void SortableTrailing::place() {
   trailing_->setGeometry(int(std::round(rtl ? 0 : w - t.width())), int(std::round((h - t.height()) / 2)), t.width(),
                          t.height());
   scale_->setScale(p.scale);
-  // While sorting only the handle is hit; the content again once it shows. Shrunk away it
-  // leaves painting and the accessibility tree altogether.
+  // While sorting only the handle is hit, and the content is out of the accessibility tree
+  // (its picture shrinks away); once sorting ends it is back at once, hit when it shows.
   trailing_->setAttribute(Qt::WA_TransparentForMouseEvents, item_.sorting || p.scale <= 0);
-  trailing_->setVisible(p.scale > 0);
+  trailing_->setVisible(!item_.sorting);
+  if (!shrinking_.isNull()) {
+    if (!item_.sorting || p.scale <= 0) shrinking_ = QPixmap();
+    update();
+  }
   if (handle_) {
     const QSize hs = handle_->sizeHint();
     const double shift = (1 - p.handle) * hs.width() * (rtl ? -1 : 1);
@@ -576,6 +585,19 @@ QSize SortableTrailing::sizeHint() const {
 }
 
 void SortableTrailing::resizeEvent(QResizeEvent*) { place(); }
+
+void SortableTrailing::paintEvent(QPaintEvent*) {
+  if (shrinking_.isNull()) return;
+  const double s = sortableSlotProgress(controller_->value(), true).scale;
+  if (s <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF r = trailing_->geometry();
+  p.translate(r.center());
+  p.scale(s, s);
+  p.translate(-r.center());
+  p.drawPixmap(r.topLeft(), shrinking_);
+}
 
 void SortableTrailing::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) tick();

@@ -10,6 +10,7 @@
 // the new index being the row's final place. UI thread only.
 
 #include <QPointF>
+#include <QPixmap>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -224,6 +225,7 @@ class SortableTrailing : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   class ScaleEffect;
@@ -244,6 +246,9 @@ class SortableTrailing : public QWidget {
   SortableSlotLayout layout_;
   int relayouts_ = 0;
   std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> savedFocus_;
+  // The content as it looked when sort mode came on: it shrinks away as a picture, the content
+  // itself being out of focus and the accessibility tree from the start.
+  QPixmap shrinking_;
 };
 
 }  // namespace orvia

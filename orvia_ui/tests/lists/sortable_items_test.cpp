@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 #include <vector>
@@ -40,6 +42,9 @@ class FixedBox : public QWidget {
  public:
   explicit FixedBox(QSize size) : size_(size) { setFocusPolicy(Qt::StrongFocus); }
   QSize sizeHint() const override { return size_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
 
  private:
   QSize size_;
@@ -122,11 +127,20 @@ TEST(SortableTrailing, SortModeSwapsTheContentForTheHandleAndBack) {
   TrailingRig rig(QSize(100, 24));
   EXPECT_EQ(rig.slot->handle(), nullptr);
   EXPECT_EQ(rig.slot->sizeHint(), QSize(100, 24));
+  rig.slot->resize(rig.slot->sizeHint());
+  const auto inAccessibilityTree = [&]() {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.content);
+    return a && !a->state().invisible;
+  };
+  EXPECT_TRUE(inAccessibilityTree());
   rig.slot->setItem({1, true});
   ASSERT_NE(rig.slot->handle(), nullptr);
   EXPECT_EQ(rig.content->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(rig.content->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Out of the accessibility tree at once, while its picture shrinks away where it stood.
+  EXPECT_FALSE(inAccessibilityTree());
   rig.clock.pump(milliseconds(16));
+  EXPECT_EQ(rig.slot->grab().toImage().pixelColor(30, 12), QColor(Qt::red));
   rig.clock.pump(milliseconds(160));
   const int widthMidway = rig.slot->sizeHint().width();
   EXPECT_LT(widthMidway, 100);
@@ -137,11 +151,13 @@ TEST(SortableTrailing, SortModeSwapsTheContentForTheHandleAndBack) {
   // Only the handle is hit where the content stood; the shrunk content is gone from view.
   EXPECT_EQ(rig.slot->childAt(QPoint(24, 24)), rig.slot->handle());
   EXPECT_FALSE(rig.content->isVisible());
+  EXPECT_NE(rig.slot->grab().toImage().pixelColor(4, 24), QColor(Qt::red));
   const int relayouts = rig.slot->relayoutCount();
   EXPECT_GT(relayouts, 0);
 
   rig.slot->setItem({1, false});
   EXPECT_NE(rig.slot->handle(), nullptr);  // it slides out first
+  EXPECT_TRUE(inAccessibilityTree());  // back at once, though it has not grown back yet
   rig.settle();
   EXPECT_EQ(rig.slot->handle(), nullptr);
   EXPECT_EQ(rig.slot->sizeHint(), QSize(100, 24));
