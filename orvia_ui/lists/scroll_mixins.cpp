@@ -10,20 +10,25 @@ double InitialPixelsInRange::inRange(double offset, double minExtent, double max
   return std::clamp(offset, minExtent, std::max(minExtent, maxExtent));
 }
 
-bool InitialPixelsInRange::apply(ScrollPosition& position, double viewport, double minExtent, double maxExtent,
-                                 double dpr) {
-  if (initial_) {
-    const double offset = *initial_;
-    initial_.reset();
-    const double target = inRange(offset, minExtent, maxExtent);
-    // Dimensions first with room for the offset, so the jump is neither refused nor flung back.
-    position.applyDimensions(viewport, std::min(minExtent, target), std::max(maxExtent, target), dpr);
-    position.jumpTo(target);
-    position.applyDimensions(viewport, minExtent, maxExtent, dpr);
-    return target == offset;
+bool InitialPixelsInRange::contentDimensions(ScrollPosition& position, double minExtent, double maxExtent) {
+  if (position.hasContentDimensions()) return true;
+  const double offset = position.pixels();
+  const double target = inRange(offset, minExtent, maxExtent);
+  if (target == offset) return true;
+  position.correctPixels(target);
+  return false;
+}
+
+void InitialPixelsInRange::mixInto(ScrollPosition& position) { position.setContentDimensionsStep(&contentDimensions); }
+
+void InitialPixelsInRange::start(ScrollPosition& position, double offset) {
+  mixInto(position);
+  if (!position.hasContentDimensions()) {
+    position.correctPixels(offset);
+    return;
   }
-  position.applyDimensions(viewport, minExtent, maxExtent, dpr);
-  return true;
+  const ScrollMetrics& m = position.metrics();
+  position.jumpTo(inRange(offset, m.minScrollExtent, m.maxScrollExtent));
 }
 
 }  // namespace orvia

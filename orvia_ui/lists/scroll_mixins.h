@@ -3,9 +3,6 @@
 // its thumb is dragged (sheets then leave scroll input to the content), and bringing a
 // restored or initial offset into range before the first layout settles.
 
-#include <limits>
-#include <optional>
-
 #include "orvia_ui/runtime/scroll_position.h"
 
 namespace orvia {
@@ -16,19 +13,21 @@ class ScrubbableScrollPosition : public ScrollPosition {
   bool scrubbing = false;
 };
 
-// Applies the first dimensions to a position that starts from `initialOffset` (which may not
-// fit the content, or may be NaN): the offset is clamped into [min, max] before the dimensions
-// are applied, so the view starts there without an overscroll or a settling motion. Later
-// calls apply the dimensions as usual.
+// Brings a restored or initial offset into range before the first layout settles: mixed into
+// a position as its content-dimensions step, it clamps the pixels into [min, max] (a pixels
+// value that is not a number becomes max) while the position has no dimensions yet, and has
+// the view lay out again at the clamped pixels. So the first painted offset is already in
+// range: no overscroll and no settling motion.
 class InitialPixelsInRange {
  public:
-  explicit InitialPixelsInRange(double initialOffset) : initial_(initialOffset) {}
-  // Returns whether the dimensions were final (false: the offset was brought into range).
-  bool apply(ScrollPosition& position, double viewport, double minExtent, double maxExtent, double dpr = 1.0);
+  // Mixes the step into `position`.
+  static void mixInto(ScrollPosition& position);
+  // Starts `position` from `offset`: before its first dimensions the offset is kept for the
+  // step to bring into range; afterwards it jumps to the offset clamped into its range.
+  static void start(ScrollPosition& position, double offset);
+  // The step itself: whether the dimensions are final.
+  static bool contentDimensions(ScrollPosition& position, double minExtent, double maxExtent);
   static double inRange(double offset, double minExtent, double maxExtent);
-
- private:
-  std::optional<double> initial_;
 };
 
 }  // namespace orvia

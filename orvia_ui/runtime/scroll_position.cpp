@@ -35,14 +35,16 @@ double ScrollPosition::activityVelocity() const {
   return simulation_->dx(lastElapsed_);
 }
 
-void ScrollPosition::applyDimensions(double viewportDimension, double minScrollExtent, double maxScrollExtent,
+bool ScrollPosition::applyDimensions(double viewportDimension, double minScrollExtent, double maxScrollExtent,
                                      double devicePixelRatio) {
+  if (contentStep_ && !contentStep_(*this, minScrollExtent, maxScrollExtent)) return false;
+  hasContentDimensions_ = true;
   ScrollMetrics next = metrics_;
   next.viewportDimension = viewportDimension;
   next.minScrollExtent = minScrollExtent;
   next.maxScrollExtent = std::max(minScrollExtent, maxScrollExtent);
   next.devicePixelRatio = devicePixelRatio;
-  if (next == metrics_) return;
+  if (next == metrics_) return true;
   const ScrollMetrics old = metrics_;
   const double adjusted = physics_->adjustPositionForNewDimensions(old, next, isScrolling(), activityVelocity());
   next.pixels = adjusted;
@@ -50,6 +52,7 @@ void ScrollPosition::applyDimensions(double viewportDimension, double minScrollE
   if (old.pixels != metrics_.pixels) listeners_.notify();
   // Out of range after the change (rows removed): settle under the physics.
   if (activity_ == Activity::idle && metrics_.outOfRange()) goBallistic(0.0);
+  return true;
 }
 
 void ScrollPosition::forcePixels(double value) {

@@ -52,9 +52,20 @@ class ScrollPosition {
   // Pixels per second of the running motion (0 when idle or dragging).
   double activityVelocity() const;
 
-  // The viewport and content extents after layout; the physics may adjust the pixels.
-  void applyDimensions(double viewportDimension, double minScrollExtent, double maxScrollExtent,
+  // The viewport and content extents after layout; the physics may adjust the pixels. Returns
+  // false when the content-dimensions step moved the pixels instead: the caller lays out again
+  // at the new pixels and applies the dimensions once more.
+  bool applyDimensions(double viewportDimension, double minScrollExtent, double maxScrollExtent,
                        double devicePixelRatio = 1.0);
+  // A step mixed into the position that runs before the dimensions are applied, given the new
+  // extents; returning false stops them from being applied (the step moved the pixels).
+  using ContentDimensionsStep = std::function<bool(ScrollPosition&, double minScrollExtent, double maxScrollExtent)>;
+  void setContentDimensionsStep(ContentDimensionsStep step) { contentStep_ = std::move(step); }
+  // Whether the dimensions have been applied once.
+  bool hasContentDimensions() const { return hasContentDimensions_; }
+  // Sets the pixels without scroll notifications and without touching the running activity
+  // (listeners hear of it): before the first layout, or from a content-dimensions step.
+  void correctPixels(double value) { forcePixels(value); }
 
   void jumpTo(double pixels);
   // Shifts the pixels by `delta` without ending a drag, fling or animation and without scroll
@@ -93,6 +104,8 @@ class ScrollPosition {
 
   ScrollPhysics::Ptr physics_;
   ScrollMetrics metrics_;
+  ContentDimensionsStep contentStep_;
+  bool hasContentDimensions_ = false;
   Ticker ticker_;
   std::unique_ptr<Simulation> simulation_;
   double simulationShift_ = 0;

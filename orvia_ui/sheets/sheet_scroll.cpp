@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/sheets/snap_sheet_model.h"
 
@@ -38,7 +39,8 @@ void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std:
     QObject::disconnect(*conn);
     delete conn;
   });
-  if (initialOffset_ != 0) position.jumpTo(initialOffset_);
+  // Brought into range before the first layout, so the content never shows a settling motion.
+  if (initialOffset_ != 0) InitialPixelsInRange::start(position, initialOffset_);
   if (model_) {
     // The bars over the content stay hidden until the sheet stands at its top stop.
     SheetModel* model = model_;

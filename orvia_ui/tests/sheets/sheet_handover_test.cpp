@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "orvia_ui/lists/scrollbar.h"
@@ -22,12 +24,22 @@ struct HandoverRig {
   quint64 t = 1000;
   QPointF at;
 
-  explicit HandoverRig(bool expanded) {
+  // The content's metrics and activity at its first layout.
+  std::optional<ScrollMetrics> firstLayout;
+  ScrollPosition::Activity firstActivity = ScrollPosition::Activity::idle;
+
+  explicit HandoverRig(bool expanded, double initialScrollOffset = 0) {
     SnapSheetOptions o;
     o.initiallyExpanded = expanded;
+    o.initialScrollOffset = initialScrollOffset;
     auto r = std::make_unique<SnapSheetRoute>(
         [this](QWidget* parent, SheetScrollController* c) {
           pane = new SheetTestScrollPane(3000, c, parent);
+          pane->onLaidOut = [this]() {
+            if (firstLayout) return;
+            firstLayout = pane->position().metrics();
+            firstActivity = pane->position().activity();
+          };
           return pane;
         },
         QColor(0, 0, 0, 80), QStringLiteral("Close"), o);
@@ -144,6 +156,31 @@ TEST(SheetHandover, ContentScrollbarShowsOnlyAtTheTopStop) {
   // A sheet that lets go of its content's position leaves the bar alone.
   rig.route->viewport()->scrollController()->detach();
   EXPECT_EQ(ScrollbarSheetLink::of(&rig.pane->position()), nullptr);
+}
+
+// An initial offset past the content's end (the largest number: start at the end) is in range
+// at the first layout, inside a sheet and outside one: no overscroll, no settling motion.
+TEST(SheetScrollController, InitialOffsetPastTheEndStartsAtTheEndWithoutSettling) {
+  HandoverRig rig(true, std::numeric_limits<double>::max());
+  ASSERT_TRUE(rig.firstLayout.has_value());
+  EXPECT_GT(rig.firstLayout->maxScrollExtent, 0);
+  EXPECT_DOUBLE_EQ(rig.firstLayout->pixels, rig.firstLayout->maxScrollExtent);
+  EXPECT_EQ(rig.firstActivity, ScrollPosition::Activity::idle);
+
+  SheetHarness h;
+  SheetScrollController plain(nullptr, 2000);
+  QWidget parent(h.host.get());
+  SheetTestScrollPane pane(1000, &plain, &parent);
+  std::vector<double> seen;
+  Subscription s = pane.position().listen([&]() {
+    if (pane.position().hasContentDimensions()) seen.push_back(pane.position().pixels());
+  });
+  pane.resize(400, 600);
+  parent.show();
+  h.settle();
+  EXPECT_DOUBLE_EQ(pane.position().pixels(), 400);
+  EXPECT_TRUE(seen.empty());  // the dimensions came with the pixels already in range
+  EXPECT_FALSE(h.clock.frameRequested());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "orvia_ui/navigation/card_transition.h"
@@ -64,10 +65,15 @@ class SheetTestScrollPane : public QWidget {
     if (controller) controller->attach(this, position_);
   }
   ScrollPosition& position() { return position_; }
+  // Told after every layout (the dimensions applied).
+  std::function<void()> onLaidOut;
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    position_.applyDimensions(height(), 0, std::max(0.0, extent_ - height()));
+    // Not final when an initial offset was brought into range: apply again at the new pixels.
+    while (!position_.applyDimensions(height(), 0, std::max(0.0, extent_ - height()))) {
+    }
+    if (onLaidOut) onLaidOut();
   }
 
  private:
