@@ -94,6 +94,7 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
   drag.onEnd = [this](QPointF v) { position_->endDrag(v.y()); };
   drag.onCancel = [this]() { position_->cancelDrag(); };
   gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::vertical, drag));
+  behaviorBar_ = std::make_unique<ScrollBehaviorBar>(this, *position_, position_.get());
 }
 
 // Installed last, so it sees mouse events before the scroll and tap recognisers do.
@@ -483,8 +484,9 @@ void OrviaListView::layoutIfNeeded() {
       continue;
     }
     const double before = position_->pixels();
-    position_->applyDimensions(viewport, 0, std::max(0.0, g.scrollExtent - viewport), devicePixelRatioF());
-    if (position_->pixels() == before) break;
+    const bool settled = position_->applyDimensions(viewport, 0, std::max(0.0, g.scrollExtent - viewport), devicePixelRatioF());
+    // Not final: an initial offset was brought into range; lay out there.
+    if (settled && position_->pixels() == before) break;
   }
   inLayout_ = false;
   if (list_.wantsDelayedRelayout() && !relayoutScheduled_) {

@@ -14,6 +14,7 @@ class QTouchEvent;
 #include <optional>
 
 #include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/press/frame_delay.h"
@@ -66,6 +67,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   ~OrviaListView() override;
 
   ScrubbableScrollPosition& position() { return *position_; }
+  // The kit scrollbar the application-wide scroll behaviour puts over the view.
+  ScrollBehaviorBar& behaviorBar() { return *behaviorBar_; }
   SuperSliverList& list() { return list_; }
   ListController& controller() { return controller_; }
 
@@ -195,6 +198,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   double lastAutoScrollTick_ = 0;
   std::optional<std::size_t> focused_;
   bool keyboardGrab_ = false;
+  std::unique_ptr<ScrollBehaviorBar> behaviorBar_;
 };
 
 }  // namespace orvia

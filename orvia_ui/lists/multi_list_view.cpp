@@ -23,6 +23,7 @@ MultiListView::MultiListView(QWidget* parent) : QWidget(parent) {
   drag.onEnd = [this](QPointF v) { position_->endDrag(v.y()); };
   drag.onCancel = [this]() { position_->cancelDrag(); };
   gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::vertical, drag));
+  behaviorBar_ = std::make_unique<ScrollBehaviorBar>(this, *position_, position_.get());
 }
 
 MultiListView::~MultiListView() = default;
@@ -84,8 +85,9 @@ void MultiListView::layoutIfNeeded() {
     double total = 0;
     for (const Entry& e : lists_) total += e.extent;
     const double before = position_->pixels();
-    position_->applyDimensions(viewport, 0, std::max(0.0, total - viewport), devicePixelRatioF());
-    if (position_->pixels() == before) break;
+    const bool settled = position_->applyDimensions(viewport, 0, std::max(0.0, total - viewport), devicePixelRatioF());
+    // Not final: an initial offset was brought into range; lay out there.
+    if (settled && position_->pixels() == before) break;
   }
   inLayout_ = false;
 }

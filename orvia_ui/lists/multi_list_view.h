@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -27,6 +28,7 @@ class MultiListView : public QWidget {
   std::size_t addList(ListChildDelegate& delegate);
   SuperSliverList& list(std::size_t n) { return *lists_[n].list; }
   ScrubbableScrollPosition& position() { return *position_; }
+  ScrollBehaviorBar& behaviorBar() { return *behaviorBar_; }
   void setCacheExtent(double extent) { cacheExtent_ = extent; markNeedsLayout(); }
 
   void dataChanged(std::size_t n);
@@ -60,6 +62,7 @@ class MultiListView : public QWidget {
   double cacheExtent_ = 250;
   bool needsLayout_ = true;
   bool inLayout_ = false;
+  std::unique_ptr<ScrollBehaviorBar> behaviorBar_;
 };
 
 }  // namespace orvia

@@ -31,6 +31,17 @@ SheetLinks& sheetLinks() {
   return links;
 }
 
+// Positions whose scroll view has an own bar, with how many such bars stand over each.
+struct OwnBars {
+  std::unordered_map<const ScrollPosition*, int> counts;
+  ChangeNotifier changed;
+};
+
+OwnBars& ownBars() {
+  static OwnBars bars;
+  return bars;
+}
+
 QColor withAlpha(QColor c, double a) {
   c.setAlphaF(std::clamp(a, 0.0, 1.0));
   return c;
@@ -110,6 +121,81 @@ Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent
 
 Scrollbar::~Scrollbar() {
   if (scrubbable_) scrubbable_->scrubbing = false;
+  setOwnBar(false);
+}
+
+void Scrollbar::setOwnBar(bool on) {
+  if (on == ownBar_) return;
+  ownBar_ = on;
+  OwnBars& all = ownBars();
+  if (on) {
+    ++all.counts[&position_];
+  } else if (--all.counts[&position_] <= 0) {
+    all.counts.erase(&position_);
+  }
+  all.changed.notify();
+}
+
+bool Scrollbar::hasOwnBar(const ScrollPosition* position) { return ownBars().counts.count(position) > 0; }
+
+// Keeps the bar along the view's trailing edge as the view resizes.
+class ScrollBehaviorBar::Geometry : public QObject {
+ public:
+  explicit Geometry(ScrollBehaviorBar* owner) : owner_(owner) {}
+  void place() {
+    if (Scrollbar* bar = owner_->bar_) {
+      const QWidget* view = owner_->view_;
+      bar->setGeometry(view->width() - kStripWidth, 0, kStripWidth, view->height());
+      bar->raise();
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Resize || t == QEvent::Show || t == QEvent::ChildAdded) place();
+    return false;
+  }
+
+ private:
+  ScrollBehaviorBar* owner_;
+};
+
+ScrollBehaviorBar::ScrollBehaviorBar(QWidget* view, ScrollPosition& position, ScrubbableScrollPosition* scrubbable)
+    : view_(view), position_(position), scrubbable_(scrubbable), geometry_(std::make_unique<Geometry>(this)) {
+  theme_ = std::make_unique<WidgetThemeContext>(view, [this]() { sync(); });
+  view_->installEventFilter(geometry_.get());
+  behavior_ = Scope<ScrollBehavior>::watch(view, [this](const ScrollBehavior*, AspectMask) { sync(); });
+  ownBars_ = ownBars().changed.listen([this]() { sync(); });
+  sync();
+}
+
+ScrollBehaviorBar::~ScrollBehaviorBar() {
+  view_->removeEventFilter(geometry_.get());
+  // The bar is the view's child; the view deletes it unless it goes first.
+  delete bar_;
+}
+
+void ScrollBehaviorBar::sync() {
+  const ScrollBehavior behavior = Scope<ScrollBehavior>::of(view_, ScrollBehavior::base());
+  const ThemeDataPtr theme = Theme::of(*theme_);
+  const bool wanted =
+      behavior.wantsScrollbar(AxisDirection::down, theme->platform()) && !Scrollbar::hasOwnBar(&position_);
+  if (!wanted) {
+    delete bar_;
+    bar_ = nullptr;
+    return;
+  }
+  if (!bar_) {
+    bar_ = new Scrollbar(position_, view_);
+    bar_->setScrubbable(scrubbable_);
+    bar_->show();
+  }
+  bar_->setPlatform(theme->platform());
+  bar_->setDark(theme->brightness() == Brightness::dark);
+  bar_->setOnSurface(theme->colorScheme().onSurface.toQColor());
+  bar_->setTrackPadding(behavior.padding);
+  geometry_->place();
 }
 
 void Scrollbar::watchSheet() {
@@ -284,6 +370,7 @@ FloatingScrollbar::FloatingScrollbar(ScrollPosition& position, QWidget* parent)
     : QWidget(parent), position_(position) {
   setAttribute(Qt::WA_TranslucentBackground);
   bar_ = new Scrollbar(position, this);
+  bar_->setOwnBar(true);
   bar_->onScrub = [this](std::optional<double> rate) { handleScrub(rate); };
   FrameClock& clock = FrameClock::of(this);
   pillOpacity_ = std::make_unique<AnimationController>(clock, milliseconds(150));

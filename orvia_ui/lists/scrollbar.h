@@ -4,7 +4,8 @@
 // platforms scrubs finer as the finger moves sideways away from the bar. `FloatingScrollbar`
 // adds a hint pill beside the thumb while it is dragged, with a caller's label for the scroll
 // fraction and the scrub rate. Both are overlays placed over the scroll view; they tick on the
-// frame clock only while something moves. UI thread only.
+// frame clock only while something moves. `ScrollBehaviorBar` is the bar that the
+// application-wide scroll behaviour gives a kit scroll view that has no own bar. UI thread only.
 
 #include <QColor>
 #include <QMarginsF>
@@ -17,8 +18,10 @@
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/lifetime.h"
+#include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/runtime/scroll_position.h"
 #include "orvia_ui/runtime/target_platform.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
@@ -77,6 +80,11 @@ class Scrollbar : public QWidget {
   void setOnSurface(QColor colour) { onSurface_ = colour; update(); }
   // Told 1 when a thumb drag starts, each new rate, and nothing when it ends.
   std::function<void(std::optional<double>)> onScrub;
+  // This bar is its scroll view's own: the application-wide behaviour adds no second bar over
+  // the same position (views with other positions still get theirs).
+  void setOwnBar(bool on);
+  bool ownBar() const { return ownBar_; }
+  static bool hasOwnBar(const ScrollPosition* position);
 
   ScrollbarThumb thumb() const;
   double thickness() const;
@@ -132,6 +140,36 @@ class Scrollbar : public QWidget {
   double dragStartPixels_ = 0;
   double dragStartThumb_ = 0;
   double rate_ = 1;
+  bool ownBar_ = false;
+};
+
+// The bar that the application-wide scroll behaviour (the nearest `Scope<ScrollBehavior>`
+// above the view; the root's `base` outside any) puts over a vertical kit scroll view: along
+// its trailing edge, with the behaviour's padding as track padding, coloured and told its
+// platform by the theme. None where the behaviour wants none (touch platforms under `base`,
+// `hiddenBar`), and none while the view's position has an own bar.
+class ScrollBehaviorBar {
+ public:
+  // `scrubbable` is `position` when it carries the scrub flag (the bar sets it while dragged).
+  ScrollBehaviorBar(QWidget* view, ScrollPosition& position, ScrubbableScrollPosition* scrubbable = nullptr);
+  ~ScrollBehaviorBar();
+  ScrollBehaviorBar(const ScrollBehaviorBar&) = delete;
+  ScrollBehaviorBar& operator=(const ScrollBehaviorBar&) = delete;
+  // The bar now over the view, or none.
+  Scrollbar* bar() const { return bar_; }
+  static constexpr int kStripWidth = 16;
+
+ private:
+  class Geometry;
+  void sync();
+  QWidget* view_;
+  ScrollPosition& position_;
+  ScrubbableScrollPosition* scrubbable_;
+  Scrollbar* bar_ = nullptr;  // a child of the view
+  std::unique_ptr<Geometry> geometry_;
+  std::unique_ptr<WidgetThemeContext> theme_;
+  Subscription behavior_;
+  Subscription ownBars_;
 };
 
 class FloatingScrollbar : public QWidget {

@@ -3,10 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/scroll_physics.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 namespace {
@@ -207,6 +211,65 @@ TEST(FloatingScrollbar, NoLabelNoPill) {
   EXPECT_FALSE(floating.pill().has_value());  // content fits
 }
 
+// The application-wide behaviour puts the kit bar over vertical list views on desktop
+// platforms as its scope and theme say; a view whose position has an own bar gets no second
+// one, while a view nested in it with its own position keeps its bar.
+TEST(ScrollBehaviorBar, FollowsTheBehaviourAndGivesWayToAnOwnBar) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  listtest::KeyedRows rows(200, 64, 64);
+  Theme theme(ThemeData::create({.platform = TargetPlatform::windows}));
+  theme.resize(400, 600);
+  auto* view = new OrviaListView(rows, &theme);
+  view->resize(400, 600);
+  theme.show();
+  view->layoutIfNeeded();
+  Scrollbar* bar = view->behaviorBar().bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), view);
+  EXPECT_EQ(bar->geometry(), QRect(400 - ScrollBehaviorBar::kStripWidth, 0, ScrollBehaviorBar::kStripWidth, 600));
+  EXPECT_FALSE(bar->ownBar());
+
+  struct Case {
+    const char* name;
+    std::optional<ScrollBehavior> behavior;
+    TargetPlatform platform;
+    bool bar;
+  };
+  const std::vector<Case> cases = {
+      {"root behaviour, desktop", std::nullopt, TargetPlatform::windows, true},
+      {"root behaviour, touch", std::nullopt, TargetPlatform::android, false},
+      {"shown bar, touch", ScrollBehavior::showBar(), TargetPlatform::android, true},
+      {"hidden bar, desktop", ScrollBehavior::hiddenBar(), TargetPlatform::windows, false},
+      {"base with padding, desktop", ScrollBehavior::base({0, 8, 0, 8}), TargetPlatform::macOS, true},
+  };
+  for (const Case& c : cases) {
+    if (c.behavior) {
+      Scope<ScrollBehavior>::provide(&theme, *c.behavior);
+    } else {
+      Scope<ScrollBehavior>::remove(&theme);
+    }
+    theme.setData(ThemeData::create({.platform = c.platform}));
+    bar = view->behaviorBar().bar();
+    ASSERT_EQ(bar != nullptr, c.bar) << c.name;
+    if (bar) EXPECT_DOUBLE_EQ(bar->thumb().top, c.behavior ? c.behavior->padding.top() : 0.0) << c.name;
+  }
+
+  // A floating bar over the view's position is its own: the behaviour's bar goes, and comes
+  // back with the floating one gone; a nested view keeps its bar meanwhile.
+  auto* nested = new OrviaListView(rows, view);
+  nested->resize(200, 300);
+  ASSERT_NE(view->behaviorBar().bar(), nullptr);
+  ASSERT_NE(nested->behaviorBar().bar(), nullptr);
+  auto floating = std::make_unique<FloatingScrollbar>(view->position(), &theme);
+  EXPECT_TRUE(Scrollbar::hasOwnBar(&view->position()));
+  EXPECT_EQ(view->behaviorBar().bar(), nullptr);
+  EXPECT_NE(nested->behaviorBar().bar(), nullptr);
+  floating.reset();
+  EXPECT_FALSE(Scrollbar::hasOwnBar(&view->position()));
+  EXPECT_NE(view->behaviorBar().bar(), nullptr);
+}
+
 TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {
   struct Case {
     double initial;
@@ -221,12 +284,31 @@ TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {
     FakeFrameClock clock;
     ScrubbableScrollPosition position(clock, std::make_shared<ClampingScrollPhysics>());
     EXPECT_FALSE(position.scrubbing);
-    InitialPixelsInRange initial(c.initial);
-    EXPECT_EQ(initial.apply(position, 600, 0, 500), c.final) << c.initial;
+    InitialPixelsInRange::start(position, c.initial);
+    EXPECT_EQ(position.applyDimensions(600, 0, 500), c.final) << c.initial;
+    EXPECT_EQ(position.hasContentDimensions(), c.final) << c.initial;
+    // Laid out again at the clamped pixels, the dimensions are final.
+    EXPECT_TRUE(position.applyDimensions(600, 0, 500)) << c.initial;
     EXPECT_DOUBLE_EQ(position.pixels(), c.expected) << c.initial;
     EXPECT_FALSE(position.isScrolling());
     EXPECT_FALSE(clock.frameRequested());
   }
+}
+
+TEST(InitialPixelsInRange, LaterDimensionsAndLateStartsAreOrdinary) {
+  FakeFrameClock clock;
+  ScrollPosition position(clock, std::make_shared<ClampingScrollPhysics>());
+  InitialPixelsInRange::start(position, 400);
+  ASSERT_TRUE(position.applyDimensions(600, 0, 500));
+  // The content shrinks under the offset: the base processing settles it as usual.
+  EXPECT_TRUE(position.applyDimensions(600, 0, 300));
+  clock.pumpUntilIdle();
+  EXPECT_NEAR(position.pixels(), 300, 1e-6);
+  // Started after the first layout: a jump into range.
+  InitialPixelsInRange::start(position, 2000);
+  EXPECT_NEAR(position.pixels(), 300, 1e-6);
+  InitialPixelsInRange::start(position, 120);
+  EXPECT_DOUBLE_EQ(position.pixels(), 120);
 }
 
 }  // namespace
