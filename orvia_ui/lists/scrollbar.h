@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
@@ -64,10 +65,12 @@ struct ScrollbarSheetLink {
   static const ScrollbarSheetLink* of(const ScrollPosition* position);
 };
 
-class Scrollbar : public QWidget {
+class Scrollbar : public QWidget, public AccessibleSource {
  public:
   Scrollbar(ScrollPosition& position, QWidget* parent = nullptr);
   ~Scrollbar() override;
+  // A decoration of the view it stands over: the view itself tells where it is scrolled.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
 
   void setAlwaysShowThumb(bool on);
   // The position's scrub flag is set while the thumb is dragged (the position must be this one).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <cmath>
 #include <limits>
 
@@ -229,6 +231,9 @@ TEST(ScrollBehaviorBar, FollowsTheBehaviourAndGivesWayToAnOwnBar) {
   EXPECT_EQ(bar->parentWidget(), view);
   EXPECT_EQ(bar->geometry(), QRect(400 - ScrollBehaviorBar::kStripWidth, 0, ScrollBehaviorBar::kStripWidth, 600));
   EXPECT_FALSE(bar->ownBar());
+  QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(announced, nullptr);
+  EXPECT_TRUE(announced->state().invisible);  // a decoration, not a second thing to read out
 
   struct Case {
     const char* name;
