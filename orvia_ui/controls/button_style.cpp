@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -162,7 +165,89 @@ ButtonThemeData TonalButtonTheme::dataFor(const TonalButtonThemeInputs& in, cons
   } else if (g) {
     filled.foregroundColor = s.onPrimary;
   }
+  if (in.insideGoo) {
+    icon.backgroundBuilder = hoverFeedback(gooBackground());
+  } else if (g) {
+    icon.backgroundBuilder =
+        hoverFeedback(glassBackground(s, [](const InteractionStates& st) { return st.count(InteractionState::selected) != 0; }));
+  } else {
+    icon.backgroundBuilder = hoverFeedback(nullptr);
+  }
+  // An enabled filled tonal button is primary-tinted glass, a disabled one regular glass.
+  filled.backgroundBuilder = hoverFeedback(
+      g ? glassBackground(s, [](const InteractionStates& st) { return st.count(InteractionState::disabled) == 0; })
+        : ButtonBackgroundBuilder());
   return enclosing.copyWith(std::move(icon), std::nullopt, ButtonStyle::from(std::move(filled)));
+}
+
+ButtonBackgroundBuilder TonalButtonTheme::gooBackground() {
+  return [make = GooSurface::buttonBackground()](QWidget* content, const InteractionStates& states,
+                                                  QWidget* current) -> QWidget* {
+    if (auto* pane = dynamic_cast<GooPane*>(current)) return pane;
+    return make(states, content);
+  };
+}
+
+ButtonBackgroundBuilder TonalButtonTheme::glassBackground(const ColorScheme& scheme,
+                                                          std::function<bool(const InteractionStates&)> tinted) {
+  auto look = [scheme, tinted = std::move(tinted)](const InteractionStates& states) {
+    return tinted(states) ? LiquidGlassStyle::tinted(scheme, scheme.primary) : LiquidGlassStyle::regular(scheme);
+  };
+  return [look, make = LiquidGlass::buttonBackground(look)](QWidget* content, const InteractionStates& states,
+                                                             QWidget* current) -> QWidget* {
+    // The same pane across states keeps its capture and animates its press.
+    if (auto* pane = dynamic_cast<LiquidGlass*>(current)) {
+      pane->setGlassStyle(look(states));
+      pane->setPressed(states.count(InteractionState::pressed) != 0);
+      return pane;
+    }
+    return make(states, content);
+  };
+}
+
+namespace {
+
+void dropHoverFeedback(QWidget* widget, const QObject* keep = nullptr) {
+  if (!widget) return;
+  const QObjectList children = widget->children();
+  for (QObject* o : children) {
+    if (o != keep && (dynamic_cast<HoverSlot*>(o) || dynamic_cast<ElasticHover*>(o))) delete o;
+  }
+}
+
+}  // namespace
+
+ButtonBackgroundBuilder TonalButtonTheme::hoverFeedback(ButtonBackgroundBuilder inner) {
+  return [inner = std::move(inner)](QWidget* content, const InteractionStates& states, QWidget* current) -> QWidget* {
+    QWidget* result = inner ? inner(content, states, current) : content;
+    if (!result) return result;
+    if (current && current != result) dropHoverFeedback(current);
+    const bool enabled = states.count(InteractionState::disabled) == 0;
+    HoverMark* mark = HoverMarkScope::maybeOf(result);
+    HoverSlot* slot = nullptr;
+    ElasticHover* lift = nullptr;
+    for (QObject* o : result->children()) {
+      if (auto* s = dynamic_cast<HoverSlot*>(o)) slot = s;
+      if (auto* e = dynamic_cast<ElasticHover*>(o)) lift = e;
+    }
+    if (!mark) {
+      dropHoverFeedback(result, lift);
+      // Lifts the enclosing elastic press while the mouse is over it.
+      if (!lift) new ElasticHover(result);
+      return result;
+    }
+    if (slot && slot->mark() != mark) {
+      delete slot;  // leaves the old mark
+      slot = nullptr;
+    }
+    dropHoverFeedback(result, slot);
+    if (slot) {
+      slot->setEnabled(enabled);
+    } else {
+      new HoverSlot(mark, result, enabled);
+    }
+    return result;
+  };
 }
 
 void TonalButtonTheme::provide(QWidget* host, bool grouped, bool glass, TonalButtonSize size) {

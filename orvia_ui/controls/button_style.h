@@ -31,8 +31,12 @@ StateProperty<T> allStates(T value) {
   return [value](const InteractionStates&) -> std::optional<T> { return value; };
 }
 
-// Wraps the padded content in a background that depends on the states.
-using ButtonBackgroundBuilder = std::function<QWidget*(QWidget* content, const InteractionStates& states)>;
+// Wraps the padded content in a background that depends on the states and returns the widget
+// that now holds the content (the content itself when it adds no widget). `current` is what the
+// builder returned for this button last time (none at first): a builder may update it in place
+// and return it again, so a glass pane keeps its capture and press animation across states.
+using ButtonBackgroundBuilder =
+    std::function<QWidget*(QWidget* content, const InteractionStates& states, QWidget* current)>;
 
 struct ButtonStyle {
   StateProperty<Color> foregroundColor;
@@ -120,6 +124,14 @@ struct TonalButtonThemeInputs {
   Color raisedFill;
 };
 struct TonalButtonTheme {
+  // The background builders of its styles: the goo pane, and the button glass whose look is
+  // the primary-tinted glass while `tinted` holds for the states and the regular glass
+  // otherwise. `hoverFeedback` wraps an inner builder (or none) in the hover slot of the
+  // nearest hover mark, or in an elastic hover without one.
+  static ButtonBackgroundBuilder gooBackground();
+  static ButtonBackgroundBuilder glassBackground(const ColorScheme& scheme,
+                                                 std::function<bool(const InteractionStates&)> tinted);
+  static ButtonBackgroundBuilder hoverFeedback(ButtonBackgroundBuilder inner);
   // Effective glass: asked for, not grouped and not inside a goo surface.
   static bool effectiveGlass(const TonalButtonThemeInputs& in) { return in.glass && !in.grouped && !in.insideGoo; }
   static ButtonThemeData dataFor(const TonalButtonThemeInputs& in, const ColorScheme& scheme,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -15,6 +16,11 @@ namespace orvia {
 namespace {
 
 constexpr double kHidden = 0.01;
+
+struct HoverMarkRef {
+  HoverMark* mark = nullptr;
+  bool operator==(const HoverMarkRef&) const = default;
+};
 
 QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
   auto l = [t](double x, double y) { return x + (y - x) * t; };
@@ -112,10 +118,23 @@ void HoverMark::paint(QPainter& painter, const Color& onSurface) {
   painter.restore();
 }
 
+// ---- HoverMarkScope ----
+
+void HoverMarkScope::provide(QWidget* host, HoverMark* mark) { Scope<HoverMarkRef>::provide(host, HoverMarkRef{mark}); }
+
+HoverMark* HoverMarkScope::maybeOf(const QWidget* widget) {
+  const HoverMarkRef* found = Scope<HoverMarkRef>::find(widget);
+  return found ? found->mark : nullptr;
+}
+
+Subscription HoverMarkScope::watch(QWidget* widget, std::function<void()> onChange) {
+  return Scope<HoverMarkRef>::watch(widget, [onChange = std::move(onChange)](const HoverMarkRef*, AspectMask) { onChange(); });
+}
+
 // ---- HoverSlot ----
 
 HoverSlot::HoverSlot(HoverMark* mark, QWidget* target, bool enabled)
-    : QObject(nullptr), mark_(mark), target_(target), enabled_(enabled) {
+    : QObject(target), mark_(mark), target_(target), enabled_(enabled) {
   target_->installEventFilter(this);
 }
 
@@ -144,9 +163,12 @@ TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWid
 }
 
 TonalButtonGroup::~TonalButtonGroup() {
-  statesWatches_.clear();
-  slots_.clear();
   markWatch_.cancel();
+  // The buttons' slots leave the mark when they go: they go first.
+  const QObjectList children = this->children();
+  for (QObject* child : children) {
+    if (child->isWidgetType()) delete child;
+  }
 }
 
 void TonalButtonGroup::addButton(StyledButton* button) {
@@ -156,22 +178,10 @@ void TonalButtonGroup::addButton(StyledButton* button) {
     // Kept for the life of the group once created.
     mark_ = std::make_unique<HoverMark>(FrameClock::of(this), this);
     markWatch_ = mark_->listen([this] { update(); });
-    for (StyledButton* b : buttons_) {
-      if (b != button) addSlot(b);
-    }
+    HoverMarkScope::provide(this, mark_.get());
   }
-  if (mark_) addSlot(button);
   layoutButtons();
   updateGeometry();
-}
-
-void TonalButtonGroup::addSlot(StyledButton* button) {
-  auto slot = std::make_unique<HoverSlot>(mark_.get(), button, !button->states().count(InteractionState::disabled));
-  HoverSlot* raw = slot.get();
-  slots_.push_back(std::move(slot));
-  // A disabled button gets a disabled slot; one disabled while hovered lets the mark fade out.
-  statesWatches_.push_back(button->listenStates(
-      [raw, button] { raw->setEnabled(!button->states().count(InteractionState::disabled)); }));
 }
 
 QSize TonalButtonGroup::sizeHint() const {

@@ -51,13 +51,24 @@ class HoverMark {
   std::optional<QRectF> last_;
 };
 
+// The mark a tonal button group publishes to the buttons below it.
+struct HoverMarkScope {
+  static void provide(QWidget* host, HoverMark* mark);
+  // The nearest mark above `widget`, or none.
+  static HoverMark* maybeOf(const QWidget* widget);
+  static Subscription watch(QWidget* widget, std::function<void()> onChange);
+};
+
 // Registers one button with a mark: enter and leave follow the mouse while the slot is enabled.
+// It belongs to its target (the tonal styles' hover feedback attaches it to a button's
+// background) and leaves the mark when it goes.
 class HoverSlot : public QObject {
  public:
   HoverSlot(HoverMark* mark, QWidget* target, bool enabled);
   ~HoverSlot() override;
   void setEnabled(bool enabled);
   bool enabled() const { return enabled_; }
+  HoverMark* mark() const { return mark_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,7 +86,8 @@ class TonalButtonGroup : public QWidget {
   TonalButtonGroup(TonalButtonSize size, QWidget* parent = nullptr);
   ~TonalButtonGroup() override;
 
-  // Adds a button built below the group (so it sees the group's tonal theme).
+  // Adds a button built below the group (so it sees the group's tonal theme). From the second
+  // button on the group publishes its mark; the buttons' hover feedback turns into slots of it.
   void addButton(StyledButton* button);
   const std::vector<StyledButton*>& buttons() const { return buttons_; }
   HoverMark* mark() const { return mark_.get(); }
@@ -87,11 +99,8 @@ class TonalButtonGroup : public QWidget {
 
  private:
   void layoutButtons();
-  void addSlot(StyledButton* button);
   TonalButtonSize size_;
   std::vector<StyledButton*> buttons_;
-  std::vector<std::unique_ptr<HoverSlot>> slots_;
-  std::vector<Subscription> statesWatches_;
   std::unique_ptr<HoverMark> mark_;
   Subscription markWatch_;
 };

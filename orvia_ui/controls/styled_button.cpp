@@ -2,10 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/runtime/scope.h"
@@ -45,20 +48,198 @@ const ThemeData& themeOfWidget(const QWidget* w) {
   return *held;
 }
 
+// A standing-off focus ring lies outside the button's shape, where the button cannot paint
+// without being clipped; this frame sits on the button's parent, above the button, and paints
+// it there.
+class FocusRingFrame : public QWidget, public AccessibleSource {
+ public:
+  static constexpr int kReach = 4;  // gap and ring width, rounded up
+
+  explicit FocusRingFrame(StyledButton* button) : QWidget(button->parentWidget()), button_(button) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  StyledButton* button() const { return button_; }
+  void follow() {
+    setGeometry(button_->geometry().adjusted(-kReach, -kReach, kReach, kReach));
+    raise();
+    update();
+  }
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF surface = button_->surfaceRect().translated(kReach, kReach);
+    paintShapeSide(p, button_->shape(), surface, focusRingSide(themeOfWidget(button_).colorScheme(), true));
+  }
+
+ private:
+  StyledButton* button_;
+};
+
 }  // namespace
+
+// ---- ButtonContentHolder ----
+
+// The content inside the button's padding; the content fills what the padding leaves.
+class ButtonContentHolder::Padded : public QWidget {
+ public:
+  explicit Padded(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+  void setContent(QWidget* content) {
+    if (content_ == content) return;
+    delete content_;
+    content_ = content;
+    if (content_) {
+      content_->setParent(this);
+      content_->show();
+    }
+    layoutContent();
+    updateGeometry();
+  }
+  QWidget* content() const { return content_; }
+  void setPadding(const QMarginsF& padding) {
+    if (padding_ == padding) return;
+    padding_ = padding;
+    layoutContent();
+    updateGeometry();
+  }
+  QMarginsF padding() const { return padding_; }
+  QSize sizeHint() const override {
+    QSizeF s(0, 0);
+    if (content_) {
+      QSize hint = content_->sizeHint().isValid() ? content_->sizeHint() : QSize(0, 0);
+      if (content_->minimumSizeHint().isValid()) hint = hint.expandedTo(content_->minimumSizeHint());
+      s = QSizeF(hint);
+    }
+    return QSize(static_cast<int>(std::ceil(s.width() + padding_.left() + padding_.right())),
+                 static_cast<int>(std::ceil(s.height() + padding_.top() + padding_.bottom())));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { layoutContent(); }
+
+ private:
+  void layoutContent() {
+    if (!content_) return;
+    const QRectF inner = QRectF(rect()).marginsRemoved(padding_);
+    content_->setGeometry(QRectF(inner.topLeft(), inner.size().expandedTo(QSizeF(0, 0))).toAlignedRect());
+  }
+  QPointer<QWidget> content_;
+  QMarginsF padding_;
+};
+
+ButtonContentHolder::ButtonContentHolder(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  padded_ = new Padded(this);
+  background_ = padded_;
+}
+
+ButtonContentHolder::~ButtonContentHolder() = default;
+
+void ButtonContentHolder::setContent(QWidget* content) {
+  padded_->setContent(content);
+  updateGeometry();
+}
+
+QWidget* ButtonContentHolder::content() const { return padded_->content(); }
+
+QWidget* ButtonContentHolder::padded() const { return padded_; }
+
+void ButtonContentHolder::setPadding(const QMarginsF& padding) {
+  padded_->setPadding(padding);
+  updateGeometry();
+}
+
+QMarginsF ButtonContentHolder::padding() const { return padded_->padding(); }
+
+QSize ButtonContentHolder::sizeHint() const { return padded_->sizeHint(); }
+
+void ButtonContentHolder::rebuildBackground(const ButtonBackgroundBuilder& builder, const InteractionStates& states) {
+  QWidget* old = background_;
+  QWidget* next = builder ? builder(padded_, states, old) : padded_;
+  if (!next || !(next == padded_ || next->isAncestorOf(padded_))) {
+    // A builder that lost the content: show the content plainly rather than nothing.
+    if (next && next != old && next != padded_) next->deleteLater();
+    next = padded_;
+  }
+  if (next->parentWidget() != this) next->setParent(this);
+  background_ = next;
+  if (old && old != next && old != padded_ && !old->isAncestorOf(padded_)) {
+    // Events may still be on their way through the old background: it goes after them.
+    old->hide();
+    old->deleteLater();
+  }
+  layoutChain();
+  next->show();
+  padded_->show();
+}
+
+void ButtonContentHolder::layoutChain() {
+  if (!background_) return;
+  background_->setGeometry(rect());
+  // Whatever lies between the background and the padded content fills its parent.
+  std::vector<QWidget*> chain;
+  for (QWidget* w = padded_; w && w != background_ && w != this; w = w->parentWidget()) chain.push_back(w);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->setGeometry(QRect(QPoint(), (*it)->parentWidget()->size()));
+}
+
+void ButtonContentHolder::resizeEvent(QResizeEvent*) { layoutChain(); }
 
 // ---- StyledButton ----
 
 StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* parent)
-    : PressSurface(PressSurfaceConfig{}, child, parent), button_(std::move(config)) {
+    : PressSurface(PressSurfaceConfig{}, nullptr, parent), button_(std::move(config)) {
+  holder_ = new ButtonContentHolder(this);
+  holder_->setContent(child);
+  setChild(holder_);
   statesWatch_ = states_.listen([this] { rebuild(); });
+  // The tonal styles' hover feedback depends on the mark a group publishes.
+  markWatch_ = HoverMarkScope::watch(this, [this] { rebuild(); });
   syncStates();
   if (button_.tooltip) tooltip_ = new Tooltip(this, *button_.tooltip, true, false);
   resetLook();
   rebuild();
 }
 
-StyledButton::~StyledButton() { statesWatch_.cancel(); }
+StyledButton::~StyledButton() {
+  statesWatch_.cancel();
+  markWatch_.cancel();
+  delete ringFrame_.data();
+}
+
+bool StyledButton::event(QEvent* e) {
+  const bool handled = PressSurface::event(e);
+  switch (e->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+      syncRingFrame();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void StyledButton::syncRingFrame() {
+  const bool wanted = config().ringStandsOff && focusRingShown() && isVisible() && parentWidget();
+  if (!wanted) {
+    if (ringFrame_) ringFrame_->hide();
+    return;
+  }
+  if (ringFrame_ && ringFrame_->parentWidget() != parentWidget()) delete ringFrame_.data();
+  if (!ringFrame_) ringFrame_ = new FocusRingFrame(this);
+  static_cast<FocusRingFrame*>(ringFrame_.data())->follow();
+  ringFrame_->show();
+}
 
 AccessibleNode StyledButton::accessibleNode() const {
   AccessibleNode node = PressSurface::accessibleNode();
@@ -165,17 +346,27 @@ PressSurfaceConfig StyledButton::resolvedConfig() const {
   c.tracksHover = true;
   c.showsHover = !stylesHover;
   c.childFills = true;
-  c.clipsChild = (button_.style && button_.style->backgroundBuilder) ||
-                 (button_.themeStyle && button_.themeStyle->backgroundBuilder) ||
-                 static_cast<bool>(button_.defaultStyle.backgroundBuilder);
+  c.clipsChild = static_cast<bool>(resolvedBackgroundBuilder());
   return c;
+}
+
+ButtonBackgroundBuilder StyledButton::resolvedBackgroundBuilder() const {
+  if (button_.style && button_.style->backgroundBuilder) return button_.style->backgroundBuilder;
+  if (button_.themeStyle && button_.themeStyle->backgroundBuilder) return button_.themeStyle->backgroundBuilder;
+  return button_.defaultStyle.backgroundBuilder;
 }
 
 void StyledButton::rebuild() {
   // A state change reported from inside setConfig comes back here: one pass is enough.
   if (rebuilding_) return;
   rebuilding_ = true;
-  setConfig(resolvedConfig());
+  PressSurfaceConfig c = resolvedConfig();
+  // The padding goes inside the background, so a pane covers the whole button.
+  holder_->setPadding(c.padding);
+  c.padding = QMarginsF();
+  setConfig(std::move(c));
+  holder_->rebuildBackground(resolvedBackgroundBuilder(), states_.value());
+  syncRingFrame();
   rebuilding_ = false;
   if (child()) child()->update();
 }
@@ -289,14 +480,14 @@ ButtonStyle labelButtonDefaults(LabelButtonKind kind, const ThemeData& theme, bo
 
 LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent)
     : StyledButton(StyledButtonConfig{}, nullptr, parent), kind_(kind), label_(std::move(config)) {
-  setChild(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  setContent(new ButtonLabel(label_.label, label_.icon, 8.0, this));
   resetLook();
   setButtonConfig(configFor(label_));
 }
 
 void LabelButton::setLabelConfig(LabelButtonConfig config) {
   label_ = std::move(config);
-  setChild(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  setContent(new ButtonLabel(label_.label, label_.icon, 8.0, this));
   setButtonConfig(configFor(label_));
 }
 
@@ -391,7 +582,7 @@ IconButton::IconButton(IconButtonConfig config, QWidget* parent)
 void IconButton::setIconConfig(IconButtonConfig config) {
   icon_ = std::move(config);
   const bool selected = icon_.isSelected.value_or(false);
-  setChild(new IconContent(selected && icon_.selectedIcon ? icon_.selectedIcon : icon_.icon, this));
+  setContent(new IconContent(selected && icon_.selectedIcon ? icon_.selectedIcon : icon_.icon, this));
   resetLook();
   setButtonConfig(configFor(icon_));
 }

@@ -4,6 +4,7 @@
 // states, and shows the result as a press surface. On top sit the label buttons (text, filled,
 // outlined), the icon button and the tonal button.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,35 @@
 namespace orvia {
 
 class Tooltip;
+
+// Keeps a button's content in one place while the background around it is rebuilt: the content
+// sits inside the padding (`padded()`), the style's background builder wraps that, and the
+// result fills the holder. Without a builder the padded content fills it.
+class ButtonContentHolder : public QWidget {
+ public:
+  explicit ButtonContentHolder(QWidget* parent = nullptr);
+  ~ButtonContentHolder() override;
+  // Owned; the previous content is deleted.
+  void setContent(QWidget* content);
+  QWidget* content() const;
+  void setPadding(const QMarginsF& padding);
+  QMarginsF padding() const;
+  // Runs `builder` for `states` (none: the padded content is its own background).
+  void rebuildBackground(const ButtonBackgroundBuilder& builder, const InteractionStates& states);
+  QWidget* background() const { return background_; }
+  QWidget* padded() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutChain();
+  class Padded;
+  Padded* padded_ = nullptr;
+  QWidget* background_ = nullptr;
+};
 
 struct StyledButtonConfig {
   std::optional<ButtonStyle> style;
@@ -34,20 +64,31 @@ class StyledButton : public PressSurface {
   void setButtonConfig(StyledButtonConfig config);
   const StyledButtonConfig& buttonConfig() const { return button_; }
   const InteractionStates& states() const { return states_.value(); }
+  // The content (label, icon) inside its padding and background; it stays across rebuilds.
+  void setContent(QWidget* content) { holder_->setContent(content); }
+  QWidget* content() const { return holder_->content(); }
+  ButtonContentHolder* holder() const { return holder_; }
   Subscription listenStates(std::function<void()> listener) { return states_.listen(std::move(listener)); }
   Tooltip* tooltip() const { return tooltip_; }
   // A press surface whose tooltip, when it has one, is its description.
   AccessibleNode accessibleNode() const override;
+  // The frame that carries a standing-off focus ring past the button's edge (none while no
+  // such ring shows).
+  QWidget* ringFrame() const { return ringFrame_ && ringFrame_->isVisible() ? ringFrame_.data() : nullptr; }
 
   // A state property resolved through the three layers for `states`.
   std::optional<Color> resolveForeground(const InteractionStates& states) const;
   std::optional<Color> resolveBackground(const InteractionStates& states) const;
-  // The press surface description for the current states.
+  // The press surface description for the current states. Its padding is the content's: the
+  // holder applies it inside the background, the surface itself gets none.
   PressSurfaceConfig resolvedConfig() const;
+  // The background builder of the first layer that has one.
+  ButtonBackgroundBuilder resolvedBackgroundBuilder() const;
 
  private:
   void syncStates();
   void rebuild();
+  void syncRingFrame();
   template <typename T>
   std::optional<T> plain(std::optional<T> ButtonStyle::*field) const;
   template <typename T>
@@ -55,9 +96,15 @@ class StyledButton : public PressSurface {
 
   StyledButtonConfig button_;
   InteractionStatesController states_;
+  ButtonContentHolder* holder_ = nullptr;
   Subscription statesWatch_;
+  Subscription markWatch_;
   Tooltip* tooltip_ = nullptr;
+  QPointer<QWidget> ringFrame_;
   bool rebuilding_ = false;
+
+ protected:
+  bool event(QEvent* event) override;
 };
 
 // The content of a label button: an optional glyph, then the label, in the surface's

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 
@@ -30,14 +31,44 @@ QSizeF lerpSize(QSizeF a, QSizeF b, double t) {
   return QSizeF(a.width() + (b.width() - a.width()) * t, a.height() + (b.height() - a.height()) * t);
 }
 
+// Room around the glass thumb for its shadow (offset 2, blur 6).
+constexpr int kThumbShadowRoom = 8;
+
+// The pill inside the glass thumb: the thumb colour fading out as the press grows.
+class SwitchThumbFill : public QWidget {
+ public:
+  explicit SwitchThumbFill(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  void setColor(const Color& c) {
+    if (c == color_) return;
+    color_ = c;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(AppShape::pill().toPath(QRectF(rect())), color_.toQColor());
+  }
+
+ private:
+  Color color_;
+};
+
 }  // namespace
 
 Switch::Switch(SwitchConfig config, QWidget* parent) : ControlBase(parent), config_(std::move(config)) {
   toggle_ = std::make_unique<AnimationController>(
       clock(), AnimationController::Options{.duration = motion(kToggleDuration), .value = config_.value ? 1.0 : 0.0});
   press_ = std::make_unique<AnimationController>(clock(), motion(kPressDuration));
-  toggleWatch_ = toggle_->listen([this] { update(); });
-  pressWatch_ = press_->listen([this] { update(); });
+  toggleWatch_ = toggle_->listen([this] {
+    syncGlassThumb();
+    update();
+  });
+  pressWatch_ = press_->listen([this] {
+    syncGlassThumb();
+    update();
+  });
   toggleStatus_ = toggle_->listenStatus([this](AnimationStatus status) {
     if (status == AnimationStatus::reverse) travellingBack_ = true;
     if (status == AnimationStatus::forward) travellingBack_ = false;
@@ -123,7 +154,33 @@ Switch::Look Switch::look() const {
   look.thumb = Color::lerp(base, Color::fromArgb(0xFFFFFFFF), p);
   if (p > 0) look.shadow = s.shadow.withAlpha(0.2 * p);
   look.ring = focusHighlight();
+  look.base = base;
   return look;
+}
+
+LiquidGlass* Switch::glassThumb() const { return glassThumb_ && glassThumb_->isVisible() ? glassThumb_ : nullptr; }
+
+void Switch::syncGlassThumb() {
+  const double p = pressValue();
+  if (p <= 0 || !LiquidGlassScope::of(this)) {
+    if (glassThumb_) glassThumb_->hide();
+    return;
+  }
+  if (!glassThumb_) {
+    glassThumb_ = new LiquidGlass(this);
+    glassThumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glassThumb_->setContentsMargins(kThumbShadowRoom, kThumbShadowRoom, kThumbShadowRoom, kThumbShadowRoom);
+    glassThumbFill_ = new SwitchThumbFill(glassThumb_);
+  }
+  const Look l = look();
+  const ColorScheme s = scheme();
+  glassThumb_->setGlassStyle(LiquidGlassStyle::lens(s).scale(p));
+  glassThumb_->setShadows({GlassShadow{s.shadow.withAlpha(0.2 * p), QPointF(0, 2), 6.0, 0.0}});
+  const QRect thumb = thumbRect().toAlignedRect();
+  glassThumb_->setGeometry(thumb.adjusted(-kThumbShadowRoom, -kThumbShadowRoom, kThumbShadowRoom, kThumbShadowRoom));
+  glassThumbFill_->setGeometry(glassThumb_->contentsRect());
+  static_cast<SwitchThumbFill*>(glassThumbFill_)->setColor(l.base.withAlpha(l.base.a * (1 - p)));
+  glassThumb_->show();
 }
 
 void Switch::paintEvent(QPaintEvent*) {
@@ -133,6 +190,11 @@ void Switch::paintEvent(QPaintEvent*) {
   const QRectF track = trackRect();
   const QRectF thumb = thumbRect();
   painter.fillPath(AppShape::pill().toPath(track), l.track.toQColor());
+  if (glassThumb()) {
+    // The lens draws the thumb, its fill and its shadow.
+    if (l.ring) paintShapeSide(painter, AppShape::pill(), track, focusRingSide(scheme(), true));
+    return;
+  }
   if (l.shadow) {
     // Offset (0, 2), blur 6: a few widening translucent rings approximate the blur.
     QColor c = l.shadow->toQColor();

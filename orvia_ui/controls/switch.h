@@ -13,6 +13,8 @@
 
 namespace orvia {
 
+class LiquidGlass;
+
 struct SwitchConfig {
   bool value = false;
   std::function<void(bool)> onChanged;
@@ -52,8 +54,12 @@ class Switch : public ControlBase {
     Color thumb;
     std::optional<Color> shadow;
     bool ring = false;
+    Color base;  // the thumb's colour before the press whitens it
   };
   Look look() const;
+  // While held under enabled liquid glass the thumb is a small lens: a glass pane over the
+  // thumb (none otherwise).
+  LiquidGlass* glassThumb() const;
 
   // One pointer event in widget coordinates (mouse events arrive here; tests feed cancels).
   void handlePointerEvent(const PointerEvent& event);
@@ -78,6 +84,7 @@ class Switch : public ControlBase {
   void handleRelease();
   void handleCancel();
   void applyCursor();
+  void syncGlassThumb();
 
   SwitchConfig config_;
   std::unique_ptr<AnimationController> toggle_;
@@ -94,6 +101,8 @@ class Switch : public ControlBase {
   QPointF lastAt_;
   bool tapAlive_ = false;
   FrameClock::CallbackId postSettle_ = 0;
+  LiquidGlass* glassThumb_ = nullptr;
+  QWidget* glassThumbFill_ = nullptr;
 };
 
 }  // namespace orvia

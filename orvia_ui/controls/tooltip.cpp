@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "orvia_ui/controls/long_press_feedback.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -160,6 +161,7 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
         touchDownAt_ = mouse->position();
         longPress_ = std::make_unique<FrameDelay>(FrameClock::of(target_), kLongPress, [this] {
           longPressed_ = true;
+          LongPressFeedback::forLongPress(target_);
           show();
           touchShown_ = true;
         });

@@ -1,5 +1,6 @@
 #include "orvia_ui/textinput/edit_menu.h"
 
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -11,8 +12,34 @@
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
+
+namespace {
+
+// Paints nothing and takes no pointer or focus (the menu never takes keyboard focus): it
+// only gives a painted item a place in the accessibility tree.
+class EditMenuCell : public QWidget, public AccessibleSource {
+ public:
+  EditMenuCell(QWidget* menu, QString name, std::function<void()> press)
+      : QWidget(menu), name_(std::move(name)), press_(std::move(press)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::Button, .name = name_, .actions = {QAccessibleActionInterface::pressAction()}};
+  }
+  void accessibleAction(const QString& action) override {
+    if (action == QAccessibleActionInterface::pressAction() && press_) press_();
+  }
+
+ private:
+  QString name_;
+  std::function<void()> press_;
+};
+
+}  // namespace
 
 EditMenu::EditMenu(QWidget* window, std::vector<TextMenuItem> items, QRectF selection)
     : QWidget(window), theme_(this, [this] { update(); }), window_(window), items_(std::move(items)), selection_(selection) {
@@ -35,7 +62,39 @@ std::vector<double> EditMenu::cellWidths() const {
 void EditMenu::relayout() {
   layout_ = editMenuLayout(cellWidths(), QSizeF(window_->size()), 0.0, 0.0, 0.0, selection_);
   setGeometry((unfolded_ ? layout_.card : layout_.bar).toAlignedRect());
+  rebuildCells();
   update();
+}
+
+void EditMenu::rebuildCells() {
+  for (QWidget* cell : cells_) delete cell;
+  cells_.clear();
+  const std::vector<QRectF> rects = itemRects();
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    // Queued: the press may close the menu, which must not go while its cell is answering.
+    auto* cell = new EditMenuCell(this, items_[i].label, [this, i] {
+      QMetaObject::invokeMethod(this, [this, i] { activate(i); }, Qt::QueuedConnection);
+    });
+    cell->setGeometry(rects[i].toAlignedRect());
+    cell->show();
+    cells_.push_back(cell);
+  }
+  const QRectF more = moreButtonRect();
+  if (!more.isEmpty()) {
+    auto* cell = new EditMenuCell(this, uiLocalizationsOrFallback(this).more(), [this] {
+      QMetaObject::invokeMethod(this, [this] { unfold(); }, Qt::QueuedConnection);
+    });
+    cell->setGeometry(more.toAlignedRect());
+    cell->show();
+    cells_.push_back(cell);
+  }
+}
+
+void EditMenu::activate(std::size_t index) {
+  if (index >= itemRects().size()) return;
+  auto action = items_[index].action;
+  deleteLater();
+  if (action) action();
 }
 
 void EditMenu::unfold() {
@@ -137,9 +196,7 @@ void EditMenu::mouseReleaseEvent(QMouseEvent* event) {
   const std::vector<QRectF> rects = itemRects();
   for (size_t i = 0; i < rects.size(); ++i) {
     if (rects[i].contains(pos)) {
-      auto action = items_[i].action;
-      deleteLater();
-      if (action) action();
+      activate(i);
       return;
     }
   }

@@ -25,6 +25,11 @@ class EditMenu : public QWidget {
   // The item rectangles of the current form, in the menu's coordinates.
   std::vector<QRectF> itemRects() const;
   QRectF moreButtonRect() const;
+  // Runs the item shown at `index` of the current form and closes the menu.
+  void activate(std::size_t index);
+  // Screen readers reach the painted items through one stand-in button per item shown (and the
+  // more button), each over its item, named by its label, pressed through its action.
+  const std::vector<QWidget*>& accessibleCells() const { return cells_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,6 +38,7 @@ class EditMenu : public QWidget {
 
  private:
   void relayout();
+  void rebuildCells();
   std::vector<double> cellWidths() const;
 
   WidgetThemeContext theme_;
@@ -41,6 +47,7 @@ class EditMenu : public QWidget {
   QRectF selection_;
   EditMenuLayout layout_;
   bool unfolded_ = false;
+  std::vector<QWidget*> cells_;
 };
 
 }  // namespace orvia

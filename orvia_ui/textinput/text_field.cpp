@@ -329,8 +329,22 @@ void TextField::refresh() {
   // The hint names the field and the error explains it; a secret's text is never among them.
   const InputDecoration said = config_.decoration.value_or(InputDecoration{});
   editor_->setAccessibleName(said.hintText.value_or(QString()));
-  editor_->setAccessibleDescription(said.errorText.value_or(QString()));
+  editor_->setAccessibleDescription(accessibleDescriptionText());
   updateGeometry();
+}
+
+QString TextField::accessibleDescriptionText() const {
+  QStringList parts;
+  if (config_.decoration && config_.decoration->errorText && !config_.decoration->errorText->isEmpty()) {
+    parts << *config_.decoration->errorText;
+  }
+  // Qt 6.4 has no accessibility attribute for a length limit: the description carries the
+  // current and maximum length in the counter's own form, also without a decoration. A
+  // secret's length is part of the secret and is left out.
+  if (!editor_->secret() && config_.maxLength && *config_.maxLength > 0) {
+    parts << QStringLiteral("%1/%2").arg(currentLength()).arg(*config_.maxLength);
+  }
+  return parts.join(QStringLiteral(". "));
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {

@@ -105,6 +105,9 @@ class TextField : public QWidget {
   bool hasError() const;
   InputDecoration effectiveDecoration() const;
   TargetPlatform platform() const;
+  // What assistive technology reads besides the value: the error text and, with a positive
+  // maximum, "current/maximum" (never for a secret).
+  QString accessibleDescriptionText() const;
 
   // The selection menu for the current selection and clipboard.
   EditableMenuState menuState() const;

@@ -8,6 +8,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
@@ -92,6 +93,11 @@ TEST(ButtonStyleValues, InsideGooGlassButtonsBecomeGooPanes) {
     auto* button = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::search()}, host);
     EXPECT_EQ(TonalButtonTheme::glassOf(button), row.glass) << row.grouped;
     if (!row.glass) EXPECT_EQ(button->resolveBackground({}), Color());  // no tonal fill of its own
+    // What the background builder wrapped the content in.
+    QWidget* background = button->holder()->background();
+    EXPECT_EQ(dynamic_cast<LiquidGlass*>(background) != nullptr, row.glass) << row.grouped;
+    EXPECT_EQ(dynamic_cast<GooPane*>(background) != nullptr, !row.glass && !row.grouped) << row.grouped;
+    EXPECT_TRUE(background->isAncestorOf(button->content()));
   }
 }
 
@@ -254,6 +260,46 @@ TEST(StyledButtons, TooltipReachesAccessibility) {
   ASSERT_NE(b->tooltip(), nullptr);
   controls_test::hoverInto(b);
   EXPECT_TRUE(b->tooltip()->bubble() && b->tooltip()->bubble()->isVisible());
+}
+
+TEST(StyledButtons, StandingOffFocusRingIsDrawnPastTheButtonEdge) {
+  ControlsRig rig;
+  const ColorScheme c = rig.scheme();
+  rig.host.setAutoFillBackground(true);
+  QPalette pal = rig.host.palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  rig.host.setPalette(pal);
+  auto make = [&](LabelButtonKind kind, int y) {
+    auto* b = new LabelButton(kind, LabelButtonConfig{.label = QStringLiteral("Connect"), .onPressed = [] {}}, &rig.host);
+    b->setGeometry(40, y, b->sizeHint().width(), b->sizeHint().height());  // exactly its surface
+    b->show();
+    return b;
+  };
+  LabelButton* filled = make(LabelButtonKind::filled, 40);
+  LabelButton* text = make(LabelButtonKind::text, 120);
+  controls_test::focusByTab(filled);
+  controls_test::focusByTab(text);
+  ASSERT_TRUE(filled->focusRingShown());
+  // The filled button's ring stands off: outside its widget, on a frame over its parent.
+  ASSERT_NE(filled->ringFrame(), nullptr);
+  EXPECT_EQ(filled->ringFrame()->parentWidget(), &rig.host);
+  EXPECT_EQ(filled->ringFrame()->geometry(), filled->geometry().adjusted(-4, -4, 4, 4));
+  EXPECT_EQ(text->ringFrame(), nullptr);  // an inside ring needs none
+  const QImage shot = rig.host.grab().toImage();
+  const QColor ring = shot.pixelColor(filled->geometry().left() - 2, filled->geometry().center().y());
+  const QColor primary = c.primary.toQColor();
+  EXPECT_LT(std::abs(ring.red() - primary.red()) + std::abs(ring.green() - primary.green()) +
+                std::abs(ring.blue() - primary.blue()),
+            60)
+      << ring.name().toStdString();
+  EXPECT_EQ(shot.pixelColor(filled->geometry().left() - 2, 20), QColor(Qt::white));  // nothing else drawn there
+  // The frame follows the button and goes with the ring.
+  filled->move(60, 44);
+  EXPECT_EQ(filled->ringFrame()->geometry(), filled->geometry().adjusted(-4, -4, 4, 4));
+  QTest::mousePress(filled, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_FALSE(filled->focusRingShown());
+  EXPECT_EQ(filled->ringFrame(), nullptr);
+  QTest::mouseRelease(filled, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvia_ui/controls/chips.h"
+#include "orvia_ui/controls/long_press_feedback.h"
 #include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
@@ -177,6 +178,12 @@ void touchMouse(QWidget* target, QEvent::Type type, QPointF at) {
 
 TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   ControlsRig rig;
+  // Only the long press itself asks the platform for its feedback, once, for its target.
+  std::vector<QWidget*> feedback;
+  LongPressFeedback::setHook([&feedback](QWidget* w) { feedback.push_back(w); });
+  struct Restore {
+    ~Restore() { LongPressFeedback::setHook({}); }
+  } restore;
   auto* target = new QWidget(&rig.host);
   target->setGeometry(100, 100, 40, 40);
   target->show();
@@ -199,10 +206,12 @@ TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 60));
   rig.settle();
   EXPECT_FALSE(tip->showing());
+  EXPECT_TRUE(feedback.empty());
   // Held 500 ms: shows, and stays 1.5 s after the release.
   touchMouse(target, QEvent::MouseButtonPress, QPointF(20, 20));
   rig.step(520);
   EXPECT_TRUE(tip->showing());
+  EXPECT_EQ(feedback, std::vector<QWidget*>{target});
   rig.step(2000);
   EXPECT_TRUE(tip->showing());  // still held
   touchMouse(target, QEvent::MouseButtonRelease, QPointF(20, 20));
@@ -216,6 +225,7 @@ TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   rig.step(800);
   EXPECT_FALSE(tip->showing());
   QTest::mouseRelease(target, Qt::LeftButton);
+  EXPECT_EQ(feedback.size(), 1u);
 }
 
 TEST(Tooltips, HoverTooltipWaitsForTheFirstEnter) {

@@ -54,14 +54,29 @@ inline void focusByMouse(QWidget* w) {
   QCoreApplication::sendEvent(w, &e);
 }
 
+// The widgets a mouse at w's centre is over, w first, as Qt's enter and leave reach them.
+inline std::vector<QWidget*> hoverChain(QWidget* w) {
+  std::vector<QWidget*> chain;
+  QWidget* deepest = w->childAt(w->rect().center());
+  for (QWidget* x = deepest; x && x != w; x = x->parentWidget()) chain.insert(chain.begin(), x);
+  chain.insert(chain.begin(), w);
+  return chain;
+}
+
 inline void hoverInto(QWidget* w) {
-  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QCoreApplication::sendEvent(w, &e);
+  for (QWidget* target : hoverChain(w)) {
+    const QPointF at = QPointF(target->mapFrom(w, w->rect().center()));
+    QEnterEvent e(at, at, at);
+    QCoreApplication::sendEvent(target, &e);
+  }
 }
 
 inline void hoverOut(QWidget* w) {
-  QEvent e(QEvent::Leave);
-  QCoreApplication::sendEvent(w, &e);
+  const std::vector<QWidget*> chain = hoverChain(w);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(*it, &e);
+  }
 }
 
 }  // namespace orvia::controls_test

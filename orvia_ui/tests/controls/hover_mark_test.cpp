@@ -25,6 +25,8 @@ struct GroupRig {
     group->show();
   }
   IconButton* button(int i) const { return static_cast<IconButton*>(group->buttons()[static_cast<std::size_t>(i)]); }
+  // A button's hover slot sits on what its background builder returned.
+  QWidget* slotOf(int i) const { return button(i)->holder()->background(); }
   TonalButtonGroup* group;
 };
 
@@ -65,8 +67,8 @@ TEST(HoverMarks, FadesInSlidesAndFadesOutInPlace) {
   EXPECT_NEAR(second.width(), 32.0, 0.01);
   EXPECT_EQ(second.top(), 4.0);
   // A late exit from another slot changes nothing.
-  mark->leave(g.button(0));
-  EXPECT_EQ(mark->slot(), g.button(1));
+  mark->leave(g.slotOf(0));
+  EXPECT_EQ(mark->slot(), g.slotOf(1));
   controls_test::hoverOut(g.button(1));
   rig.step(60);
   ASSERT_TRUE(mark->rect().has_value());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
 namespace orvia {
@@ -219,6 +220,46 @@ TEST(SwitchControl, AccessibilityReadsLabelStateAndActions) {
   EXPECT_TRUE(b->state().disabled);
   EXPECT_FALSE(b->state().checked);
   EXPECT_TRUE(controls_test::actionsOf(off.widget).isEmpty());
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+TEST(SwitchControl, HeldThumbIsAGlassLensOnlyWhereGlassIsOn) {
+  ControlsRig rig;
+  const ColorScheme s = rig.scheme();
+  auto* glassy = new QWidget(&rig.host);
+  glassy->resize(200, 100);
+  glassy->show();
+  LiquidGlassScope::provide(glassy, true, LiquidGlassQuality::ultra);
+  SwitchOwner withGlass(glassy), plain(&rig.host);
+  for (SwitchOwner* owner : {&withGlass, &plain}) {
+    EXPECT_EQ(owner->widget->glassThumb(), nullptr);  // at rest the thumb is painted
+    owner->widget->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(20, 20)});
+  }
+  rig.step(60);
+  EXPECT_EQ(plain.widget->glassThumb(), nullptr);
+  LiquidGlass* lens = withGlass.widget->glassThumb();
+  ASSERT_NE(lens, nullptr);
+  const double p = withGlass.widget->pressValue();
+  ASSERT_GT(p, 0.0);
+  ASSERT_LT(p, 1.0);
+  // The lens weakened by the press, the thumb's shadow, over the thumb's place.
+  EXPECT_EQ(lens->glassStyle(), LiquidGlassStyle::lens(s).scale(p));
+  EXPECT_EQ(QRectF(lens->geometry()).center(), withGlass.widget->thumbRect().center());
+  EXPECT_EQ(lens->contentsRect().size(), withGlass.widget->thumbRect().toAlignedRect().size());
+  rig.step(200);
+  EXPECT_EQ(withGlass.widget->glassThumb()->glassStyle(), LiquidGlassStyle::lens(s).scale(withGlass.widget->pressValue()));
+  for (SwitchOwner* owner : {&withGlass, &plain}) {
+    owner->widget->handlePointerEvent({PointerEvent::Type::up, 1, PointerKind::mouse, QPointF(20, 20)});
+  }
+  rig.settle();
+  EXPECT_EQ(withGlass.requests, std::vector<bool>{true});
+  EXPECT_EQ(withGlass.widget->pressValue(), 0.0);
+  EXPECT_EQ(withGlass.widget->glassThumb(), nullptr);  // released: the painted thumb again
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPointer>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
@@ -63,6 +65,61 @@ TEST(EditMenuTouch, NarrowWindowUnfoldsIntoCardAndOutsidePressCloses) {
   QPointer<EditMenu> watch(menu);
   QTest::mousePress(&rig.host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+}
+
+// The accessible children of a menu: (role, name) in order, and the interface named `name`.
+std::vector<std::pair<QAccessible::Role, QString>> accessibleItemsOf(QWidget* menu) {
+  std::vector<std::pair<QAccessible::Role, QString>> out;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+  for (int i = 0; a && i < a->childCount(); ++i) out.emplace_back(a->child(i)->role(), a->child(i)->text(QAccessible::Name));
+  return out;
+}
+
+QAccessibleInterface* accessibleItemNamed(QWidget* menu, const QString& name) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+  for (int i = 0; a && i < a->childCount(); ++i)
+    if (a->child(i)->text(QAccessible::Name) == name) return a->child(i);
+  return nullptr;
+}
+
+TEST(EditMenuTouch, ScreenReadersReachAndPressEveryShownItem) {
+  TextInputRig rig(TargetPlatform::android);
+  rig.host.resize(200, 600);
+  rig.host.show();
+  std::vector<QString> ran;
+  std::vector<TextMenuItem> items;
+  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll}) {
+    const QString label = textMenuLabel(a, nullptr);
+    items.push_back({a, label, textMenuGlyph(a), true, [&ran, label] { ran.push_back(label); }});
+  }
+  auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
+  ASSERT_FALSE(menu->layoutResult().allFit);
+  // The bar: the cells that fit, then the more button; nothing takes keyboard focus.
+  std::vector<std::pair<QAccessible::Role, QString>> expected;
+  for (int i = 0; i < menu->layoutResult().fittingCount; ++i) expected.emplace_back(QAccessible::Button, items[size_t(i)].label);
+  expected.emplace_back(QAccessible::Button, QStringLiteral("More"));
+  EXPECT_EQ(accessibleItemsOf(menu), expected);
+  for (QWidget* cell : menu->accessibleCells()) EXPECT_EQ(cell->focusPolicy(), Qt::NoFocus);
+  // Pressing "More" unfolds the card, whose rows are all reachable.
+  QAccessibleInterface* more = accessibleItemNamed(menu, QStringLiteral("More"));
+  ASSERT_TRUE(more && more->actionInterface());
+  EXPECT_EQ(more->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  more->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu->unfolded());
+  expected.clear();
+  for (const TextMenuItem& item : items) expected.emplace_back(QAccessible::Button, item.label);
+  EXPECT_EQ(accessibleItemsOf(menu), expected);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(menu->accessibleCells()[i]->geometry(), menu->itemRects()[i].toAlignedRect());
+  }
+  // Pressing an item runs its action and closes the menu.
+  QPointer<EditMenu> watch(menu);
+  accessibleItemNamed(menu, QStringLiteral("Paste"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("Paste")});
   EXPECT_TRUE(watch.isNull());
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
@@ -66,6 +67,48 @@ TEST(TextFieldCounter, OwnCounterTextIsKept) {
   field.setText("abcd");
   EXPECT_EQ(field.effectiveDecoration().counterText, QString());
   EXPECT_FALSE(field.decorator()->hasSubtext());  // "" shows no counter and there is no error text
+}
+
+TEST(TextFieldAccessibility, LengthsAndErrorInTheDescriptionTable) {
+  struct Case {
+    const char* name;
+    bool decorated;
+    bool secret;
+    std::optional<int> maxLength;
+    std::optional<QString> errorText;
+    QString text;
+    QString description;
+  };
+  const std::vector<Case> cases = {
+      {"current and maximum", true, false, 10, std::nullopt, kFlag + "ab", "3/10"},
+      {"error first", true, false, 4, QString("Too short"), "ab", "Too short. 2/4"},
+      {"overflow from code", true, false, 2, std::nullopt, "abcd", "4/2"},
+      {"no maximum, no length", true, false, std::nullopt, std::nullopt, "abc", ""},
+      {"zero maximum, no length", true, false, 0, std::nullopt, "abc", ""},
+      {"bare field still says it", false, false, 5, std::nullopt, "abc", "3/5"},
+      {"a secret's length is its own", true, true, 8, std::nullopt, "hunter2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInputRig rig;
+    TextFieldConfig config;
+    if (c.decorated) config.decoration = InputDecoration{.errorText = c.errorText};
+    config.maxLength = c.maxLength;
+    config.obscureText = c.secret;
+    TextField field(config, &rig.host);
+    field.setText(c.text);
+    rig.host.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field.editor());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Description), c.description);
+    if (c.secret) EXPECT_TRUE(a->text(QAccessible::Value).isEmpty());
+  }
+  // Edits keep it current.
+  TextInputRig rig;
+  TextField field(TextFieldConfig{.maxLength = 6}, &rig.host);
+  rig.showAndFocus(field.editor());
+  QTest::keyClicks(field.editor(), "hey");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(field.editor())->text(QAccessible::Description), "3/6");
 }
 
 TEST(TextFieldLimit, EditsAreCutToTheLimitInGraphemes) {

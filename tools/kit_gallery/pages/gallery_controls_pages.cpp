@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <vector>
+
 #include "orvia_ui/controls/checkbox.h"
 #include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/controls/chips.h"
@@ -14,6 +16,8 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "tools/kit_gallery/gallery_paint.h"
@@ -28,10 +32,38 @@ void stepShotClock(QWidget* w, int ms) {
   }
 }
 
+// As Qt delivers a mouse arriving at w's centre: w first, then each widget under it.
 void enterInto(QWidget* w) {
-  QEnterEvent e(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-  QCoreApplication::sendEvent(w, &e);
+  std::vector<QWidget*> chain;
+  for (QWidget* x = w->childAt(w->rect().center()); x && x != w; x = x->parentWidget()) chain.insert(chain.begin(), x);
+  chain.insert(chain.begin(), w);
+  for (QWidget* target : chain) {
+    const QPointF at(target->mapFrom(w, w->rect().center()));
+    QEnterEvent e(at, at, at);
+    QCoreApplication::sendEvent(target, &e);
+  }
 }
+
+// Colour under glass: dots and stripes for the panes to bend and blur.
+class GlassBackdrop : public LookedWidget {
+ public:
+  explicit GlassBackdrop(QWidget* parent) : LookedWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const GalleryLook look = this->look();
+    p.fillRect(rect(), look.background());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 6; ++i) p.fillRect(QRectF(0, 6 + i * 12, width(), 5), i % 2 ? look.outline() : look.surfaceHigh());
+    const QColor colours[] = {look.primary(), look.secondary(), QColor(0xE0, 0x7A, 0x1F), QColor(0x2F, 0x9E, 0x44)};
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 16; ++i) {
+      p.setBrush(colours[i % 4]);
+      p.drawEllipse(QPointF(20 + i * 46, 40 + (i % 2) * 14), 14, 14);
+    }
+  }
+};
 
 void focusWithTab(QWidget* w) {
   QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
@@ -108,10 +140,47 @@ class ButtonsPage : public LookedWidget {
     group->setGeometry(600, 448, group->sizeHint().width(), 36);
     group->show();
     enterInto(group->buttons()[1]);
+    addGlassRow();
     stepShotClock(this, 400);
   }
 
+  // Tonal buttons on glass: icon buttons (the second selected, the third held), a filled one,
+  // and the same icon buttons as panes of one goo surface.
+  void addGlassRow() {
+    auto* host = new LiquidGlassHost(this);
+    host->setGeometry(150, 500, 740, 80);
+    LiquidGlassScope::provide(host, true, LiquidGlassQuality::ultra);
+    (new GlassBackdrop(host))->setGeometry(host->rect());
+    auto* glass = new QWidget(host);
+    glass->setGeometry(0, 18, 330, 44);
+    TonalButtonTheme::provide(glass, false, true, TonalButtonSize::bar);
+    const GlyphPtr glyphs[] = {Glyphs::pin(), Glyphs::heart(), Glyphs::clock()};
+    for (int i = 0; i < 3; ++i) {
+      auto* b = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = glyphs[i], .isSelected = i == 1}, glass);
+      b->setGeometry(12 + i * 56, 0, 44, 44);
+      if (i == 2) b->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(22, 22)});
+    }
+    auto* filled = new LabelButton(LabelButtonKind::filled,
+                                   LabelButtonConfig{.label = QStringLiteral("Route"), .icon = Glyphs::globe(), .onPressed = [] {}},
+                                   glass);
+    filled->setGeometry(190, 0, std::max(filled->sizeHint().width(), 110), 44);
+    auto* goo = goo_ = new GooSurface(host);
+    goo->setGlass(LiquidGlassStyle::regular(look().scheme()));
+    goo->setGeometry(380, 18, 200, 44);
+    auto* onGoo = new QWidget(goo);
+    onGoo->setGeometry(goo->rect());
+    TonalButtonTheme::provide(onGoo, false, true, TonalButtonSize::bar);
+    for (int i = 0; i < 3; ++i) {
+      auto* b = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = glyphs[i]}, onGoo);
+      b->setGeometry(i * 50, 0, 44, 44);
+    }
+    host->show();
+  }
+
  protected:
+  void lookChanged() override {
+    if (goo_) goo_->setGlass(LiquidGlassStyle::regular(look().scheme()));
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const GalleryLook look = this->look();
@@ -119,10 +188,13 @@ class ButtonsPage : public LookedWidget {
     paintPageHeader(p, look, QStringLiteral("Buttons"), QStringLiteral("Label, icon and tonal buttons across their states"));
     paintColumns(p, look, 150, 150, 88);
     const TextStyle label = variant(look, AppTextStyle::footnote, true);
-    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal"};
-    const int ys[] = {124, 188, 252, 318, 382, 458};
-    for (int i = 0; i < 6; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
+    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal", "Glass, goo"};
+    const int ys[] = {124, 188, 252, 318, 382, 458, 532};
+    for (int i = 0; i < 7; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
   }
+
+ private:
+  GooSurface* goo_ = nullptr;
 };
 
 class TogglesPage : public LookedWidget {
@@ -175,6 +247,17 @@ class TogglesPage : public LookedWidget {
       s->show();
       if (rows[i].held) s->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(211, 22)});
     }
+    // Held switches on glass: the thumb turns into a small lens.
+    auto* host = new LiquidGlassHost(this);
+    host->setGeometry(150, 656, 520, 64);
+    LiquidGlassScope::provide(host, true, LiquidGlassQuality::ultra);
+    (new GlassBackdrop(host))->setGeometry(host->rect());
+    for (int i = 0; i < 3; ++i) {
+      auto* s = new Switch(SwitchConfig{.value = i == 2, .onChanged = [](bool) {}, .semanticLabel = QStringLiteral("Switch")}, host);
+      s->setGeometry(20 + i * 130, 8, 60, 48);
+      if (i > 0) s->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(30, 24)});
+    }
+    host->show();
     stepShotClock(this, 200);
   }
 
@@ -189,9 +272,9 @@ class TogglesPage : public LookedWidget {
     const char* columns[] = {"Rest", "Hovered", "Held", "Focus ring", "Disabled"};
     for (int col = 0; col < 5; ++col) drawTextLine(p, QPointF(150 + col * 130, 84), QString::fromLatin1(columns[col]), label);
     const char* rows[] = {"Switch off", "Switch on", "Checkbox off/on", "Circular", "Slider", "Divisions, held", "Disabled",
-                          "Right to left"};
-    const int ys[] = {120, 176, 246, 298, 412, 476, 540, 604};
-    for (int i = 0; i < 8; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
+                          "Right to left", "Glass: rest, held"};
+    const int ys[] = {120, 176, 246, 298, 412, 476, 540, 604, 680};
+    for (int i = 0; i < 9; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
   }
 };
 
@@ -253,8 +336,8 @@ class ChipsPage : public LookedWidget {
 
 }  // namespace
 
-ORVIA_GALLERY_PAGE(buttons, "Buttons", "Controls", QSize(920, 520), [](QWidget* parent) { return new ButtonsPage(parent); });
-ORVIA_GALLERY_PAGE(toggles, "Toggles and sliders", "Controls", QSize(820, 660),
+ORVIA_GALLERY_PAGE(buttons, "Buttons", "Controls", QSize(920, 600), [](QWidget* parent) { return new ButtonsPage(parent); });
+ORVIA_GALLERY_PAGE(toggles, "Toggles and sliders", "Controls", QSize(820, 740),
                    [](QWidget* parent) { return new TogglesPage(parent); });
 ORVIA_GALLERY_PAGE(chips, "Chips", "Controls", QSize(720, 430), [](QWidget* parent) { return new ChipsPage(parent); });
 

@@ -1,10 +1,11 @@
 // Text fields in their states: hint only, text with a counter, over the limit, with an error
 // text, disabled, in the filled look; the search field empty and with text; the secret field;
-// selectable text with a selection; the input dialog.
+// selectable text with a selection; a selection area over a label; the input dialog.
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 
+#include "orvia_ui/textinput/selection_area.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "tools/kit_gallery/gallery_paint.h"
 #include "tools/kit_gallery/gallery_registry.h"
@@ -74,6 +75,13 @@ class TextInputPage : public QWidget {
     selectable->field()->editor()->setSelection(11, 4);
     add(1, "Selectable", selectable);
     row += 2;
+    auto* note = new QLabel(QStringLiteral("Core 1.19 started on port 7890; the rule set was updated."));
+    note->setWordWrap(true);
+    auto* area = new SelectionArea(note, this);
+    note->setSelection(0, 8);
+    selectionNote_ = note;
+    add(0, "Selection area", area);
+    row += 2;
     auto* dialog = new InputDialog({.title = QStringLiteral("Rename profile"), .value = QStringLiteral("Office"),
                                     .hintText = QStringLiteral("Name"), .resetValue = QStringLiteral("Home")},
                                    {}, this);
@@ -94,6 +102,10 @@ class TextInputPage : public QWidget {
     const GalleryLook look = GalleryLook::of(this);
     setInputDecorationThemeOf(filledHost_, filledInputTheme(look.scheme(), look.scheme().surfaceContainerHighest));
     for (QWidget* w : filledHost_->findChildren<QWidget*>()) w->update();
+    QPalette notePal = selectionNote_->palette();
+    notePal.setColor(QPalette::WindowText, look.scheme().onSurface.toQColor());
+    notePal.setColor(QPalette::HighlightedText, look.scheme().onSurface.toQColor());
+    selectionNote_->setPalette(notePal);
     for (QLabel* l : findChildren<QLabel*>(QStringLiteral("caption"))) {
       QPalette pal = l->palette();
       pal.setColor(QPalette::WindowText, look.scheme().onSurfaceVariant.toQColor());
@@ -102,11 +114,12 @@ class TextInputPage : public QWidget {
   }
   Subscription lookSub_;
   QWidget* filledHost_ = nullptr;
+  QLabel* selectionNote_ = nullptr;
 };
 
 }  // namespace
 
-ORVIA_GALLERY_PAGE(textinput, "Text fields", "Controls", QSize(760, 820),
+ORVIA_GALLERY_PAGE(textinput, "Text fields", "Controls", QSize(760, 900),
                    [](QWidget* parent) { return new TextInputPage(parent); });
 
 }  // namespace orvia::gallery
