@@ -106,6 +106,7 @@ class TextInputPage : public QWidget {
     notePal.setColor(QPalette::WindowText, look.scheme().onSurface.toQColor());
     notePal.setColor(QPalette::HighlightedText, look.scheme().onSurface.toQColor());
     selectionNote_->setPalette(notePal);
+    selectionNote_->setFont(look.style(AppTextStyle::body, false).toFont());
     for (QLabel* l : findChildren<QLabel*>(QStringLiteral("caption"))) {
       QPalette pal = l->palette();
       pal.setColor(QPalette::WindowText, look.scheme().onSurfaceVariant.toQColor());
