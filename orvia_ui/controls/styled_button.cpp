@@ -84,9 +84,10 @@ class FocusRingFrame : public QWidget, public AccessibleSource {
 // ---- ButtonContentHolder ----
 
 // The content inside the button's padding; the content fills what the padding leaves.
-class ButtonContentHolder::Padded : public QWidget {
+class ButtonContentHolder::Padded : public QWidget, public AccessibleSource {
  public:
   explicit Padded(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   void setContent(QWidget* content) {
     if (content_ == content) return;
     delete content_;

@@ -21,10 +21,12 @@ class Tooltip;
 // Keeps a button's content in one place while the background around it is rebuilt: the content
 // sits inside the padding (`padded()`), the style's background builder wraps that, and the
 // result fills the holder. Without a builder the padded content fills it.
-class ButtonContentHolder : public QWidget {
+class ButtonContentHolder : public QWidget, public AccessibleSource {
  public:
   explicit ButtonContentHolder(QWidget* parent = nullptr);
   ~ButtonContentHolder() override;
+  // The button speaks for its content; the holder and what it wraps are decoration.
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   // Owned; the previous content is deleted.
   void setContent(QWidget* content);
   QWidget* content() const;
