@@ -79,12 +79,14 @@ class IpQualityTest : public ::testing::Test {
 
   FakeClock clock;
   ScopedClock scoped{clock};
-  test::LocalServer server;
-  Request client;
-  IpQualityEndpoints endpoints;
+  // The handlers run on the server's threads and read these, also for requests the lookup
+  // has already abandoned: the server is declared after them so that it stops first.
   std::mutex mutex;
   std::map<S, Reply> replies;
   std::map<S, int> hits;
+  IpQualityEndpoints endpoints;
+  test::LocalServer server;
+  Request client;
 };
 
 TEST_F(IpQualityTest, StatedAnswerInStageOneSettlesAndAbandonsTheRest) {
