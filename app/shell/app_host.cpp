@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "manager/dialogs.h"
 #include "manager/locale_manager.h"
 #include "manager/theme_manager.h"
+#include "manager/theme_providers.h"
 #include "manager/window_manager.h"
 #include "manager/hotkey_manager.h"
 #include "manager/tray_manager.h"
@@ -283,26 +285,45 @@ void AppHost::installProcessHooks() {
   });
 }
 
-QCoro::Task<bool> AppHost::confirm(QString title, QString text) {
+QCoro::Task<bool> askInTurn(manager::Dialogs& dialogs, QString title, QString text,
+                            std::function<QWidget*()> content, DialogAnswer answer) {
   logInfo(QStringLiteral("confirm: ") + title);
-  if (options_.dialogs != DialogAnswer::ask) co_return options_.dialogs == DialogAnswer::confirm;
-  QWidget* anchor = root_ && root_->frame() ? static_cast<QWidget*>(root_->frame()->navigator()) : nullptr;
-  if (!anchor) co_return false;
-  Completion<bool> answer;
-  orvia::AlertDialogConfig config;
-  config.title = title;
-  config.text = text;
   const AppLocalizations l10n;
-  QPointer<QWidget> nav = anchor;
-  config.actions = {{l10n.cancel(), [nav] {
-                       if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop(false);
-                     }},
-                    {l10n.confirm(), [nav] {
-                       if (auto* n = nav ? orvia::Navigator::of(nav) : nullptr) n->pop(true);
-                     }}};
-  orvia::showFloatingDialog(anchor, [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); })
-      .then([answer](const QVariant& v) mutable { answer.complete(v.isValid() && v.toBool()); });
-  co_return co_await answer.wait();
+  manager::Dialogs::Builder builder = [=](QWidget* parent) -> QWidget* {
+    auto dialog = std::make_shared<QPointer<QWidget>>();
+    orvia::AlertDialogConfig config;
+    config.title = title;
+    if (content) config.content = content();
+    else config.text = text;
+    config.actions = {{l10n.cancel(), [dialog] { manager::closeDialogOf(*dialog, QVariant(false)); }},
+                      {l10n.confirm(), [dialog] { manager::closeDialogOf(*dialog, QVariant(true)); }}};
+    auto* alert = new orvia::AlertDialog(std::move(config), parent);
+    *dialog = alert;
+    if (answer != DialogAnswer::ask) {
+      // Once its route is on top (after this turn of the event loop), as a click would.
+      const bool yes = answer == DialogAnswer::confirm;
+      QTimer::singleShot(0, alert, [alert, yes] { manager::closeDialogOf(alert, QVariant(yes)); });
+    }
+    return alert;
+  };
+  const QVariant value = co_await dialogs.showCommonDialog(std::move(builder));
+  co_return value.isValid() && value.toBool();
+}
+
+QLabel* addressQuestionLabel(const QString& text, const QString& url, const QColor& primary) {
+  const QStringList parts = text.split(url);
+  QString rich = parts.first().toHtmlEscaped() + QStringLiteral("<u style=\"color:%1\">").arg(primary.name()) +
+                 url.toHtmlEscaped() + QStringLiteral("</u>");
+  if (parts.size() > 1) rich += parts.last().toHtmlEscaped();
+  auto* label = new QLabel(rich);
+  label->setObjectName(QStringLiteral("dialog-message"));
+  label->setTextFormat(Qt::RichText);
+  label->setWordWrap(true);
+  return label;
+}
+
+QCoro::Task<bool> AppHost::confirm(QString title, QString text, std::function<QWidget*()> content) {
+  return askInTurn(manager::dialogs(), std::move(title), std::move(text), std::move(content), options_.dialogs);
 }
 
 namespace {
@@ -464,13 +485,14 @@ void AppHost::showRoot() {
   hooks.autoUpdateProfiles = [&c] { return c.notifier(profilesActionProvider).autoUpdateProfiles(); };
   hooks.autoUpdateResources = [&c] { return c.notifier(resourcesActionProvider).autoUpdate(); };
   hooks.showWindow = [] { startTask(manager::Window::instance().show()); };
-  if (options_.dialogs != DialogAnswer::ask) {
-    const bool yes = options_.dialogs == DialogAnswer::confirm;
-    hooks.confirmAddProfile = [yes](QString title, QString, QString) -> QCoro::Task<bool> {
-      logInfo(QStringLiteral("confirm: ") + title);
-      co_return yes;
-    };
-  }
+  // The "Add profile" question takes its turn with every other dialog; the address in it
+  // stands out, underlined in the scheme's primary colour.
+  hooks.confirmAddProfile = [this](QString title, QString text, QString url) {
+    const QColor primary =
+        container_->read(manager::genColorSchemeProvider(state::ColorSchemeRequest{})).primary.toQColor();
+    auto content = [text, url, primary] { return addressQuestionLabel(text, url, primary); };
+    return confirm(std::move(title), text, std::move(content));
+  };
   hooks.addProfileFromLink = [&c](QString url) {
     std::function<QCoro::Task<bool>()> job = [&c, url]() -> QCoro::Task<bool> {
       co_await c.notifier(profilesActionProvider).addProfileFromLink(url);

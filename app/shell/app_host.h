@@ -3,6 +3,8 @@
 // store, failure texts, native library, bootstrap, HTTP overrides, root), the process's
 // manager layers and the hooks the runtime actions reach, the in-application log list, and
 // the start-up error page when start-up failed.
+#include <QColor>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,13 +19,27 @@
 #include "shell/application.h"
 #include "state/global_state.h"
 
+namespace veldra::manager {
+class Dialogs;
+}
+
 namespace veldra::shell {
 
 class InitErrorScreen;
 
-// How confirmations are answered. `ask` shows them; the other two exist for the program's
-// process tests only (the runner sets them from VELDRA_TEST_DIALOG_ANSWER).
+// How confirmations are answered. `ask` leaves them to the user; the other two exist for the
+// program's process tests only (the runner sets them from VELDRA_TEST_DIALOG_ANSWER).
 enum class DialogAnswer { ask, confirm, cancel };
+
+// One question of the program itself (the corrupted cache, "Add profile"), asked through the
+// dialogs service in its turn; true only when confirmed. `content` builds what the dialog shows
+// in place of `text`. A test answer still shows the dialog in its turn, then closes it with
+// that answer, so the questions of the process tests take the same road as the user's.
+QCoro::Task<bool> askInTurn(manager::Dialogs& dialogs, QString title, QString text,
+                            std::function<QWidget*()> content = {}, DialogAnswer answer = DialogAnswer::ask);
+
+// The text of a question about an address, with the address underlined in `primary`.
+QLabel* addressQuestionLabel(const QString& text, const QString& url, const QColor& primary);
 
 struct HostOptions {
   // The program's top-level window; the host fills it and shows it through the window glue.
@@ -64,7 +80,7 @@ class AppHost {
   void showError(const QString& error, const QString& trace);
   void installProcessHooks();
   ManagerFactories processManagers();
-  QCoro::Task<bool> confirm(QString title, QString text);
+  QCoro::Task<bool> confirm(QString title, QString text, std::function<QWidget*()> content = {});
   void exitProcess(int code);
 
   HostOptions options_;
