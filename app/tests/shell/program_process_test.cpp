@@ -2,6 +2,8 @@
 // data, cache and runtime folders. Every wait has a limit.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,9 +11,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 
+#include "base/json.h"
+#include "net/net_test_support.h"
 #include "support/test_support.h"
 #include "tests/shell/program_user.h"
 
@@ -76,6 +83,33 @@ QList<qint64> coreChildrenOf(qint64 pid) {
   return out;
 }
 
+// The user's certificate setting turned off in the stored settings of a program that ran
+// once: the program then accepts the test server's certificate, and only this user's does.
+bool turnOffCertificateChecks(const ProgramUser& user) {
+  QFile file(user.dataFolder() + "/preferences.json");
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  veldra::Json prefs = veldra::parseJson(file.readAll());
+  file.close();
+  if (!prefs.contains("corvane.config") || !prefs["corvane.config"].is_string()) return false;
+  veldra::Json config = veldra::parseJson(QString::fromStdString(prefs["corvane.config"].get<std::string>()));
+  config["appSettingProps"]["checkCertificate"] = false;
+  prefs["corvane.config"] = veldra::dumpJsonText(config).toStdString();
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(veldra::dumpJsonText(prefs).toUtf8()) > 0;
+}
+
+// The id of the stored profile with `url` in the program's database.
+std::optional<qint64> storedProfileWithUrl(const ProgramUser& user, const QString& url) {
+  try {
+    SQLite::Database db((user.dataFolder() + "/database.sqlite").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT id FROM profiles WHERE url = ?");
+    query.bind(1, url.toStdString());
+    if (query.executeStep()) return query.getColumn(0).getInt64();
+  } catch (const std::exception&) {
+    // No database or no such table: nothing stored.
+  }
+  return std::nullopt;
+}
+
 bool processAlive(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly)) return false;
@@ -112,6 +146,52 @@ TEST(ProgramProcess, SecondStartHandsItsLinkToTheRunningInstanceAndExitsZero) {
   ASSERT_TRUE(first.waitFor("confirm: Add profile", 10000)) << first.output().toStdString();
   EXPECT_TRUE(first.output().contains("onAppLink: veldra://install-config"));
   EXPECT_FALSE(first.output().contains("secret-token")) << "links are logged without their query";
+}
+
+TEST(ProgramProcess, InstallLinkOfASecondStartIsConfirmedFetchedOverHttpsAndStored) {
+  std::atomic<int> fetched{0};  // before the server, whose handler counts here until it stops
+  veldra::test::TestCa ca("VELDRA Link Test CA");
+  veldra::test::LocalServer server(ca);
+  server.on().Get("/sub.yaml", [&](const httplib::Request&, httplib::Response& res) {
+    ++fetched;
+    res.set_content("proxies:\n  - {name: LinkedNode, type: ss, server: s.example, port: 443, cipher: aes-128-gcm, "
+                    "password: p}\nproxy-groups:\n  - {name: Out, type: select, proxies: [LinkedNode]}\n"
+                    "rules:\n  - MATCH,Out\n",
+                    "text/yaml");
+  });
+  server.start();
+
+  ProgramUser user;
+  {
+    Program once(user);
+    ASSERT_TRUE(once.waitFor("core status connected")) << once.output().toStdString();
+    once.signal(SIGTERM);
+    ASSERT_TRUE(once.waitForExit(5000));
+  }
+  ASSERT_TRUE(turnOffCertificateChecks(user));
+
+  Program first(user, {}, "confirm");
+  ASSERT_TRUE(first.waitFor("core status connected")) << first.output().toStdString();
+  const QString address = server.url("/sub.yaml?token=secret-token");
+  const QString link = "veldra://install-config?url=" + QString::fromLatin1(QUrl::toPercentEncoding(address));
+  Program second(user, {link});
+  ASSERT_TRUE(second.waitForExit(15000)) << second.output().toStdString();
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(first.waitFor("confirm: Add profile", 10000)) << first.output().toStdString();
+
+  // Stored, made the current profile and applied; its database row is read once the program
+  // has ended (a reader beside it could hold a lock the program's write then fails on).
+  ASSERT_TRUE(first.waitFor("setup ===> 127.0.0.1", 20000)) << first.output().toStdString();
+  EXPECT_EQ(fetched.load(), 1);
+  const QString output = first.output();
+  EXPECT_TRUE(output.contains("untrusted certificate for 127.0.0.1")) << "the server's certificate is not trusted by itself";
+  EXPECT_FALSE(output.contains("secret-token")) << "the address is logged without its query";
+  first.signal(SIGTERM);
+  ASSERT_TRUE(first.waitForExit(5000));
+  const std::optional<qint64> id = storedProfileWithUrl(user, address);
+  ASSERT_TRUE(id) << first.output().toStdString();
+  const QString file = user.dataFolder() + "/profiles/" + QString::number(*id) + ".yaml";
+  EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
 }
 
 TEST(ProgramProcess, ClearStaleProxyRunsWithoutAWindow) {
