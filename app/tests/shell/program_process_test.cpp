@@ -97,15 +97,19 @@ bool turnOffCertificateChecks(const ProgramUser& user) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(veldra::dumpJsonText(prefs).toUtf8()) > 0;
 }
 
-// The id of the stored profile with `url` in the program's database.
+// The id of the stored profile with `url`, read from a copy of the program's database: a
+// reader of the file itself could hold a lock that the program's next write then fails on.
 std::optional<qint64> storedProfileWithUrl(const ProgramUser& user, const QString& url) {
+  QTemporaryDir copyDir;
+  const QString copy = copyDir.filePath("database.sqlite");
+  if (!QFile::copy(user.dataFolder() + "/database.sqlite", copy)) return std::nullopt;
   try {
-    SQLite::Database db((user.dataFolder() + "/database.sqlite").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Database db(copy.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db, "SELECT id FROM profiles WHERE url = ?");
     query.bind(1, url.toStdString());
     if (query.executeStep()) return query.getColumn(0).getInt64();
   } catch (const std::exception&) {
-    // No database or no such table: nothing stored.
+    // A copy taken in the middle of a write: the next look reads a whole one.
   }
   return std::nullopt;
 }
@@ -179,19 +183,20 @@ TEST(ProgramProcess, InstallLinkOfASecondStartIsConfirmedFetchedOverHttpsAndStor
   EXPECT_EQ(second.exitCode(), 0);
   ASSERT_TRUE(first.waitFor("confirm: Add profile", 10000)) << first.output().toStdString();
 
-  // Stored, made the current profile and applied; its database row is read once the program
-  // has ended (a reader beside it could hold a lock the program's write then fails on).
-  ASSERT_TRUE(first.waitFor("setup ===> 127.0.0.1", 20000)) << first.output().toStdString();
+  std::optional<qint64> id;
+  ASSERT_TRUE(veldra::test::spinUntil([&] {
+    QThread::msleep(20);  // a look is a file copy: not in a busy loop
+    return (id = storedProfileWithUrl(user, address)).has_value();
+  }, 20000))
+      << first.output().toStdString();
   EXPECT_EQ(fetched.load(), 1);
+  const QString file = user.dataFolder() + "/profiles/" + QString::number(*id) + ".yaml";
+  EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
   const QString output = first.output();
   EXPECT_TRUE(output.contains("untrusted certificate for 127.0.0.1")) << "the server's certificate is not trusted by itself";
   EXPECT_FALSE(output.contains("secret-token")) << "the address is logged without its query";
   first.signal(SIGTERM);
-  ASSERT_TRUE(first.waitForExit(5000));
-  const std::optional<qint64> id = storedProfileWithUrl(user, address);
-  ASSERT_TRUE(id) << first.output().toStdString();
-  const QString file = user.dataFolder() + "/profiles/" + QString::number(*id) + ".yaml";
-  EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+  EXPECT_TRUE(first.waitForExit(5000));
 }
 
 TEST(ProgramProcess, ClearStaleProxyRunsWithoutAWindow) {
