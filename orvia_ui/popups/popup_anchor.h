@@ -33,6 +33,8 @@ class PopupAnchor : public QWidget {
   void open();
   // The control's rectangle in its navigator's coordinates, none while it is not laid out.
   std::optional<QRectF> sourceRect() const;
+  // While its popup shows the control's picture, the control itself is not painted.
+  bool controlHidden() const { return hidden_; }
   QSize sizeHint() const override;
 
  protected:
@@ -42,11 +44,15 @@ class PopupAnchor : public QWidget {
  private:
   void watch(QWidget* widget);
   Color sourceColor() const;
+  void setControlHidden(bool hidden);
+  void capture(AnchoredPopupRoute* route, const std::shared_ptr<PopupSourceImage>& picture);
   ContentBuilder popupBuilder_;
   PopupPlacement placement_;
   bool bareSource_;
   QWidget* control_ = nullptr;
   AnchoredPopupRoute* route_ = nullptr;
+  bool hidden_ = false;
+  Lifetime routeWatch_;
 };
 
 class ContextMenuRegion : public QWidget {

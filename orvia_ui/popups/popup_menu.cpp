@@ -353,6 +353,16 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       theme_(this, [this]() { rebuild(); }) {
   setFocusPolicy(Qt::NoFocus);
   rebuild();
+  // A fold back into the anchor starts from the top submenu's card.
+  if (AnchoredPopupRoute* route = PopupScope::of(this)) {
+    QPointer<PopupMenu> self(this);
+    route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
+      if (!self || self->cards_.size() < 2) return std::nullopt;
+      PopupMenuCard* card = self->cards_.back();
+      if (!box || card->size().isEmpty() || !box->isAncestorOf(card)) return std::nullopt;
+      return card->currentRect().translated(QPointF(card->mapTo(box, QPoint(0, 0))));
+    });
+  }
 }
 
 PopupMenu::~PopupMenu() {
