@@ -128,7 +128,15 @@ void PopupAnchor::open() {
 void PopupAnchor::capture(AnchoredPopupRoute* route, const std::shared_ptr<PopupSourceImage>& picture) {
   // `route_` is cleared while its route is destroyed, so a match means it is alive.
   if (route_ != route || !route->isActive() || !control_ || control_->size().isEmpty()) return;
-  QImage image = LiquidGlass::withoutPanes([this]() { return control_->grab().toImage(); });
+  // On a transparent ground: a grab would fill the window colour around a round control.
+  QImage image = LiquidGlass::withoutPanes([this]() {
+    const double dpr = control_->devicePixelRatioF();
+    QImage picture(control_->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    control_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+  });
   if (image.isNull()) return;
   picture->set(std::move(image));
   setControlHidden(true);
