@@ -124,6 +124,32 @@ TEST(PopupFoldTest, TheAnchorIsPicturedAfterTheFirstFrameAndTheDropletLandsOnIt)
   EXPECT_TRUE(isControl(h.navigator->grab().toImage(), anchorCentre));
 }
 
+TEST(PopupFoldTest, APopupClosedWhileOpeningFoldsBackFromWhereItHadGot) {
+  PopupHarness h;
+  PopupAnchor* anchor = addAnchor(h, QRect(100, 40, 48, 40));
+  anchor->open();
+  AnchoredPopupRoute* route = anchor->route();
+  h.clock.pump();
+  while (route->animation().value() < 0.12) h.clock.pump();
+  const double openedT = route->animation().value() * kPopupOpenSeconds;
+  route->dismiss();
+  h.clock.pump();
+  const QRectF box = route->popupRect();
+  const QRectF d = QRectF(100, 40, 48, 40).translated(-box.topLeft());
+  const PopupReturnStart start = popupReturnStartOf(d, QRectF(QPointF(), box.size()), openedT);
+  ASSERT_LT(start.frame.height(), box.height() * 0.8);
+  ASSERT_LT(start.content, 1);
+  // Still small and partly faded: the box's far corner stays empty, the plate's middle shows
+  // the body at less than full strength.
+  const QImage image = h.navigator->grab().toImage();
+  EXPECT_FALSE(isBody(image, box.bottomRight() - QPointF(8, 8)));
+  const QColor middle = image.pixelColor((start.frame.center() + box.topLeft()).toPoint());
+  EXPECT_GT(middle.green(), 40) << middle.name().toStdString();
+  EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
+  h.settle();
+  EXPECT_FALSE(anchor->controlHidden());
+}
+
 TEST(PopupFoldTest, AnUnfoldedSubmenuFoldsBackFromTheTopCard) {
   PopupHarness h;
   PopupAnchor* anchor = addAnchor(h, QRect(100, 40, 48, 40));
@@ -150,6 +176,24 @@ TEST(PopupFoldTest, AnUnfoldedSubmenuFoldsBackFromTheTopCard) {
   EXPECT_TRUE(near(image.pixelColor((inCard + box.topLeft()).toPoint()), surfaceOf(false), 12));
   EXPECT_FALSE(near(image.pixelColor((onlyInBox + box.topLeft()).toPoint()), surfaceOf(false), 12));
   h.settle();
+}
+
+TEST(PopupFoldTest, AnUncolouredControlStartsTheGlassPlateClearAndTheFilledPlateOnTheCardColour) {
+  for (bool glass : {false, true}) {
+    SCOPED_TRACE(glass);
+    PopupHarness h;
+    LiquidGlassScope::provide(h.home, glass, LiquidGlassQuality::ultra);
+    PopupAnchor* anchor = addAnchor(h, QRect(100, 40, 48, 40));
+    anchor->open();
+    ASSERT_NE(anchor->route(), nullptr);
+    const QColor start = anchor->route()->options().sourceColor.toQColor();
+    if (glass) {
+      EXPECT_EQ(start.alpha(), 0);
+    } else {
+      EXPECT_EQ(start, surfaceOf(false));
+    }
+    h.settle();
+  }
 }
 
 // The plate's surface while the popup opens: a glass pane when glass is on, a fill otherwise;
