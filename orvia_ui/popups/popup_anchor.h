@@ -1,7 +1,8 @@
 #pragma once
 // Openers of anchored popups. `PopupAnchor` turns a control into the opener of a popup that
 // opens on the press (pointer down, or the control's own activation through `open`), anchored
-// to the control. `ContextMenuRegion` opens a menu of items where the user asked for it: a
+// to the control; after the popup's first frame the control is pictured and hidden, so that the
+// popup grows out of the picture and folds back into it. `ContextMenuRegion` opens a menu of items where the user asked for it: a
 // secondary click (at the release), or the context-menu key or Shift+F10 while focus is inside
 // (under the region's bottom-left corner, keeping clear of the region).
 #include <QPointer>

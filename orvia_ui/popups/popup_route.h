@@ -1,7 +1,8 @@
 #pragma once
 // The route of every anchored popup: it covers its navigator, places the popup box against the
-// anchor (popup_placement.h), grows a plate out of the anchor while it opens and shrinks the
-// popup back toward the anchor while it closes, and dismisses on a press outside (modal: the
+// anchor (popup_placement.h), grows a plate (glass when glass is on) out of the anchor while it
+// opens, folds back into a picture of the anchor as a droplet while it closes (or, without a
+// picture, shrinks and fades toward the anchor), and dismisses on a press outside (modal: the
 // press stops there; non-modal: the press goes on to the page below). Its content finds the
 // route through `PopupScope` to hand picked actions back and to report a submenu unfold.
 #include <QImage>
