@@ -7,6 +7,7 @@
 
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/popups/popup_morph.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -196,21 +197,53 @@ TEST(PopupFoldTest, AnUncolouredControlStartsTheGlassPlateClearAndTheFilledPlate
   }
 }
 
+// A blue page behind the popups, inside a glass host, with glass switched on or off.
+LiquidGlassHost* putOnBluePage(PopupHarness& h, bool glass) {
+  auto* glassHost = new LiquidGlassHost(h.host.get());
+  glassHost->setGeometry(h.host->rect());
+  h.navigator->setParent(glassHost);
+  glassHost->show();
+  h.navigator->show();
+  auto* page = new FoldTestBlock(QColor(20, 60, 230), h.home->size(), h.home);
+  page->setGeometry(h.home->rect());
+  page->show();
+  LiquidGlassScope::provide(h.host.get(), glass, LiquidGlassQuality::ultra);
+  return glassHost;
+}
+
+TEST(PopupFoldTest, AnOpenMenuIsACardOfGlassWhenGlassIsOn) {
+  for (bool glass : {false, true}) {
+    SCOPED_TRACE(glass);
+    PopupHarness h;
+    LiquidGlassHost* glassHost = putOnBluePage(h, glass);
+    auto route = std::make_unique<AnchoredPopupRoute>(
+        [] { return std::optional<QRectF>(QRectF(100, 100, 0, 0)); }, QStringLiteral("Close"),
+        [](QWidget* parent) -> QWidget* {
+          return new PopupMenu({PopupMenuItem::make({.label = "Copy", .onSelected = [] {}}),
+                                PopupMenuItem::make({.label = "Rename", .onSelected = [] {}})},
+                               std::nullopt, parent);
+        },
+        PopupPlacement::belowPoint);
+    AnchoredPopupRoute* raw = route.get();
+    h.navigator->push(std::move(route));
+    h.settle();
+    EXPECT_FALSE(raw->platter());
+    const QRectF box = raw->popupRect();
+    const QColor card = glassHost->grab().toImage().pixelColor(QPoint(box.left() + 5, box.center().y()));
+    if (glass) {
+      EXPECT_GT(card.blue() - card.red(), 30) << card.name().toStdString();
+    } else {
+      EXPECT_TRUE(near(card, surfaceOf(false), 6)) << card.name().toStdString();
+    }
+  }
+}
+
 // The plate's surface while the popup opens: a glass pane when glass is on, a fill otherwise;
 // and the content blurred toward its edges early on.
 TEST(PopupFoldTest, ThePlateIsGlassWhenGlassIsOnAndTheContentIsBlurredEarly) {
   auto plateAt = [](bool glass, bool dark) {
     PopupHarness h(QSize(800, 600), dark);
-    // A blue page behind the popup, inside a glass host.
-    auto* glassHost = new LiquidGlassHost(h.host.get());
-    glassHost->setGeometry(h.host->rect());
-    h.navigator->setParent(glassHost);
-    glassHost->show();
-    h.navigator->show();
-    auto* page = new FoldTestBlock(QColor(20, 60, 230), h.home->size(), h.home);
-    page->setGeometry(h.home->rect());
-    page->show();
-    LiquidGlassScope::provide(h.host.get(), glass, LiquidGlassQuality::ultra);
+    LiquidGlassHost* glassHost = putOnBluePage(h, glass);
     auto route = std::make_unique<AnchoredPopupRoute>(
         [] { return std::optional<QRectF>(QRectF(100, 100, 0, 0)); }, QStringLiteral("Close"),
         [](QWidget* parent) -> QWidget* { return new FoldTestBlock(Qt::transparent, QSize(200, 200), parent); },

@@ -397,6 +397,9 @@ QWidget* buildMotionPage(QWidget* parent) {
   add(0, 1, QStringLiteral("Glass, opening, 50 ms"), true, openedFor(50));
   add(1, 1, QStringLiteral("Glass, opening, 120 ms"), true, openedFor(120));
   add(2, 1, QStringLiteral("Glass, folding back, 150 ms"), true, foldedFor(150));
+  add(0, 2, QStringLiteral("Folding back, 300 ms"), false, foldedFor(300));
+  add(1, 2, QStringLiteral("Glass, open"), true, openedFor(600));
+  add(2, 2, QStringLiteral("Glass, folding back, 300 ms"), true, foldedFor(300));
   return page;
 }
 
@@ -406,7 +409,7 @@ ORVIA_GALLERY_PAGE(popup_dialogs, "Dialogs and banners", "Overlays", QSize(1208,
                    [](QWidget* parent) { return buildDialogsPage(parent); });
 ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 452),
                    [](QWidget* parent) { return buildMenusPage(parent); });
-ORVIA_GALLERY_PAGE(popup_motion, "Popup motion", "Overlays", QSize(1208, 888),
+ORVIA_GALLERY_PAGE(popup_motion, "Popup motion", "Overlays", QSize(1208, 1324),
                    [](QWidget* parent) { return buildMotionPage(parent); });
 
 }  // namespace orvia::gallery
