@@ -1,9 +1,11 @@
 #include "orvia_ui/popups/popup_anchor.h"
 
 #include <QChildEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/press/press_region.h"
@@ -79,6 +81,8 @@ Color PopupAnchor::sourceColor() const {
     if (found && found->a > 0) return *found;
     break;
   }
+  // Under glass an uncoloured control lets the glass show from the start.
+  if (LiquidGlassScope::of(this)) return Color::fromArgb(0);
   const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(const_cast<PopupAnchor*>(this)));
   return colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
 }
@@ -88,19 +92,66 @@ void PopupAnchor::open() {
   Navigator* nav = Navigator::of(this);
   if (!nav) return;
   QPointer<PopupAnchor> self(this);
+  auto picture = std::make_shared<PopupSourceImage>();
   PopupRouteOptions options;
   options.bareSource = bareSource_;
   options.elevated = ElevatedSurfaceTheme::isIn(this);
   options.sourceColor = sourceColor();
-  options.foldsIntoAnchor = true;
+  options.sourceImage = picture;
   auto route = std::make_unique<AnchoredPopupRoute>(
       [self]() -> std::optional<QRectF> { return self ? self->sourceRect() : std::nullopt; }, popupCloseLabel(this),
       popupBuilder_, placement_, options);
   AnchoredPopupRoute* raw = route.get();
   route_ = raw;
-  nav->push(std::move(route)).then([self, raw](const QVariant&) {
-    if (self && self->route_ == raw) self->route_ = nullptr;
+  routeWatch_.clear();
+  // Once the route is gone the anchor may open again and the picture is released.
+  routeWatch_.add(raw->listenCompleted([self, raw, picture]() {
+    picture->set(QImage());
+    if (!self) return;
+    if (self->route_ == raw) self->route_ = nullptr;
+    self->setControlHidden(false);
+  }));
+  nav->push(std::move(route));
+  // The control shows again as soon as the fold back has landed.
+  routeWatch_.add(raw->animation().listenStatus([self](AnimationStatus status) {
+    if (status == AnimationStatus::dismissed && self) self->setControlHidden(false);
+  }));
+  // The control is pictured after the popup's first frame, then hidden: the popup grows out of
+  // the picture and folds back into it.
+  FrameClock& clock = FrameClock::of(this);
+  clock.addPostFrameCallback([self, raw, picture]() {
+    if (self) self->capture(raw, picture);
   });
+  clock.scheduleFrame();
+}
+
+void PopupAnchor::capture(AnchoredPopupRoute* route, const std::shared_ptr<PopupSourceImage>& picture) {
+  // `route_` is cleared while its route is destroyed, so a match means it is alive.
+  if (route_ != route || !route->isActive() || !control_ || control_->size().isEmpty()) return;
+  // On a transparent ground: a grab would fill the window colour around a round control.
+  QImage image = LiquidGlass::withoutPanes([this]() {
+    const double dpr = control_->devicePixelRatioF();
+    QImage picture(control_->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    control_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+  });
+  if (image.isNull()) return;
+  picture->set(std::move(image));
+  setControlHidden(true);
+}
+
+void PopupAnchor::setControlHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  if (hidden) {
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+  } else {
+    setGraphicsEffect(nullptr);
+  }
 }
 
 bool PopupAnchor::eventFilter(QObject*, QEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // Openers of anchored popups. `PopupAnchor` turns a control into the opener of a popup that
 // opens on the press (pointer down, or the control's own activation through `open`), anchored
-// to the control. `ContextMenuRegion` opens a menu of items where the user asked for it: a
+// to the control; after the popup's first frame the control is pictured and hidden, so that the
+// popup grows out of the picture and folds back into it. `ContextMenuRegion` opens a menu of items where the user asked for it: a
 // secondary click (at the release), or the context-menu key or Shift+F10 while focus is inside
 // (under the region's bottom-left corner, keeping clear of the region).
 #include <QPointer>
@@ -33,6 +34,8 @@ class PopupAnchor : public QWidget {
   void open();
   // The control's rectangle in its navigator's coordinates, none while it is not laid out.
   std::optional<QRectF> sourceRect() const;
+  // While its popup shows the control's picture, the control itself is not painted.
+  bool controlHidden() const { return hidden_; }
   QSize sizeHint() const override;
 
  protected:
@@ -42,11 +45,15 @@ class PopupAnchor : public QWidget {
  private:
   void watch(QWidget* widget);
   Color sourceColor() const;
+  void setControlHidden(bool hidden);
+  void capture(AnchoredPopupRoute* route, const std::shared_ptr<PopupSourceImage>& picture);
   ContentBuilder popupBuilder_;
   PopupPlacement placement_;
   bool bareSource_;
   QWidget* control_ = nullptr;
   AnchoredPopupRoute* route_ = nullptr;
+  bool hidden_ = false;
+  Lifetime routeWatch_;
 };
 
 class ContextMenuRegion : public QWidget {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "orvia_ui/glass/glass_style.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -229,8 +230,8 @@ AccessibleNode PopupMenuRow::accessibleNode() const {
   return node;
 }
 
-// The card of one level: shadow and fill around its rows, clipped to the rectangle it has
-// unfolded to, dimmed while covered.
+// The card of one level: shadow and fill (or a glass pane when glass is on) around its rows,
+// clipped to the rectangle it has unfolded to, dimmed while covered.
 class PopupMenuCard : public QWidget {
  public:
   PopupMenuCard(QWidget* content, bool scrolls, QWidget* parent) : QWidget(parent), theme_(this) {
@@ -287,10 +288,17 @@ class PopupMenuCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     const QRectF r = currentRect();
-    if (r.isEmpty()) return;
+    if (r.isEmpty()) {
+      pane_.clear();
+      return;
+    }
     const ColorScheme scheme = colorSchemeOf(theme_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (LiquidGlassScope::of(this)) {
+      paintGlass(p, r, scheme);
+      return;
+    }
     // A card over another one keeps a hairline edge in place of a shadow the card box would cut.
     if (origin_ || shadowStrength_ < 1) {
       QColor edge = scheme.shadow.toQColor();
@@ -300,7 +308,24 @@ class PopupMenuCard : public QWidget {
     const Color fill = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
     p.fillPath(AppShape::all(radius()).toPath(r), fill.toQColor());
   }
-  void paintOver() {}
+  // Under glass the card is a pane of the menu look, unless the route's plate is showing (the
+  // plate is the card's surface then); an unfolding card ramps its glass in early.
+  void paintGlass(QPainter& p, const QRectF& r, const ColorScheme& scheme) {
+    const AnchoredPopupRoute* route = PopupScope::of(this);
+    if (route && route->platter()) {
+      pane_.clear();
+      return;
+    }
+    const double ramp = origin_ ? std::clamp(progress_ / 0.35, 0.0, 1.0) : 1.0;
+    const LiquidGlassRim rim =
+        (scheme.isDark() ? LiquidGlassRim{0.27, 0.1, 0.02, 0.22} : LiquidGlassRim{0.25, 0.15, 0.09, 0.16}).scale(ramp);
+    // The shadow outside the card is the popup layer's: the card cannot paint beyond its box.
+    LiquidGlassPaneOptions options;
+    options.hold = QRectF(rect());
+    options.rim = rim;
+    pane_.paint(p, r, LiquidGlassCorners::circular(radius()), LiquidGlassStyle::menu(scheme).scale(ramp), options);
+    rim.paintLine(p, r, radius());
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (covered_ && onCoveredTap_) onCoveredTap_();
     event->accept();
@@ -315,6 +340,7 @@ class PopupMenuCard : public QWidget {
   double progress_ = 1, shadowStrength_ = 1, dimAlpha_ = 0;
   bool covered_ = false;
   std::function<void()> onCoveredTap_;
+  LiquidGlassPane pane_{this};
 };
 
 namespace {
@@ -353,6 +379,22 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       theme_(this, [this]() { rebuild(); }) {
   setFocusPolicy(Qt::NoFocus);
   rebuild();
+  // A fold back into the anchor starts from the top submenu's card.
+  if (AnchoredPopupRoute* route = PopupScope::of(this)) {
+    QPointer<PopupMenu> self(this);
+    // Under glass the cards draw their own pane once the route's plate is gone, and none again
+    // while it folds back.
+    platterWatch_ = route->listenPlatter([self]() {
+      if (!self) return;
+      for (PopupMenuCard* card : self->cards_) card->update();
+    });
+    route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
+      if (!self || self->cards_.size() < 2) return std::nullopt;
+      PopupMenuCard* card = self->cards_.back();
+      if (!box || card->size().isEmpty() || !box->isAncestorOf(card)) return std::nullopt;
+      return card->currentRect().translated(QPointF(card->mapTo(box, QPoint(0, 0))));
+    });
+  }
 }
 
 PopupMenu::~PopupMenu() {

@@ -131,6 +131,7 @@ class PopupMenu : public QWidget {
   std::vector<PopupMenuCard*> cards_;
   WidgetThemeContext theme_;
   Lifetime subscriptions_;
+  Subscription platterWatch_;
   std::optional<std::pair<int, int>> focusAfterBuild_;
   // A press held on a submenu or header row runs it after 400 ms; its release then chooses nothing.
   std::unique_ptr<FrameDelay> hold_;

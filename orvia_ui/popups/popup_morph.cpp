@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/motion.h"
 #include "orvia_ui/runtime/physics.h"
 
 namespace orvia {
@@ -26,6 +27,16 @@ const SpringSimulation& openSpring() {
 const SpringSimulation& cornersSpring() {
   static const SpringSimulation sim(SpringDescription{1, 324, 27}, 1, 0, 0);
   return sim;
+}
+const SpringSimulation& dropletRun() {
+  static const SpringSimulation sim(dropletSpring(), 0, 1, 0);
+  return sim;
+}
+double signOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+// A timing curve at x clamped to 0..1, exact at both ends (the droplet must land exactly).
+double curveAt(const Curve& curve, double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  return x <= 0 ? 0 : (x >= 1 ? 1 : curve(x));
 }
 
 }  // namespace
@@ -73,6 +84,69 @@ PopupOpening popupOpeningOf(const QRectF& d, const QRectF& r, double t, bool wit
   }
   // A capsule at first, settling to the platter's corners.
   out.radius = std::max(0.0, std::min(e / 2, r.width() * 0.48 * c + kPopupPlatterRadius) * s);
+  return out;
+}
+
+QRectF popupGlyphIn(const QRectF& rect, const QRectF& local, const QRectF& drop) {
+  const double sx = drop.width() > 0 ? local.width() / drop.width() : 1;
+  const double sy = drop.height() > 0 ? local.height() / drop.height() : 1;
+  return centred(rect.center(), rect.width() * sx, rect.height() * sy);
+}
+
+double popupContentBlur(double p, double t) {
+  const double fade = (1 - p) * 4;
+  const double kick = 1.9 * popupPulse(t, 0.069, 2.1);
+  return std::sqrt(fade * fade + kick * kick);
+}
+
+PopupReturnStart popupReturnStartOf(const QRectF& d, const QRectF& target, std::optional<double> openedT) {
+  PopupReturnStart out;
+  out.openedT = openedT;
+  std::optional<QRectF> glyph;
+  if (openedT) {
+    const PopupOpening o = popupOpeningOf(d, target, *openedT, true);
+    out.frame = o.frame;
+    out.radius = o.radius;
+    glyph = o.glyph;
+    out.content = std::clamp(o.progress, 0.0, 1.0);
+  } else {
+    out.frame = target;
+  }
+  out.glyph = glyph ? *glyph : centred(morphLerp(d.center(), out.frame.center(), 0.25), d.width() / 4, d.height() / 4);
+  return out;
+}
+
+PopupReturn popupReturnOf(const QRectF& d, const PopupReturnStart& start, double t, bool bareSource) {
+  const QRectF& s = start.frame;
+  PopupReturn out;
+  const double settle = curveAt(curves::easeIn(), (t - 0.4) / 0.1);
+  // The droplet lands exactly on the anchor by the end of the dismissal.
+  const double dd = (dropletRun().x(t) - 1) * (1 - settle) + 1;
+  out.droplet = dd;
+  const double dy = s.center().y() - d.center().y();
+  const double lift = std::min(std::abs(dy) * 0.21, 22.0) * popupPulse(t, 0.072, 2.4);
+  const double sag = std::min(std::abs(dy) * 0.25, 19.0) * popupPulse(t, 0.176, 4.9);
+  const double longest = std::max(s.width(), s.height());
+  const double o = morphLerp(1, longest > 0 ? shortestSide(d) * 0.41 / longest : 1, dd);
+  const QSizeF extra = beyondRound(d) * std::clamp(dd, 0.0, 1.0);
+  out.frame = centred(morphLerp(s.center(), d.center(), dd) + QPointF(0, signOf(dy) * lift * (1 - settle)),
+                      std::max(0.0, s.width() * o + extra.width()),
+                      std::max(0.0, morphLerp(s.height(), s.width(), dd) * o + extra.height()));
+  out.radius = std::max(0.0, morphLerp(start.radius, s.width() / 2, dd) * o);
+  const QRectF& g = start.glyph;
+  out.glyph = centred(morphLerp(g.center(), d.center(), dd) - QPointF(0, signOf(dy) * sag * (1 - settle)),
+                      morphLerp(g.width(), d.width(), dd), morphLerp(g.height(), d.height(), dd));
+  const double u = std::clamp(t / 0.5, 0.0, 1.0);
+  out.merge = u <= 0.6 ? 0 : (u >= 0.9 ? 1 : curveAt(curves::easeInOut(), (u - 0.6) / 0.3));
+  const double j = std::min(t / 0.05, 1.0);
+  out.smoothing = 28 * std::max(j, 0.0) * (1 - out.merge);
+  out.content = start.content * (1 - curveAt(curves::easeOut(), t / 0.1));
+  out.platter = std::clamp(1 - dd, 0.0, 1.0);
+  out.glyphOpacity = morphLerp(0.2, 1, curveAt(curves::ease(), t / 0.47));
+  if (bareSource) {
+    const double began = start.openedT ? *start.openedT / 0.1 : 1;
+    out.glassOpacity = std::clamp(std::min(began, 1 - out.merge), 0.0, 1.0);
+  }
   return out;
 }
 

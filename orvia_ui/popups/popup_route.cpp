@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/glass/glass_style.h"
+#include "orvia_ui/glass/goo_outline.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/popups/popup_morph.h"
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frost.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -24,8 +28,8 @@ namespace orvia {
 
 namespace {
 
-// The menu shadows of a shape, only outside it: each a few widening rings standing in for the
-// blur, at the shape's rectangle moved by the shadow's offset.
+// The menu shadows of a shape, only outside it: each the shape's rectangle moved by the
+// shadow's offset, blurred.
 void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius,
                        const std::vector<GlassShadow>& shadows) {
   double reach = 0;
@@ -37,18 +41,66 @@ void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rec
   outside.addRect(shape.boundingRect().adjusted(-reach, -reach, reach, reach));
   outside.addPath(shape);
   outside.setFillRule(Qt::OddEvenFill);
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   p.save();
   p.setClipPath(outside, Qt::IntersectClip);
   for (const GlassShadow& s : shadows) {
-    for (int i = 3; i >= 1; --i) {
-      QColor c = s.color.toQColor();
-      c.setAlphaF(c.alphaF() / 3.0);
-      const double grow = s.blurRadius * i / 6.0;
-      p.fillPath(AppShape::all(radius + grow).toPath(rect.translated(s.offset).adjusted(-grow, -grow, grow, grow)), c);
-    }
+    if (s.color.a <= 0) continue;
+    paintBlurredShape(p, AppShape::all(radius).toPath(rect.translated(s.offset)), s.color.toQColor(), s.blurRadius, dpr);
   }
   p.restore();
 }
+
+// Paints `draw` with `opacity`, blurred by `sigma` (painter units) when that is visible; `bounds`
+// is where `draw` paints, in the painter's coordinates.
+void paintBlurredLayer(QPainter& p, double opacity, double sigma, const QRectF& bounds,
+                       const std::function<void(QPainter&)>& draw) {
+  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+  if (alpha == 0 || bounds.isEmpty()) return;
+  p.save();
+  p.setOpacity(p.opacity() * alpha / 255.0);
+  if (sigma < 0.1) {
+    draw(p);
+    p.restore();
+    return;
+  }
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double pad = std::ceil(3 * sigma) + 2;
+  const QRect area = bounds.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+  QImage layer(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.setRenderHint(QPainter::SmoothPixmapTransform);
+    lp.translate(-QPointF(area.topLeft()));
+    draw(lp);
+  }
+  boxBlur(layer, glassBoxRadiusFor(sigma * dpr), 3);
+  p.drawImage(QPointF(area.topLeft()), layer);
+  p.restore();
+}
+
+// The look of the plate when liquid glass is on.
+struct PopupGlass {
+  bool coarse = false;
+  LiquidGlassStyle regular;
+  LiquidGlassRim rim;
+  LiquidGlassStyle menu;
+};
+
+PopupGlass popupGlassOf(const ColorScheme& scheme, LiquidGlassQuality quality) {
+  PopupGlass g;
+  g.coarse = quality == LiquidGlassQuality::standard;
+  g.regular = LiquidGlassStyle::regular(scheme);
+  g.menu = LiquidGlassStyle::menu(scheme);
+  g.rim = scheme.isDark() ? LiquidGlassRim{0.27, 0.1, 0.02, 0.22} : LiquidGlassRim{0.25, 0.15, 0.09, 0.16};
+  return g;
+}
+
+QRectF inflated(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+double longestSideOf(const QRectF& r) { return std::max(r.width(), r.height()); }
 
 // A linear run from `from` to 0 over a fixed time, whatever the distance: a dismissal always
 // lasts its nominal time.
@@ -66,10 +118,11 @@ class PopupCloseRun : public Simulation {
 }  // namespace
 
 // The box of the popup's content. While the route opens it grows the plate out of the anchor
-// and shows the content through the plate's transform; while it closes it shrinks and fades
-// toward the anchor from what it showed when the close began. The plate is painted by the
-// layer below (it reaches beyond the box); the real content stays where it is laid out, so
-// presses reach it throughout.
+// and shows the content through the plate's transform; while it closes it folds the popup back
+// into the anchor's picture as a droplet, or, without a picture, shrinks and fades it toward the
+// anchor from what it showed when the close began. The plate is painted by the layer below (it
+// reaches beyond the box); the real content stays where it is laid out, so presses reach it
+// throughout.
 class PopupMorph : public QWidget {
  public:
   struct Frame {
@@ -82,11 +135,19 @@ class PopupMorph : public QWidget {
     watching_.add(animation.listenStatus([this](AnimationStatus status) {
       if (status == AnimationStatus::reverse) {
         const double v = route_->animation().value();
-        reverse_ = Reverse{v, frameAt(v)};
+        Reverse r{v, frameAt(v), std::nullopt};
+        // The fold back starts from an unfolded submenu's card when there is one.
+        if (route_->topCardIn() && !size().isEmpty()) r.topCard = route_->topCardIn()(this);
+        reverse_ = r;
       } else {
         reverse_.reset();
       }
     }));
+    if (const auto& image = route_->options().sourceImage) {
+      watching_.add(image->listen([this]() {
+        if (parentWidget()) parentWidget()->update();
+      }));
+    }
   }
 
   void setContent(QWidget* content) {
@@ -105,26 +166,35 @@ class PopupMorph : public QWidget {
     return Frame{route_->platter(), value * kPopupOpenSeconds};
   }
   bool closing() const { return route_->animation().status() == AnimationStatus::reverse; }
-  // What the close does now (nothing before it began).
+  bool folding() const { return closing() && route_->foldsIntoAnchor(); }
+  // What a close without the anchor's picture does now (nothing before it began).
   PopupShrink shrink() const {
-    if (!closing() || !reverse_) return PopupShrink{};
+    if (!closing() || !reverse_ || route_->foldsIntoAnchor()) return PopupShrink{};
     return popupShrinkOf(popupDismissProgress(route_->animation().value(), reverse_->value));
   }
-  // The frame the morph paints itself, content included; none when the content paints as is.
+  // The frame the morph paints while it opens or shrinks, content included; none when the
+  // content paints as is (or the popup folds back).
   std::optional<Frame> paintedFrame() const {
-    if (width() == 0 || height() == 0) return std::nullopt;
+    if (width() == 0 || height() == 0 || folding()) return std::nullopt;
     if (closing()) return reverse_ ? reverse_->frame : std::nullopt;
     return frameAt(route_->animation().value());
+  }
+  // The morph paints the content itself (through the plate or the droplet).
+  bool paintsContent() const { return paintedFrame().has_value() || (folding() && !size().isEmpty()); }
+  // Seconds into the fold back (0 to 0.5).
+  double foldTime() const {
+    const double q = reverse_ ? popupDismissProgress(route_->animation().value(), reverse_->value) : 0.0;
+    return q * kPopupDismissSeconds;
   }
 
   void refresh() {
     if (!effect_) return;
-    const std::optional<Frame> frame = paintedFrame();
-    if (frame) {
-      // The content is shown through the plate: a picture of it, taken with its fade off.
+    if (paintsContent()) {
+      // The content is shown through the plate: a picture of it, taken with its fade off, kept
+      // as it was once the close began.
       if (!closing() || picture_.isNull()) {
         effect_->setEnabled(false);
-        picture_ = content_->grab();
+        picture_ = pictureOfContent();
       }
       effect_->setOpacity(0);
       effect_->setEnabled(true);
@@ -137,14 +207,24 @@ class PopupMorph : public QWidget {
     if (parentWidget()) parentWidget()->update();
   }
 
-  // Paints the plate and the content of `frame` in the box's coordinates.
-  void paintFrame(QPainter& p, const Frame& frame) const {
+  // The anchor in the box's coordinates, and the shape the plate grows from.
+  QRectF localAnchor() const { return route_->anchorRect().translated(-QPointF(pos())); }
+  QRectF dropAnchor() const { return popupDropAnchor(localAnchor(), route_->options().bareSource); }
+
+  // Paints the plate and the content of `frame`; the painter is in the box's coordinates.
+  void paintOpening(QPainter& p, const Frame& frame, LiquidGlassPane& pane, const std::optional<PopupGlass>& glass) const {
     const QRectF box = rect();
-    const QRectF local = route_->anchorRect().translated(-pos());
-    const PopupOpening o =
-        popupOpeningOf(popupDropAnchor(local, route_->options().bareSource), box, frame.t, false);
+    const QRectF d = dropAnchor();
+    const auto& image = route_->options().sourceImage;
+    const PopupOpening o = popupOpeningOf(d, box, frame.t, image != nullptr);
+    // The anchor's picture arrives after the first frame; until then nothing shows.
+    if (image && !image->available()) {
+      pane.clear();
+      return;
+    }
     const QTransform m = popupContentTransform(o.frame, o.frame.width() / box.width(), box);
     if (!frame.platter) {
+      pane.clear();
       p.save();
       p.setTransform(m, true);
       p.drawPixmap(QPointF(0, 0), picture_);
@@ -154,16 +234,86 @@ class PopupMorph : public QWidget {
     const double progress = std::clamp(o.progress, 0.0, 1.0);
     const ColorScheme scheme = colorSchemeOf(theme_);
     const QPainterPath outline = AppShape::all(o.radius).toPath(o.frame);
-    paintPopupShadows(p, outline, o.frame, o.radius, menuShadows(scheme, progress));
-    const Color surface = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
-    p.fillPath(outline, Color::lerp(route_->options().sourceColor, surface, progress).toQColor());
-    if (progress > 0 && !picture_.isNull()) {
+    const double depth = o.glyph ? gooPairDepth(o.frame, *o.glyph, o.radius, 28) : 8;
+    const bool merged = depth >= 0;
+    const QPainterPath shape =
+        merged ? outline : gooPairOutline(o.frame, *o.glyph, glass && glass->coarse, o.radius, 28);
+    std::optional<LiquidGlassRim> rim;
+    if (glass && merged) rim = glass->rim.scale(progress * std::min(depth / 8, 1.0));
+    if (glass) {
+      const double opacity = route_->options().bareSource ? std::min(frame.t / 0.1, 1.0) : 1.0;
+      LiquidGlassPaneOptions options;
+      options.hold = inflated(box.united(d), 0.1 * longestSideOf(box));
+      options.rim = rim;
+      const LiquidGlassStyle style = LiquidGlassStyle::lerp(glass->regular, glass->menu, progress).copyWith(glass->menu.blur);
+      if (merged) {
+        paintPane(p, pane, opacity, o.frame, LiquidGlassCorners::circular(o.radius), style, options);
+      } else {
+        paintPane(p, pane, opacity, shape.boundingRect(), gooShapeOf(shape, o.frame, *o.glyph, 28, o.radius), style,
+                  options);
+      }
+    } else {
+      pane.clear();
+    }
+    paintPopupShadows(p, shape, o.frame, o.radius, menuShadows(scheme, progress));
+    const Color source = route_->options().sourceColor;
+    if (glass) {
+      p.fillPath(shape, source.withAlpha(source.a * (1 - progress)).toQColor());
+    } else {
+      p.fillPath(shape, Color::lerp(source, surfaceColor(scheme), progress).toQColor());
+    }
+    if (rim) rim->paintLine(p, o.frame, o.radius);
+    if (image && o.glyph) {
+      const double k = std::min(progress / 0.25, 1.0);
+      paintPicture(p, image->image(), popupGlyphIn(*o.glyph, localAnchor(), d), 1 - k, 4 * k);
+    }
+    if (progress > 0) {
       p.save();
-      p.setClipPath(outline);
-      p.setOpacity(p.opacity() * progress);
-      p.setTransform(m, true);
-      p.drawPixmap(QPointF(0, 0), picture_);
+      p.setClipPath(outline, Qt::IntersectClip);
+      paintContent(p, m, box, progress, popupContentBlur(progress, frame.t));
       p.restore();
+    }
+  }
+
+  // Paints the droplet folding back into the anchor's picture.
+  void paintReturn(QPainter& p, LiquidGlassPane& pane, const std::optional<PopupGlass>& glass) const {
+    const auto& image = route_->options().sourceImage;
+    const QRectF box = rect();
+    const QRectF a = reverse_ && reverse_->topCard ? *reverse_->topCard : box;
+    if (!image || !image->available() || a.isEmpty()) {
+      pane.clear();
+      return;
+    }
+    const double t = foldTime();
+    const QRectF d = dropAnchor();
+    std::optional<double> openedT;
+    if (reverse_ && reverse_->frame) openedT = reverse_->frame->t;
+    const PopupReturnStart start = popupReturnStartOf(d, a, openedT);
+    const PopupReturn r = popupReturnOf(d, start, t, route_->options().bareSource);
+    const QPainterPath shape = gooPairOutline(r.frame, r.glyph, glass && glass->coarse, r.radius, r.smoothing);
+    const ColorScheme scheme = colorSchemeOf(theme_);
+    if (glass) {
+      LiquidGlassPaneOptions options;
+      options.hold = inflated(inflated(box.united(start.frame).united(d), longestSideOf(d)), 0.1 * longestSideOf(box));
+      if (r.merge > 0) options.holdFrost = glass->regular.blur;
+      const LiquidGlassStyle style = LiquidGlassStyle::lerp(glass->regular, glass->menu, r.platter)
+                                         .copyWith(glass->menu.blur + (glass->regular.blur - glass->menu.blur) * r.merge);
+      paintPane(p, pane, r.glassOpacity, shape.boundingRect(),
+                gooShapeOf(shape, r.frame, r.glyph, r.smoothing, r.radius), style, options);
+    } else {
+      pane.clear();
+    }
+    paintPopupShadows(p, shape, r.frame, r.radius, menuShadows(scheme, r.platter * (glass ? 1 : 1 - r.content)));
+    const Color source = route_->options().sourceColor;
+    if (glass) {
+      p.fillPath(shape, source.withAlpha(source.a * (1 - r.platter)).toQColor());
+    } else {
+      p.fillPath(shape, Color::lerp(surfaceColor(scheme), source, r.droplet).toQColor());
+    }
+    paintPicture(p, image->image(), popupGlyphIn(r.glyph, localAnchor(), d), r.glyphOpacity, 0);
+    if (r.content > 0 && !box.isEmpty() && a.width() > 0 && a.height() > 0) {
+      const double scale = std::min(r.frame.width() / a.width(), r.frame.height() / a.height());
+      paintContent(p, popupContentTransform(r.frame, scale, a), box, r.content, (1 - r.content) * 8);
     }
   }
 
@@ -183,7 +333,56 @@ class PopupMorph : public QWidget {
   struct Reverse {
     double value = 1;
     std::optional<Frame> frame;
+    std::optional<QRectF> topCard;
   };
+
+  // The content as it paints itself, on a transparent ground (a grab would fill the window
+  // colour around a rounded card).
+  QPixmap pictureOfContent() const {
+    const double dpr = devicePixelRatioF();
+    QPixmap picture(content_->size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    content_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+  }
+  Color surfaceColor(const ColorScheme& scheme) const {
+    return colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+  }
+  static LiquidGlassGoo gooShapeOf(const QPainterPath& path, const QRectF& frame, const QRectF& glyph, double smoothing,
+                                   double radius) {
+    const QPointF shift = -path.boundingRect().topLeft();
+    LiquidGlassGoo goo;
+    goo.path = path.translated(shift);
+    goo.rects = {frame.translated(shift), glyph.translated(shift)};
+    goo.blends = {smoothing};
+    goo.firstRadius = std::max(radius, 0.001);
+    return goo;
+  }
+  // The pane is owned by the layer: it paints in the layer's coordinates.
+  void paintPane(QPainter& p, LiquidGlassPane& pane, double opacity, const QRectF& rect, const LiquidGlassShape& shape,
+                 const LiquidGlassStyle& style, LiquidGlassPaneOptions options) const {
+    const QPointF origin(pos());
+    const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    if (options.hold) options.hold = options.hold->translated(origin);
+    LiquidGlassFade::push(p, -origin, alpha, [&](QPainter& painter) {
+      pane.paint(painter, rect.translated(origin), shape, style, options);
+    });
+  }
+  void paintPicture(QPainter& p, const QImage& image, const QRectF& into, double opacity, double blur) const {
+    if (image.isNull() || into.isEmpty()) return;
+    paintBlurredLayer(p, opacity, blur, into, [&](QPainter& painter) { painter.drawImage(into, image); });
+  }
+  void paintContent(QPainter& p, const QTransform& m, const QRectF& box, double opacity, double blur) const {
+    if (picture_.isNull()) return;
+    paintBlurredLayer(p, opacity, blur, m.mapRect(box), [&](QPainter& painter) {
+      painter.save();
+      painter.setTransform(m, true);
+      painter.drawPixmap(QPointF(0, 0), picture_);
+      painter.restore();
+    });
+  }
+
   AnchoredPopupRoute* route_;
   WidgetThemeContext theme_;
   QWidget* content_ = nullptr;
@@ -206,6 +405,7 @@ class PopupLayer : public QWidget {
   }
   ~PopupLayer() override {
     if (!route_->options().modal) qApp->removeEventFilter(this);
+    pane_.dispose();
   }
 
   PopupMorph* morph() const { return morph_; }
@@ -257,16 +457,30 @@ class PopupLayer : public QWidget {
   // The plate reaches beyond the popup's box, so it is painted here, under the box. Once the
   // content paints itself the shadow stays under the box, outside its content.
   void paintEvent(QPaintEvent*) override {
-    if (morph_->geometry().isEmpty()) return;
+    if (morph_->geometry().isEmpty()) {
+      pane_.clear();
+      return;
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (const auto frame = morph_->paintedFrame()) {
-      p.setOpacity(morph_->shrink().opacity);
+    std::optional<PopupGlass> glass;
+    if (LiquidGlassScope::of(this)) {
+      glass = popupGlassOf(colorSchemeOf(WidgetThemeContext(this)), LiquidGlassScope::qualityOf(this));
+    }
+    if (morph_->folding()) {
       p.translate(morph_->pos());
-      morph_->paintFrame(p, *frame);
+      morph_->paintReturn(p, pane_, glass);
       return;
     }
+    if (const auto frame = morph_->paintedFrame()) {
+      // Shrinking without a picture fades the plate, glass included.
+      const int alpha = static_cast<int>(std::lround(std::clamp(morph_->shrink().opacity, 0.0, 1.0) * 255));
+      LiquidGlassFade::push(p, QPointF(morph_->pos()), alpha,
+                            [&](QPainter& painter) { morph_->paintOpening(painter, *frame, pane_, glass); });
+      return;
+    }
+    pane_.clear();
     if (route_->platter()) return;
     const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(this));
     const double strength = std::clamp(morph_->shrink().opacity, 0.0, 1.0);
@@ -313,6 +527,7 @@ class PopupLayer : public QWidget {
 
   AnchoredPopupRoute* route_;
   PopupMorph* morph_;
+  LiquidGlassPane pane_{this};
   QRectF anchor_;
   QMarginsF insets_;
   bool syncScheduled_ = false;
@@ -336,7 +551,7 @@ class PopupRouteBox : public RouteBox {
     if (!layer) return;
     layer->morph()->refresh();
     const auto& anim = route->animation();
-    if (anim.status() == AnimationStatus::reverse) {
+    if (anim.status() == AnimationStatus::reverse && !route->foldsIntoAnchor()) {
       // Closing shrinks toward the anchor's centre (kept inside the box) while it fades.
       const double s = layer->morph()->shrink().scale;
       const QRectF box = layer->morph()->geometry();
@@ -376,7 +591,7 @@ AnchoredPopupRoute::AnchoredPopupRoute(AnchorGetter anchor, QString label, Build
             column->addWidget(builder(holder));
             return new PopupLayer(this, holder, parent);
           },
-          kOpenDuration, options.foldsIntoAnchor ? kFoldBackDuration : kCloseDuration),
+          kOpenDuration, options.sourceImage ? kFoldBackDuration : kCloseDuration),
       anchor_(std::move(anchor)),
       label_(std::move(label)),
       placement_(placement),
@@ -384,6 +599,7 @@ AnchoredPopupRoute::AnchoredPopupRoute(AnchorGetter anchor, QString label, Build
 
 AnchoredPopupRoute::~AnchoredPopupRoute() {
   watching_.clear();
+  completedListeners_.notify();
   // Picked actions run once the route is gone, outside the navigator's own bookkeeping.
   for (auto& action : afterDismiss_) QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
 }
@@ -407,7 +623,7 @@ RouteFuture<bool> AnchoredPopupRoute::startPush() {
 void AnchoredPopupRoute::startPop() {
   const double from = animation().value();
   const double seconds =
-      std::chrono::duration<double>(options_.foldsIntoAnchor ? kFoldBackDuration : kCloseDuration).count();
+      std::chrono::duration<double>(foldsIntoAnchor() ? kFoldBackDuration : kCloseDuration).count();
   animation().animateWith(std::make_unique<PopupCloseRun>(from, seconds), 0.0, false);
 }
 
@@ -420,7 +636,7 @@ void AnchoredPopupRoute::updatePlatter() {
   const AnimationStatus status = animation().status();
   if (status != AnimationStatus::reverse) {
     next = animation().isCompleted() ? false : !unfolded_;
-  } else if (options_.foldsIntoAnchor) {
+  } else if (foldsIntoAnchor()) {
     next = true;
   }
   if (next != platter_) {
@@ -437,7 +653,7 @@ void AnchoredPopupRoute::reportUnfold() {
 
 void AnchoredPopupRoute::runPicked(std::function<void()> action) {
   if (!action) return;
-  if (!options_.foldsIntoAnchor) {
+  if (!foldsIntoAnchor()) {
     action();
     return;
   }

@@ -1,13 +1,16 @@
 #pragma once
 // The route of every anchored popup: it covers its navigator, places the popup box against the
-// anchor (popup_placement.h), grows a plate out of the anchor while it opens and shrinks the
-// popup back toward the anchor while it closes, and dismisses on a press outside (modal: the
+// anchor (popup_placement.h), grows a plate (glass when glass is on) out of the anchor while it
+// opens, folds back into a picture of the anchor as a droplet while it closes (or, without a
+// picture, shrinks and fades toward the anchor), and dismisses on a press outside (modal: the
 // press stops there; non-modal: the press goes on to the page below). Its content finds the
 // route through `PopupScope` to hand picked actions back and to report a submenu unfold.
+#include <QImage>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/navigation/route.h"
@@ -27,14 +30,31 @@ struct PopupScope {
   static AnchoredPopupRoute* of(const QWidget* widget);
 };
 
+// The captured picture of a popup's anchor: empty until its opener captures it after the
+// popup's first frame; listeners hear when it arrives or is released.
+class PopupSourceImage {
+ public:
+  const QImage& image() const { return image_; }
+  bool available() const { return !image_.isNull(); }
+  void set(QImage image) {
+    image_ = std::move(image);
+    listeners_.notify();
+  }
+  Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
+
+ private:
+  QImage image_;
+  ChangeNotifier listeners_;
+};
+
 struct PopupRouteOptions {
   std::optional<QRectF> avoid;
   bool bareSource = false;
   bool elevated = false;
   bool modal = true;
   Color sourceColor = Color::fromArgb(0);
-  // The anchor is hidden and shown again by its opener: picked actions wait for the fold back.
-  bool foldsIntoAnchor = false;
+  // With a picture of the anchor the popup folds back into it (and picked actions wait for that).
+  std::shared_ptr<PopupSourceImage> sourceImage;
 };
 
 // Places the popup holding `content` again at once (its size hint changed).
@@ -68,6 +88,16 @@ class AnchoredPopupRoute : public Route {
   void reportUnfold();
   Subscription listenPlatter(std::function<void()> listener) { return platterListeners_.listen(std::move(listener)); }
 
+  // The content registers where its top card is (in a given widget's coordinates), so that a
+  // fold back starts from an unfolded submenu rather than the whole box.
+  using TopCardQuery = std::function<std::optional<QRectF>(const QWidget* box)>;
+  void setTopCardIn(TopCardQuery query) { topCardIn_ = std::move(query); }
+  const TopCardQuery& topCardIn() const { return topCardIn_; }
+  bool foldsIntoAnchor() const { return options_.sourceImage != nullptr; }
+
+  // Called while the route is destroyed, after its close has finished and it left the navigator.
+  Subscription listenCompleted(std::function<void()> listener) { return completedListeners_.listen(std::move(listener)); }
+
   // Runs a picked item's action now, or after the fold back when the popup folds into its anchor.
   void runPicked(std::function<void()> action);
   // Pops the route when it is on top; nothing otherwise.
@@ -96,6 +126,8 @@ class AnchoredPopupRoute : public Route {
   bool platter_ = true;
   bool unfolded_ = false;
   ChangeNotifier platterListeners_;
+  TopCardQuery topCardIn_;
+  ChangeNotifier completedListeners_;
   std::vector<std::function<void()>> afterDismiss_;
   Lifetime watching_;
 };

@@ -147,7 +147,7 @@ TEST(AnchoredPopupRouteTest, ClosingAlwaysLastsItsNominalTime) {
   for (bool folds : {false, true}) {
     PopupHarness h;
     PopupRouteOptions options;
-    options.foldsIntoAnchor = folds;
+    if (folds) options.sourceImage = std::make_shared<PopupSourceImage>();
     AnchoredPopupRoute* route = pushPopupOn(h, []() -> std::optional<QRectF> { return QRectF(100, 100, 40, 40); },
                                             PopupPlacement::overAnchorStart, QSize(100, 100), options);
     h.clock.pump();
@@ -168,7 +168,7 @@ TEST(AnchoredPopupRouteTest, PickedActionsWaitForTheFoldBackOnlyWhenThePopupFold
   for (bool folds : {false, true}) {
     PopupHarness h;
     PopupRouteOptions options;
-    options.foldsIntoAnchor = folds;
+    if (folds) options.sourceImage = std::make_shared<PopupSourceImage>();
     AnchoredPopupRoute* route = pushPopupOn(h, []() -> std::optional<QRectF> { return QRectF(100, 100, 40, 40); },
                                             PopupPlacement::overAnchorStart, QSize(100, 100), options);
     h.settle();

@@ -2,9 +2,12 @@
 // settled on the gallery's clock: alert dialogs with paired, stacked and destructive actions and
 // the input layout; banners of every level stacked and on the mobile layout; a menu with
 // sections, glyphs, checks, subtitles, disabled and destructive rows; a menu with an open
-// submenu; a context menu at a point; a plain popup anchored to a button.
+// submenu; a context menu at a point; a plain popup anchored to a button. The motion page
+// stops popups anchored to a button part-way: growing out of the button's picture, folding back
+// into it, with and without liquid glass.
 #include <QPainter>
 
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
@@ -256,11 +259,157 @@ QWidget* buildMenusPage(QWidget* parent) {
   return page;
 }
 
+// A round "more" button to anchor a popup to.
+class PopupGalleryMoreButton : public LookedWidget {
+ public:
+  explicit PopupGalleryMoreButton(QWidget* parent) : LookedWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const GalleryLook look = this->look();
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.scheme().secondaryContainer.toQColor());
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    p.setBrush(look.scheme().onSecondaryContainer.toQColor());
+    for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(width() / 2.0 + i * 8, height() / 2.0), 2.2, 2.2);
+  }
+};
+
+// The page under a glass popup: rows in strong colours, so that the glass shows what it bends.
+class PopupGalleryVividBackdrop : public LookedWidget {
+ public:
+  PopupGalleryVividBackdrop(QString title, QWidget* parent) : LookedWidget(parent), title_(std::move(title)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const GalleryLook look = this->look();
+    p.fillRect(rect(), look.background());
+    paintSectionTitle(p, look, title_, 16, 12);
+    const QColor hues[] = {QColor(0xe5, 0x39, 0x35), QColor(0xfb, 0x8c, 0x00), QColor(0x43, 0xa0, 0x47),
+                           QColor(0x1e, 0x88, 0xe5), QColor(0x8e, 0x24, 0xaa), QColor(0x00, 0x89, 0x7b)};
+    TextStyle text = look.style(AppTextStyle::subheadline, true);
+    text.color = Qt::white;
+    for (int i = 0; i < 6; ++i) {
+      const QRectF row(12, 40 + i * 52, width() - 24, 44);
+      QPainterPath path;
+      path.addRoundedRect(row, 14, 14);
+      p.fillPath(path, hues[i]);
+      drawTextLine(p, QPointF(28, row.top() + 12), QStringLiteral("Proxy group %1").arg(i + 1), text);
+    }
+  }
+
+ private:
+  QString title_;
+};
+
+// One pane stopped part-way through a popup's motion, on a clock of its own so that the other
+// panes' settling does not move it.
+class PopupMotionPane : public LookedWidget {
+ public:
+  // Runs the motion up to where the pane shows it.
+  using Stage = std::function<void(PopupAnchor* anchor, FakeFrameClock& clock)>;
+  PopupMotionPane(QString title, bool glass, Stage stage, QWidget* parent)
+      : LookedWidget(parent), stage_(std::move(stage)) {
+    setUiLocalizationsOf(this, &popupGalleryTexts());
+    setFrameClockOf(this, &clock_);
+    LiquidGlassScope::provide(this, glass, LiquidGlassQuality::ultra);
+    QWidget* holder = this;
+    if (glass) {
+      host_ = new LiquidGlassHost(this);
+      holder = host_;
+    }
+    navigator_ = new Navigator(holder);
+    navigator_->push(std::make_unique<FadePageRoute>([this, title, glass](QWidget* p) -> QWidget* {
+      QWidget* home = glass ? static_cast<QWidget*>(new PopupGalleryVividBackdrop(title, p))
+                            : static_cast<QWidget*>(new PopupGalleryBackdrop(title, p));
+      anchor_ = new PopupAnchor([](std::function<void()>, QWidget* parent) -> QWidget* {
+        return new PopupGalleryMoreButton(parent);
+      },
+                                [](QWidget* parent) -> QWidget* { return new PopupMenu(galleryMenuItems(), std::nullopt, parent); },
+                                PopupPlacement::overAnchorEnd, false, home);
+      anchor_->setGeometry(320, 44, 36, 36);
+      return home;
+    }));
+  }
+
+  // The routes stop their tickers on this pane's clock: they go first.
+  ~PopupMotionPane() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (host_) host_->setGeometry(rect());
+    navigator_->setGeometry(rect());
+  }
+  void showEvent(QShowEvent*) override {
+    if (staged_) return;
+    staged_ = true;
+    clock_.pumpUntilIdle(clock_.refreshInterval(), 60);
+    stage_(anchor_, clock_);
+  }
+
+ private:
+  Stage stage_;
+  FakeFrameClock clock_;
+  LiquidGlassHost* host_ = nullptr;
+  Navigator* navigator_;
+  PopupAnchor* anchor_ = nullptr;
+  bool staged_ = false;
+};
+
+void pumpFor(FakeFrameClock& clock, int milliseconds) {
+  const Duration until = clock.now() + orvia::milliseconds(milliseconds);
+  while (clock.now() < until) {
+    if (!clock.pump()) clock.advance(clock.refreshInterval());
+  }
+}
+
+// Opens the anchor's popup and runs it `ms` milliseconds.
+PopupMotionPane::Stage openedFor(int ms) {
+  return [ms](PopupAnchor* anchor, FakeFrameClock& clock) {
+    anchor->open();
+    pumpFor(clock, ms);
+  };
+}
+// Opens it, lets it settle, closes it and runs the fold back `ms` milliseconds.
+PopupMotionPane::Stage foldedFor(int ms) {
+  return [ms](PopupAnchor* anchor, FakeFrameClock& clock) {
+    anchor->open();
+    clock.pumpUntilIdle(clock.refreshInterval(), 60);
+    if (anchor->route()) anchor->route()->dismiss();
+    pumpFor(clock, ms);
+  };
+}
+
+QWidget* buildMotionPage(QWidget* parent) {
+  auto* page = new LookedWidget(parent);
+  const QSize pane(380, 420);
+  auto add = [&](int col, int row, QString title, bool glass, PopupMotionPane::Stage stage) {
+    auto* w = new PopupMotionPane(std::move(title), glass, std::move(stage), page);
+    w->setGeometry(QRect(QPoint(16 + col * (pane.width() + 16), 16 + row * (pane.height() + 16)), pane));
+  };
+  add(0, 0, QStringLiteral("Opening, 50 ms"), false, openedFor(50));
+  add(1, 0, QStringLiteral("Opening, 120 ms"), false, openedFor(120));
+  add(2, 0, QStringLiteral("Folding back, 150 ms"), false, foldedFor(150));
+  add(0, 1, QStringLiteral("Glass, opening, 50 ms"), true, openedFor(50));
+  add(1, 1, QStringLiteral("Glass, opening, 120 ms"), true, openedFor(120));
+  add(2, 1, QStringLiteral("Glass, folding back, 150 ms"), true, foldedFor(150));
+  add(0, 2, QStringLiteral("Folding back, 300 ms"), false, foldedFor(300));
+  add(1, 2, QStringLiteral("Glass, open"), true, openedFor(600));
+  add(2, 2, QStringLiteral("Glass, folding back, 300 ms"), true, foldedFor(300));
+  return page;
+}
+
 }  // namespace
 
 ORVIA_GALLERY_PAGE(popup_dialogs, "Dialogs and banners", "Overlays", QSize(1208, 888),
                    [](QWidget* parent) { return buildDialogsPage(parent); });
 ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 452),
                    [](QWidget* parent) { return buildMenusPage(parent); });
+ORVIA_GALLERY_PAGE(popup_motion, "Popup motion", "Overlays", QSize(1208, 1324),
+                   [](QWidget* parent) { return buildMotionPage(parent); });
 
 }  // namespace orvia::gallery
