@@ -148,6 +148,10 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   });
 }
 
+manager::WindowHeaderContainer* Application::windowHeader() const {
+  return static_cast<manager::WindowHeaderContainer*>(header_.data());
+}
+
 Application::~Application() {
   if (listening_) LinkManager::instance().destroy();
   DeepLinkInbox::instance().stopDelivering();

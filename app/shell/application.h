@@ -114,7 +114,7 @@ class Application : public QWidget {
   // The main screen, once its route built it.
   HomePage* homePage() const { return homePage_; }
   // The caption bar's layer (none without a platform window).
-  manager::WindowHeaderContainer* windowHeader() const { return header_; }
+  manager::WindowHeaderContainer* windowHeader() const;
   const ManagerStack& managers() const { return *managers_; }
   AutoUpdateTimer& autoUpdate() { return autoUpdate_; }
   // The post-frame start: attach, the first timer, the link listener.
@@ -131,7 +131,7 @@ class Application : public QWidget {
   ApplicationHooks hooks_;
   orvia::OrviaApp* frame_ = nullptr;
   QPointer<HomePage> homePage_;
-  QPointer<manager::WindowHeaderContainer> header_;
+  QPointer<QWidget> header_;  // a manager::WindowHeaderContainer
   std::unique_ptr<ManagerStack> managers_;
   AutoUpdateTimer autoUpdate_;
   bool listening_ = false;

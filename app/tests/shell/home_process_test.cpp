@@ -149,9 +149,11 @@ void settleFor(int ms) {
 
 QString visibleWindow(const HomeXServer& x) { return x.xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0); }
 
+// The program's window, moved to the screen's corner so that it lies wholly on the screen.
 QString waitForVisibleWindow(const HomeXServer& x) {
   QString window;
   veldra::test::spinUntil([&] { return !(window = visibleWindow(x)).isEmpty(); }, 15000);
+  if (!window.isEmpty()) x.xdotool({"windowmove", window, "0", "0"});
   return window;
 }
 
