@@ -405,8 +405,9 @@ ManagerFactories AppHost::processManagers() {
   actions.copyProxyEnv = [c] { c->notifier(systemActionProvider).copyProxyEnv(); };
   actions.exit = [c] { startTask(c->notifier(systemActionProvider).handleExit()); };
   actions.closeWindow = [c] { startTask(c->notifier(systemActionProvider).handleClose(false)); };
+  // The back action: the top route's own back handling (on the home page, its pop guard).
   actions.back = [] {
-    if (auto* nav = orvia::OrviaApp::rootNavigator(); nav && nav->canPop()) nav->pop();
+    if (auto* nav = orvia::OrviaApp::rootNavigator()) nav->maybePop();
   };
   manager::AppTray::instance().hooks = actions;
 

@@ -8,13 +8,18 @@
 #include "base/completion.h"
 #include "base/text_utils.h"
 #include "l10n/app_localizations.h"
+#include "actions/system_action.h"
+#include "manager/desktop_window.h"
+#include "manager/theme_manager.h"
 #include "manager/theme_providers.h"
+#include "manager/window_header.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "shell/deep_links.h"
+#include "shell/home/home_page.h"
 #include "shell/ui_texts.h"
 #include "state/providers/settings.h"
 #include "system/url_schemes.h"
@@ -86,15 +91,6 @@ ManagerStack::~ManagerStack() {
 
 namespace {
 
-orvia::ThemeDataPtr themeFor(state::Container& container, Brightness brightness) {
-  orvia::ThemeDataParams params;
-  params.brightness = brightness == Brightness::dark ? orvia::Brightness::dark : orvia::Brightness::light;
-  params.colorScheme = container.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{brightness}));
-  const auto font = container.read(state::themeSettingProvider).fontFamily;
-  if (font && !font->isEmpty()) params.fontFamily = *font;
-  return orvia::ThemeData::create(params);
-}
-
 orvia::ThemeMode kitThemeMode(ThemeMode mode) {
   switch (mode) {
     case ThemeMode::light: return orvia::ThemeMode::light;
@@ -119,19 +115,28 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   const ThemeProps theme = container_.read(state::themeSettingProvider);
   orvia::OrviaAppConfig config;
   config.title = QStringLiteral("VELDRA");
-  config.theme = themeFor(container_, Brightness::light);
-  config.darkTheme = themeFor(container_, Brightness::dark);
+  // The theme manager's cached pair: built once at start, shared with the manager.
+  config.theme = manager::watchAppTheme(container_, Brightness::light);
+  config.darkTheme = manager::watchAppTheme(container_, Brightness::dark);
   config.themeMode = kitThemeMode(theme.themeMode);
   if (theme.textScale.enable) config.textScale = theme.textScale.scale;
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
-  // The home page is later work: an empty page for now.
-  config.home = [](QWidget* host) -> QWidget* {
-    auto* page = new QWidget(host);
-    page->setObjectName(QStringLiteral("homePage"));
-    return page;
-  };
   frame_ = new orvia::OrviaApp(std::move(config), this);
+  // The window's own caption bar over every page of the root navigator (frameless window).
+  if (manager::desktopWindow().hasPlatform()) {
+    state::Container* c = &container_;
+    header_ = new manager::WindowHeaderContainer(
+        container_, frame_->navigator(),
+        {.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); }});
+    frame_->themeHost()->setChild(header_);
+  }
+  HomeHooks home = hooks_.home;
+  frame_->navigator()->push(std::make_unique<HomeRoute>([this, home](QWidget* host) -> QWidget* {
+    auto* page = new HomePage(container_, home, host);
+    homePage_ = page;
+    return page;
+  }));
   // Dialogs, menus and fields of the kit take their texts from the message tables.
   orvia::setUiLocalizationsOf(frame_, &appUiLocalizations());
   auto* layout = new QVBoxLayout(this);
@@ -141,6 +146,10 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
   });
+}
+
+manager::WindowHeaderContainer* Application::windowHeader() const {
+  return static_cast<manager::WindowHeaderContainer*>(header_.data());
 }
 
 Application::~Application() {

@@ -2,6 +2,7 @@
 // The root of the interface: the kit's application frame under the stack of manager layers,
 // the one-time start after the first frame, the deep-link listener that offers to add a
 // profile, and the periodic automatic update of profiles and resources.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,10 +13,14 @@
 
 #include "base/clock.h"
 #include "base/subscription.h"
+#include "shell/home/home_page.h"
 #include "state/container/provider.h"
 
 namespace orvia {
 class OrviaApp;
+}
+namespace veldra::manager {
+class WindowHeaderContainer;
 }
 
 namespace veldra::shell {
@@ -95,6 +100,8 @@ struct ApplicationHooks {
   std::function<void(QString url)> addProfileFromLink;
   // Ends the process (no root navigator after the first frame).
   std::function<void(int code)> exitProcess;
+  // The home page's close handling (empty: the system action's).
+  HomeHooks home;
 };
 
 class Application : public QWidget {
@@ -104,6 +111,10 @@ class Application : public QWidget {
   ~Application() override;
 
   orvia::OrviaApp* frame() const { return frame_; }
+  // The main screen, once its route built it.
+  HomePage* homePage() const { return homePage_; }
+  // The caption bar's layer (none without a platform window).
+  manager::WindowHeaderContainer* windowHeader() const;
   const ManagerStack& managers() const { return *managers_; }
   AutoUpdateTimer& autoUpdate() { return autoUpdate_; }
   // The post-frame start: attach, the first timer, the link listener.
@@ -119,6 +130,8 @@ class Application : public QWidget {
   state::Container& container_;
   ApplicationHooks hooks_;
   orvia::OrviaApp* frame_ = nullptr;
+  QPointer<HomePage> homePage_;
+  QPointer<QWidget> header_;  // a manager::WindowHeaderContainer
   std::unique_ptr<ManagerStack> managers_;
   AutoUpdateTimer autoUpdate_;
   bool listening_ = false;

@@ -1,0 +1,459 @@
+#include "shell/home/home_page.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "actions/system_action.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/frame/navigation_bar.h"
+#include "orvia_ui/frame/pop_scope.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "shell/home/home_page_view.h"
+#include "state/providers/navigation.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+
+namespace veldra::shell {
+
+namespace {
+
+const orvia::Glyph* glyphOf(PageLabel label) {
+  switch (label) {
+    case PageLabel::dashboard: return orvia::Glyphs::bolt().get();
+    case PageLabel::proxies: return orvia::Glyphs::globe().get();
+    case PageLabel::zavedoShop: return orvia::Glyphs::heart().get();
+    case PageLabel::zavedoAccount: return orvia::Glyphs::info().get();
+    case PageLabel::profiles: return orvia::Glyphs::inbox().get();
+    case PageLabel::logs:
+    case PageLabel::requests: return orvia::Glyphs::clock().get();
+    default: break;
+  }
+  return orvia::Glyphs::graph().get();
+}
+
+double textScaleOf(const QWidget* w) { return orvia::Scope<orvia::TextScale>::of(w, orvia::TextScale{}).factor; }
+
+std::vector<PageLabel> labelsOf(const std::vector<NavigationItem>& items) {
+  std::vector<PageLabel> out;
+  for (const auto& item : items) out.push_back(item.label);
+  return out;
+}
+
+void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
+
+}  // namespace
+
+QString pageLabelText(PageLabel label) {
+  const AppLocalizations l10n;
+  switch (label) {
+    case PageLabel::dashboard: return l10n.dashboard();
+    case PageLabel::proxies: return l10n.nodeList();
+    case PageLabel::profiles: return l10n.profiles();
+    case PageLabel::tools: return l10n.tools();
+    case PageLabel::logs: return l10n.logs();
+    case PageLabel::requests: return l10n.requests();
+    case PageLabel::resources: return l10n.resources();
+    case PageLabel::dns: return l10n.dnsQueries();
+    case PageLabel::zavedoShop: return l10n.zavedoShop();
+    case PageLabel::zavedoAccount: return l10n.zavedoGeneralSettings();
+    case PageLabel::zavedoOrders: return l10n.zavedoOrders();
+    case PageLabel::zavedoNotices: return l10n.zavedoNotices();
+    case PageLabel::zavedoInvite: return l10n.zavedoInvite();
+    case PageLabel::zavedoSupport: return l10n.zavedoSupport();
+  }
+  return wireNameQ(label);
+}
+
+QWidget* makeUnbuiltPage(PageLabel label) {
+  auto* page = new orvia::NullStatus(orvia::Illustration{orvia::Glyphs::inbox(), false});
+  page->setObjectName(QStringLiteral("unbuiltPage_") + wireNameQ(label));
+  page->setTitle(pageLabelText(label));
+  // Shown at rest: the page switch moves images of it.
+  page->skipEntrance();
+  return page;
+}
+
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items) {
+  for (auto& item : items) {
+    if (!item.glyph) item.glyph = glyphOf(item.label);
+    if (!item.builder) {
+      const PageLabel label = item.label;
+      item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
+    }
+  }
+  return items;
+}
+
+// ---- the route
+
+HomeRoute::HomeRoute(Builder builder) : orvia::CardPageRoute(std::move(builder)) {}
+
+// ---- back
+
+HomeBackScopeContainer::HomeBackScopeContainer(state::Container& container, PageLookup lookup,
+                                               std::function<void()> handleClose, QWidget* parent)
+    : QWidget(parent), container_(container), lookup_(std::move(lookup)), handleClose_(std::move(handleClose)) {
+  setObjectName(QStringLiteral("homeBackScope"));
+  QPointer<HomeBackScopeContainer> self = this;
+  guard_ = new orvia::PopGuard(this, [self]() {
+    if (self) self->handleBack();
+    return orvia::RouteFuture<bool>::ready(false);
+  });
+}
+
+HomeBackScopeContainer::~HomeBackScopeContainer() = default;
+
+void HomeBackScopeContainer::setChild(QWidget* child) {
+  child_ = child;
+  child->setParent(this);
+  child->setGeometry(rect());
+  child->show();
+}
+
+void HomeBackScopeContainer::handleBack() {
+  QWidget* element = lookup_ ? lookup_(container_.read(state::shownPageLabelProvider)) : nullptr;
+  if (!element) element = this;
+  if (orvia::Navigator* navigator = orvia::Navigator::of(element); navigator && navigator->canPop()) {
+    navigator->pop();
+    return;
+  }
+  if (handleClose_) handleClose_();
+}
+
+void HomeBackScopeContainer::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+}
+
+// ---- the sidebar
+
+HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> onSelect, QWidget* parent)
+    : QWidget(parent), container_(container), onSelect_(std::move(onSelect)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("homeSidebar"));
+  auto* layout = new QHBoxLayout(this);
+  // Room for the divider on the end side.
+  layout->setContentsMargins(0, 0, 1, 0);
+}
+
+void HomeSidebar::setState(const NavigationState& state, bool expanded) {
+  const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
+  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode) {
+    labels_ = labels;
+    mode_ = state.viewMode;
+    std::vector<orvia::SidebarDestination> destinations;
+    for (const auto& item : state.navigationItems) destinations.push_back({item.glyph, pageLabelText(item.label)});
+    const bool desktop = state.viewMode == ViewMode::desktop;
+    if (follow_) follow_->stop();
+    delete sidebar_;
+    sidebar_ = new orvia::NavigationSidebar(std::move(destinations), state.currentIndex(), desktop && expanded, this);
+    sidebar_->setTextScale(textScaleOf(this));
+    sidebar_->setOnDestinationSelected([this](int index) {
+      if (onSelect_) onSelect_(index);
+    });
+    if (desktop) {
+      // On desktop the toggle flips the stored setting; on laptop the kit opens its overlay.
+      sidebar_->setOnExpandedChanged([this] {
+        container_.notifier(state::appSettingProvider).update([](AppSettingProps p) {
+          p.sidebarExpanded = !p.sidebarExpanded;
+          return p;
+        });
+      });
+    }
+    layout()->addWidget(sidebar_);
+    sidebar_->show();
+  }
+  sidebar_->setSelectedIndex(state.currentIndex());
+  if (state.viewMode == ViewMode::desktop && sidebar_->expanded() != expanded) {
+    sidebar_->setExpanded(expanded);
+    // The pane's width animates: the row follows it frame by frame until it settles.
+    if (!follow_) {
+      follow_ = std::make_unique<orvia::Ticker>(orvia::FrameClock::of(this), [this](orvia::Duration) {
+        updateGeometry();
+        const double e = sidebar_ ? sidebar_->expansion() : 0.0;
+        if (!sidebar_ || e == (sidebar_->expanded() ? 1.0 : 0.0)) follow_->stop();
+      });
+    }
+    follow_->start();
+  }
+  updateGeometry();
+}
+
+QSize HomeSidebar::sizeHint() const {
+  const QSize inner = sidebar_ ? sidebar_->sizeHint() : QSize(48, 400);
+  return QSize(inner.width() + 1, inner.height());
+}
+
+bool HomeSidebar::event(QEvent* event) {
+  // The pane's width follows its expansion: the row lays out again as it changes.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(event);
+}
+
+void HomeSidebar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const orvia::ColorScheme scheme = orvia::Theme::of(theme_)->colorScheme();
+  QColor chrome = orvia::chromeSurface(scheme).toQColor();
+  if (const auto blur = container_.read(state::windowBlurProvider)) chrome.setAlphaF(std::clamp(*blur, 0.0, 1.0));
+  p.fillRect(rect(), chrome);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  p.fillRect(QRectF(rtl ? 0 : width() - 1, 0, 1, height()), scheme.outlineVariant.toQColor());
+}
+
+// ---- the shell
+
+HomeShell::HomeShell(state::Container& container, HomePageView* pageArea, QWidget* parent)
+    : QWidget(parent), container_(container), pageArea_(pageArea) {
+  setObjectName(QStringLiteral("homeShell"));
+  pageArea_->setParent(this);
+}
+
+bool HomeShell::event(QEvent* event) {
+  // The bar opens its space as it shows: the page area follows.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
+bool HomeShell::dockShown() const { return dockHolder_ && dockHolder_->shown(); }
+bool HomeShell::barShown() const { return barHolder_ && barHolder_->shown(); }
+
+void HomeShell::select(int index) {
+  if (index < 0 || index >= static_cast<int>(labels_.size())) return;
+  container_.notifier(state::currentPageLabelProvider).setState(labels_[static_cast<std::size_t>(index)]);
+}
+
+void HomeShell::setState(const NavigationState& state, bool floating) {
+  const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
+  const bool rebuild = labels != labels_ || !dock_;
+  labels_ = labels;
+  mobile_ = state.viewMode == ViewMode::mobile;
+  floating_ = floating;
+  if (rebuild) {
+    std::vector<orvia::NavigationDockDestination> dockDestinations;
+    std::vector<orvia::NavigationDestination> barDestinations;
+    for (const auto& item : state.navigationItems) {
+      dockDestinations.push_back({item.glyph, pageLabelText(item.label)});
+      barDestinations.push_back({item.glyph, pageLabelText(item.label)});
+    }
+    dock_ = new orvia::NavigationDock(std::move(dockDestinations), state.currentIndex());
+    dock_->setObjectName(QStringLiteral("homeDock"));
+    dock_->setTextScale(textScaleOf(this));
+    dock_->setOnDestinationSelected([this](int index) { select(index); });
+    bar_ = new orvia::NavigationBar(std::move(barDestinations), state.currentIndex());
+    bar_->setObjectName(QStringLiteral("homeBar"));
+    bar_->setOnDestinationSelected([this](int index) { select(index); });
+    if (!dockHolder_) {
+      barHolder_ = new orvia::AnimatedVisibility(bar_, false, orvia::VisibilityMotion::bottomNavigation, this);
+      dockHolder_ = new orvia::AnimatedVisibility(dock_, false, orvia::VisibilityMotion::bottomNavigation, this);
+      barHolder_->show();
+      dockHolder_->show();
+      dockHolder_->raise();
+    } else {
+      dockHolder_->setChild(dock_);
+      barHolder_->setChild(bar_);
+    }
+  }
+  dock_->setSelectedIndex(state.currentIndex());
+  bar_->setSelectedIndex(state.currentIndex());
+  dockHolder_->setShown(mobile_ && floating_);
+  barHolder_->setShown(mobile_ && !floating_);
+  place();
+}
+
+void HomeShell::place() {
+  const int w = width();
+  const int h = height();
+  const int dockHeight = dock_ ? dock_->sizeHint().height() : 0;
+  if (!dockHolder_) {
+    pageArea_->setGeometry(rect());
+    return;
+  }
+  const int barHeight = barHolder_->sizeHint().height();
+  // The bar takes its space below the page area; the dock floats over the page's bottom.
+  pageArea_->setGeometry(0, 0, w, std::max(0, h - barHeight));
+  barHolder_->setGeometry(0, h - barHeight, w, barHeight);
+  dockHolder_->setGeometry(0, h - dockHeight, w, dockHeight);
+  const double inset = dockHolder_->shown() && dock_ ? orvia::NavigationDock::insetOf(textScaleOf(this), 0) : 0.0;
+  orvia::Scope<orvia::BottomInset>::provide(pageArea_, orvia::BottomInset{inset});
+}
+
+void HomeShell::resizeEvent(QResizeEvent*) { place(); }
+
+// ---- the sidebar container
+
+AppSidebarContainer::AppSidebarContainer(state::Container& container, HomeShell* shell, QWidget* parent)
+    : QWidget(parent), container_(container), shell_(shell), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("appSidebarContainer"));
+  sidebar_ = new HomeSidebar(container_, [this](int index) { selectItem(index); });
+  sidebarHolder_ = new orvia::AnimatedVisibility(sidebar_, false, orvia::VisibilityMotion::sidebar, this);
+  sidebarHolder_->installEventFilter(this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(sidebarHolder_);
+  // The page area is clipped to its own box (widgets always are).
+  layout->addWidget(shell_, 1);
+  shell_->installEventFilter(this);
+  lifetime_ += container_.listen(state::windowBlurProvider,
+                                 [this](const std::optional<std::optional<double>>&, const std::optional<double>&) {
+                                   update();
+                                   sidebar_->update();
+                                 });
+}
+
+AppSidebarContainer::~AppSidebarContainer() { lifetime_.end(); }
+
+void AppSidebarContainer::setState(const NavigationState& state, bool expanded) {
+  labels_ = labelsOf(state.navigationItems);
+  sidebar_->setState(state, expanded);
+  sidebarHolder_->setShown(state.viewMode != ViewMode::mobile);
+  sidebarHolder_->updateGeometry();
+}
+
+void AppSidebarContainer::selectItem(int index) {
+  if (index < 0 || index >= static_cast<int>(labels_.size())) return;
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !sidebar_->isAncestorOf(focused)) focused = nullptr;
+  container_.notifier(state::currentPageLabelProvider).setState(labels_[static_cast<std::size_t>(index)]);
+  if (!focused) return;
+  orvia::FrameClock& clock = orvia::FrameClock::of(this);
+  clock.addPostFrameCallback([focused] {
+    if (focused && focused->isVisible() && focused->focusPolicy() != Qt::NoFocus) focused->setFocus(Qt::OtherFocusReason);
+  });
+  clock.scheduleFrame();
+}
+
+bool AppSidebarContainer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sidebarHolder_ && event->type() == QEvent::LayoutRequest) sidebarHolder_->updateGeometry();
+  // After each layout of the page area the sidebar's share of the view is reported.
+  if (watched == shell_ && event->type() == QEvent::Resize) reportSideWidth();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppSidebarContainer::paintEvent(QPaintEvent*) {
+  // Under a window effect the backdrop shows through; otherwise the page colour fills the row.
+  if (container_.read(state::windowBlurProvider)) return;
+  QPainter p(this);
+  p.fillRect(rect(), orvia::colorOf(orvia::SurfaceLevel::page, orvia::Theme::of(theme_)->colorScheme()).toQColor());
+}
+
+void AppSidebarContainer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  reportSideWidth();
+}
+
+void AppSidebarContainer::reportSideWidth() {
+  if (sideWidthQueued_) return;
+  sideWidthQueued_ = true;
+  QPointer<AppSidebarContainer> self = this;
+  orvia::FrameClock& clock = orvia::FrameClock::of(this);
+  clock.addPostFrameCallback([self] {
+    if (!self) return;
+    self->sideWidthQueued_ = false;
+    const double viewWidth = self->container_.read(state::viewSizeProvider).width();
+    self->container_.notifier(state::sideWidthProvider).setState(viewWidth - self->shell_->width());
+  });
+  clock.scheduleFrame();
+}
+
+// ---- the page
+
+HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent)
+    : QWidget(parent), container_(container), hooks_(std::move(hooks)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("homePage"));
+  if (!hooks_.handleClose) {
+    state::Container* c = &container_;
+    hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
+  }
+  lifetime_ += container_.listen(
+      state::viewSizeProvider, [this](const std::optional<QSizeF>&, const QSizeF&) { refresh(); }, true);
+  lifetime_ += container_.listen(state::navigationStateProvider,
+                                 [this](const std::optional<NavigationState>&, const NavigationState&) { refresh(); });
+  lifetime_ += container_.listen(state::appSettingProvider,
+                                 [this](const std::optional<AppSettingProps>&, const AppSettingProps&) { refresh(); });
+}
+
+HomePage::~HomePage() { lifetime_.end(); }
+
+QWidget* HomePage::pageElementOf(PageLabel label) const {
+  NavigationPage* page = pageView_ ? pageView_->pageOf(label) : nullptr;
+  return page ? page->view() : nullptr;
+}
+
+void HomePage::build() {
+  const NavigationState state = container_.read(state::navigationStateProvider);
+  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems);
+  const bool mobile = container_.read(state::isMobileViewProvider);
+  auto builder = [items](int index) -> QWidget* {
+    const auto& item = items[static_cast<std::size_t>(index)];
+    return item.builder ? item.builder() : nullptr;
+  };
+  pageView_ = new HomePageView(container_, builder, items, mobile);
+  shell_ = new HomeShell(container_, pageView_);
+  QPointer<HomePage> self = this;
+  auto close = hooks_.handleClose;
+  back_ = new HomeBackScopeContainer(
+      container_, [self](PageLabel label) { return self ? self->pageElementOf(label) : nullptr; },
+      [close] { startTask(close()); }, this);
+  sidebarContainer_ = new AppSidebarContainer(container_, shell_);
+  back_->setChild(sidebarContainer_);
+  sidebarContainer_->installEventFilter(this);
+  back_->setGeometry(rect());
+  back_->show();
+}
+
+void HomePage::refresh() {
+  const QSizeF size = container_.read(state::viewSizeProvider);
+  if (!(size.width() > 0) || !(size.height() > 0)) {
+    if (back_) back_->hide();
+    update();
+    return;
+  }
+  if (!back_) build();
+  back_->show();
+  NavigationState state = container_.read(state::navigationStateProvider);
+  state.navigationItems = homeNavigationItems(state.navigationItems);
+  const AppSettingProps settings = container_.read(state::appSettingProvider);
+  const std::vector<NavigationItem> items = state.navigationItems;
+  pageView_->setItems(
+      [items](int index) -> QWidget* {
+        const auto& item = items[static_cast<std::size_t>(index)];
+        return item.builder ? item.builder() : nullptr;
+      },
+      items, state.viewMode == ViewMode::mobile);
+  sidebarContainer_->setState(state, settings.sidebarExpanded);
+  shell_->setState(state, settings.floatingNavigationBar);
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+  // The start-up benchmark and the process tests wait for this line.
+  if (!shownLogged_ && watched == sidebarContainer_ && event->type() == QEvent::Paint) {
+    shownLogged_ = true;
+    logInfo(QStringLiteral("home page shown"));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::paintEvent(QPaintEvent*) {
+  if (back_ && back_->isVisible()) return;
+  QPainter p(this);
+  p.fillRect(rect(), orvia::colorOf(orvia::SurfaceLevel::page, orvia::Theme::of(theme_)->colorScheme()).toQColor());
+}
+
+void HomePage::resizeEvent(QResizeEvent*) {
+  if (back_) back_->setGeometry(rect());
+}
+
+}  // namespace veldra::shell

@@ -1,0 +1,383 @@
+// The main screen offscreen on a stepped frame clock: layouts by width, page switching with
+// its position map and fade, the sidebar and dock, back handling and the keep scope.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/frame/keep_scope.h"
+#include "orvia_ui/frame/navigation_bar.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/theme_data.h"
+#include "l10n/app_localizations.h"
+#include "shell/home/home_page.h"
+#include "shell/ui_texts.h"
+#include "shell/home/home_page_view.h"
+#include "state/providers/navigation.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "support/test_support.h"
+
+using namespace veldra;
+using namespace veldra::shell;
+
+namespace {
+
+TEST(HomePageSwitchPlan, JumpsNextToDistantTargetsAndAnimatesOnePage) {
+  struct Case {
+    int current, target, count;
+    bool animate;
+    PageSwitchPlan plan;
+  };
+  const Case cases[] = {
+      // The first tab to the fourth: position 2 shows the first tab, then one move to 3.
+      {0, 3, 4, true, {2, {2, 1, 0, 3}, 3}},
+      {3, 0, 4, true, {1, {0, 3, 2, 1}, 0}},
+      {1, 3, 4, true, {2, {0, 2, 1, 3}, 3}},
+      {1, 2, 4, true, {std::nullopt, {}, 2}},  // neighbours move directly
+      {2, 2, 4, true, {std::nullopt, {}, 2}},
+      {0, 3, 4, false, {3, {}, std::nullopt}},  // laptop and desktop jump
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(planPageSwitch(c.current, c.target, c.count, c.animate), c.plan) << c.current << "->" << c.target;
+  }
+}
+
+TEST(HomePageSwitchPlan, OffsetsPositionsAndTimings) {
+  struct Offset {
+    int position;
+    double scroll, width, d;
+  };
+  for (const Offset& o : {Offset{2, 150, 100, 0.5}, Offset{0, 250, 100, -1}, Offset{3, 0, 100, 1},
+                          Offset{1, 100, 100, 0}, Offset{1, 50, 0, 0}}) {
+    EXPECT_DOUBLE_EQ(fadeTabOffset(o.position, o.scroll, o.width), o.d) << o.position << " " << o.scroll;
+  }
+  const std::vector<int> map{2, 1, 0, 3};
+  EXPECT_EQ(itemAtPosition(map, 2), 0);
+  EXPECT_EQ(positionOfItem(map, 0), 2);
+  EXPECT_EQ(itemAtPosition({}, 2), 2);
+  EXPECT_EQ(pageSwitchDuration(TabAnimation::fade), orvia::milliseconds(220));
+  EXPECT_EQ(pageSwitchDuration(TabAnimation::slide), orvia::milliseconds(300));
+  EXPECT_NEAR(pageSwitchCurve(TabAnimation::slide).transform(0.5), orvia::curves::easeOut().transform(0.5), 1e-12);
+  EXPECT_NEAR(pageSwitchCurve(TabAnimation::fade).transform(0.5), orvia::curves::easeInOut().transform(0.5), 1e-12);
+}
+
+// The home page in a home route on a root navigator, under a theme, on a fake frame clock.
+struct HomeRig {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride clockOverride{clock};
+  state::Container container;
+  std::unique_ptr<orvia::Theme> theme;
+  orvia::Navigator* root = nullptr;
+  QPointer<HomePage> home;
+  int closes = 0;
+
+  explicit HomeRig(std::function<void(AppSettingProps&)> settings = {}) {
+    orvia::AnimationSwitch::setAnimationsDisabled(false);
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    if (settings) {
+      container.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+        settings(p);
+        return p;
+      });
+    }
+    theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{}));
+    orvia::setUiLocalizationsOf(theme.get(), &appUiLocalizations());
+    root = new orvia::Navigator;
+    theme->setChild(root);
+    theme->resize(1280, 800);
+    HomeHooks hooks;
+    hooks.handleClose = [this]() -> QCoro::Task<void> {
+      ++closes;
+      co_return;
+    };
+    root->push(std::make_unique<HomeRoute>([this, hooks](QWidget* host) -> QWidget* {
+      home = new HomePage(container, hooks, host);
+      return home.data();
+    }));
+    theme->show();
+    settle();
+  }
+  ~HomeRig() { theme.reset(); }
+
+  void resize(int w, int h) {
+    theme->resize(w, h);
+    container.notifier(state::viewSizeProvider).setState(QSizeF(w, h));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      clock.pumpUntilIdle(orvia::milliseconds(16), 400);
+    }
+    QCoreApplication::processEvents();
+  }
+  void select(PageLabel label) { container.notifier(state::currentPageLabelProvider).setState(label); }
+  HomePageView* view() const { return home->pageView(); }
+  double page() const { return view()->controller().page(); }
+  bool active(PageLabel label) const {
+    NavigationPage* p = view()->pageOf(label);
+    return p && p->isActive();
+  }
+};
+
+TEST(HomePage, BeforeTheFirstLayoutOnlyThePageColourShows) {
+  HomeRig rig;
+  ASSERT_TRUE(rig.home);
+  EXPECT_EQ(rig.home->backScope(), nullptr) << "nothing is built before the view has a size";
+  const QImage image = rig.home->grab().toImage();
+  const QRgb corner = image.pixel(0, 0);
+  EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), corner);
+  EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), corner);
+  rig.resize(1280, 800);
+  EXPECT_NE(rig.home->backScope(), nullptr);
+}
+
+TEST(HomePage, WideLayoutsShowTheSidebarAndJumpWhateverTheAnimation) {
+  for (const auto animation : {TabAnimation::slide, TabAnimation::fade}) {
+    for (const int width : {700, 1280}) {
+      HomeRig rig([&](AppSettingProps& s) { s.tabAnimation = animation; });
+      rig.resize(width, 800);
+      AppSidebarContainer* row = rig.home->sidebarContainer();
+      EXPECT_TRUE(row->sidebarHolder()->shown()) << width;
+      EXPECT_FALSE(rig.home->shell()->dockShown());
+      EXPECT_FALSE(rig.home->shell()->barShown());
+      EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::dashboard) << "starts at the dashboard";
+      row->selectItem(3);
+      EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::zavedoAccount);
+      EXPECT_DOUBLE_EQ(rig.page(), 3.0) << "an immediate jump, width " << width;
+      EXPECT_TRUE(rig.view()->positionMap().empty());
+      rig.settle();
+      EXPECT_TRUE(rig.active(PageLabel::zavedoAccount));
+      EXPECT_FALSE(rig.active(PageLabel::dashboard));
+      EXPECT_EQ(row->sidebar()->sidebar()->selectedIndex(), 3);
+      // Pages opened from a page stay beside the sidebar: each page has its own navigator.
+      ASSERT_NE(rig.view()->pageOf(PageLabel::zavedoAccount)->navigator(), nullptr);
+      EXPECT_EQ(rig.view()->pageOf(PageLabel::zavedoAccount)->navigator()->objectName(), "zavedoAccount_navigator");
+      EXPECT_EQ(rig.container.read(state::sideWidthProvider), width - rig.home->shell()->width());
+      EXPECT_GT(rig.container.read(state::sideWidthProvider), 40);
+    }
+  }
+}
+
+TEST(HomePage, MobileSlideFromFirstToFourthTabMovesThroughOneNeighbour) {
+  HomeRig rig([](AppSettingProps& s) { s.tabAnimation = TabAnimation::slide; });
+  rig.resize(400, 800);
+  EXPECT_TRUE(rig.home->shell()->dockShown());
+  EXPECT_FALSE(rig.home->sidebarContainer()->sidebarHolder()->shown());
+  rig.home->shell()->dock()->activate(3);
+  EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::zavedoAccount);
+  // Position 2 now shows the first tab: the screen did not change.
+  EXPECT_DOUBLE_EQ(rig.page(), 2.0);
+  EXPECT_EQ(rig.view()->positionMap(), (std::vector<int>{2, 1, 0, 3}));
+  EXPECT_EQ(rig.view()->itemAt(2), 0);
+  EXPECT_EQ(rig.view()->positionOf(PageLabel::dashboard), 2);
+  rig.clock.pump(orvia::milliseconds(16));
+  rig.clock.pump(orvia::milliseconds(134));
+  EXPECT_GT(rig.page(), 2.0);
+  EXPECT_LT(rig.page(), 3.0);
+  // Mid-move in slide mode both pages are images side by side.
+  FadeTabPage* incoming = rig.view()->fadePageOf(PageLabel::zavedoAccount);
+  FadeTabPage* outgoing = rig.view()->fadePageOf(PageLabel::dashboard);
+  ASSERT_TRUE(incoming && outgoing);
+  EXPECT_TRUE(incoming->drawsSnapshot());
+  EXPECT_TRUE(outgoing->drawsSnapshot());
+  EXPECT_LT(outgoing->x(), 0);
+  EXPECT_GT(incoming->x(), 0);
+  rig.clock.pump(orvia::milliseconds(160));
+  rig.settle();
+  EXPECT_DOUBLE_EQ(rig.page(), 3.0);
+  EXPECT_TRUE(rig.view()->positionMap().empty()) << "every position shows its own tab again";
+  EXPECT_EQ(rig.view()->itemAt(2), 2);
+  EXPECT_FALSE(incoming->drawsSnapshot());
+  EXPECT_EQ(rig.home->shell()->dock()->selectedIndex(), 3);
+}
+
+TEST(HomePage, ASecondQuickSwitchOwnsThePositionMap) {
+  HomeRig rig([](AppSettingProps& s) { s.tabAnimation = TabAnimation::slide; });
+  rig.resize(400, 800);
+  rig.select(PageLabel::zavedoAccount);
+  rig.clock.pump(orvia::milliseconds(16));
+  rig.clock.pump(orvia::milliseconds(16));
+  const int first = rig.view()->navigationCounter();
+  // Still near position 2, which shows the first tab: the shop is two away again.
+  rig.select(PageLabel::zavedoShop);
+  EXPECT_EQ(rig.view()->navigationCounter(), first + 1);
+  EXPECT_EQ(rig.view()->positionMap(), (std::vector<int>{1, 0, 2, 3}))
+      << "the first map went at once; the second switch installed its own";
+  rig.settle();
+  EXPECT_DOUBLE_EQ(rig.page(), 2.0);
+  EXPECT_TRUE(rig.view()->positionMap().empty());
+  EXPECT_TRUE(rig.active(PageLabel::zavedoShop));
+}
+
+TEST(HomePage, FadeCrossFadesImagesInPlace) {
+  HomeRig rig([](AppSettingProps& s) { s.tabAnimation = TabAnimation::fade; });
+  rig.resize(400, 800);
+  rig.select(PageLabel::proxies);
+  rig.clock.pump(orvia::milliseconds(16));
+  rig.clock.pump(orvia::milliseconds(94));
+  FadeTabPage* incoming = rig.view()->fadePageOf(PageLabel::proxies);
+  FadeTabPage* outgoing = rig.view()->fadePageOf(PageLabel::dashboard);
+  ASSERT_TRUE(incoming && outgoing);
+  EXPECT_EQ(incoming->x(), 0);
+  EXPECT_EQ(outgoing->x(), 0);
+  EXPECT_TRUE(incoming->isVisible() && outgoing->isVisible());
+  EXPECT_NEAR(incoming->opacity() + outgoing->opacity(), 1.0, 1e-9);
+  EXPECT_GT(incoming->opacity(), 0.0);
+  EXPECT_LT(incoming->opacity(), 1.0);
+  // The incoming page was inactive (hidden in its keep scope) and still yields its image.
+  EXPECT_TRUE(incoming->drawsSnapshot());
+  const QImage shot = incoming->grab().toImage();
+  QSet<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 7) {
+    for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 3) << "an image of the page, not an empty box";
+  rig.settle();
+  EXPECT_FALSE(outgoing->isVisible());
+  EXPECT_FALSE(incoming->drawsSnapshot());
+  EXPECT_DOUBLE_EQ(incoming->opacity(), 1.0);
+}
+
+TEST(HomePage, PagesNotAmongTheTabsShowTheFirstTab) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::zavedoShop);
+  rig.settle();
+  rig.select(PageLabel::profiles);
+  rig.settle();
+  EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::profiles);
+  EXPECT_DOUBLE_EQ(rig.page(), 0.0);
+  EXPECT_TRUE(rig.active(PageLabel::dashboard));
+  EXPECT_EQ(rig.home->sidebarContainer()->sidebar()->sidebar()->selectedIndex(), 0);
+}
+
+TEST(HomePage, ResizingAcrossTheBreakpointKeepsThePageAndItsState) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::zavedoShop);
+  rig.settle();
+  QPointer<QWidget> view = rig.home->pageElementOf(PageLabel::zavedoShop);
+  ASSERT_TRUE(view);
+  view->setProperty("mark", 42);
+  rig.resize(400, 800);
+  EXPECT_DOUBLE_EQ(rig.page(), 2.0);
+  EXPECT_TRUE(rig.home->shell()->dockShown());
+  EXPECT_EQ(rig.home->shell()->dock()->selectedIndex(), 2);
+  EXPECT_EQ(rig.view()->pageOf(PageLabel::zavedoShop)->navigator(), nullptr) << "mobile pages open on the root";
+  ASSERT_TRUE(view) << "the page's view survived";
+  EXPECT_EQ(rig.home->pageElementOf(PageLabel::zavedoShop), view.data());
+  EXPECT_EQ(view->property("mark").toInt(), 42);
+  rig.resize(1280, 800);
+  EXPECT_DOUBLE_EQ(rig.page(), 2.0);
+  EXPECT_EQ(rig.home->pageElementOf(PageLabel::zavedoShop), view.data());
+  EXPECT_TRUE(rig.home->sidebarContainer()->sidebarHolder()->shown());
+}
+
+TEST(HomePage, BottomBarInPlaceOfTheDockBySetting) {
+  HomeRig rig([](AppSettingProps& s) { s.floatingNavigationBar = false; });
+  rig.resize(400, 800);
+  EXPECT_TRUE(rig.home->shell()->barShown());
+  EXPECT_FALSE(rig.home->shell()->dockShown());
+  EXPECT_LE(rig.view()->height(), 800 - orvia::NavigationBar::kBarHeight) << "the bar sits below the page area";
+  EXPECT_EQ(orvia::bottomInsetOf(rig.view()->pageOf(PageLabel::dashboard)), 0.0);
+  // A tap on a destination of the bar selects its page.
+  QWidget* destination = rig.home->shell()->bar()->destinationWidget(1);
+  ASSERT_NE(destination, nullptr);
+  QTest::mouseClick(destination, Qt::LeftButton, {}, destination->rect().center());
+  rig.settle();
+  EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::proxies);
+  EXPECT_EQ(rig.home->shell()->bar()->selectedIndex(), 1);
+  rig.container.notifier(state::appSettingProvider).update([](AppSettingProps p) {
+    p.floatingNavigationBar = true;
+    return p;
+  });
+  rig.settle();
+  EXPECT_TRUE(rig.home->shell()->dockShown());
+  EXPECT_GT(orvia::bottomInsetOf(rig.view()->pageOf(PageLabel::dashboard)), 0.0) << "pages keep the dock's inset free";
+}
+
+TEST(HomePage, DesktopToggleFlipsTheStoredSettingLaptopUsesTheOverlay) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  orvia::NavigationSidebar* sidebar = rig.home->sidebarContainer()->sidebar()->sidebar();
+  EXPECT_TRUE(sidebar->expanded()) << "expanded by default on desktop";
+  sidebar->toggle();
+  rig.settle();
+  EXPECT_FALSE(rig.container.read(state::appSettingProvider).sidebarExpanded);
+  EXPECT_FALSE(rig.home->sidebarContainer()->sidebar()->sidebar()->expanded());
+  rig.resize(700, 800);
+  sidebar = rig.home->sidebarContainer()->sidebar()->sidebar();
+  EXPECT_FALSE(sidebar->expanded()) << "never expanded in place on laptop";
+  sidebar->toggle();
+  rig.settle();
+  EXPECT_TRUE(sidebar->overlayShown());
+  EXPECT_FALSE(rig.container.read(state::appSettingProvider).sidebarExpanded) << "the setting is left alone";
+}
+
+TEST(HomePage, BackPopsThePagesOwnNavigatorThenRunsTheCloseHandling) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::proxies);
+  rig.settle();
+  orvia::Navigator* nested = rig.view()->pageOf(PageLabel::proxies)->navigator();
+  ASSERT_NE(nested, nullptr);
+  nested->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
+  rig.settle();
+  ASSERT_EQ(nested->depth(), 2);
+  // The system back goes to the root navigator; the home route's guard handles it.
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(nested->depth(), 1);
+  EXPECT_EQ(rig.closes, 0);
+  EXPECT_EQ(rig.root->depth(), 1) << "the home route is never popped";
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(rig.closes, 1) << "nothing to pop: hide or exit by the close setting";
+  EXPECT_EQ(rig.root->depth(), 1);
+}
+
+TEST(HomePage, MobileBackPopsTheRootNavigatorFirst) {
+  HomeRig rig;
+  rig.resize(400, 800);
+  rig.root->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
+  rig.settle();
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(rig.root->depth(), 1);
+  EXPECT_EQ(rig.closes, 0);
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(rig.closes, 1);
+}
+
+TEST(KeepScope, KeepsTheChildAndItsStateWhileInactive) {
+  QWidget host;
+  auto* child = new QWidget;
+  auto* inner = new QWidget(child);
+  auto* scope = new orvia::KeepScope(child, true, &host);
+  host.resize(200, 100);
+  scope->resize(200, 100);
+  host.show();
+  EXPECT_TRUE(orvia::tickersEnabledOf(inner));
+  scope->setActive(false);
+  EXPECT_FALSE(orvia::tickersEnabledOf(inner));
+  EXPECT_FALSE(child->isVisible()) << "an inactive page paints nothing and takes no focus";
+  EXPECT_EQ(scope->snapshot().size(), QSize(200, 100)) << "its image can still be taken";
+  scope->setActive(true);
+  EXPECT_TRUE(child->isVisible());
+  EXPECT_EQ(child->size(), QSize(200, 100));
+  EXPECT_TRUE(orvia::tickersEnabledOf(inner));
+}
+
+}  // namespace

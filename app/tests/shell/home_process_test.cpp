@@ -1,0 +1,287 @@
+// The built program on a private X server (Xvfb, xcb platform): the main screen at 1280×800 and
+// 400×800 in the light and the dark theme (screenshots kept in the build folder, tests/home/),
+// and the caption bar and back action acting on the real window. Screenshots are taken by this
+// test program run again as an X11 client of the same server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <memory>
+
+#include "base/json.h"
+#include "models/config.h"
+#include "support/test_support.h"
+#include "tests/shell/program_user.h"
+
+namespace {
+
+const QString kHomeProgram = QStringLiteral(VELDRA_OUT_DIR "/VELDRA");
+
+QString homeShotRole() { return qEnvironmentVariable("VELDRA_HOME_SHOT_ROLE"); }
+
+// A private X server large enough for a 1280×800 window.
+class HomeXServer {
+ public:
+  ~HomeXServer() {
+    if (server_ && server_->state() != QProcess::NotRunning) {
+      server_->terminate();
+      if (!server_->waitForFinished(3000)) server_->kill();
+      server_->waitForFinished(3000);
+    }
+  }
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return QStringLiteral("Xvfb is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return QStringLiteral("xdotool is not installed");
+    for (int n = 600 + int(::getpid() % 300), tries = 0; tries < 50; ++n, ++tries) {
+      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        continue;
+      display_ = QStringLiteral(":%1").arg(n);
+      server_ = std::make_unique<QProcess>();
+      server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      server_->start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+      const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1);
+      for (int i = 0; i < 100 && !QFile::exists(socket) && server_->state() != QProcess::NotRunning; ++i) QThread::msleep(50);
+      if (QFile::exists(socket)) return {};
+      server_.reset();
+    }
+    return QStringLiteral("Xvfb did not start");
+  }
+  QProcessEnvironment environment(QProcessEnvironment env) const {
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    return env;
+  }
+  // xdotool's output, empty on failure.
+  QString xdotool(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished();
+      return {};
+    }
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+  }
+  // A picture of the window, taken by this test program as an X11 client; the PNG's path.
+  QString grab(const QString& window, const QString& file) const {
+    QProcess child;
+    QProcessEnvironment env = environment(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("VELDRA_HOME_SHOT_ROLE"), window + QLatin1Char(':') + file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-platform"), QStringLiteral("xcb"),
+                                                          QStringLiteral("--gtest_filter=HomeProgramX11Child.GrabWindow")});
+    if (!child.waitForFinished(30000)) child.kill();
+    child.waitForFinished();
+    return QFile::exists(file) ? file : QString();
+  }
+
+ private:
+  QString display_;
+  std::unique_ptr<QProcess> server_;
+};
+
+struct HomeProgramUser : veldra::test::ProgramUser {
+  void writeSettings(veldra::ThemeMode mode, bool minimizeOnExit) const {
+    QDir().mkpath(dataFolder());
+    veldra::Config config;
+    config.themeProps.themeMode = mode;
+    config.appSettingProps.minimizeOnExit = minimizeOnExit;
+    veldra::Json file = veldra::Json::object();
+    file["corvane.config"] = veldra::dumpJson(config.toJson()).toStdString();
+    file["corvane.version"] = 1;
+    file["corvane.upgradeVersion"] = 4;
+    QFile prefs(dataFolder() + "/preferences.json");
+    if (prefs.open(QIODevice::WriteOnly)) prefs.write(veldra::dumpJson(file));
+  }
+};
+
+class HomeProgram {
+ public:
+  HomeProgram(const HomeXServer& x, const HomeProgramUser& user) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setProcessEnvironment(x.environment(user.environment()));
+    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
+    process_.start(kHomeProgram, {});
+  }
+  ~HomeProgram() {
+    if (process_.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+      if (!process_.waitForFinished(6000)) process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+  bool waitFor(const QString& fragment, int ms = 30000) {
+    return veldra::test::spinUntil([&] { return output().contains(fragment) || finished(); }, ms) &&
+           output().contains(fragment);
+  }
+  bool finished() const { return process_.state() == QProcess::NotRunning; }
+  bool waitForExit(int ms) { return veldra::test::spinUntil([&] { return finished(); }, ms); }
+  QString output() {
+    output_ += process_.readAll();
+    return QString::fromUtf8(output_);
+  }
+  int exitCode() const { return process_.exitCode(); }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+// Keeps the event loop turning while the program reacts.
+void settleFor(int ms) {
+  veldra::test::spinUntil([] { return false; }, ms);
+}
+
+QString visibleWindow(const HomeXServer& x) { return x.xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0); }
+
+// The program's window, moved to the screen's corner so that it lies wholly on the screen.
+QString waitForVisibleWindow(const HomeXServer& x) {
+  QString window;
+  veldra::test::spinUntil([&] { return !(window = visibleWindow(x)).isEmpty(); }, 15000);
+  if (!window.isEmpty()) x.xdotool({"windowmove", window, "0", "0"});
+  return window;
+}
+
+QString shotFolder() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Distinct colours on a coarse grid: an empty or one-coloured picture has very few.
+int colourCount(const QImage& image, const QRect& area) {
+  QSet<QRgb> colours;
+  for (int y = area.top(); y <= area.bottom(); y += 5) {
+    for (int x = area.left(); x <= area.right(); x += 5) colours.insert(image.pixel(x, y));
+  }
+  return colours.size();
+}
+
+}  // namespace
+
+TEST(HomeProgramX11Child, GrabWindow) {
+  const QString role = homeShotRole();
+  if (role.isEmpty()) GTEST_SKIP() << "runs as a child of HomeProgramX11";
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  const QString window = role.section(':', 0, 0);
+  const QString file = role.section(':', 1);
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong());
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(shot.save(file));
+}
+
+TEST(HomeProgramX11, MainScreenAtBothWidthsInLightAndDark) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  for (const auto mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
+    const QString name = mode == veldra::ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    HomeProgramUser user;
+    user.writeSettings(mode, true);
+    HomeProgram program(x, user);
+    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    const QString window = waitForVisibleWindow(x);
+    ASSERT_FALSE(window.isEmpty()) << "no visible VELDRA window";
+    QImage wide, narrow;
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800), QSize(1280, 800)}) {
+      x.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+      settleFor(1200);  // the sidebar, dock and bar motions are 300 ms
+      const QString file = shotFolder() + QStringLiteral("/home_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+      ASSERT_FALSE(x.grab(window, file).isEmpty()) << file.toStdString();
+      const QImage image(file);
+      ASSERT_EQ(image.size(), size) << name.toStdString();
+      (size.width() == 400 ? narrow : wide) = image;
+    }
+    // Wide: the sidebar's rail at the start of the row below the caption bar is painted
+    // differently from the page area; the page area shows its empty state.
+    EXPECT_GT(colourCount(wide, QRect(0, 40, 200, 300)), 3) << name.toStdString();
+    EXPECT_GT(colourCount(wide, QRect(400, 200, 700, 400)), 3) << name.toStdString();
+    // Narrow: the dock at the bottom carries glyphs and labels.
+    EXPECT_GT(colourCount(narrow, QRect(0, 700, 400, 99)), 3) << name.toStdString();
+    const QRgb page = wide.pixel(1270, 790);
+    const bool darkPage = qGray(page) < 128;
+    EXPECT_EQ(darkPage, mode == veldra::ThemeMode::dark) << name.toStdString();
+  }
+}
+
+TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  {
+    // Close with "minimise on exit" on (the default): the window hides, the program stays.
+    HomeProgramUser user;
+    user.writeSettings(veldra::ThemeMode::light, true);
+    HomeProgram program(x, user);
+    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    const QString window = waitForVisibleWindow(x);
+    ASSERT_FALSE(window.isEmpty());
+    x.xdotool({"windowsize", window, "1280", "800"});
+    settleFor(800);
+    // A double click on the drag area maximises; the caption's maximise button turns into restore.
+    const QRect button(1280 - 2 * 46 + 8, 4, 30, 24);
+    const QImage before(x.grab(window, shotFolder() + "/caption_before.png"));
+    x.xdotool({"mousemove", "--window", window, "500", "16", "click", "--repeat", "2", "--delay", "60", "1"});
+    settleFor(800);
+    const QImage maximised(x.grab(window, shotFolder() + "/caption_maximised.png"));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(maximised.isNull());
+    EXPECT_NE(before.copy(button), maximised.copy(maximised.width() - 2 * 46 + 8, 4, 30, 24))
+        << "the maximise glyph gives way to the restore glyph";
+    x.xdotool({"mousemove", "--window", window, "500", "16", "click", "--repeat", "2", "--delay", "60", "1"});
+    settleFor(800);
+    x.xdotool({"windowsize", window, "1280", "800"});
+    settleFor(500);
+    const QImage restored(x.grab(window, shotFolder() + "/caption_restored.png"));
+    EXPECT_EQ(before.copy(button), restored.copy(button)) << "a second double click restores";
+    // The close button at the right end of the bar.
+    x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
+    EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "the window hides";
+    settleFor(500);
+    EXPECT_FALSE(program.finished()) << program.output().toStdString();
+  }
+  {
+    // Close with the setting off: the program exits.
+    HomeProgramUser user;
+    user.writeSettings(veldra::ThemeMode::light, false);
+    HomeProgram program(x, user);
+    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    const QString window = waitForVisibleWindow(x);
+    ASSERT_FALSE(window.isEmpty());
+    x.xdotool({"windowsize", window, "1280", "800"});
+    settleFor(800);
+    x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
+    EXPECT_TRUE(program.waitForExit(15000)) << program.output().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+  {
+    // The back action with nothing to pop on the home page: exits when the setting is off.
+    HomeProgramUser user;
+    user.writeSettings(veldra::ThemeMode::light, false);
+    HomeProgram program(x, user);
+    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    const QString window = waitForVisibleWindow(x);
+    ASSERT_FALSE(window.isEmpty());
+    settleFor(500);
+    x.xdotool({"windowfocus", "--sync", window});
+    x.xdotool({"key", "--window", window, "Escape"});
+    EXPECT_TRUE(program.waitForExit(15000)) << program.output().toStdString();
+  }
+}

@@ -1,0 +1,205 @@
+// The main screen. Page switches on a shown window of an offscreen DPR 2 screen, stepped by a
+// fake frame clock: one frame is the clock's tick (page controller, sidebar, dock and bar
+// motions) plus a synchronous repaint of the window. Switches on a mobile width (fade and
+// slide, including jumps across the position map) and on a desktop width (immediate jumps).
+// Reported: median, p99 and worst frame. Then the built program's cold start to its first
+// painted home page ("home page shown") with an empty data folder.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/theme_data.h"
+#include "l10n/app_localizations.h"
+#include "shell/home/home_page.h"
+#include "shell/ui_texts.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "tests/shell/program_user.h"
+
+namespace {
+
+using namespace veldra;
+
+struct Figures {
+  double median = 0, p99 = 0, worst = 0;
+  int frames = 0;
+};
+Figures g_mobile, g_desktop;
+std::vector<double> g_starts;
+
+Figures summary(std::vector<double> frames) {
+  Figures f;
+  if (frames.empty()) return f;
+  std::sort(frames.begin(), frames.end());
+  f.frames = static_cast<int>(frames.size());
+  f.median = frames[frames.size() / 2];
+  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  f.worst = frames.back();
+  return f;
+}
+
+Figures runSwitches(QSize size, const std::vector<std::pair<TabAnimation, PageLabel>>& steps) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override(clock);
+  orvia::ScopedAnimationsDisabled animations(false);
+  state::Container container;
+  orvia::Theme window(orvia::ThemeData::create(orvia::ThemeDataParams{}));
+  orvia::setFrameClockOf(&window, &clock);
+  orvia::setUiLocalizationsOf(&window, &appUiLocalizations());
+  window.resize(size);
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
+  }
+  auto* root = new orvia::Navigator;
+  window.setChild(root);
+  shell::HomeHooks hooks;
+  hooks.handleClose = []() -> QCoro::Task<void> { co_return; };
+  root->push(std::make_unique<shell::HomeRoute>(
+      [&container, hooks](QWidget* host) -> QWidget* { return new shell::HomePage(container, hooks, host); }));
+  window.show();
+  container.notifier(state::viewSizeProvider).setState(QSizeF(size));
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    clock.pumpUntilIdle(orvia::milliseconds(16), 400);
+  }
+  std::vector<double> frames;
+  auto frame = [&]() {
+    QElapsedTimer t;
+    t.start();
+    const bool ran = clock.pump(orvia::milliseconds(16));
+    window.repaint();
+    if (ran) frames.push_back(t.nsecsElapsed() / 1e6);
+    return ran;
+  };
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    for (const auto& [animation, label] : steps) {
+      container.notifier(state::appSettingProvider).update([animation](AppSettingProps p) {
+        p.tabAnimation = animation;
+        return p;
+      });
+      QElapsedTimer t;
+      t.start();
+      container.notifier(state::currentPageLabelProvider).setState(label);
+      window.repaint();
+      frames.push_back(t.nsecsElapsed() / 1e6);  // the frame of the selection itself
+      for (int guard = 0; guard < 200 && frame(); ++guard) {
+      }
+    }
+  }
+  return summary(std::move(frames));
+}
+
+void BM_MobileSwitches(benchmark::State& state) {
+  for (auto _ : state) {
+    g_mobile = runSwitches(QSize(400, 800), {{TabAnimation::fade, PageLabel::zavedoAccount},
+                                             {TabAnimation::fade, PageLabel::proxies},
+                                             {TabAnimation::slide, PageLabel::zavedoShop},
+                                             {TabAnimation::slide, PageLabel::dashboard}});
+  }
+  state.counters["median_ms"] = g_mobile.median;
+  state.counters["p99_ms"] = g_mobile.p99;
+  state.counters["frames"] = g_mobile.frames;
+}
+
+void BM_DesktopSwitches(benchmark::State& state) {
+  for (auto _ : state) {
+    g_desktop = runSwitches(QSize(1280, 800), {{TabAnimation::fade, PageLabel::zavedoAccount},
+                                               {TabAnimation::fade, PageLabel::proxies},
+                                               {TabAnimation::slide, PageLabel::zavedoShop},
+                                               {TabAnimation::slide, PageLabel::dashboard}});
+  }
+  state.counters["median_ms"] = g_desktop.median;
+  state.counters["p99_ms"] = g_desktop.p99;
+  state.counters["frames"] = g_desktop.frames;
+}
+
+// The built program started as the user starts it, to the first paint of its home page.
+double coldStartToHomePage() {
+  test::ProgramUser user;
+  QProcess program;
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setProcessEnvironment(user.environment());
+  QByteArray output;
+  QElapsedTimer clock;
+  clock.start();
+  program.start(QStringLiteral(VELDRA_BENCH_OUT_DIR "/VELDRA"), {});
+  double shown = -1;
+  while (clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+    program.waitForReadyRead(2);
+    output += program.readAll();
+    if (output.contains("home page shown")) {
+      shown = clock.nsecsElapsed() / 1e6;
+      break;
+    }
+  }
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  if (!program.waitForFinished(6000)) program.kill();
+  program.waitForFinished(2000);
+  return shown;
+}
+
+void BM_ColdStartToHomePage(benchmark::State& state) {
+  for (auto _ : state) {
+    const double ms = coldStartToHomePage();
+    if (ms < 0) {
+      state.SkipWithError("the program did not show its home page");
+      return;
+    }
+    g_starts.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  std::vector<double> sorted = g_starts;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["median_ms"] = sorted[sorted.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-home-page-screens.json"));
+  {
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    f.write(R"({"screens":[{"name":"dpr2","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
+  }
+  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
+  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
+  int qtArgc = 3;
+  QApplication app(qtArgc, qtArgs.data());
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::RegisterBenchmark("HomePage/Switches/Mobile400/DPR2", BM_MobileSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("HomePage/Switches/Desktop1280/DPR2", BM_DesktopSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("HomePage/ColdStartToHomePage/EmptyDataFolder", BM_ColdStartToHomePage)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nPage switches at DPR 2: mobile 400x800 median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n",
+              g_mobile.median, g_mobile.p99, g_mobile.worst, g_mobile.frames);
+  std::printf("desktop 1280x800 median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_desktop.median,
+              g_desktop.p99, g_desktop.worst, g_desktop.frames);
+  if (!g_starts.empty()) {
+    std::sort(g_starts.begin(), g_starts.end());
+    std::printf("cold start to the first painted home page: median %.0f ms, worst %.0f ms (%zu starts)\n",
+                g_starts[g_starts.size() / 2], g_starts.back(), g_starts.size());
+  }
+  std::printf("goal: median frame < 8 ms; cold start < 500 ms\n");
+  return 0;
+}
