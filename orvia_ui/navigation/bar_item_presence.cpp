@@ -7,9 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/frost.h"
 
 namespace orvia {
 
@@ -132,29 +135,39 @@ class BarItemPresence::Box : public QWidget {
     void draw(QPainter* painter) override {
       const double p = owner_->presence();
       const double opacity = std::isnan(p) ? 1.0 : std::clamp(p, 0.0, 1.0);
-      if (std::lround(opacity * 255) == 0) return;
+      const int alpha = static_cast<int>(std::lround(opacity * 255));
+      if (alpha == 0) return;
       QPoint offset;
       const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
       if (source.isNull()) return;
-      painter->save();
-      painter->setOpacity(painter->opacity() * opacity);
-      painter->setRenderHint(QPainter::SmoothPixmapTransform);
-      painter->setTransform(transform(QRectF(QPointF(0, 0), QSizeF(owner_->box_->size()))), true);
-      painter->drawPixmap(offset, source);
-      painter->restore();
+      const QTransform t = transform(QRectF(QPointF(0, 0), QSizeF(owner_->box_->size())));
+      // Faded as glass understands it, so panes inside fade with the item.
+      LiquidGlassFade::push(*painter, QPointF(), alpha, [&](QPainter& q) {
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        q.setTransform(t, true);
+        q.drawPixmap(offset, source);
+      });
     }
 
    private:
     BarItemPresence* owner_;
   };
 
-  explicit Box(QWidget* parent) : QWidget(parent) {}
+  explicit Box(BarItemPresence* owner) : QWidget(owner), owner_(owner) {}
   QWidget* content = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     if (content) content->setGeometry(rect());
   }
+  bool event(QEvent* event) override {
+    // The item's content asks for another size (a title whose text changed).
+    if (event->type() == QEvent::LayoutRequest) owner_->contentSizeChanged();
+    return QWidget::event(event);
+  }
+
+ private:
+  BarItemPresence* owner_;
 };
 
 BarItemPresence::BarItemPresence(BarItemKind kind, QWidget* child, QWidget* parent)
@@ -164,6 +177,8 @@ BarItemPresence::BarItemPresence(BarItemKind kind, QWidget* child, QWidget* pare
     box_->content = child_;
   }
   box_->setGeometry(rect());
+  // The glass panes of all bar items form one group: they never see each other.
+  if (kind_ != BarItemKind::held) LiquidGlassGroup::provide(box_, LiquidGlassGroup::sharedTag());
   FrameClock& clock = FrameClock::of(parent ? parent : this);
   presence_ = std::make_unique<AnimationController>(clock, unbounded(0));
   swap_ = std::make_unique<AnimationController>(clock, unbounded(1));
@@ -172,6 +187,7 @@ BarItemPresence::BarItemPresence(BarItemKind kind, QWidget* child, QWidget* pare
   // every tick asks again (after the frame) whether the item still needs lifting.
   watch_.add(presence_->listen([this]() {
     applyLook();
+    presenceChanged_.notify();
     updateLift();
   }));
   watch_.add(pulse_->listen([this]() {
@@ -227,6 +243,43 @@ QSize BarItemPresence::sizeHint() const {
 
 void BarItemPresence::resizeEvent(QResizeEvent*) {
   if (!rest_) box_->setGeometry(rect());
+  else scheduleRemeasure();
+}
+
+void BarItemPresence::moveEvent(QMoveEvent*) {
+  if (rest_) scheduleRemeasure();
+}
+
+void BarItemPresence::contentSizeChanged() {
+  updateGeometry();
+  if (!rest_ || !child_) return;
+  const QSize size = child_->sizeHint();
+  if (!size.isValid() || size == liftedSize_) return;
+  // The lifted item takes its new size at once; its slot keeps a placeholder of that size,
+  // taken after the frame, and the rest is measured again once the slot has moved.
+  liftedSize_ = size;
+  box_->resize(size);
+  FrameClock& clock = FrameClock::of(this);
+  QPointer<BarItemPresence> self = this;
+  clock.addPostFrameCallback([self]() {
+    if (!self || !self->rest_) return;
+    self->updateGeometry();
+    self->scheduleRemeasure();
+  });
+  clock.scheduleFrame();
+}
+
+void BarItemPresence::scheduleRemeasure() {
+  if (remeasurePending_) return;
+  remeasurePending_ = true;
+  FrameClock& clock = FrameClock::of(this);
+  QPointer<BarItemPresence> self = this;
+  clock.addPostFrameCallback([self]() {
+    if (!self) return;
+    self->remeasurePending_ = false;
+    self->placeLifted();
+  });
+  clock.scheduleFrame();
 }
 
 void BarItemPresence::showEvent(QShowEvent*) { dependenciesChanged(); }
@@ -381,6 +434,10 @@ void BarItemPresence::placeLifted() {
   }
 }
 
+bool BarItemPresence::blursGlyphs() const {
+  return LiquidGlassScope::of(this) && LiquidGlassScope::qualityOf(this) == LiquidGlassQuality::ultra;
+}
+
 void BarItemPresence::applyLook() {
   const double p = presence_->value();
   const double v = pulse_->value();
@@ -511,13 +568,45 @@ BarItemPresence* BarItemGlyph::presence() const {
 void BarItemGlyph::showEvent(QShowEvent*) {
   BarItemPresence* p = presence();
   swapWatch_ = p ? p->swapChanged_.listen([this]() { update(); }) : Subscription();
+  // The disappearing glyph blurs only in the ultra glass quality.
+  presenceWatch_ = p ? p->presenceChanged_.listen([this, p]() {
+    if (p->blursGlyphs()) update();
+  })
+                     : Subscription();
+}
+
+double barItemGlyphBlurSigma(double progress) {
+  const double p = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
+  return 10.0 * (1.0 - p);
 }
 
 void BarItemGlyph::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const BarItemPresence* presence = this->presence();
-  auto paintOne = [&](const BarItemGlyphLook& look, double progress) {
+  const bool blur = presence && presence->blursGlyphs();
+  const double dpr = devicePixelRatioF();
+  auto paintGlyphAt = [&](const BarItemGlyphLook& look, double sigma) {
+    if (sigma <= 0) {
+      paintGlyph(p, QSizeF(look.size, look.size), *look.glyph, look.fill, look.color);
+      return;
+    }
+    // Drawn into an image with room for the blur's spread, then blurred.
+    const double pad = std::ceil(3 * sigma);
+    const QSizeF logical(look.size + 2 * pad, look.size + 2 * pad);
+    QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter q(&image);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.translate(pad, pad);
+      paintGlyph(q, QSizeF(look.size, look.size), *look.glyph, look.fill, look.color);
+    }
+    boxBlur(image, glassBoxRadiusFor(sigma * dpr), 3);
+    p.drawImage(QPointF(-pad, -pad), image);
+  };
+  auto paintOne = [&](const BarItemGlyphLook& look, double progress, bool blurs) {
     if (!look.glyph) return;
     const double opacity = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
     if (opacity <= 0) return;
@@ -527,16 +616,24 @@ void BarItemGlyph::paintEvent(QPaintEvent*) {
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
     p.translate(-look.size / 2, -look.size / 2);
-    paintGlyph(p, QSizeF(look.size, look.size), *look.glyph, look.fill, look.color);
+    paintGlyphAt(look, blurs ? barItemGlyphBlurSigma(progress) : 0.0);
     p.restore();
   };
   if (presence && presence->outgoing_) {
     const double s = presence->swap();
-    paintOne(*presence->outgoing_, 1 - s);
-    paintOne(look_, s);
+    paintOne(*presence->outgoing_, 1 - s, blur);
+    paintOne(look_, s, blur);
     return;
   }
-  paintOne(look_, 1.0);
+  if (blur) {
+    // Not swapping: the glyph blurs as its item disappears, at its full size and opacity.
+    p.save();
+    p.translate(width() / 2.0 - look_.size / 2, height() / 2.0 - look_.size / 2);
+    if (look_.glyph) paintGlyphAt(look_, barItemGlyphBlurSigma(presence->presence()));
+    p.restore();
+    return;
+  }
+  paintOne(look_, 1.0, false);
 }
 
 }  // namespace orvia

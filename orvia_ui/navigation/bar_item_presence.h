@@ -34,6 +34,9 @@ QPointF barItemPulseAt(double v);
 double barItemScaleAt(BarItemKind kind, double presence);
 // Whether two rests are the same slot: both corners within half a pixel.
 bool barItemsShareSlot(const QRectF& a, const QRectF& b);
+// The blur of a bar item's glyph at a presence or swap progress in the ultra glass quality:
+// sigma 10 when gone, none when fully there.
+double barItemGlyphBlurSigma(double progress);
 // The widget's rectangle in its window with every paint-only route transform at rest.
 QRectF restRectInWindow(const QWidget* widget);
 
@@ -80,6 +83,7 @@ class BarItemPresence : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -94,6 +98,9 @@ class BarItemPresence : public QWidget {
   void lift();
   void land();
   void placeLifted();
+  void contentSizeChanged();
+  void scheduleRemeasure();
+  bool blursGlyphs() const;
   void schedulePairing();
   static void runPairing();
   bool arriving() const;
@@ -120,9 +127,11 @@ class BarItemPresence : public QWidget {
   QSize liftedSize_;
   bool tracking_ = false;
   bool liftPending_ = false;
+  bool remeasurePending_ = false;
   std::optional<BarItemGlyphLook> outgoing_;
   BarItemFilled filled_;
   ChangeNotifier swapChanged_;
+  ChangeNotifier presenceChanged_;
 };
 
 // The glyph of a bar item; it draws the glyph swap while its presence takes over another.
@@ -141,6 +150,7 @@ class BarItemGlyph : public QWidget {
   BarItemPresence* presence() const;
   BarItemGlyphLook look_;
   Subscription swapWatch_;
+  Subscription presenceWatch_;
 };
 
 }  // namespace orvia

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
@@ -60,6 +64,20 @@ double cardOffset(double width, double animation, double overdrag, double covere
   return rightToLeft ? -dx : dx;
 }
 
+CardColors cardColorsOf(const ColorScheme& scheme) {
+  return CardColors{colorOf(SurfaceLevel::page, scheme).toQColor(), scheme.surfaceContainerLowest.toQColor(),
+                    !scheme.isDark()};
+}
+
+void DisplayCorners::provide(QWidget* host, shapes::CornerRadii radii) {
+  Scope<DisplayCorners>::provide(host, DisplayCorners{radii});
+}
+
+shapes::CornerRadii displayRadiusOf(const QWidget* widget) {
+  const DisplayCorners* corners = widget ? Scope<DisplayCorners>::find(widget) : nullptr;
+  return corners ? corners->radii : shapes::CornerRadii{};
+}
+
 bool measuringAtRest() { return measuringDepth > 0; }
 
 void measureAtRest(const std::function<void()>& measure) {
@@ -104,21 +122,29 @@ class CardBox : public RouteBox {
 
  protected:
   void paintBelow(QPainter& p) override {
-    if (!moving_) return;
-    const CardColors& colors = card_->colors();
-    const QRectF box = rect();
+    if (!moving_) {
+      // A settled page: one rectangle of its fill (none when transparent), then the live page.
+      const QColor fill = card_->settledFill();
+      if (fill.alpha() > 0) p.fillRect(rect(), fill);
+      return;
+    }
+    const CardColors colors = card_->colors();
     if (covered_ > 0 && card_->animation().isCompleted()) {
-      if (card_->receding()) {
-        p.fillRect(box, colors.surface);
-      } else {
-        p.fillRect(QRectF(box.topLeft(), QPointF(card_rect_.left() + 1, box.bottom())).intersected(box),
-                   colors.backdrop);
-        p.fillRect(QRectF(QPointF(card_rect_.right() - 1, box.top()), box.bottomRight()).intersected(box),
-                   colors.backdrop);
-      }
+      if (card_->receding()) p.fillRect(rect(), colors.surface);
+      else paintBesideCard(p, colors.backdrop);
     }
     if (colors.shadow && !card_->animation().isCompleted()) paintShadow(p);
-    p.fillRect(card_rect_, colors.surface);
+  }
+
+  QPainterPath contentClip() const override {
+    if (!moving_) return QPainterPath();
+    const shapes::CornerRadii radius = card_->cornerRadius();
+    if (radius == shapes::CornerRadii{} || (card_->receding() && card_->animation().isCompleted())) return QPainterPath();
+    return shapes::roundedSuperellipsePath(card_rect_, radius);
+  }
+
+  void paintUnderContent(QPainter& p) override {
+    if (moving_) p.fillRect(card_rect_, card_->colors().surface);
   }
 
   void paintAbove(QPainter& p) override {
@@ -128,14 +154,38 @@ class CardBox : public RouteBox {
   }
 
  private:
+  // The backdrop shows beside the covered card and in its rounded corners: two strips and a
+  // square reaching a pixel past each corner's radius.
+  void paintBesideCard(QPainter& p, const QColor& backdrop) {
+    const QRectF box = rect();
+    const QRectF& c = card_rect_;
+    const shapes::CornerRadii r = card_->cornerRadius();
+    const QRectF parts[] = {
+        QRectF(box.topLeft(), QPointF(c.left() + 1, box.bottom())),
+        QRectF(QPointF(c.right() - 1, box.top()), box.bottomRight()),
+        QRectF(c.topLeft(), QPointF(c.left() + r.topLeft + 1, c.top() + r.topLeft + 1)),
+        QRectF(QPointF(c.right() - r.topRight - 1, c.top()), QPointF(c.right(), c.top() + r.topRight + 1)),
+        QRectF(QPointF(c.left(), c.bottom() - r.bottomLeft - 1), QPointF(c.left() + r.bottomLeft + 1, c.bottom())),
+        QRectF(QPointF(c.right() - r.bottomRight - 1, c.bottom() - r.bottomRight - 1), c.bottomRight()),
+    };
+    for (const QRectF& part : parts) {
+      const QRectF clipped = part.intersected(box);
+      if (!clipped.isEmpty()) p.fillRect(clipped, backdrop);
+    }
+  }
+
+  // Along the leading edge, between the leading corners' radii; 36 px of a Gaussian edge.
   void paintShadow(QPainter& p) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const shapes::CornerRadii r = card_->cornerRadius();
+    const double top = card_rect_.top() + (rtl ? r.topRight : r.topLeft);
+    const double bottom = card_rect_.bottom() - (rtl ? r.bottomRight : r.bottomLeft);
+    if (bottom <= top) return;
     const double edge = rtl ? card_rect_.right() : card_rect_.left();
     const double outer = rtl ? edge + kShadowWidth : edge - kShadowWidth;
     QLinearGradient gradient(QPointF(edge, 0), QPointF(outer, 0));
     for (const auto& stop : kShadowStops) gradient.setColorAt(stop[0], QColor::fromRgbF(0, 0, 0, static_cast<float>(0.04 * stop[1])));
-    p.fillRect(QRectF(QPointF(std::min(edge, outer), card_rect_.top()), QPointF(std::max(edge, outer), card_rect_.bottom())),
-               gradient);
+    p.fillRect(QRectF(QPointF(std::min(edge, outer), top), QPointF(std::max(edge, outer), bottom)), gradient);
   }
 
   CardPageRoute* card_;
@@ -144,17 +194,47 @@ class CardBox : public RouteBox {
   QRectF card_rect_;
 };
 
+// The page's glass host on the stage; the page fills it.
+class CardPageHolder : public LiquidGlassHost {
+ public:
+  explicit CardPageHolder(QWidget* parent) : LiquidGlassHost(parent) { setGlassEnabled(LiquidGlassScope::of(parent)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (QObject* child : children()) {
+      if (child->isWidgetType()) static_cast<QWidget*>(child)->setGeometry(rect());
+    }
+  }
+};
+
 }  // namespace
 
-CardPageRoute::CardPageRoute(Builder builder, CardColors colors)
+CardPageRoute::CardPageRoute(Builder builder, std::optional<CardColors> colors)
     : Route(std::move(builder), milliseconds(settlingTimeOf(cardPushSpring(), kCardSettleSpeed)),
             milliseconds(settlingTimeOf(cardPushSpring(), kCardSettleSpeed))),
       colors_(colors) {}
 
-CardPageRoute::CardPageRoute(Builder builder, CardColors colors, Duration duration)
+CardPageRoute::CardPageRoute(Builder builder, std::optional<CardColors> colors, Duration duration)
     : Route(std::move(builder), duration, duration), colors_(colors) {}
 
+CardPageRoute::~CardPageRoute() { theme_.reset(); }
+
 RouteBox* CardPageRoute::createBox(QWidget* host) { return new CardBox(this, host); }
+
+QWidget* CardPageRoute::createPageHolder(QWidget* stage) { return new CardPageHolder(stage); }
+
+CardColors CardPageRoute::colors() const {
+  if (colors_) return *colors_;
+  if (!box()) return CardColors{};
+  if (!theme_) {
+    theme_ = std::make_unique<WidgetThemeContext>(box(), [this]() {
+      if (box()) box()->update();
+    });
+  }
+  return cardColorsOf(colorSchemeOf(*theme_));
+}
+
+shapes::CornerRadii CardPageRoute::cornerRadius() const { return displayRadiusOf(box()); }
 
 double CardPageRoute::coveringOverdrag() const { return next() ? next()->dragBackOverdrag() : 0.0; }
 
@@ -192,7 +272,7 @@ bool CardPageRoute::snapshotAllowed() const {
   return false;
 }
 
-RootPageRoute::RootPageRoute(Builder builder, CardColors colors)
+RootPageRoute::RootPageRoute(Builder builder, std::optional<CardColors> colors)
     : CardPageRoute(std::move(builder), colors, Duration(0)) {}
 
 RouteFuture<bool> RootPageRoute::startPush() {

@@ -10,8 +10,12 @@
 
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/shapes/rounded_superellipse.h"
+#include "orvia_ui/theme/color_scheme.h"
 
 namespace orvia {
+
+class WidgetThemeContext;
 
 // Period 300 ms, no bounce (critically damped).
 const SpringDescription& cardPushSpring();
@@ -52,17 +56,36 @@ struct CardColors {
   QColor surface = QColor(0xFF, 0xFF, 0xFF);
   QColor backdrop = QColor(0xF2, 0xF2, 0xF2);
   bool shadow = true;
+  bool operator==(const CardColors&) const = default;
 };
+// The colours a card takes from a scheme: the page surface on the card, the lowest container
+// beside a moving card, and a shadow only on light schemes.
+CardColors cardColorsOf(const ColorScheme& scheme);
+
+// The rounded corners of the display the view reports (most desktops report none). The view's
+// frame publishes them; cards take them as their corner radius while they move.
+struct DisplayCorners {
+  shapes::CornerRadii radii;
+  bool operator==(const DisplayCorners&) const = default;
+  static void provide(QWidget* host, shapes::CornerRadii radii);
+};
+shapes::CornerRadii displayRadiusOf(const QWidget* widget);
 
 class CardPageRoute : public Route {
  public:
-  explicit CardPageRoute(Builder builder, CardColors colors = {});
+  // Without colours the card follows the theme above its navigator.
+  explicit CardPageRoute(Builder builder, std::optional<CardColors> colors = std::nullopt);
+  ~CardPageRoute() override;
   bool isCardRoute() const override { return true; }
   // Whether the page below recedes (shrinks) under this one instead of sliding.
   virtual bool recedesPrevious() const { return false; }
   bool receding() const { return receding_; }
   double coveringOverdrag() const;
-  const CardColors& colors() const { return colors_; }
+  CardColors colors() const;
+  // What a settled page stands on: the page surface (transparent for pages that show what lies
+  // below them).
+  virtual QColor settledFill() const { return colors().surface; }
+  virtual shapes::CornerRadii cornerRadius() const;
   // Whether the page is painted from a snapshot now.
   bool snapshotAllowed() const;
 
@@ -78,13 +101,16 @@ class CardPageRoute : public Route {
   void refresh() override;
 
  protected:
-  CardPageRoute(Builder builder, CardColors colors, Duration duration);
+  CardPageRoute(Builder builder, std::optional<CardColors> colors, Duration duration);
   RouteBox* createBox(QWidget* host) override;
+  // Every card page sits in its own glass host, so glass on the page sees the page.
+  QWidget* createPageHolder(QWidget* stage) override;
   RouteFuture<bool> startPush() override { return settleTo(1.0); }
   void startPop() override;
 
  private:
-  CardColors colors_;
+  std::optional<CardColors> colors_;
+  mutable std::unique_ptr<WidgetThemeContext> theme_;
   bool receding_ = false;
   BarItemState barItems_;
   ChangeNotifier barItemListeners_;
@@ -94,8 +120,9 @@ class CardPageRoute : public Route {
 // like a card only under a card page pushed over it.
 class RootPageRoute : public CardPageRoute {
  public:
-  explicit RootPageRoute(Builder builder, CardColors colors = {});
+  explicit RootPageRoute(Builder builder, std::optional<CardColors> colors = std::nullopt);
   bool supportsDragBack() const override { return false; }
+  QColor settledFill() const override { return Qt::transparent; }
   bool defersPush() const override { return false; }
 
  protected:

@@ -6,12 +6,23 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <cmath>
 
 #include "orvia_ui/navigation/route.h"
 
 namespace orvia {
 
-DragBackDetector::DragBackDetector(Route* route) : route_(route) { qApp->installEventFilter(this); }
+std::optional<Qt::Orientation> dismissAxisOf(QPointF delta, double towardEnd) {
+  const double e = towardEnd;
+  if (delta.y() < 0) return std::nullopt;
+  if (e * delta.x() > 0 && delta.y() <= 0.4 * e * delta.x()) return Qt::Horizontal;
+  if (delta.y() > 0 && std::abs(delta.x()) <= 0.4 * delta.y()) return Qt::Vertical;
+  return std::nullopt;
+}
+
+DragBackDetector::DragBackDetector(Route* route) : route_(route), locksAxis_(route->dragBackLocksAxis()) {
+  qApp->installEventFilter(this);
+}
 
 DragBackDetector::~DragBackDetector() {
   qApp->removeEventFilter(this);
@@ -79,8 +90,27 @@ bool DragBackDetector::handleMouse(QWidget* widget, QMouseEvent* event) {
     last_ = position;
     tracker_.addPosition(time, position);
     if (!dragging_) {
-      distance_ += delta.x();
-      if (distance_ * e <= panSlopFor(kind_)) return false;
+      const double slop = route_->dragBackSlopOf(kind_);
+      Qt::Orientation axis = Qt::Horizontal;
+      QPointF beyond;
+      if (locksAxis_) {
+        const QPointF moved = position - down_;
+        const double length = std::hypot(moved.x(), moved.y());
+        if (length <= slop) return false;
+        const std::optional<Qt::Orientation> locked = dismissAxisOf(moved, e);
+        if (!locked) {
+          // Not ours: the content keeps the pointer for this gesture.
+          tracking_ = false;
+          pressed_ = nullptr;
+          return false;
+        }
+        axis = *locked;
+        beyond = QPointF(moved.x() * e, moved.y()) * ((length - slop) / length);
+      } else {
+        distance_ += delta.x();
+        if (distance_ * e <= slop) return false;
+        beyond = QPointF(distance_ * e - slop, 0);
+      }
       dragging_ = true;
       // The drag is ours from here: the content's press ends without a click.
       QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6), QPointF(-1e6, -1e6),
@@ -88,9 +118,8 @@ bool DragBackDetector::handleMouse(QWidget* widget, QMouseEvent* event) {
       tracking_ = false;
       QApplication::sendEvent(widget, &cancel);
       tracking_ = true;
-      route_->startDragBack(box->mapFromGlobal(down_), QSizeF(box->size()));
-      const double beyond = distance_ * e - panSlopFor(kind_);
-      route_->updateDragBack(QPointF(beyond, 0));
+      route_->startDragBack(box->mapFromGlobal(down_), QSizeF(box->size()), axis);
+      route_->updateDragBack(beyond);
       return true;
     }
     route_->updateDragBack(QPointF(delta.x() * e, delta.y()));
@@ -102,8 +131,9 @@ bool DragBackDetector::handleMouse(QWidget* widget, QMouseEvent* event) {
   if (!dragging_) return false;
   dragging_ = false;
   tracker_.addPosition(time, event->globalPosition());
-  const QPointF v = clampFlingVelocity(QPointF(tracker_.velocity().x(), 0));
-  route_->endDragBack(QPointF(v.x() * e, 0));
+  // The horizontal recogniser reports only an x velocity; the pan reports both.
+  const QPointF v = clampFlingVelocity(locksAxis_ ? tracker_.velocity() : QPointF(tracker_.velocity().x(), 0));
+  route_->endDragBack(QPointF(v.x() * e, v.y()));
   return true;
 }
 

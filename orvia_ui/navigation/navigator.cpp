@@ -51,6 +51,7 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   } else {
     raw->didPush();
   }
+  raw->offstage_ = false;
   updateVisibility();
   routeListeners_.notify();
   return raw->result();
@@ -181,7 +182,7 @@ std::vector<Route*> routesCarrying(const QWidget* widget) {
 bool isRouteArriving(const QWidget* widget) {
   for (Route* r : routesCarrying(widget)) {
     const auto status = r->animation().status();
-    if (r->isPushHeld() || status == AnimationStatus::forward || status == AnimationStatus::reverse) return true;
+    if (r->isOffstage() || r->isPushHeld() || status == AnimationStatus::forward || status == AnimationStatus::reverse) return true;
   }
   return false;
 }
@@ -194,21 +195,60 @@ bool isRouteMoving(const QWidget* widget) {
   return false;
 }
 
-RouteFuture<bool> whenRouteSettled(const QWidget* widget) {
-  std::vector<RouteFuture<bool>> waits;
-  for (Route* r : routesCarrying(widget)) {
-    if (!r->animation().isAnimating() && !r->isPushHeld()) continue;
-    RouteFuture<bool> settled;
-    auto sub = std::make_shared<Subscription>();
-    *sub = r->animation().listenStatus([settled, sub](AnimationStatus status) {
-      if (status == AnimationStatus::completed || status == AnimationStatus::dismissed) {
-        settled.complete(true);
-        sub->cancel();
-      }
-    });
-    waits.push_back(settled);
+namespace {
+
+// Waits while the route is offstage (testing again after each frame), then until its
+// animation stops running. A route that goes meanwhile simply stops being waited for.
+void waitSettled(Route* route, RouteFuture<bool> done) {
+  QPointer<RouteBox> box = route->box();
+  if (!box) {
+    done.complete(true);
+    return;
   }
-  return whenAll(waits);
+  if (route->isOffstage() && route->navigator() && route->isActive()) {
+    FrameClock& clock = route->navigator()->clock();
+    clock.addPostFrameCallback([box, route, done]() {
+      if (!box) done.complete(true);
+      else waitSettled(route, done);
+    });
+    clock.scheduleFrame();
+    return;
+  }
+  if (!route->animation().isAnimating() && !route->isPushHeld()) {
+    done.complete(true);
+    return;
+  }
+  auto sub = std::make_shared<Subscription>();
+  *sub = route->animation().listenStatus([done, sub](AnimationStatus status) {
+    if (status == AnimationStatus::completed || status == AnimationStatus::dismissed) {
+      done.complete(true);
+      sub->cancel();
+    }
+  });
+  // The route may be destroyed before its animation ends: its box going ends the wait.
+  QObject::connect(box.data(), &QObject::destroyed, [done]() { done.complete(true); });
+}
+
+void waitChain(std::vector<QPointer<RouteBox>> boxes, std::size_t index, RouteFuture<bool> done) {
+  while (index < boxes.size() && !boxes[index]) ++index;
+  if (index >= boxes.size()) {
+    done.complete(true);
+    return;
+  }
+  Route* route = boxes[index]->route();
+  RouteFuture<bool> one;
+  one.then([boxes = std::move(boxes), index, done](const bool&) { waitChain(boxes, index + 1, done); });
+  waitSettled(route, one);
+}
+
+}  // namespace
+
+RouteFuture<bool> whenRouteSettled(const QWidget* widget) {
+  std::vector<QPointer<RouteBox>> boxes;
+  for (Route* r : routesCarrying(widget)) boxes.emplace_back(r->box());
+  RouteFuture<bool> done;
+  waitChain(std::move(boxes), 0, done);
+  return done;
 }
 
 }  // namespace orvia

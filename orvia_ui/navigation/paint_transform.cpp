@@ -72,15 +72,19 @@ void PaintTransformBox::updateStage() {
 void PaintTransformBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintBelow(painter);
+  painter.save();
+  if (const QPainterPath clip = contentClip(); !clip.isEmpty()) painter.setClipPath(clip, Qt::IntersectClip);
+  paintUnderContent(painter);
   if (transformed_ && content_) {
-    painter.save();
     painter.setOpacity(opacity_);
     painter.setTransform(transform_, true);
     paintContent(painter);
-    painter.restore();
   }
+  painter.restore();
   paintAbove(painter);
 }
+
+QPainterPath PaintTransformBox::contentClip() const { return QPainterPath(); }
 
 void PaintTransformBox::paintContent(QPainter& painter) {
   if (snapshotAllowed_) {

@@ -9,6 +9,7 @@
 // paint it there, and it keeps its size and state) and the box paints it: from a raster
 // snapshot while one is allowed (taken once with grab()), else live with render().
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTransform>
 #include <QWidget>
@@ -51,6 +52,10 @@ class PaintTransformBox : public QWidget {
   // Paints around the content (shadows, dimming); the default paints nothing.
   virtual void paintBelow(QPainter&) {}
   virtual void paintAbove(QPainter&) {}
+  // The outline that clips the content while the box paints it (box coordinates; empty: none),
+  // and what is painted inside that outline before the content.
+  virtual QPainterPath contentClip() const;
+  virtual void paintUnderContent(QPainter&) {}
 
  private:
   void updateStage();

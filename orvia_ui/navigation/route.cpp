@@ -36,15 +36,18 @@ Route* Route::of(const QWidget* widget) {
 
 void Route::install(Navigator* navigator, QWidget* host) {
   navigator_ = navigator;
+  offstage_ = true;
   animation_ = std::make_unique<RouteAnimation>(navigator->clock(), duration_, reverseDuration_);
   box_ = createBox(host);
   box_->setGeometry(host->rect());
   // Holds of the content built now register with the push that follows.
   takesHolds_ = defersPush();
   holds_.clear();
-  page_ = builder_(box_->stage());
+  QWidget* holder = createPageHolder(box_->stage());
+  page_ = builder_(holder ? holder : box_->stage());
   ++builds_;
-  box_->setContent(page_);
+  box_->setContent(holder ? holder : page_.data());
+  if (holder && page_) page_->setGeometry(holder->rect());
   subscriptions_.add(animation_->listen([this]() { navigator_->routeMoved(this); }));
   subscriptions_.add(animation_->listenStatus([this](AnimationStatus) { navigator_->routeMoved(this); }));
   if (supportsDragBack()) detector_ = std::make_unique<DragBackDetector>(this);
@@ -192,10 +195,11 @@ bool Route::canDragBack() const {
          !navigator_->userGestureInProgress();
 }
 
-void Route::startDragBack(QPointF origin, QSizeF size) {
+void Route::startDragBack(QPointF origin, QSizeF size, Qt::Orientation axis) {
   dragBackActive_ = dragBackHeld_ = true;
   dragBackOrigin_ = origin;
   dragBackSize_ = size;
+  dragBackAxis_ = axis;
   dragBackOffset_ = QPointF();
   if (!follower_) follower_ = std::make_unique<DragFollower>(navigator_->clock(), [this]() {
     didFollowDragBack(follower_->position());
@@ -203,14 +207,16 @@ void Route::startDragBack(QPointF origin, QSizeF size) {
   follower_->reset();
   QWidget* focused = QApplication::focusWidget();
   focusBeforeDragBack_ = focused && box_->isAncestorOf(focused) ? focused : nullptr;
+  didStartDragBack();
   navigator_->startUserGesture();
   refresh();
 }
 
 void Route::updateDragBack(QPointF delta) {
   if (!dragBackActive_) return;
+  const bool first = dragBackOffset_.isNull() && !follower_->isMoving();
   dragBackOffset_ += delta;
-  follower_->moveTo(dragBackTargetOf(dragBackOffset_), followSpring());
+  follower_->moveTo(dragBackTargetOf(dragBackOffset_), dragBackFollowSpring(first));
 }
 
 QPointF Route::dragBackTargetOf(QPointF offset) const {
@@ -277,6 +283,7 @@ void Route::finishDragBack() {
   if (!dragBackActive_) return;
   dragBackActive_ = false;
   setOverdrag(0.0);
+  didEndDragBack();
   if (navigator_) navigator_->stopUserGesture();
   refresh();
   // Focus that left the page during the drag comes back once it has sprung back.
@@ -300,11 +307,31 @@ void Route::abortDragBack() {
   focusBeforeDragBack_ = nullptr;
   dragBackActive_ = dragBackHeld_ = false;
   setOverdrag(0.0);
+  didEndDragBack();
   QPointer<Navigator> navigator = navigator_;
   navigator_->clock().addPostFrameCallback([navigator]() {
     if (navigator) navigator->stopUserGesture();
   });
   navigator_->clock().scheduleFrame();
+}
+
+QPointF Route::dragBackFollowVelocity() const { return follower_ ? follower_->velocity() : QPointF(); }
+
+std::optional<RouteFuture<bool>> Route::followDragBackTo(const SpringDescription& spring) {
+  if (!follower_) return std::nullopt;
+  return follower_->moveTo(QPointF(0, 0), spring);
+}
+
+std::optional<RouteFuture<bool>> Route::whenStopped(RouteAnimation& animation) {
+  if (!animation.isAnimating()) return std::nullopt;
+  RouteFuture<bool> stopped;
+  auto sub = std::make_shared<Subscription>();
+  *sub = animation.listenStatus([stopped, sub](AnimationStatus status) {
+    if (status == AnimationStatus::forward || status == AnimationStatus::reverse) return;
+    stopped.complete(true);
+    sub->cancel();
+  });
+  return stopped;
 }
 
 // Follower -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/navigation/route_future.h"
+#include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
@@ -98,22 +99,54 @@ class Route {
   void addArrivalHold(RouteFuture<bool> hold) { holds_.push_back(std::move(hold)); }
   // Whether the push waits (muted) for its first frame or its holds.
   bool isPushHeld() const { return animation_ && animation_->isMuted(); }
+  // Built and shown by the navigator, but its push has not started yet: the page exists
+  // before its route moves.
+  bool isOffstage() const { return offstage_; }
 
   // Drag back, fed by the detector (logical values: x grows toward the end edge).
   bool canDragBack() const;
-  void startDragBack(QPointF origin, QSizeF size);
+  void startDragBack(QPointF origin, QSizeF size, Qt::Orientation axis = Qt::Horizontal);
   void updateDragBack(QPointF delta);
   void endDragBack(QPointF velocity);
   void abortDragBack();
+
+  // Hooks of the drag back; a route that is dismissed its own way overrides them.
+  // Whether the detector locks to one of two axes (toward the end edge, or down) instead of
+  // taking horizontal drags only.
+  virtual bool dragBackLocksAxis() const { return false; }
+  // How far the pointer moves before the detector judges the drag.
+  virtual double dragBackSlopOf(PointerKind kind) const { return panSlopFor(kind); }
   virtual QPointF dragBackTargetOf(QPointF offset) const;
-  virtual bool dragBackPops(QPointF offset, QPointF velocity) const;
+  // The spring that follows the pointer; `first` for the first move of a drag.
+  virtual SpringDescription dragBackFollowSpring(bool first) const {
+    (void)first;
+    return followSpring();
+  }
+  virtual void didStartDragBack() {}
   virtual void didFollowDragBack(QPointF position);
+  // After the settle motion (popped or not), or at once when the drag was aborted.
+  virtual void didEndDragBack() {}
+  virtual bool dragBackPops(QPointF offset, QPointF velocity) const;
+  // Moves the route to its outcome; the drag back finishes when the future completes.
+  virtual RouteFuture<bool> settleDragBack(bool pops, QPointF velocity);
+
   bool dragBackActive() const { return dragBackActive_; }
   bool dragBackHeld() const { return dragBackHeld_; }
+  QPointF dragBackOrigin() const { return dragBackOrigin_; }
+  QSizeF dragBackSize() const { return dragBackSize_; }
+  Qt::Orientation dragBackAxis() const { return dragBackAxis_; }
   QPointF dragBackOffset() const { return dragBackOffset_; }
   double dragBackOverdrag() const { return overdrag_; }
   Subscription listenOverdrag(std::function<void()> listener) { return overdragListeners_.listen(std::move(listener)); }
   DragFollower* follower() const { return follower_.get(); }
+  RouteAnimation& dragBackController() { return *animation_; }
+  // The follower's velocity (zero before the first drag back).
+  QPointF dragBackFollowVelocity() const;
+  // Springs the follower back to rest; none without a follower.
+  std::optional<RouteFuture<bool>> followDragBackTo(const SpringDescription& spring);
+  // None when the animation is not running; else completes at its first status that is
+  // neither forward nor reverse.
+  static std::optional<RouteFuture<bool>> whenStopped(RouteAnimation& animation);
   // Speeds above 1 width per second are boosted up to 4.25 times.
   static double releaseSpeedOf(double widthsPerSecond);
   static const SpringDescription& followSpring();   // 80 ms, bounce 0.15
@@ -132,10 +165,12 @@ class Route {
 
  protected:
   virtual RouteBox* createBox(QWidget* host) = 0;
+  // A widget that holds the page on the stage (the page is built into it and it becomes the
+  // box's content); none builds the page straight onto the stage.
+  virtual QWidget* createPageHolder(QWidget* stage) { (void)stage; return nullptr; }
   virtual RouteFuture<bool> startPush() { return animation_->forward(); }
   virtual void startPop() { animation_->reverse(); }
   void setOverdrag(double value);
-  RouteFuture<bool> settleDragBack(bool pops, QPointF velocity);
   void finishDragBack();
 
  private:
@@ -157,11 +192,13 @@ class Route {
   std::map<int, PopScope> popScopes_;
   int nextScopeId_ = 1;
   bool takesHolds_ = false;
+  bool offstage_ = false;
   std::vector<RouteFuture<bool>> holds_;
 
   bool dragBackActive_ = false, dragBackHeld_ = false;
   QPointF dragBackOrigin_;
   QSizeF dragBackSize_;
+  Qt::Orientation dragBackAxis_ = Qt::Horizontal;
   QPointF dragBackOffset_;
   double overdrag_ = 0;
   ChangeNotifier overdragListeners_;

@@ -1,5 +1,6 @@
 #include "orvia_ui/navigation/route_motion_hold.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include "orvia_ui/navigation/navigator.h"
@@ -109,6 +110,62 @@ void RouteMotionHold::applyHeld() {
   ++settleGeneration_;
   settling_ = false;
   if (auto held = std::exchange(held_, nullptr)) held();
+}
+
+ArrivalCacheExtentMixin::ArrivalCacheExtentMixin(QWidget* host, std::function<void()> onWidened)
+    : QObject(host), host_(host), onWidened_(std::move(onWidened)) {
+  if (host->parentWidget()) startWiden();
+  else host->installEventFilter(this);
+}
+
+bool ArrivalCacheExtentMixin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && !widenStarted_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+    host_->removeEventFilter(this);
+    startWiden();
+  }
+  return false;
+}
+
+void ArrivalCacheExtentMixin::startWiden() {
+  if (widenStarted_ || !host_) return;
+  widenStarted_ = true;
+  QPointer<ArrivalCacheExtentMixin> self = this;
+  whenRouteSettled(host_).then([self](const bool&) {
+    if (!self || !self->host_) return;
+    FrameClock* clock = &FrameClock::of(self->host_);
+    whenNothingAnimates(*clock).then([self, clock](const bool&) {
+      // Applied as a rebuild after the frame, never inside the call that started the wait.
+      clock->addPostFrameCallback([self]() {
+        if (!self || !self->host_ || self->widened_) return;
+        self->widened_ = true;
+        if (self->onWidened_) self->onWidened_();
+      });
+      clock->scheduleFrame();
+    });
+  });
+}
+
+ArrivalCacheExtentBuilder::ArrivalCacheExtentBuilder(Builder builder, QWidget* parent)
+    : QWidget(parent), builder_(std::move(builder)) {
+  mixin_ = new ArrivalCacheExtentMixin(this, [this]() { build(); });
+  build();
+}
+
+void ArrivalCacheExtentBuilder::build() {
+  QWidget* old = content_;
+  content_ = builder_(mixin_->cacheExtent(), this);
+  if (content_) {
+    content_->setGeometry(rect());
+    content_->show();
+  }
+  if (old && old != content_) delete old;
+  updateGeometry();
+}
+
+QSize ArrivalCacheExtentBuilder::sizeHint() const { return content_ ? content_->sizeHint() : QWidget::sizeHint(); }
+
+void ArrivalCacheExtentBuilder::resizeEvent(QResizeEvent*) {
+  if (content_) content_->setGeometry(rect());
 }
 
 }  // namespace orvia
