@@ -90,15 +90,12 @@ void PaintTransformBox::paintContent(QPainter& painter) {
   if (snapshotAllowed_) {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     if (snapshot_.isNull() || snapshot_.devicePixelRatio() != dpr) {
-      // Taken at the pixel ratio of what it is drawn into (grab() would use the window's).
-      if (dpr == devicePixelRatioF()) {
-        snapshot_ = stage_->grab().toImage();
-      } else {
-        snapshot_ = QImage((QSizeF(stage_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        snapshot_.setDevicePixelRatio(dpr);
-        snapshot_.fill(Qt::transparent);
-        stage_->render(&snapshot_, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-      }
+      // Taken at the pixel ratio of what it is drawn into, on a transparent image: a see-through
+      // page must not pick up a window background (grab() would paint one).
+      snapshot_ = QImage((QSizeF(stage_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      snapshot_.setDevicePixelRatio(dpr);
+      snapshot_.fill(Qt::transparent);
+      stage_->render(&snapshot_, QPoint(), QRegion(), QWidget::DrawChildren);
       ++snapshots_;
     }
     painter.drawImage(QPointF(0, 0), snapshot_);

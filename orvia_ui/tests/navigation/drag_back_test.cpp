@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <optional>
 
 #include "orvia_ui/navigation/drag_back.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
@@ -153,6 +154,91 @@ TEST(DragBackTest, ArrivingSimulationEndsOnFirstArrival) {
   while (!sim.isDone(t)) t += 0.001;
   EXPECT_LE(sim.x(t), 0.0);
   EXPECT_GT(sim.x(t - 0.001), 0.0);
+}
+
+
+TEST(DragBackTest, DismissPanLocksToTheEndEdgeOrDownward) {
+  struct Case {
+    QPointF delta;
+    double towardEnd;
+    std::optional<Qt::Orientation> axis;
+  } cases[] = {
+      {{20, 5}, 1, Qt::Horizontal},  {{3, 20}, 1, Qt::Vertical}, {{10, 10}, 1, std::nullopt},
+      {{20, -1}, 1, std::nullopt},   {{-20, 5}, 1, std::nullopt}, {{-20, 5}, -1, Qt::Horizontal},
+      {{20, 8}, 1, Qt::Horizontal},  {{20, 8.1}, 1, std::nullopt}, {{-8, 20}, 1, Qt::Vertical},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dismissAxisOf(c.delta, c.towardEnd), c.axis) << c.delta.x() << "," << c.delta.y() << " e=" << c.towardEnd;
+  }
+}
+
+// A route dismissed by a pan with a slop of 10 that records the protocol's hook calls.
+class PanDismissedRoute : public CardPageRoute {
+ public:
+  using CardPageRoute::CardPageRoute;
+  bool dragBackLocksAxis() const override { return true; }
+  double dragBackSlopOf(PointerKind) const override { return 10; }
+  SpringDescription dragBackFollowSpring(bool first) const override {
+    firsts.push_back(first);
+    return CardPageRoute::dragBackFollowSpring(first);
+  }
+  void didStartDragBack() override { calls.push_back(QStringLiteral("start %1").arg(dragBackAxis() == Qt::Horizontal ? "h" : "v")); }
+  void didEndDragBack() override { calls.push_back(QStringLiteral("end")); }
+  mutable std::vector<bool> firsts;
+  QStringList calls;
+};
+
+TEST(DragBackTest, ThePanJudgesOnlyPastTheSlopAndGivesUpOtherDirections) {
+  struct Case {
+    const char* name;
+    std::vector<QPointF> moves;  // from the press point
+    QStringList started;
+  } cases[] = {
+      {"end edge", {{20, 5}, {60, 5}}, {QStringLiteral("start h")}},
+      {"down", {{3, 20}, {3, 80}}, {QStringLiteral("start v")}},
+      {"diagonal is given up", {{10, 10}, {80, 10}}, {}},
+      {"upward is given up", {{2, -20}, {80, 0}}, {}},
+      {"length 10 is not judged yet", {{6, 8}, {6, 18}}, {QStringLiteral("start v")}},
+  };
+  for (const auto& c : cases) {
+    NavHarness h;
+    h.navigator->push(std::make_unique<PanDismissedRoute>([&h](QWidget* parent) { return h.page(parent, "pan"); }));
+    h.settle();
+    auto* route = dynamic_cast<PanDismissedRoute*>(h.navigator->current());
+    QWidget* label = route->page()->findChild<QLabel*>();
+    const QPointF start(5, 5);
+    quint64 t = 1000;
+    navtest::sendNavMouse(label, QEvent::MouseButtonPress, start, t);
+    for (const QPointF& m : c.moves) {
+      t += 40;
+      navtest::sendNavMouse(label, QEvent::MouseMove, start + m, t);
+      h.clock.pump();
+    }
+    EXPECT_EQ(route->calls, c.started) << c.name;
+    if (!c.started.isEmpty()) {
+      ASSERT_FALSE(route->firsts.empty()) << c.name;
+      EXPECT_TRUE(route->firsts.front()) << c.name;  // the first follow asks for the first spring
+      if (route->firsts.size() > 1) EXPECT_FALSE(route->firsts[1]) << c.name;
+    }
+    navtest::sendNavMouse(label, QEvent::MouseButtonRelease, start + c.moves.back(), t + 40, Qt::NoButton);
+    h.settle();
+    if (!c.started.isEmpty() && h.navigator->depth() == 2) EXPECT_EQ(route->calls.back(), QStringLiteral("end")) << c.name;
+  }
+}
+
+TEST(DragBackTest, AbortingTellsTheRouteTheDragEnded) {
+  NavHarness h;
+  h.navigator->push(std::make_unique<PanDismissedRoute>([&h](QWidget* parent) { return h.page(parent, "pan"); }));
+  h.settle();
+  auto* route = dynamic_cast<PanDismissedRoute*>(h.navigator->current());
+  route->startDragBack(QPointF(5, 5), QSizeF(400, 600), Qt::Vertical);
+  route->updateDragBack(QPointF(0, 40));
+  route->abortDragBack();
+  EXPECT_EQ(route->calls, QStringList({QStringLiteral("start v"), QStringLiteral("end")}));
+  EXPECT_FALSE(route->dragBackActive());
+  h.settle();
+  EXPECT_FALSE(h.navigator->userGestureInProgress());
+  EXPECT_FALSE(Route::whenStopped(route->animation()).has_value());  // nothing runs
 }
 
 }  // namespace

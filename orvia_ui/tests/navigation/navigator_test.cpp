@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <optional>
 
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -174,6 +175,52 @@ TEST(NavigatorTest, RouteFactsFollowTheMotion) {
   EXPECT_EQ(routesCarrying(page)[0], h.navigator->current());
 }
 
+
+// A page that asks the route facts while its route builds and first shows it.
+class AskingPage : public QWidget {
+ public:
+  explicit AskingPage(QWidget* parent) : QWidget(parent) {
+    arrivingAtBuild = isRouteArriving(this);
+    settled = whenRouteSettled(this);
+  }
+  bool arrivingAtBuild = false;
+  std::optional<bool> arrivingAtShow;
+  std::optional<RouteFuture<bool>> settled;
+
+ protected:
+  void showEvent(QShowEvent*) override {
+    if (!arrivingAtShow) arrivingAtShow = isRouteArriving(this);
+  }
+};
+
+TEST(NavigatorTest, APageBuiltBeforeItsPushStartsIsArriving) {
+  NavHarness h;
+  AskingPage* page = nullptr;
+  h.navigator->push(std::make_unique<CardPageRoute>([&page](QWidget* parent) { return page = new AskingPage(parent); }));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->arrivingAtBuild);
+  ASSERT_TRUE(page->arrivingAtShow.has_value());
+  EXPECT_TRUE(*page->arrivingAtShow);
+  EXPECT_FALSE(page->settled->isDone());  // asked before the motion existed, it still waits for it
+  h.clock.pump();
+  EXPECT_FALSE(page->settled->isDone());
+  h.settle();
+  EXPECT_TRUE(page->settled->isDone());
+  EXPECT_FALSE(isRouteArriving(page));
+}
+
+TEST(NavigatorTest, TheFirstPageIsNotArriving) {
+  FakeFrameClock clock;
+  FrameClockOverride override_(clock);
+  QWidget host;
+  setFrameClockOf(&host, &clock);
+  auto* navigator = new Navigator(&host);
+  AskingPage* page = nullptr;
+  navigator->push(std::make_unique<CardPageRoute>([&page](QWidget* parent) { return page = new AskingPage(parent); }));
+  EXPECT_FALSE(isRouteArriving(page));
+  clock.pumpUntilIdle();
+  EXPECT_TRUE(page->settled->isDone());
+}
 }  // namespace
 }  // namespace orvia
 

@@ -132,5 +132,50 @@ TEST(DragBackFocusTest, FocusComesBackAfterTheRouteSpringsBack) {
   EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
+
+TEST(ArrivalCacheExtentTest, ZeroWhileArrivingThenTheDefault) {
+  NavHarness h;
+  std::vector<std::optional<double>> extents;
+  ArrivalCacheExtentBuilder* builder = nullptr;
+  h.navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) {
+    builder = new ArrivalCacheExtentBuilder(
+        [&extents](std::optional<double> extent, QWidget* p) {
+          extents.push_back(extent);
+          return new QWidget(p);
+        },
+        parent);
+    return builder;
+  }));
+  ASSERT_EQ(extents.size(), 1u);
+  EXPECT_EQ(extents[0], std::optional<double>(0.0));
+  for (int i = 0; i < 10; ++i) h.clock.pump();
+  EXPECT_EQ(extents.size(), 1u);  // still arriving
+  h.settle();
+  ASSERT_EQ(extents.size(), 2u);
+  EXPECT_EQ(extents[1], std::nullopt);
+  EXPECT_TRUE(builder->widened());
+}
+
+TEST(ArrivalCacheExtentTest, AnimationElsewhereHoldsTheWideningAtMost500Milliseconds) {
+  NavHarness h;
+  h.clock.setRefreshInterval(milliseconds(10));
+  Ticker elsewhere(h.clock, [](Duration) {});
+  elsewhere.start();
+  std::vector<std::optional<double>> extents;
+  auto* builder = new ArrivalCacheExtentBuilder(
+      [&extents](std::optional<double> extent, QWidget* p) {
+        extents.push_back(extent);
+        return new QWidget(p);
+      },
+      h.navigator->current()->page());
+  const Duration start = h.clock.now();
+  while (!builder->widened() && h.clock.now() - start < milliseconds(2000)) h.clock.pump();
+  EXPECT_TRUE(builder->widened());
+  EXPECT_GE(h.clock.now() - start, milliseconds(500));
+  EXPECT_LE(h.clock.now() - start, milliseconds(540));
+  EXPECT_EQ(extents.front(), std::optional<double>(0.0));
+  elsewhere.stop();
+}
+
 }  // namespace
 }  // namespace orvia
