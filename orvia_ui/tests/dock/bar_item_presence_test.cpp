@@ -3,6 +3,11 @@
 // route that covers it.
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <cmath>
+
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
@@ -170,6 +175,58 @@ TEST(BarItemPresenceTest, HeldDockFollowsTheCoveringRoute) {
   rig.nav.settle();
   EXPECT_DOUBLE_EQ(dock->presence(), 1);
   EXPECT_FALSE(dock->lifted());
+}
+
+
+TEST(BarItemPresenceTest, ItemsShareOneGlassGroupButTheDockDoesNot) {
+  PresenceRig rig;
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::globe().get()), QPoint(20, 500), BarItemKind::held));
+  ASSERT_EQ(rig.items.size(), 2u);
+  EXPECT_EQ(LiquidGlassGroup::of(rig.items[0]->child()), LiquidGlassGroup::sharedTag());
+  EXPECT_EQ(LiquidGlassGroup::of(rig.items[1]->child()), nullptr);
+}
+
+TEST(BarItemPresenceTest, GlyphBlurGrowsAsTheItemGoes) {
+  EXPECT_DOUBLE_EQ(barItemGlyphBlurSigma(1.0), 0.0);
+  EXPECT_DOUBLE_EQ(barItemGlyphBlurSigma(0.0), 10.0);
+  EXPECT_DOUBLE_EQ(barItemGlyphBlurSigma(0.75), 2.5);
+  EXPECT_DOUBLE_EQ(barItemGlyphBlurSigma(-0.3), 10.0);  // overshoot is clamped
+  EXPECT_DOUBLE_EQ(barItemGlyphBlurSigma(std::nan("")), 0.0);
+}
+
+TEST(BarItemPresenceTest, ALiftedItemWhoseContentGrowsIsMeasuredAgain) {
+  PresenceRig rig;
+  QLabel* label = nullptr;
+  BarItemPresence* title = nullptr;
+  rig.nav.navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(10, 10, 10, 10);
+    label = new QLabel(QStringLiteral("Short"));
+    title = new BarItemPresence(BarItemKind::item, label, w);
+    row->addWidget(title);
+    row->addStretch();
+    return w;
+  }));
+  rig.nav.settle();
+  QCoreApplication::sendPostedEvents();
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::pin().get()), QPoint(340, 10)));
+  rig.frames(3);
+  ASSERT_TRUE(title->lifted());
+  const int before = title->width();
+  label->setText(QStringLiteral("A much longer title than before"));
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::sendPostedEvents();
+    rig.frames(1);
+  }
+  ASSERT_TRUE(title->lifted());
+  EXPECT_GT(title->width(), before);  // the slot's placeholder took the new size
+  EXPECT_EQ(title->width(), label->sizeHint().width());
+  EXPECT_EQ(label->width(), label->sizeHint().width());  // the lifted item too
+  EXPECT_EQ(label->parentWidget()->geometry().topLeft(), restRectInWindow(title).toAlignedRect().topLeft());
+  rig.nav.settle();
+  EXPECT_FALSE(title->lifted());
 }
 
 }  // namespace
