@@ -1,74 +1,297 @@
 #include "orvia_ui/navigation/navigator_resizable.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "orvia_ui/navigation/navigator.h"
 
 namespace orvia {
 
+namespace {
+
+QSizeF lerpSize(QSizeF a, QSizeF b, double t) { return a + (b - a) * t; }
+
+bool sameSize(QSizeF a, QSizeF b) { return a.width() == b.width() && a.height() == b.height(); }
+
+// How far a route has come: nothing while its push is held or it is not shown yet.
+double progressOf(const Route* route) {
+  if (route->isOffstage() || route->isPushHeld()) return 0.0;
+  return route->animation().value();
+}
+
+}  // namespace
+
+// RouteSizes --------------------------------------------------------------------------------
+
+QSizeF RouteSizes::unknown() {
+  return QSizeF(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+}
+
+bool RouteSizes::isFinite(QSizeF size) { return std::isfinite(size.width()) && std::isfinite(size.height()); }
+
+QSizeF RouteSizes::lerpEnd(QSizeF a, QSizeF v, double t) {
+  return QSizeF((v.width() - a.width() * (1 - t)) / t, (v.height() - (1 - t) * a.height()) / t);
+}
+
+void RouteSizes::add(Route* route) { sizes_.emplace(route, unknown()); }
+
+void RouteSizes::forget(Route* route) {
+  sizes_.erase(route);
+  if (current_ == route) current_ = nullptr;
+}
+
+QSizeF RouteSizes::sizeOf(const Route* route) const {
+  auto it = sizes_.find(route);
+  return it == sizes_.end() ? unknown() : it->second;
+}
+
+void RouteSizes::report(Route* route, QSizeF size) {
+  auto it = sizes_.find(route);
+  if (it == sizes_.end() || sameSize(it->second, size)) return;
+  const QSizeF old = value();
+  it->second = size;
+  notifyIfChanged(old);
+}
+
+QSizeF RouteSizes::value() const {
+  std::optional<QSizeF> v;
+  if (tween_) v = tween_();
+  else if (current_ && sizes_.count(current_)) v = sizeOf(current_);
+  if (v && isFinite(*v)) {
+    last_ = *v;
+    return *v;
+  }
+  return last_.value_or(unknown());
+}
+
+void RouteSizes::settle(Route* route) {
+  const QSizeF old = value();
+  tween_ = nullptr;
+  current_ = route;
+  notifyIfChanged(old);
+}
+
+void RouteSizes::interpolate(Tween tween) {
+  tween_ = std::move(tween);
+  changed_.notify();
+}
+
+void RouteSizes::notifyIfChanged(QSizeF old) {
+  if (!sameSize(value(), old)) changed_.notify();
+}
+
+// NavigatorResizable ------------------------------------------------------------------------
+
 NavigatorResizable::NavigatorResizable(QWidget* parent) : QWidget(parent), navigator_(new Navigator(this)) {
   ticker_ = std::make_unique<Ticker>(FrameClock::of(this), [this](Duration) { follow(); });
-  subscriptions_.add(navigator_->listenRoutes([this]() { follow(); }));
-  subscriptions_.add(navigator_->listenGesture([this]() { follow(); }));
+  subscriptions_.add(navigator_->listenRoutes([this]() { sync(); }));
+  subscriptions_.add(navigator_->listenGesture([this]() { gestureChanged(); }));
+  subscriptions_.add(sizes_.listen([this]() { follow(); }));
+  layoutNavigator();
 }
 
 NavigatorResizable::~NavigatorResizable() {
   subscriptions_.clear();
+  for (const auto& w : watched_) {
+    if (w) w->removeEventFilter(this);
+  }
   ticker_.reset();
 }
 
-double NavigatorResizable::contentHeightOf(const Route* route) const {
-  if (!route || !route->page()) return 0;
+void NavigatorResizable::setBounds(std::optional<QSize> bounds) {
+  bounds_ = bounds;
+  layoutNavigator();
+}
+
+QSize NavigatorResizable::bounds() const {
+  if (bounds_) return *bounds_;
+  if (parentWidget()) return parentWidget()->size();
+  return QSize(400, 10000);
+}
+
+QSizeF NavigatorResizable::currentSize() const {
+  const QSizeF v = sizes_.value();
+  const QSize b = bounds();
+  // Nothing measured yet: as large as the bounds allow.
+  const double w = std::isfinite(v.width()) ? std::min(v.width(), double(b.width())) : b.width();
+  const double h = std::isfinite(v.height()) ? std::min(v.height(), double(b.height())) : b.height();
+  return QSizeF(std::max(w, 0.0), std::max(h, 0.0));
+}
+
+QSize NavigatorResizable::sizeHint() const {
+  const QSizeF s = currentSize();
+  return QSize(static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height())));
+}
+
+QSizeF NavigatorResizable::contentSizeOf(const Route* route) const {
   const QWidget* page = route->page();
-  const int forWidth = page->hasHeightForWidth() ? page->heightForWidth(width()) : -1;
-  if (forWidth >= 0) return forWidth;
-  const int hint = page->sizeHint().height();
-  return hint >= 0 ? std::max(hint, page->minimumHeight()) : page->minimumHeight();
+  if (!page) return RouteSizes::unknown();
+  const QSize b = bounds();
+  const int w = std::clamp(std::min(page->maximumWidth(), b.width()), std::min(page->minimumWidth(), b.width()), b.width());
+  int h = page->hasHeightForWidth() ? page->heightForWidth(w) : -1;
+  if (h < 0) {
+    const int hint = page->sizeHint().height();
+    h = hint >= 0 ? std::max(hint, page->minimumHeight()) : page->minimumHeight();
+  }
+  h = std::min(h, page->maximumHeight());
+  return QSizeF(w, h);
 }
 
-double NavigatorResizable::currentHeight() const {
+void NavigatorResizable::measure(Route* route) {
+  if (sizes_.knows(route)) sizes_.report(route, contentSizeOf(route));
+}
+
+void NavigatorResizable::contentChanged() {
+  for (int i = 0; i < navigator_->depth(); ++i) measure(navigator_->routeAt(i));
+  for (int i = 0; i < navigator_->leavingCount(); ++i) measure(navigator_->leavingAt(i));
+  follow();
+}
+
+// A page asks for another layout: it reports its size again. A page's own size request goes to
+// its parent, a change inside it to the page itself, so both are watched.
+bool NavigatorResizable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    for (int i = 0; i < navigator_->depth(); ++i) {
+      Route* r = navigator_->routeAt(i);
+      if (r->page() && (r->page() == watched || r->page()->parentWidget() == watched)) measure(r);
+    }
+  }
+  return false;
+}
+
+// Follows the navigator's stack: new routes register and measure, a push moves from where the
+// box is to the new page, a pop back to the uncovered page along the leaving route.
+void NavigatorResizable::sync() {
+  std::vector<Route*> now;
+  for (int i = 0; i < navigator_->depth(); ++i) now.push_back(navigator_->routeAt(i));
+  std::vector<Route*> leaving;
+  for (int i = 0; i < navigator_->leavingCount(); ++i) leaving.push_back(navigator_->leavingAt(i));
+  auto contains = [](const std::vector<Route*>& v, const Route* r) { return std::find(v.begin(), v.end(), r) != v.end(); };
+
   Route* top = navigator_->current();
-  if (!top) return 0;
-  const double topHeight = contentHeightOf(top);
-  // A page leaving above: from its height down to the uncovered page's.
-  for (int i = navigator_->leavingCount() - 1; i >= 0; --i) {
-    Route* leaving = navigator_->leavingAt(i);
-    if (leaving->animation().isDismissed()) continue;
-    const double t = leaving->animation().value();
-    return topHeight + (contentHeightOf(leaving) - topHeight) * t;
+  Route* previousTop = lastTop_;
+  bool uncoveringGone = false;
+  for (Route* r : known_) {
+    if (contains(now, r) || contains(leaving, r)) continue;
+    sizes_.forget(r);
+    if (dragged_ == r) dragged_ = nullptr;
+    if (pushing_ == r) pushing_ = nullptr;
+    if (uncovering_ == r) {
+      uncovering_ = nullptr;
+      uncoveringGone = true;
+    }
+    if (previousTop == r) previousTop = nullptr;
   }
-  if (Route* below = navigator_->below(top); below && !top->animation().isCompleted()) {
-    const double t = top->animation().value();
-    const double from = contentHeightOf(below);
-    return from + (topHeight - from) * t;
+  std::vector<Route*> added;
+  for (Route* r : now) {
+    if (contains(known_, r)) continue;
+    sizes_.add(r);
+    added.push_back(r);
+    for (QWidget* w : {r->page(), r->page() ? r->page()->parentWidget() : nullptr}) {
+      if (!w) continue;
+      w->installEventFilter(this);
+      watched_.emplace_back(w);
+    }
+    measure(r);
   }
-  return topHeight;
+  std::erase_if(watched_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  known_ = now;
+  known_.insert(known_.end(), leaving.begin(), leaving.end());
+  lastTop_ = top;
+  if (!top) {
+    follow();
+    return;
+  }
+
+  RouteSizes* sizes = &sizes_;
+  if (top != previousTop && contains(added, top) && !top->animation().isCompleted() && navigator_->depth() > 1) {
+    // A push: from wherever the box is to the new page's size, along its progress.
+    pushing_ = top;
+    uncovering_ = nullptr;
+    const QSizeF start = sizes_.value();
+    sizes_.interpolate([sizes, start, top]() -> std::optional<QSizeF> {
+      if (!sizes->knows(top)) return std::nullopt;
+      const QSizeF end = sizes->sizeOf(top);
+      if (!RouteSizes::isFinite(end) || !RouteSizes::isFinite(start)) return std::nullopt;
+      return lerpSize(start, end, progressOf(top));
+    });
+  } else if (top != previousTop && previousTop && contains(leaving, previousTop) && dragged_ != previousTop &&
+             !previousTop->animation().isDismissed()) {
+    // A pop: from where the box is now to the uncovered page, along the leaving route.
+    Route* gone = previousTop;
+    pushing_ = nullptr;
+    uncovering_ = gone;
+    const double t0 = gone->animation().value();
+    const QSizeF s0 = sizes_.value();
+    sizes_.interpolate([sizes, t0, s0, top, gone]() -> std::optional<QSizeF> {
+      if (!sizes->knows(gone) || !sizes->knows(top)) return std::nullopt;
+      const QSizeF a = sizes->sizeOf(top);
+      if (!RouteSizes::isFinite(a) || !RouteSizes::isFinite(s0)) return std::nullopt;
+      const QSizeF end = t0 != 1.0 ? RouteSizes::lerpEnd(a, s0, t0) : s0;
+      return lerpSize(a, end, gone->animation().value());
+    });
+  } else if (top != previousTop && !dragged_) {
+    // Shown at once (the first page), or the routes above went without a motion.
+    pushing_ = uncovering_ = nullptr;
+    sizes_.settle(top);
+  } else if (pushing_ == top && top->animation().isCompleted() && !top->isOffstage()) {
+    pushing_ = nullptr;
+    sizes_.settle(top);
+  } else if (uncoveringGone || (uncovering_ && uncovering_->animation().isDismissed())) {
+    uncovering_ = nullptr;
+    if (!dragged_) sizes_.settle(top);
+  }
+  follow();
 }
 
-QSize NavigatorResizable::sizeHint() const { return QSize(width() > 0 ? width() : 400, static_cast<int>(height_)); }
-
-void NavigatorResizable::contentChanged() { follow(); }
+// A drag back: the size follows the finger between the page below and the size at its start.
+void NavigatorResizable::gestureChanged() {
+  Route* top = navigator_->current();
+  if (navigator_->userGestureInProgress()) {
+    if (dragged_ || !top || !top->dragBackActive()) return;
+    Route* below = navigator_->below(top);
+    if (!below) return;
+    dragged_ = top;
+    const QSizeF s0 = sizes_.value();
+    RouteSizes* sizes = &sizes_;
+    sizes_.interpolate([sizes, s0, below, top]() -> std::optional<QSizeF> {
+      if (!sizes->knows(below) || !sizes->knows(top)) return std::nullopt;
+      const QSizeF a = sizes->sizeOf(below);
+      if (!RouteSizes::isFinite(a) || !RouteSizes::isFinite(s0)) return std::nullopt;
+      return lerpSize(a, s0, top->animation().value());
+    });
+  } else if (dragged_) {
+    dragged_ = nullptr;
+    // Popped: the page below; sprung back: the dragged page.
+    if (top) sizes_.settle(top);
+  }
+  follow();
+}
 
 void NavigatorResizable::follow() {
-  const double h = currentHeight();
-  if (h != height_) {
-    height_ = h;
+  const QSizeF s = currentSize();
+  if (!sameSize(s, shown_)) {
+    shown_ = s;
     updateGeometry();
-    if (!parentWidget() || !parentWidget()->layout()) resize(width(), static_cast<int>(std::round(h)));
+    if (!parentWidget() || !parentWidget()->layout()) {
+      resize(static_cast<int>(std::round(s.width())), static_cast<int>(std::round(s.height())));
+    }
   }
-  if (navigator_->isMoving()) {
-    if (!ticker_->isActive()) ticker_->start();
-  } else if (ticker_->isActive()) {
-    ticker_->stop();
-  }
-  update();
+  const bool moving = navigator_->isMoving() || sizes_.interpolating();
+  if (moving && !ticker_->isActive()) ticker_->start();
+  else if (!navigator_->isMoving() && ticker_->isActive()) ticker_->stop();
 }
 
-void NavigatorResizable::resizeEvent(QResizeEvent*) {
-  double tallest = height();
-  for (int i = 0; i < navigator_->depth(); ++i) tallest = std::max(tallest, contentHeightOf(navigator_->routeAt(i)));
-  navigator_->setGeometry(0, 0, width(), static_cast<int>(tallest));
+void NavigatorResizable::layoutNavigator() {
+  const QSize b = bounds();
+  if (navigator_->geometry() == QRect(QPoint(0, 0), b)) return;
+  navigator_->setGeometry(QRect(QPoint(0, 0), b));
+  contentChanged();
 }
+
+void NavigatorResizable::resizeEvent(QResizeEvent*) { layoutNavigator(); }
 
 }  // namespace orvia
