@@ -228,10 +228,13 @@ CardColors CardPageRoute::colors() const {
   if (!box()) return CardColors{};
   if (!theme_) {
     theme_ = std::make_unique<WidgetThemeContext>(box(), [this]() {
+      themed_.reset();
       if (box()) box()->update();
     });
   }
-  return cardColorsOf(colorSchemeOf(*theme_));
+  // Painting asks several times a frame: kept until the theme above changes.
+  if (!themed_) themed_ = cardColorsOf(colorSchemeOf(*theme_));
+  return *themed_;
 }
 
 shapes::CornerRadii CardPageRoute::cornerRadius() const { return displayRadiusOf(box()); }

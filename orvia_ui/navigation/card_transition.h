@@ -111,6 +111,7 @@ class CardPageRoute : public Route {
  private:
   std::optional<CardColors> colors_;
   mutable std::unique_ptr<WidgetThemeContext> theme_;
+  mutable std::optional<CardColors> themed_;
   bool receding_ = false;
   BarItemState barItems_;
   ChangeNotifier barItemListeners_;

@@ -24,10 +24,6 @@ void stepGalleryClock(const QWidget* widget, int frames) {
   }
 }
 
-CardColors cardColorsOf(const GalleryLook& look) {
-  return CardColors{look.background(), look.scheme().surfaceContainerLowest.toQColor(), !look.dark};
-}
-
 // One level of the stack: a title, rows of a list and a button that opens the next level.
 class LevelPage : public LookedWidget {
  public:
@@ -41,8 +37,8 @@ class LevelPage : public LookedWidget {
   void openNext() {
     if (Navigator* nav = Navigator::of(this)) {
       const int next = level_ + 1;
-      nav->push(std::make_unique<CardPageRoute>(
-          [next](QWidget* parent) { return new LevelPage(next, 12, parent); }, cardColorsOf(look())));
+      // The card's colours come from the gallery's theme (light or dark).
+      nav->push(std::make_unique<CardPageRoute>([next](QWidget* parent) { return new LevelPage(next, 12, parent); }));
     }
   }
 
@@ -73,8 +69,7 @@ class CardStackPage : public LookedWidget {
  public:
   CardStackPage(bool catchMidway, QWidget* parent) : LookedWidget(parent), midway_(catchMidway) {
     navigator_ = new Navigator(this);
-    navigator_->push(std::make_unique<CardPageRoute>([](QWidget* p) { return new LevelPage(1, 12, p); },
-                                                     cardColorsOf(look())));
+    navigator_->push(std::make_unique<CardPageRoute>([](QWidget* p) { return new LevelPage(1, 12, p); }));
   }
 
  protected:
@@ -169,20 +164,22 @@ class ResizablePage : public LookedWidget {
 
  protected:
   std::unique_ptr<Route> sheetPage(int index, int height) {
-    const CardColors colors = cardColorsOf(look());
-    return std::make_unique<CardPageRoute>(
-        [index, height](QWidget* parent) {
-          auto* page = new SwatchCard(QStringLiteral("Sheet page %1 (%2 px)").arg(index).arg(height), index == 2, parent);
-          page->setMinimumHeight(height);
-          page->setMaximumHeight(height);
-          return page;
-        },
-        colors);
+    return std::make_unique<CardPageRoute>([index, height](QWidget* parent) {
+      auto* page = new SwatchCard(QStringLiteral("Sheet page %1 (%2 px)").arg(index).arg(height), index == 2, parent);
+      page->setMinimumHeight(height);
+      page->setMaximumHeight(height);
+      // The first page is narrower: the box's width follows the page on top too.
+      if (index == 1) page->setMaximumWidth(300);
+      return page;
+    });
   }
   void resizeEvent(QResizeEvent*) override { placeSheet(); }
   void placeSheet() {
-    const int h = std::max(1, static_cast<int>(sheet_->currentHeight()));
-    sheet_->setGeometry(24, height() - 24 - h, width() - 48, h);
+    sheet_->setBounds(QSize(width() - 48, height() - 160));
+    const QSizeF s = sheet_->currentSize();
+    const int w = std::max(1, static_cast<int>(s.width()));
+    const int h = std::max(1, static_cast<int>(s.height()));
+    sheet_->setGeometry(24, height() - 24 - h, w, h);
   }
   void showEvent(QShowEvent*) override {
     if (shown_ || !galleryFakeClock(this)) return;
@@ -196,7 +193,7 @@ class ResizablePage : public LookedWidget {
     const GalleryLook look = this->look();
     p.fillRect(rect(), look.background());
     paintPageHeader(p, look, QStringLiteral("Resizable navigator"),
-                    QStringLiteral("The box follows the height of the page on top"));
+                    QStringLiteral("The box follows the size of the page on top"));
     p.setPen(QPen(look.outline(), 1, Qt::DashLine));
     p.drawRect(sheet_->geometry().adjusted(0, 0, -1, -1));
   }
