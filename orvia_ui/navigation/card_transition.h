@@ -1,7 +1,7 @@
 #pragma once
 // The card page route: the page slides in from the end edge as a card on the push spring and
 // throws a soft shadow on the page below, which slides a little the other way and darkens.
-// A moving page is painted from a raster snapshot (grab()) of its content while the live page
+// A moving page is painted from a raster snapshot of its content while the live page
 // stays hidden; presses during the motion land where the card is painted.
 #include <QColor>
 #include <QRectF>

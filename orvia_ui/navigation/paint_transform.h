@@ -7,7 +7,7 @@
 // While the transform is the identity and the opacity 1, the content is an ordinary child and
 // paints itself. Otherwise the content sits on a stage placed outside the box (so Qt does not
 // paint it there, and it keeps its size and state) and the box paints it: from a raster
-// snapshot while one is allowed (taken once with grab()), else live with render().
+// snapshot while one is allowed (rendered once into a transparent image), else live with render().
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
