@@ -117,6 +117,18 @@ TEST(CardLookTest, AMovingCardIsClippedToTheDisplayCorners) {
   }
 }
 
+TEST(CardLookTest, ANewThemeRecoloursTheCards) {
+  ThemedNav nav(Brightness::light);
+  auto* card = dynamic_cast<CardPageRoute*>(nav.navigator->current());
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->colors().shadow);
+  const ThemeDataPtr dark = ThemeData::create({.brightness = Brightness::dark});
+  nav.host->setData(dark);
+  EXPECT_FALSE(card->colors().shadow);
+  EXPECT_EQ(card->colors().surface, colorOf(SurfaceLevel::page, dark->colorScheme()).toQColor());
+  expectNear(nav.frame().pixelColor(200, 300), card->colors().surface, "the settled page after the switch");
+}
+
 TEST(CardLookTest, EachCardPageSitsInItsOwnGlassHost) {
   ThemedNav nav(Brightness::light);
   LiquidGlassScope::provide(nav.host.get(), true, LiquidGlassQuality::ultra);
