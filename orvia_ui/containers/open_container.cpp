@@ -230,7 +230,8 @@ class ContainerRoute::Box : public RouteBox {
 
 // ContainerRoute ----------------------------------------------------------------------------
 
-ContainerRoute::ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, CardColors colors)
+ContainerRoute::ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder,
+                               std::optional<CardColors> colors)
     : CardPageRoute(
           [this](QWidget* parent) {
             return openBuilder_(parent, [this](const QVariant& value) {

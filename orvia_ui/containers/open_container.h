@@ -36,6 +36,7 @@ class OpenContainer : public QWidget {
   void setClosedRadius(double radius) { closedRadius_ = radius; }
   double closedRadius() const { return closedRadius_; }
   void setOnResult(std::function<void(const QVariant&)> onResult) { onResult_ = std::move(onResult); }
+  // Without colours of its own the page takes the theme's above the navigator.
   void setPageColors(CardColors colors) { colors_ = colors; }
 
   // Pushes the page on the nearest navigator.
@@ -58,7 +59,7 @@ class OpenContainer : public QWidget {
   OpenContainerTransition transition_;
   double closedRadius_ = 0;
   std::function<void(const QVariant&)> onResult_;
-  CardColors colors_;
+  std::optional<CardColors> colors_;
   QPointer<QWidget> closed_;
   ContainerRoute* route_ = nullptr;
 };
@@ -66,7 +67,7 @@ class OpenContainer : public QWidget {
 // The zoom route: a card route whose page is painted by the container transform.
 class ContainerRoute : public CardPageRoute {
  public:
-  ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, CardColors colors);
+  ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, std::optional<CardColors> colors);
   ~ContainerRoute() override;
 
   bool recedesPrevious() const override { return recedes_; }

@@ -27,20 +27,10 @@ constexpr double kSidePadding = 32;
 constexpr double kVerticalPadding = 24;
 constexpr double kSlide = 12;
 
-// A page is built and shown while its route installs, before the push starts the route's
-// motion; a route other than the first still dismissed then is arriving too.
-bool arrivesWithItsRoute(const QWidget* context) {
-  if (isRouteArriving(context)) return true;
-  for (const Route* r : routesCarrying(context)) {
-    if (!r->isFirst() && r->animation().status() == AnimationStatus::dismissed) return true;
-  }
-  return false;
-}
-
 // Content that arrives with its page (or while animations are off) shows at rest, so it does not
 // animate twice.
 bool skipsEntrance(const QWidget* context) {
-  return AnimationSwitch::animationsDisabled() || arrivesWithItsRoute(context);
+  return AnimationSwitch::animationsDisabled() || isRouteArriving(context);
 }
 
 TextStyle baseStyleOf(const BaseTextStyle& base) {
