@@ -641,7 +641,9 @@ AccessibleNode LabelButton::accessibleNode() const {
 
 class TonalButton::Pill : public QWidget, public AccessibleSource {
  public:
-  explicit Pill(TonalButtonSize size) { TonalButtonTheme::provide(this, true, false, size); }
+  explicit Pill(TonalButtonSize size) : size_(size) {}
+  // The theme reads the scheme and surface level above, so it is published again once placed.
+  void provideTheme() { TonalButtonTheme::provide(this, true, false, size_); }
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   QSize sizeHint() const override {
     const QWidget* button = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -659,18 +661,25 @@ class TonalButton::Pill : public QWidget, public AccessibleSource {
   void resizeEvent(QResizeEvent*) override {
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
   }
+
+ private:
+  TonalButtonSize size_;
 };
 
 TonalButton::TonalButton(TonalButtonConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
-  auto* pill = new Pill(config_.size);
-  button_ = new LabelButton(LabelButtonKind::filled,
-                            LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed},
-                            pill);
+  pill_ = new Pill(config_.size);
   // Without a parent the press waits hidden until this widget gets one.
-  press_ = new ElasticPress(pill, ElasticPressConfig{.enabled = static_cast<bool>(config_.onPressed), .growDistance = 16},
+  press_ = new ElasticPress(pill_, ElasticPressConfig{.enabled = static_cast<bool>(config_.onPressed), .growDistance = 16},
                             parentWidget());
   press_->hide();
+  pill_->provideTheme();
+  button_ = new LabelButton(LabelButtonKind::filled, labelConfig(), pill_);
+  button_->setGeometry(pill_->rect());
   setFocusProxy(button_);
+}
+
+LabelButtonConfig TonalButton::labelConfig() const {
+  return LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed};
 }
 
 TonalButton::~TonalButton() { delete press_.data(); }
@@ -683,6 +692,9 @@ bool TonalButton::event(QEvent* event) {
       if (press_) {
         press_->setParent(parentWidget());
         press_->hide();
+        // The button's styles come from the theme and scheme above: read them again.
+        pill_->provideTheme();
+        button_->setLabelConfig(labelConfig());
       }
       syncPress();
       break;

@@ -219,9 +219,11 @@ class TonalButton : public QWidget {
 
  private:
   class Pill;
+  LabelButtonConfig labelConfig() const;
   void syncPress();
   TonalButtonConfig config_;
   LabelButton* button_ = nullptr;
+  Pill* pill_ = nullptr;
   QPointer<ElasticPress> press_;
 };
 }  // namespace orvia

@@ -313,6 +313,8 @@ TEST(Buttons, TonalButtonSwellsInAnElasticPressBesideIt) {
                                   &rig.host);
     QPointer<ElasticPress> press = tonal->press();
     ASSERT_TRUE(press);
+    EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor,
+              withAction ? rig.scheme().onSurface : rig.scheme().onSurface.withAlpha(0.38));
     EXPECT_EQ(press->parentWidget(), &rig.host);
     EXPECT_EQ(press->config().enabled, withAction);
     EXPECT_EQ(press->config().growDistance, 16.0);
@@ -333,12 +335,14 @@ TEST(Buttons, TonalButtonSwellsInAnElasticPressBesideIt) {
   }
 }
 
-// Built without a parent, the press waits hidden and moves along when the button is placed.
+// Built without a parent, the press waits hidden and moves along when the button is placed;
+// the button then takes its colours from the theme it was placed under.
 TEST(Buttons, TonalButtonPressFollowsItsParent) {
-  ControlsRig rig;
+  ControlsRig rig(Brightness::dark);
   TonalButton* tonal = new TonalButton(TonalButtonConfig{.label = QStringLiteral("Go"), .onPressed = [] {}});
   EXPECT_FALSE(tonal->press()->isVisible());
   tonal->setParent(&rig.host);
+  EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor, rig.scheme().onSurface);
   tonal->setGeometry(10, 10, 80, 36);
   tonal->show();
   EXPECT_EQ(tonal->press()->parentWidget(), &rig.host);
