@@ -1,12 +1,16 @@
 #include "orvia_ui/controls/hover_mark.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
+#include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -158,30 +162,137 @@ bool HoverSlot::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- TonalButtonGroup ----
 
+// Paints the mark above the container and below the buttons.
+class TonalButtonGroup::MarkLayer : public QWidget, public AccessibleSource {
+ public:
+  explicit MarkLayer(TonalButtonGroup* group) : QWidget(group), group_(group) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!group_->mark_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    WidgetThemeContext context(this);
+    group_->mark_->paint(p, Theme::of(context)->colorScheme().onSurface);
+  }
+
+ private:
+  TonalButtonGroup* group_;
+};
+
+namespace {
+
+class GroupGlass : public LiquidGlass, public AccessibleSource {
+ public:
+  using LiquidGlass::LiquidGlass;
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+};
+
+class GroupGoo : public GooPane, public AccessibleSource {
+ public:
+  using GooPane::GooPane;
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+};
+
+}  // namespace
+
 TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWidget(parent), size_(size) {
   TonalButtonTheme::provide(this, true, false, size_);
+  markLayer_ = new MarkLayer(this);
+  installEventFilter(this);
+  placeContainer();
 }
 
 TonalButtonGroup::~TonalButtonGroup() {
   markWatch_.cancel();
+  removeEventFilter(this);
   // The buttons' slots leave the mark when they go: they go first.
+  for (StyledButton* b : buttons_) delete b;
+  buttons_.clear();
   const QObjectList children = this->children();
   for (QObject* child : children) {
     if (child->isWidgetType()) delete child;
   }
 }
 
+void TonalButtonGroup::placeContainer() {
+  // The group's own tonal theme (no glass) is for its buttons; the lookup starts above it.
+  Container wanted = Container::pill;
+  if (GooSurface::of(this)) {
+    wanted = Container::goo;
+  } else if (TonalButtonTheme::glassOf(this)) {
+    wanted = Container::glass;
+  }
+  if (wanted == container_ && (wanted == Container::pill) == (containerWidget_ == nullptr)) return;
+  delete containerWidget_;
+  containerWidget_ = nullptr;
+  container_ = wanted;
+  if (wanted == Container::goo) {
+    containerWidget_ = new GroupGoo(this);
+  } else if (wanted == Container::glass) {
+    auto* glass = new GroupGlass(this);
+    WidgetThemeContext context(this);
+    glass->setGlassStyle(LiquidGlassStyle::regular(Theme::of(context)->colorScheme()));
+    glass->setPressed(held_.has_value());
+    containerWidget_ = glass;
+  }
+  if (containerWidget_) {
+    containerWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    containerWidget_->setGeometry(rect());
+    containerWidget_->lower();
+    containerWidget_->show();
+  }
+  update();
+}
+
 void TonalButtonGroup::addButton(StyledButton* button) {
   button->setParent(this);
   buttons_.push_back(button);
+  watchPointers(button);
   if (buttons_.size() >= 2 && !mark_) {
     // Kept for the life of the group once created.
     mark_ = std::make_unique<HoverMark>(FrameClock::of(this), this);
-    markWatch_ = mark_->listen([this] { update(); });
+    markWatch_ = mark_->listen([this] { markLayer_->update(); });
     HoverMarkScope::provide(this, mark_.get());
   }
   layoutButtons();
   updateGeometry();
+}
+
+void TonalButtonGroup::watchPointers(QWidget* widget) {
+  // A press lands on the innermost widget under the pointer; every one of them reports here.
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void TonalButtonGroup::setHeld(std::optional<HeldPointer> held) {
+  if (held == held_) return;
+  held_ = held;
+  if (container_ == Container::glass) static_cast<LiquidGlass*>(containerWidget_)->setPressed(held_.has_value());
+}
+
+bool TonalButtonGroup::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) placeContainer();
+  return QWidget::event(event);
+}
+
+bool TonalButtonGroup::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && !mouse->points().isEmpty()) {
+      const HeldPointer pointer{mouse->device(), mouse->points().first().id()};
+      if (type == QEvent::MouseButtonPress && !held_) setHeld(pointer);
+      if (type == QEvent::MouseButtonRelease && held_ == pointer) setHeld(std::nullopt);
+    }
+  } else if (type == QEvent::Hide && watched == this) {
+    // A hidden group gets no release: the press is over.
+    setHeld(std::nullopt);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QSize TonalButtonGroup::sizeHint() const {
@@ -200,15 +311,24 @@ void TonalButtonGroup::layoutButtons() {
   }
 }
 
-void TonalButtonGroup::resizeEvent(QResizeEvent*) { layoutButtons(); }
+void TonalButtonGroup::resizeEvent(QResizeEvent*) {
+  markLayer_->setGeometry(rect());
+  if (containerWidget_) containerWidget_->setGeometry(rect());
+  layoutButtons();
+}
 
 void TonalButtonGroup::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   WidgetThemeContext context(this);
   const ColorScheme scheme = Theme::of(context)->colorScheme();
+  if (container_ == Container::glass) {
+    auto* glass = static_cast<LiquidGlass*>(containerWidget_);
+    const LiquidGlassStyle style = LiquidGlassStyle::regular(scheme);
+    if (!(glass->glassStyle() == style)) glass->setGlassStyle(style);
+  }
+  if (container_ != Container::pill) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   p.fillPath(AppShape::pill().toPath(QRectF(rect())), colorOf(raisedSurfaceLevelOf(this), scheme).toQColor());
-  if (mark_) mark_->paint(p, scheme.onSurface);
 }
 
 }  // namespace orvia

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QInputDevice>
 #include <QWidget>
 
 #include <memory>
@@ -79,10 +80,14 @@ class HoverSlot : public QObject {
   bool enabled_;
 };
 
-// Tonal buttons side by side on one raised pill, with one hover mark under the row (from two
-// buttons on).
+// Tonal buttons side by side on one shared container, with one hover mark under the row (from
+// two buttons on). Below a goo surface the container is a goo pane; below a tonal theme that
+// draws glass it is a glass pane, pressed while a pointer is held on the group; else a raised
+// pill.
 class TonalButtonGroup : public QWidget {
  public:
+  enum class Container { pill, glass, goo };
+
   TonalButtonGroup(TonalButtonSize size, QWidget* parent = nullptr);
   ~TonalButtonGroup() override;
 
@@ -91,15 +96,34 @@ class TonalButtonGroup : public QWidget {
   void addButton(StyledButton* button);
   const std::vector<StyledButton*>& buttons() const { return buttons_; }
   HoverMark* mark() const { return mark_.get(); }
+  Container container() const { return container_; }
+  // The glass or goo pane behind the row; none for the pill.
+  QWidget* containerWidget() const { return containerWidget_; }
+  bool pointerHeld() const { return held_.has_value(); }
   QSize sizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class MarkLayer;
+  struct HeldPointer {
+    const QInputDevice* device;
+    int id;
+    bool operator==(const HeldPointer&) const = default;
+  };
   void layoutButtons();
+  void placeContainer();
+  void watchPointers(QWidget* widget);
+  void setHeld(std::optional<HeldPointer> held);
   TonalButtonSize size_;
+  Container container_ = Container::pill;
+  QWidget* containerWidget_ = nullptr;
+  MarkLayer* markLayer_ = nullptr;
+  std::optional<HeldPointer> held_;
   std::vector<StyledButton*> buttons_;
   std::unique_ptr<HoverMark> mark_;
   Subscription markWatch_;

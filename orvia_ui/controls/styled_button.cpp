@@ -10,6 +10,7 @@
 
 #include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/surfaces/card.h"
@@ -638,23 +639,88 @@ AccessibleNode LabelButton::accessibleNode() const {
 
 // ---- Tonal button ----
 
+class TonalButton::Pill : public QWidget, public AccessibleSource {
+ public:
+  explicit Pill(TonalButtonSize size) : size_(size) {}
+  // The theme reads the scheme and surface level above, so it is published again once placed.
+  void provideTheme() { TonalButtonTheme::provide(this, true, false, size_); }
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+  QSize sizeHint() const override {
+    const QWidget* button = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return button ? button->sizeHint() : QSize();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    WidgetThemeContext context(this);
+    p.fillPath(AppShape::pill().toPath(QRectF(rect())),
+               colorOf(raisedSurfaceLevelOf(this), Theme::of(context)->colorScheme()).toQColor());
+  }
+  void resizeEvent(QResizeEvent*) override {
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
+  }
+
+ private:
+  TonalButtonSize size_;
+};
+
 TonalButton::TonalButton(TonalButtonConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
-  TonalButtonTheme::provide(this, true, false, config_.size);
-  button_ = new LabelButton(LabelButtonKind::filled,
-                            LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed},
-                            this);
+  pill_ = new Pill(config_.size);
+  // Without a parent the press waits hidden until this widget gets one.
+  press_ = new ElasticPress(pill_, ElasticPressConfig{.enabled = static_cast<bool>(config_.onPressed), .growDistance = 16},
+                            parentWidget());
+  press_->hide();
+  pill_->provideTheme();
+  button_ = new LabelButton(LabelButtonKind::filled, labelConfig(), pill_);
+  button_->setGeometry(pill_->rect());
+  setFocusProxy(button_);
 }
+
+LabelButtonConfig TonalButton::labelConfig() const {
+  return LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed};
+}
+
+TonalButton::~TonalButton() { delete press_.data(); }
 
 QSize TonalButton::sizeHint() const { return button_->sizeHint(); }
 
-void TonalButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  WidgetThemeContext context(this);
-  p.fillPath(AppShape::pill().toPath(QRectF(rect())),
-             colorOf(raisedSurfaceLevelOf(this), Theme::of(context)->colorScheme()).toQColor());
+bool TonalButton::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      if (press_) {
+        press_->setParent(parentWidget());
+        press_->hide();
+        // The button's styles come from the theme and scheme above: read them again.
+        pill_->provideTheme();
+        button_->setLabelConfig(labelConfig());
+      }
+      syncPress();
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      syncPress();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
 }
 
-void TonalButton::resizeEvent(QResizeEvent*) { button_->setGeometry(rect()); }
+void TonalButton::syncPress() {
+  if (!press_ || !parentWidget()) return;
+  press_->setLayoutGeometry(geometry());
+  if (isVisible() && !press_->isVisible()) {
+    // Right above this place holder in its parent's stacking order.
+    press_->stackUnder(this);
+    stackUnder(press_);
+    press_->show();
+  } else if (!isVisible() && press_->isVisible()) {
+    press_->hide();
+  }
+}
 
 }  // namespace orvia

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/press/press_surface.h"
 
@@ -195,7 +196,9 @@ class IconButton : public StyledButton {
   IconButtonConfig icon_;
 };
 
-// A pill of the raised surface holding one filled button laid out as a grouped tonal button.
+// A pill of the raised surface holding one filled button laid out as a grouped tonal button,
+// inside an elastic press (enabled with the action). The widget itself only holds the place in
+// its parent's layout: the press is its sibling so that the swollen pill is not clipped.
 struct TonalButtonConfig {
   TonalButtonSize size = TonalButtonSize::section;
   GlyphPtr glyph;
@@ -206,16 +209,21 @@ struct TonalButtonConfig {
 class TonalButton : public QWidget {
  public:
   explicit TonalButton(TonalButtonConfig config, QWidget* parent = nullptr);
+  ~TonalButton() override;
   LabelButton* button() const { return button_; }
+  ElasticPress* press() const { return press_; }
   QSize sizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  class Pill;
+  LabelButtonConfig labelConfig() const;
+  void syncPress();
   TonalButtonConfig config_;
   LabelButton* button_ = nullptr;
+  Pill* pill_ = nullptr;
+  QPointer<ElasticPress> press_;
 };
-
 }  // namespace orvia

@@ -302,5 +302,54 @@ TEST(StyledButtons, StandingOffFocusRingIsDrawnPastTheButtonEdge) {
   QTest::mouseRelease(filled, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
 }
 
+// The tonal button's pill sits in an elastic press beside it, so the swell is not clipped: the
+// press follows the button's place and visibility, goes with it, and swells only with an action.
+TEST(Buttons, TonalButtonSwellsInAnElasticPressBesideIt) {
+  for (const bool withAction : {true, false}) {
+    SCOPED_TRACE(withAction);
+    ControlsRig rig;
+    auto* tonal = new TonalButton(TonalButtonConfig{.label = QStringLiteral("Route"),
+                                                    .onPressed = withAction ? std::function<void()>([] {}) : nullptr},
+                                  &rig.host);
+    QPointer<ElasticPress> press = tonal->press();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor,
+              withAction ? rig.scheme().onSurface : rig.scheme().onSurface.withAlpha(0.38));
+    EXPECT_EQ(press->parentWidget(), &rig.host);
+    EXPECT_EQ(press->config().enabled, withAction);
+    EXPECT_EQ(press->config().growDistance, 16.0);
+    EXPECT_TRUE(press->isAncestorOf(tonal->button()));
+    tonal->setGeometry(40, 30, 120, 36);
+    tonal->show();
+    EXPECT_EQ(press->layoutGeometry(), QRect(40, 30, 120, 36));
+    EXPECT_TRUE(press->isVisible());
+    press->press(tonal->button()->mapToGlobal(QPointF(10, 10)));
+    rig.step(100);
+    EXPECT_EQ(press->pressValue() > 0.1, withAction);
+    press->release();
+    rig.settle();
+    tonal->hide();
+    EXPECT_FALSE(press->isVisible());
+    delete tonal;
+    EXPECT_TRUE(press.isNull());
+  }
+}
+
+// Built without a parent, the press waits hidden and moves along when the button is placed;
+// the button then takes its colours from the theme it was placed under.
+TEST(Buttons, TonalButtonPressFollowsItsParent) {
+  ControlsRig rig(Brightness::dark);
+  TonalButton* tonal = new TonalButton(TonalButtonConfig{.label = QStringLiteral("Go"), .onPressed = [] {}});
+  EXPECT_FALSE(tonal->press()->isVisible());
+  tonal->setParent(&rig.host);
+  EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor, rig.scheme().onSurface);
+  tonal->setGeometry(10, 10, 80, 36);
+  tonal->show();
+  EXPECT_EQ(tonal->press()->parentWidget(), &rig.host);
+  EXPECT_TRUE(tonal->press()->isVisible());
+  EXPECT_EQ(tonal->press()->layoutGeometry(), QRect(10, 10, 80, 36));
+  delete tonal;
+}
+
 }  // namespace
 }  // namespace orvia

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "orvia_ui/controls/hover_mark.h"
+
+#include <QMouseEvent>
+#include <QPointingDevice>
+
+#include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
@@ -109,6 +115,76 @@ TEST(HoverMarks, ClippedByWidgetsBetweenSlotAndStack) {
   mark.enter(slot);
   ASSERT_TRUE(mark.slotRect().has_value());
   EXPECT_EQ(*mark.slotRect(), QRectF(32, 14, 16, 32));  // (30..50) × (10..50), then inset
+}
+
+// The container follows what the group sits in, also when it is moved to another parent.
+TEST(HoverMarks, GroupContainerIsGooGlassOrThePill) {
+  ControlsRig rig;
+  auto* plain = new QWidget(&rig.host);
+  auto* glassy = new QWidget(&rig.host);
+  TonalButtonTheme::provide(glassy, false, true, TonalButtonSize::bar);
+  auto* goo = new GooSurface(&rig.host);
+  struct Case {
+    QWidget* parent;
+    TonalButtonGroup::Container want;
+  } cases[] = {{plain, TonalButtonGroup::Container::pill},
+               {glassy, TonalButtonGroup::Container::glass},
+               {goo, TonalButtonGroup::Container::goo}};
+  auto* moved = new TonalButtonGroup(TonalButtonSize::section, plain);
+  for (const Case& c : cases) {
+    TonalButtonGroup group(TonalButtonSize::section, c.parent);
+    EXPECT_EQ(group.container(), c.want);
+    moved->setParent(c.parent);
+    EXPECT_EQ(moved->container(), c.want);
+    QWidget* pane = moved->containerWidget();
+    EXPECT_EQ(pane == nullptr, c.want == TonalButtonGroup::Container::pill);
+    if (c.want == TonalButtonGroup::Container::goo) EXPECT_NE(dynamic_cast<GooPane*>(pane), nullptr);
+    if (c.want == TonalButtonGroup::Container::glass) {
+      auto* glass = dynamic_cast<LiquidGlass*>(pane);
+      ASSERT_NE(glass, nullptr);
+      EXPECT_TRUE(glass->glassStyle() == LiquidGlassStyle::regular(rig.scheme()));
+    }
+  }
+}
+
+// The glass pane is pressed from the first primary press on the group until that same
+// pointer lets go; a second pointer neither replaces it nor ends the hold.
+TEST(HoverMarks, GlassGroupHoldsTheFirstPointer) {
+  ControlsRig rig;
+  auto* glassy = new QWidget(&rig.host);
+  glassy->resize(300, 60);
+  glassy->show();
+  TonalButtonTheme::provide(glassy, false, true, TonalButtonSize::bar);
+  GroupRig g(glassy, 2);
+  auto* glass = static_cast<LiquidGlass*>(g.group->containerWidget());
+  ASSERT_NE(glass, nullptr);
+  QPointingDevice other(QStringLiteral("second mouse"), 4242, QInputDevice::DeviceType::Mouse,
+                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+  auto send = [](QWidget* to, QEvent::Type type, Qt::MouseButton button, const QPointingDevice* device) {
+    const QPointF at(5, 5);
+    QMouseEvent e(type, at, to->mapToGlobal(at), button, type == QEvent::MouseButtonPress ? button : Qt::NoButton,
+                  Qt::NoModifier, device);
+    QCoreApplication::sendEvent(to, &e);
+  };
+  const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
+  send(g.button(0), QEvent::MouseButtonPress, Qt::RightButton, mouse);
+  EXPECT_FALSE(g.group->pointerHeld());
+  send(g.button(0), QEvent::MouseButtonPress, Qt::LeftButton, mouse);
+  EXPECT_TRUE(g.group->pointerHeld());
+  send(g.button(1), QEvent::MouseButtonPress, Qt::LeftButton, &other);
+  send(g.button(1), QEvent::MouseButtonRelease, Qt::LeftButton, &other);
+  EXPECT_TRUE(g.group->pointerHeld());
+  rig.settle();
+  EXPECT_NEAR(glass->press(), 1.0, 1e-6);
+  send(g.button(0), QEvent::MouseButtonRelease, Qt::LeftButton, mouse);
+  EXPECT_FALSE(g.group->pointerHeld());
+  rig.settle();
+  EXPECT_NEAR(glass->press(), 0.0, 1e-6);
+  // Hiding the group mid-press ends the hold: no release will come.
+  send(g.group, QEvent::MouseButtonPress, Qt::LeftButton, mouse);
+  EXPECT_TRUE(g.group->pointerHeld());
+  g.group->hide();
+  EXPECT_FALSE(g.group->pointerHeld());
 }
 
 }  // namespace

@@ -174,6 +174,13 @@ class ButtonsPage : public LookedWidget {
       auto* b = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = glyphs[i]}, onGoo);
       b->setGeometry(i * 50, 0, 44, 44);
     }
+    // A group on glass: one glass pill under the row.
+    auto* groupOnGlass = new QWidget(host);
+    groupOnGlass->setGeometry(600, 18, 140, 44);
+    TonalButtonTheme::provide(groupOnGlass, false, true, TonalButtonSize::bar);
+    auto* group = new TonalButtonGroup(TonalButtonSize::bar, groupOnGlass);
+    for (const GlyphPtr& glyph : glyphs) group->addButton(new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = glyph}, group));
+    group->setGeometry(0, 0, group->sizeHint().width(), 44);
     host->show();
   }
 
