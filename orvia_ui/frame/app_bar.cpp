@@ -117,6 +117,12 @@ class ActionContent : public QWidget {
   QSize sizeHint() const override { return child_ ? child_->sizeHint() : QSize(24, 24); }
 
  protected:
+  // The button's colours move through transitions: the glyph takes the colour of the moment.
+  void paintEvent(QPaintEvent*) override {
+    if (!glyphWidget_) return;
+    const BarItemGlyphLook now = lookNow();
+    if (!now.sameAs(glyphWidget_->look())) glyphWidget_->setLook(now);
+  }
   void resizeEvent(QResizeEvent*) override {
     if (!child_) return;
     const QSize s = child_->sizeHint().boundedTo(size());
@@ -141,8 +147,18 @@ class ActionContent : public QWidget {
 }  // namespace
 
 AppBarActionButton::AppBarActionButton(IconButtonData data, QWidget* icon, QWidget* parent)
-    : IconButton(IconButtonConfig{}, parent), data_(std::move(data)), icon_(icon) {
+    : IconButton(IconButtonConfig{}, parent),
+      theme_(std::make_unique<WidgetThemeContext>(this, [this]() { rebuild(); })),
+      data_(std::move(data)),
+      icon_(icon) {
+  (void)Theme::of(*theme_);  // follow the theme from now on
   rebuild();
+}
+
+bool AppBarActionButton::event(QEvent* event) {
+  // The selected look and the button's styles come from the theme and button theme above.
+  if (event->type() == QEvent::ParentChange) rebuild();
+  return IconButton::event(event);
 }
 
 void AppBarActionButton::setData(IconButtonData data) {
@@ -157,7 +173,7 @@ void AppBarActionButton::rebuild() {
   c.isSelected = data_.isSelected;
   c.tooltip = data_.tooltip;
   if (data_.isSelected) {
-    const ThemeDataPtr theme = themeAt(this);
+    const ThemeDataPtr theme = Theme::of(*theme_);
     const ColorScheme& s = theme->colorScheme();
     ButtonStyle style;
     // Under glass buttons the selected action keeps the glass and only takes the colour.
@@ -393,7 +409,7 @@ ScaffoldBar::ScaffoldBar(Config config, QWidget* parent)
     skirt_->update();
   }));
   watching_.add(ViewScope::watch(this, [this]() { layoutContent(); }, kViewWindowControls));
-  build();
+  if (parent) build();
 }
 
 ScaffoldBar::~ScaffoldBar() {
@@ -409,6 +425,7 @@ bool ScaffoldBar::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange) {
     skirt_->setParent(parentWidget());
     if (parentWidget()) skirt_->show();
+    if (!builds_ && parentWidget()) build();
     layoutContent();
   }
   return QWidget::event(event);

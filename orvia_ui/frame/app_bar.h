@@ -94,8 +94,12 @@ class AppBarActionButton : public IconButton {
   void setData(IconButtonData data);
   ActivityIndicator* indicator() const { return indicator_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void rebuild();
+  std::unique_ptr<WidgetThemeContext> theme_;
   IconButtonData data_;
   QPointer<QWidget> icon_;
   ActivityIndicator* indicator_ = nullptr;
@@ -162,7 +166,8 @@ class AppBar : public QWidget {
 };
 
 // The bar slot of a scaffold. `builder` makes the content (an `AppBar` in the application);
-// when `listenable` notifies the content is built again.
+// when `listenable` notifies the content is built again. A bar made without a parent builds
+// its content once it has one, so the content sees the theme and scopes it will live under.
 class ScaffoldBar : public QWidget {
  public:
   static constexpr int kScrimExtension = 16;

@@ -306,6 +306,11 @@ double OrviaScaffold::coveredHeight() const {
   return viewPaddingOf(this).padding.top() + bar_->preferredHeight();
 }
 
+double OrviaScaffold::contentTopInset() const {
+  if (header_) return 0;
+  return contentTopPaddingOf(column_->bodyHost());
+}
+
 double OrviaScaffold::contentTop() const { return compact_ ? kCompactTop : coveredHeight(); }
 
 // Chooses between the page layout and the compact sheet layout, and puts the foot in place.
@@ -415,8 +420,9 @@ void OrviaScaffold::place() {
   column_->place();
   if (footPresence_ && !compact_) {
     const QSize s = hintOf(footPresence_);
-    const bool fill = foot_ && (foot_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
-    const int fw = fill ? column_->width() : std::min(s.width(), column_->width());
+    // A foot that may grow spans the page; a fixed one keeps its own width.
+    const bool grows = foot_ && (foot_->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag);
+    const int fw = std::min(grows ? foot_->maximumWidth() : s.width(), column_->width());
     footPresence_->setGeometry((column_->width() - fw) / 2, column_->height() - s.height(), fw, s.height());
     footPresence_->raise();
   }

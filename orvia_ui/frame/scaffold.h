@@ -122,6 +122,8 @@ class OrviaScaffold : public QWidget {
   // The height covered by the bar (or the sheet tool bar) above the content.
   double contentTop() const;
   double coveredHeight() const;
+  // Where the body's content starts: below the bar and 12 px more (0 under a header).
+  double contentTopInset() const;
   BarItemPresence* footPresence() const { return footPresence_; }
   QWidget* footActions() const { return footActions_; }
   QSize sizeHint() const override;

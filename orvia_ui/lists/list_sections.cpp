@@ -170,6 +170,11 @@ namespace {
 class ListHeaderActions : public QWidget {
  public:
   explicit ListHeaderActions(QWidget* parent) : QWidget(parent) {}
+  // An elastic press reaches past its layout box: the box is its content's size.
+  static QSize boxOf(const QWidget* item) {
+    if (auto* press = dynamic_cast<const ElasticPress*>(item)) return press->layoutGeometry().size();
+    return item->sizeHint();
+  }
   void add(QWidget* item) {
     item->setParent(this);
     item->show();
@@ -178,7 +183,7 @@ class ListHeaderActions : public QWidget {
   QSize sizeHint() const override {
     int w = 0, h = 0;
     for (QWidget* item : items_) {
-      const QSize s = item->sizeHint();
+      const QSize s = boxOf(item);
       w += s.width() + (w > 0 ? 4 : 0);
       h = std::max(h, s.height());
     }
@@ -189,7 +194,7 @@ class ListHeaderActions : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     int x = 0;
     for (QWidget* item : items_) {
-      const QSize s = item->sizeHint();
+      const QSize s = boxOf(item);
       const QRect box(x, (height() - s.height()) / 2, s.width(), s.height());
       if (auto* press = dynamic_cast<ElasticPress*>(item)) {
         press->setLayoutGeometry(box);

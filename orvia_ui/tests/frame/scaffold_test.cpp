@@ -20,6 +20,7 @@
 #include "orvia_ui/sheets/sheet_tool_bar.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
 #include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
 
 namespace orvia {
 namespace {

@@ -34,7 +34,12 @@ TEST(ListHeaderActionsTest, GroupsTheFirstTwoAndPressesTheRest) {
           ++groups;
           EXPECT_EQ(group->buttons().size(), 2u);
         }
-        if (dynamic_cast<ElasticPress*>(o)) ++singles;
+        if (auto* press = dynamic_cast<ElasticPress*>(o)) {
+          ++singles;
+          // Laid out at the button's size; the press reaches past it.
+          EXPECT_EQ(press->layoutGeometry().size(), QSize(36, 36));
+          EXPECT_EQ(press->contentRect().size(), QSize(36, 36));
+        }
       }
       // At the end edge, inside the header's padding.
       EXPECT_EQ(row->geometry().right() + 1, 360 - int(header->padding().right()));
