@@ -196,7 +196,23 @@ void AppBarActionButton::rebuild() {
 
 // ---- AppBar ----
 
-AppBar::AppBar(QWidget* parent) : QWidget(parent) { watchScopes(); }
+AppBar::AppBar(QWidget* parent)
+    : QWidget(parent),
+      actionsRow_(new QWidget(this)),
+      theme_(std::make_unique<WidgetThemeContext>(this, [this]() {
+        publishIcons();
+        update();
+      })) {
+  publishIcons();
+  watchScopes();
+}
+
+// Icons in the bar are 24 px in on-surface; the actions' in on-surface-variant.
+void AppBar::publishIcons() {
+  const ColorScheme& scheme = Theme::of(*theme_)->colorScheme();
+  Scope<IconThemeData>::provide(this, IconThemeData{scheme.onSurface, 24.0});
+  Scope<IconThemeData>::provide(actionsRow_, IconThemeData{scheme.onSurfaceVariant, 24.0});
+}
 
 void AppBar::watchScopes() {
   watching_.clear();
@@ -243,7 +259,7 @@ void AppBar::setActions(std::vector<QWidget*> actions) {
   }
   actions_ = std::move(actions);
   for (QWidget* a : actions_) {
-    a->setParent(this);
+    a->setParent(actionsRow_);
     a->show();
   }
   place();
@@ -339,11 +355,14 @@ void AppBar::place() {
     leading_->setGeometry(bar.left() + (w - s.width()) / 2, bar.top() + (bar.height() - s.height()) / 2, s.width(),
                           s.height());
   }
-  int x = bar.right() + 1;
-  for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
-    const QSize s = hintOf(*it);
-    x -= s.width();
-    (*it)->setGeometry(x, bar.top() + (bar.height() - s.height()) / 2, s.width(), std::max(0, s.height()));
+  int rowWidth = 0;
+  for (QWidget* a : actions_) rowWidth += hintOf(a).width();
+  actionsRow_->setGeometry(bar.right() + 1 - rowWidth, bar.top(), rowWidth, bar.height());
+  int x = 0;
+  for (QWidget* a : actions_) {
+    const QSize s = hintOf(a);
+    a->setGeometry(x, (bar.height() - s.height()) / 2, s.width(), std::max(0, s.height()));
+    x += s.width();
   }
   if (titleWidget_) {
     // A title taller than the bar is centred and overflows evenly.

@@ -152,7 +152,11 @@ class AppBar : public QWidget {
  private:
   void place();
   void watchScopes();
+  void publishIcons();
   QString title_;
+  // Holds the actions under their icon colour.
+  QWidget* actionsRow_;
+  std::unique_ptr<WidgetThemeContext> theme_;
   QWidget* titleWidget_ = nullptr;
   QWidget* leading_ = nullptr;
   std::vector<QWidget*> actions_;

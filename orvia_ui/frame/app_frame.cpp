@@ -133,6 +133,11 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
   theme_->setChild(glassHost_);
   LiquidGlassScope::provide(theme_, config_.glassQuality.has_value(),
                             config_.glassQuality.value_or(LiquidGlassQuality::standard));
+  // Banners keep below the view's top padding.
+  padding_ = Scope<ViewPadding>::watch(banner_, [this](const ViewPadding* p, AspectMask) {
+    banner_->setTopPadding(p ? p->padding.top() : 0);
+  });
+  banner_->setTopPadding(viewPaddingOf(banner_).padding.top());
   overlay_ = new FadeOverlay(this);
   publishTextScale();
   publishThemed();

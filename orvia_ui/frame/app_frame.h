@@ -151,6 +151,7 @@ class OrviaApp : public QWidget {
   FadeOverlay* overlay_;
   ThemeCrossFade fade_;
   std::unique_ptr<Ticker> ticker_;
+  Subscription padding_;
 };
 
 }  // namespace orvia

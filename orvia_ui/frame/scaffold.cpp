@@ -335,6 +335,7 @@ void OrviaScaffold::restructure() {
   QWidget* footPart = nullptr;
   if (foot_ && !hideFoot_) {
     footPresence_ = new BarItemPresence(BarItemKind::foot, foot_);
+    foot_->show();
     footPart = footPresence_;
   } else if (foot_) {
     foot_->hide();

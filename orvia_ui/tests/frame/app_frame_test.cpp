@@ -146,6 +146,8 @@ TEST(AppFrameTest, ServicesWrapTheNavigatorInTheirOrder) {
   EXPECT_EQ(app.bannerHost()->parentWidget(), app.glassHost());
   EXPECT_EQ(app.glassHost()->parentWidget(), app.themeHost());
   EXPECT_DOUBLE_EQ(app.bannerHost()->topMargin(), 12.0);
+  Scope<ViewPadding>::provide(h.host.get(), ViewPadding{QMarginsF(0, 24, 0, 0), 0});
+  EXPECT_DOUBLE_EQ(app.bannerHost()->topMargin(), 24.0 + 12.0);
   EXPECT_EQ(BannerHost::maybeOf(nav), app.bannerHost());
   // No glass quality: glass is off and the scope still reports the standard quality.
   EXPECT_FALSE(app.glassHost()->glassEnabled());

@@ -121,7 +121,7 @@ TEST(AppBarTest, TitleSlotsStyleAndOverflow) {
   bar->setActions(genActions({sized(44, 44), sized(44, 44)}));
   // Leading slot 44 + 2 × 20 on a desktop page; the actions end 20 from the edge.
   EXPECT_EQ(bar->leading()->geometry(), QRect(20, 24 + 14, 44, 44));
-  EXPECT_EQ(bar->actions()[2]->geometry().right(), 400 - 20 - 1);
+  EXPECT_EQ(bar->actions()[2]->mapTo(bar, QPoint()).x() + bar->actions()[2]->width(), 400 - 20);
   EXPECT_EQ(bar->titleRect().left(), 84 + 16);
   EXPECT_EQ(bar->titleRect().right() + 1, 400 - (44 + 8 + 44 + 20) - 16);
   bar->setCenterTitle(true);
@@ -142,6 +142,9 @@ TEST(AppBarTest, TitleSlotsStyleAndOverflow) {
   Scope<TextScale>::provide(rig.root, TextScale{0.8});
   EXPECT_DOUBLE_EQ(*bar->titleStyle().fontSize, base * 0.8);
   EXPECT_EQ(bar->overlayStyle(), StatusBarStyle::dark);  // a light surface: dark icons
+  const ColorScheme& scheme = Theme::of(WidgetThemeContext(rig.root))->colorScheme();
+  EXPECT_EQ(Scope<IconThemeData>::of(bar->leading()).color, scheme.onSurface);
+  EXPECT_EQ(Scope<IconThemeData>::of(bar->actions()[0]).color, scheme.onSurfaceVariant);
   bar->setSystemOverlayStyle(StatusBarStyle::light);
   EXPECT_EQ(bar->overlayStyle(), StatusBarStyle::light);
 }
@@ -315,6 +318,8 @@ TEST(ScaffoldTest, FootInsetKeyboardAndBackground) {
   EXPECT_DOUBLE_EQ(bottomInsetOf(body), 80 + 64.0);
   ASSERT_NE(scaffold->footPresence(), nullptr);
   EXPECT_TRUE(scaffold->footPresence()->isAncestorOf(foot));
+  EXPECT_TRUE(foot->isVisible());
+  EXPECT_EQ(foot->size(), QSize(400, 48));  // a foot that may grow spans the page
   EXPECT_EQ(scaffold->footPresence()->mapTo(scaffold, QPoint()).y() + scaffold->footPresence()->height(), 600);
   EXPECT_EQ(QRectF(scaffold->footPresence()->geometry()).center().x(), 200.0);
   scaffold->setHideFoot(true);
