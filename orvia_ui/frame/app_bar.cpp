@@ -10,6 +10,7 @@
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/surfaces/card.h"
@@ -144,6 +145,19 @@ class ActionContent : public QWidget {
   Subscription watch_;
 };
 
+// The painted title's place in the accessibility tree.
+class TitleNode : public QWidget, public AccessibleSource {
+ public:
+  explicit TitleNode(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QString text;
+  AccessibleNode accessibleNode() const override {
+    return AccessibleNode{.role = QAccessible::Heading, .name = text, .excluded = text.isEmpty()};
+  }
+};
+
 }  // namespace
 
 AppBarActionButton::AppBarActionButton(IconButtonData data, QWidget* icon, QWidget* parent)
@@ -199,6 +213,7 @@ void AppBarActionButton::rebuild() {
 AppBar::AppBar(QWidget* parent)
     : QWidget(parent),
       actionsRow_(new QWidget(this)),
+      titleNode_(new TitleNode(this)),
       theme_(std::make_unique<WidgetThemeContext>(this, [this]() {
         publishIcons();
         update();
@@ -240,6 +255,7 @@ void AppBar::setLeading(QWidget* leading) {
 
 void AppBar::setTitle(const QString& title) {
   title_ = title;
+  static_cast<TitleNode*>(titleNode_)->text = title;
   update();
 }
 
@@ -355,6 +371,7 @@ void AppBar::place() {
     leading_->setGeometry(bar.left() + (w - s.width()) / 2, bar.top() + (bar.height() - s.height()) / 2, s.width(),
                           s.height());
   }
+  titleNode_->setGeometry(titleRect());
   int rowWidth = 0;
   for (QWidget* a : actions_) rowWidth += hintOf(a).width();
   actionsRow_->setGeometry(bar.right() + 1 - rowWidth, bar.top(), rowWidth, bar.height());

@@ -142,6 +142,8 @@ class AppBar : public QWidget {
   QRect titleRect() const;
   // The title's text style with the clamped text scale applied.
   TextStyle titleStyle() const;
+  // The title as assistive technology sees it: a heading named by the text title.
+  QWidget* titleNode() const { return titleNode_; }
   QSize sizeHint() const override;
 
  protected:
@@ -156,6 +158,7 @@ class AppBar : public QWidget {
   QString title_;
   // Holds the actions under their icon colour.
   QWidget* actionsRow_;
+  QWidget* titleNode_;
   std::unique_ptr<WidgetThemeContext> theme_;
   QWidget* titleWidget_ = nullptr;
   QWidget* leading_ = nullptr;

@@ -15,6 +15,7 @@
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/sheets/sheet_tool_bar.h"
@@ -126,6 +127,12 @@ TEST(AppBarTest, TitleSlotsStyleAndOverflow) {
   EXPECT_EQ(bar->titleRect().right() + 1, 400 - (44 + 8 + 44 + 20) - 16);
   bar->setCenterTitle(true);
   EXPECT_DOUBLE_EQ(QRectF(bar->titleRect()).center().x(), 200.0);
+  bar->setTitle(QStringLiteral("Profiles"));
+  auto* node = dynamic_cast<AccessibleSource*>(bar->titleNode());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->accessibleNode().role, QAccessible::Heading);
+  EXPECT_EQ(node->accessibleNode().name, QStringLiteral("Profiles"));
+  EXPECT_EQ(bar->titleNode()->geometry(), bar->titleRect());
 
   // A title taller than the toolbar is centred and overflows evenly.
   bar->setToolbarHeight(48);
