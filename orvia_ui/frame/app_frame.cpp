@@ -1,15 +1,23 @@
-#include "orvia_ui/popups/text_menu_popup.h"
 #include "orvia_ui/frame/app_frame.h"
 
+#include <QChildEvent>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/lists/measure.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/banner.h"
+#include "orvia_ui/popups/text_menu_popup.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/scroll_behavior.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/textinput/text_selection_menu.h"
 
 namespace orvia {
 
@@ -18,7 +26,62 @@ QPointer<Navigator>& rootNavigatorSlot() {
   static QPointer<Navigator> slot;
   return slot;
 }
+
+// Keeps one child of a plain host at the host's size.
+class FillChild : public QObject {
+ public:
+  FillChild(QWidget* host, QWidget* child) : QObject(host), host_(host), child_(child) {
+    host->installEventFilter(this);
+    child->setGeometry(host->rect());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == host_ && event->type() == QEvent::Resize && child_) child_->setGeometry(host_->rect());
+    return false;
+  }
+
+ private:
+  QWidget* host_;
+  QPointer<QWidget> child_;
+};
+
+void fillWith(QWidget* host, QWidget* child) {
+  child->setParent(host);
+  child->show();
+  new FillChild(host, child);
+}
+
 }  // namespace
+
+FrameOverlay::FrameOverlay(QWidget* child, QWidget* parent) : QWidget(parent) {
+  if (!child) child = new QWidget;  // an empty entry holds the place of a missing child
+  insert(child);
+}
+
+FrameOverlay* FrameOverlay::of(const QWidget* widget) {
+  for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* overlay = dynamic_cast<const FrameOverlay*>(w)) return const_cast<FrameOverlay*>(overlay);
+  }
+  return nullptr;
+}
+
+void FrameOverlay::insert(QWidget* entry) {
+  entries_.push_back(entry);
+  entry->setParent(this);
+  entry->setGeometry(rect());
+  entry->raise();
+  entry->show();
+}
+
+void FrameOverlay::resizeEvent(QResizeEvent*) {
+  for (QWidget* entry : entries_) entry->setGeometry(rect());
+}
+
+void FrameOverlay::childEvent(QChildEvent* event) {
+  if (event->type() == QEvent::ChildRemoved) std::erase(entries_, static_cast<QWidget*>(event->child()));
+  QWidget::childEvent(event);
+}
 
 double effectiveTextScale(std::optional<double> forced, double platform, double minScale, double maxScale) {
   return std::clamp(forced.value_or(platform), minScale, maxScale);
@@ -48,11 +111,36 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
   installPopupTextMenus();
   setWindowTitle(config_.title);
+  if (config_.locale) setLocale(*config_.locale);
+  Scope<ScrollBehavior>::provide(this, ScrollBehavior::base());
   theme_ = new Theme(themeOf(config_, platformDark_), this);
+  // Innermost first, as each wraps the one before.
   navigator_ = new Navigator;
-  theme_->setChild(navigator_);
+  frameOverlay_ = new FrameOverlay(navigator_);
+  focus_ = new RemoteFocusAdapter(false);
+  fillWith(focus_, frameOverlay_);
+  QWidget* content = focus_;
+  if (config_.builder) {
+    built_ = config_.builder(focus_);
+    content = built_;
+  }
+  banner_ = new BannerHost(config_.stackBanners, config_.bannerTopOffset);
+  banner_->setChild(content);
+  glassHost_ = new LiquidGlassHost;
+  glassHost_->setGlassEnabled(config_.glassQuality.has_value());
+  if (config_.emojiFont) Scope<EmojiFont>::provide(glassHost_, *config_.emojiFont);
+  fillWith(glassHost_, banner_);
+  theme_->setChild(glassHost_);
+  LiquidGlassScope::provide(theme_, config_.glassQuality.has_value(),
+                            config_.glassQuality.value_or(LiquidGlassQuality::standard));
+  // Banners keep below the view's top padding.
+  padding_ = Scope<ViewPadding>::watch(banner_, [this](const ViewPadding* p, AspectMask) {
+    banner_->setTopPadding(p ? p->padding.top() : 0);
+  });
+  banner_->setTopPadding(viewPaddingOf(banner_).padding.top());
   overlay_ = new FadeOverlay(this);
-  Scope<TextScale>::provide(this, TextScale{textScale()});
+  publishTextScale();
+  publishThemed();
   ViewScope::provide(this, ViewFacts{QSizeF(size()), isMobileWidth(width()), QSizeF(0, 0)});
   fade_.didChangeDependencies(theme_->data(), {}, nullptr);
   fade_.onRepaint = [this]() { overlay_->update(); };
@@ -92,7 +180,36 @@ void OrviaApp::setPlatformDark(bool dark) {
 
 void OrviaApp::setPlatformTextScale(double factor) {
   platformTextScale_ = factor;
-  Scope<TextScale>::provide(this, TextScale{textScale()});
+  publishTextScale();
+}
+
+QColor OrviaApp::appColor() const { return config_.theme->colorScheme().primary.toQColor(); }
+
+StatusBarStyle OrviaApp::overlayStyle() const {
+  return theme_->data()->brightness() == Brightness::dark ? StatusBarStyle::light : StatusBarStyle::dark;
+}
+
+// Text below the frame scales by the clamped factor, and its measurements use the same one.
+void OrviaApp::publishTextScale() {
+  const double factor = textScale();
+  Scope<TextScale>::provide(this, TextScale{factor});
+  const ThemeDataPtr theme = theme_->data();
+  if (measure_ && factor == measureScale_ && theme == measureTheme_) return;
+  measureScale_ = factor;
+  measureTheme_ = theme;
+  measure_ = std::make_shared<Measure>(factor, [theme](AppTextStyle style) { return themeTextStyle(*theme, style); });
+  MeasureScope::provide(theme_, measure_);
+}
+
+void OrviaApp::publishThemed() {
+  const ColorScheme& scheme = theme_->data()->colorScheme();
+  const DefaultSelectionStyle selection{scheme.primary.toQColor(), textSelectionColorOf(scheme)};
+  Scope<DefaultSelectionStyle>::provide(theme_, selection);
+  // Plain Qt text below the frame takes the same look.
+  QPalette palette = glassHost_->palette();
+  palette.setColor(QPalette::Highlight, selection.selectionColor);
+  glassHost_->setPalette(palette);
+  publishTextScale();
 }
 
 void OrviaApp::applyTheme() {
@@ -108,6 +225,7 @@ void OrviaApp::applyTheme() {
                           [last](double) { return last; }};
   const bool fading = fade_.didChangeDependencies(next, env, &box);
   theme_->setData(std::move(next));
+  publishThemed();
   if (fading) {
     overlay_->raise();
     ticker_->start();

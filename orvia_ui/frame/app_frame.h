@@ -4,13 +4,23 @@
 // fades out over the new one), clamps the text scale of everything below it, publishes the
 // view facts, and hosts the root navigator with the home page as its first route. Every page
 // the root navigator opens through `pushPage` is a card page.
+// Below the theme it installs what every screen expects above it, outermost first: the text
+// scale with its text measure, the glass scope and backdrop host, the emoji font, the banner
+// host, the caller's `builder`, the remote-focus adapter and an overlay holding the navigator.
+#include <QColor>
 #include <QImage>
+#include <QLocale>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/navigation/route.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme.h"
@@ -19,7 +29,11 @@
 
 namespace orvia {
 
+class BannerHost;
+class LiquidGlassHost;
+class Measure;
 class Navigator;
+class RemoteFocusAdapter;
 class Ticker;
 
 // The text scale everything below the frame uses.
@@ -30,14 +44,53 @@ struct TextScale {
 // The forced factor, else the platform's, clamped to [min, max].
 double effectiveTextScale(std::optional<double> forced, double platform, double minScale, double maxScale);
 
+// The text scale of the nearest frame; 1 outside any.
+inline double textScaleOf(const QWidget* w) { return Scope<TextScale>::of(w, TextScale{}).factor; }
+
+// The selection look of text below the frame.
+struct DefaultSelectionStyle {
+  QColor cursorColor;
+  QColor selectionColor;
+  bool operator==(const DefaultSelectionStyle&) const = default;
+};
+
+// Holds the navigator as its first entry and keeps it at full size; entries inserted later lie
+// over it, so widgets that `builder` puts above the navigator can show overlay entries too.
+class FrameOverlay : public QWidget {
+ public:
+  explicit FrameOverlay(QWidget* child, QWidget* parent = nullptr);
+  // The nearest overlay above `widget`, or null.
+  static FrameOverlay* of(const QWidget* widget);
+  // Shows `entry` over everything inserted before it, at the overlay's size.
+  void insert(QWidget* entry);
+  const std::vector<QWidget*>& entries() const { return entries_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  std::vector<QWidget*> entries_;
+};
+
 struct OrviaAppConfig {
   QString title;
   ThemeDataPtr theme;
   ThemeDataPtr darkTheme;  // optional
   ThemeMode themeMode = ThemeMode::system;
+  std::optional<QLocale> locale;  // none follows the platform
   std::optional<double> textScale;
   double minTextScale = 0.0;
   double maxTextScale = 1e300;
+  // None switches glass off.
+  std::optional<LiquidGlassQuality> glassQuality;
+  std::optional<EmojiFont> emojiFont;
+  // Banners stack in one centred column.
+  bool stackBanners = false;
+  // Extra distance of banners below the view's top padding.
+  double bannerTopOffset = 0;
+  // Wraps the remote-focus adapter that holds the navigator; the result takes `child` in.
+  std::function<QWidget*(QWidget* child)> builder;
   Route::Builder home;
 };
 
@@ -51,6 +104,17 @@ class OrviaApp : public QWidget {
 
   Navigator* navigator() const { return navigator_; }
   Theme* themeHost() const { return theme_; }
+  LiquidGlassHost* glassHost() const { return glassHost_; }
+  BannerHost* bannerHost() const { return banner_; }
+  RemoteFocusAdapter* focusAdapter() const { return focus_; }
+  FrameOverlay* overlay() const { return frameOverlay_; }
+  // What `builder` made (null without one).
+  QWidget* built() const { return built_; }
+  // The colour handed to the platform: always the light theme's primary.
+  QColor appColor() const;
+  // The status-area style for the theme shown.
+  StatusBarStyle overlayStyle() const;
+  std::shared_ptr<Measure> measure() const { return measure_; }
   const OrviaAppConfig& config() const { return config_; }
   // The theme the frame shows for its mode and the platform brightness.
   static ThemeDataPtr themeOf(const OrviaAppConfig& config, bool platformDark);
@@ -68,15 +132,26 @@ class OrviaApp : public QWidget {
  private:
   class FadeOverlay;
   void applyTheme();
+  void publishTextScale();
+  void publishThemed();
 
   OrviaAppConfig config_;
   bool platformDark_ = false;
   double platformTextScale_ = 1.0;
   Theme* theme_;
+  LiquidGlassHost* glassHost_;
+  BannerHost* banner_;
+  QWidget* built_ = nullptr;
+  RemoteFocusAdapter* focus_;
+  FrameOverlay* frameOverlay_;
   Navigator* navigator_;
+  std::shared_ptr<Measure> measure_;
+  double measureScale_ = 0;
+  ThemeDataPtr measureTheme_;
   FadeOverlay* overlay_;
   ThemeCrossFade fade_;
   std::unique_ptr<Ticker> ticker_;
+  Subscription padding_;
 };
 
 }  // namespace orvia

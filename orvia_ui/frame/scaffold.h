@@ -1,78 +1,174 @@
 #pragma once
-// The page layout of the kit: the body fills the whole page and scrolls under an app bar that
-// floats over its top; the body learns the bar's height through `TopInset` (content starts
-// below the bar). An optional header sits fixed below the bar and an optional foot item at the
-// bottom, whose height the body must leave free (`BottomInset`). When keyboard focus lands on a
-// control hidden under the bar, the nearest vertical scroll area jumps (after the frame) so the
-// control shows just below the bar.
-// `AppBar`: a leading button in a fixed-width slot, a title and a row of actions in a toolbar
-// 72 px high (48 in a compact sheet), 16 px from the edges on mobile-sized views and 20 px
-// elsewhere. Over a scrolling page it paints a scrim that holds 0.9 alpha at its top and fades
-// out across the bar and 16 px below it.
+// The page layout of the kit. On a page the body is laid out over the whole page and scrolls
+// under the bar that floats over its top: the body learns the covered height through its view
+// padding and `FloatingBarScope`. An optional header sits fixed below the bar, an optional foot
+// item at the bottom edge (its 64 px are added to the body's `BottomInset`). When keyboard focus
+// lands on a control hidden under the bar, the nearest vertical scroll area jumps (after the
+// frame) so the control shows just below the bar.
+// Inside a bottom or form sheet the bar becomes the sheet's tool bar floating over the content
+// (inset by 68 px), foot actions may follow the content, and the scaffold shrinks to its
+// content when the sheet does not fill its detent.
+#include <QColor>
+#include <QPointer>
 #include <QWidget>
-#include <vector>
+#include <functional>
+#include <memory>
+#include <optional>
 
+#include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/runtime/lifetime.h"
-
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
-class AppBar : public QWidget {
+struct SheetProvider;
+class SheetToolBar;
+
+// How the scaffold stands: in a page, a side sheet, or a compact (bottom or form) sheet.
+struct ScaffoldSurface {
+  const SheetProvider* sheetProvider = nullptr;
+  bool inSheet = false;
+  bool inCompactSheet = false;
+  bool inBottomSheet = false;
+  static ScaffoldSurface of(const QWidget* context);
+};
+
+// The nearest floating-bar inset; else 68 in a compact sheet; else the top padding + 72.
+double appBarInsetOf(const QWidget* context);
+// The nearest top inset; else 68 in a compact sheet; else the app-bar inset + 12.
+double contentTopPaddingOf(const QWidget* context);
+// The bottom inset scope's value plus the view's bottom padding.
+double bottomInsetWithPaddingOf(const QWidget* context);
+
+// A compact sheet's page: the content under its tool bar, which floats over it behind a scrim,
+// and an optional foot lifted with the sheet's overhang.
+class FloatingHeaderBody : public QWidget {
  public:
-  static constexpr int kHeight = 72;
-  static constexpr int kCompactHeight = 48;
-  static constexpr int kScrimExtension = 16;
-  explicit AppBar(QWidget* parent = nullptr);
-  void setCenterTitle(bool centre);
-  void setCompact(bool compact);
-  int toolbarHeight() const { return compact_ ? kCompactHeight : kHeight; }
-  // 16 on mobile-sized views (and in sheets), else 20.
-  int edgeSpace() const;
-  int leadingWidth() const { return 40 + 2 * edgeSpace(); }
-  void setTitle(const QString& title);
-  QString title() const { return title_; }
-  void setLeading(QWidget* leading);
-  void addAction(QWidget* action);
-  bool titleCentred() const { return centerTitle_; }
-  QRect titleRect() const;
-  QSize sizeHint() const override { return QSize(360, toolbarHeight() + kScrimExtension); }
+  FloatingHeaderBody(QColor color, SheetToolBar* toolBar, QWidget* body, QWidget* foot, QWidget* parent = nullptr);
+  QWidget* header() const { return header_; }
+  QWidget* body() const { return body_; }
+  QWidget* foot() const { return foot_; }
+  QSize sizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QWidget* header_;
+  SheetToolBar* toolBar_;
+  QWidget* body_;
+  QWidget* foot_;
+};
+
+// Pads its child below a floating bar (the app-bar inset); the child sees no top padding and a
+// floating-bar inset of 0, so nested content does not clear the bar a second time.
+class AppBarClearance : public QWidget {
+ public:
+  explicit AppBarClearance(QWidget* child, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  double clearance() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
   void place();
-  QString title_;
-  QWidget* leading_ = nullptr;
-  std::vector<QWidget*> actions_;
-  bool centerTitle_ = false;
-  bool compact_ = false;
-  Subscription view_;
+  QWidget* child_;
+  Lifetime watching_;
 };
 
 class OrviaScaffold : public QWidget {
  public:
+  static constexpr double kFootExtent = 64;
+  static constexpr double kCompactTop = 68;
+  using HeaderBuilder = std::function<QWidget*(QWidget* parent)>;
+
+  // A scaffold with a floating bar whose content is an `AppBar`.
   explicit OrviaScaffold(QWidget* parent = nullptr);
-  AppBar* appBar() const { return bar_; }
+  // A scaffold with the given bar (none: no bar).
+  OrviaScaffold(ScaffoldBar* bar, QWidget* parent);
+  ~OrviaScaffold() override;
+
+  ScaffoldBar* scaffoldBar() const { return bar_; }
+  // The bar's content when it is an `AppBar`.
+  AppBar* appBar() const;
+
   // The body is laid out over the whole page, behind the bar.
   void setBody(QWidget* body);
   QWidget* body() const { return body_; }
+  // The header is built again (with the content column) whenever `listenable` notifies.
+  void setHeaderBuilder(HeaderBuilder builder);
+  void setHeaderListenable(ChangeNotifier* listenable);
+  // A fixed header widget.
   void setHeader(QWidget* header);
-  void setFoot(QWidget* foot);
+  QWidget* header() const { return header_; }
+  void setFootItem(QWidget* foot);
+  void setFoot(QWidget* foot) { setFootItem(foot); }
+  QWidget* footItem() const { return foot_; }
+  void setHideFoot(bool hide);
+  // An action row under the content, in compact sheets.
+  void setFootActions(QWidget* actions);
+  void setBackgroundColor(std::optional<QColor> color);
+  QColor backgroundColor() const;
+  void setResizeToAvoidBottomInset(std::optional<bool> resize);
+
+  ScaffoldSurface surface() const { return ScaffoldSurface::of(this); }
+  bool isCompact() const { return compact_; }
+  // Compact and not filling the sheet's detent: as tall as the content.
+  bool shrinks() const { return shrink_; }
+  // The height covered by the bar (or the sheet tool bar) above the content.
+  double contentTop() const;
+  double coveredHeight() const;
+  // Where the body's content starts: below the bar and 12 px more (0 under a header).
   double contentTopInset() const;
+  BarItemPresence* footPresence() const { return footPresence_; }
+  QWidget* footActions() const { return footActions_; }
+  QSize sizeHint() const override;
+  // How many times the header was built.
+  int headerBuilds() const { return headerBuilds_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  class Column;
+  void init();
+  void restructure();
+  void buildHeader();
   void place();
+  void publish();
   void handleFocusChange(QWidget* now);
   void reveal(QWidget* target);
-  AppBar* bar_;
+
+  ScaffoldBar* bar_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* header_ = nullptr;
+  HeaderBuilder headerBuilder_;
+  bool headerFixed_ = false;
+  ChangeNotifier* headerListenable_ = nullptr;
+  Subscription headerWatch_;
   QWidget* foot_ = nullptr;
+  bool hideFoot_ = false;
+  QWidget* footActions_ = nullptr;
+  std::optional<QColor> background_;
+  std::optional<bool> resize_;
+  bool compact_ = false;
+  bool shrink_ = false;
+  int headerBuilds_ = 0;
+  // The content host: the body (and header) with its view padding and insets.
+  Column* column_;
+  QPointer<BarItemPresence> footPresence_;
+  // The compact sheet's parts.
+  QPointer<SheetToolBar> toolBar_;
+  QPointer<FloatingHeaderBody> floating_;
+  std::unique_ptr<WidgetThemeContext> theme_;
+  Lifetime watching_;
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace orvia

@@ -3,6 +3,7 @@
 // `ViewFacts` (view size, mobile-sized flag, caption-control space; watched per aspect, so a
 // resize that keeps the mobile flag does not disturb widgets that only ask for it), whether the
 // page is the one shown (`PageActivity`), and explicit top and bottom content insets.
+#include <QMarginsF>
 #include <QSizeF>
 #include <optional>
 
@@ -72,5 +73,19 @@ struct BottomInset {
   bool operator==(const BottomInset&) const = default;
 };
 inline double bottomInsetOf(const QWidget* w) { return Scope<BottomInset>::of(w).inset; }
+
+// Icons of the platform's status area: light icons over dark colours and the reverse. A desktop
+// window has no status area; the value is kept for the platforms that have one.
+enum class StatusBarStyle { light, dark };
+
+// The view's padding (the parts the system covers) and its bottom inset (an on-screen keyboard),
+// as a subtree sees them. Frames and scaffolds republish changed copies below themselves; a
+// desktop window has none of either.
+struct ViewPadding {
+  QMarginsF padding;
+  double bottomInset = 0;
+  bool operator==(const ViewPadding&) const = default;
+};
+inline ViewPadding viewPaddingOf(const QWidget* w) { return Scope<ViewPadding>::of(w); }
 
 }  // namespace orvia

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/typography.h"
@@ -162,7 +164,77 @@ QMarginsF listHeaderContentPadding(double textScale, double titleLineHeight, dou
   return QMarginsF(p.left(), std::max(0.0, p.top() - g), p.right(), std::max(6.0, p.bottom() - g));
 }
 
+namespace {
+
+// The header's actions: a row of minimal width, 4 between items.
+class ListHeaderActions : public QWidget {
+ public:
+  explicit ListHeaderActions(QWidget* parent) : QWidget(parent) {}
+  // An elastic press reaches past its layout box: the box is its content's size.
+  static QSize boxOf(const QWidget* item) {
+    if (auto* press = dynamic_cast<const ElasticPress*>(item)) return press->layoutGeometry().size();
+    return item->sizeHint();
+  }
+  void add(QWidget* item) {
+    item->setParent(this);
+    item->show();
+    items_.push_back(item);
+  }
+  QSize sizeHint() const override {
+    int w = 0, h = 0;
+    for (QWidget* item : items_) {
+      const QSize s = boxOf(item);
+      w += s.width() + (w > 0 ? 4 : 0);
+      h = std::max(h, s.height());
+    }
+    return QSize(w, h);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    int x = 0;
+    for (QWidget* item : items_) {
+      const QSize s = boxOf(item);
+      const QRect box(x, (height() - s.height()) / 2, s.width(), s.height());
+      if (auto* press = dynamic_cast<ElasticPress*>(item)) {
+        press->setLayoutGeometry(box);
+      } else {
+        item->setGeometry(box);
+      }
+      x += s.width() + 4;
+    }
+  }
+
+ private:
+  std::vector<QWidget*> items_;
+};
+
+QWidget* buildHeaderActions(const std::vector<IconButtonData>& actions, QWidget* parent) {
+  auto* row = new ListHeaderActions(parent);
+  TonalButtonTheme::provide(row, false, false, TonalButtonSize::section);
+  std::size_t next = 0;
+  if (actions.size() >= 2) {
+    auto* group = new TonalButtonGroup(TonalButtonSize::section, row);
+    for (; next < 2; ++next) group->addButton(new AppBarActionButton(actions[next], nullptr, group));
+    row->add(group);
+  }
+  for (; next < actions.size(); ++next) {
+    const IconButtonData& data = actions[next];
+    ElasticPressConfig config;
+    config.enabled = !data.isLoading && bool(data.onPressed);
+    config.growDistance = 16;
+    auto* press = new ElasticPress(new AppBarActionButton(data), config, row);
+    row->add(press);
+  }
+  return row;
+}
+
+}  // namespace
+
 ListHeader::ListHeader(QString title, QWidget* trailing, QWidget* parent)
+    : ListHeader(std::move(title), std::vector<IconButtonData>{}, trailing, parent) {}
+
+ListHeader::ListHeader(QString title, std::vector<IconButtonData> actions, QWidget* trailing, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), trailing_(trailing), theme_(this, [this]() {
         updateGeometry();
         update();
@@ -170,6 +242,10 @@ ListHeader::ListHeader(QString title, QWidget* trailing, QWidget* parent)
   if (trailing_) {
     trailing_->setParent(this);
     trailing_->show();
+  }
+  if (!actions.empty()) {
+    actions_ = buildHeaderActions(actions, this);
+    actions_->show();
   }
 }
 
@@ -195,6 +271,7 @@ double ListHeader::titleWidth(double width) const {
   const QMarginsF p = padding();
   double free = width - p.left() - p.right();
   if (trailing_) free -= 12 + trailing_->sizeHint().width();
+  if (actions_) free -= 12 + actions_->sizeHint().width();
   return std::max(0.0, free);
 }
 
@@ -209,6 +286,7 @@ int ListHeader::heightForWidth(int width) const {
   const double titleHeight = linesFor(titleWidth(width)).size() * titleStyle().lineHeight();
   double content = std::max(extentOf(TonalButtonSize::section), titleHeight);
   if (trailing_) content = std::max(content, double(trailing_->sizeHint().height()));
+  if (actions_) content = std::max(content, double(actions_->sizeHint().height()));
   return int(std::ceil(p.top() + content + p.bottom()));
 }
 
@@ -218,13 +296,19 @@ QSize ListHeader::sizeHint() const {
 }
 
 void ListHeader::resizeEvent(QResizeEvent*) {
-  if (!trailing_) return;
   const QMarginsF p = padding();
-  const QSize t = trailing_->sizeHint();
   const double contentHeight = height() - p.top() - p.bottom();
   const double titleEnd = p.left() + titleWidth(width());
-  trailing_->setGeometry(int(std::round(titleEnd + 12)), int(std::round(p.top() + (contentHeight - t.height()) / 2)), t.width(),
-                         t.height());
+  if (trailing_) {
+    const QSize t = trailing_->sizeHint();
+    trailing_->setGeometry(int(std::round(titleEnd + 12)), int(std::round(p.top() + (contentHeight - t.height()) / 2)),
+                           t.width(), t.height());
+  }
+  if (actions_) {
+    const QSize a = actions_->sizeHint();
+    actions_->setGeometry(int(std::round(width() - p.right() - a.width())),
+                          int(std::round(p.top() + (contentHeight - a.height()) / 2)), a.width(), a.height());
+  }
 }
 
 void ListHeader::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/orvia_list.h"
@@ -26,11 +27,16 @@ namespace orvia {
 QMarginsF listHeaderContentPadding(double textScale, double titleLineHeight, double buttonSide);
 
 // The header line of a section: the title in the headline style (two lines at most, elided)
-// taking the free width, then an optional trailing widget 12 after it. It is as high as a row
-// of section-size buttons, its padding shrinking with a small text scale.
+// taking the free width, then an optional trailing widget 12 after it, then the actions. It is
+// as high as a row of section-size buttons, its padding shrinking with a small text scale.
+// Actions are section-size bar buttons 4 apart: the first two share one tonal group, the
+// others stand alone, each swelling under the pointer.
 class ListHeader : public QWidget {
  public:
   explicit ListHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+  ListHeader(QString title, std::vector<IconButtonData> actions, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+  // The row of actions (null without any).
+  QWidget* actionsRow() const { return actions_; }
   void setTextScale(double scale);
   QMarginsF padding() const;
   // The title's lines as laid out for the widget's width.
@@ -49,6 +55,7 @@ class ListHeader : public QWidget {
   QStringList linesFor(double width) const;
   QString title_;
   QWidget* trailing_;
+  QWidget* actions_ = nullptr;
   double textScale_ = 1;
   WidgetThemeContext theme_;
 };

@@ -1,5 +1,5 @@
-// The application frame and page scaffolding: theme choice and its cross-fade, the text-scale
-// clamp, view facts by aspect, the scaffold's layers and the navigation bar's choice.
+// The application frame: theme choice and its cross-fade, the text-scale clamp, the services it
+// installs around the navigator, view facts by aspect and the navigation bar's choice.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -8,11 +8,16 @@
 #include <QTest>
 #include <limits>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/navigation_bar.h"
-#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/lists/measure.h"
+#include "orvia_ui/overlays/banner.h"
+#include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
+#include "orvia_ui/textinput/text_selection_menu.h"
 
 namespace orvia {
 namespace {
@@ -111,66 +116,88 @@ TEST(ViewScopeTest, WatchersHearOnlyTheirAspect) {
   EXPECT_EQ(insetChanges, 0);
 }
 
-TEST(ScaffoldTest, TheBodyScrollsUnderTheFloatingBar) {
-  QWidget root;
-  root.setAttribute(Qt::WA_DontShowOnScreen);
-  ViewScope::provide(&root, ViewFacts{QSizeF(400, 600), true, QSizeF(0, 0)});
-  auto* scaffold = new OrviaScaffold(&root);
-  auto* body = new QWidget;
-  scaffold->setBody(body);
-  auto* foot = new QWidget;
-  foot->setFixedHeight(48);
-  scaffold->setFoot(foot);
-  scaffold->resize(400, 600);
-  root.show();
-  EXPECT_EQ(body->geometry(), QRect(0, 0, 400, 600));
-  EXPECT_EQ(scaffold->appBar()->geometry(), QRect(0, 0, 400, AppBar::kHeight + AppBar::kScrimExtension));
-  EXPECT_EQ(scaffold->appBar()->edgeSpace(), 16);  // mobile-sized view
-  EXPECT_EQ(scaffold->appBar()->leadingWidth(), 72);
-  EXPECT_EQ(topInsetOf(body), AppBar::kHeight + 12.0);
-  EXPECT_DOUBLE_EQ(bottomInsetOf(body), 48.0);
-  scaffold->appBar()->setTitle(QStringLiteral("Profiles"));
-  EXPECT_EQ(scaffold->appBar()->titleRect().left(), 16);
-  scaffold->appBar()->setCenterTitle(true);
-  EXPECT_DOUBLE_EQ(QRectF(scaffold->appBar()->titleRect()).center().x(), 200.0);
-  ViewScope::provide(&root, ViewFacts{QSizeF(900, 600), false, QSizeF(0, 0)});
-  EXPECT_EQ(scaffold->appBar()->edgeSpace(), 20);
+TEST(AppFrameTest, ServicesWrapTheNavigatorInTheirOrder) {
+  navtest::NavHarness h;
+  OrviaAppConfig config = frameTestConfig(true);
+  config.themeMode = ThemeMode::dark;
+  config.minTextScale = 0.8;
+  config.maxTextScale = 1.4;
+  config.textScale = 0.5;
+  config.stackBanners = true;
+  config.bannerTopOffset = 12;
+  config.emojiFont = EmojiFont{QStringLiteral("Twemoji"), QRegularExpression(QStringLiteral("\\p{So}"))};
+  QWidget* wrapped = nullptr;
+  config.builder = [&](QWidget* child) {
+    wrapped = child;
+    auto* box = new QWidget;
+    child->setParent(box);
+    return box;
+  };
+  OrviaApp app(config, h.host.get());
+  app.resize(400, 300);
+  // Innermost first: navigator, overlay, remote-focus adapter, builder, banners, glass host, theme.
+  QWidget* nav = app.navigator();
+  EXPECT_EQ(nav->parentWidget(), app.overlay());
+  EXPECT_EQ(app.overlay()->parentWidget(), app.focusAdapter());
+  EXPECT_EQ(wrapped, app.focusAdapter());
+  EXPECT_FALSE(app.focusAdapter()->enabled());
+  EXPECT_EQ(app.focusAdapter()->parentWidget(), app.built());
+  EXPECT_EQ(app.built()->parentWidget(), app.bannerHost());
+  EXPECT_EQ(app.bannerHost()->parentWidget(), app.glassHost());
+  EXPECT_EQ(app.glassHost()->parentWidget(), app.themeHost());
+  EXPECT_DOUBLE_EQ(app.bannerHost()->topMargin(), 12.0);
+  Scope<ViewPadding>::provide(h.host.get(), ViewPadding{QMarginsF(0, 24, 0, 0), 0});
+  EXPECT_DOUBLE_EQ(app.bannerHost()->topMargin(), 24.0 + 12.0);
+  EXPECT_EQ(BannerHost::maybeOf(nav), app.bannerHost());
+  // No glass quality: glass is off and the scope still reports the standard quality.
+  EXPECT_FALSE(app.glassHost()->glassEnabled());
+  EXPECT_FALSE(LiquidGlassScope::of(nav));
+  EXPECT_EQ(LiquidGlassScope::qualityOf(nav), LiquidGlassQuality::standard);
+  ASSERT_NE(Scope<EmojiFont>::find(nav), nullptr);
+  EXPECT_EQ(Scope<EmojiFont>::find(nav)->fontFamily, QStringLiteral("Twemoji"));
+  EXPECT_EQ(Scope<EmojiFont>::find(app.glassHost()), nullptr);  // the font sits inside the glass host
+  // The forced factor is clamped, and text measurements use the same factor.
+  EXPECT_DOUBLE_EQ(textScaleOf(nav), 0.8);
+  EXPECT_DOUBLE_EQ(MeasureScope::of(nav)->textScaleFactor(), 0.8);
+  // Dark mode shows the dark theme; the platform colour stays the light theme's primary.
+  const ColorScheme& dark = config.darkTheme->colorScheme();
+  EXPECT_EQ(app.themeHost()->data(), config.darkTheme);
+  EXPECT_EQ(app.appColor(), config.theme->colorScheme().primary.toQColor());
+  EXPECT_EQ(app.overlayStyle(), StatusBarStyle::light);
+  const DefaultSelectionStyle selection = Scope<DefaultSelectionStyle>::of(nav);
+  EXPECT_EQ(selection.cursorColor, dark.primary.toQColor());
+  EXPECT_EQ(selection.selectionColor, textSelectionColorOf(dark));
+  EXPECT_EQ(nav->palette().color(QPalette::Highlight), textSelectionColorOf(dark));
+  EXPECT_EQ(Scope<ScrollBehavior>::of(nav).kind, ScrollBehavior::Kind::base);
+  // A later switch to light changes what was derived from the theme.
+  app.setThemeMode(ThemeMode::light);
+  EXPECT_EQ(Scope<DefaultSelectionStyle>::of(nav).cursorColor, config.theme->colorScheme().primary.toQColor());
+  EXPECT_EQ(app.overlayStyle(), StatusBarStyle::dark);
 }
 
-TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
+TEST(AppFrameTest, GlassQualityAndAMissingBuilder) {
   navtest::NavHarness h;
-  h.host->hide();  // a window the offscreen platform can activate
-  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
-  auto* scaffold = new OrviaScaffold(h.host.get());
-  auto* area = new QScrollArea;
-  auto* column = new QWidget;
-  column->resize(400, 2000);
-  auto* field = new QLineEdit(column);
-  field->setGeometry(10, 300, 200, 30);
-  auto* first = new QLineEdit(column);
-  first->setGeometry(10, 1000, 200, 30);
-  area->setWidget(column);
-  scaffold->setBody(area);
-  scaffold->setGeometry(0, 0, 400, 600);
-  scaffold->raise();
-  h.host->show();
-  h.host->activateWindow();
-  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
-  first->setFocus();
-  if (QApplication::focusWidget() != first) GTEST_SKIP() << "no focus on this platform";
-  h.settle();
-  area->verticalScrollBar()->setValue(280);  // the field's top is about 20 px from the page top, under the bar
-  const int fieldTop = field->mapTo(scaffold, QPoint()).y();
-  ASSERT_LT(fieldTop, AppBar::kHeight);
-  field->setFocus();
-  EXPECT_EQ(area->verticalScrollBar()->value(), 280);  // after the frame
-  h.clock.forceFrame();
-  EXPECT_EQ(area->verticalScrollBar()->value(), 280 - (AppBar::kHeight - fieldTop));
-  EXPECT_EQ(field->mapTo(scaffold, QPoint()).y(), AppBar::kHeight);  // just below the bar
-  const int settled = area->verticalScrollBar()->value();
-  first->setFocus();  // far below the bar: nothing moves
-  h.clock.forceFrame();
-  EXPECT_EQ(area->verticalScrollBar()->value(), settled);
+  OrviaAppConfig config = frameTestConfig(false);
+  config.themeMode = ThemeMode::dark;  // no dark theme: the light one, and its status style
+  config.glassQuality = LiquidGlassQuality::ultra;
+  OrviaApp app(config, h.host.get());
+  app.resize(300, 200);
+  EXPECT_EQ(app.themeHost()->data(), config.theme);
+  EXPECT_EQ(app.overlayStyle(), StatusBarStyle::dark);
+  EXPECT_TRUE(app.glassHost()->glassEnabled());
+  EXPECT_TRUE(LiquidGlassScope::of(app.navigator()));
+  EXPECT_EQ(LiquidGlassScope::qualityOf(app.navigator()), LiquidGlassQuality::ultra);
+  EXPECT_EQ(app.built(), nullptr);
+  EXPECT_EQ(app.focusAdapter()->parentWidget(), app.bannerHost());
+  // The overlay keeps the navigator at full size and shows later entries over it.
+  EXPECT_EQ(app.navigator()->size(), app.overlay()->size());
+  auto* entry = new QWidget;
+  FrameOverlay::of(app.navigator())->insert(entry);
+  EXPECT_EQ(entry->geometry(), app.overlay()->rect());
+  ASSERT_EQ(app.overlay()->entries().size(), 2u);
+  EXPECT_EQ(app.overlay()->entries().back(), entry);
+  delete entry;
+  EXPECT_EQ(app.overlay()->entries().size(), 1u);
 }
 
 TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {

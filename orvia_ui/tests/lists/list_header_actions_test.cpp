@@ -1,0 +1,69 @@
+// The actions of a section header: the first two share one tonal group, the others stand alone
+// in an elastic press that is off for actions that are loading or have no handler.
+#include <gtest/gtest.h>
+
+#include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/list_sections.h"
+
+namespace orvia {
+namespace {
+
+std::vector<IconButtonData> headerActions(int n) {
+  std::vector<IconButtonData> out;
+  for (int i = 0; i < n; ++i) out.push_back(IconButtonData{Glyphs::search(), [] {}});
+  return out;
+}
+
+TEST(ListHeaderActionsTest, GroupsTheFirstTwoAndPressesTheRest) {
+  struct Case {
+    int actions, groups, singles;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}, {5, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* header = new ListHeader(QStringLiteral("Profiles"), headerActions(c.actions), nullptr, &host);
+    header->resize(360, header->heightForWidth(360));
+    host.show();
+    int groups = 0, singles = 0;
+    if (QWidget* row = header->actionsRow()) {
+      for (QObject* o : row->children()) {
+        if (auto* group = dynamic_cast<TonalButtonGroup*>(o)) {
+          ++groups;
+          EXPECT_EQ(group->buttons().size(), 2u);
+        }
+        if (auto* press = dynamic_cast<ElasticPress*>(o)) {
+          ++singles;
+          // Laid out at the button's size; the press reaches past it.
+          EXPECT_EQ(press->layoutGeometry().size(), QSize(36, 36));
+          EXPECT_EQ(press->contentRect().size(), QSize(36, 36));
+        }
+      }
+      // At the end edge, inside the header's padding.
+      EXPECT_EQ(row->geometry().right() + 1, 360 - int(header->padding().right()));
+    } else {
+      EXPECT_EQ(c.actions, 0);
+    }
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(singles, c.singles);
+  }
+}
+
+TEST(ListHeaderActionsTest, LoadingOrInertActionsDoNotSwell) {
+  QWidget host;
+  std::vector<IconButtonData> actions{{Glyphs::search(), [] {}, {}, true}, {Glyphs::search(), nullptr}};
+  // One at a time: each stands alone.
+  for (const IconButtonData& a : actions) {
+    auto* header = new ListHeader(QStringLiteral("Rules"), std::vector<IconButtonData>{a}, nullptr, &host);
+    ElasticPress* press = nullptr;
+    for (QObject* o : header->actionsRow()->children())
+      if (auto* p = dynamic_cast<ElasticPress*>(o)) press = p;
+    ASSERT_NE(press, nullptr);
+    EXPECT_FALSE(press->config().enabled);
+  }
+}
+
+}  // namespace
+}  // namespace orvia
