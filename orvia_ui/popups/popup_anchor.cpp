@@ -1,10 +1,12 @@
 #include "orvia_ui/popups/popup_anchor.h"
 
+#include <QAbstractScrollArea>
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -46,7 +48,7 @@ PopupAnchor::PopupAnchor(ControlBuilder builder, ContentBuilder popupBuilder, Po
   watch(control_);
 }
 
-PopupAnchor::~PopupAnchor() = default;
+PopupAnchor::~PopupAnchor() { cancelPress(); }
 
 void PopupAnchor::watch(QWidget* widget) {
   widget->installEventFilter(this);
@@ -59,7 +61,7 @@ void PopupAnchor::resizeEvent(QResizeEvent*) {
   if (control_) control_->setGeometry(rect());
 }
 
-bool PopupAnchor::canOpen() const { return !route_ && popupControlEnabled(control_); }
+bool PopupAnchor::canOpen() const { return !press_ && !route_ && popupControlEnabled(control_); }
 
 std::optional<QRectF> PopupAnchor::sourceRect() const {
   if (!control_ || !control_->isVisible() || control_->size().isEmpty()) return std::nullopt;
@@ -154,16 +156,88 @@ void PopupAnchor::setControlHidden(bool hidden) {
   }
 }
 
-bool PopupAnchor::eventFilter(QObject*, QEvent* event) {
-  // The popup opens on the press, not on the release.
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto* me = static_cast<QMouseEvent*>(event);
-    if (me->buttons() == Qt::LeftButton && canOpen()) {
-      open();
-      return true;
-    }
+bool PopupAnchor::insideScrollable() const {
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
   }
   return false;
+}
+
+void PopupAnchor::acceptPress() {
+  pressDelay_.reset();
+  if (!press_ || press_->pressed) return;
+  press_->pressed = true;
+  press_->moved = false;
+  open();
+  // The pressed control springs back while the popup grows out of it.
+  QPointer<QWidget> target = press_->target;
+  QPointer<PopupAnchor> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, target]() {
+        if (!self) return;
+        if (ElasticPress* elastic = ElasticPress::maybeOf(target ? target.data() : self.data())) elastic->release();
+      },
+      Qt::QueuedConnection);
+}
+
+void PopupAnchor::resetPress() {
+  pressDelay_.reset();
+  press_.reset();
+}
+
+void PopupAnchor::cancelPress() {
+  const bool pressed = press_ && press_->pressed;
+  resetPress();
+  if (pressed && route_ && route_->carriedPress().cancel) route_->carriedPress().cancel();
+}
+
+bool PopupAnchor::eventFilter(QObject* watched, QEvent* event) {
+  // Presses pass on to the control as well: its own press feedback starts and is then released.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (press_ || me->button() != Qt::LeftButton || me->buttons() != Qt::LeftButton || !canOpen()) return false;
+      const bool mouse = !me->pointingDevice() || me->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
+      press_ = Press{me->globalPosition(), mouse ? 1.0 : 18.0, false, false, qobject_cast<QWidget*>(watched)};
+      if (insideScrollable()) {
+        pressDelay_ = std::make_unique<FrameDelay>(FrameClock::of(this), kScrollableDelay, [this]() { acceptPress(); });
+      } else {
+        acceptPress();
+      }
+      return false;
+    }
+    case QEvent::MouseMove: {
+      if (!press_) return false;
+      auto* me = static_cast<QMouseEvent*>(event);
+      const QPointF at = me->globalPosition();
+      const bool beyond = QLineF(press_->downAt, at).length() > press_->slop;
+      if (!press_->pressed) {
+        // A move beyond the slop before the delay ended is a scroll: no popup.
+        if (beyond) resetPress();
+        return false;
+      }
+      if (beyond) press_->moved = true;
+      if (press_->moved && route_ && route_->carriedPress().slide) route_->carriedPress().slide(at);
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (!press_ || me->button() != Qt::LeftButton) return false;
+      // A release before the delay ended still opens.
+      acceptPress();
+      const bool moved = press_ && press_->moved;
+      resetPress();
+      // Without a drag the popup stays open for a normal choice.
+      if (moved && route_ && route_->carriedPress().release) route_->carriedPress().release(me->globalPosition());
+      return false;
+    }
+    case QEvent::Hide:
+      if (watched == control_) cancelPress();
+      return false;
+    default:
+      return false;
+  }
 }
 
 ContextMenuRegion::ContextMenuRegion(std::vector<PopupMenuItemPtr> items, QWidget* child, QWidget* parent)

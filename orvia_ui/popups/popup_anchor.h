@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/popups/popup_route.h"
 
 namespace orvia {
@@ -19,8 +20,13 @@ namespace orvia {
 // The label of the barrier that closes a popup (the kit's "Close").
 QString popupCloseLabel(const QWidget* widget);
 
+// A press on the control opens the popup at once (inside a scrollable 100 ms later, so that a
+// scroll can still take the pointer; a release before that opens at once, a move beyond the slop
+// first opens nothing). The press then carries on into the popup: a drag onto an item and a
+// release there choose it.
 class PopupAnchor : public QWidget {
  public:
+  static constexpr Duration kScrollableDelay = milliseconds(100);
   using ControlBuilder = std::function<QWidget*(std::function<void()> open, QWidget* parent)>;
   using ContentBuilder = std::function<QWidget*(QWidget* parent)>;
   PopupAnchor(ControlBuilder builder, ContentBuilder popupBuilder, PopupPlacement placement, bool bareSource = false,
@@ -36,6 +42,8 @@ class PopupAnchor : public QWidget {
   std::optional<QRectF> sourceRect() const;
   // While its popup shows the control's picture, the control itself is not painted.
   bool controlHidden() const { return hidden_; }
+  // Whether a press on the control is being followed.
+  bool followsPress() const { return press_.has_value(); }
   QSize sizeHint() const override;
 
  protected:
@@ -47,6 +55,19 @@ class PopupAnchor : public QWidget {
   Color sourceColor() const;
   void setControlHidden(bool hidden);
   void capture(AnchoredPopupRoute* route, const std::shared_ptr<PopupSourceImage>& picture);
+  bool insideScrollable() const;
+  void acceptPress();
+  void resetPress();
+  void cancelPress();
+  struct Press {
+    QPointF downAt;  // global
+    double slop = 1;
+    bool pressed = false;  // accepted: the popup was opened by it
+    bool moved = false;
+    QPointer<QWidget> target;
+  };
+  std::optional<Press> press_;
+  std::unique_ptr<FrameDelay> pressDelay_;
   ContentBuilder popupBuilder_;
   PopupPlacement placement_;
   bool bareSource_;

@@ -1,6 +1,7 @@
 #include "orvia_ui/popups/popup_menu.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
@@ -116,6 +118,13 @@ class PopupMenuRowFace : public QWidget {
     hidden_ = hidden;
     update();
   }
+  // The highlight of the row a carried press is over.
+  void setPressed(bool pressed) {
+    if (pressed_ == pressed) return;
+    pressed_ = pressed;
+    update();
+  }
+  bool pressed() const { return pressed_; }
   bool hasTrailing() const { return !item_->children.empty() || checked_ || item_->checked.value_or(false); }
   QSize sizeHint() const override {
     const MenuTextStyles s = menuStylesOf(theme_);
@@ -131,11 +140,14 @@ class PopupMenuRowFace : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (hidden_) return;
     const ColorScheme scheme = colorSchemeOf(theme_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (pressed_) {
+      p.fillPath(AppShape::all(16).toPath(QRectF(rect())), QColor::fromRgba(scheme.isDark() ? 0x40CCCCCC : 0x66BCBCBC));
+    }
     Color colour = item_->destructive ? scheme.error : scheme.onSurface;
     if (!enabled_) colour = colour.withAlpha(colour.a * 0.3);
     MenuTextStyles s = menuStylesOf(theme_);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     double x = kRowPadding;
     const double right = width() - (hasTrailing() ? 8 : kRowPadding);
     if (item_->glyph) {
@@ -177,7 +189,7 @@ class PopupMenuRowFace : public QWidget {
  private:
   PopupMenuItemPtr item_;
   WidgetThemeContext theme_;
-  bool enabled_ = true, checked_ = false, hidden_ = false;
+  bool enabled_ = true, checked_ = false, hidden_ = false, pressed_ = false;
   double turns_ = 0;
 };
 
@@ -284,6 +296,18 @@ class PopupMenuCard : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   void setDim(QWidget* dim) { dim_ = dim; }
   double dimAlpha() const { return dimAlpha_; }
+  // A covered card is not painted while the route's plate shows: the plate stands for the menu.
+  void setConcealed(bool concealed) {
+    if (concealed == (graphicsEffect() != nullptr)) return;
+    if (concealed) {
+      auto* effect = new QGraphicsOpacityEffect(this);
+      effect->setOpacity(0);
+      setGraphicsEffect(effect);
+    } else {
+      setGraphicsEffect(nullptr);
+    }
+  }
+  bool concealed() const { return graphicsEffect() != nullptr; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -386,8 +410,20 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
     // while it folds back.
     platterWatch_ = route->listenPlatter([self]() {
       if (!self) return;
+      self->layoutCards();
       for (PopupMenuCard* card : self->cards_) card->update();
     });
+    // The press that opened the popup goes on choosing rows here.
+    route->carriedPress() = CarriedPress{
+        [self](QPointF at) {
+          if (self) self->slideCarried(at);
+        },
+        [self](QPointF at) {
+          if (self) self->releaseCarried(at);
+        },
+        [self]() {
+          if (self) self->cancelCarried();
+        }};
     route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
       if (!self || self->cards_.size() < 2) return std::nullopt;
       PopupMenuCard* card = self->cards_.back();
@@ -436,6 +472,14 @@ void PopupMenu::holdRow(PopupMenuRow* row) {
     const auto action = target->config().onPressed;
     if (action) action();
     consumed_ = true;
+    // The highlight moves to the header row of the level now on top.
+    if (pressedRow_) {
+      PopupMenuRow* header = nullptr;
+      for (PopupMenuRow* row : rowsOf(static_cast<int>(cards_.size()) - 1)) {
+        if (row->index() < 0) header = row;
+      }
+      setPressedRow(header);
+    }
   });
 }
 
@@ -553,6 +597,8 @@ void PopupMenu::layoutCards() {
   const double u = unfold_;
   const double b = std::clamp(u, 0.0, 1.0);
   const QSize size = sizeHint();
+  const AnchoredPopupRoute* route = PopupScope::of(this);
+  const bool platter = route && route->platter();
   for (int li = 0; li <= top && li < static_cast<int>(levels.size()); ++li) {
     PopupMenuCard* card = cards_[static_cast<std::size_t>(li)];
     const MenuLevel& level = levels[static_cast<std::size_t>(li)];
@@ -571,6 +617,7 @@ void PopupMenu::layoutCards() {
         unfolding ? std::optional<QRectF>(QRectF(0, level.step->top - level.top, 0, level.step->height)) : std::nullopt;
     const double strength = depth > 0 ? std::max(1.0 / 6.0, 1 - c / 3) : (unfolding ? b : 1.0);
     card->setLook(origin, unfolding ? u : 1.0, strength, std::min(0.2 * c, 0.4), depth > 0, [this]() { pop(); });
+    card->setConcealed(depth > 0 && platter);
     if (QWidget* dim = card->dim()) {
       dim->setGeometry(card->rect());
       dim->raise();
@@ -624,6 +671,79 @@ void PopupMenu::showEvent(QShowEvent*) {
     if (self) self->revealChecked();
   });
   clock.scheduleFrame();
+}
+
+bool PopupMenu::cardConcealed(int level) const {
+  PopupMenuCard* card = cardOf(level);
+  return card && card->concealed();
+}
+
+PopupMenuRow* PopupMenu::rowAt(QPointF global) const {
+  // Rows of covered cards and of a folding submenu ignore pointers, so they are never found.
+  QWidget* hit = childAt(mapFromGlobal(global).toPoint());
+  for (QWidget* w = hit; w && w != this; w = w->parentWidget()) {
+    if (auto* row = dynamic_cast<PopupMenuRow*>(w)) return row;
+  }
+  return nullptr;
+}
+
+void PopupMenu::setPressedRow(PopupMenuRow* row) {
+  if (pressedRow_ == row) return;
+  if (pressedRow_) pressedRow_->face()->setPressed(false);
+  pressedRow_ = row;
+  if (row) row->face()->setPressed(true);
+}
+
+void PopupMenu::slidePress(QPointF global) {
+  PopupMenuRow* row = rowAt(global);
+  if (row && !row->enabled()) row = nullptr;  // a disabled row is never highlighted
+  if (row == pressedRow_.data() && (row || !hold_)) return;  // the hold keeps running
+  setPressedRow(row);
+  if (row) holdRow(row);
+  else releaseRow();
+}
+
+void PopupMenu::endPress(QPointF global) {
+  std::function<void()> action;
+  if (!consumed_) {
+    if (PopupMenuRow* row = rowAt(global)) action = row->config().onPressed;
+  }
+  cancelPress();
+  if (action) action();
+}
+
+void PopupMenu::cancelPress() {
+  releaseRow();
+  setPressedRow(nullptr);
+}
+
+void PopupMenu::slideCarried(QPointF global) {
+  AnchoredPopupRoute* route = PopupScope::of(this);
+  const bool platter = route && route->platter();
+  ElasticPress* elastic = ElasticPress::maybeOf(this);
+  // While the plate still shows, rows highlight but the menu does not swell.
+  if (!carrying_ && !platter) {
+    carrying_ = true;
+    if (elastic) elastic->press(global);
+  } else if (carrying_ && elastic) {
+    elastic->drag(global);
+  }
+  slidePress(global);
+}
+
+void PopupMenu::releaseCarried(QPointF global) {
+  stopCarrying();
+  endPress(global);
+}
+
+void PopupMenu::cancelCarried() {
+  stopCarrying();
+  cancelPress();
+}
+
+void PopupMenu::stopCarrying() {
+  if (!std::exchange(carrying_, false)) return;
+  if (ElasticPress* elastic = ElasticPress::maybeOf(this)) elastic->release();
 }
 
 int PopupMenu::rootScrollOffset() const {
@@ -680,8 +800,14 @@ void PopupMenu::pop() {
     const MenuStep last = steps_.back();
     steps_.pop_back();
     unfold_ = 1;
+    const bool headerPressed = pressedRow_ && pressedRow_->index() < 0;
     focusAfterBuild_ = std::make_pair(static_cast<int>(steps_.size()), last.index);
     rebuild();
+    if (headerPressed) {
+      for (PopupMenuRow* row : rowsOf(static_cast<int>(steps_.size()))) {
+        if (row->index() == last.index) setPressedRow(row);
+      }
+    }
   });
 }
 

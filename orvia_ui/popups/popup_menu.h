@@ -91,6 +91,12 @@ class PopupMenu : public QWidget {
   // The root card's scroll offset (0 when it does not scroll).
   int rootScrollOffset() const;
   int rootCardHeight() const;
+  // Whether level `level`'s card is left unpainted (covered while the route's plate shows).
+  bool cardConcealed(int level) const;
+  // The enabled or disabled row under a global position (none over covered or folding cards).
+  PopupMenuRow* rowAt(QPointF global) const;
+  // The row a carried press highlights, if any.
+  PopupMenuRow* pressedRow() const { return pressedRow_; }
 
   // Operations behind rows, keys and the back action.
   void push(int index, QWidget* row);
@@ -138,6 +144,17 @@ class PopupMenu : public QWidget {
   bool consumed_ = false;
   void holdRow(PopupMenuRow* row);
   void releaseRow();
+  // The press carried over from the opener: slides highlight rows, its release chooses.
+  QPointer<PopupMenuRow> pressedRow_;
+  bool carrying_ = false;
+  void setPressedRow(PopupMenuRow* row);
+  void slidePress(QPointF global);
+  void endPress(QPointF global);
+  void cancelPress();
+  void slideCarried(QPointF global);
+  void releaseCarried(QPointF global);
+  void cancelCarried();
+  void stopCarrying();
 };
 
 class PopupMenuRowFace;

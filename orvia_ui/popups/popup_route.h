@@ -47,6 +47,14 @@ class PopupSourceImage {
   ChangeNotifier listeners_;
 };
 
+// The press that opened the popup, carried on into its content: the opener calls these with
+// global positions, the content fills them in (each may be empty).
+struct CarriedPress {
+  std::function<void(QPointF)> slide;
+  std::function<void(QPointF)> release;
+  std::function<void()> cancel;
+};
+
 struct PopupRouteOptions {
   std::optional<QRectF> avoid;
   bool bareSource = false;
@@ -93,6 +101,7 @@ class AnchoredPopupRoute : public Route {
   using TopCardQuery = std::function<std::optional<QRectF>(const QWidget* box)>;
   void setTopCardIn(TopCardQuery query) { topCardIn_ = std::move(query); }
   const TopCardQuery& topCardIn() const { return topCardIn_; }
+  CarriedPress& carriedPress() { return carried_; }
   bool foldsIntoAnchor() const { return options_.sourceImage != nullptr; }
 
   // Called while the route is destroyed, after its close has finished and it left the navigator.
@@ -127,6 +136,7 @@ class AnchoredPopupRoute : public Route {
   bool unfolded_ = false;
   ChangeNotifier platterListeners_;
   TopCardQuery topCardIn_;
+  CarriedPress carried_;
   ChangeNotifier completedListeners_;
   std::vector<std::function<void()>> afterDismiss_;
   Lifetime watching_;

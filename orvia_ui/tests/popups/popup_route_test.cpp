@@ -198,6 +198,7 @@ TEST(PopupAnchorTest, APressOpensThePopupOnPointerDownAndNotTwice) {
   ASSERT_NE(anchor->route(), nullptr);
   EXPECT_EQ(h.navigator->depth(), 2);
   EXPECT_FALSE(anchor->canOpen());
+  popuptest::popupMouse(anchor->control(), QEvent::MouseButtonRelease, QPointF(10, 10));
   anchor->open();
   EXPECT_EQ(h.navigator->depth(), 2);
   h.settle();
