@@ -242,6 +242,39 @@ AccessibleNode PopupMenuRow::accessibleNode() const {
   return node;
 }
 
+namespace {
+// Paints a card scaled about a point, or not at all.
+class PopupMenuCardEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+  void set(double scale, QPointF about, double opacity) {
+    if (scale == scale_ && about == about_ && opacity == opacity_) return;
+    scale_ = scale;
+    about_ = about;
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (opacity_ <= 0 || scale_ <= 0) return;
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(about_);
+    painter->scale(scale_, scale_);
+    painter->translate(-about_);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  double scale_ = 1, opacity_ = 1;
+  QPointF about_;
+};
+}  // namespace
+
 // The card of one level: shadow and fill (or a glass pane when glass is on) around its rows,
 // clipped to the rectangle it has unfolded to, dimmed while covered.
 class PopupMenuCard : public QWidget {
@@ -296,18 +329,24 @@ class PopupMenuCard : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   void setDim(QWidget* dim) { dim_ = dim; }
   double dimAlpha() const { return dimAlpha_; }
-  // A covered card is not painted while the route's plate shows: the plate stands for the menu.
-  void setConcealed(bool concealed) {
-    if (concealed == (graphicsEffect() != nullptr)) return;
-    if (concealed) {
-      auto* effect = new QGraphicsOpacityEffect(this);
-      effect->setOpacity(0);
-      setGraphicsEffect(effect);
-    } else {
-      setGraphicsEffect(nullptr);
+  // A covered card shrinks about `about` (the point its submenu came from) and is not painted
+  // at all while the route's plate shows: the plate stands for the menu then.
+  void setCover(double scale, QPointF about, bool concealed) {
+    scale_ = scale;
+    concealed_ = concealed;
+    if (scale == 1 && !concealed) {
+      if (effect_) setGraphicsEffect(nullptr);
+      effect_ = nullptr;
+      return;
     }
+    if (!effect_) {
+      effect_ = new PopupMenuCardEffect(this);
+      setGraphicsEffect(effect_);
+    }
+    effect_->set(scale, about, concealed ? 0.0 : 1.0);
   }
-  bool concealed() const { return graphicsEffect() != nullptr; }
+  bool concealed() const { return concealed_; }
+  double scale() const { return scale_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -365,6 +404,9 @@ class PopupMenuCard : public QWidget {
   bool covered_ = false;
   std::function<void()> onCoveredTap_;
   LiquidGlassPane pane_{this};
+  PopupMenuCardEffect* effect_ = nullptr;
+  double scale_ = 1;
+  bool concealed_ = false;
 };
 
 namespace {
@@ -617,7 +659,9 @@ void PopupMenu::layoutCards() {
         unfolding ? std::optional<QRectF>(QRectF(0, level.step->top - level.top, 0, level.step->height)) : std::nullopt;
     const double strength = depth > 0 ? std::max(1.0 / 6.0, 1 - c / 3) : (unfolding ? b : 1.0);
     card->setLook(origin, unfolding ? u : 1.0, strength, std::min(0.2 * c, 0.4), depth > 0, [this]() { pop(); });
-    card->setConcealed(depth > 0 && platter);
+    // A covered card shrinks toward the row its submenu came from.
+    const double openedTop = depth > 0 ? steps_[static_cast<std::size_t>(li)].top - level.top : 0;
+    card->setCover(depth > 0 ? std::max(0.0, 1 - 0.05 * c) : 1.0, QPointF(card->width(), openedTop), depth > 0 && platter);
     if (QWidget* dim = card->dim()) {
       dim->setGeometry(card->rect());
       dim->raise();
@@ -676,6 +720,11 @@ void PopupMenu::showEvent(QShowEvent*) {
 bool PopupMenu::cardConcealed(int level) const {
   PopupMenuCard* card = cardOf(level);
   return card && card->concealed();
+}
+
+double PopupMenu::cardScale(int level) const {
+  PopupMenuCard* card = cardOf(level);
+  return card ? card->scale() : 1.0;
 }
 
 PopupMenuRow* PopupMenu::rowAt(QPointF global) const {

@@ -93,6 +93,8 @@ class PopupMenu : public QWidget {
   int rootCardHeight() const;
   // Whether level `level`'s card is left unpainted (covered while the route's plate shows).
   bool cardConcealed(int level) const;
+  // The scale level `level`'s card is painted at (below 1 while covered).
+  double cardScale(int level) const;
   // The enabled or disabled row under a global position (none over covered or folding cards).
   PopupMenuRow* rowAt(QPointF global) const;
   // The row a carried press highlights, if any.

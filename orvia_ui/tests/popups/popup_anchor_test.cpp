@@ -248,5 +248,46 @@ TEST(PopupMenuCardTest, CoveredCardsAreNotPaintedWhileThePlateShows) {
   h.settle();
 }
 
+TEST(PopupMenuCardTest, CoveredCardsShrinkByTheirDepth) {
+  PopupHarness h;
+  auto leaf = PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}});
+  auto inner = PopupMenuItem::make({.label = "Inner", .children = {leaf}});
+  auto outer = PopupMenuItem::make({.label = "Outer", .children = {inner}});
+  std::vector<PopupMenuItemPtr> items{PopupMenuItem::make({.label = "Plain", .onSelected = [] {}}), outer};
+  PopupMenu* menu = nullptr;
+  h.navigator->push(std::make_unique<AnchoredPopupRoute>(
+      []() -> std::optional<QRectF> { return QRectF(600, 40, 40, 40); }, QStringLiteral("Close"),
+      [&menu, items](QWidget* parent) -> QWidget* { return menu = new PopupMenu(items, std::nullopt, parent); },
+      PopupPlacement::overAnchorEnd));
+  h.settle();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_DOUBLE_EQ(menu->cardScale(0), 1);
+  rowLabelled(menu, 0, "Outer")->setFocus();
+  popuptest::popupKey(h.host.get(), Qt::Key_Return);
+  h.settle();
+  EXPECT_NEAR(menu->cardScale(0), 0.95, 1e-9);
+  EXPECT_DOUBLE_EQ(menu->cardScale(1), 1);
+  rowLabelled(menu, 1, "Inner")->setFocus();
+  popuptest::popupKey(h.host.get(), Qt::Key_Return);
+  // Mid-unfold the cards below follow the second submenu's unfold u: 0.95 − 0.05u and 1 − 0.05u.
+  h.clock.pump();
+  h.clock.pump();
+  const double u = std::clamp(menu->unfoldValue(), 0.0, 1.0);
+  ASSERT_GT(u, 0);
+  ASSERT_LT(u, 1);
+  EXPECT_NEAR(menu->cardScale(0), 0.95 - 0.05 * u, 1e-9);
+  EXPECT_NEAR(menu->cardScale(1), 1 - 0.05 * u, 1e-9);
+  h.settle();
+  EXPECT_NEAR(menu->cardScale(0), 0.90, 1e-9);
+  EXPECT_NEAR(menu->cardScale(1), 0.95, 1e-9);
+  // Back to one level: nothing is shrunk any more.
+  popuptest::popupKey(h.host.get(), Qt::Key_Escape);
+  h.settle();
+  popuptest::popupKey(h.host.get(), Qt::Key_Escape);
+  h.settle();
+  ASSERT_TRUE(menu->steps().empty());
+  EXPECT_DOUBLE_EQ(menu->cardScale(0), 1);
+}
+
 }  // namespace
 }  // namespace orvia
