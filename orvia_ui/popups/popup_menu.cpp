@@ -235,6 +235,8 @@ AccessibleNode PopupMenuRow::accessibleNode() const {
   node.role = QAccessible::Button;
   node.name = item_->label;
   node.disabled = !enabled();
+  // Rows of a covered card are out of reach until its submenu folds.
+  node.excluded = level_ < static_cast<int>(menu_->cards_.size()) - 1;
   if (item_->checked.has_value()) {
     node.checkable = true;
     node.checked = menu_->isChecked(*item_);
@@ -746,7 +748,7 @@ void PopupMenu::setPressedRow(PopupMenuRow* row) {
 void PopupMenu::slidePress(QPointF global) {
   PopupMenuRow* row = rowAt(global);
   if (row && !row->enabled()) row = nullptr;  // a disabled row is never highlighted
-  if (row == pressedRow_.data() && (row || !hold_)) return;  // the hold keeps running
+  if (row == pressedRow_.data()) return;  // the hold keeps running
   setPressedRow(row);
   if (row) holdRow(row);
   else releaseRow();

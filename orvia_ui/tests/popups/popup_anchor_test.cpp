@@ -10,6 +10,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/popups/popup_route.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {
@@ -248,7 +249,7 @@ TEST(PopupMenuCardTest, CoveredCardsAreNotPaintedWhileThePlateShows) {
   h.settle();
 }
 
-TEST(PopupMenuCardTest, CoveredCardsShrinkByTheirDepth) {
+TEST(PopupMenuCardTest, CoveredCardsShrinkByTheirDepthAndLeaveTheAccessibilityTree) {
   PopupHarness h;
   auto leaf = PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}});
   auto inner = PopupMenuItem::make({.label = "Inner", .children = {leaf}});
@@ -267,6 +268,9 @@ TEST(PopupMenuCardTest, CoveredCardsShrinkByTheirDepth) {
   h.settle();
   EXPECT_NEAR(menu->cardScale(0), 0.95, 1e-9);
   EXPECT_DOUBLE_EQ(menu->cardScale(1), 1);
+  // The covered card's rows are out of the accessibility tree; the top card's are in it.
+  EXPECT_TRUE(rowLabelled(menu, 0, "Plain")->accessibleNode().excluded);
+  EXPECT_FALSE(rowLabelled(menu, 1, "Inner")->accessibleNode().excluded);
   rowLabelled(menu, 1, "Inner")->setFocus();
   popuptest::popupKey(h.host.get(), Qt::Key_Return);
   // Mid-unfold the cards below follow the second submenu's unfold u: 0.95 − 0.05u and 1 − 0.05u.
