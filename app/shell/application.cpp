@@ -1,6 +1,5 @@
 #include "shell/application.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -11,11 +10,9 @@
 #include "actions/system_action.h"
 #include "manager/desktop_window.h"
 #include "manager/theme_manager.h"
-#include "manager/theme_providers.h"
 #include "manager/window_header.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
-#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "shell/deep_links.h"
@@ -196,34 +193,9 @@ QCoro::Task<void> Application::handleInstallUrl(QString url) {
   if (hooks_.showWindow) hooks_.showWindow();
   const AppLocalizations l10n;
   const QString text = l10n.createProfileFromUrlTip(url);
+  // Without anyone to ask, nothing is added.
   bool confirmed = false;
-  if (hooks_.confirmAddProfile) {
-    confirmed = co_await hooks_.confirmAddProfile(l10n.addProfile(), text, url);
-  } else if (frame_) {
-    Completion<bool> answer;
-    orvia::AlertDialogConfig config;
-    config.title = l10n.addProfile();
-    // The address stands out: underlined in the scheme's primary colour.
-    const QStringList parts = text.split(url);
-    const QColor primary = container_.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{})).primary.toQColor();
-    QString rich = parts.first().toHtmlEscaped() + QStringLiteral("<u style=\"color:%1\">").arg(primary.name()) +
-                   url.toHtmlEscaped() + QStringLiteral("</u>");
-    if (parts.size() > 1) rich += parts.last().toHtmlEscaped();
-    auto* label = new QLabel(rich);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    config.content = label;
-    QPointer<QWidget> home = frame_->navigator();
-    config.actions = {{l10n.cancel(), [home] {
-                         if (auto* nav = home ? orvia::Navigator::of(home) : nullptr) nav->pop(false);
-                       }},
-                      {l10n.confirm(), [home] {
-                         if (auto* nav = home ? orvia::Navigator::of(home) : nullptr) nav->pop(true);
-                       }}};
-    orvia::showFloatingDialog(frame_->navigator(), [config](QWidget* parent) { return new orvia::AlertDialog(config, parent); })
-        .then([answer](const QVariant& v) mutable { answer.complete(v.isValid() && v.toBool()); });
-    confirmed = co_await answer.wait();
-  }
+  if (hooks_.confirmAddProfile) confirmed = co_await hooks_.confirmAddProfile(l10n.addProfile(), text, url);
   if (!alive || !confirmed) co_return;
   if (hooks_.addProfileFromLink) hooks_.addProfileFromLink(url);
 }

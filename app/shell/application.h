@@ -95,7 +95,7 @@ struct ApplicationHooks {
   std::function<QCoro::Task<void>()> autoUpdateProfiles;
   std::function<QCoro::Task<void>()> autoUpdateResources;
   std::function<void()> showWindow;
-  // The "Add profile" question for an address; empty: the kit's dialog.
+  // The "Add profile" question for an address; empty: nothing is added.
   std::function<QCoro::Task<bool>(QString title, QString text, QString url)> confirmAddProfile;
   std::function<void(QString url)> addProfileFromLink;
   // Ends the process (no root navigator after the first frame).

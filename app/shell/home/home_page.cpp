@@ -1,5 +1,8 @@
 #include "shell/home/home_page.h"
 
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,12 +16,14 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -100,7 +105,28 @@ std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> item
 
 // ---- the route
 
-HomeRoute::HomeRoute(Builder builder) : orvia::CardPageRoute(std::move(builder)) {}
+HomeRoute::HomeRoute(Builder builder)
+    : orvia::CardPageRoute([builder = std::move(builder)](QWidget* parent) -> QWidget* {
+        auto* scope = new HomeRouteScope(parent);
+        if (builder) scope->setChild(builder(scope));
+        return scope;
+      }) {}
+
+HomeRouteScope::HomeRouteScope(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("homeRouteScope")); }
+
+void HomeRouteScope::setChild(QWidget* child) {
+  child_ = child;
+  if (!child) return;
+  child->setParent(this);
+  child->setGeometry(rect());
+  child->show();
+}
+
+orvia::AccessibleNode HomeRouteScope::accessibleNode() const { return {.role = QAccessible::Grouping}; }
+
+void HomeRouteScope::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+}
 
 // ---- back
 
@@ -217,7 +243,10 @@ void HomeSidebar::paintEvent(QPaintEvent*) {
 HomeShell::HomeShell(state::Container& container, HomePageView* pageArea, QWidget* parent)
     : QWidget(parent), container_(container), pageArea_(pageArea) {
   setObjectName(QStringLiteral("homeShell"));
-  pageArea_->setParent(this);
+  // Arrow keys leaving a page go on through the page area before the rest of the window.
+  pageGroup_ = new orvia::PageFocusScope(this);
+  pageGroup_->setObjectName(QStringLiteral("homePageGroup"));
+  pageArea_->setParent(pageGroup_);
 }
 
 bool HomeShell::event(QEvent* event) {
@@ -254,14 +283,16 @@ void HomeShell::setState(const NavigationState& state, bool floating) {
     bar_ = new orvia::NavigationBar(std::move(barDestinations), state.currentIndex());
     bar_->setObjectName(QStringLiteral("homeBar"));
     bar_->setOnDestinationSelected([this](int index) { select(index); });
+    // Held: the dock stays put while routes cover the home route and follows their motion.
+    dockPresence_ = new orvia::BarItemPresence(orvia::BarItemKind::held, dock_);
     if (!dockHolder_) {
       barHolder_ = new orvia::AnimatedVisibility(bar_, false, orvia::VisibilityMotion::bottomNavigation, this);
-      dockHolder_ = new orvia::AnimatedVisibility(dock_, false, orvia::VisibilityMotion::bottomNavigation, this);
+      dockHolder_ = new orvia::AnimatedVisibility(dockPresence_, false, orvia::VisibilityMotion::bottomNavigation, this);
       barHolder_->show();
       dockHolder_->show();
       dockHolder_->raise();
     } else {
-      dockHolder_->setChild(dock_);
+      dockHolder_->setChild(dockPresence_);
       barHolder_->setChild(bar_);
     }
   }
@@ -277,12 +308,14 @@ void HomeShell::place() {
   const int h = height();
   const int dockHeight = dock_ ? dock_->sizeHint().height() : 0;
   if (!dockHolder_) {
-    pageArea_->setGeometry(rect());
+    pageGroup_->setGeometry(rect());
+    pageArea_->setGeometry(pageGroup_->rect());
     return;
   }
   const int barHeight = barHolder_->sizeHint().height();
   // The bar takes its space below the page area; the dock floats over the page's bottom.
-  pageArea_->setGeometry(0, 0, w, std::max(0, h - barHeight));
+  pageGroup_->setGeometry(0, 0, w, std::max(0, h - barHeight));
+  pageArea_->setGeometry(pageGroup_->rect());
   barHolder_->setGeometry(0, h - barHeight, w, barHeight);
   dockHolder_->setGeometry(0, h - dockHeight, w, dockHeight);
   const double inset = dockHolder_->shown() && dock_ ? orvia::NavigationDock::insetOf(textScaleOf(this), 0) : 0.0;

@@ -21,6 +21,7 @@
 #include "models/navigation_item.h"
 #include "models/selector_state.h"
 #include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
@@ -30,7 +31,9 @@ namespace orvia {
 class AnimatedVisibility;
 class NavigationBar;
 class NavigationDock;
+class BarItemPresence;
 class NavigationSidebar;
+class PageFocusScope;
 class PopGuard;
 }  // namespace orvia
 
@@ -51,10 +54,26 @@ struct HomeHooks {
   std::function<QCoro::Task<void>()> handleClose;
 };
 
-// The route that holds the home page: a card page route.
+// The route that holds the home page: a card page route whose page sits in a container node
+// for assistive technology; the page's own nodes stay below it.
 class HomeRoute : public orvia::CardPageRoute {
  public:
   explicit HomeRoute(Builder builder);
+};
+
+// The accessible container of the home route's page.
+class HomeRouteScope : public QWidget, public orvia::AccessibleSource {
+ public:
+  explicit HomeRouteScope(QWidget* parent);
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  orvia::AccessibleNode accessibleNode() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QPointer<QWidget> child_;
 };
 
 // The back action of the home screen: the shown page's navigator pops a page when it can;
@@ -107,7 +126,10 @@ class HomeShell : public QWidget {
   HomeShell(state::Container& container, HomePageView* pageArea, QWidget* parent = nullptr);
   void setState(const NavigationState& state, bool floating);
   HomePageView* pageArea() const { return pageArea_; }
+  // The page area's traversal group.
+  orvia::PageFocusScope* pageGroup() const { return pageGroup_; }
   orvia::NavigationDock* dock() const { return dock_; }
+  orvia::BarItemPresence* dockPresence() const { return dockPresence_; }
   orvia::NavigationBar* bar() const { return bar_; }
   bool dockShown() const;
   bool barShown() const;
@@ -122,6 +144,8 @@ class HomeShell : public QWidget {
 
   state::Container& container_;
   HomePageView* pageArea_;
+  orvia::PageFocusScope* pageGroup_;
+  orvia::BarItemPresence* dockPresence_ = nullptr;
   orvia::AnimatedVisibility* dockHolder_ = nullptr;
   orvia::AnimatedVisibility* barHolder_ = nullptr;
   orvia::NavigationDock* dock_ = nullptr;

@@ -9,6 +9,7 @@
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/keep_scope.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -183,9 +184,11 @@ void NavigationPage::setActive(bool active) {
 
 // ---- a page at its position
 
-FadeTabPage::FadeTabPage(NavigationPage* page, QWidget* parent) : QWidget(parent), page_(page) {
-  page_->setParent(this);
-  page_->setGeometry(rect());
+FadeTabPage::FadeTabPage(NavigationPage* page, QWidget* parent)
+    : QWidget(parent), page_(page), host_(new orvia::LiquidGlassHost(this)) {
+  page_->setParent(host_);
+  host_->setGeometry(rect());
+  page_->setGeometry(host_->rect());
 }
 
 void FadeTabPage::place(double d, bool fade, const QSize& viewport) {
@@ -217,7 +220,10 @@ void FadeTabPage::paintEvent(QPaintEvent*) {
   p.drawPixmap(QPoint(0, 0), snapshot_);
 }
 
-void FadeTabPage::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+void FadeTabPage::resizeEvent(QResizeEvent*) {
+  host_->setGeometry(rect());
+  page_->setGeometry(host_->rect());
+}
 
 // ---- the page view
 

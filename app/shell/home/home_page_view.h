@@ -25,6 +25,7 @@
 
 namespace orvia {
 class KeepScope;
+class LiquidGlassHost;
 class Navigator;
 class PageFocusScope;
 }  // namespace orvia
@@ -113,6 +114,8 @@ class FadeTabPage : public QWidget {
  public:
   FadeTabPage(NavigationPage* page, QWidget* parent);
   NavigationPage* page() const { return page_; }
+  // The glass host the page's panes draw their backdrop from.
+  orvia::LiquidGlassHost* glassHost() const { return host_; }
   // Places the page for its offset `d` (page widths) in a viewport of `viewport`.
   void place(double d, bool fade, const QSize& viewport);
   bool drawsSnapshot() const { return !snapshot_.isNull(); }
@@ -124,6 +127,7 @@ class FadeTabPage : public QWidget {
 
  private:
   NavigationPage* page_;
+  orvia::LiquidGlassHost* host_;
   QPixmap snapshot_;
   double opacity_ = 1.0;
 };

@@ -126,21 +126,25 @@ TEST(ManagerStackOrder, LayersAreBuiltOutermostFirstAndEndInnermostFirst) {
 }
 
 TEST(ApplicationRoot, InstallLinkShowsTheWindowAsksAndAddsOnlyWhenConfirmed) {
-  for (const bool confirm : {true, false}) {
+  // No answer: no one was asked, so nothing is added.
+  for (const std::optional<bool> confirm : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
     state::Container container;
     QStringList calls;
     ApplicationHooks hooks;
     hooks.showWindow = [&] { calls << "show"; };
-    hooks.confirmAddProfile = [&](QString title, QString text, QString url) -> QCoro::Task<bool> {
-      calls << title + "|" + text + "|" + url;
-      co_return confirm;
-    };
+    if (confirm) {
+      hooks.confirmAddProfile = [&](QString title, QString text, QString url) -> QCoro::Task<bool> {
+        calls << title + "|" + text + "|" + url;
+        co_return *confirm;
+      };
+    }
     hooks.addProfileFromLink = [&](QString url) { calls << "add " + url; };
     Application root(container, hooks, ManagerFactories{});
     ASSERT_NE(root.frame(), nullptr);
     runSync(root.handleInstallUrl("https://sub.example/p"));
-    QStringList expected{"show", "Add profile|Do you want to create a profile from https://sub.example/p?|https://sub.example/p"};
-    if (confirm) expected << "add https://sub.example/p";
+    QStringList expected{"show"};
+    if (confirm) expected << "Add profile|Do you want to create a profile from https://sub.example/p?|https://sub.example/p";
+    if (confirm.value_or(false)) expected << "add https://sub.example/p";
     EXPECT_EQ(calls, expected);
   }
 }

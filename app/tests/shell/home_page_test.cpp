@@ -1,17 +1,23 @@
 // The main screen offscreen on a stepped frame clock: layouts by width, page switching with
-// its position map and fade, the sidebar and dock, back handling and the keep scope.
+// its position map and fade, the sidebar and dock, back handling and the keep scope, the page
+// area's focus group and glass hosts, the held dock and the route's accessible container.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/keep_scope.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -359,6 +365,88 @@ TEST(HomePage, MobileBackPopsTheRootNavigatorFirst) {
   rig.root->maybePop();
   rig.settle();
   EXPECT_EQ(rig.closes, 1);
+}
+
+TEST(HomePage, PageAreaIsOneFocusGroupThatSkipsKeptPagesAndEachPageHasItsGlassHost) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::proxies);
+  rig.settle();
+  rig.select(PageLabel::dashboard);
+  rig.settle();
+  orvia::PageFocusScope* group = rig.home->shell()->pageGroup();
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->isAncestorOf(rig.view()));
+  QWidget* shownView = rig.home->pageElementOf(PageLabel::dashboard);
+  QWidget* keptView = rig.home->pageElementOf(PageLabel::proxies);
+  ASSERT_TRUE(shownView && keptView);
+  auto* shown = new QPushButton(QStringLiteral("shown"), shownView);
+  auto* kept = new QPushButton(QStringLiteral("kept"), keptView);
+  shown->show();
+  kept->show();
+  // Leaving a page, Tab and arrows go on in the group's order: the kept page is not in it.
+  const std::vector<QWidget*> order = group->readingOrder();
+  EXPECT_NE(std::find(order.begin(), order.end(), shown), order.end());
+  EXPECT_EQ(std::find(order.begin(), order.end(), kept), order.end());
+  // Panes inside a page take their backdrop from the host of the page's position.
+  for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies}) {
+    FadeTabPage* position = rig.view()->fadePageOf(label);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(orvia::LiquidGlassHost::hostOf(rig.home->pageElementOf(label)), position->glassHost());
+  }
+}
+
+// A route that makes the page below recede: held bar items follow its motion.
+class CoveringRoute : public orvia::CardPageRoute {
+ public:
+  using CardPageRoute::CardPageRoute;
+  bool recedesPrevious() const override { return true; }
+};
+
+TEST(HomePage, TheDockIsHeldWhileARouteCoversTheHomeRoute) {
+  HomeRig rig;
+  rig.resize(400, 800);
+  orvia::BarItemPresence* presence = rig.home->shell()->dockPresence();
+  ASSERT_NE(presence, nullptr);
+  EXPECT_EQ(presence->kind(), orvia::BarItemKind::held);
+  EXPECT_EQ(presence->child(), rig.home->shell()->dock());
+  EXPECT_NE(orvia::BarItemPresence::filledOf(rig.home->shell()->dock()), nullptr) << "the dock reads its presence";
+  EXPECT_DOUBLE_EQ(presence->presence(), 1);
+  auto cover = std::make_unique<CoveringRoute>([](QWidget* host) { return new QWidget(host); });
+  orvia::Route* covering = cover.get();
+  rig.root->push(std::move(cover));
+  int followed = 0;
+  for (int i = 0; i < 60 && !covering->animation().isCompleted(); ++i) {
+    rig.clock.pump(orvia::milliseconds(16));
+    const double v = covering->animation().value();
+    if (v > 0 && v < 1) {
+      EXPECT_NEAR(presence->presence(), 1 - v, 1e-9);
+      ++followed;
+    }
+  }
+  EXPECT_GT(followed, 3);
+  rig.settle();
+  EXPECT_DOUBLE_EQ(presence->presence(), 0);
+  rig.root->pop();
+  rig.settle();
+  EXPECT_DOUBLE_EQ(presence->presence(), 1);
+  EXPECT_FALSE(presence->lifted());
+}
+
+TEST(HomePage, TheRouteScopesItsPageInAnAccessibleContainer) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  auto* scope = dynamic_cast<HomeRouteScope*>(rig.home->parentWidget());
+  ASSERT_NE(scope, nullptr) << "the home page sits in the route's container";
+  EXPECT_EQ(scope->child(), rig.home.data());
+  EXPECT_EQ(rig.home->geometry(), scope->rect());
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(scope);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::Grouping);
+  // The page's own nodes stay below it rather than merging into it.
+  bool holdsHome = false;
+  for (int i = 0; i < node->childCount(); ++i) holdsHome = holdsHome || (node->child(i) && node->child(i)->object() == rig.home.data());
+  EXPECT_TRUE(holdsHome);
 }
 
 TEST(KeepScope, KeepsTheChildAndItsStateWhileInactive) {
