@@ -313,7 +313,8 @@ class PopupMenuCard : public QWidget {
     onCoveredTap_ = std::move(onCoveredTap);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, covered);
     const QRectF r = currentRect();
-    if (origin_) setMask(QRegion(r.toAlignedRect().adjusted(-40, -40, 40, 40)));
+    // Presses outside the unfolding card's current rectangle fall through to what lies beneath.
+    if (origin_) setMask(QRegion(r.toAlignedRect()));
     else clearMask();
     update();
   }
@@ -365,13 +366,22 @@ class PopupMenuCard : public QWidget {
       return;
     }
     // A card over another one keeps a hairline edge in place of a shadow the card box would cut.
+    // The unfolding card is masked to its rectangle, so its edge goes just inside it.
+    QRectF body = r;
+    double bodyRadius = radius();
     if (origin_ || shadowStrength_ < 1) {
       QColor edge = scheme.shadow.toQColor();
       edge.setAlphaF(0.12 * std::clamp(shadowStrength_, 0.0, 1.0) * (scheme.isDark() ? 1.5 : 1.0));
-      p.fillPath(AppShape::all(radius() + 1).toPath(r.adjusted(-1, -1, 1, 1)), edge);
+      if (origin_) {
+        p.fillPath(AppShape::all(radius()).toPath(r), edge);
+        body = r.adjusted(1, 1, -1, -1);
+        bodyRadius = std::max(0.0, radius() - 1);
+      } else {
+        p.fillPath(AppShape::all(radius() + 1).toPath(r.adjusted(-1, -1, 1, 1)), edge);
+      }
     }
     const Color fill = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
-    p.fillPath(AppShape::all(radius()).toPath(r), fill.toQColor());
+    p.fillPath(AppShape::all(bodyRadius).toPath(body), fill.toQColor());
   }
   // Under glass the card is a pane of the menu look, unless the route's plate is showing (the
   // plate is the card's surface then); an unfolding card ramps its glass in early.
@@ -800,6 +810,11 @@ void PopupMenu::stopCarrying() {
 int PopupMenu::rootScrollOffset() const {
   PopupMenuCard* root = cardOf(0);
   return root && root->scrollArea() ? root->scrollArea()->verticalScrollBar()->value() : 0;
+}
+
+QRectF PopupMenu::cardRect(int level) const {
+  PopupMenuCard* card = cardOf(level);
+  return card ? card->currentRect().translated(QPointF(card->mapTo(this, QPoint(0, 0)))) : QRectF();
 }
 
 int PopupMenu::rootCardHeight() const { return cardOf(0) ? cardOf(0)->height() : 0; }

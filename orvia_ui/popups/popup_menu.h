@@ -91,6 +91,8 @@ class PopupMenu : public QWidget {
   // The root card's scroll offset (0 when it does not scroll).
   int rootScrollOffset() const;
   int rootCardHeight() const;
+  // Level `level`'s current rectangle in the menu (an unfolding card grows from its opening row).
+  QRectF cardRect(int level) const;
   // Whether level `level`'s card is left unpainted (covered while the route's plate shows).
   bool cardConcealed(int level) const;
   // The scale level `level`'s card is painted at (below 1 while covered).

@@ -138,6 +138,39 @@ TEST(PopupMenuTest, TheHeaderRowFoldsAndTappingItDuringTheFoldOpensItAgain) {
   EXPECT_DOUBLE_EQ(m.menu->unfoldValue(), 1.0);
 }
 
+TEST(PopupMenuTest, AnUnfoldingCardIsHitOnlyInsideItsCurrentRectangle) {
+  PopupHarness h;
+  std::vector<PopupMenuItemPtr> children;
+  for (const char* label : {"A", "B", "C", "D"}) children.push_back(PopupMenuItem::make({.label = label, .onSelected = [] {}}));
+  auto sub = PopupMenuItem::make({.label = "More", .children = children});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Open", .onSelected = [] {}}), sub});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(16));
+  const QRectF grown = m.menu->cardRect(1);
+  ASSERT_GT(m.menu->unfoldValue(), 0.0);
+  ASSERT_LT(m.menu->unfoldValue(), 0.5);
+  int nearOutside = 0;
+  for (PopupMenuRow* row : m.menu->rowsOf(1)) {
+    const QPointF local = QRectF(row->mapTo(m.menu, QPoint(0, 0)), QSizeF(row->size())).center();
+    PopupMenuRow* hit = m.menu->rowAt(m.menu->mapToGlobal(local));
+    if (grown.contains(local)) {
+      EXPECT_EQ(hit, row) << row->item()->label.toStdString();
+    } else {
+      if (local.y() - grown.bottom() < 40) ++nearOutside;
+      // What lies beneath is the covered root card, whose rows ignore pointers.
+      EXPECT_EQ(hit, nullptr) << row->item()->label.toStdString();
+    }
+  }
+  EXPECT_GT(nearOutside, 0);  // rows just past the growing edge are the ones a loose hit area catches
+  h.settle();  // fully open: every row is hit again
+  for (PopupMenuRow* row : m.menu->rowsOf(1)) {
+    const QPointF local = QRectF(row->mapTo(m.menu, QPoint(0, 0)), QSizeF(row->size())).center();
+    EXPECT_EQ(m.menu->rowAt(m.menu->mapToGlobal(local)), row) << row->item()->label.toStdString();
+  }
+}
+
 TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
   PopupHarness h;
   MenuProbe probe;
