@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/press/press_region.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -302,7 +304,11 @@ class PopupMenuCard : public QWidget {
     }
   }
   QWidget* content() const { return content_; }
-  QSize naturalSize() const { return content_->sizeHint() + QSize(2 * kCardPadding, 2 * kCardPadding); }
+  QSize naturalSize() const {
+    return fixedNatural_ ? *fixedNatural_ : content_->sizeHint() + QSize(2 * kCardPadding, 2 * kCardPadding);
+  }
+  // A lazy list's card is sized from its label widths and row count, not from its rows.
+  void setFixedNatural(QSize size) { fixedNatural_ = size; }
   void setLook(std::optional<QRectF> origin, double progress, double shadowStrength, double dimAlpha, bool covered,
                std::function<void()> onCoveredTap) {
     origin_ = origin;
@@ -412,6 +418,7 @@ class PopupMenuCard : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* dim_ = nullptr;
   std::optional<QRectF> origin_;
+  std::optional<QSize> fixedNatural_;
   double progress_ = 1, shadowStrength_ = 1, dimAlpha_ = 0;
   bool covered_ = false;
   std::function<void()> onCoveredTap_;
@@ -494,6 +501,50 @@ PopupMenu::~PopupMenu() {
 
 bool PopupMenu::isChecked(const PopupMenuItem& item) const {
   return item.checked.value_or(false) != (toggled_.count(&item) > 0);
+}
+
+bool PopupMenu::buildsLazily(int level) const {
+  if (!maxVisibleItems_ || level != 0) return false;
+  return std::all_of(items_.begin(), items_.end(), [](const PopupMenuItemPtr& item) {
+    return item->children.empty() && !item->subtitle && !item->section;
+  });
+}
+
+double PopupMenu::lazyWidthOf(const std::vector<PopupMenuItemPtr>& items, const TextStyle& style, const EmojiFont* emoji,
+                              bool boldText) {
+  // Shared by every menu; emptied wholesale so it never grows past 1024 labels.
+  static QHash<QString, double> labelWidths;
+  const QString styleKey = style.toFont().key() + QLatin1Char('\x1f') + (emoji ? emoji->fontFamily : QString()) +
+                           (boldText ? QStringLiteral("\x1f" "b") : QString());
+  double widest = 0;
+  for (const PopupMenuItemPtr& item : items) {
+    if (labelWidths.size() > 1023) labelWidths.clear();
+    const QString key = item->label + QLatin1Char('\x1e') + styleKey;
+    auto found = labelWidths.constFind(key);
+    if (found == labelWidths.constEnd()) found = labelWidths.insert(key, widthOf(item->label, style, emoji, boldText));
+    const bool checked = item->checked.value_or(false);
+    const double row = (checked ? 20 : 24) + (item->glyph ? 32 : 0) + *found + (checked ? 24 : 0);
+    widest = std::max(widest, row);
+    if (widest >= 264) break;  // with the card padding, the root card's limit
+  }
+  return widest;
+}
+
+double PopupMenu::lazyInitialOffset(int count, int visible, double extent, int firstChecked) {
+  const double viewport = std::min<double>(count, visible + 0.5) * extent;
+  const double offset = (firstChecked - visible / 2) * extent;
+  return std::clamp(offset, 0.0, std::max(0.0, count * extent - viewport));
+}
+
+void PopupMenu::applyLazyOffset() {
+  PopupMenuCard* root = cardOf(0);
+  QScrollArea* scroll = root ? root->scrollArea() : nullptr;
+  if (!lazyOffset_ || !scroll) return;
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int target = static_cast<int>(std::round(*lazyOffset_));
+  if (bar->maximum() < target) return;  // the range is not laid out yet
+  bar->setValue(target);
+  lazyOffset_.reset();
 }
 
 double PopupMenu::rowExtent() const { return 24 + menuStylesOf(theme_).label.lineHeight(); }
@@ -595,6 +646,8 @@ void PopupMenu::select(const PopupMenuItemPtr& item) {
 }
 
 void PopupMenu::rebuild() {
+  // A rebuilt root card keeps where its list was scrolled to.
+  if (!lazyOffset_ && builtOnce_ && buildsLazily(0)) lazyOffset_ = rootScrollOffset();
   for (auto* card : cards_) card->deleteLater();
   for (auto* card : cards_) card->hide();
   cards_.clear();
@@ -630,11 +683,31 @@ void PopupMenu::rebuild() {
     // Rows keep their height; a long root list scrolls instead of squeezing them.
     column->setMinimumHeight(column->sizeHint().height());
     auto* card = new PopupMenuCard(column, li == 0, this);
+    if (li == 0 && buildsLazily(0)) {
+      const double e = rowExtent();
+      const int n = static_cast<int>(level.items.size());
+      const int v = maxVisibleItems();
+      for (QWidget* w : column->findChildren<QWidget*>()) {
+        if (dynamic_cast<PopupMenuRow*>(w)) w->setFixedHeight(static_cast<int>(std::round(e)));
+      }
+      column->setMinimumHeight(static_cast<int>(std::round(n * e)));
+      const double width = lazyWidthOf(level.items, menuStylesOf(theme_).label, Scope<EmojiFont>::find(this));
+      card->setFixedNatural(QSize(static_cast<int>(std::ceil(width + 2 * kCardPadding)),
+                                  static_cast<int>(std::ceil(std::min<double>(n, v + 0.5) * e + 2 * kCardPadding))));
+      if (!builtOnce_) {
+        int firstChecked = -1;
+        for (int i = 0; i < n && firstChecked < 0; ++i) {
+          if (level.items[static_cast<std::size_t>(i)]->checked.value_or(false)) firstChecked = i;
+        }
+        lazyOffset_ = lazyInitialOffset(n, v, e, firstChecked);
+      }
+    }
     card->setDim(new PopupMenuDim(card));
     card->show();
     cards_.push_back(card);
   }
   for (auto* card : cards_) card->raise();
+  builtOnce_ = true;
   layoutCards();
   updateGeometry();
   relayoutPopupOf(this);
@@ -706,7 +779,10 @@ QSize PopupMenu::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
 }
 
-void PopupMenu::resizeEvent(QResizeEvent*) { layoutCards(); }
+void PopupMenu::resizeEvent(QResizeEvent*) {
+  layoutCards();
+  applyLazyOffset();
+}
 
 void PopupMenu::showEvent(QShowEvent*) {
   if (!subscriptions_.empty()) return;
@@ -724,7 +800,9 @@ void PopupMenu::showEvent(QShowEvent*) {
   FrameClock& clock = FrameClock::of(this);
   QPointer<PopupMenu> self(this);
   clock.addPostFrameCallback([self]() {
-    if (self) self->revealChecked();
+    if (!self) return;
+    if (self->buildsLazily(0)) self->applyLazyOffset();
+    else self->revealChecked();
   });
   clock.scheduleFrame();
 }

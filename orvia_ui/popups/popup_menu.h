@@ -17,6 +17,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/theme/theme.h"
@@ -84,6 +85,15 @@ class PopupMenu : public QWidget {
   bool isChecked(const PopupMenuItem& item) const;
   int maxVisibleItems() const { return maxVisibleItems_.value_or(7); }
   double rowExtent() const;
+  // A root level of plain items with a given visible count is a fixed-extent list sized without
+  // laying out every row.
+  bool buildsLazily(int level) const;
+  // The widest row of `items` (without card padding), from the shared label-width cache; the
+  // scan stops once a row reaches the root card's limit.
+  static double lazyWidthOf(const std::vector<PopupMenuItemPtr>& items, const TextStyle& style,
+                            const EmojiFont* emoji = nullptr, bool boldText = false);
+  // The starting scroll offset of a lazy list that puts the first checked item in the middle.
+  static double lazyInitialOffset(int count, int visible, double extent, int firstChecked);
 
   // The rows of level `level` (the header row of a submenu first), for tests and focus.
   std::vector<PopupMenuRow*> rowsOf(int level) const;
@@ -130,6 +140,10 @@ class PopupMenu : public QWidget {
 
   std::vector<PopupMenuItemPtr> items_;
   std::optional<int> maxVisibleItems_;
+  // Set once, on the first build of a lazy root list, until its scroll range can take it.
+  std::optional<double> lazyOffset_;
+  bool builtOnce_ = false;
+  void applyLazyOffset();
   std::vector<MenuStep> steps_;
   std::set<const PopupMenuItem*> toggled_;
   bool folding_ = false;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/popups/popup_route.h"
@@ -36,12 +37,13 @@ struct OpenMenu {
   PopupMenu* menu = nullptr;
 };
 
-OpenMenu openMenuOn(PopupHarness& h, std::vector<PopupMenuItemPtr> items, QRectF anchor = QRectF(600, 40, 40, 40)) {
+OpenMenu openMenuOn(PopupHarness& h, std::vector<PopupMenuItemPtr> items, QRectF anchor = QRectF(600, 40, 40, 40),
+                   std::optional<int> maxVisibleItems = std::nullopt) {
   OpenMenu out;
   auto route = std::make_unique<AnchoredPopupRoute>(
       [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
-      [&out, items](QWidget* parent) -> QWidget* {
-        out.menu = new PopupMenu(items, std::nullopt, parent);
+      [&out, items, maxVisibleItems](QWidget* parent) -> QWidget* {
+        out.menu = new PopupMenu(items, maxVisibleItems, parent);
         return out.menu;
       },
       PopupPlacement::overAnchorEnd);
@@ -252,6 +254,83 @@ TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) 
       EXPECT_NEAR(shownTop, 3.0 / 6.5 * (7.5 * extent - row->height()), 1.0);  // about 46 %
     }
   }
+}
+
+TEST(PopupMenuTest, ALazyRootListStartsWithItsCheckedItemAsTheFourthVisibleRow) {
+  // (checked item, expected offset in rows): none and the first three stay unscrolled, the last
+  // four scroll to the end (30 rows less the 7.5 shown).
+  const std::vector<std::pair<int, double>> cases = {{-1, 0}, {1, 0}, {3, 0}, {4, 1}, {15, 12}, {25, 22}, {26, 22.5}, {29, 22.5}};
+  for (const auto& [checked, rows] : cases) {
+    PopupHarness h(QSize(800, 900));
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < 30; ++i) {
+      items.push_back(PopupMenuItem::make({.label = QStringLiteral("Node %1").arg(i), .onSelected = [] {}, .checked = i == checked}));
+    }
+    OpenMenu m = openMenuOn(h, items, QRectF(600, 40, 40, 40), 7);
+    ASSERT_TRUE(m.menu->buildsLazily(0));
+    const double extent = m.menu->rowExtent();
+    EXPECT_NEAR(m.menu->rootCardHeight(), 7.5 * extent + 16, 1.0) << checked;
+    EXPECT_NEAR(m.menu->rootScrollOffset(), rows * extent, 1.0) << checked;
+    if (checked >= 0) {
+      PopupMenuRow* row = m.menu->rowsOf(0)[static_cast<std::size_t>(checked)];
+      EXPECT_NEAR(row->height(), extent, 0.5);
+      if (checked > 3 && checked < 26) EXPECT_NEAR(row->y() - m.menu->rootScrollOffset(), 3 * extent, 1.0) << checked;
+    }
+  }
+}
+
+TEST(PopupMenuTest, OnlyARootOfPlainItemsWithAVisibleCountIsLazyAndAShortOneIsExactlyItsRows) {
+  PopupHarness h;
+  std::vector<PopupMenuItemPtr> three;
+  for (const char* label : {"One", "Two", "Three"}) three.push_back(PopupMenuItem::make({.label = label, .onSelected = [] {}}));
+  OpenMenu lazy = openMenuOn(h, three, QRectF(600, 40, 40, 40), 7);
+  ASSERT_TRUE(lazy.menu->buildsLazily(0));
+  EXPECT_NEAR(lazy.menu->rootCardHeight(), 3 * lazy.menu->rowExtent() + 16, 1.0);
+  EXPECT_EQ(lazy.menu->rootScrollOffset(), 0);
+  // A label longer than the card allows keeps the root card at its 280 px limit.
+  PopupHarness wide;
+  OpenMenu longMenu = openMenuOn(wide, {PopupMenuItem::make({.label = QString(80, QLatin1Char('W')), .onSelected = [] {}})},
+                                 QRectF(600, 40, 40, 40), 7);
+  EXPECT_NEAR(longMenu.menu->cardRect(0).width(), 280, 1.0);
+
+  const auto plain = [] { return PopupMenuItem::make({.label = "Plain", .onSelected = [] {}}); };
+  const std::vector<std::pair<std::vector<PopupMenuItemPtr>, std::optional<int>>> eager = {
+      {{plain(), plain()}, std::nullopt},
+      {{plain(), PopupMenuItem::make({.label = "Sub", .subtitle = QString("Note")})}, 7},
+      {{plain(), PopupMenuItem::make({.label = "Titled", .section = PopupMenuSection{QString("Part")}})}, 7},
+      {{plain(), PopupMenuItem::make({.label = "More", .children = {plain()}})}, 7},
+  };
+  for (std::size_t i = 0; i < eager.size(); ++i) {
+    PopupMenu menu(eager[i].first, eager[i].second);
+    EXPECT_FALSE(menu.buildsLazily(0)) << i;
+  }
+}
+
+TEST(PopupMenuTest, TheLazyWidthAddsCheckAndGlyphRoomAndStopsAtTheRootLimit) {
+  TextStyle style;
+  style.fontSize = 15;
+  const QString shortLabel = QStringLiteral("Short");
+  const QString longLabel = QString(40, QLatin1Char('W'));
+  const QString longerLabel = QString(60, QLatin1Char('W'));
+  const double shortWidth = widthOf(shortLabel, style, nullptr);
+  const double longWidth = widthOf(longLabel, style, nullptr);
+  ASSERT_GT(24 + longWidth, 264.0);
+  const auto item = [](QString label, std::optional<bool> checked = std::nullopt, GlyphPtr glyph = nullptr) {
+    return PopupMenuItem::make({.label = label, .glyph = glyph, .checked = checked});
+  };
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel)}, style), 24 + shortWidth);
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel, false)}, style), 24 + shortWidth);
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel, true)}, style), 20 + shortWidth + 24);
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel, std::nullopt, Glyphs::check())}, style), 24 + 32 + shortWidth);
+  // The widest row wins, wherever it is, until a row reaches the limit: later rows are not read.
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel), item(shortLabel + shortLabel)}, style),
+                   24 + widthOf(shortLabel + shortLabel, style, nullptr));
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(longLabel), item(longerLabel)}, style), 24 + longWidth);
+  // The shared cache keeps answering the same once it has been emptied.
+  std::vector<PopupMenuItemPtr> many;
+  for (int i = 0; i < 1100; ++i) many.push_back(item(QString::number(i)));
+  PopupMenu::lazyWidthOf(many, style);
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel, true)}, style), 20 + shortWidth + 24);
 }
 
 TEST(PopupMenuTest, LevelsEndWhereTheStepsNoLongerMatchTheItems) {
