@@ -536,15 +536,15 @@ double PopupMenu::lazyInitialOffset(int count, int visible, double extent, int f
   return std::clamp(offset, 0.0, std::max(0.0, count * extent - viewport));
 }
 
-void PopupMenu::applyLazyOffset() {
+void PopupMenu::applyRootOffset() {
   PopupMenuCard* root = cardOf(0);
   QScrollArea* scroll = root ? root->scrollArea() : nullptr;
-  if (!lazyOffset_ || !scroll) return;
+  if (!rootOffset_ || !scroll) return;
   QScrollBar* bar = scroll->verticalScrollBar();
-  const int target = static_cast<int>(std::round(*lazyOffset_));
+  const int target = static_cast<int>(std::round(*rootOffset_));
   if (bar->maximum() < target) return;  // the range is not laid out yet
   bar->setValue(target);
-  lazyOffset_.reset();
+  rootOffset_.reset();
 }
 
 double PopupMenu::rowExtent() const { return 24 + menuStylesOf(theme_).label.lineHeight(); }
@@ -646,8 +646,8 @@ void PopupMenu::select(const PopupMenuItemPtr& item) {
 }
 
 void PopupMenu::rebuild() {
-  // A rebuilt root card keeps where its list was scrolled to.
-  if (!lazyOffset_ && builtOnce_ && buildsLazily(0)) lazyOffset_ = rootScrollOffset();
+  // A rebuilt root card keeps where its list was scrolled to (a submenu opens over its row).
+  if (!rootOffset_ && builtOnce_) rootOffset_ = rootScrollOffset();
   for (auto* card : cards_) card->deleteLater();
   for (auto* card : cards_) card->hide();
   cards_.clear();
@@ -699,7 +699,7 @@ void PopupMenu::rebuild() {
         for (int i = 0; i < n && firstChecked < 0; ++i) {
           if (level.items[static_cast<std::size_t>(i)]->checked.value_or(false)) firstChecked = i;
         }
-        lazyOffset_ = lazyInitialOffset(n, v, e, firstChecked);
+        rootOffset_ = lazyInitialOffset(n, v, e, firstChecked);
       }
     }
     card->setDim(new PopupMenuDim(card));
@@ -709,6 +709,7 @@ void PopupMenu::rebuild() {
   for (auto* card : cards_) card->raise();
   builtOnce_ = true;
   layoutCards();
+  applyRootOffset();
   updateGeometry();
   relayoutPopupOf(this);
   if (focusAfterBuild_) {
@@ -781,7 +782,7 @@ QSize PopupMenu::sizeHint() const {
 
 void PopupMenu::resizeEvent(QResizeEvent*) {
   layoutCards();
-  applyLazyOffset();
+  applyRootOffset();
 }
 
 void PopupMenu::showEvent(QShowEvent*) {
@@ -801,7 +802,7 @@ void PopupMenu::showEvent(QShowEvent*) {
   QPointer<PopupMenu> self(this);
   clock.addPostFrameCallback([self]() {
     if (!self) return;
-    if (self->buildsLazily(0)) self->applyLazyOffset();
+    if (self->buildsLazily(0)) self->applyRootOffset();
     else self->revealChecked();
   });
   clock.scheduleFrame();

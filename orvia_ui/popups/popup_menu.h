@@ -140,10 +140,11 @@ class PopupMenu : public QWidget {
 
   std::vector<PopupMenuItemPtr> items_;
   std::optional<int> maxVisibleItems_;
-  // Set once, on the first build of a lazy root list, until its scroll range can take it.
-  std::optional<double> lazyOffset_;
+  // The root list's offset to restore (or, for a lazy list, to start at) once its scroll range
+  // can take it.
+  std::optional<double> rootOffset_;
   bool builtOnce_ = false;
-  void applyLazyOffset();
+  void applyRootOffset();
   std::vector<MenuStep> steps_;
   std::set<const PopupMenuItem*> toggled_;
   bool folding_ = false;

@@ -256,6 +256,28 @@ TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) 
   }
 }
 
+TEST(PopupMenuTest, ASubmenuOpenedFromAScrolledRootCardStartsOverItsRow) {
+  PopupHarness h(QSize(800, 900));
+  std::vector<PopupMenuItemPtr> items;
+  for (int i = 0; i < 30; ++i) {
+    PopupMenuItem item{.label = QStringLiteral("Node %1").arg(i), .onSelected = [] {}, .checked = i == 20};
+    if (i == 22) item.children = {PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}})};
+    items.push_back(PopupMenuItem::make(std::move(item)));
+  }
+  OpenMenu m = openMenuOn(h, items);
+  const int offset = m.menu->rootScrollOffset();
+  ASSERT_GT(offset, 0);
+  PopupMenuRow* row = m.menu->rowsOf(0)[22];
+  const double rowTop = row->mapTo(m.menu, QPoint(0, 0)).y();
+  m.menu->push(22, row);
+  h.settle();
+  ASSERT_EQ(m.menu->steps().size(), 1u);
+  // The rebuilt root card stays where it was scrolled to, under the submenu's header.
+  EXPECT_EQ(m.menu->rootScrollOffset(), offset);
+  EXPECT_NEAR(m.menu->rowsOf(0)[22]->mapTo(m.menu, QPoint(0, 0)).y(), rowTop, 1.0);
+  EXPECT_NEAR(m.menu->rowsOf(1).front()->mapTo(m.menu, QPoint(0, 0)).y(), rowTop, 1.0);
+}
+
 TEST(PopupMenuTest, ALazyRootListStartsWithItsCheckedItemAsTheFourthVisibleRow) {
   // (checked item, expected offset in rows): none and the first three stay unscrolled, the last
   // four scroll to the end (30 rows less the 7.5 shown).
