@@ -83,6 +83,7 @@ NavigationBar::NavigationBar(std::vector<NavigationDestination> destinations, in
     config.color = Color::fromArgb(0x00000000);
     config.shape = AppShape::all(0);
     config.look = PressLook::none;
+    config.childFills = true;  // the content paints across the whole destination
     const int index = static_cast<int>(i);
     config.onPressed = [this, index]() {
       if (onSelected_) onSelected_(index);

@@ -232,5 +232,26 @@ TEST(NavigationBarTest, TapsReportTheIndexAndThePillFollowsTheCaller) {
   EXPECT_EQ(bar.sizeHint().height(), 100);
 }
 
+// Each destination's pill, glyph and label paint across the whole destination, not in a
+// box of the content's own (empty) size hint.
+TEST(NavigationBarTest, DestinationContentFillsItsDestination) {
+  navtest::NavHarness h;
+  NavigationBar bar({{nullptr, QStringLiteral("Home")}, {nullptr, QStringLiteral("Proxies")}}, 0, h.host.get());
+  bar.resize(300, NavigationBar::kBarHeight);
+  bar.show();
+  for (int i = 0; i < 2; ++i) {
+    QWidget* item = bar.destinationWidget(i);
+    EXPECT_EQ(item->size(), QSize(150, NavigationBar::kBarHeight));
+    const auto children = item->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(children.empty());
+    for (QWidget* child : children) EXPECT_EQ(child->geometry(), item->rect()) << i;
+  }
+  // The selected destination's pill shows in the bar's picture.
+  const QImage picture = bar.grab().toImage();
+  const QColor fill = picture.pixelColor(5, 5);
+  const QColor pill = picture.pixelColor(75, NavigationBar::kBarHeight / 2 - 10);
+  EXPECT_NE(pill, fill);
+}
+
 }  // namespace
 }  // namespace orvia
