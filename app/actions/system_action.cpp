@@ -8,6 +8,7 @@
 #include "base/common_print.h"
 #include "core/core_handler.h"
 #include "settings/preferences.h"
+#include "state/collections/optimistic.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "system/local_address.h"
@@ -133,6 +134,7 @@ QCoro::Task<void> SystemAction::handleExit(bool saveSettings) {
     std::vector<QCoro::Task<void>> steps;
     steps.push_back(hideWindowForExit());
     steps.push_back(cleanupExitResources(saveSettings));
+    steps.push_back(settleDatabaseWrites());
     if (!window) steps.push_back(restoreSystemNetwork());
     SystemHooks& h = hooks();
     if (h.shutdownSupportSessions) steps.push_back(h.shutdownSupportSessions());
@@ -150,6 +152,19 @@ QCoro::Task<void> SystemAction::hideWindowForExit() {
     co_await h.hideForExit();
   } catch (...) {
     logWarning(QStringLiteral("Window hide failed: ") + compactError(std::current_exception()));
+  }
+}
+
+QCoro::Task<void> SystemAction::settleDatabaseWrites() {
+  // A change already shown (a profile just added) is written before the process ends;
+  // the watchdog bounds the wait.
+  co_await state::allWritesSettled();
+  SystemHooks& h = hooks();
+  if (!h.closeDatabase) co_return;
+  try {
+    co_await h.closeDatabase();
+  } catch (...) {
+    logError(QStringLiteral("Database close failed: ") + compactError(std::current_exception()));
   }
 }
 

@@ -48,6 +48,8 @@ struct SystemHooks {
   std::function<SystemProxyQueue*()> proxyQueue;
   std::function<QCoro::Task<bool>(Config)> saveConfig;
   std::function<QCoro::Task<QString>()> readLocalIp;
+  // Ends the database connection after the statements already queued; empty without one.
+  std::function<QCoro::Task<void>()> closeDatabase;
   std::function<void(int code)> exitProcess;
   // The platform's light or dark appearance; empty where nothing reports it.
   std::function<Brightness()> platformBrightness;
@@ -124,6 +126,7 @@ class SystemAction : public Notifier<bool> {
   ActionEnv& env() { return *container().read(actionEnvProvider); }
   QCoro::Task<void> savePreferencesSafely();
   QCoro::Task<void> hideWindowForExit();
+  QCoro::Task<void> settleDatabaseWrites();
   QCoro::Task<void> shutdownTraySafely();
 
   std::unique_ptr<SystemExitCoordinator> coordinator_;

@@ -257,6 +257,13 @@ void AppHost::installProcessHooks() {
   hooks->setClipboard = [](const QString& text) {
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
   };
+  Database* db = nullptr;
+  try {
+    db = c.read(state::databaseProvider);
+  } catch (...) {
+    // no database in this run
+  }
+  if (db) hooks->closeDatabase = [db] { return db->close(); };
   hooks->exitProcess = [this](int code) { exitProcess(code); };
 
   auto& global = state::GlobalState::instance();

@@ -1,5 +1,7 @@
 #include "state/collections/optimistic.h"
 
+#include "base/completion.h"
+
 namespace veldra::state {
 
 namespace {
@@ -7,7 +9,34 @@ std::function<void()>& banner() {
   static std::function<void()> show;
   return show;
 }
+
+struct InFlight {
+  int count = 0;
+  Completion<> idle = Completion<>::ready();
+};
+InFlight& inFlight() {
+  static InFlight state;
+  return state;
+}
 }  // namespace
+
+void writeStarted() {
+  InFlight& f = inFlight();
+  if (f.count++ == 0) f.idle = Completion<>();
+}
+
+void writeEnded() {
+  InFlight& f = inFlight();
+  if (f.count > 0 && --f.count == 0) f.idle.complete();
+}
+
+QCoro::Task<void> allWritesSettled() {
+  // A write may start while an earlier one ends; wait until none is left.
+  while (inFlight().count > 0) {
+    Completion<> idle = inFlight().idle;
+    co_await idle.wait();
+  }
+}
 
 void setOptimisticFailureBanner(std::function<void()> show) { banner() = std::move(show); }
 

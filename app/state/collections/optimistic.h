@@ -16,6 +16,13 @@
 
 namespace veldra::state {
 
+// Every collection's writes in flight, process-wide: the exit waits for them so that a
+// change the user already sees is not lost with the process.
+void writeStarted();
+void writeEnded();
+// Resumes once no write is in flight (at once when none is).
+QCoro::Task<void> allWritesSettled();
+
 // The write tracker of one collection instance.
 class Writes {
  public:
@@ -24,6 +31,7 @@ class Writes {
   // Runs one persistence body counted as pending; rethrows its failure.
   QCoro::Task<void> track(std::function<QCoro::Task<void>()> body) {
     ++pending_;
+    writeStarted();
     std::exception_ptr failure;
     try {
       auto task = body();
@@ -32,6 +40,7 @@ class Writes {
       failure = std::current_exception();
     }
     --pending_;
+    writeEnded();
     if (pending_ == 0 && missedChange_) {
       missedChange_ = false;
       if (onSettled_) onSettled_();

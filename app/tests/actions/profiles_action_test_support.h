@@ -82,7 +82,6 @@ struct ProfilesRig {
   std::shared_ptr<ProfilesSeamsFake> seams = std::make_shared<ProfilesSeamsFake>();
   ActionsRig rig{{profileActionSeamsProvider.overrideWithValue(std::static_pointer_cast<ProfileActionSeams>(seams))}};
   TestCa ca{"Profiles Test CA"};
-  LocalServer server{ca};
   QTemporaryDir caDir;
   std::mutex mutex;
   std::map<std::string, ServedProfile> served;
@@ -93,6 +92,9 @@ struct ProfilesRig {
   std::string stallPath;
   std::atomic<bool> stallArrived{false};
   std::atomic<bool> release{false};
+  // The handler runs on the server's threads and reads the members above, also for a request
+  // the test has abandoned: the server comes after them so that it stops first.
+  LocalServer server{ca};
 
   ProfilesRig() {
     installNetworkErrorTexts();

@@ -56,10 +56,12 @@ class ResourceHttps {
  private:
   QTemporaryDir dir_;
   TestCa ca_{"VELDRA Resource Test CA"};
-  LocalServer server_;
   std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
   std::map<std::string, int> hits_;
+  // Its handler reads the members above on the server's threads, also for an abandoned
+  // request: declared after them so that it stops first.
+  LocalServer server_;
 };
 
 // Rule sets in a small text form: a first line "#behavior format" followed by the entries.

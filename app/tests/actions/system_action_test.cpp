@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/system_action.h"
+#include "state/collections/optimistic.h"
 #include "actions_test_support.h"
 #include "system/system_proxy_queue.h"
 
@@ -169,6 +170,51 @@ TEST(SystemExit, WithoutSettingsNothingIsSavedAndWithoutWindowTheProcessIsLeftTo
   EXPECT_EQ(exit.proxyClient.stops, 0);  // it never set the proxy
   EXPECT_EQ(exit.exits, 0);
   EXPECT_FALSE(exit.order.contains("window closed"));
+}
+
+TEST(SystemExit, WaitsForWritesInFlightThenClosesTheDatabaseBeforeTheProcessEnds) {
+  ExitRig exit(false);
+  exit.hooks.closeDatabase = [&]() -> QCoro::Task<void> {
+    exit.order << "database closed";
+    co_return;
+  };
+  // A collection's write that is still on its way to the database (a profile just added).
+  state::Writes writes(nullptr);
+  Completion<> stored;
+  Completion<> write = Completion<>::from(writes.track([&]() -> QCoro::Task<void> {
+    Completion<> wait = stored;
+    co_await wait.wait();
+    exit.order << "row stored";
+  }));
+
+  Completion<> done = Completion<>::from(exit.system().handleExit());
+  spinUntil([] { return false; }, 20);
+  EXPECT_EQ(exit.exits, 0);
+  EXPECT_FALSE(exit.order.contains("database closed"));
+
+  stored.complete();
+  ASSERT_TRUE(spinUntil([&] { return exit.exits == 1; }));
+  EXPECT_TRUE(write.isDone());
+  ASSERT_GE(exit.order.indexOf("row stored"), 0);
+  EXPECT_LT(exit.order.indexOf("row stored"), exit.order.indexOf("database closed"));
+  EXPECT_LT(exit.order.indexOf("database closed"), exit.order.indexOf("process exit"));
+}
+
+TEST(SystemExit, AWriteThatNeverEndsDoesNotHoldTheExitPastTheWatchdog) {
+  ExitRig exit(false);
+  state::Writes writes(nullptr);
+  Completion<> never;
+  Completion<> write = Completion<>::from(writes.track([&]() -> QCoro::Task<void> {
+    Completion<> wait = never;
+    co_await wait.wait();
+  }));
+  Completion<> done = Completion<>::from(exit.system().handleExit());
+  spinUntil([] { return false; }, 20);
+  EXPECT_EQ(exit.exits, 0);
+  exit.clock.advance(kExitWatchdog);
+  EXPECT_EQ(exit.exits, 1);
+  never.complete();  // lets the tracked write end before the rig goes
+  ASSERT_TRUE(spinUntil([&] { return write.isDone(); }));
 }
 
 TEST(SystemClose, HidesUnlessExitIsAllowedAndWanted) {

@@ -166,12 +166,14 @@ class DownloadTest : public ::testing::Test {
     other.start();
   }
 
-  test::LocalServer server;
-  test::LocalServer other;
   std::mutex mutex;
   std::string authorization, userAgent, landingAuthorization;
   std::atomic<bool> headersSent{false};
   std::atomic<bool> landed{false};
+  // The handlers write the members above on the servers' threads, also for a request the
+  // test has abandoned: the servers come after them so that they stop first.
+  test::LocalServer server;
+  test::LocalServer other;
 };
 
 TEST_F(DownloadTest, SendsCredentialsAndAgentAndReturnsTheRawBody) {
@@ -276,6 +278,42 @@ TEST_F(DownloadTest, RedirectsToNonWebAddressesFailAndReadNothing) {
       EXPECT_EQ(e.kind(), HttpErrorKind::connectionError);
       EXPECT_TRUE(e.message().startsWith(QStringLiteral("Refused a redirect to a non-web address"))) << e.message().toStdString();
     }
+  }
+}
+
+// A streamed call aborts a reply whose status is no answer from inside the reply's own
+// signal, which ends the call there and then: only the answer's pieces arrive.
+TEST_F(DownloadTest, StreamedCallsSkipBodiesThatAreNoAnswer) {
+  struct Case {
+    QString url;
+    std::optional<int> failsWith;
+    QByteArray pieces;
+  };
+  const Case cases[] = {
+      {server.url(QStringLiteral("/missing")), 404, {}},
+      {server.url(QStringLiteral("/hop?to=")) + other.url(QStringLiteral("/landing")), std::nullopt, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    HttpClient client({});
+    QByteArray pieces;
+    QList<int> statuses;
+    HttpCall call;
+    call.url = QUrl(c.url);
+    call.onPiece = [&](const HttpResponse& head, const QByteArray& piece) {
+      statuses << head.statusCode;
+      pieces += piece;
+    };
+    try {
+      const HttpResponse r = test::runSync(client.get(std::move(call)));
+      EXPECT_FALSE(c.failsWith) << "answered " << r.statusCode;
+      EXPECT_EQ(r.statusCode, 200);
+    } catch (const HttpException& e) {
+      EXPECT_EQ(e.kind(), HttpErrorKind::badResponse);
+      EXPECT_EQ(e.statusCode(), c.failsWith);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    for (int status : statuses) EXPECT_EQ(status, 200);
   }
 }
 
