@@ -162,10 +162,38 @@ bool HoverSlot::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- TonalButtonGroup ----
 
+// The group's visible part, inside its elastic press: the container (a pill painted here, or a
+// glass or goo pane), the mark above it and the buttons on top.
+class TonalButtonGroup::Row : public QWidget, public AccessibleSource {
+ public:
+  explicit Row(TonalButtonGroup* group) : group_(group) {}
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+  QSize sizeHint() const override { return group_->sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    WidgetThemeContext context(this);
+    const ColorScheme scheme = Theme::of(context)->colorScheme();
+    if (group_->container_ == Container::glass) {
+      auto* glass = static_cast<LiquidGlass*>(group_->containerWidget_);
+      const LiquidGlassStyle style = LiquidGlassStyle::regular(scheme);
+      if (!(glass->glassStyle() == style)) glass->setGlassStyle(style);
+    }
+    if (group_->container_ != Container::pill) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(AppShape::pill().toPath(QRectF(rect())), colorOf(raisedSurfaceLevelOf(this), scheme).toQColor());
+  }
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  TonalButtonGroup* group_;
+};
+
 // Paints the mark above the container and below the buttons.
 class TonalButtonGroup::MarkLayer : public QWidget, public AccessibleSource {
  public:
-  explicit MarkLayer(TonalButtonGroup* group) : QWidget(group), group_(group) {
+  explicit MarkLayer(TonalButtonGroup* group) : QWidget(group->row_), group_(group) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
@@ -182,6 +210,13 @@ class TonalButtonGroup::MarkLayer : public QWidget, public AccessibleSource {
  private:
   TonalButtonGroup* group_;
 };
+
+void TonalButtonGroup::Row::resizeEvent(QResizeEvent*) {
+  if (!group_->markLayer_) return;  // still being built
+  group_->markLayer_->setGeometry(rect());
+  if (group_->containerWidget_) group_->containerWidget_->setGeometry(rect());
+  group_->layoutButtons();
+}
 
 namespace {
 
@@ -200,9 +235,16 @@ class GroupGoo : public GooPane, public AccessibleSource {
 }  // namespace
 
 TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWidget(parent), size_(size) {
+  // Buttons built below the group read its theme before they are moved into the row.
   TonalButtonTheme::provide(this, true, false, size_);
+  row_ = new Row(this);
+  TonalButtonTheme::provide(row_, true, false, size_);
+  // Without a parent the press waits hidden until this widget gets one.
+  press_ = new ElasticPress(row_, ElasticPressConfig{.enabled = true, .growDistance = 16}, parentWidget());
+  press_->hide();
   markLayer_ = new MarkLayer(this);
   installEventFilter(this);
+  row_->installEventFilter(this);
   placeContainer();
 }
 
@@ -212,18 +254,17 @@ TonalButtonGroup::~TonalButtonGroup() {
   // The buttons' slots leave the mark when they go: they go first.
   for (StyledButton* b : buttons_) delete b;
   buttons_.clear();
-  const QObjectList children = this->children();
-  for (QObject* child : children) {
-    if (child->isWidgetType()) delete child;
-  }
+  delete press_.data();
 }
 
+QWidget* TonalButtonGroup::row() const { return row_; }
+
 void TonalButtonGroup::placeContainer() {
-  // The group's own tonal theme (no glass) is for its buttons; the lookup starts above it.
+  // The row's own tonal theme (no glass) is for its buttons; the lookup starts above the row.
   Container wanted = Container::pill;
-  if (GooSurface::of(this)) {
+  if (GooSurface::of(row_)) {
     wanted = Container::goo;
-  } else if (TonalButtonTheme::glassOf(this)) {
+  } else if (TonalButtonTheme::glassOf(row_)) {
     wanted = Container::glass;
   }
   if (wanted == container_ && (wanted == Container::pill) == (containerWidget_ == nullptr)) return;
@@ -231,32 +272,34 @@ void TonalButtonGroup::placeContainer() {
   containerWidget_ = nullptr;
   container_ = wanted;
   if (wanted == Container::goo) {
-    containerWidget_ = new GroupGoo(this);
+    containerWidget_ = new GroupGoo(row_);
   } else if (wanted == Container::glass) {
-    auto* glass = new GroupGlass(this);
-    WidgetThemeContext context(this);
+    auto* glass = new GroupGlass(row_);
+    WidgetThemeContext context(row_);
     glass->setGlassStyle(LiquidGlassStyle::regular(Theme::of(context)->colorScheme()));
     glass->setPressed(held_.has_value());
     containerWidget_ = glass;
   }
   if (containerWidget_) {
     containerWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    containerWidget_->setGeometry(rect());
+    containerWidget_->setGeometry(row_->rect());
     containerWidget_->lower();
     containerWidget_->show();
   }
-  update();
+  row_->update();
 }
 
 void TonalButtonGroup::addButton(StyledButton* button) {
-  button->setParent(this);
+  const bool hiddenByCaller = button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  button->setParent(row_);
+  if (!hiddenByCaller) button->show();
   buttons_.push_back(button);
   watchPointers(button);
   if (buttons_.size() >= 2 && !mark_) {
     // Kept for the life of the group once created.
-    mark_ = std::make_unique<HoverMark>(FrameClock::of(this), this);
+    mark_ = std::make_unique<HoverMark>(FrameClock::of(this), row_);
     markWatch_ = mark_->listen([this] { markLayer_->update(); });
-    HoverMarkScope::provide(this, mark_.get());
+    HoverMarkScope::provide(row_, mark_.get());
   }
   layoutButtons();
   updateGeometry();
@@ -275,8 +318,38 @@ void TonalButtonGroup::setHeld(std::optional<HeldPointer> held) {
 }
 
 bool TonalButtonGroup::event(QEvent* event) {
-  if (event->type() == QEvent::ParentChange) placeContainer();
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      if (press_) {
+        press_->setParent(parentWidget());
+        press_->hide();
+      }
+      placeContainer();
+      syncPress();
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      syncPress();
+      break;
+    default:
+      break;
+  }
   return QWidget::event(event);
+}
+
+void TonalButtonGroup::syncPress() {
+  if (!press_ || !parentWidget()) return;
+  press_->setLayoutGeometry(geometry());
+  if (isVisible() && !press_->isVisible()) {
+    // Right above this place holder in its parent's stacking order.
+    press_->stackUnder(this);
+    stackUnder(press_);
+    press_->show();
+  } else if (!isVisible() && press_->isVisible()) {
+    press_->hide();
+  }
 }
 
 bool TonalButtonGroup::eventFilter(QObject* watched, QEvent* event) {
@@ -306,29 +379,9 @@ void TonalButtonGroup::layoutButtons() {
   const int h = static_cast<int>(extentOf(size_));
   for (StyledButton* b : buttons_) {
     const int w = b->sizeHint().width();
-    b->setGeometry(x, (height() - h) / 2, w, h);
+    b->setGeometry(x, (row_->height() - h) / 2, w, h);
     x += w;
   }
-}
-
-void TonalButtonGroup::resizeEvent(QResizeEvent*) {
-  markLayer_->setGeometry(rect());
-  if (containerWidget_) containerWidget_->setGeometry(rect());
-  layoutButtons();
-}
-
-void TonalButtonGroup::paintEvent(QPaintEvent*) {
-  WidgetThemeContext context(this);
-  const ColorScheme scheme = Theme::of(context)->colorScheme();
-  if (container_ == Container::glass) {
-    auto* glass = static_cast<LiquidGlass*>(containerWidget_);
-    const LiquidGlassStyle style = LiquidGlassStyle::regular(scheme);
-    if (!(glass->glassStyle() == style)) glass->setGlassStyle(style);
-  }
-  if (container_ != Container::pill) return;
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillPath(AppShape::pill().toPath(QRectF(rect())), colorOf(raisedSurfaceLevelOf(this), scheme).toQColor());
 }
 
 }  // namespace orvia

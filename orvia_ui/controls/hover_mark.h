@@ -83,7 +83,9 @@ class HoverSlot : public QObject {
 // Tonal buttons side by side on one shared container, with one hover mark under the row (from
 // two buttons on). Below a goo surface the container is a goo pane; below a tonal theme that
 // draws glass it is a glass pane, pressed while a pointer is held on the group; else a raised
-// pill.
+// pill. The whole row swells in an elastic press. As with the tonal button, the group widget
+// only holds the place in its parent's layout: the press holding the row is its sibling, so
+// the swollen row is not clipped.
 class TonalButtonGroup : public QWidget {
  public:
   enum class Container { pill, glass, goo };
@@ -100,15 +102,17 @@ class TonalButtonGroup : public QWidget {
   // The glass or goo pane behind the row; none for the pill.
   QWidget* containerWidget() const { return containerWidget_; }
   bool pointerHeld() const { return held_.has_value(); }
+  ElasticPress* press() const { return press_; }
+  // What the press shows: the container, the mark and the buttons.
+  QWidget* row() const;
   QSize sizeHint() const override;
 
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class Row;
   class MarkLayer;
   struct HeldPointer {
     const QInputDevice* device;
@@ -119,7 +123,10 @@ class TonalButtonGroup : public QWidget {
   void placeContainer();
   void watchPointers(QWidget* widget);
   void setHeld(std::optional<HeldPointer> held);
+  void syncPress();
   TonalButtonSize size_;
+  Row* row_ = nullptr;
+  QPointer<ElasticPress> press_;
   Container container_ = Container::pill;
   QWidget* containerWidget_ = nullptr;
   MarkLayer* markLayer_ = nullptr;

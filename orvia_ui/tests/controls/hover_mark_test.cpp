@@ -187,5 +187,44 @@ TEST(HoverMarks, GlassGroupHoldsTheFirstPointer) {
   EXPECT_FALSE(g.group->pointerHeld());
 }
 
+// The whole row sits in an elastic press beside the group, always enabled, so the swell is not
+// clipped: it follows the group's place, parent and visibility, swells with one button or
+// several (even when every button is disabled), and goes with the group.
+TEST(HoverMarks, GroupSwellsInAnElasticPressBesideIt) {
+  for (const int count : {1, 3}) {
+    SCOPED_TRACE(count);
+    ControlsRig rig;
+    GroupRig g(&rig.host, count, /*lastEnabled=*/false);
+    QPointer<ElasticPress> press = g.group->press();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->parentWidget(), &rig.host);
+    EXPECT_TRUE(press->config().enabled);
+    EXPECT_EQ(press->config().growDistance, 16.0);
+    EXPECT_TRUE(press->isAncestorOf(g.group->row()));
+    EXPECT_TRUE(press->isAncestorOf(g.button(0)));
+    EXPECT_EQ(ElasticPress::maybeOf(g.button(0)), press.data());
+    g.group->move(40, 30);
+    EXPECT_EQ(press->layoutGeometry(), QRect(QPoint(40, 30), g.group->sizeHint()));
+    EXPECT_TRUE(press->isVisible());
+    press->press(g.button(0)->mapToGlobal(QPointF(10, 10)));
+    rig.step(100);
+    EXPECT_GT(press->pressValue(), 0.1);
+    press->release();
+    rig.settle();
+    g.group->hide();
+    EXPECT_FALSE(press->isVisible());
+    // Moved elsewhere, the press moves along and the buttons still see the group's mark.
+    auto* other = new QWidget(&rig.host);
+    other->show();
+    g.group->setParent(other);
+    g.group->show();
+    EXPECT_EQ(press->parentWidget(), other);
+    EXPECT_TRUE(press->isVisible());
+    EXPECT_EQ(HoverMarkScope::maybeOf(g.button(0)), g.group->mark());
+    delete g.group;
+    EXPECT_TRUE(press.isNull());
+  }
+}
+
 }  // namespace
 }  // namespace orvia

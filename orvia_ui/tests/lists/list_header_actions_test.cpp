@@ -29,12 +29,17 @@ TEST(ListHeaderActionsTest, GroupsTheFirstTwoAndPressesTheRest) {
     host.show();
     int groups = 0, singles = 0;
     if (QWidget* row = header->actionsRow()) {
+      // The group's own press sits beside it and holds the group's row, not a single action.
+      QObject* groupPress = nullptr;
+      for (QObject* o : row->children()) {
+        if (auto* group = dynamic_cast<TonalButtonGroup*>(o)) groupPress = group->press();
+      }
       for (QObject* o : row->children()) {
         if (auto* group = dynamic_cast<TonalButtonGroup*>(o)) {
           ++groups;
           EXPECT_EQ(group->buttons().size(), 2u);
         }
-        if (auto* press = dynamic_cast<ElasticPress*>(o)) {
+        if (auto* press = dynamic_cast<ElasticPress*>(o); press && press != groupPress) {
           ++singles;
           // Laid out at the button's size; the press reaches past it.
           EXPECT_EQ(press->layoutGeometry().size(), QSize(36, 36));
