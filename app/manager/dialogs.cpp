@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -464,18 +465,29 @@ QCoro::Task<std::optional<bool>> Dialogs::showMessageDialog(QString message, Mes
   const QString confirm = options.confirmText.value_or(texts.confirm());
   const bool destructive = options.destructive;
   auto trailing = options.trailing;
+  auto content = options.content;
+  const std::optional<bool> answer = options.answer;
   Builder builder = [=](QWidget* parent) -> QWidget* {
     auto dialog = std::make_shared<QPointer<QWidget>>();
     AlertDialogConfig config;
     config.title = title;
     config.trailing = trailing ? trailing(nullptr) : nullptr;
-    config.content = new SelectableLabel(message, AppTextStyle::subheadline, true, false, nullptr);
-    config.content->setObjectName(QStringLiteral("dialog-message"));
+    if (content) {
+      config.content = content();
+    } else {
+      config.content = new SelectableLabel(message, AppTextStyle::subheadline, true, false, nullptr);
+      config.content->setObjectName(QStringLiteral("dialog-message"));
+    }
     if (withCancel) config.actions.push_back({cancel, [dialog] { closeDialogOf(*dialog, QVariant(false)); }});
     config.actions.push_back({confirm, [dialog] { closeDialogOf(*dialog, QVariant(true)); }});
     config.destructive = destructive;
     auto* alert = new AlertDialog(std::move(config), parent);
     *dialog = alert;
+    if (answer) {
+      // Once its route is on top (after this turn of the event loop).
+      const bool yes = *answer;
+      QTimer::singleShot(0, alert, [alert, yes] { closeDialogOf(alert, QVariant(yes)); });
+    }
     return alert;
   };
   const QVariant value = co_await showCommonDialog(std::move(builder), options.context, dismissible);

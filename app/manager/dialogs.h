@@ -63,6 +63,8 @@ struct MessageOptions {
   QWidget* context = nullptr;  // none: the dialog context
   bool destructive = false;
   std::function<QWidget*(QWidget* parent)> trailing;  // stands at the end of the title row
+  std::function<QWidget*()> content;                   // in place of the message's own label
+  std::optional<bool> answer;  // closes with this answer once shown, as a click would (test runs)
 };
 
 class Dialogs {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +47,6 @@
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/banner.h"
-#include "orvia_ui/overlays/dialog.h"
 #include "settings/app_data.h"
 #include "settings/preferences.h"
 #include "settings/preferences_layer.h"
@@ -295,26 +293,12 @@ void AppHost::installProcessHooks() {
 QCoro::Task<bool> askInTurn(manager::Dialogs& dialogs, QString title, QString text,
                             std::function<QWidget*()> content, DialogAnswer answer) {
   logInfo(QStringLiteral("confirm: ") + title);
-  const AppLocalizations l10n;
-  manager::Dialogs::Builder builder = [=](QWidget* parent) -> QWidget* {
-    auto dialog = std::make_shared<QPointer<QWidget>>();
-    orvia::AlertDialogConfig config;
-    config.title = title;
-    if (content) config.content = content();
-    else config.text = text;
-    config.actions = {{l10n.cancel(), [dialog] { manager::closeDialogOf(*dialog, QVariant(false)); }},
-                      {l10n.confirm(), [dialog] { manager::closeDialogOf(*dialog, QVariant(true)); }}};
-    auto* alert = new orvia::AlertDialog(std::move(config), parent);
-    *dialog = alert;
-    if (answer != DialogAnswer::ask) {
-      // Once its route is on top (after this turn of the event loop), as a click would.
-      const bool yes = answer == DialogAnswer::confirm;
-      QTimer::singleShot(0, alert, [alert, yes] { manager::closeDialogOf(alert, QVariant(yes)); });
-    }
-    return alert;
-  };
-  const QVariant value = co_await dialogs.showCommonDialog(std::move(builder));
-  co_return value.isValid() && value.toBool();
+  manager::MessageOptions options;
+  options.title = std::move(title);
+  options.content = std::move(content);
+  if (answer != DialogAnswer::ask) options.answer = answer == DialogAnswer::confirm;
+  const std::optional<bool> value = co_await dialogs.showMessage(std::move(text), std::move(options));
+  co_return value.value_or(false);
 }
 
 QLabel* addressQuestionLabel(const QString& text, const QString& url, const QColor& primary) {
