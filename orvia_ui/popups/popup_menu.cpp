@@ -463,6 +463,8 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       ticker_(FrameClock::of(parent), [this](Duration elapsed) { tick(elapsed); }),
       theme_(this, [this]() { rebuild(); }) {
   setFocusPolicy(Qt::NoFocus);
+  stack_ = new QWidget;
+  elastic_ = new ElasticPress(stack_, {}, this);
   rebuild();
   // A fold back into the anchor starts from the top submenu's card.
   if (AnchoredPopupRoute* route = PopupScope::of(this)) {
@@ -489,7 +491,11 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       if (!self || self->cards_.size() < 2) return std::nullopt;
       PopupMenuCard* card = self->cards_.back();
       if (!box || card->size().isEmpty() || !box->isAncestorOf(card)) return std::nullopt;
-      return card->currentRect().translated(QPointF(card->mapTo(box, QPoint(0, 0))));
+      // Where the card shows: a swollen menu paints it away from its layout place.
+      QWidget* stage = self->elastic_->content();
+      QRectF r = card->currentRect().translated(card->mapTo(stage, QPointF(0, 0)));
+      if (self->elastic_->isTransformed()) r = self->elastic_->currentTransform().mapRect(r);
+      return r.translated(stage->mapTo(box, QPointF(0, 0)));
     });
   }
 }
@@ -682,7 +688,7 @@ void PopupMenu::rebuild() {
     }
     // Rows keep their height; a long root list scrolls instead of squeezing them.
     column->setMinimumHeight(column->sizeHint().height());
-    auto* card = new PopupMenuCard(column, li == 0, this);
+    auto* card = new PopupMenuCard(column, li == 0, stack_);
     if (li == 0 && buildsLazily(0)) {
       const double e = rowExtent();
       const int n = static_cast<int>(level.items.size());
@@ -725,6 +731,7 @@ void PopupMenu::layoutCards() {
   const double u = unfold_;
   const double b = std::clamp(u, 0.0, 1.0);
   const QSize size = sizeHint();
+  if (elastic_->layoutGeometry() != rect()) elastic_->setLayoutGeometry(rect());
   const AnchoredPopupRoute* route = PopupScope::of(this);
   const bool platter = route && route->platter();
   for (int li = 0; li <= top && li < static_cast<int>(levels.size()); ++li) {
@@ -860,7 +867,7 @@ void PopupMenu::cancelPress() {
 void PopupMenu::slideCarried(QPointF global) {
   AnchoredPopupRoute* route = PopupScope::of(this);
   const bool platter = route && route->platter();
-  ElasticPress* elastic = ElasticPress::maybeOf(this);
+  ElasticPress* elastic = elastic_;
   // While the plate still shows, rows highlight but the menu does not swell.
   if (!carrying_ && !platter) {
     carrying_ = true;
@@ -883,7 +890,7 @@ void PopupMenu::cancelCarried() {
 
 void PopupMenu::stopCarrying() {
   if (!std::exchange(carrying_, false)) return;
-  if (ElasticPress* elastic = ElasticPress::maybeOf(this)) elastic->release();
+  elastic_->release();
 }
 
 int PopupMenu::rootScrollOffset() const {

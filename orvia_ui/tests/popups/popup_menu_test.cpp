@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -171,6 +172,47 @@ TEST(PopupMenuTest, AnUnfoldingCardIsHitOnlyInsideItsCurrentRectangle) {
     const QPointF local = QRectF(row->mapTo(m.menu, QPoint(0, 0)), QSizeF(row->size())).center();
     EXPECT_EQ(m.menu->rowAt(m.menu->mapToGlobal(local)), row) << row->item()->label.toStdString();
   }
+}
+
+TEST(PopupMenuTest, ACarriedPressSwellsTheWholeStackAndTheTopCardIsFoundWhereItShows) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto sub = PopupMenuItem::make({.label = "More",
+                                  .children = {PopupMenuItem::make({.label = "A", .onSelected = probe.record("a")}),
+                                               PopupMenuItem::make({.label = "B", .onSelected = probe.record("b")})}});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Open", .onSelected = [] {}}), sub});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  h.settle();
+  ASSERT_FALSE(m.route->platter());
+  ElasticPress* press = m.menu->elasticPress();
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(press->layoutGeometry(), m.menu->rect());
+  const double coveredScale = m.menu->cardScale(0);
+  EXPECT_LT(coveredScale, 1.0);
+  PopupMenuRow* b = m.menu->rowsOf(1).back();
+  ASSERT_EQ(b->item()->label, "B");
+  QWidget* box = m.menu->parentWidget();
+  const QRectF still = *m.route->topCardIn()(box);
+  const QPointF onB = b->mapToGlobal(b->rect().center());
+  m.route->carriedPress().slide(onB);
+  for (int i = 0; i < 25; ++i) h.clock.pump(milliseconds(16));  // frame by frame, as the press spring runs
+  EXPECT_GT(press->lift(), 0.1);
+  EXPECT_TRUE(press->isTransformed());
+  EXPECT_EQ(m.menu->pressedRow(), b);  // rows are still hit where they lie
+  EXPECT_DOUBLE_EQ(m.menu->cardScale(0), coveredScale);  // the swell comes on top of the cover
+  const QRectF swollen = *m.route->topCardIn()(box);
+  EXPECT_GT(swollen.width(), still.width());
+  EXPECT_GT(swollen.height(), still.height());
+  const QRectF painted = press->currentTransform().mapRect(
+      m.menu->cardRect(1).translated(QPointF(press->content()->mapFrom(m.menu, QPoint(0, 0)))));
+  const QPointF at(press->content()->mapTo(box, QPoint(0, 0)));
+  EXPECT_NEAR(swollen.left(), painted.left() + at.x(), 0.5);
+  EXPECT_NEAR(swollen.top(), painted.top() + at.y(), 0.5);
+  m.route->carriedPress().release(onB);
+  h.settle();
+  EXPECT_EQ(probe.ran, std::vector<QString>{"b"});
+  EXPECT_DOUBLE_EQ(press->lift(), 0.0);
 }
 
 TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
