@@ -43,8 +43,11 @@ QPointF elasticPullOf(QPointF local, QPointF anchor, double limit) {
 class ElasticPress::Effect : public QGraphicsEffect {
  public:
   explicit Effect(ElasticPress* owner) : owner_(owner) {}
+  // Qt passes the stage's rectangle in its own or in its parent's coordinates, while the
+  // transform works in the stage's own: map it there, then move the result back.
   QRectF boundingRectFor(const QRectF& rect) const override {
-    return owner_->currentTransform().mapRect(rect).united(rect);
+    const QRectF local(QPointF(0, 0), rect.size());
+    return owner_->currentTransform().mapRect(local).united(local).translated(rect.topLeft());
   }
 
  protected:

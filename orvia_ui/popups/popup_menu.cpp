@@ -464,7 +464,10 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       theme_(this, [this]() { rebuild(); }) {
   setFocusPolicy(Qt::NoFocus);
   stack_ = new QWidget;
-  elastic_ = new ElasticPress(stack_, {}, this);
+  ElasticPressConfig press;
+  press.edgePull = true;
+  press.growDistance = 16;
+  elastic_ = new ElasticPress(stack_, press, this);
   rebuild();
   // A fold back into the anchor starts from the top submenu's card.
   if (AnchoredPopupRoute* route = PopupScope::of(this)) {
@@ -487,6 +490,16 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
         [self]() {
           if (self) self->cancelCarried();
         }};
+    // The swollen stack reaches past the popup's box by the press's overflow.
+    route->setOverhangOf([self](QSize box) {
+      if (!self) return 0;
+      ElasticPress* press = self->elastic_;
+      const QRect was = press->layoutGeometry();
+      press->setLayoutGeometry(QRect(QPoint(0, 0), box));
+      const int overflow = press->overflow();
+      press->setLayoutGeometry(was);
+      return overflow;
+    });
     route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
       if (!self || self->cards_.size() < 2) return std::nullopt;
       PopupMenuCard* card = self->cards_.back();
@@ -731,9 +744,18 @@ void PopupMenu::layoutCards() {
   const double u = unfold_;
   const double b = std::clamp(u, 0.0, 1.0);
   const QSize size = sizeHint();
-  if (elastic_->layoutGeometry() != rect()) elastic_->setLayoutGeometry(rect());
   const AnchoredPopupRoute* route = PopupScope::of(this);
   const bool platter = route && route->platter();
+  // The route gives the menu its box plus room for the swell on every side.
+  const int overhang = route ? route->overhang() : 0;
+  const QRect box = rect().adjusted(overhang, overhang, -overhang, -overhang);
+  if (elastic_->layoutGeometry() != box) elastic_->setLayoutGeometry(box);
+  // Only the carried press or a press after the plate is gone swells the menu.
+  if (elastic_->config().enabled == platter) {
+    ElasticPressConfig press = elastic_->config();
+    press.enabled = !platter;
+    elastic_->setConfig(std::move(press));
+  }
   for (int li = 0; li <= top && li < static_cast<int>(levels.size()); ++li) {
     PopupMenuCard* card = cards_[static_cast<std::size_t>(li)];
     const MenuLevel& level = levels[static_cast<std::size_t>(li)];
@@ -925,7 +947,7 @@ void PopupMenu::revealChecked() {
 void PopupMenu::push(int index, QWidget* row) {
   MenuStep step{index, 0, 0, 160};
   if (row && row->isVisible()) {
-    const QPoint at = row->mapTo(this, QPoint(0, 0));
+    const QPoint at = row->mapTo(stack_, QPoint(0, 0));
     step = MenuStep{index, double(at.y()), double(row->height()), double(row->width()) + 16};
   }
   if (AnchoredPopupRoute* route = PopupScope::of(this)) route->reportUnfold();
