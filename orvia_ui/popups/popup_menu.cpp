@@ -492,13 +492,11 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
         }};
     // The swollen stack reaches past the popup's box by the press's overflow.
     route->setOverhangOf([self](QSize box) {
-      if (!self) return 0;
-      ElasticPress* press = self->elastic_;
-      const QRect was = press->layoutGeometry();
-      press->setLayoutGeometry(QRect(QPoint(0, 0), box));
-      const int overflow = press->overflow();
-      press->setLayoutGeometry(was);
-      return overflow;
+      return self ? ElasticPress::overflowOf(box, self->elastic_->config()) : 0;
+    });
+    // While the stack swells past the box, the route takes presses over the swollen area too.
+    reachWatch_ = ElasticPress::followPresses(stack_, [self]() {
+      if (self) self->reportReach();
     });
     route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
       if (!self || self->cards_.size() < 2) return std::nullopt;
@@ -511,6 +509,17 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       return r.translated(stage->mapTo(box, QPointF(0, 0)));
     });
   }
+}
+
+void PopupMenu::reportReach() {
+  AnchoredPopupRoute* route = PopupScope::of(this);
+  if (!route) return;
+  QRect reach;
+  if (elastic_->isTransformed()) {
+    const QRect box = elastic_->layoutGeometry();
+    reach = elastic_->currentTransform().mapRect(QRectF(QPointF(0, 0), QSizeF(box.size()))).translated(box.topLeft()).toAlignedRect();
+  }
+  route->setContentReach(reach);
 }
 
 PopupMenu::~PopupMenu() {

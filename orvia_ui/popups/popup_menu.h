@@ -163,6 +163,7 @@ class PopupMenu : public QWidget {
   WidgetThemeContext theme_;
   Lifetime subscriptions_;
   Subscription platterWatch_;
+  Subscription reachWatch_;
   std::optional<std::pair<int, int>> focusAfterBuild_;
   // A press held on a submenu or header row runs it after 400 ms; its release then chooses nothing.
   std::unique_ptr<FrameDelay> hold_;
@@ -180,6 +181,8 @@ class PopupMenu : public QWidget {
   void releaseCarried(QPointF global);
   void cancelCarried();
   void stopCarrying();
+  // Tells the route where the swollen stack paints past the popup's box.
+  void reportReach();
 };
 
 class PopupMenuRowFace;

@@ -450,13 +450,19 @@ class PopupLayer : public QWidget {
     const QRect box = QRectF(at, popup).toRect();
     morph_->setBox(box, route_->overhangOf() ? route_->overhangOf()(box.size()) : 0);
     update();
-    if (!route_->options().modal) {
-      // Outside the popup's box and its content's overhang every press goes on to the page below.
-      setMask(QRegion(morph_->geometry()));
-      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w->setMask(QRegion(morph_->geometry().translated(mapTo(w, QPoint(0, 0)))));
-        if (dynamic_cast<RouteBox*>(w)) break;
-      }
+    applyMask();
+  }
+  // A non-modal popup takes presses only where it shows: its box, and while its content swells
+  // past the box, the swollen area; everywhere else presses go on to the page below.
+  void applyMask() {
+    if (route_->options().modal) return;
+    QRegion region(morph_->boxGeometry());
+    const QRect reach = route_->contentReach();
+    if (!reach.isEmpty()) region += reach.translated(morph_->pos() + morph_->content()->pos());
+    setMask(region);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      w->setMask(region.translated(mapTo(w, QPoint(0, 0))));
+      if (dynamic_cast<RouteBox*>(w)) break;
     }
   }
 
@@ -682,6 +688,12 @@ void AnchoredPopupRoute::dismiss() {
 QRectF AnchoredPopupRoute::popupRect() const {
   PopupLayer* layer = popupLayerOf(this);
   return layer ? QRectF(layer->morph()->boxGeometry()) : QRectF();
+}
+
+void AnchoredPopupRoute::setContentReach(QRect reach) {
+  if (reach == reach_) return;
+  reach_ = reach;
+  if (PopupLayer* layer = popupLayerOf(this)) layer->applyMask();
 }
 
 int AnchoredPopupRoute::overhang() const {

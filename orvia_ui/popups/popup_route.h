@@ -109,6 +109,10 @@ class AnchoredPopupRoute : public Route {
   const OverhangQuery& overhangOf() const { return overhangOf_; }
   // The overhang the content has now (0 before layout).
   int overhang() const;
+  // Where the content paints past its box right now (its own coordinates; empty when it does
+  // not): a non-modal popup takes presses there too while it lasts.
+  void setContentReach(QRect reach);
+  QRect contentReach() const { return reach_; }
   bool foldsIntoAnchor() const { return options_.sourceImage != nullptr; }
 
   // Called while the route is destroyed, after its close has finished and it left the navigator.
@@ -144,6 +148,7 @@ class AnchoredPopupRoute : public Route {
   ChangeNotifier platterListeners_;
   TopCardQuery topCardIn_;
   OverhangQuery overhangOf_;
+  QRect reach_;
   CarriedPress carried_;
   ChangeNotifier completedListeners_;
   std::vector<std::function<void()>> afterDismiss_;

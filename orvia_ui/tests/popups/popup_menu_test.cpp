@@ -505,6 +505,18 @@ TEST(PopupMenuTest, ASwollenMenuPaintsPastItsBoxWhilePlacementAndMaskKeepTheBox)
                                         QPoint(box.left() - 3, mid.y()), QPoint(box.right() + 3, mid.y())};
     QImage still = h.host->grab().toImage();
     for (QPoint at : beyond) EXPECT_TRUE(isPageRed(still.pixelColor(at))) << at.x() << "," << at.y();
+    // Outside a non-modal popup's box, presses reach the page (a modal one takes them to dismiss).
+    auto pageTakes = [&](QPoint at) {
+      QWidget* hit = h.host->childAt(h.navigator->mapTo(h.host.get(), at));
+      return hit == page;
+    };
+    const int overhang = raw->overhang();
+    ASSERT_GT(overhang, 8);
+    const QPoint ring(mid.x(), box.top() - overhang + 2);  // room for the swell, never painted
+    if (!modal) {
+      for (QPoint at : beyond) EXPECT_TRUE(pageTakes(at)) << at.x() << "," << at.y();
+      EXPECT_TRUE(pageTakes(ring));
+    }
 
     PopupMenuRow* row = menu->rowsOf(0)[1];
     const QPointF on = row->mapToGlobal(QRectF(row->rect()).center());
@@ -523,8 +535,19 @@ TEST(PopupMenuTest, ASwollenMenuPaintsPastItsBoxWhilePlacementAndMaskKeepTheBox)
     }
     EXPECT_GE(checked, 2);  // the swell reaches past at least two sides
     EXPECT_EQ(raw->popupRect().toRect(), box);  // placement does not move
+    if (!modal) {
+      // The swollen menu takes presses where it paints, and only there.
+      for (QPoint at : beyond) {
+        if (painted.adjusted(1, 1, -1, -1).contains(at)) EXPECT_FALSE(pageTakes(at)) << at.x() << "," << at.y();
+      }
+      ASSERT_FALSE(painted.contains(ring));
+      EXPECT_TRUE(pageTakes(ring));
+    }
     raw->carriedPress().release(on);
     h.settle();
+    if (!modal) {
+      for (QPoint at : beyond) EXPECT_TRUE(pageTakes(at)) << at.x() << "," << at.y();
+    }
   }
 }
 
