@@ -858,8 +858,16 @@ double PopupMenu::cardScale(int level) const {
 
 PopupMenuRow* PopupMenu::rowAt(QPointF global) const {
   // Rows of covered cards and of a folding submenu ignore pointers, so they are never found.
-  QWidget* hit = childAt(mapFromGlobal(global).toPoint());
-  for (QWidget* w = hit; w && w != this; w = w->parentWidget()) {
+  if (stack_->width() <= 0 || stack_->height() <= 0) return nullptr;
+  // The row under the visible pointer: the swell and pull of the press are taken off first.
+  QPointF local = stack_->mapFromGlobal(global);
+  const QRectF painted = ElasticPress::paintBoundsOf(stack_);
+  if (painted.width() > 0 && painted.height() > 0) {
+    local = QPointF((local.x() - painted.left()) * stack_->width() / painted.width(),
+                    (local.y() - painted.top()) * stack_->height() / painted.height());
+  }
+  QWidget* hit = stack_->childAt(local.toPoint());
+  for (QWidget* w = hit; w && w != stack_; w = w->parentWidget()) {
     if (auto* row = dynamic_cast<PopupMenuRow*>(w)) return row;
   }
   return nullptr;

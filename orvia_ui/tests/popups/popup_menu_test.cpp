@@ -206,6 +206,15 @@ TEST(PopupMenuTest, ACarriedPressSwellsTheWholeStackAndTheTopCardIsFoundWhereItS
   EXPECT_GT(press->lift(), 0.1);
   EXPECT_TRUE(press->isTransformed());
   EXPECT_EQ(m.menu->pressedRow(), b);  // rows are still hit where they lie
+  // A row is found where it shows, near its swollen edges too.
+  QWidget* stage = press->content();
+  for (PopupMenuRow* row : m.menu->rowsOf(1)) {
+    for (double y : {2.0, row->height() - 2.0}) {
+      const QPointF laid(row->mapTo(stage, QPointF(row->width() / 2.0, y)));
+      const QPointF shown = stage->mapToGlobal(press->currentTransform().map(laid));
+      EXPECT_EQ(m.menu->rowAt(shown), row) << row->item()->label.toStdString() << " at " << y;
+    }
+  }
   EXPECT_DOUBLE_EQ(m.menu->cardScale(0), coveredScale);  // the swell comes on top of the cover
   const QRectF swollen = *m.route->topCardIn()(box);
   EXPECT_GT(swollen.width(), still.width());
