@@ -43,8 +43,14 @@ QPointF elasticPullOf(QPointF local, QPointF anchor, double limit) {
 class ElasticPress::Effect : public QGraphicsEffect {
  public:
   explicit Effect(ElasticPress* owner) : owner_(owner) {}
+  // Qt hands over either a dirty part in the stage's own coordinates or the stage's whole
+  // rectangle in its parent's, while the transform works in the stage's own: cover both readings
+  // (a little extra repaint is harmless, a missed one leaves stale pixels).
   QRectF boundingRectFor(const QRectF& rect) const override {
-    return owner_->currentTransform().mapRect(rect).united(rect);
+    const QTransform t = owner_->currentTransform();
+    const QRectF own = t.mapRect(rect).united(rect);
+    const QRectF whole(QPointF(0, 0), rect.size());
+    return own.united(t.mapRect(whole).united(whole).translated(rect.topLeft()));
   }
 
  protected:
@@ -136,12 +142,16 @@ void ElasticPress::setConfig(ElasticPressConfig config) {
 
 void ElasticPress::setLayoutGeometry(const QRect& box) {
   box_ = box.size();
-  const double longer = std::max(box_.width(), box_.height());
-  const double shorter = std::min(box_.width(), box_.height());
-  const double reach = config_.reach.value_or(0.21875 * shorter);
-  overflow_ = static_cast<int>(std::ceil(std::min(config_.growDistance, 0.25 * longer) / 2 + reach * 1.6)) + 1;
+  overflow_ = overflowOf(box_, config_);
   setGeometry(box.adjusted(-overflow_, -overflow_, overflow_, overflow_));
   placeContent();
+}
+
+int ElasticPress::overflowOf(QSize box, const ElasticPressConfig& config) {
+  const double longer = std::max(box.width(), box.height());
+  const double shorter = std::min(box.width(), box.height());
+  const double reach = config.reach.value_or(0.21875 * shorter);
+  return static_cast<int>(std::ceil(std::min(config.growDistance, 0.25 * longer) / 2 + reach * 1.6)) + 1;
 }
 
 QRect ElasticPress::layoutGeometry() const { return geometry().adjusted(overflow_, overflow_, -overflow_, -overflow_); }

@@ -60,6 +60,8 @@ class ElasticPress : public QWidget {
   QRect layoutGeometry() const;
   QRect contentRect() const { return QRect(QPoint(overflow_, overflow_), box_); }
   int overflow() const { return overflow_; }
+  // How far a press with `config` reaches past a layout box of `size` on every side.
+  static int overflowOf(QSize size, const ElasticPressConfig& config);
 
   // Driven by other gestures (positions global).
   void press(QPointF globalPosition);

@@ -463,6 +463,11 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
       ticker_(FrameClock::of(parent), [this](Duration elapsed) { tick(elapsed); }),
       theme_(this, [this]() { rebuild(); }) {
   setFocusPolicy(Qt::NoFocus);
+  stack_ = new QWidget;
+  ElasticPressConfig press;
+  press.edgePull = true;
+  press.growDistance = 16;
+  elastic_ = new ElasticPress(stack_, press, this);
   rebuild();
   // A fold back into the anchor starts from the top submenu's card.
   if (AnchoredPopupRoute* route = PopupScope::of(this)) {
@@ -485,13 +490,36 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItemPtr> items, std::optional<int> max
         [self]() {
           if (self) self->cancelCarried();
         }};
+    // The swollen stack reaches past the popup's box by the press's overflow.
+    route->setOverhangOf([self](QSize box) {
+      return self ? ElasticPress::overflowOf(box, self->elastic_->config()) : 0;
+    });
+    // While the stack swells past the box, the route takes presses over the swollen area too.
+    reachWatch_ = ElasticPress::followPresses(stack_, [self]() {
+      if (self) self->reportReach();
+    });
     route->setTopCardIn([self](const QWidget* box) -> std::optional<QRectF> {
       if (!self || self->cards_.size() < 2) return std::nullopt;
       PopupMenuCard* card = self->cards_.back();
       if (!box || card->size().isEmpty() || !box->isAncestorOf(card)) return std::nullopt;
-      return card->currentRect().translated(QPointF(card->mapTo(box, QPoint(0, 0))));
+      // Where the card shows: a swollen menu paints it away from its layout place.
+      QWidget* stage = self->elastic_->content();
+      QRectF r = card->currentRect().translated(card->mapTo(stage, QPointF(0, 0)));
+      if (self->elastic_->isTransformed()) r = self->elastic_->currentTransform().mapRect(r);
+      return r.translated(stage->mapTo(box, QPointF(0, 0)));
     });
   }
+}
+
+void PopupMenu::reportReach() {
+  AnchoredPopupRoute* route = PopupScope::of(this);
+  if (!route) return;
+  QRect reach;
+  if (elastic_->isTransformed()) {
+    const QRect box = elastic_->layoutGeometry();
+    reach = elastic_->currentTransform().mapRect(QRectF(QPointF(0, 0), QSizeF(box.size()))).translated(box.topLeft()).toAlignedRect();
+  }
+  route->setContentReach(reach);
 }
 
 PopupMenu::~PopupMenu() {
@@ -682,7 +710,7 @@ void PopupMenu::rebuild() {
     }
     // Rows keep their height; a long root list scrolls instead of squeezing them.
     column->setMinimumHeight(column->sizeHint().height());
-    auto* card = new PopupMenuCard(column, li == 0, this);
+    auto* card = new PopupMenuCard(column, li == 0, stack_);
     if (li == 0 && buildsLazily(0)) {
       const double e = rowExtent();
       const int n = static_cast<int>(level.items.size());
@@ -727,6 +755,16 @@ void PopupMenu::layoutCards() {
   const QSize size = sizeHint();
   const AnchoredPopupRoute* route = PopupScope::of(this);
   const bool platter = route && route->platter();
+  // The route gives the menu its box plus room for the swell on every side.
+  const int overhang = route ? route->overhang() : 0;
+  const QRect box = rect().adjusted(overhang, overhang, -overhang, -overhang);
+  if (elastic_->layoutGeometry() != box) elastic_->setLayoutGeometry(box);
+  // Only the carried press or a press after the plate is gone swells the menu.
+  if (elastic_->config().enabled == platter) {
+    ElasticPressConfig press = elastic_->config();
+    press.enabled = !platter;
+    elastic_->setConfig(std::move(press));
+  }
   for (int li = 0; li <= top && li < static_cast<int>(levels.size()); ++li) {
     PopupMenuCard* card = cards_[static_cast<std::size_t>(li)];
     const MenuLevel& level = levels[static_cast<std::size_t>(li)];
@@ -820,8 +858,16 @@ double PopupMenu::cardScale(int level) const {
 
 PopupMenuRow* PopupMenu::rowAt(QPointF global) const {
   // Rows of covered cards and of a folding submenu ignore pointers, so they are never found.
-  QWidget* hit = childAt(mapFromGlobal(global).toPoint());
-  for (QWidget* w = hit; w && w != this; w = w->parentWidget()) {
+  if (stack_->width() <= 0 || stack_->height() <= 0) return nullptr;
+  // The row under the visible pointer: the swell and pull of the press are taken off first.
+  QPointF local = stack_->mapFromGlobal(global);
+  const QRectF painted = ElasticPress::paintBoundsOf(stack_);
+  if (painted.width() > 0 && painted.height() > 0) {
+    local = QPointF((local.x() - painted.left()) * stack_->width() / painted.width(),
+                    (local.y() - painted.top()) * stack_->height() / painted.height());
+  }
+  QWidget* hit = stack_->childAt(local.toPoint());
+  for (QWidget* w = hit; w && w != stack_; w = w->parentWidget()) {
     if (auto* row = dynamic_cast<PopupMenuRow*>(w)) return row;
   }
   return nullptr;
@@ -860,7 +906,7 @@ void PopupMenu::cancelPress() {
 void PopupMenu::slideCarried(QPointF global) {
   AnchoredPopupRoute* route = PopupScope::of(this);
   const bool platter = route && route->platter();
-  ElasticPress* elastic = ElasticPress::maybeOf(this);
+  ElasticPress* elastic = elastic_;
   // While the plate still shows, rows highlight but the menu does not swell.
   if (!carrying_ && !platter) {
     carrying_ = true;
@@ -883,7 +929,7 @@ void PopupMenu::cancelCarried() {
 
 void PopupMenu::stopCarrying() {
   if (!std::exchange(carrying_, false)) return;
-  if (ElasticPress* elastic = ElasticPress::maybeOf(this)) elastic->release();
+  elastic_->release();
 }
 
 int PopupMenu::rootScrollOffset() const {
@@ -918,7 +964,7 @@ void PopupMenu::revealChecked() {
 void PopupMenu::push(int index, QWidget* row) {
   MenuStep step{index, 0, 0, 160};
   if (row && row->isVisible()) {
-    const QPoint at = row->mapTo(this, QPoint(0, 0));
+    const QPoint at = row->mapTo(stack_, QPoint(0, 0));
     step = MenuStep{index, double(at.y()), double(row->height()), double(row->width()) + 16};
   }
   if (AnchoredPopupRoute* route = PopupScope::of(this)) route->reportUnfold();

@@ -66,6 +66,7 @@ struct MenuLevel {
 // The root level, then one level per step while the step still matches the items.
 std::vector<MenuLevel> resolveMenuLevels(const std::vector<PopupMenuItemPtr>& items, const std::vector<MenuStep>& steps);
 
+class ElasticPress;
 class PopupMenuCard;
 class PopupMenuRow;
 
@@ -111,6 +112,8 @@ class PopupMenu : public QWidget {
   PopupMenuRow* rowAt(QPointF global) const;
   // The row a carried press highlights, if any.
   PopupMenuRow* pressedRow() const { return pressedRow_; }
+  // The press around the stack of cards: the whole menu swells under a press.
+  ElasticPress* elasticPress() const { return elastic_; }
 
   // Operations behind rows, keys and the back action.
   void push(int index, QWidget* row);
@@ -153,10 +156,14 @@ class PopupMenu : public QWidget {
   std::unique_ptr<SpringSimulation> sim_;
   std::function<void()> simDone_;
   Ticker ticker_;
+  // The cards live in one stack inside the elastic press.
+  QWidget* stack_ = nullptr;
+  ElasticPress* elastic_ = nullptr;
   std::vector<PopupMenuCard*> cards_;
   WidgetThemeContext theme_;
   Lifetime subscriptions_;
   Subscription platterWatch_;
+  Subscription reachWatch_;
   std::optional<std::pair<int, int>> focusAfterBuild_;
   // A press held on a submenu or header row runs it after 400 ms; its release then chooses nothing.
   std::unique_ptr<FrameDelay> hold_;
@@ -174,6 +181,8 @@ class PopupMenu : public QWidget {
   void releaseCarried(QPointF global);
   void cancelCarried();
   void stopCarrying();
+  // Tells the route where the swollen stack paints past the popup's box.
+  void reportReach();
 };
 
 class PopupMenuRowFace;

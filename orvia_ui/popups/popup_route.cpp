@@ -137,7 +137,9 @@ class PopupMorph : public QWidget {
         const double v = route_->animation().value();
         Reverse r{v, frameAt(v), std::nullopt};
         // The fold back starts from an unfolded submenu's card when there is one.
-        if (route_->topCardIn() && !size().isEmpty()) r.topCard = route_->topCardIn()(this);
+        if (route_->topCardIn() && !size().isEmpty()) {
+          if (auto card = route_->topCardIn()(this)) r.topCard = card->translated(-overhang_, -overhang_);
+        }
         reverse_ = r;
       } else {
         reverse_.reset();
@@ -149,6 +151,16 @@ class PopupMorph : public QWidget {
       }));
     }
   }
+
+  // The box is where the popup is placed and hit; the widget reaches `overhang` past it on
+  // every side so that content swelling beyond the box is not cut off.
+  void setBox(const QRect& box, int overhang) {
+    overhang_ = std::max(0, overhang);
+    setGeometry(box.adjusted(-overhang_, -overhang_, overhang_, overhang_));
+  }
+  int overhang() const { return overhang_; }
+  QRect boxGeometry() const { return geometry().adjusted(overhang_, overhang_, -overhang_, -overhang_); }
+  QPoint boxPos() const { return boxGeometry().topLeft(); }
 
   void setContent(QWidget* content) {
     content_ = content;
@@ -175,12 +187,12 @@ class PopupMorph : public QWidget {
   // The frame the morph paints while it opens or shrinks, content included; none when the
   // content paints as is (or the popup folds back).
   std::optional<Frame> paintedFrame() const {
-    if (width() == 0 || height() == 0 || folding()) return std::nullopt;
+    if (boxGeometry().isEmpty() || folding()) return std::nullopt;
     if (closing()) return reverse_ ? reverse_->frame : std::nullopt;
     return frameAt(route_->animation().value());
   }
   // The morph paints the content itself (through the plate or the droplet).
-  bool paintsContent() const { return paintedFrame().has_value() || (folding() && !size().isEmpty()); }
+  bool paintsContent() const { return paintedFrame().has_value() || (folding() && !boxGeometry().isEmpty()); }
   // Seconds into the fold back (0 to 0.5).
   double foldTime() const {
     const double q = reverse_ ? popupDismissProgress(route_->animation().value(), reverse_->value) : 0.0;
@@ -208,12 +220,12 @@ class PopupMorph : public QWidget {
   }
 
   // The anchor in the box's coordinates, and the shape the plate grows from.
-  QRectF localAnchor() const { return route_->anchorRect().translated(-QPointF(pos())); }
+  QRectF localAnchor() const { return route_->anchorRect().translated(-QPointF(boxPos())); }
   QRectF dropAnchor() const { return popupDropAnchor(localAnchor(), route_->options().bareSource); }
 
   // Paints the plate and the content of `frame`; the painter is in the box's coordinates.
   void paintOpening(QPainter& p, const Frame& frame, LiquidGlassPane& pane, const std::optional<PopupGlass>& glass) const {
-    const QRectF box = rect();
+    const QRectF box(QPointF(0, 0), QSizeF(boxGeometry().size()));
     const QRectF d = dropAnchor();
     const auto& image = route_->options().sourceImage;
     const PopupOpening o = popupOpeningOf(d, box, frame.t, image != nullptr);
@@ -278,7 +290,7 @@ class PopupMorph : public QWidget {
   // Paints the droplet folding back into the anchor's picture.
   void paintReturn(QPainter& p, LiquidGlassPane& pane, const std::optional<PopupGlass>& glass) const {
     const auto& image = route_->options().sourceImage;
-    const QRectF box = rect();
+    const QRectF box(QPointF(0, 0), QSizeF(boxGeometry().size()));
     const QRectF a = reverse_ && reverse_->topCard ? *reverse_->topCard : box;
     if (!image || !image->available() || a.isEmpty()) {
       pane.clear();
@@ -340,10 +352,11 @@ class PopupMorph : public QWidget {
   // colour around a rounded card).
   QPixmap pictureOfContent() const {
     const double dpr = devicePixelRatioF();
-    QPixmap picture(content_->size() * dpr);
+    const QRect box = boxGeometry().translated(-pos());
+    QPixmap picture(box.size() * dpr);
     picture.setDevicePixelRatio(dpr);
     picture.fill(Qt::transparent);
-    content_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    content_->render(&picture, QPoint(), QRegion(box), QWidget::DrawChildren);
     return picture;
   }
   Color surfaceColor(const ColorScheme& scheme) const {
@@ -362,7 +375,7 @@ class PopupMorph : public QWidget {
   // The pane is owned by the layer: it paints in the layer's coordinates.
   void paintPane(QPainter& p, LiquidGlassPane& pane, double opacity, const QRectF& rect, const LiquidGlassShape& shape,
                  const LiquidGlassStyle& style, LiquidGlassPaneOptions options) const {
-    const QPointF origin(pos());
+    const QPointF origin(boxPos());
     const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
     if (options.hold) options.hold = options.hold->translated(origin);
     LiquidGlassFade::push(p, -origin, alpha, [&](QPainter& painter) {
@@ -388,6 +401,7 @@ class PopupMorph : public QWidget {
   QWidget* content_ = nullptr;
   QGraphicsOpacityEffect* effect_ = nullptr;
   QPixmap picture_;
+  int overhang_ = 0;
   std::optional<Reverse> reverse_;
   Lifetime watching_;
 };
@@ -433,15 +447,22 @@ class PopupLayer : public QWidget {
     const QSize hint = morph_->content()->sizeHint();
     const QSizeF popup(std::min<double>(hint.width(), max.width()), std::min<double>(hint.height(), max.height()));
     const QPointF at = delegate.position(area, popup);
-    morph_->setGeometry(QRectF(at, popup).toRect());
+    const QRect box = QRectF(at, popup).toRect();
+    morph_->setBox(box, route_->overhangOf() ? route_->overhangOf()(box.size()) : 0);
     update();
-    if (!route_->options().modal) {
-      // Outside the popup's box every press goes on to the page below.
-      setMask(QRegion(morph_->geometry()));
-      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w->setMask(QRegion(morph_->geometry().translated(mapTo(w, QPoint(0, 0)))));
-        if (dynamic_cast<RouteBox*>(w)) break;
-      }
+    applyMask();
+  }
+  // A non-modal popup takes presses only where it shows: its box, and while its content swells
+  // past the box, the swollen area; everywhere else presses go on to the page below.
+  void applyMask() {
+    if (route_->options().modal) return;
+    QRegion region(morph_->boxGeometry());
+    const QRect reach = route_->contentReach();
+    if (!reach.isEmpty()) region += reach.translated(morph_->pos() + morph_->content()->pos());
+    setMask(region);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      w->setMask(region.translated(mapTo(w, QPoint(0, 0))));
+      if (dynamic_cast<RouteBox*>(w)) break;
     }
   }
 
@@ -457,7 +478,7 @@ class PopupLayer : public QWidget {
   // The plate reaches beyond the popup's box, so it is painted here, under the box. Once the
   // content paints itself the shadow stays under the box, outside its content.
   void paintEvent(QPaintEvent*) override {
-    if (morph_->geometry().isEmpty()) {
+    if (morph_->boxGeometry().isEmpty()) {
       pane_.clear();
       return;
     }
@@ -469,14 +490,14 @@ class PopupLayer : public QWidget {
       glass = popupGlassOf(colorSchemeOf(WidgetThemeContext(this)), LiquidGlassScope::qualityOf(this));
     }
     if (morph_->folding()) {
-      p.translate(morph_->pos());
+      p.translate(morph_->boxPos());
       morph_->paintReturn(p, pane_, glass);
       return;
     }
     if (const auto frame = morph_->paintedFrame()) {
       // Shrinking without a picture fades the plate, glass included.
       const int alpha = static_cast<int>(std::lround(std::clamp(morph_->shrink().opacity, 0.0, 1.0) * 255));
-      LiquidGlassFade::push(p, QPointF(morph_->pos()), alpha,
+      LiquidGlassFade::push(p, QPointF(morph_->boxPos()), alpha,
                             [&](QPainter& painter) { morph_->paintOpening(painter, *frame, pane_, glass); });
       return;
     }
@@ -484,12 +505,12 @@ class PopupLayer : public QWidget {
     if (route_->platter()) return;
     const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(this));
     const double strength = std::clamp(morph_->shrink().opacity, 0.0, 1.0);
-    const QRectF box = QRectF(morph_->geometry()).adjusted(2, 2, -2, -2);
+    const QRectF box = QRectF(morph_->boxGeometry()).adjusted(2, 2, -2, -2);
     const QPainterPath shape = AppShape::all(24).toPath(box);
     paintPopupShadows(p, shape, box, 24, menuShadows(scheme, strength));
   }
   void mousePressEvent(QMouseEvent* event) override {
-    if (!morph_->geometry().contains(event->position().toPoint())) route_->dismiss();
+    if (!morph_->boxGeometry().contains(event->position().toPoint())) route_->dismiss();
     event->accept();
   }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
@@ -554,7 +575,7 @@ class PopupRouteBox : public RouteBox {
     if (anim.status() == AnimationStatus::reverse && !route->foldsIntoAnchor()) {
       // Closing shrinks toward the anchor's centre (kept inside the box) while it fades.
       const double s = layer->morph()->shrink().scale;
-      const QRectF box = layer->morph()->geometry();
+      const QRectF box = layer->morph()->boxGeometry();
       const QPointF a = route->anchorRect().center();
       const QPointF c(std::clamp(a.x(), box.left(), box.right()), std::clamp(a.y(), box.top(), box.bottom()));
       QTransform t;
@@ -666,7 +687,18 @@ void AnchoredPopupRoute::dismiss() {
 
 QRectF AnchoredPopupRoute::popupRect() const {
   PopupLayer* layer = popupLayerOf(this);
-  return layer ? QRectF(layer->morph()->geometry()) : QRectF();
+  return layer ? QRectF(layer->morph()->boxGeometry()) : QRectF();
+}
+
+void AnchoredPopupRoute::setContentReach(QRect reach) {
+  if (reach == reach_) return;
+  reach_ = reach;
+  if (PopupLayer* layer = popupLayerOf(this)) layer->applyMask();
+}
+
+int AnchoredPopupRoute::overhang() const {
+  PopupLayer* layer = popupLayerOf(this);
+  return layer ? layer->morph()->overhang() : 0;
 }
 
 QRectF AnchoredPopupRoute::anchorRect() const {

@@ -102,6 +102,17 @@ class AnchoredPopupRoute : public Route {
   void setTopCardIn(TopCardQuery query) { topCardIn_ = std::move(query); }
   const TopCardQuery& topCardIn() const { return topCardIn_; }
   CarriedPress& carriedPress() { return carried_; }
+  // How far the content may paint past a box of the given size on every side (a swelling
+  // menu); the content fills the box grown by that much and keeps its own box inside.
+  using OverhangQuery = std::function<int(QSize box)>;
+  void setOverhangOf(OverhangQuery query) { overhangOf_ = std::move(query); }
+  const OverhangQuery& overhangOf() const { return overhangOf_; }
+  // The overhang the content has now (0 before layout).
+  int overhang() const;
+  // Where the content paints past its box right now (its own coordinates; empty when it does
+  // not): a non-modal popup takes presses there too while it lasts.
+  void setContentReach(QRect reach);
+  QRect contentReach() const { return reach_; }
   bool foldsIntoAnchor() const { return options_.sourceImage != nullptr; }
 
   // Called while the route is destroyed, after its close has finished and it left the navigator.
@@ -136,6 +147,8 @@ class AnchoredPopupRoute : public Route {
   bool unfolded_ = false;
   ChangeNotifier platterListeners_;
   TopCardQuery topCardIn_;
+  OverhangQuery overhangOf_;
+  QRect reach_;
   CarriedPress carried_;
   ChangeNotifier completedListeners_;
   std::vector<std::function<void()>> afterDismiss_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -130,6 +131,40 @@ TEST(ElasticPressTest, HoverCountsDescendantsAndDisabledPressesOnlyDrag) {
   rig.host.settle();
   EXPECT_GT(follows, 0);
   EXPECT_DOUBLE_EQ(rig.press->pull().x(), 0);
+}
+
+// A solid block, so that the grab shows exactly where the swollen content paints.
+class SolidBlock : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 40, 220)); }
+};
+
+// The swell reaches past the layout box on every side, the top and left ones included (the
+// press's stage sits one overflow in from the press's edge).
+TEST(ElasticPressTest, ASwollenContentPaintsPastEveryEdgeOfItsBox) {
+  docktest::DockHost host(QSize(400, 300));
+  auto* press = new ElasticPress(new SolidBlock(), {}, host.host.get());
+  press->setLayoutGeometry(QRect(100, 100, 200, 60));
+  host.show();
+  press->press(press->mapToGlobal(QPointF(press->overflow() + 100, press->overflow() + 30)));
+  host.settle();
+  ASSERT_NEAR(press->lift(), 1.0, 1e-6);  // 200 × 60 swells by 8 % to 216 × 64.8 about its centre
+  const QImage image = host.host->grab().toImage();
+  auto blue = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.blue() > 180 && c.red() < 80;
+  };
+  EXPECT_TRUE(blue(93, 130));   // left: painted from x 92
+  EXPECT_TRUE(blue(306, 130));  // right: to x 308
+  EXPECT_TRUE(blue(200, 98));   // top: from y 97.6
+  EXPECT_TRUE(blue(200, 161));  // bottom: to y 162.4
+  EXPECT_FALSE(blue(90, 130));
+  EXPECT_FALSE(blue(200, 96));
+  press->release();
+  host.settle();
 }
 
 // Hover lifts a press only through an `ElasticHover` inside it; leaving, or the hover going,

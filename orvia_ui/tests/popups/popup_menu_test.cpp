@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -173,6 +175,61 @@ TEST(PopupMenuTest, AnUnfoldingCardIsHitOnlyInsideItsCurrentRectangle) {
   }
 }
 
+TEST(PopupMenuTest, ACarriedPressSwellsTheWholeStackAndTheTopCardIsFoundWhereItShows) {
+  PopupHarness h;
+  MenuProbe probe;
+  auto sub = PopupMenuItem::make({.label = "More",
+                                  .children = {PopupMenuItem::make({.label = "A", .onSelected = probe.record("a")}),
+                                               PopupMenuItem::make({.label = "B", .onSelected = probe.record("b")})}});
+  OpenMenu m = openMenuOn(h, {PopupMenuItem::make({.label = "Open", .onSelected = [] {}}), sub});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  h.settle();
+  ASSERT_FALSE(m.route->platter());
+  ElasticPress* press = m.menu->elasticPress();
+  ASSERT_NE(press, nullptr);
+  // The press keeps the popup's box; the menu reaches past it by the press's overflow.
+  const int overhang = press->overflow();
+  EXPECT_GT(overhang, 0);
+  EXPECT_EQ(m.route->overhang(), overhang);
+  EXPECT_EQ(press->layoutGeometry(), m.menu->rect().adjusted(overhang, overhang, -overhang, -overhang));
+  EXPECT_EQ(press->geometry(), m.menu->rect());
+  const double coveredScale = m.menu->cardScale(0);
+  EXPECT_LT(coveredScale, 1.0);
+  PopupMenuRow* b = m.menu->rowsOf(1).back();
+  ASSERT_EQ(b->item()->label, "B");
+  QWidget* box = m.menu->parentWidget();
+  const QRectF still = *m.route->topCardIn()(box);
+  const QPointF onB = b->mapToGlobal(b->rect().center());
+  m.route->carriedPress().slide(onB);
+  for (int i = 0; i < 25; ++i) h.clock.pump(milliseconds(16));  // frame by frame, as the press spring runs
+  EXPECT_GT(press->lift(), 0.1);
+  EXPECT_TRUE(press->isTransformed());
+  EXPECT_EQ(m.menu->pressedRow(), b);  // rows are still hit where they lie
+  // A row is found where it shows, near its swollen edges too.
+  QWidget* stage = press->content();
+  for (PopupMenuRow* row : m.menu->rowsOf(1)) {
+    for (double y : {2.0, row->height() - 2.0}) {
+      const QPointF laid(row->mapTo(stage, QPointF(row->width() / 2.0, y)));
+      const QPointF shown = stage->mapToGlobal(press->currentTransform().map(laid));
+      EXPECT_EQ(m.menu->rowAt(shown), row) << row->item()->label.toStdString() << " at " << y;
+    }
+  }
+  EXPECT_DOUBLE_EQ(m.menu->cardScale(0), coveredScale);  // the swell comes on top of the cover
+  const QRectF swollen = *m.route->topCardIn()(box);
+  EXPECT_GT(swollen.width(), still.width());
+  EXPECT_GT(swollen.height(), still.height());
+  const QRectF painted = press->currentTransform().mapRect(
+      m.menu->cardRect(1).translated(QPointF(press->content()->mapFrom(m.menu, QPoint(0, 0)))));
+  const QPointF at(press->content()->mapTo(box, QPoint(0, 0)));
+  EXPECT_NEAR(swollen.left(), painted.left() + at.x(), 0.5);
+  EXPECT_NEAR(swollen.top(), painted.top() + at.y(), 0.5);
+  m.route->carriedPress().release(onB);
+  h.settle();
+  EXPECT_EQ(probe.ran, std::vector<QString>{"b"});
+  EXPECT_DOUBLE_EQ(press->lift(), 0.0);
+}
+
 TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
   PopupHarness h;
   MenuProbe probe;
@@ -267,15 +324,17 @@ TEST(PopupMenuTest, ASubmenuOpenedFromAScrolledRootCardStartsOverItsRow) {
   OpenMenu m = openMenuOn(h, items);
   const int offset = m.menu->rootScrollOffset();
   ASSERT_GT(offset, 0);
+  // Measured in the popup's box: the menu widget around it also holds room for the swell.
+  QWidget* box = m.menu->elasticPress()->content();
   PopupMenuRow* row = m.menu->rowsOf(0)[22];
-  const double rowTop = row->mapTo(m.menu, QPoint(0, 0)).y();
+  const double rowTop = row->mapTo(box, QPoint(0, 0)).y();
   m.menu->push(22, row);
   h.settle();
   ASSERT_EQ(m.menu->steps().size(), 1u);
   // The rebuilt root card stays where it was scrolled to, under the submenu's header.
   EXPECT_EQ(m.menu->rootScrollOffset(), offset);
-  EXPECT_NEAR(m.menu->rowsOf(0)[22]->mapTo(m.menu, QPoint(0, 0)).y(), rowTop, 1.0);
-  EXPECT_NEAR(m.menu->rowsOf(1).front()->mapTo(m.menu, QPoint(0, 0)).y(), rowTop, 1.0);
+  EXPECT_NEAR(m.menu->rowsOf(0)[22]->mapTo(box, QPoint(0, 0)).y(), rowTop, 1.0);
+  EXPECT_NEAR(m.menu->rowsOf(1).front()->mapTo(box, QPoint(0, 0)).y(), rowTop, 1.0);
 }
 
 TEST(PopupMenuTest, ALazyRootListStartsWithItsCheckedItemAsTheFourthVisibleRow) {
@@ -409,6 +468,129 @@ TEST(TextMenuPopupTest, ASelectionMenuOpensAsAKitPopupWithItsDisabledRows) {
   EXPECT_TRUE(rows[0]->enabled());
   EXPECT_FALSE(rows[1]->enabled());
   setTextMenuPresenter({});
+}
+
+// A plain red page, so that anything else on the grab is the popup.
+class RedPage : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(230, 20, 20)); }
+};
+
+// The page, possibly under the menu's soft shadow.
+bool isPageRed(QColor c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; }
+
+TEST(PopupMenuTest, ASwollenMenuPaintsPastItsBoxWhilePlacementAndMaskKeepTheBox) {
+  for (bool modal : {true, false}) {
+    SCOPED_TRACE(modal);
+    PopupHarness h;
+    auto* page = new RedPage(h.home);
+    page->setGeometry(h.home->rect());
+    page->show();
+    PopupMenu* menu = nullptr;
+    auto route = std::make_unique<AnchoredPopupRoute>(
+        [] { return std::optional<QRectF>(QRectF(300, 200, 40, 40)); }, QStringLiteral("Close"),
+        [&menu](QWidget* parent) -> QWidget* {
+          std::vector<PopupMenuItemPtr> items;
+          for (const char* label : {"Copy", "Rename", "Move", "Delete"}) {
+            items.push_back(PopupMenuItem::make({.label = label, .onSelected = [] {}}));
+          }
+          menu = new PopupMenu(items, std::nullopt, parent);
+          return menu;
+        },
+        PopupPlacement::belowPoint, PopupRouteOptions{.modal = modal});
+    AnchoredPopupRoute* raw = route.get();
+    h.navigator->push(std::move(route));
+    h.settle();
+    ASSERT_FALSE(raw->platter());
+    ElasticPress* press = menu->elasticPress();
+    const QRect box = raw->popupRect().toRect();
+    // The box is where the content's own box lies; the overhang only adds room around it.
+    EXPECT_EQ(press->layoutGeometry().translated(menu->mapTo(h.navigator, QPoint(0, 0))), box);
+    const QPoint mid = box.center();
+    const std::vector<QPoint> beyond = {QPoint(mid.x(), box.top() - 3), QPoint(mid.x(), box.bottom() + 3),
+                                        QPoint(box.left() - 3, mid.y()), QPoint(box.right() + 3, mid.y())};
+    QImage still = h.host->grab().toImage();
+    for (QPoint at : beyond) EXPECT_TRUE(isPageRed(still.pixelColor(at))) << at.x() << "," << at.y();
+    // Outside a non-modal popup's box, presses reach the page (a modal one takes them to dismiss).
+    auto pageTakes = [&](QPoint at) {
+      QWidget* hit = h.host->childAt(h.navigator->mapTo(h.host.get(), at));
+      return hit == page;
+    };
+    const int overhang = raw->overhang();
+    ASSERT_GT(overhang, 8);
+    const QPoint ring(mid.x(), box.top() - overhang + 2);  // room for the swell, never painted
+    if (!modal) {
+      for (QPoint at : beyond) EXPECT_TRUE(pageTakes(at)) << at.x() << "," << at.y();
+      EXPECT_TRUE(pageTakes(ring));
+    }
+
+    PopupMenuRow* row = menu->rowsOf(0)[1];
+    const QPointF on = row->mapToGlobal(QRectF(row->rect()).center());
+    raw->carriedPress().slide(on);
+    for (int i = 0; i < 25; ++i) h.clock.pump(milliseconds(16));
+    ASSERT_TRUE(press->isTransformed());
+    const QRectF painted = press->currentTransform()
+                               .mapRect(QRectF(QPointF(0, 0), QSizeF(box.size())))
+                               .translated(QPointF(press->content()->mapTo(h.navigator, QPoint(0, 0))));
+    QImage swollen = h.host->grab().toImage();
+    int checked = 0;
+    for (QPoint at : beyond) {
+      if (!painted.adjusted(1, 1, -1, -1).contains(at)) continue;
+      ++checked;
+      EXPECT_FALSE(isPageRed(swollen.pixelColor(at))) << at.x() << "," << at.y();
+    }
+    EXPECT_GE(checked, 2);  // the swell reaches past at least two sides
+    EXPECT_EQ(raw->popupRect().toRect(), box);  // placement does not move
+    if (!modal) {
+      // The swollen menu takes presses where it paints, and only there.
+      for (QPoint at : beyond) {
+        if (painted.adjusted(1, 1, -1, -1).contains(at)) EXPECT_FALSE(pageTakes(at)) << at.x() << "," << at.y();
+      }
+      ASSERT_FALSE(painted.contains(ring));
+      EXPECT_TRUE(pageTakes(ring));
+    }
+    raw->carriedPress().release(on);
+    h.settle();
+    if (!modal) {
+      for (QPoint at : beyond) EXPECT_TRUE(pageTakes(at)) << at.x() << "," << at.y();
+    }
+  }
+}
+
+TEST(PopupMenuTest, APressSwellsTheMenuOnlyOnceThePlateIsGone) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    PopupHarness h;
+    PopupMenu* menu = nullptr;
+    auto route = std::make_unique<AnchoredPopupRoute>(
+        [] { return std::optional<QRectF>(QRectF(300, 200, 40, 40)); }, QStringLiteral("Close"),
+        [&menu](QWidget* parent) -> QWidget* {
+          menu = new PopupMenu({PopupMenuItem::make({.label = "Copy", .onSelected = [] {}}),
+                                PopupMenuItem::make({.label = "Rename", .onSelected = [] {}})},
+                               std::nullopt, parent);
+          return menu;
+        },
+        PopupPlacement::belowPoint);
+    AnchoredPopupRoute* raw = route.get();
+    h.navigator->push(std::move(route));
+    if (open) {
+      h.settle();
+    } else {
+      h.clock.pump(milliseconds(16));
+      h.clock.pump(milliseconds(100));
+    }
+    ASSERT_EQ(raw->platter(), !open);
+    popuptest::popupMouse(menu->rowsOf(0)[1], QEvent::MouseButtonPress, QPointF(20, 10));
+    for (int i = 0; i < 5; ++i) h.clock.pump(milliseconds(16));
+    if (open) {
+      EXPECT_GT(menu->elasticPress()->pressValue(), 0.05);
+    } else {
+      EXPECT_DOUBLE_EQ(menu->elasticPress()->pressValue(), 0.0);  // the plate still grows: no swell
+    }
+  }
 }
 
 }  // namespace
