@@ -164,6 +164,12 @@ SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* pare
   fc.decoration = config_.decoration;
   fc.decoration->suffixIcon = toggle_;
   fc.obscureText = true;
+  // Revealed, it shows up to maxLines lines; obscured always one.
+  fc.maxLines = config_.maxLines;
+  fc.minLines = 1;
+  // The keyboard for visible passwords: sensitive, no prediction, and no line breaks (Enter
+  // submits; a pasted break is taken out, as the one-line editor does).
+  fc.inputHints = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
   fc.lengthLimit = config_.maxLength;
   fc.autofocus = config_.autofocus;
   fc.autocorrect = false;

@@ -57,7 +57,7 @@ class SearchField : public QWidget {
 
 struct SecretFieldConfig {
   InputDecoration decoration;
-  int maxLines = 1;
+  int maxLines = 1;  // lines while shown
   std::optional<int> maxLength;
   std::function<void(const QString&)> onFieldSubmitted;
   TextValidator validator;
