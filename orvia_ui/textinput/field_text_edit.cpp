@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <climits>
@@ -17,6 +18,13 @@
 
 namespace orvia {
 
+namespace {
+
+// The line editor's room beside its text, so both cores start their text at the same place.
+constexpr int kSideMargin = 2;
+
+}  // namespace
+
 FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit(parent), field_(field) {
   setFrameShape(QFrame::NoFrame);
   setTabChangesFocus(true);  // a form field: Tab moves on
@@ -24,7 +32,12 @@ FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setViewportMargins(0, 1, 0, 1);
+  setViewportMargins(kSideMargin, 1, kSideMargin, 1);
+  // Lines always wrap, so nothing is ever scrolled sideways (a line laid out before a
+  // scrollbar took its room could otherwise leave the text shifted).
+  QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value != 0) horizontalScrollBar()->setValue(0);
+  });
   document()->setDocumentMargin(0);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -95,7 +108,7 @@ void FieldTextEdit::setOneLineHeight(int height) {
   // The room the line editor keeps around its line, split above and below, so one line is
   // equally tall and placed alike in either core.
   const int room = std::max(0, height - linesBoxHeight(1));
-  const QMargins margins(0, room / 2, 0, room - room / 2);
+  const QMargins margins(kSideMargin, room / 2, kSideMargin, room - room / 2);
   if (margins == viewportMargins()) return;
   setViewportMargins(margins);
   updateGeometry();
@@ -119,7 +132,23 @@ void FieldTextEdit::linesMayHaveChanged() {
 
 void FieldTextEdit::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
+  keepLayoutWidth();
   linesMayHaveChanged();  // a new width wraps differently
+}
+
+void FieldTextEdit::showEvent(QShowEvent* event) {
+  QPlainTextEdit::showEvent(event);
+  keepLayoutWidth();
+  linesMayHaveChanged();
+}
+
+void FieldTextEdit::keepLayoutWidth() {
+  // Qt's editor may keep the lines laid out for the width it had before its scrollbar came or
+  // went: lay them out again for the viewport they are shown in.
+  const QTextLayout* first = document()->firstBlock().layout();
+  if (!first || first->lineCount() == 0 || qRound(first->lineAt(0).width()) == viewport()->width()) return;
+  QResizeEvent forced(size(), QSize());
+  QPlainTextEdit::resizeEvent(&forced);
 }
 
 QString FieldTextEdit::textWith(const QString& inserted) const {

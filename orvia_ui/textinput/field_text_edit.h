@@ -66,6 +66,7 @@ class FieldTextEdit : public QPlainTextEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -78,6 +79,7 @@ class FieldTextEdit : public QPlainTextEdit {
   // The viewport height that shows `count` lines whole.
   int linesBoxHeight(int count) const;
   void linesMayHaveChanged();
+  void keepLayoutWidth();
   void moveLoupe(const QMouseEvent* event);
 
   TextField* field_;

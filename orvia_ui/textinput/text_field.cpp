@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -85,6 +86,10 @@ class CoreHost final : public QWidget {
  private:
   QWidget* active_ = nullptr;
 };
+
+QString cssColour(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
 
 // The configuration asks for more than one line at some point (a secret shows them revealed).
 bool asksForLines(const TextFieldConfig& c) { return !c.maxLines || *c.maxLines > 1 || c.minLines.value_or(1) > 1; }
@@ -392,6 +397,17 @@ void TextField::refresh() {
   if (multi_) {
     multi_->setPalette(pal);
     multi_->viewport()->setAutoFillBackground(false);
+    // The kit's thin pill thumb, darker while hovered or dragged.
+    const bool dark = theme.brightness() == Brightness::dark;
+    const QColor thumb = scheme.onSurface.withAlpha(dark ? 0.35 : 0.25).toQColor();
+    const QColor active = scheme.onSurface.withAlpha(dark ? 0.65 : 0.5).toQColor();
+    multi_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 6px; margin: 2px 0; background: transparent; border: none; }"
+                       "QScrollBar::handle:vertical { min-height: 16px; border-radius: 3px; background: %1; }"
+                       "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: %2; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; border: none; background: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(cssColour(thumb), cssColour(active)));
   }
   if (decorator_) {
     InputDecoration d = effectiveDecoration();

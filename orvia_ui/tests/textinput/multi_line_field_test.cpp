@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QGridLayout>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
 #include "orvia_ui/textinput/field_text_edit.h"
@@ -82,6 +85,31 @@ TEST(MultiLineField, HeightFollowsTheLinesBetweenMinimumAndMaximumTable) {
       EXPECT_GT(field.height(), oneLineHeight);
     }
   }
+}
+
+TEST(MultiLineField, LinesWrapAtTheWidthTheyAreShownIn) {
+  // Revealed before the window is laid out: the scrollbar that then appears narrows the lines.
+  TextInputRig rig;
+  SecretFieldConfig config;
+  config.maxLines = 3;
+  auto* page = new QWidget(&rig.host);
+  auto* grid = new QGridLayout(page);
+  grid->addWidget(new QWidget(page), 0, 0);
+  auto* secret = new SecretTextFormField(config, page);
+  grid->addWidget(secret, 0, 1);
+  secret->field()->setText(kLongKey + kLongKey);
+  secret->setObscured(false);
+  page->setGeometry(0, 0, 760, 300);
+  rig.host.show();
+  QCoreApplication::processEvents();
+  FieldTextEdit* core = secret->field()->multiLineEditor();
+  ASSERT_TRUE(core->verticalScrollBar()->isVisible());
+  const QTextLayout* lines = core->document()->firstBlock().layout();
+  ASSERT_GT(lines->lineCount(), 3);
+  for (int i = 0; i < lines->lineCount(); ++i) {
+    EXPECT_LE(lines->lineAt(i).naturalTextWidth(), core->viewport()->width()) << "line " << i;
+  }
+  EXPECT_EQ(core->horizontalScrollBar()->value(), 0);
 }
 
 TEST(MultiLineField, LineBreaksTypedCountTowardTheGraphemeLimitAndUndo) {
