@@ -9,7 +9,9 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 

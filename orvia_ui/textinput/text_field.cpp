@@ -5,8 +5,11 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/field_text_edit.h"
@@ -256,10 +259,11 @@ void TextField::multiLineTextChanged() {
   const QString t = multi_->toPlainText();
   if (editor_->text() != t) {
     syncing_ = true;
-    setLineText(t);
+    setLineText(t);  // its change refreshes the field
     syncing_ = false;
+  } else {
+    refresh();
   }
-  refresh();
   if (config_.onChanged) config_.onChanged(t);
 }
 
@@ -401,13 +405,15 @@ void TextField::refresh() {
     const bool dark = theme.brightness() == Brightness::dark;
     const QColor thumb = scheme.onSurface.withAlpha(dark ? 0.35 : 0.25).toQColor();
     const QColor active = scheme.onSurface.withAlpha(dark ? 0.65 : 0.5).toQColor();
-    multi_->verticalScrollBar()->setStyleSheet(
+    const QString barStyle =
         QStringLiteral("QScrollBar:vertical { width: 6px; margin: 2px 0; background: transparent; border: none; }"
                        "QScrollBar::handle:vertical { min-height: 16px; border-radius: 3px; background: %1; }"
                        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: %2; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; border: none; background: none; }"
                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(cssColour(thumb), cssColour(active)));
+            .arg(cssColour(thumb), cssColour(active));
+    // Parsing a style sheet is costly and refresh runs on every edit: only a new look is set.
+    if (multi_->verticalScrollBar()->styleSheet() != barStyle) multi_->verticalScrollBar()->setStyleSheet(barStyle);
   }
   if (decorator_) {
     InputDecoration d = effectiveDecoration();
