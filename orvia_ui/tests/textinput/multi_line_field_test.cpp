@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
 #include "orvia_ui/textinput/field_text_edit.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -208,6 +209,26 @@ TEST(SecretLines, TextSelectionAndFocusCarryAcrossTheToggle) {
   line->setSelection(0, 3);
   secret.setObscured(false);
   EXPECT_EQ(core->textCursor().selectedText(), "hXe");
+}
+
+TEST(SecretLines, ClickingTheEyeLeavesTheFocusInTheField) {
+  TextInputRig rig;
+  SecretFieldConfig config;
+  config.maxLines = 3;
+  SecretTextFormField secret(config, &rig.host);
+  layOut(rig, secret);
+  TextField* field = secret.field();
+  rig.showAndFocus(field->editor());
+  QTest::keyClicks(field->editor(), "hunter2");
+  QWidget* eye = secret.toggleButton();
+  QTest::mouseClick(eye, Qt::LeftButton, {}, eye->rect().center());
+  ASSERT_FALSE(secret.obscured());
+  EXPECT_TRUE(field->multiLineEditor()->hasFocus());
+  QTest::keyClicks(field->multiLineEditor(), "!");
+  QTest::mouseClick(eye, Qt::LeftButton, {}, eye->rect().center());
+  ASSERT_TRUE(secret.obscured());
+  EXPECT_TRUE(field->editor()->hasFocus());
+  EXPECT_EQ(field->text(), "hunter2!");
 }
 
 TEST(SecretLines, EnterSubmitsAndLineBreaksNeverGetInTable) {
