@@ -2,16 +2,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QStyleHints>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "orvia_ui/surfaces/card.h"
-#include "orvia_ui/textinput/text_loupe.h"
+#include "orvia_ui/textinput/field_text_edit.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -34,156 +35,97 @@ QString truncateGraphemes(const QString& text, int max) {
   return text;
 }
 
+QString withoutLineBreaks(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case u'\n':
+      case u'\r':
+      case u'\v':
+      case u'\f':
+      case 0x0085:  // next line
+      case QChar::LineSeparator:
+      case QChar::ParagraphSeparator:
+        break;
+      default:
+        out.append(c);
+    }
+  }
+  return out;
+}
+
+bool inputMethodQueryReadsText(Qt::InputMethodQuery query) {
+  switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
-// Limits edits to a number of grapheme clusters: an edit past the limit is cut to it, and one
-// made while the text is already at the limit is refused (so typing at the limit changes nothing).
-class GraphemeLimitValidator final : public QValidator {
+// Holds both editing cores in the decorator's editor slot, as tall as the one shown. The hidden
+// core keeps the same geometry, so it wraps at the right width the moment it is shown.
+class CoreHost final : public QWidget {
  public:
-  GraphemeLimitValidator(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit), previous_(edit->text()) {
+  explicit CoreHost(QWidget* parent) : QWidget(parent) {}
+  void setActive(QWidget* core) {
+    active_ = core;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return active_ ? active_->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return active_ ? active_->minimumSizeHint() : QSize(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (QWidget* core : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) core->setGeometry(rect());
+  }
+
+ private:
+  QWidget* active_ = nullptr;
+};
+
+QString cssColour(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// The configuration asks for more than one line at some point (a secret shows them revealed).
+bool asksForLines(const TextFieldConfig& c) { return !c.maxLines || *c.maxLines > 1 || c.minLines.value_or(1) > 1; }
+
+// Keeps edits on one line and within a number of grapheme clusters. Line breaks are taken out
+// (drops and middle-click pastes reach the editor without the field's paste); an edit past the
+// limit is cut to it, and one made while the text is already at the limit is refused (so typing
+// at the limit changes nothing).
+class LineEditValidator final : public QValidator {
+ public:
+  LineEditValidator(std::optional<int> limit, QLineEdit* edit) : QValidator(edit), limit_(limit), previous_(edit->text()) {
     // The editor's text already holds the edit while it is validated; keep the text before it.
     QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
   }
   State validate(QString& input, int& pos) const override {
-    if (graphemeCount(input) <= limit_) return Acceptable;
-    if (graphemeCount(previous_) >= limit_) return Invalid;
-    input = truncateGraphemes(input, limit_);
+    const QString oneLine = withoutLineBreaks(input);
+    if (oneLine.size() != input.size()) {
+      pos -= int(input.left(pos).size() - withoutLineBreaks(input.left(pos)).size());
+      input = oneLine;
+    }
+    if (!limit_ || graphemeCount(input) <= *limit_) return Acceptable;
+    if (graphemeCount(previous_) >= *limit_) return Invalid;
+    input = truncateGraphemes(input, *limit_);
     pos = std::min<int>(pos, int(input.size()));
     return Acceptable;
   }
 
  private:
-  int limit_;
+  std::optional<int> limit_;
   QString previous_;
 };
 
 }  // namespace
-
-// ---- FieldLineEdit ----
-
-FieldLineEdit::FieldLineEdit(TextField* field, QWidget* parent) : QLineEdit(parent), field_(field) {
-  setFrame(false);
-  setDragEnabled(false);
-  setContextMenuPolicy(Qt::DefaultContextMenu);
-}
-
-FieldLineEdit::~FieldLineEdit() { delete loupe_.data(); }
-
-TextLoupe* FieldLineEdit::loupe() const { return loupe_.data(); }
-
-void FieldLineEdit::setSecret(bool secret) {
-  secret_ = secret;
-  setDragEnabled(false);
-  if (!secret_) {
-    QObject::disconnect(selectionWatch_);
-    return;
-  }
-  if (selectionWatch_) return;
-  // Shown in clear, Qt's editor puts every mouse or keyboard selection into the X11 primary
-  // selection, where any program can read it: take a secret back out at once.
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  selectionWatch_ = QObject::connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
-    const QString chosen = selectedText();
-    if (secret_ && !chosen.isEmpty() && clipboard->ownsSelection() &&
-        clipboard->text(QClipboard::Selection) == chosen) {
-      clipboard->clear(QClipboard::Selection);
-    }
-  });
-}
-
-QVariant FieldLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-  if (secret_) {
-    // The input method never reads a secret back.
-    switch (query) {
-      case Qt::ImSurroundingText:
-      case Qt::ImCurrentSelection:
-      case Qt::ImTextBeforeCursor:
-      case Qt::ImTextAfterCursor:
-        return QString();
-      default:
-        break;
-    }
-  }
-  return QLineEdit::inputMethodQuery(query);
-}
-
-void FieldLineEdit::keyPressEvent(QKeyEvent* event) {
-  if (secret_ && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut))) {
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-    event->accept();
-    pasteWithinLimit();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
-}
-
-void FieldLineEdit::pasteWithinLimit() {
-  // The clipboard text is cut to the room left, inserted as one undoable edit.
-  QString clip = QGuiApplication::clipboard()->text();
-  if (const std::optional<int> limit = field_ ? field_->editLimit() : std::nullopt) {
-    QString rest = text();
-    if (hasSelectedText()) rest.remove(selectionStart(), selectedText().size());
-    clip = truncateGraphemes(clip, std::max(0, *limit - graphemeCount(rest)));
-  }
-  if (!clip.isEmpty() || hasSelectedText()) insert(clip);
-}
-
-void FieldLineEdit::mousePressEvent(QMouseEvent* event) {
-  // A third click soon after a double click selects the whole line.
-  if (event->button() == Qt::LeftButton && lastDoubleClick_.isValid() &&
-      lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-      (event->position().toPoint() - lastDoubleClickPos_).manhattanLength() <= QApplication::startDragDistance()) {
-    lastDoubleClick_.invalidate();
-    if (field_ && !field_->config().enableInteractiveSelection) return;
-    selectAll();
-    event->accept();
-    return;
-  }
-  QLineEdit::mousePressEvent(event);
-}
-
-void FieldLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (field_ && !field_->config().enableInteractiveSelection) return;
-  QLineEdit::mouseDoubleClickEvent(event);
-  lastDoubleClick_.start();
-  lastDoubleClickPos_ = event->position().toPoint();
-}
-
-void FieldLineEdit::mouseMoveEvent(QMouseEvent* event) {
-  QLineEdit::mouseMoveEvent(event);
-  if (event->buttons() & Qt::LeftButton) moveLoupe(event);
-}
-
-void FieldLineEdit::mouseReleaseEvent(QMouseEvent* event) {
-  QLineEdit::mouseReleaseEvent(event);
-  if (loupe_ && event->button() == Qt::LeftButton) loupe_->dismiss();
-}
-
-void FieldLineEdit::moveLoupe(const QMouseEvent* event) {
-  // Dragging the caret magnifies it, on touch platforms only.
-  if (!field_ || !textLoupeAvailable(field_->platform())) return;
-  if (!loupe_) loupe_ = new TextLoupe(this);
-  const QRect caret = cursorRect();
-  loupe_->setInfo({QRectF(mapToGlobal(QPointF(caret.topLeft())), QSizeF(caret.size())), event->globalPosition()});
-}
-
-void FieldLineEdit::contextMenuEvent(QContextMenuEvent* event) {
-  event->accept();
-  if (field_) field_->showSelectionMenu(event->globalPos());
-}
-
-AccessibleNode SecretLineEdit::accessibleNode() const {
-  AccessibleNode node;
-  node.role = QAccessible::EditableText;
-  node.name = placeholderText().isEmpty() ? accessibleName() : placeholderText();
-  node.value = QString();  // never the secret, obscured or not
-  node.disabled = !isEnabled();
-  node.focusable = true;
-  return node;
-}
 
 // ---- TextField ----
 
@@ -192,13 +134,33 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   editor_ = config_.obscureText ? new SecretLineEdit(this) : new FieldLineEdit(this);
   editor_->setSecret(config_.obscureText);
   editor_->installEventFilter(this);
+  QWidget* slot = editor_;
+  if (asksForLines(config_)) {
+    auto* host = new CoreHost(this);
+    editor_->setParent(host);
+    host->setActive(editor_);
+    coreHost_ = host;
+    multi_ = config_.obscureText ? new SecretTextEdit(this, host) : new FieldTextEdit(this, host);
+    multi_->setSecret(config_.obscureText);
+    multi_->hide();
+    multi_->installEventFilter(this);
+    multi_->setOnSubmit([this] {
+      if (config_.onSubmitted) config_.onSubmitted(text());
+    });
+    multi_->setOnLinesChanged([this] {
+      if (coreHost_) coreHost_->updateGeometry();
+      refresh();
+    });
+    QObject::connect(multi_, &QPlainTextEdit::textChanged, this, [this] { multiLineTextChanged(); });
+    slot = coreHost_;
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (config_.decoration) {
-    decorator_ = new InputDecorator(editor_, this);
+    decorator_ = new InputDecorator(slot, this);
     layout->addWidget(decorator_);
   } else {
-    layout->addWidget(editor_);
+    layout->addWidget(slot);
   }
   setFocusProxy(editor_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -214,8 +176,95 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   });
   QObject::connect(editor_, &QLineEdit::selectionChanged, this, [this] { editor_->update(); });
   applyLimits();
+  switchCore();
   refresh();
-  if (config_.autofocus) editor_->setFocus(Qt::OtherFocusReason);
+  if (config_.autofocus) activeEditor()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TextField::activeEditor() const {
+  if (multiActive_) return multi_;
+  return editor_;
+}
+
+QString TextField::text() const { return multiActive_ ? multi_->toPlainText() : editor_->text(); }
+
+std::optional<int> TextField::shownMaxLines() const {
+  if (config_.obscureText) return 1;
+  return config_.maxLines;
+}
+
+bool TextField::wantsMultiLine() const {
+  if (!multi_ || config_.obscureText) return false;
+  const std::optional<int> lines = shownMaxLines();
+  return !lines || *lines > 1 || config_.minLines.value_or(1) > 1;
+}
+
+bool TextField::activeSecret() const { return editor_->secret(); }
+
+std::pair<int, int> TextField::activeSelection() const {
+  if (multiActive_) {
+    const QTextCursor c = multi_->textCursor();
+    return {c.anchor(), c.position()};
+  }
+  const int position = editor_->cursorPosition();
+  if (!editor_->hasSelectedText()) return {position, position};
+  const int start = editor_->selectionStart();
+  const int end = editor_->selectionEnd();
+  return {position == start ? end : start, position};
+}
+
+void TextField::setActiveSelection(int anchor, int position) {
+  const int size = int(text().size());
+  anchor = std::clamp(anchor, 0, size);
+  position = std::clamp(position, 0, size);
+  if (multiActive_) {
+    QTextCursor c(multi_->document());
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    multi_->setTextCursor(c);
+  } else if (anchor == position) {
+    editor_->setCursorPosition(position);
+  } else {
+    editor_->setSelection(anchor, position - anchor);  // the cursor ends at `position`
+  }
+}
+
+void TextField::switchCore() {
+  if (!multi_) return;
+  multi_->setLines(shownMaxLines(), config_.minLines);
+  const bool wanted = wantsMultiLine();
+  if (wanted == multiActive_) return;
+  QWidget* from = activeEditor();
+  const bool hadFocus = from->hasFocus();
+  const auto [anchor, position] = activeSelection();
+  const QString t = text();
+  syncing_ = true;
+  multiActive_ = wanted;
+  // Each core keeps its own undo history; the text, selection and focus move across.
+  if (wanted) multi_->setPlainText(t);
+  else if (editor_->text() != t) setLineText(t);
+  syncing_ = false;
+  setActiveSelection(anchor, position);
+  QWidget* to = activeEditor();
+  static_cast<CoreHost*>(coreHost_)->setActive(to);
+  to->show();
+  setFocusProxy(to);
+  if (hadFocus) to->setFocus(Qt::OtherFocusReason);
+  from->hide();
+}
+
+void TextField::multiLineTextChanged() {
+  if (syncing_ || !multiActive_) return;
+  // The line core follows, so whoever watches it sees every change.
+  const QString t = multi_->toPlainText();
+  if (editor_->text() != t) {
+    syncing_ = true;
+    setLineText(t);  // its change refreshes the field
+    syncing_ = false;
+  } else {
+    refresh();
+  }
+  if (config_.onChanged) config_.onChanged(t);
 }
 
 TargetPlatform TextField::platform() const { return Theme::of(theme_)->platform(); }
@@ -239,24 +288,45 @@ void TextField::applyLimits() {
     editor_->setValidator(nullptr);
     delete old;
   }
-  if (limit) editor_->setValidator(new GraphemeLimitValidator(*limit, editor_));
+  editor_->setValidator(new LineEditValidator(limit, editor_));
   Qt::InputMethodHints hints = config_.inputHints;
-  if (config_.obscureText) {
-    hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+  if (editor_->secret()) {
+    // A secret stays sensitive while shown; only its hiding is dropped.
+    hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    if (config_.obscureText) hints |= Qt::ImhHiddenText;
   } else {
     if (!config_.enableSuggestions || !config_.autocorrect) hints |= Qt::ImhNoPredictiveText;
   }
-  editor_->setInputMethodHints(hints);
+  // The echo mode resets the line editor's hints: set it first.
   editor_->setEchoMode(config_.obscureText ? QLineEdit::Password : QLineEdit::Normal);
+  editor_->setInputMethodHints(hints);
   editor_->setReadOnly(config_.readOnly || !isEnabledField());
+  if (multi_) {
+    const bool lineBreaks = config_.inputHints == Qt::ImhNone || config_.inputHints.testFlag(Qt::ImhMultiLine);
+    multi_->setLineBreaksAllowed(lineBreaks);
+    multi_->setInputMethodHints(lineBreaks ? hints | Qt::ImhMultiLine : hints);
+    multi_->setReadOnly(config_.readOnly || !isEnabledField());
+  }
 }
 
-void TextField::setText(const QString& text) {
-  // Text from code is shown whole; only edits are limited.
+void TextField::setLineText(const QString& text) {
+  // The line editor validates even text set from code; text from code is shown whole.
   const QValidator* v = editor_->validator();
   editor_->setValidator(nullptr);
   editor_->setText(text);
   editor_->setValidator(v);
+}
+
+void TextField::setText(const QString& text) {
+  // Only edits are limited.
+  if (multiActive_) {
+    syncing_ = true;
+    multi_->setPlainText(text);
+    multi_->moveCursor(QTextCursor::End);
+    syncing_ = false;
+  }
+  setLineText(text);
+  if (multiActive_) refresh();
 }
 
 void TextField::setDecoration(std::optional<InputDecoration> decoration) {
@@ -269,6 +339,7 @@ void TextField::setObscureText(bool obscure) {
   config_.obscureText = obscure;
   if (editor_->secret()) editor_->setSecret(true);  // a secret editor stays one when revealed
   applyLimits();
+  switchCore();
   refresh();
 }
 
@@ -305,12 +376,19 @@ void TextField::refresh() {
   const ColorScheme& scheme = theme.colorScheme();
   const bool enabled = isEnabledField();
   setEnabled(true);
-  editor_->setEnabled(enabled);
-  editor_->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-  setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
-  editor_->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
   TextStyle style = themeTextStyle(theme, AppTextStyle::body);
-  editor_->setFont(style.toFont());
+  for (QWidget* core : {static_cast<QWidget*>(editor_), static_cast<QWidget*>(multi_)}) {
+    if (!core) continue;
+    core->setEnabled(enabled);
+    core->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    core->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
+    core->setFont(style.toFont());
+  }
+  if (multi_) {
+    multi_->viewport()->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
+    multi_->setOneLineHeight(editor_->sizeHint().height());
+  }
+  setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
   QPalette pal = editor_->palette();
   const QColor text = (enabled ? scheme.onSurface : scheme.onSurface.withAlpha(0.38)).toQColor();
   pal.setColor(QPalette::Text, text);
@@ -320,16 +398,36 @@ void TextField::refresh() {
   pal.setColor(QPalette::HighlightedText, text);
   editor_->setPalette(pal);
   editor_->setAttribute(Qt::WA_TranslucentBackground);
+  if (multi_) {
+    multi_->setPalette(pal);
+    multi_->viewport()->setAutoFillBackground(false);
+    // The kit's thin pill thumb, darker while hovered or dragged.
+    const bool dark = theme.brightness() == Brightness::dark;
+    const QColor thumb = scheme.onSurface.withAlpha(dark ? 0.35 : 0.25).toQColor();
+    const QColor active = scheme.onSurface.withAlpha(dark ? 0.65 : 0.5).toQColor();
+    const QString barStyle =
+        QStringLiteral("QScrollBar:vertical { width: 6px; margin: 2px 0; background: transparent; border: none; }"
+                       "QScrollBar::handle:vertical { min-height: 16px; border-radius: 3px; background: %1; }"
+                       "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: %2; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; border: none; background: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(cssColour(thumb), cssColour(active));
+    // Parsing a style sheet is costly and refresh runs on every edit: only a new look is set.
+    if (multi_->verticalScrollBar()->styleSheet() != barStyle) multi_->verticalScrollBar()->setStyleSheet(barStyle);
+  }
   if (decorator_) {
     InputDecoration d = effectiveDecoration();
     if (!d.hintMaxLines) d.hintMaxLines = 1;
     decorator_->setDecoration(d);
-    decorator_->setStateFlags(editor_->hasFocus(), hovering_, editor_->text().isEmpty());
+    decorator_->setStateFlags(activeEditor()->hasFocus(), hovering_, this->text().isEmpty());
   }
   // The hint names the field and the error explains it; a secret's text is never among them.
   const InputDecoration said = config_.decoration.value_or(InputDecoration{});
-  editor_->setAccessibleName(said.hintText.value_or(QString()));
-  editor_->setAccessibleDescription(accessibleDescriptionText());
+  for (QWidget* core : {static_cast<QWidget*>(editor_), static_cast<QWidget*>(multi_)}) {
+    if (!core) continue;
+    core->setAccessibleName(said.hintText.value_or(QString()));
+    core->setAccessibleDescription(accessibleDescriptionText());
+  }
   updateGeometry();
 }
 
@@ -348,7 +446,8 @@ QString TextField::accessibleDescriptionText() const {
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
+  const bool core = watched == editor_ || (multi_ && watched == multi_);
+  if (core && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -370,20 +469,20 @@ void TextField::leaveEvent(QEvent* event) {
 
 void TextField::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
-QSize TextField::sizeHint() const { return decorator_ ? decorator_->sizeHint() : editor_->sizeHint(); }
+QSize TextField::sizeHint() const {
+  if (decorator_) return decorator_->sizeHint();
+  return coreHost_ ? coreHost_->sizeHint() : editor_->sizeHint();
+}
 
 EditableMenuState TextField::menuState() const {
   EditableMenuState s;
   s.interactiveSelection = config_.enableInteractiveSelection && isEnabledField();
   s.readOnly = config_.readOnly || !isEnabledField();
-  s.obscured = editor_->secret();  // a secret stays off the clipboard even while shown
-  s.text = editor_->text();
-  if (editor_->hasSelectedText()) {
-    s.selectionStart = editor_->selectionStart();
-    s.selectionEnd = editor_->selectionEnd();
-  } else {
-    s.selectionStart = s.selectionEnd = editor_->cursorPosition();
-  }
+  s.obscured = activeSecret();  // a secret stays off the clipboard even while shown
+  s.text = text();
+  const auto [anchor, position] = activeSelection();
+  s.selectionStart = std::min(anchor, position);
+  s.selectionEnd = std::max(anchor, position);
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   s.clipboardHasText = mime && mime->hasText() && !mime->text().isEmpty();
   s.platform = platform();
@@ -392,9 +491,9 @@ EditableMenuState TextField::menuState() const {
 
 void TextField::selectWord() {
   // The word around the caret, as a double click would take it.
-  const QString t = editor_->text();
+  const QString t = text();
   QTextBoundaryFinder finder(QTextBoundaryFinder::Word, t);
-  finder.setPosition(editor_->cursorPosition());
+  finder.setPosition(activeSelection().second);
   qsizetype start = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
                         ? finder.position()
                         : finder.toPreviousBoundary();
@@ -402,7 +501,7 @@ void TextField::selectWord() {
   finder.setPosition(start);
   qsizetype end = finder.toNextBoundary();
   if (end < 0) end = t.size();
-  editor_->setSelection(int(start), int(end - start));
+  setActiveSelection(int(start), int(end));
 }
 
 std::vector<TextMenuItem> TextField::selectionMenuItems() {
@@ -414,11 +513,33 @@ std::vector<TextMenuItem> TextField::selectionMenuItems() {
     item.label = textMenuLabel(a, &texts);
     item.glyph = textMenuGlyph(a);
     switch (a) {
-      case TextMenuAction::cut: item.action = [this] { if (!editor_->secret()) editor_->cut(); }; break;
-      case TextMenuAction::copy: item.action = [this] { if (!editor_->secret()) editor_->copy(); }; break;
-      case TextMenuAction::paste: item.action = [this] { editor_->pasteWithinLimit(); }; break;
+      case TextMenuAction::cut:
+        item.action = [this] {
+          if (activeSecret()) return;
+          if (multiActive_) multi_->cut();
+          else editor_->cut();
+        };
+        break;
+      case TextMenuAction::copy:
+        item.action = [this] {
+          if (activeSecret()) return;
+          if (multiActive_) multi_->copy();
+          else editor_->copy();
+        };
+        break;
+      case TextMenuAction::paste:
+        item.action = [this] {
+          if (multiActive_) multi_->pasteWithinLimit();
+          else editor_->pasteWithinLimit();
+        };
+        break;
       case TextMenuAction::select: item.action = [this] { selectWord(); }; break;
-      case TextMenuAction::selectAll: item.action = [this] { editor_->selectAll(); }; break;
+      case TextMenuAction::selectAll:
+        item.action = [this] {
+          if (multiActive_) multi_->selectAll();
+          else editor_->selectAll();
+        };
+        break;
     }
     items.push_back(std::move(item));
   }
@@ -432,8 +553,10 @@ void TextField::showSelectionMenu(const QPoint& globalPos) {
   request.globalAnchor = globalPos;
   request.platform = platform();
   request.items = selectionMenuItems();
-  if (isTouchPlatform(request.platform) && editor_->hasSelectedText()) {
-    request.globalAvoid = QRect(editor_->mapToGlobal(QPoint(0, 0)), editor_->size());
+  const auto [anchor, position] = activeSelection();
+  if (isTouchPlatform(request.platform) && anchor != position) {
+    QWidget* core = activeEditor();
+    request.globalAvoid = QRect(core->mapToGlobal(QPoint(0, 0)), core->size());
   }
   presentTextMenu(request);
 }

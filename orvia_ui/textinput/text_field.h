@@ -1,17 +1,17 @@
 #pragma once
-// The kit's single-line text field: Qt's line editor (undo, input methods, grapheme-correct
-// cursor movement) inside the kit's decoration, with a grapheme-counted character counter, the
-// kit's selection look and its selection menu.
+// The kit's text field: Qt's editing (undo, input methods, grapheme-correct cursor movement)
+// inside the kit's decoration, with a grapheme-counted character counter, the kit's selection
+// look and its selection menu. It edits in a line editor (field_line_edit.h), or in a plain
+// text editor (field_text_edit.h) while it shows more than one line.
 
-#include <QLineEdit>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/textinput/field_line_edit.h"
 #include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
 #include "orvia_ui/theme/theme.h"
@@ -22,6 +22,10 @@ namespace orvia {
 int graphemeCount(const QString& text);
 // The first `max` grapheme clusters of text.
 QString truncateGraphemes(const QString& text, int max);
+// The text without line breaks (one-line editors take them out of what is pasted or dropped).
+QString withoutLineBreaks(const QString& text);
+// Input method queries that would read the text back (refused while an editor holds a secret).
+bool inputMethodQueryReadsText(Qt::InputMethodQuery query);
 
 struct TextFieldConfig {
   std::optional<InputDecoration> decoration;  // none: a bare editor without decorator
@@ -35,62 +39,35 @@ struct TextFieldConfig {
   bool enableInteractiveSelection = true;
   bool autofocus = false;
   bool showCursor = true;
+  // Lines shown: none is unbounded. More than one line (while not obscured) edits in the
+  // multi-line core, which grows from minLines to maxLines and then scrolls.
+  std::optional<int> maxLines = 1;
+  std::optional<int> minLines;
+  // ImhNone leaves the keyboard to the editor: line breaks are allowed when it shows more than
+  // one line. Hints without Qt::ImhMultiLine keep the text on one line (Enter submits).
   Qt::InputMethodHints inputHints = Qt::ImhNone;
   std::function<void(const QString&)> onChanged;
   std::function<void(const QString&)> onSubmitted;
 };
 
-class TextField;
-class TextLoupe;
-
-// The editing core. Triple click selects the whole line; copy and cut refuse while it holds a
-// secret; its context menu is the kit's selection menu.
-class FieldLineEdit : public QLineEdit {
- public:
-  explicit FieldLineEdit(TextField* field, QWidget* parent = nullptr);
-  ~FieldLineEdit() override;
-  void setSecret(bool secret);
-  bool secret() const { return secret_; }
-  // Paste, cut to the field's limit, as one undoable edit.
-  void pasteWithinLimit();
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-  // The magnifier of a touch drag (none until the first one).
-  TextLoupe* loupe() const;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-
- private:
-  void moveLoupe(const QMouseEvent* event);
-  TextField* field_;
-  QPointer<TextLoupe> loupe_;  // lives in the window, above everything
-  bool secret_ = false;
-  QMetaObject::Connection selectionWatch_;
-  QElapsedTimer lastDoubleClick_;
-  QPoint lastDoubleClickPos_;
-};
-
-// The editor of a secret field tells assistive technology its role and label, never its text.
-class SecretLineEdit : public FieldLineEdit, public AccessibleSource {
- public:
-  using FieldLineEdit::FieldLineEdit;
-  AccessibleNode accessibleNode() const override;
-};
+class FieldTextEdit;
 
 class TextField : public QWidget {
  public:
   explicit TextField(TextFieldConfig config, QWidget* parent = nullptr);
 
+  // The single-line core. It always holds the field's text, also while the multi-line core is
+  // the one shown.
   FieldLineEdit* editor() const { return editor_; }
+  // The multi-line core, when the field was built to show more than one line.
+  FieldTextEdit* multiLineEditor() const { return multi_; }
+  // The core shown and edited now.
+  QWidget* activeEditor() const;
+  bool multiLineActive() const { return multiActive_; }
   InputDecorator* decorator() const { return decorator_; }
   const TextFieldConfig& config() const { return config_; }
 
-  QString text() const { return editor_->text(); }
+  QString text() const;
   // Text set from code is not limited (the counter then shows the overflow as an error).
   void setText(const QString& text);
   void setDecoration(std::optional<InputDecoration> decoration);
@@ -125,13 +102,27 @@ class TextField : public QWidget {
  private:
   void applyLimits();
   void refresh();
+  void setLineText(const QString& text);
   void selectWord();
+  // Lines the field shows now: one while obscured.
+  std::optional<int> shownMaxLines() const;
+  bool wantsMultiLine() const;
+  void switchCore();
+  void multiLineTextChanged();
+  // Selection of the active core in UTF-16 units: anchor and cursor position.
+  std::pair<int, int> activeSelection() const;
+  void setActiveSelection(int anchor, int position);
+  bool activeSecret() const;
 
   TextFieldConfig config_;
   WidgetThemeContext theme_;
   FieldLineEdit* editor_ = nullptr;
+  FieldTextEdit* multi_ = nullptr;
+  QWidget* coreHost_ = nullptr;  // holds both cores when there are two
   InputDecorator* decorator_ = nullptr;
   bool hovering_ = false;
+  bool multiActive_ = false;
+  bool syncing_ = false;  // text copied between the cores, not an edit
 };
 
 }  // namespace orvia

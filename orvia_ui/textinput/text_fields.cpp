@@ -1,5 +1,6 @@
 #include "orvia_ui/textinput/text_fields.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/textinput/field_text_edit.h"
 #include "orvia_ui/theme/ui_localizations.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 
@@ -164,6 +166,12 @@ SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* pare
   fc.decoration = config_.decoration;
   fc.decoration->suffixIcon = toggle_;
   fc.obscureText = true;
+  // Revealed, it shows up to maxLines lines; obscured always one.
+  fc.maxLines = config_.maxLines;
+  fc.minLines = 1;
+  // The keyboard for visible passwords: sensitive, no prediction, and no line breaks (Enter
+  // submits; a pasted break is taken out, as the one-line editor does).
+  fc.inputHints = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
   fc.lengthLimit = config_.maxLength;
   fc.autofocus = config_.autofocus;
   fc.autocorrect = false;
@@ -175,11 +183,34 @@ SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* pare
     if (config_.validateOnInteraction) validate();
   };
   field_ = new TextField(fc, this);
+  field_->editor()->installEventFilter(this);
+  if (QWidget* lines = field_->multiLineEditor()) lines->installEventFilter(this);
+  toggle_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(field_);
   setFocusProxy(field_);
   updateToggle();
+}
+
+bool SecretTextFormField::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && watched != toggle_) {
+    // Qt hands the focus to a clicked button; the eye only shows or hides, so typing goes on
+    // in the field after it.
+    const QWidget* now = QApplication::focusWidget();
+    const bool toEye = now && (now == toggle_ || toggle_->isAncestorOf(now));
+    if (toEye && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) focusBackAfterToggle_ = true;
+  } else if (event->type() == QEvent::FocusOut && watched == toggle_) {
+    focusBackAfterToggle_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SecretTextFormField::toggle() {
+  const bool focusBack = focusBackAfterToggle_;
+  focusBackAfterToggle_ = false;
+  setObscured(!obscured_);
+  if (focusBack) field_->activeEditor()->setFocus(Qt::OtherFocusReason);
 }
 
 void SecretTextFormField::setObscured(bool obscured) {
@@ -193,7 +224,7 @@ void SecretTextFormField::updateToggle() {
   IconButtonConfig c;
   c.icon = obscured_ ? eyeGlyph() : eyeOffGlyph();
   c.tooltip = obscured_ ? texts.showPassword() : texts.hidePassword();
-  c.onPressed = [this] { setObscured(!obscured_); };
+  c.onPressed = [this] { toggle(); };
   toggle_->setIconConfig(c);
 }
 

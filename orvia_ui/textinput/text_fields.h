@@ -57,7 +57,7 @@ class SearchField : public QWidget {
 
 struct SecretFieldConfig {
   InputDecoration decoration;
-  int maxLines = 1;
+  int maxLines = 1;  // lines while shown
   std::optional<int> maxLength;
   std::function<void(const QString&)> onFieldSubmitted;
   TextValidator validator;
@@ -78,12 +78,17 @@ class SecretTextFormField : public QWidget {
   bool validate();
   void setValidateOnInteraction(bool on) { config_.validateOnInteraction = on; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void updateToggle();
+  void toggle();
   SecretFieldConfig config_;
   TextField* field_ = nullptr;
   IconButton* toggle_ = nullptr;
   bool obscured_ = true;
+  bool focusBackAfterToggle_ = false;  // a click on the eye took the focus from the field
 };
 
 // Read-only text that can be selected and copied.

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QInputMethod>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -110,16 +111,19 @@ TEST(SecretField, RefusesCopyAndCutAndHidesItsValue) {
   QTest::keyClicks(e, "hunter2");
   ASSERT_EQ(secret.field()->text(), "hunter2");
   EXPECT_EQ(e->echoMode(), QLineEdit::Password);
-  const Qt::InputMethodHints hints = e->inputMethodHints();
-  EXPECT_TRUE(hints.testFlag(Qt::ImhSensitiveData));
-  EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
-  EXPECT_TRUE(hints.testFlag(Qt::ImhHiddenText));
   EXPECT_FALSE(e->dragEnabled());
-  EXPECT_TRUE(e->inputMethodQuery(Qt::ImSurroundingText).toString().isEmpty());
 
   for (bool obscured : {true, false}) {
     SCOPED_TRACE(obscured ? "obscured" : "revealed");
     secret.setObscured(obscured);
+    const Qt::InputMethodHints hints = e->inputMethodHints();
+    EXPECT_TRUE(hints.testFlag(Qt::ImhSensitiveData));
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+    EXPECT_EQ(hints.testFlag(Qt::ImhHiddenText), obscured);
+    EXPECT_TRUE(e->inputMethodQuery(Qt::ImSurroundingText).toString().isEmpty());
+    // Input methods also ask through the invokable form, which bypasses the virtual one.
+    ASSERT_EQ(QGuiApplication::focusObject(), e);
+    EXPECT_TRUE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString().isEmpty());
     textinput_test::setClipboardText("sentinel");
     e->selectAll();
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);

@@ -1,6 +1,7 @@
 // Text fields in their states: hint only, text with a counter, over the limit, with an error
-// text, disabled, in the filled look; the search field empty and with text; the secret field;
-// selectable text with a selection; a selection area over a label; the input dialog.
+// text, disabled, in the filled look; the search field empty and with text; the secret field,
+// obscured and revealed over three lines; selectable text with a selection; a selection area
+// over a label; the input dialog.
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -71,16 +72,24 @@ class TextInputPage : public QWidget {
     auto* secret = new SecretTextFormField(sc, this);
     secret->field()->setText(QStringLiteral("hunter2"));
     add(0, "Secret", secret);
+    SecretFieldConfig keyConfig;
+    keyConfig.decoration.hintText = QStringLiteral("Private key");
+    keyConfig.maxLines = 3;
+    auto* key = new SecretTextFormField(keyConfig, this);
+    key->field()->setText(QStringLiteral("AAAAC3NzaC1lZDI1NTE5AAAAIKk7XnN0aW5rZXJzIGFyZSBub3QgZnVubnkgYXQgYWxsIGZvciBub2JvZHk"
+                                         "AAAAC3NzaC1lZDI1NTE5AAAAIKk7XnN0aW5rZXJzIGFyZSBub3QgZnVubnkgYXQgYWxsIGZvciBub2JvZHk"));
+    key->setObscured(false);
+    add(1, "Secret revealed, three lines", key);
+    row += 2;
     auto* selectable = new SelectableText(QStringLiteral("Selectable text, part selected"), this);
     selectable->field()->editor()->setSelection(11, 4);
-    add(1, "Selectable", selectable);
-    row += 2;
+    add(0, "Selectable", selectable);
     auto* note = new QLabel(QStringLiteral("Core 1.19 started on port 7890; the rule set was updated."));
     note->setWordWrap(true);
     auto* area = new SelectionArea(note, this);
     note->setSelection(0, 8);
     selectionNote_ = note;
-    add(0, "Selection area", area);
+    add(1, "Selection area", area);
     row += 2;
     auto* dialog = new InputDialog({.title = QStringLiteral("Rename profile"), .value = QStringLiteral("Office"),
                                     .hintText = QStringLiteral("Name"), .resetValue = QStringLiteral("Home")},
