@@ -628,7 +628,7 @@ PopupMenuCard* PopupMenu::buildLazyRoot(const MenuLevel& level) {
       },
       // The focused and the highlighted row stay when they scroll away, so focus and a carried
       // press are not lost.
-      [this](const PopupMenuRow* row) { return row->hasFocus() || row == pressedRow_.data(); }, nullptr);
+      [this](const PopupMenuRow* row) { return row == focusWidget() || row == pressedRow_.data(); }, nullptr);
   auto* card = new PopupMenuCard(list, false, stack_);
   const double width = lazyWidthOf(level.items, menuStylesOf(theme_).label, Scope<EmojiFont>::find(this));
   card->setFixedNatural(QSize(static_cast<int>(std::ceil(width + 2 * kCardPadding)),
@@ -724,7 +724,7 @@ void PopupMenu::rebuild() {
   if (!rootOffset_ && builtOnce_) rootOffset_ = rootScrollOffset();
   // A lazy root's focused row is made again in the new list (it may be far from the others).
   if (lazyRoot() && !focusAfterBuild_) {
-    if (auto* row = dynamic_cast<PopupMenuRow*>(focusWidget()); row && row->hasFocus() && row->level() == 0) {
+    if (auto* row = dynamic_cast<PopupMenuRow*>(focusWidget()); row && row->level() == 0) {
       focusAfterBuild_ = std::make_pair(0, row->index());
     }
   }

@@ -69,7 +69,7 @@ int shownTop(const LazyMenu& m, int index) {
   return row ? row->y() : -1000000;
 }
 
-QPointF centreOf(const QWidget* w) { return QPointF(w->mapToGlobal(w->rect().center())); }
+QPointF globalCentreOf(const QWidget* w) { return QPointF(w->mapToGlobal(w->rect().center())); }
 
 TEST(PopupMenuLazyTest, AThousandItemsOpenOnTheCheckedOneWithOnlyTheRowsNearTheViewport) {
   PopupHarness h(QSize(800, 900));
@@ -162,7 +162,7 @@ TEST(PopupMenuLazyTest, ACarriedPressOnAScrolledListFindsAndChoosesTheRowUnderTh
   std::vector<QString> ran;
   LazyMenu m = openLazy(h, nodes(1000, 500, &ran));
   ASSERT_NE(m.list->rowOf(502), nullptr);
-  const QPointF over502 = centreOf(m.list->rowOf(502));
+  const QPointF over502 = globalCentreOf(m.list->rowOf(502));
   ASSERT_NE(m.menu->rowAt(over502), nullptr);
   EXPECT_EQ(m.menu->rowAt(over502)->index(), 502);
   // Padding above the list finds nothing, not the row made above the viewport.
@@ -179,7 +179,7 @@ TEST(PopupMenuLazyTest, ACarriedPressOnAScrolledListFindsAndChoosesTheRowUnderTh
   ASSERT_NE(m.menu->pressedRow(), nullptr);
   EXPECT_EQ(m.menu->pressedRow()->index(), 502);
   // Released over whatever row is there now, that row is chosen.
-  const QPointF over703 = centreOf(m.list->rowOf(703));
+  const QPointF over703 = globalCentreOf(m.list->rowOf(703));
   carried.slide(over703);
   EXPECT_EQ(m.menu->pressedRow()->index(), 703);
   carried.release(over703);
