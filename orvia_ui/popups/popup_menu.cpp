@@ -678,10 +678,16 @@ std::function<void()> PopupMenu::actionOf(int level, int index) {
 }
 
 std::function<void()> PopupMenu::actionOfRow(int level, int index) {
-  const auto levels = resolveMenuLevels(items_, steps_);
-  if (level >= static_cast<int>(levels.size())) return {};
+  // Root rows read the menu's own items: a lazy root makes rows as it scrolls, and resolving
+  // the chain would copy its whole item list for each one.
+  std::vector<MenuLevel> levels;
+  if (level > 0) {
+    levels = resolveMenuLevels(items_, steps_);
+    if (level >= static_cast<int>(levels.size())) return {};
+  }
   if (index < 0) return [this]() { toggleTop(); };
-  const PopupMenuItemPtr& item = levels[static_cast<std::size_t>(level)].items[static_cast<std::size_t>(index)];
+  const auto& items = level > 0 ? levels[static_cast<std::size_t>(level)].items : items_;
+  const PopupMenuItemPtr& item = items[static_cast<std::size_t>(index)];
   if (!item->children.empty()) {
     return [this, level, index]() {
       if (PopupMenuCard* card = cardOf(level)) {
