@@ -18,6 +18,7 @@
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/popups/popup_menu_lazy.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/runtime/scope.h"
@@ -565,6 +566,11 @@ double PopupMenu::lazyInitialOffset(int count, int visible, double extent, int f
 }
 
 void PopupMenu::applyRootOffset() {
+  // A lazy root's position carries its offset by itself.
+  if (lazyRoot()) {
+    rootOffset_.reset();
+    return;
+  }
   PopupMenuCard* root = cardOf(0);
   QScrollArea* scroll = root ? root->scrollArea() : nullptr;
   if (!rootOffset_ || !scroll) return;
@@ -580,6 +586,9 @@ double PopupMenu::rowExtent() const { return 24 + menuStylesOf(theme_).label.lin
 std::vector<PopupMenuRow*> PopupMenu::rowsOf(int level) const {
   std::vector<PopupMenuRow*> rows;
   if (level < 0 || level >= static_cast<int>(cards_.size())) return rows;
+  if (level == 0) {
+    if (PopupMenuLazyList* lazy = lazyRoot()) return lazy->rows();
+  }
   // findChildren cannot tell kit classes apart (no meta-object): filter by dynamic type.
   for (QWidget* w : cards_[static_cast<std::size_t>(level)]->content()->findChildren<QWidget*>()) {
     if (auto* row = dynamic_cast<PopupMenuRow*>(w)) rows.push_back(row);
@@ -590,6 +599,43 @@ std::vector<PopupMenuRow*> PopupMenu::rowsOf(int level) const {
 
 PopupMenuCard* PopupMenu::cardOf(int level) const {
   return level >= 0 && level < static_cast<int>(cards_.size()) ? cards_[static_cast<std::size_t>(level)] : nullptr;
+}
+
+PopupMenuLazyList* PopupMenu::lazyRoot() const {
+  PopupMenuCard* root = cardOf(0);
+  return root ? dynamic_cast<PopupMenuLazyList*>(root->content()) : nullptr;
+}
+
+PopupMenuCard* PopupMenu::buildLazyRoot(const MenuLevel& level) {
+  const double e = rowExtent();
+  const int n = static_cast<int>(level.items.size());
+  const int v = maxVisibleItems();
+  if (!lazyPosition_) {
+    int firstChecked = -1;
+    for (int i = 0; i < n && firstChecked < 0; ++i) {
+      if (level.items[static_cast<std::size_t>(i)]->checked.value_or(false)) firstChecked = i;
+    }
+    lazyPosition_ = PopupMenuLazyList::makePosition(FrameClock::of(this), lazyInitialOffset(n, v, e, firstChecked));
+  }
+  // The root level's items are the menu's own.
+  auto* list = new PopupMenuLazyList(
+      lazyPosition_, n, e,
+      [this](int index, QWidget* parent) {
+        const PopupMenuItemPtr& item = items_[static_cast<std::size_t>(index)];
+        auto* row = new PopupMenuRow(this, 0, index, item, actionOf(0, index), item->destructive, parent);
+        row->face()->setLook(row->enabled(), row->showsCheck(), 0, false);
+        return row;
+      },
+      // The focused and the highlighted row stay when they scroll away, so focus and a carried
+      // press are not lost.
+      [this](const PopupMenuRow* row) { return row == focusWidget() || row == pressedRow_.data(); }, nullptr);
+  auto* card = new PopupMenuCard(list, false, stack_);
+  const double width = lazyWidthOf(level.items, menuStylesOf(theme_).label, Scope<EmojiFont>::find(this));
+  card->setFixedNatural(QSize(static_cast<int>(std::ceil(width + 2 * kCardPadding)),
+                              static_cast<int>(std::ceil(std::min<double>(n, v + 0.5) * e + 2 * kCardPadding))));
+  card->setDim(new PopupMenuDim(card));
+  card->show();
+  return card;
 }
 
 void PopupMenu::holdRow(PopupMenuRow* row) {
@@ -632,10 +678,16 @@ std::function<void()> PopupMenu::actionOf(int level, int index) {
 }
 
 std::function<void()> PopupMenu::actionOfRow(int level, int index) {
-  const auto levels = resolveMenuLevels(items_, steps_);
-  if (level >= static_cast<int>(levels.size())) return {};
+  // Root rows read the menu's own items: a lazy root makes rows as it scrolls, and resolving
+  // the chain would copy its whole item list for each one.
+  std::vector<MenuLevel> levels;
+  if (level > 0) {
+    levels = resolveMenuLevels(items_, steps_);
+    if (level >= static_cast<int>(levels.size())) return {};
+  }
   if (index < 0) return [this]() { toggleTop(); };
-  const PopupMenuItemPtr& item = levels[static_cast<std::size_t>(level)].items[static_cast<std::size_t>(index)];
+  const auto& items = level > 0 ? levels[static_cast<std::size_t>(level)].items : items_;
+  const PopupMenuItemPtr& item = items[static_cast<std::size_t>(index)];
   if (!item->children.empty()) {
     return [this, level, index]() {
       if (PopupMenuCard* card = cardOf(level)) {
@@ -676,6 +728,12 @@ void PopupMenu::select(const PopupMenuItemPtr& item) {
 void PopupMenu::rebuild() {
   // A rebuilt root card keeps where its list was scrolled to (a submenu opens over its row).
   if (!rootOffset_ && builtOnce_) rootOffset_ = rootScrollOffset();
+  // A lazy root's focused row is made again in the new list (it may be far from the others).
+  if (lazyRoot() && !focusAfterBuild_) {
+    if (auto* row = dynamic_cast<PopupMenuRow*>(focusWidget()); row && row->level() == 0) {
+      focusAfterBuild_ = std::make_pair(0, row->index());
+    }
+  }
   for (auto* card : cards_) card->deleteLater();
   for (auto* card : cards_) card->hide();
   cards_.clear();
@@ -683,6 +741,10 @@ void PopupMenu::rebuild() {
   const int top = static_cast<int>(levels.size()) - 1;
   for (int li = 0; li <= top; ++li) {
     const MenuLevel& level = levels[static_cast<std::size_t>(li)];
+    if (li == 0 && buildsLazily(0)) {
+      cards_.push_back(buildLazyRoot(level));
+      continue;
+    }
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -711,25 +773,6 @@ void PopupMenu::rebuild() {
     // Rows keep their height; a long root list scrolls instead of squeezing them.
     column->setMinimumHeight(column->sizeHint().height());
     auto* card = new PopupMenuCard(column, li == 0, stack_);
-    if (li == 0 && buildsLazily(0)) {
-      const double e = rowExtent();
-      const int n = static_cast<int>(level.items.size());
-      const int v = maxVisibleItems();
-      for (QWidget* w : column->findChildren<QWidget*>()) {
-        if (dynamic_cast<PopupMenuRow*>(w)) w->setFixedHeight(static_cast<int>(std::round(e)));
-      }
-      column->setMinimumHeight(static_cast<int>(std::round(n * e)));
-      const double width = lazyWidthOf(level.items, menuStylesOf(theme_).label, Scope<EmojiFont>::find(this));
-      card->setFixedNatural(QSize(static_cast<int>(std::ceil(width + 2 * kCardPadding)),
-                                  static_cast<int>(std::ceil(std::min<double>(n, v + 0.5) * e + 2 * kCardPadding))));
-      if (!builtOnce_) {
-        int firstChecked = -1;
-        for (int i = 0; i < n && firstChecked < 0; ++i) {
-          if (level.items[static_cast<std::size_t>(i)]->checked.value_or(false)) firstChecked = i;
-        }
-        rootOffset_ = lazyInitialOffset(n, v, e, firstChecked);
-      }
-    }
     card->setDim(new PopupMenuDim(card));
     card->show();
     cards_.push_back(card);
@@ -933,6 +976,7 @@ void PopupMenu::stopCarrying() {
 }
 
 int PopupMenu::rootScrollOffset() const {
+  if (PopupMenuLazyList* lazy = lazyRoot()) return static_cast<int>(std::lround(lazy->offset()));
   PopupMenuCard* root = cardOf(0);
   return root && root->scrollArea() ? root->scrollArea()->verticalScrollBar()->value() : 0;
 }
@@ -1047,6 +1091,20 @@ void PopupMenu::tick(Duration elapsed) {
 }
 
 void PopupMenu::focusRow(int level, int index) {
+  if (PopupMenuLazyList* lazy = level == 0 ? lazyRoot() : nullptr) {
+    // The row may not be made yet: it is made where it stands, the list does not move.
+    const int n = static_cast<int>(items_.size());
+    const auto enabledFrom = [&](int from) {
+      for (int i = std::max(0, from); i < n; ++i) {
+        if (items_[static_cast<std::size_t>(i)]->onSelected) return i;
+      }
+      return -1;
+    };
+    int at = enabledFrom(index);
+    if (at < 0) at = enabledFrom(0);
+    if (at >= 0) lazy->materialize(at)->setFocus(Qt::TabFocusReason);
+    return;
+  }
   auto rows = rowsOf(level);
   PopupMenuRow* best = nullptr;
   for (PopupMenuRow* row : rows) {
@@ -1069,6 +1127,21 @@ void PopupMenu::focusRow(int level, int index) {
 }
 
 void PopupMenu::moveFocus(int delta) {
+  if (PopupMenuLazyList* lazy = cards_.size() == 1 ? lazyRoot() : nullptr) {
+    // The next enabled item is scrolled into view, which makes its row.
+    const int n = static_cast<int>(items_.size());
+    auto* current = dynamic_cast<PopupMenuRow*>(focusWidget());
+    if (current && current->level() != 0) current = nullptr;
+    const int from = current ? current->index() : (delta > 0 ? -1 : n);
+    for (int i = from + delta; i >= 0 && i < n; i += delta) {
+      if (!items_[static_cast<std::size_t>(i)]->onSelected) continue;
+      lazy->reveal(i)->setFocus(Qt::TabFocusReason);
+      lazy->trim();
+      return;
+    }
+    if (current) lazy->reveal(current->index());
+    return;
+  }
   auto rows = rowsOf(static_cast<int>(cards_.size()) - 1);
   std::vector<PopupMenuRow*> focusable;
   for (PopupMenuRow* row : rows) {

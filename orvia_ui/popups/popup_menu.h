@@ -68,7 +68,9 @@ std::vector<MenuLevel> resolveMenuLevels(const std::vector<PopupMenuItemPtr>& it
 
 class ElasticPress;
 class PopupMenuCard;
+class PopupMenuLazyList;
 class PopupMenuRow;
+class ScrollPosition;
 
 class PopupMenu : public QWidget {
  public:
@@ -99,6 +101,8 @@ class PopupMenu : public QWidget {
   // The rows of level `level` (the header row of a submenu first), for tests and focus.
   std::vector<PopupMenuRow*> rowsOf(int level) const;
   PopupMenuCard* cardOf(int level) const;
+  // The root card's list when the root is built lazily (it holds only the rows near its viewport).
+  PopupMenuLazyList* lazyRoot() const;
   // The root card's scroll offset (0 when it does not scroll).
   int rootScrollOffset() const;
   int rootCardHeight() const;
@@ -143,11 +147,14 @@ class PopupMenu : public QWidget {
 
   std::vector<PopupMenuItemPtr> items_;
   std::optional<int> maxVisibleItems_;
-  // The root list's offset to restore (or, for a lazy list, to start at) once its scroll range
-  // can take it.
+  // The root list's offset to restore once its scroll range can take it.
   std::optional<double> rootOffset_;
   bool builtOnce_ = false;
   void applyRootOffset();
+  // A lazy root's position: made once, at the offset that centres the checked item, and kept
+  // across rebuilds.
+  std::shared_ptr<ScrollPosition> lazyPosition_;
+  PopupMenuCard* buildLazyRoot(const MenuLevel& level);
   std::vector<MenuStep> steps_;
   std::set<const PopupMenuItem*> toggled_;
   bool folding_ = false;

@@ -9,6 +9,7 @@
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/popups/popup_menu_lazy.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/popups/text_menu_popup.h"
@@ -353,9 +354,11 @@ TEST(PopupMenuTest, ALazyRootListStartsWithItsCheckedItemAsTheFourthVisibleRow) 
     EXPECT_NEAR(m.menu->rootCardHeight(), 7.5 * extent + 16, 1.0) << checked;
     EXPECT_NEAR(m.menu->rootScrollOffset(), rows * extent, 1.0) << checked;
     if (checked >= 0) {
-      PopupMenuRow* row = m.menu->rowsOf(0)[static_cast<std::size_t>(checked)];
-      EXPECT_NEAR(row->height(), extent, 0.5);
-      if (checked > 3 && checked < 26) EXPECT_NEAR(row->y() - m.menu->rootScrollOffset(), 3 * extent, 1.0) << checked;
+      // Rows are placed within the list's viewport.
+      PopupMenuRow* row = m.menu->lazyRoot()->rowOf(checked);
+      ASSERT_NE(row, nullptr) << checked;
+      EXPECT_NEAR(row->height(), extent, 1.0);
+      if (checked > 3 && checked < 26) EXPECT_NEAR(row->y(), 3 * extent, 1.0) << checked;
     }
   }
 }

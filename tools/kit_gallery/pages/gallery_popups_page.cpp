@@ -2,7 +2,8 @@
 // settled on the gallery's clock: alert dialogs with paired, stacked and destructive actions and
 // the input layout; banners of every level stacked and on the mobile layout; a menu with
 // sections, glyphs, checks, subtitles, disabled and destructive rows; a menu with an open
-// submenu; a context menu at a point; a plain popup anchored to a button. The motion page
+// submenu; a context menu at a point; a plain popup anchored to a button; a long menu whose rows
+// are made as it scrolls. The motion page
 // stops popups anchored to a button part-way: growing out of the button's picture, folding back
 // into it, with and without liquid glass.
 #include <QPainter>
@@ -155,12 +156,12 @@ std::vector<PopupMenuItemPtr> galleryMenuItems() {
 }
 
 void openGalleryMenu(Navigator* nav, QRectF anchor, PopupPlacement placement, std::vector<PopupMenuItemPtr> items,
-                     std::optional<int> unfoldIndex = std::nullopt) {
+                     std::optional<int> unfoldIndex = std::nullopt, std::optional<int> maxVisibleItems = std::nullopt) {
   PopupMenu** made = new PopupMenu*(nullptr);
   nav->push(std::make_unique<AnchoredPopupRoute>(
       [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
-      [items, made](QWidget* parent) -> QWidget* {
-        *made = new PopupMenu(items, std::nullopt, parent);
+      [items, made, maxVisibleItems](QWidget* parent) -> QWidget* {
+        *made = new PopupMenu(items, maxVisibleItems, parent);
         return *made;
       },
       placement));
@@ -223,9 +224,9 @@ QWidget* buildDialogsPage(QWidget* parent) {
 QWidget* buildMenusPage(QWidget* parent) {
   auto* page = new LookedWidget(parent);
   const QSize pane(380, 420);
-  auto add = [&](int col, QString title, PopupGalleryPane::Opener open) {
+  auto add = [&](int col, QString title, PopupGalleryPane::Opener open, int row = 0) {
     auto* w = new PopupGalleryPane(std::move(title), std::move(open), page);
-    w->setGeometry(QRect(QPoint(16 + col * (pane.width() + 16), 16), pane));
+    w->setGeometry(QRect(QPoint(16 + col * (pane.width() + 16), 16 + row * (pane.height() + 16)), pane));
   };
   add(0, QStringLiteral("Menu over its button"), [](Navigator* nav, QWidget*) {
     openGalleryMenu(nav, QRectF(320, 40, 44, 44), PopupPlacement::overAnchorEnd, galleryMenuItems());
@@ -256,6 +257,16 @@ QWidget* buildMenusPage(QWidget* parent) {
                      PopupMenuItem::make({.label = "Remove", .onSelected = [] {}, .destructive = true})});
     anchor->open();
   });
+  // A thousand nodes with a visible count: only the rows around the view exist, and the list
+  // opens on the chosen node.
+  add(0, QStringLiteral("Long list, rows made as it scrolls"), [](Navigator* nav, QWidget*) {
+    std::vector<PopupMenuItemPtr> nodes;
+    for (int i = 1; i <= 1000; ++i) {
+      nodes.push_back(PopupMenuItem::make(
+          {.label = QStringLiteral("Relay %1").arg(i, 4, 10, QLatin1Char('0')), .onSelected = [] {}, .checked = i == 512}));
+    }
+    openGalleryMenu(nav, QRectF(320, 40, 44, 44), PopupPlacement::overAnchorEnd, nodes, std::nullopt, 7);
+  }, 1);
   return page;
 }
 
@@ -407,7 +418,7 @@ QWidget* buildMotionPage(QWidget* parent) {
 
 ORVIA_GALLERY_PAGE(popup_dialogs, "Dialogs and banners", "Overlays", QSize(1208, 888),
                    [](QWidget* parent) { return buildDialogsPage(parent); });
-ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 452),
+ORVIA_GALLERY_PAGE(popup_menus, "Popups and menus", "Overlays", QSize(1208, 888),
                    [](QWidget* parent) { return buildMenusPage(parent); });
 ORVIA_GALLERY_PAGE(popup_motion, "Popup motion", "Overlays", QSize(1208, 1324),
                    [](QWidget* parent) { return buildMotionPage(parent); });
