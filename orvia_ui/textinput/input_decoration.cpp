@@ -243,6 +243,11 @@ QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) 
   if (!d.hintText || d.hintText->isEmpty() || width <= 0) return {};
   const ThemeData& theme = *Theme::of(theme_);
   const QFont font = themeTextStyle(theme, AppTextStyle::body).toFont();
+  // Sizes, layout and painting all ask for it: lay it out again only when something changed.
+  HintCache& cache = hintCache_;
+  if (cache.text == *d.hintText && cache.width == width && cache.most == d.hintMaxLines && cache.font == font.key()) {
+    return cache.lines;
+  }
   const QFontMetricsF fm(font);
   QString text = *d.hintText;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -264,6 +269,7 @@ QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) 
     lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
   }
   layout.endLayout();
+  cache = {*d.hintText, width, d.hintMaxLines, font.key(), lines};
   return lines;
 }
 

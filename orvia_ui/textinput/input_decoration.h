@@ -155,6 +155,14 @@ class InputDecorator : public QWidget {
   int oneLineHeight_ = 0;
   bool expands_ = false;
   int hintLineCount_ = 0;  // at the last layout, to notice a width that wraps it anew
+  struct HintCache {
+    QString text;
+    double width = -1.0;
+    std::optional<int> most;
+    QString font;
+    QStringList lines;
+  };
+  mutable HintCache hintCache_;
 };
 
 }  // namespace orvia

@@ -178,17 +178,12 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   setFocusProxy(editor_);
   setSizePolicy(QSizePolicy::Preferred, config_.expands ? QSizePolicy::Expanding : QSizePolicy::Fixed);
   QObject::connect(editor_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    // The line core always holds the text; one changed from outside moves the shown core too.
-    if (!syncing_ && multiActive_ && multi_->toPlainText() != t) {
-      syncing_ = true;
-      multi_->setPlainText(t);
-      multi_->moveCursor(QTextCursor::End);
-      syncing_ = false;
-    }
+    followLineCore(t);
     refresh();
   });
   QObject::connect(editor_, &QLineEdit::cursorPositionChanged, this, [this] { revealCaret(); });
   QObject::connect(editor_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    followLineCore(t);  // Qt tells of the edit before the change
     if (config_.onChanged) config_.onChanged(t);
   });
   QObject::connect(editor_, &QLineEdit::returnPressed, this, [this] {
@@ -272,6 +267,15 @@ void TextField::switchCore() {
   setFocusProxy(to);
   if (hadFocus) to->setFocus(Qt::OtherFocusReason);
   from->hide();
+}
+
+void TextField::followLineCore(const QString& t) {
+  // The line core always holds the text; one changed from outside moves the shown core too.
+  if (syncing_ || !multiActive_ || multi_->toPlainText() == t) return;
+  syncing_ = true;
+  multi_->setPlainText(t);
+  multi_->moveCursor(QTextCursor::End);
+  syncing_ = false;
 }
 
 void TextField::multiLineTextChanged() {

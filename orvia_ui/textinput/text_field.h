@@ -121,6 +121,7 @@ class TextField : public QWidget {
   bool wantsMultiLine() const;
   void switchCore();
   void multiLineTextChanged();
+  void followLineCore(const QString& text);
   bool activeSecret() const;
   // Brings the caret, with room around it, into view of the scroll area the field sits in.
   void revealCaret();
