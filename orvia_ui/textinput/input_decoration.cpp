@@ -399,7 +399,8 @@ void InputDecorator::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(p.font());
     const double line = oneLineHeight();
     double y = er.top();
-    for (const QString& text : hintLinesAt(d, er.width())) {
+    const auto [left, right] = inputEdges(d);  // the width it was measured at
+    for (const QString& text : hintLinesAt(d, right - left)) {
       p.drawText(QRectF(er.left(), y, er.width(), line), Qt::AlignVCenter | Qt::AlignLeading, text);
       y += fm.lineSpacing();
     }

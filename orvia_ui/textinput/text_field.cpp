@@ -498,7 +498,8 @@ void TextField::leaveEvent(QEvent* event) {
 
 void TextField::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  revealCaret();  // a field that grew with a new line moved its caret down the page
+  // A field that grew or shrank with its lines moved its caret on the page.
+  if (event->oldSize().height() != event->size().height()) revealCaret();
 }
 
 void TextField::revealCaret() {
@@ -515,7 +516,7 @@ void TextField::revealCaretNow() {
   QWidget* core = activeEditor();
   if (!core->hasFocus()) return;  // text set from code moves no page
   const QRect caret = core->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-  if (!caret.isValid() && caret.height() <= 0) return;
+  if (caret.height() <= 0) return;
   for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
     auto* area = qobject_cast<QScrollArea*>(w);
     if (!area || !area->widget() || !area->widget()->isAncestorOf(core)) continue;
