@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -40,6 +41,12 @@ FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit
   QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (value != 0) horizontalScrollBar()->setValue(0);
   });
+  // Text that never scrolls stays at its first line, whatever the editor tries on its own
+  // (revealing the caret while the height has not yet followed a new width).
+  QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (neverScrolls_ && value != 0) verticalScrollBar()->setValue(0);
+  });
+  setCursorWidth(2);
   document()->setDocumentMargin(0);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -61,6 +68,20 @@ void FieldTextEdit::setLines(std::optional<int> maxLines, std::optional<int> min
 }
 
 void FieldTextEdit::setLineBreaksAllowed(bool allowed) { lineBreaks_ = allowed; }
+
+void FieldTextEdit::setNeverScrolls(bool never) {
+  neverScrolls_ = never;
+  setVerticalScrollBarPolicy(never ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (never) verticalScrollBar()->setValue(0);
+}
+
+void FieldTextEdit::setExpands(bool expands) {
+  expands_ = expands;
+  setSizePolicy(QSizePolicy::Expanding, expands ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+  lastShownLines_ = 0;
+  updateGeometry();
+  linesMayHaveChanged();
+}
 
 int FieldTextEdit::visualLineCount() const {
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
@@ -118,7 +139,9 @@ void FieldTextEdit::setOneLineHeight(int height) {
 
 QSize FieldTextEdit::sizeHint() const {
   const QMargins m = viewportMargins();
-  const int height = linesBoxHeight(shownLineCount()) + m.top() + m.bottom() + 2 * frameWidth();
+  // Expanding, it takes the height it is given; it asks only for its least lines.
+  const int lines = expands_ ? std::max(1, minLines_.value_or(1)) : shownLineCount();
+  const int height = linesBoxHeight(lines) + m.top() + m.bottom() + 2 * frameWidth();
   return QSize(QPlainTextEdit::sizeHint().width(), height);
 }
 
@@ -242,7 +265,21 @@ QVariant FieldTextEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant ar
   return QPlainTextEdit::inputMethodQuery(query, argument);
 }
 
+bool FieldTextEdit::dragScrollsFor(const QMouseEvent* event) const {
+  if (neverScrolls_ || event->button() != Qt::LeftButton || verticalScrollBar()->maximum() <= 0) return false;
+  const QPointingDevice* device = event->pointingDevice();
+  return !device || device->type() != QInputDevice::DeviceType::Mouse;
+}
+
 void FieldTextEdit::mousePressEvent(QMouseEvent* event) {
+  if (!replayingTap_ && dragScrollsFor(event)) {
+    // Touch and stylus drag the lines; whether this is a drag or a tap shows once it moves.
+    dragScroll_ = DragScroll{event->position(), verticalScrollBar()->value(), false, event->pointingDevice(),
+                             event->modifiers()};
+    event->accept();
+    return;
+  }
+  dragScroll_.reset();
   if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
     // The selection is never dragged out: a press inside it starts a new one.
     QTextCursor c = textCursor();
@@ -263,13 +300,43 @@ void FieldTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FieldTextEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (dragScroll_ && (event->buttons() & Qt::LeftButton)) {
+    event->accept();
+    const QPointF moved = event->position() - dragScroll_->start;
+    if (!dragScroll_->dragging && moved.manhattanLength() < QApplication::startDragDistance()) return;
+    // The drag starts where the finger went down, so the lines follow it from there.
+    dragScroll_->dragging = true;
+    const double line = std::max(1.0, QFontMetricsF(font()).lineSpacing());
+    verticalScrollBar()->setValue(dragScroll_->startValue - int(std::lround(moved.y() / line)));
+    return;
+  }
   QPlainTextEdit::mouseMoveEvent(event);
   if (event->buttons() & Qt::LeftButton) moveLoupe(event);
 }
 
 void FieldTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragScroll_ && event->button() == Qt::LeftButton) {
+    const DragScroll held = *dragScroll_;
+    dragScroll_.reset();
+    event->accept();
+    if (held.dragging) return;
+    // A tap: the press held back places the caret now.
+    QMouseEvent press(QEvent::MouseButtonPress, held.start, event->scenePosition(), event->globalPosition(), Qt::LeftButton,
+                      Qt::LeftButton, held.modifiers, held.device ? held.device : QPointingDevice::primaryPointingDevice());
+    replayingTap_ = true;
+    mousePressEvent(&press);
+    replayingTap_ = false;
+  }
   QPlainTextEdit::mouseReleaseEvent(event);
   if (loupe_ && event->button() == Qt::LeftButton) loupe_->dismiss();
+}
+
+void FieldTextEdit::wheelEvent(QWheelEvent* event) {
+  if (neverScrolls_) {
+    event->ignore();  // the page around it scrolls
+    return;
+  }
+  QPlainTextEdit::wheelEvent(event);
 }
 
 void FieldTextEdit::moveLoupe(const QMouseEvent* event) {

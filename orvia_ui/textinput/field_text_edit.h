@@ -3,7 +3,7 @@
 // methods, wrapping, grapheme-correct cursor movement) sized between the field's minimum and
 // maximum lines, scrolling beyond them. Edits keep the field's grapheme limit; while it holds a
 // secret nothing of the text leaves it (clipboard, primary selection, drag, input method,
-// accessibility).
+// accessibility). Touch and stylus drags scroll it; the mouse selects.
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -33,6 +33,12 @@ class FieldTextEdit : public QPlainTextEdit {
   // Without line breaks, Enter submits and pasted, dropped or composed breaks are taken out.
   void setLineBreaksAllowed(bool allowed);
   bool lineBreaksAllowed() const { return lineBreaks_; }
+  // Never scrolled: the editor is as tall as its lines, and wheel and drags go past it.
+  void setNeverScrolls(bool never);
+  bool neverScrolls() const { return neverScrolls_; }
+  // Filling the height it is given: it asks for its least lines only and scrolls beyond them.
+  void setExpands(bool expands);
+  bool expands() const { return expands_; }
   void setOnSubmit(std::function<void()> onSubmit) { onSubmit_ = std::move(onSubmit); }
   // Called when the lines the text takes change (so the field can take a new height).
   void setOnLinesChanged(std::function<void()> onLinesChanged) { onLinesChanged_ = std::move(onLinesChanged); }
@@ -64,6 +70,7 @@ class FieldTextEdit : public QPlainTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -81,6 +88,9 @@ class FieldTextEdit : public QPlainTextEdit {
   void linesMayHaveChanged();
   void keepLayoutWidth();
   void moveLoupe(const QMouseEvent* event);
+  // A press from a device that drags content (touch, stylus, trackpad, unknown), in a core
+  // that has something to scroll.
+  bool dragScrollsFor(const QMouseEvent* event) const;
 
   TextField* field_;
   QPointer<TextLoupe> loupe_;
@@ -89,6 +99,18 @@ class FieldTextEdit : public QPlainTextEdit {
   std::optional<int> maxLines_ = 1;
   std::optional<int> minLines_;
   int lastShownLines_ = 0;
+  bool neverScrolls_ = false;
+  bool expands_ = false;
+  // A touch or stylus press held back until it turns out to be a tap or a drag.
+  struct DragScroll {
+    QPointF start;
+    int startValue = 0;
+    bool dragging = false;
+    const QPointingDevice* device = nullptr;
+    Qt::KeyboardModifiers modifiers;
+  };
+  std::optional<DragScroll> dragScroll_;
+  bool replayingTap_ = false;
   std::function<void()> onSubmit_;
   std::function<void()> onLinesChanged_;
 };

@@ -3,8 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -218,11 +220,80 @@ double InputDecorator::subtextHeight() const {
   return kSubtextTop + s.lineHeight();
 }
 
+void InputDecorator::setOneLineHeight(int height) {
+  if (height == oneLineHeight_) return;
+  oneLineHeight_ = height;
+  updateGeometry();
+  relayout();
+}
+
+void InputDecorator::setExpands(bool expands) {
+  expands_ = expands;
+  setSizePolicy(QSizePolicy::Preferred, expands ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+  updateGeometry();
+  relayout();
+}
+
+double InputDecorator::oneLineHeight() const {
+  if (oneLineHeight_ > 0) return oneLineHeight_;
+  return editor_ ? editor_->sizeHint().height() : 0.0;
+}
+
+QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) const {
+  if (!d.hintText || d.hintText->isEmpty() || width <= 0) return {};
+  const ThemeData& theme = *Theme::of(theme_);
+  const QFont font = themeTextStyle(theme, AppTextStyle::body).toFont();
+  // Sizes, layout and painting all ask for it: lay it out again only when something changed.
+  HintCache& cache = hintCache_;
+  if (cache.text == *d.hintText && cache.width == width && cache.most == d.hintMaxLines && cache.font == font.key()) {
+    return cache.lines;
+  }
+  const QFontMetricsF fm(font);
+  QString text = *d.hintText;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const int most = d.hintMaxLines ? std::max(1, *d.hintMaxLines) : INT_MAX;
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (int(lines.size()) == most - 1) {
+      // The last line allowed takes the rest of the text, cut with an ellipsis.
+      const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+      lines << fm.elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+  }
+  layout.endLayout();
+  cache = {*d.hintText, width, d.hintMaxLines, font.key(), lines};
+  return lines;
+}
+
+QStringList InputDecorator::hintLines() const {
+  const InputDecoration d = effective();
+  const auto [left, right] = inputEdges(d);
+  return hintLinesAt(d, right - left);
+}
+
+double InputDecorator::hintHeight(const InputDecoration& d, double width) const {
+  const int lines = int(hintLinesAt(d, width).size());
+  if (lines == 0) return 0.0;
+  const QFontMetricsF fm(themeTextStyle(*Theme::of(theme_), AppTextStyle::body).toFont());
+  return oneLineHeight() + (lines - 1) * fm.lineSpacing();
+}
+
 double InputDecorator::containerHeight() const {
   const InputDecoration d = effective();
   if (d.fixedHeight) return *d.fixedHeight - subtextHeight();
   const Insets in = insets(d);
-  const double text = editor_ ? editor_->sizeHint().height() : 0.0;
+  const auto [left, right] = inputEdges(d);
+  double text = editor_ ? editor_->sizeHint().height() : 0.0;
+  // The hint's lines take room as the text's do, so a long hint never spills over the outline.
+  if (!expands_) text = std::max(text, hintHeight(d, right - left));
   const double minimum = (d.isCollapsed.value_or(false) || d.isDense.value_or(false)) ? 0.0 : 48.0;
   return std::max(minimum, in.top + text + in.bottom);
 }
@@ -235,10 +306,8 @@ QSize InputDecorator::sizeHint() const {
 
 QRectF InputDecorator::containerRect() const { return QRectF(0, 0, width(), height() - subtextHeight()); }
 
-QRect InputDecorator::editorRect() const {
-  const InputDecoration d = effective();
+std::pair<double, double> InputDecorator::inputEdges(const InputDecoration& d) const {
   const Insets in = insets(d);
-  const QRectF c = containerRect();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   double left = rtl ? in.end : in.start;
   double right = rtl ? in.start : in.end;
@@ -251,9 +320,22 @@ QRect InputDecorator::editorRect() const {
   const QFontMetricsF fm(decoratorStyle(theme, AppTextStyle::body, hint).toFont());
   if (d.prefixText && !empty_) left += fm.horizontalAdvance(*d.prefixText) + 2;
   if (d.suffixText && !empty_) right += fm.horizontalAdvance(*d.suffixText) + 2;
+  return {left, std::max(left, width() - right)};
+}
+
+QRect InputDecorator::editorRect() const {
+  const InputDecoration d = effective();
+  const QRectF c = containerRect();
+  const auto [left, right] = inputEdges(d);
+  if (expands_) {
+    const Insets in = insets(d);
+    return QRectF(left, in.top, right - left, std::max(0.0, c.height() - in.top - in.bottom)).toAlignedRect();
+  }
   const double h = editor_ ? std::min<double>(editor_->sizeHint().height(), c.height()) : 0.0;
-  const double top = std::max(0.0, (c.height() - h) / 2.0);
-  return QRectF(left, top, std::max(0.0, c.width() - left - right), h).toAlignedRect();
+  // The editor and the hint's lines make one box, centred in the container; the editor at its top.
+  const double box = std::min(c.height(), std::max(h, hintHeight(d, right - left)));
+  const double top = std::max(0.0, (c.height() - box) / 2.0);
+  return QRectF(left, top, right - left, h).toAlignedRect();
 }
 
 void InputDecorator::relayout() {
@@ -274,7 +356,15 @@ void InputDecorator::relayout() {
   editor_->setGeometry(editorRect());
 }
 
-void InputDecorator::resizeEvent(QResizeEvent*) { relayout(); }
+void InputDecorator::resizeEvent(QResizeEvent*) {
+  relayout();
+  // A new width may wrap the hint into another number of lines, and so another height.
+  const int lines = int(hintLines().size());
+  if (lines != hintLineCount_) {
+    hintLineCount_ = lines;
+    updateGeometry();
+  }
+}
 
 void InputDecorator::paintEvent(QPaintEvent*) {
   const ThemeData& theme = *Theme::of(theme_);
@@ -304,8 +394,16 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   p.setFont(hintStyle.toFont());
   p.setPen(subtle);
   if (hintVisible()) {
+    // Each line where a line of text would be: the first as the editor's first line, then a
+    // line's spacing further down.
     const QFontMetricsF fm(p.font());
-    p.drawText(er, Qt::AlignVCenter | Qt::AlignLeading, fm.elidedText(*d.hintText, Qt::ElideRight, er.width()));
+    const double line = oneLineHeight();
+    double y = er.top();
+    const auto [left, right] = inputEdges(d);  // the width it was measured at
+    for (const QString& text : hintLinesAt(d, right - left)) {
+      p.drawText(QRectF(er.left(), y, er.width(), line), Qt::AlignVCenter | Qt::AlignLeading, text);
+      y += fm.lineSpacing();
+    }
   }
   if (!empty_) {
     if (d.prefixText) p.drawText(QRectF(0, er.top(), er.left() - 2, er.height()), Qt::AlignVCenter | Qt::AlignRight, *d.prefixText);

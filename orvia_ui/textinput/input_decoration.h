@@ -99,6 +99,10 @@ class InputDecorator : public QWidget {
   const InputDecoration& decoration() const { return decoration_; }
   void setStateFlags(bool focused, bool hovering, bool empty);
   QWidget* editor() const { return editor_; }
+  // The editor's height for one line of text: the hint's first line sits where that line does.
+  void setOneLineHeight(int height);
+  // The editor fills the container's height instead of being centred at its own.
+  void setExpands(bool expands);
 
   ~InputDecorator() override;
 
@@ -108,6 +112,9 @@ class InputDecorator : public QWidget {
   // The error line's fade-in, 0..1.
   double errorOpacity() const;
   bool hintVisible() const { return decoration_.hintText.has_value() && empty_; }
+  // The hint as laid out at the editor's width: at most `hintMaxLines` lines, the last one
+  // ended with an ellipsis when the text goes on.
+  QStringList hintLines() const;
   bool affixesVisible() const { return !empty_; }
   bool hasSubtext() const;
   QRectF containerRect() const;
@@ -127,6 +134,12 @@ class InputDecorator : public QWidget {
   InputBorder borderTowards(const InputBorder& target) const;
   double containerHeight() const;
   double subtextHeight() const;
+  QStringList hintLinesAt(const InputDecoration& d, double width) const;
+  // Height of the hint's lines, counted in the input's height as the editor's is.
+  double hintHeight(const InputDecoration& d, double width) const;
+  // Left and right edges of the editor in the container.
+  std::pair<double, double> inputEdges(const InputDecoration& d) const;
+  double oneLineHeight() const;
   struct Insets { double start, top, end, bottom, subtextStart, subtextEnd; };
   Insets insets(const InputDecoration& d) const;
 
@@ -139,6 +152,17 @@ class InputDecorator : public QWidget {
   std::unique_ptr<AnimationController> errorFade_;
   Subscription borderSub_, errorSub_;
   bool errorWasShown_ = false;
+  int oneLineHeight_ = 0;
+  bool expands_ = false;
+  int hintLineCount_ = 0;  // at the last layout, to notice a width that wraps it anew
+  struct HintCache {
+    QString text;
+    double width = -1.0;
+    std::optional<int> most;
+    QString font;
+    QStringList lines;
+  };
+  mutable HintCache hintCache_;
 };
 
 }  // namespace orvia

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -95,7 +96,12 @@ QString cssColour(const QColor& c) {
 }
 
 // The configuration asks for more than one line at some point (a secret shows them revealed).
-bool asksForLines(const TextFieldConfig& c) { return !c.maxLines || *c.maxLines > 1 || c.minLines.value_or(1) > 1; }
+bool asksForLines(const TextFieldConfig& c) {
+  return c.expands || !c.maxLines || *c.maxLines > 1 || c.minLines.value_or(1) > 1;
+}
+
+// The room kept around the caret when the field scrolls itself into view.
+constexpr int kScrollPadding = 20;
 
 // Keeps edits on one line and within a number of grapheme clusters. Line breaks are taken out
 // (drops and middle-click pastes reach the editor without the field's paste); an edit past the
@@ -152,23 +158,32 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
       refresh();
     });
     QObject::connect(multi_, &QPlainTextEdit::textChanged, this, [this] { multiLineTextChanged(); });
+    QObject::connect(multi_, &QPlainTextEdit::cursorPositionChanged, this, [this] { revealCaret(); });
+    multi_->setNeverScrolls(config_.scrollPhysics == FieldScrollPhysics::never);
+    if (config_.expands) {
+      multi_->setExpands(true);
+      host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
     slot = coreHost_;
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (config_.decoration) {
     decorator_ = new InputDecorator(slot, this);
+    decorator_->setExpands(config_.expands);
     layout->addWidget(decorator_);
   } else {
     layout->addWidget(slot);
   }
   setFocusProxy(editor_);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Preferred, config_.expands ? QSizePolicy::Expanding : QSizePolicy::Fixed);
   QObject::connect(editor_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    followLineCore(t);
     refresh();
-    (void)t;
   });
+  QObject::connect(editor_, &QLineEdit::cursorPositionChanged, this, [this] { revealCaret(); });
   QObject::connect(editor_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    followLineCore(t);  // Qt tells of the edit before the change
     if (config_.onChanged) config_.onChanged(t);
   });
   QObject::connect(editor_, &QLineEdit::returnPressed, this, [this] {
@@ -190,13 +205,14 @@ QString TextField::text() const { return multiActive_ ? multi_->toPlainText() : 
 
 std::optional<int> TextField::shownMaxLines() const {
   if (config_.obscureText) return 1;
+  if (config_.expands) return std::nullopt;
   return config_.maxLines;
 }
 
 bool TextField::wantsMultiLine() const {
   if (!multi_ || config_.obscureText) return false;
   const std::optional<int> lines = shownMaxLines();
-  return !lines || *lines > 1 || config_.minLines.value_or(1) > 1;
+  return config_.expands || !lines || *lines > 1 || config_.minLines.value_or(1) > 1;
 }
 
 bool TextField::activeSecret() const { return editor_->secret(); }
@@ -253,6 +269,15 @@ void TextField::switchCore() {
   from->hide();
 }
 
+void TextField::followLineCore(const QString& t) {
+  // The line core always holds the text; one changed from outside moves the shown core too.
+  if (syncing_ || !multiActive_ || multi_->toPlainText() == t) return;
+  syncing_ = true;
+  multi_->setPlainText(t);
+  multi_->moveCursor(QTextCursor::End);
+  syncing_ = false;
+}
+
 void TextField::multiLineTextChanged() {
   if (syncing_ || !multiActive_) return;
   // The line core follows, so whoever watches it sees every change.
@@ -306,6 +331,9 @@ void TextField::applyLimits() {
     multi_->setLineBreaksAllowed(lineBreaks);
     multi_->setInputMethodHints(lineBreaks ? hints | Qt::ImhMultiLine : hints);
     multi_->setReadOnly(config_.readOnly || !isEnabledField());
+    // Read-only text is still selected by keyboard too, as in the line core.
+    if (multi_->isReadOnly()) multi_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    multi_->setCursorWidth(config_.showCursor ? 2 : 0);
   }
 }
 
@@ -360,6 +388,7 @@ bool TextField::hasError() const {
 InputDecoration TextField::effectiveDecoration() const {
   InputDecoration d = config_.decoration.value_or(InputDecoration{});
   d.enabled = isEnabledField();
+  if (!d.hintMaxLines) d.hintMaxLines = shownMaxLines();  // the hint wraps over the lines the field shows
   if (d.counterText || !config_.maxLength) return d;
   const int max = *config_.maxLength;
   const QString counter = max > 0 ? QStringLiteral("%1/%2").arg(currentLength()).arg(max) : QString::number(currentLength());
@@ -380,7 +409,7 @@ void TextField::refresh() {
   for (QWidget* core : {static_cast<QWidget*>(editor_), static_cast<QWidget*>(multi_)}) {
     if (!core) continue;
     core->setEnabled(enabled);
-    core->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    core->setFocusPolicy(!enabled ? Qt::NoFocus : config_.keyboardTraversal ? Qt::StrongFocus : Qt::ClickFocus);
     core->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
     core->setFont(style.toFont());
   }
@@ -416,9 +445,8 @@ void TextField::refresh() {
     if (multi_->verticalScrollBar()->styleSheet() != barStyle) multi_->verticalScrollBar()->setStyleSheet(barStyle);
   }
   if (decorator_) {
-    InputDecoration d = effectiveDecoration();
-    if (!d.hintMaxLines) d.hintMaxLines = 1;
-    decorator_->setDecoration(d);
+    decorator_->setOneLineHeight(editor_->sizeHint().height());
+    decorator_->setDecoration(effectiveDecoration());
     decorator_->setStateFlags(activeEditor()->hasFocus(), hovering_, this->text().isEmpty());
   }
   // The hint names the field and the error explains it; a secret's text is never among them.
@@ -448,6 +476,7 @@ QString TextField::accessibleDescriptionText() const {
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
   const bool core = watched == editor_ || (multi_ && watched == multi_);
   if (core && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
+  if (core && event->type() == QEvent::FocusIn) revealCaret();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -467,7 +496,34 @@ void TextField::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-void TextField::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void TextField::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A field that grew or shrank with its lines moved its caret on the page.
+  if (event->oldSize().height() != event->size().height()) revealCaret();
+}
+
+void TextField::revealCaret() {
+  // After the layouts have taken the edit (a new line grows the field first).
+  if (revealQueued_) return;
+  revealQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    revealQueued_ = false;
+    revealCaretNow();
+  }, Qt::QueuedConnection);
+}
+
+void TextField::revealCaretNow() {
+  QWidget* core = activeEditor();
+  if (!core->hasFocus()) return;  // text set from code moves no page
+  const QRect caret = core->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  if (caret.height() <= 0) return;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(core)) continue;
+    const QPoint centre = core->mapTo(area->widget(), caret.center());
+    area->ensureVisible(centre.x(), centre.y(), caret.width() / 2 + kScrollPadding, caret.height() / 2 + kScrollPadding);
+  }
+}
 
 QSize TextField::sizeHint() const {
   if (decorator_) return decorator_->sizeHint();

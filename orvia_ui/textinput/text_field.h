@@ -27,6 +27,10 @@ QString withoutLineBreaks(const QString& text);
 // Input method queries that would read the text back (refused while an editor holds a secret).
 bool inputMethodQueryReadsText(Qt::InputMethodQuery query);
 
+// How the editor scrolls its own lines: as the platform does, or never (it is then as tall as
+// its text and leaves wheel and drags to what is around it).
+enum class FieldScrollPhysics { platform, never };
+
 struct TextFieldConfig {
   std::optional<InputDecoration> decoration;  // none: a bare editor without decorator
   std::optional<int> maxLength;               // counted in graphemes
@@ -43,6 +47,11 @@ struct TextFieldConfig {
   // multi-line core, which grows from minLines to maxLines and then scrolls.
   std::optional<int> maxLines = 1;
   std::optional<int> minLines;
+  // Fill the height the field is given (its lines are then unbounded and scroll inside it).
+  bool expands = false;
+  FieldScrollPhysics scrollPhysics = FieldScrollPhysics::platform;
+  // False: focus by pointer only, left out of Tab traversal.
+  bool keyboardTraversal = true;
   // ImhNone leaves the keyboard to the editor: line breaks are allowed when it shows more than
   // one line. Hints without Qt::ImhMultiLine keep the text on one line (Enter submits).
   Qt::InputMethodHints inputHints = Qt::ImhNone;
@@ -64,6 +73,9 @@ class TextField : public QWidget {
   // The core shown and edited now.
   QWidget* activeEditor() const;
   bool multiLineActive() const { return multiActive_; }
+  // Selection of the active core in UTF-16 units: anchor and cursor position.
+  std::pair<int, int> activeSelection() const;
+  void setActiveSelection(int anchor, int position);
   InputDecorator* decorator() const { return decorator_; }
   const TextFieldConfig& config() const { return config_; }
 
@@ -109,10 +121,11 @@ class TextField : public QWidget {
   bool wantsMultiLine() const;
   void switchCore();
   void multiLineTextChanged();
-  // Selection of the active core in UTF-16 units: anchor and cursor position.
-  std::pair<int, int> activeSelection() const;
-  void setActiveSelection(int anchor, int position);
+  void followLineCore(const QString& text);
   bool activeSecret() const;
+  // Brings the caret, with room around it, into view of the scroll area the field sits in.
+  void revealCaret();
+  void revealCaretNow();
 
   TextFieldConfig config_;
   WidgetThemeContext theme_;
@@ -123,6 +136,7 @@ class TextField : public QWidget {
   bool hovering_ = false;
   bool multiActive_ = false;
   bool syncing_ = false;  // text copied between the cores, not an edit
+  bool revealQueued_ = false;
 };
 
 }  // namespace orvia

@@ -243,8 +243,11 @@ SelectableText::SelectableText(const QString& text, QWidget* parent) : QWidget(p
   fc.readOnly = true;
   fc.showCursor = false;
   fc.autocorrect = false;
+  // As tall as its wrapped text, never scrolled.
+  fc.maxLines = std::nullopt;
+  fc.scrollPhysics = FieldScrollPhysics::never;
+  fc.keyboardTraversal = false;
   field_ = new TextField(fc, this);
-  field_->editor()->setFocusPolicy(Qt::ClickFocus);  // left out of keyboard traversal
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(field_);
@@ -254,7 +257,7 @@ SelectableText::SelectableText(const QString& text, QWidget* parent) : QWidget(p
 void SelectableText::setText(const QString& text) {
   if (text == field_->text()) return;  // an unchanged text keeps the selection
   field_->setText(text);
-  field_->editor()->setCursorPosition(0);
+  field_->setActiveSelection(0, 0);
 }
 
 // ---- InputDialog ----
@@ -292,22 +295,33 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
     TextFieldConfig fc;
     fc.decoration = d;
     fc.inputHints = config_.keyboardType.value_or(Qt::ImhUrlCharactersOnly);
+    // A long address wraps over as many lines as it takes; a URL keyboard has no line breaks,
+    // so Enter still submits.
+    fc.maxLines = std::nullopt;
+    fc.minLines = 1;
     fc.lengthLimit = config_.maxLength;
     fc.autofocus = config_.selectAll;
     fc.onSubmitted = [this](const QString&) { submit(); };
+    fc.onChanged = [this](const QString&) {
+      // The form validates on every edit after the first interaction.
+      interacted_ = true;
+      validate();
+    };
     field_ = new TextField(fc, this);
     layout->addWidget(field_);
   }
   field_->setText(config_.value);
   if (config_.selectAll) {
-    field_->editor()->selectAll();
-    field_->editor()->setFocus(Qt::OtherFocusReason);
+    field_->setActiveSelection(0, int(field_->text().size()));
+    field_->activeEditor()->setFocus(Qt::OtherFocusReason);
   }
-  QObject::connect(field_->editor(), &QLineEdit::textEdited, this, [this] {
-    // The form validates on every edit after the first interaction.
-    interacted_ = true;
-    validate();
-  });
+  if (secret_) {
+    QObject::connect(field_->editor(), &QLineEdit::textEdited, this, [this] {
+      interacted_ = true;
+      validate();
+    });
+  }
+  // The line core holds the text whichever core is shown.
   QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { updateFirstButton(); });
 
   auto* actions = new QHBoxLayout();

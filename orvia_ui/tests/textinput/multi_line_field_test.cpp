@@ -1,6 +1,7 @@
 // Fields that show more than one line: height between the minimum and maximum lines, then
-// scrolling; the secret field's switch between its one-line and multi-line cores, and every
-// guard of a secret on the multi-line core.
+// scrolling; filling the height given; touch drags; the room kept around the caret in a scroll
+// area; the secret field's switch between its one-line and multi-line cores, and every guard of
+// a secret on the multi-line core; the dialog's wrapping address and selectable text that grows.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <QGridLayout>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QPointingDevice>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -330,6 +334,225 @@ TEST(SecretLines, EveryGuardHoldsOnTheMultiLineCore) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(clipboard->text(QClipboard::Selection).contains(QStringLiteral("hunter")));
   }
+}
+
+TEST(MultiLineField, AnExpandingFieldFillsItsHeightAndScrollsInside) {
+  TextInputRig rig;
+  TextFieldConfig config;
+  config.decoration = InputDecoration{};
+  config.expands = true;
+  TextField field(config, &rig.host);
+  ASSERT_TRUE(field.multiLineActive());
+  FieldTextEdit* core = field.multiLineEditor();
+  const int asked = field.sizeHint().height();  // one line's worth
+  rig.host.show();
+  field.setGeometry(0, 0, 260, 200);
+  QCoreApplication::processEvents();
+  EXPECT_LT(asked, 100);
+  EXPECT_EQ(field.decorator()->height(), 200);
+  EXPECT_GT(core->height(), 150);  // the container less its insets, not the text's height
+  field.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(field.sizeHint().height(), asked);
+  EXPECT_EQ(field.height(), 200);
+  EXPECT_GT(core->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(MultiLineField, TouchAndStylusDragTheLinesTheMouseSelectsTable) {
+  QPointingDevice touch(QStringLiteral("test touch"), 9001, QInputDevice::DeviceType::TouchScreen,
+                        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 1, 1);
+  QPointingDevice stylus(QStringLiteral("test stylus"), 9002, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                         QInputDevice::Capability::Position, 1, 1);
+  struct Case {
+    const char* name;
+    const QPointingDevice* device;
+    bool scrolls;
+  };
+  const std::vector<Case> cases = {
+      {"touch", &touch, true}, {"stylus", &stylus, true}, {"mouse", QPointingDevice::primaryPointingDevice(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInputRig rig;
+    TextFieldConfig config;
+    config.decoration = InputDecoration{};
+    config.maxLines = 3;
+    TextField field(config, &rig.host);
+    field.setText(QStringLiteral("l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10"));
+    layOut(rig, field);
+    FieldTextEdit* core = field.multiLineEditor();
+    rig.showAndFocus(core);
+    core->moveCursor(QTextCursor::Start);
+    ASSERT_EQ(core->verticalScrollBar()->value(), 0);
+    QWidget* view = core->viewport();
+    const double line = QFontMetricsF(core->font()).lineSpacing();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, at, view->mapToGlobal(at), view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    buttons, Qt::NoModifier, c.device);
+      QCoreApplication::sendEvent(view, &e);
+    };
+    const QPointF start(12, 2.5 * line);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) send(QEvent::MouseMove, start - QPointF(0, step * line * 0.5), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start - QPointF(0, 2 * line), Qt::NoButton);
+    if (c.scrolls) {
+      EXPECT_EQ(core->verticalScrollBar()->value(), 2);  // two lines up, from where the finger went down
+      EXPECT_FALSE(core->textCursor().hasSelection());
+      // A tap places the caret where it lands.
+      send(QEvent::MouseButtonPress, QPointF(30, 0.5 * line), Qt::LeftButton);
+      send(QEvent::MouseButtonRelease, QPointF(30, 0.5 * line), Qt::NoButton);
+      EXPECT_EQ(core->textCursor().block().text(), "l3");
+    } else {
+      EXPECT_TRUE(core->textCursor().hasSelection());
+    }
+  }
+}
+
+TEST(FieldScrollPadding, TheCaretComesIntoViewWithRoomAroundIt) {
+  TextInputRig rig;
+  QScrollArea area(&rig.host);
+  area.setGeometry(0, 0, 320, 200);
+  auto* page = new QWidget;
+  page->resize(300, 1400);
+  auto* column = new QVBoxLayout(page);
+  column->addSpacing(700);
+  TextFieldConfig config;
+  config.decoration = InputDecoration{};
+  config.maxLines = std::nullopt;
+  auto* field = new TextField(config, page);
+  column->addWidget(field);
+  column->addStretch(1);
+  area.setWidget(page);
+  rig.host.show();
+  QCoreApplication::processEvents();
+  QWidget* core = field->activeEditor();
+  auto caretInView = [&] {
+    const QRect r = core->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return QRect(core->mapTo(area.viewport(), r.topLeft()), r.size());
+  };
+  rig.showAndFocus(core);
+  QCoreApplication::processEvents();
+  QRect caret = caretInView();
+  EXPECT_GE(caret.top(), 20);
+  EXPECT_LE(caret.bottom(), area.viewport()->height() - 20);
+  // New lines grow the field downward; the page follows the caret with the same room.
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClicks(core, "x");
+    QTest::keyClick(core, Qt::Key_Return);
+  }
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // layouts, then the reveal they ask for
+  caret = caretInView();
+  EXPECT_GE(caret.top(), 20);
+  EXPECT_LE(caret.bottom(), area.viewport()->height() - 20);
+  EXPECT_EQ(field->multiLineEditor()->shownLineCount(), 9);
+}
+
+TEST(DialogLines, APlainFieldWrapsALongAddressAndEnterStillSubmits) {
+  TextInputRig rig;
+  std::optional<QString> result;
+  const QString address =
+      QStringLiteral("https://subscriptions.example.com/api/v1/client/subscribe?flag=meta&token=0f9c2a7d41b6e83a5c");
+  InputDialog dialog({.title = "Add", .value = "https://example.com"}, [&](std::optional<QString> r) { result = r; },
+                     &rig.host);
+  TextField* field = dialog.field();
+  layOut(rig, dialog, 340);
+  ASSERT_TRUE(field->multiLineActive());
+  const int oneLine = field->height();
+  field->setText(address);
+  layOut(rig, dialog, 340);
+  FieldTextEdit* core = field->multiLineEditor();
+  EXPECT_GT(core->shownLineCount(), 1);
+  EXPECT_EQ(core->verticalScrollBar()->maximum(), 0);  // every line shown
+  EXPECT_GT(field->height(), oneLine);
+  EXPECT_TRUE(core->inputMethodHints().testFlag(Qt::ImhUrlCharactersOnly));
+  EXPECT_FALSE(core->inputMethodHints().testFlag(Qt::ImhMultiLine));
+  rig.showAndFocus(core);
+  core->moveCursor(QTextCursor::End);
+  textinput_test::setClipboardText("/a\nb");
+  QTest::keyClick(core, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(core, Qt::Key_Return);
+  EXPECT_EQ(result, address + "/ab");
+}
+
+TEST(SelectableLines, GrowsWithItsWrappedTextNeverScrollsAndStillSelects) {
+  TextInputRig rig;
+  SelectableText text(QStringLiteral("words that wrap ").repeated(12).trimmed(), &rig.host);
+  layOut(rig, text, 200);
+  TextField* field = text.field();
+  ASSERT_TRUE(field->multiLineActive());
+  FieldTextEdit* core = field->multiLineEditor();
+  EXPECT_GT(core->visualLineCount(), 3);
+  EXPECT_EQ(core->shownLineCount(), core->visualLineCount());
+  EXPECT_EQ(core->height(), core->sizeHint().height());
+  EXPECT_EQ(core->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(core->focusPolicy(), Qt::ClickFocus);  // left out of Tab traversal
+  QWheelEvent wheel(QPointF(10, 10), core->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(core->viewport(), &wheel);
+  EXPECT_FALSE(wheel.isAccepted());  // the page around it scrolls instead
+
+  rig.showAndFocus(core);
+  QTest::mouseDClick(core->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_EQ(core->textCursor().selectedText(), "words");
+  EXPECT_EQ(textinput_test::menuLabelsOf(field->selectionMenuItems()), QStringList({"Copy", "Select all"}));
+  QTest::keyClick(core, Qt::Key_Right, Qt::ShiftModifier);  // keyboard selection too
+  EXPECT_EQ(core->textCursor().selectedText(), "words ");
+  QTest::keyClick(core, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(textinput_test::clipboardText(), "words ");
+  QTest::keyClicks(core, "typed");
+  EXPECT_EQ(field->text(), text.field()->editor()->text());
+  EXPECT_FALSE(field->text().contains("typed"));
+}
+
+TEST(HintLines, TheHintWrapsOverTheLinesTheFieldShowsTable) {
+  const QString hint = QStringLiteral("Rules, one a line: a domain, a keyword or an address range, then the policy");
+  struct Case {
+    const char* name;
+    std::optional<int> maxLines, hintMaxLines;
+    int lines;  // 0: every line the hint takes, more than three
+    bool cut;   // the last line ends with an ellipsis
+  };
+  const std::vector<Case> cases = {
+      {"one line", 1, std::nullopt, 1, true},
+      {"three lines", 3, std::nullopt, 3, true},
+      {"unbounded", std::nullopt, std::nullopt, 0, false},
+      {"own maximum", 3, 2, 2, true},
+  };
+  const QString ellipsis(QChar(0x2026));
+  int oneLineHeight = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInputRig rig;
+    TextFieldConfig config;
+    config.decoration = InputDecoration{};
+    config.decoration->hintText = hint;
+    config.decoration->hintMaxLines = c.hintMaxLines;
+    config.maxLines = c.maxLines;
+    TextField field(config, &rig.host);
+    layOut(rig, field, 220);
+    const QStringList lines = field.decorator()->hintLines();
+    if (c.lines > 0) EXPECT_EQ(lines.size(), c.lines);
+    else EXPECT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.last().endsWith(ellipsis), c.cut);
+    if (!c.cut) EXPECT_EQ(lines.join(' '), hint);
+    if (lines.size() == 1) {
+      oneLineHeight = field.height();
+    } else {
+      // Every line of the hint inside the field: it grows by a line for each further one.
+      const double line = QFontMetricsF(field.multiLineEditor()->font()).lineSpacing();
+      EXPECT_GE(field.height(), oneLineHeight + (lines.size() - 1) * line - 1);
+    }
+  }
+  // A secret's hint takes one line while obscured and its lines once revealed.
+  TextInputRig rig;
+  SecretFieldConfig secretConfig;
+  secretConfig.decoration.hintText = hint;
+  secretConfig.maxLines = 3;
+  SecretTextFormField secret(secretConfig, &rig.host);
+  layOut(rig, secret, 220);
+  EXPECT_EQ(secret.field()->decorator()->hintLines().size(), 1);
+  secret.setObscured(false);
+  layOut(rig, secret, 220);
+  EXPECT_EQ(secret.field()->decorator()->hintLines().size(), 3);
 }
 
 }  // namespace

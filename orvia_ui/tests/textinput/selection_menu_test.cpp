@@ -184,10 +184,11 @@ TEST(InputDialogTest, ReturnsTextOnSubmitAndNothingOnCancel) {
   {
     DialogOutcome out;
     InputDialog dialog({.title = "Rename", .value = "old"}, [&](std::optional<QString> r) { out = {true, r}; }, &rig.host);
-    rig.showAndFocus(dialog.field()->editor());
-    dialog.field()->editor()->selectAll();
-    QTest::keyClicks(dialog.field()->editor(), "new name");
-    QTest::keyClick(dialog.field()->editor(), Qt::Key_Return);
+    QWidget* editor = dialog.field()->activeEditor();
+    rig.showAndFocus(editor);
+    dialog.field()->setActiveSelection(0, 3);
+    QTest::keyClicks(editor, "new name");
+    QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(out.called);
     EXPECT_EQ(out.result, QString("new name"));
     dialog.cancel();  // completes once only
@@ -221,11 +222,12 @@ TEST(InputDialogTest, ValidatorKeepsItOpenAndResetReturnsResetValue) {
   };
   config.selectAll = true;
   InputDialog dialog(config, [&](std::optional<QString> r) { out = {true, r}; }, &rig.host);
-  rig.showAndFocus(dialog.field()->editor());
-  EXPECT_EQ(dialog.field()->editor()->selectedText(), "80");
-  EXPECT_TRUE(dialog.field()->editor()->inputMethodHints().testFlag(Qt::ImhUrlCharactersOnly));
+  QWidget* editor = dialog.field()->activeEditor();
+  rig.showAndFocus(editor);
+  EXPECT_EQ(dialog.field()->activeSelection(), std::make_pair(0, 2));  // "80" selected
+  EXPECT_TRUE(editor->inputMethodHints().testFlag(Qt::ImhUrlCharactersOnly));
   EXPECT_FALSE(dialog.showsReset());
-  QTest::keyClicks(dialog.field()->editor(), "abc");
+  QTest::keyClicks(editor, "abc");
   EXPECT_TRUE(dialog.showsReset());
   EXPECT_EQ(dialog.field()->config().decoration->errorText, QString("Not a number"));
   dialog.submit();
@@ -269,14 +271,15 @@ TEST(SearchFieldTest, ClearButtonEmptiesAndReportsLimitIs256) {
 TEST(SelectableTextTest, ReadOnlyOffersCopyAndSelectAll) {
   TextInputRig rig;
   SelectableText text("some words", &rig.host);
-  EXPECT_TRUE(text.field()->editor()->isReadOnly());
-  EXPECT_EQ(text.field()->decorator(), nullptr);
-  text.field()->editor()->setSelection(0, 4);
-  EXPECT_EQ(menuLabelsOf(text.field()->selectionMenuItems()), QStringList({"Copy", "Select all"}));
+  TextField* field = text.field();
+  EXPECT_TRUE(field->activeEditor()->property("readOnly").toBool());
+  EXPECT_EQ(field->decorator(), nullptr);
+  field->setActiveSelection(0, 4);
+  EXPECT_EQ(menuLabelsOf(field->selectionMenuItems()), QStringList({"Copy", "Select all"}));
   text.setText("some words");
-  EXPECT_EQ(text.field()->editor()->selectedText(), "some");  // same text keeps the selection
+  EXPECT_EQ(field->activeSelection(), std::make_pair(0, 4));  // same text keeps the selection
   text.setText("other");
-  EXPECT_FALSE(text.field()->editor()->hasSelectedText());
+  EXPECT_EQ(field->activeSelection(), std::make_pair(0, 0));
 }
 
 TEST(TouchPlatform, FieldMenuAddsSelectAndLoupeExists) {

@@ -1,7 +1,7 @@
 // Text fields in their states: hint only, text with a counter, over the limit, with an error
 // text, disabled, in the filled look; the search field empty and with text; the secret field,
-// obscured and revealed over three lines; selectable text with a selection; a selection area
-// over a label; the input dialog.
+// obscured and revealed over three lines; a hint wrapped over the field's lines; selectable
+// text with a selection; a selection area over a label; the input dialog with a long address.
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -81,8 +81,23 @@ class TextInputPage : public QWidget {
     key->setObscured(false);
     add(1, "Secret revealed, three lines", key);
     row += 2;
-    auto* selectable = new SelectableText(QStringLiteral("Selectable text, part selected"), this);
-    selectable->field()->editor()->setSelection(11, 4);
+    TextFieldConfig hc;
+    hc.decoration = InputDecoration{};
+    hc.decoration->hintText = QStringLiteral("Rules, one a line: a domain, a keyword or an address range, then the policy");
+    hc.maxLines = 3;
+    add(0, "Hint over three lines", new TextField(hc, this));
+    TextFieldConfig ec;
+    ec.decoration = InputDecoration{};
+    ec.decoration->hintText = QStringLiteral("Notes");
+    ec.expands = true;
+    auto* expands = new TextField(ec, this);
+    expands->setFixedHeight(112);
+    expands->setText(QStringLiteral("Fills the height it is given"));
+    add(1, "Expands", expands);
+    row += 2;
+    auto* selectable = new SelectableText(
+        QStringLiteral("Selectable text, part selected; it wraps over as many lines as it takes and never scrolls."), this);
+    selectable->field()->setActiveSelection(11, 15);
     add(0, "Selectable", selectable);
     auto* note = new QLabel(QStringLiteral("Core 1.19 started on port 7890; the rule set was updated."));
     note->setWordWrap(true);
@@ -91,9 +106,11 @@ class TextInputPage : public QWidget {
     selectionNote_ = note;
     add(1, "Selection area", area);
     row += 2;
-    auto* dialog = new InputDialog({.title = QStringLiteral("Rename profile"), .value = QStringLiteral("Office"),
-                                    .hintText = QStringLiteral("Name"), .resetValue = QStringLiteral("Home")},
-                                   {}, this);
+    auto* dialog = new InputDialog(
+        {.title = QStringLiteral("Add profile"),
+         .value = QStringLiteral("https://subscriptions.example.com/api/v1/client/subscribe?flag=meta&token=0f9c2a7d41b6e83a5c"),
+         .labelText = QStringLiteral("URL"), .resetValue = QStringLiteral("https://example.com/sub")},
+        {}, this);
     grid->addWidget(dialog, row, 0, 1, 2);
     grid->setRowStretch(row + 1, 1);
     lookSub_ = Scope<GalleryLook>::watch(this, [this](const GalleryLook*, AspectMask) { restyle(); });
@@ -129,7 +146,7 @@ class TextInputPage : public QWidget {
 
 }  // namespace
 
-ORVIA_GALLERY_PAGE(textinput, "Text fields", "Controls", QSize(760, 900),
+ORVIA_GALLERY_PAGE(textinput, "Text fields", "Controls", QSize(760, 1080),
                    [](QWidget* parent) { return new TextInputPage(parent); });
 
 }  // namespace orvia::gallery
