@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/popups/popup_menu_lazy.h"
+#include "orvia_ui/runtime/scroll_position.h"
 #include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/runtime/scope.h"
@@ -577,6 +579,7 @@ void PopupMenu::applyRootOffset() {
   QScrollBar* bar = scroll->verticalScrollBar();
   const int target = static_cast<int>(std::round(*rootOffset_));
   if (bar->maximum() < target) return;  // the range is not laid out yet
+  const QScopedValueRollback<bool> own(scrollingItself_, true);
   bar->setValue(target);
   rootOffset_.reset();
 }
@@ -616,6 +619,7 @@ PopupMenuCard* PopupMenu::buildLazyRoot(const MenuLevel& level) {
       if (level.items[static_cast<std::size_t>(i)]->checked.value_or(false)) firstChecked = i;
     }
     lazyPosition_ = PopupMenuLazyList::makePosition(FrameClock::of(this), lazyInitialOffset(n, v, e, firstChecked));
+    lazyScrollWatch_ = lazyPosition_->listen([this]() { rootScrolled(); });
   }
   // The root level's items are the menu's own.
   auto* list = new PopupMenuLazyList(
@@ -773,6 +777,9 @@ void PopupMenu::rebuild() {
     // Rows keep their height; a long root list scrolls instead of squeezing them.
     column->setMinimumHeight(column->sizeHint().height());
     auto* card = new PopupMenuCard(column, li == 0, stack_);
+    if (QScrollArea* scroll = card->scrollArea()) {
+      connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { rootScrolled(); });
+    }
     card->setDim(new PopupMenuDim(card));
     card->show();
     cards_.push_back(card);
@@ -877,7 +884,17 @@ void PopupMenu::showEvent(QShowEvent*) {
           if (self && !didPop) self->pop();
         }}));
   }
-  if (!focusWidget()) focusRow(static_cast<int>(cards_.size()) - 1, 0);
+  if (!focusWidget()) {
+    // Keyboard use starts at the current choice of a root menu (where a long list opens).
+    int start = 0;
+    if (cards_.size() == 1) {
+      const auto checked = std::find_if(items_.begin(), items_.end(), [this](const PopupMenuItemPtr& item) {
+        return item->onSelected && isChecked(*item);
+      });
+      if (checked != items_.end()) start = static_cast<int>(checked - items_.begin());
+    }
+    focusRow(static_cast<int>(cards_.size()) - 1, start);
+  }
   // After the first frame the first checked root row is scrolled to just above the middle.
   FrameClock& clock = FrameClock::of(this);
   QPointer<PopupMenu> self(this);
@@ -941,6 +958,14 @@ void PopupMenu::endPress(QPointF global) {
   if (action) action();
 }
 
+void PopupMenu::rootScrolled() {
+  // A scroll of the root list takes over from a press on its rows: the highlight goes and the
+  // press no longer chooses (the keyboard's and the menu's own scrolls are no such scroll).
+  if (scrollingItself_) return;
+  for (PopupMenuRow* row : rowsOf(0)) row->cancelPress();
+  cancelPress();
+}
+
 void PopupMenu::cancelPress() {
   releaseRow();
   setPressedRow(nullptr);
@@ -1000,6 +1025,7 @@ void PopupMenu::revealChecked() {
     const double top = row->mapTo(scroll->widget(), QPoint(0, 0)).y();
     const double target = top - alignment * (viewport - row->height());
     QScrollBar* bar = scroll->verticalScrollBar();
+    const QScopedValueRollback<bool> own(scrollingItself_, true);
     bar->setValue(std::clamp(static_cast<int>(std::round(target)), bar->minimum(), bar->maximum()));
     return;
   }
@@ -1135,10 +1161,12 @@ void PopupMenu::moveFocus(int delta) {
     const int from = current ? current->index() : (delta > 0 ? -1 : n);
     for (int i = from + delta; i >= 0 && i < n; i += delta) {
       if (!items_[static_cast<std::size_t>(i)]->onSelected) continue;
+      const QScopedValueRollback<bool> own(scrollingItself_, true);
       lazy->reveal(i)->setFocus(Qt::TabFocusReason);
       lazy->trim();
       return;
     }
+    const QScopedValueRollback<bool> own(scrollingItself_, true);
     if (current) lazy->reveal(current->index());
     return;
   }
@@ -1151,7 +1179,13 @@ void PopupMenu::moveFocus(int delta) {
   auto it = std::find(focusable.begin(), focusable.end(), focusWidget());
   int at = it == focusable.end() ? (delta > 0 ? -1 : static_cast<int>(focusable.size())) : int(it - focusable.begin());
   at = std::clamp(at + delta, 0, static_cast<int>(focusable.size()) - 1);
-  focusable[static_cast<std::size_t>(at)]->setFocus(Qt::TabFocusReason);
+  PopupMenuRow* row = focusable[static_cast<std::size_t>(at)];
+  row->setFocus(Qt::TabFocusReason);
+  // A long root card scrolls to keep the focused row in sight.
+  if (PopupMenuCard* card = cardOf(row->level()); card && card->scrollArea()) {
+    const QScopedValueRollback<bool> own(scrollingItself_, true);
+    card->scrollArea()->ensureWidgetVisible(row, 0, 0);
+  }
 }
 
 void PopupMenu::keyPressEvent(QKeyEvent* event) {

@@ -154,6 +154,8 @@ class PopupMenu : public QWidget {
   // A lazy root's position: made once, at the offset that centres the checked item, and kept
   // across rebuilds.
   std::shared_ptr<ScrollPosition> lazyPosition_;
+  Subscription lazyScrollWatch_;
+  bool scrollingItself_ = false;
   PopupMenuCard* buildLazyRoot(const MenuLevel& level);
   std::vector<MenuStep> steps_;
   std::set<const PopupMenuItem*> toggled_;
@@ -190,6 +192,7 @@ class PopupMenu : public QWidget {
   void stopCarrying();
   // Tells the route where the swollen stack paints past the popup's box.
   void reportReach();
+  void rootScrolled();
 };
 
 class PopupMenuRowFace;

@@ -134,6 +134,12 @@ void PressRegion::activate() {
   if (auto action = config_.onPressed) action();
 }
 
+void PressRegion::cancelPress() {
+  if (!downAt_) return;
+  downAt_.reset();
+  setPressed(false);
+}
+
 QSize PressRegion::sizeHint() const { return child_ ? child_->sizeHint() : QSize(0, 0); }
 
 void PressRegion::paintEvent(QPaintEvent*) {

@@ -66,6 +66,8 @@ class PressRegion : public QWidget, public AccessibleSource {
   int stateRebuilds() const { return stateRebuilds_; }
 
   void activate();
+  // Ends a pointer press without choosing (something else, e.g. a scroll, took it over).
+  void cancelPress();
   QSize sizeHint() const override;
 
  protected:

@@ -82,13 +82,13 @@ TEST(PopupMenuLazyTest, AThousandItemsOpenOnTheCheckedOneWithOnlyTheRowsNearTheV
   EXPECT_NEAR(m.menu->rootScrollOffset(), 497 * e, 1.0);
   EXPECT_NEAR(shownTop(m, 500), 3 * e, 1.0);
   EXPECT_NEAR(m.list->rowOf(500)->height(), e, 1.0);
-  // The 7.5 rows shown, one either side, and the first row, which holds the focus out of view.
+  // The 7.5 rows shown and one either side; keyboard use starts at the checked row.
   const int made = madeRows(m.menu);
   EXPECT_GE(made, 9);
-  EXPECT_LE(made, 12);
+  EXPECT_LE(made, 11);
   EXPECT_EQ(static_cast<int>(m.menu->rowsOf(0).size()), made);
-  EXPECT_NE(m.list->rowOf(0), nullptr);
-  EXPECT_TRUE(m.list->rowOf(0)->hasFocus());
+  EXPECT_EQ(m.list->rowOf(0), nullptr);
+  EXPECT_TRUE(m.list->rowOf(500)->hasFocus());
   // A screen reader finds the made rows with their names and check states.
   QAccessibleInterface* checked = QAccessible::queryAccessibleInterface(m.list->rowOf(500));
   ASSERT_NE(checked, nullptr);
@@ -110,7 +110,9 @@ TEST(PopupMenuLazyTest, ScrollingMakesTheRowsThatComeIntoViewAndDropsTheFarOnes)
 
   m.list->position().jumpTo(900 * e);
   h.settle();
-  EXPECT_EQ(m.list->rowOf(500), nullptr);
+  EXPECT_EQ(m.list->rowOf(498), nullptr);
+  ASSERT_NE(m.list->rowOf(500), nullptr);  // the focused row is kept out of view
+  EXPECT_TRUE(m.list->rowOf(500)->hasFocus());
   ASSERT_NE(m.list->rowOf(903), nullptr);
   EXPECT_NEAR(shownTop(m, 903), 3 * e, 1.0);
   EXPECT_LE(madeRows(m.menu), 12);
@@ -173,12 +175,11 @@ TEST(PopupMenuLazyTest, ACarriedPressOnAScrolledListFindsAndChoosesTheRowUnderTh
   carried.slide(over502);
   ASSERT_NE(m.menu->pressedRow(), nullptr);
   EXPECT_EQ(m.menu->pressedRow()->index(), 502);
-  // The highlighted row outlives a scroll that takes it out of view.
+  // A scroll of the list clears the highlight (the row under the pointer changed).
   m.list->position().jumpTo(700 * m.menu->rowExtent());
   h.settle();
-  ASSERT_NE(m.menu->pressedRow(), nullptr);
-  EXPECT_EQ(m.menu->pressedRow()->index(), 502);
-  // Released over whatever row is there now, that row is chosen.
+  EXPECT_EQ(m.menu->pressedRow(), nullptr);
+  // Sliding on highlights the row under the pointer now; released there, it is chosen.
   const QPointF over703 = globalCentreOf(m.list->rowOf(703));
   carried.slide(over703);
   EXPECT_EQ(m.menu->pressedRow()->index(), 703);
@@ -190,7 +191,7 @@ TEST(PopupMenuLazyTest, ACarriedPressOnAScrolledListFindsAndChoosesTheRowUnderTh
 TEST(PopupMenuLazyTest, AThemeChangeKeepsTheOffsetTheFocusAndTheFewRows) {
   PopupHarness h(QSize(800, 900));
   LazyMenu m = openLazy(h, nodes(1000, 500));
-  for (int i = 0; i < 3; ++i) popuptest::popupKey(h.host.get(), Qt::Key_Down);
+  for (int i = 0; i < 3; ++i) popuptest::popupKey(h.host.get(), Qt::Key_Down);  // from the checked row
   m.list->position().jumpTo(800 * m.menu->rowExtent());
   h.settle();
   const int offset = m.menu->rootScrollOffset();
@@ -203,7 +204,7 @@ TEST(PopupMenuLazyTest, AThemeChangeKeepsTheOffsetTheFocusAndTheFewRows) {
   EXPECT_LE(madeRows(m.menu), 12);
   auto* focused = dynamic_cast<PopupMenuRow*>(QApplication::focusWidget());
   ASSERT_NE(focused, nullptr);
-  EXPECT_EQ(focused->index(), 3);
+  EXPECT_EQ(focused->index(), 503);
   EXPECT_TRUE(rebuilt->isAncestorOf(focused));
 }
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -310,6 +312,67 @@ TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) 
       EXPECT_NEAR(shownTop, 6.5 * extent, 1.0);  // scrolled to the end
     } else {
       EXPECT_NEAR(shownTop, 3.0 / 6.5 * (7.5 * extent - row->height()), 1.0);  // about 46 %
+    }
+  }
+}
+
+TEST(PopupMenuTest, KeyboardUseStartsAtTheCheckedRowAndALongRootCardKeepsTheFocusInSight) {
+  PopupHarness h(QSize(800, 900));
+  std::vector<PopupMenuItemPtr> items;
+  for (int i = 0; i < 30; ++i) {
+    items.push_back(PopupMenuItem::make({.label = QStringLiteral("Node %1").arg(i), .onSelected = [] {}, .checked = i == 15}));
+  }
+  openMenuOn(h, items, QRectF(600, 40, 40, 40));
+  EXPECT_EQ(focusedLabel(), "Node 15");
+  auto inSight = [&]() {
+    PopupMenuRow* row = focusedMenuRow();
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = row; w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+    if (!scroll) return false;
+    const int top = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top + row->height() <= scroll->viewport()->height();
+  };
+  for (auto [key, presses, label] : {std::tuple{Qt::Key_Down, 12, "Node 27"}, std::tuple{Qt::Key_Up, 25, "Node 2"}}) {
+    for (int i = 0; i < presses; ++i) popuptest::popupKey(h.host.get(), key);
+    EXPECT_EQ(focusedLabel(), label);
+    EXPECT_TRUE(inSight()) << label;
+  }
+}
+
+// A scroll of the root list takes over from a press on one of its rows: the press chooses nothing.
+TEST(PopupMenuTest, AScrollOfTheRootListCancelsARowPress) {
+  for (bool lazy : {false, true}) {
+    for (bool scrolled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "lazy " << lazy << " scrolled " << scrolled);
+      PopupHarness h(QSize(800, 900));
+      MenuProbe probe;
+      std::vector<PopupMenuItemPtr> items;
+      for (int i = 0; i < 30; ++i) {
+        const QString label = QStringLiteral("Node %1").arg(i);
+        items.push_back(PopupMenuItem::make({.label = label, .onSelected = probe.record(label)}));
+      }
+      OpenMenu m = openMenuOn(h, items, QRectF(600, 40, 40, 40), lazy ? std::optional<int>(7) : std::nullopt);
+      ASSERT_EQ(m.menu->lazyRoot() != nullptr, lazy);
+      PopupMenuRow* row = m.menu->rowsOf(0)[2];
+      ASSERT_EQ(row->item()->label, "Node 2");
+      const QPointF at(20, row->height() / 2.0);
+      popuptest::popupMouse(row, QEvent::MouseButtonPress, at);
+      if (scrolled) {
+        if (lazy) {
+          m.menu->lazyRoot()->position().jumpTo(2 * m.menu->rowExtent());
+        } else {
+          QScrollArea* scroll = nullptr;
+          for (QWidget* w = row; w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+          ASSERT_NE(scroll, nullptr);
+          QScrollBar* bar = scroll->verticalScrollBar();
+          bar->setValue(bar->value() + 2 * static_cast<int>(m.menu->rowExtent()));
+        }
+        h.settle();
+      }
+      popuptest::popupMouse(row, QEvent::MouseButtonRelease, at);
+      h.settle();
+      EXPECT_EQ(probe.ran, scrolled ? std::vector<QString>{} : std::vector<QString>{"Node 2"});
+      EXPECT_EQ(m.menu->pressedRow(), nullptr);
     }
   }
 }
