@@ -40,19 +40,8 @@ std::vector<PopupMenuItemPtr> nodes(int count, int checked, std::vector<QString>
 }
 
 LazyMenu openLazy(PopupHarness& h, std::vector<PopupMenuItemPtr> items, int visible = 7) {
-  LazyMenu out;
-  auto route = std::make_unique<AnchoredPopupRoute>(
-      []() -> std::optional<QRectF> { return QRectF(600, 40, 40, 40); }, QStringLiteral("Close"),
-      [&out, items, visible](QWidget* parent) -> QWidget* {
-        out.menu = new PopupMenu(items, visible, parent);
-        return out.menu;
-      },
-      PopupPlacement::overAnchorEnd);
-  out.route = route.get();
-  h.navigator->push(std::move(route));
-  h.settle();
-  out.list = out.menu->lazyRoot();
-  return out;
+  const popuptest::OpenMenu m = popuptest::openMenuOn(h, std::move(items), QRectF(600, 40, 40, 40), visible);
+  return LazyMenu{m.route, m.menu, m.menu->lazyRoot()};
 }
 
 // Row widgets that exist under the menu once dropped rows are gone.

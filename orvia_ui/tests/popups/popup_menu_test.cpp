@@ -37,26 +37,8 @@ QString focusedLabel() {
   return row ? row->item()->label : QString();
 }
 
-struct OpenMenu {
-  AnchoredPopupRoute* route = nullptr;
-  PopupMenu* menu = nullptr;
-};
-
-OpenMenu openMenuOn(PopupHarness& h, std::vector<PopupMenuItemPtr> items, QRectF anchor = QRectF(600, 40, 40, 40),
-                   std::optional<int> maxVisibleItems = std::nullopt) {
-  OpenMenu out;
-  auto route = std::make_unique<AnchoredPopupRoute>(
-      [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
-      [&out, items, maxVisibleItems](QWidget* parent) -> QWidget* {
-        out.menu = new PopupMenu(items, maxVisibleItems, parent);
-        return out.menu;
-      },
-      PopupPlacement::overAnchorEnd);
-  out.route = route.get();
-  h.navigator->push(std::move(route));
-  h.settle();
-  return out;
-}
+using popuptest::OpenMenu;
+using popuptest::openMenuOn;
 
 TEST(PopupMenuTest, ArrowsSkipDisabledRowsAndEnterChoosesAfterTheMenuCloses) {
   PopupHarness h;

@@ -8,6 +8,8 @@
 
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/popups/popup_route.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
@@ -87,6 +89,28 @@ inline void popupKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers =
   if (!target || target->window() != window->window()) target = window;
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(target, &press);
+}
+
+struct OpenMenu {
+  AnchoredPopupRoute* route = nullptr;
+  PopupMenu* menu = nullptr;
+};
+
+// A menu of `items` opened at `anchor` and settled.
+inline OpenMenu openMenuOn(PopupHarness& h, std::vector<PopupMenuItemPtr> items, QRectF anchor = QRectF(600, 40, 40, 40),
+                           std::optional<int> maxVisibleItems = std::nullopt) {
+  OpenMenu out;
+  auto route = std::make_unique<AnchoredPopupRoute>(
+      [anchor]() -> std::optional<QRectF> { return anchor; }, QStringLiteral("Close"),
+      [&out, items, maxVisibleItems](QWidget* parent) -> QWidget* {
+        out.menu = new PopupMenu(items, maxVisibleItems, parent);
+        return out.menu;
+      },
+      PopupPlacement::overAnchorEnd);
+  out.route = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  return out;
 }
 
 }  // namespace orvia::popuptest
