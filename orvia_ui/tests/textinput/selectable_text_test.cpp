@@ -144,6 +144,13 @@ TEST(SelectableSpan, StyleOnlyChangeRepaintsTheRuns) {
   EXPECT_EQ(selectableFormatAt(text, 5).fontWeight(), selectableFormatAt(text, 0).fontWeight());  // no longer bold
   EXPECT_NE(selectableFormatAt(text, 10).foreground().color(), kRunRed);
   EXPECT_EQ(text.field()->activeSelection(), std::make_pair(0, 4));
+
+  // A new theme recolours the runs that take the theme's colour.
+  const QColor lightText = selectableFormatAt(text, 5).foreground().color();
+  rig.host.setData(ThemeData::create({.brightness = Brightness::dark}));
+  EXPECT_NE(selectableFormatAt(text, 5).foreground().color(), lightText);
+  EXPECT_EQ(selectableFormatAt(text, 5).foreground().color(), text.field()->textStyle().color);
+  EXPECT_EQ(selectableFormatAt(text, 0).foreground().color(), kRunRed);
 }
 
 TEST(SelectableSpan, DataOrSpanAndWhatStaysOfThePlainText) {
