@@ -80,11 +80,9 @@ QWidget* makeSection(const QString& title, const QString& body, bool monospace, 
   hp.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
   heading->setPalette(hp);
   layout->addWidget(heading);
-  auto* text = new SelectableText(body, box);
-  if (monospace) {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    text->field()->setFont(mono);
-  }
+  SelectableTextConfig config{.data = body};
+  if (monospace) config.style = TextStyle{.fontFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
+  auto* text = new SelectableText(config, box);
   text->setAccessibleName(title);
   layout->addWidget(text);
   return box;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -66,6 +68,19 @@ bool inputMethodQueryReadsText(Qt::InputMethodQuery query) {
     default:
       return false;
   }
+}
+
+TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over) {
+  TextStyle out = base;
+  if (over.fontFamily) out.fontFamily = over.fontFamily;
+  if (over.fontFamilyFallback) out.fontFamilyFallback = over.fontFamilyFallback;
+  if (over.fontSize) out.fontSize = over.fontSize;
+  if (over.height) out.height = over.height;
+  if (over.fontWeight) out.fontWeight = over.fontWeight;
+  if (over.letterSpacing) out.letterSpacing = over.letterSpacing;
+  if (over.color) out.color = over.color;
+  if (over.tabularFigures) out.tabularFigures = true;
+  return out;
 }
 
 namespace {
@@ -377,6 +392,26 @@ void TextField::setEnabledField(std::optional<bool> enabled) {
   refresh();
 }
 
+void TextField::setStyle(std::optional<TextStyle> style) {
+  if (style == config_.style) return;
+  config_.style = std::move(style);
+  refresh();
+}
+
+void TextField::setTextAlign(Qt::Alignment align) {
+  if (align == config_.textAlign) return;
+  config_.textAlign = align;
+  refresh();
+}
+
+TextStyle TextField::textStyle() const {
+  const ThemeData& theme = *Theme::of(theme_);
+  const ColorScheme& scheme = theme.colorScheme();
+  TextStyle style = themeTextStyle(theme, AppTextStyle::body);
+  style.color = (isEnabledField() ? scheme.onSurface : scheme.onSurface.withAlpha(0.38)).toQColor();
+  return config_.style ? mergedTextStyle(style, *config_.style) : style;
+}
+
 bool TextField::hasIntrinsicError() const {
   return config_.maxLength && *config_.maxLength > 0 && currentLength() > *config_.maxLength;
 }
@@ -405,7 +440,8 @@ void TextField::refresh() {
   const ColorScheme& scheme = theme.colorScheme();
   const bool enabled = isEnabledField();
   setEnabled(true);
-  TextStyle style = themeTextStyle(theme, AppTextStyle::body);
+  const TextStyle style = textStyle();
+  const Qt::Alignment align = config_.textAlign & Qt::AlignHorizontal_Mask;
   for (QWidget* core : {static_cast<QWidget*>(editor_), static_cast<QWidget*>(multi_)}) {
     if (!core) continue;
     core->setEnabled(enabled);
@@ -413,13 +449,19 @@ void TextField::refresh() {
     core->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
     core->setFont(style.toFont());
   }
+  if (editor_->alignment() != (align | Qt::AlignVCenter)) editor_->setAlignment(align | Qt::AlignVCenter);
   if (multi_) {
     multi_->viewport()->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
     multi_->setOneLineHeight(editor_->sizeHint().height());
+    QTextOption option = multi_->document()->defaultTextOption();
+    if (option.alignment() != align) {
+      option.setAlignment(align);
+      multi_->document()->setDefaultTextOption(option);
+    }
   }
   setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
   QPalette pal = editor_->palette();
-  const QColor text = (enabled ? scheme.onSurface : scheme.onSurface.withAlpha(0.38)).toQColor();
+  const QColor text = style.color.value_or(scheme.onSurface.toQColor());
   pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Window, Qt::transparent);
@@ -428,7 +470,10 @@ void TextField::refresh() {
   editor_->setPalette(pal);
   editor_->setAttribute(Qt::WA_TranslucentBackground);
   if (multi_) {
-    multi_->setPalette(pal);
+    // Selected text keeps the colour of its own run.
+    QPalette multiPal = pal;
+    multiPal.setBrush(QPalette::HighlightedText, Qt::NoBrush);
+    multi_->setPalette(multiPal);
     multi_->viewport()->setAutoFillBackground(false);
     // The kit's thin pill thumb, darker while hovered or dragged.
     const bool dark = theme.brightness() == Brightness::dark;

@@ -26,6 +26,8 @@ QString truncateGraphemes(const QString& text, int max);
 QString withoutLineBreaks(const QString& text);
 // Input method queries that would read the text back (refused while an editor holds a secret).
 bool inputMethodQueryReadsText(Qt::InputMethodQuery query);
+// `over` merged over `base`: every field `over` sets wins.
+TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over);
 
 // How the editor scrolls its own lines: as the platform does, or never (it is then as tall as
 // its text and leaves wheel and drags to what is around it).
@@ -36,6 +38,10 @@ struct TextFieldConfig {
   std::optional<int> maxLength;               // counted in graphemes
   std::optional<int> lengthLimit;             // a limit on edits with no counter
   std::optional<bool> enabled;                // none: the decoration's
+  std::optional<TextStyle> style;  // merged over the body style in onSurface
+  // Horizontal alignment: AlignLeading is the start, AlignTrailing the end; AlignLeft or
+  // AlignRight with AlignAbsolute keep their side in right-to-left text.
+  Qt::Alignment textAlign = Qt::AlignLeading;
   bool readOnly = false;
   bool obscureText = false;
   bool autocorrect = true;
@@ -85,6 +91,11 @@ class TextField : public QWidget {
   void setDecoration(std::optional<InputDecoration> decoration);
   void setObscureText(bool obscure);
   void setEnabledField(std::optional<bool> enabled);
+  void setStyle(std::optional<TextStyle> style);
+  void setTextAlign(Qt::Alignment align);
+  // The style of the text: the body style in onSurface (dimmed while disabled) with the
+  // configuration's style merged over it.
+  TextStyle textStyle() const;
 
   bool isEnabledField() const;
   // The limit on edits in graphemes (maxLength when positive, or a fixed limit), if any.

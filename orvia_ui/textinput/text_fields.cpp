@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <numbers>
@@ -238,8 +241,55 @@ bool SecretTextFormField::validate() {
 
 // ---- SelectableText ----
 
-SelectableText::SelectableText(const QString& text, QWidget* parent) : QWidget(parent) {
+QString plainTextOf(const TextSpan& span) {
+  QString out = span.text;
+  for (const TextSpan& child : span.children) out += plainTextOf(child);
+  return out;
+}
+
+namespace {
+
+QTextCharFormat charFormatOf(const TextStyle& style) {
+  QTextCharFormat format;
+  format.setFont(style.toFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+  if (style.color) format.setForeground(*style.color);
+  return format;
+}
+
+struct StyledRun {
+  int start = 0;
+  int length = 0;
+  TextStyle style;
+};
+
+// The runs of `span` in document order, each in its ancestors' styles merged with its own;
+// emoji sequences become runs in the emoji family.
+void collectRuns(const TextSpan& span, const TextStyle& inherited, const EmojiFont* emoji, int& position,
+                 std::vector<StyledRun>& runs) {
+  const TextStyle style = span.style ? mergedTextStyle(inherited, *span.style) : inherited;
+  if (!span.text.isEmpty()) {
+    const TextSpan parts = spanOf(span.text, style, emoji);
+    const QList<TextSpan> pieces = parts.children.isEmpty() ? QList<TextSpan>{parts} : parts.children;
+    for (const TextSpan& piece : pieces) {
+      runs.push_back({position, int(piece.text.size()), piece.style.value_or(style)});
+      position += int(piece.text.size());
+    }
+  }
+  for (const TextSpan& child : span.children) collectRuns(child, style, emoji, position, runs);
+}
+
+}  // namespace
+
+SelectableText::SelectableText(const QString& data, QWidget* parent)
+    : SelectableText(SelectableTextConfig{.data = data}, parent) {}
+
+SelectableText::SelectableText(SelectableTextConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), theme_(this, [this] {
+        if (field_) applyRuns();
+      }) {
   TextFieldConfig fc;
+  fc.style = fieldStyle();
+  fc.textAlign = config_.textAlign;
   fc.readOnly = true;
   fc.showCursor = false;
   fc.autocorrect = false;
@@ -248,16 +298,81 @@ SelectableText::SelectableText(const QString& text, QWidget* parent) : QWidget(p
   fc.scrollPhysics = FieldScrollPhysics::never;
   fc.keyboardTraversal = false;
   field_ = new TextField(fc, this);
+  // Only restyling ever changes the document: nothing to undo.
+  field_->multiLineEditor()->document()->setUndoRedoEnabled(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(field_);
-  setText(text);
+  ambientStyle_ = Scope<TextStyle>::watch(this, [this](const TextStyle*, AspectMask) { restyle(); });
+  emojiFont_ = Scope<EmojiFont>::watch(this, [this](const EmojiFont*, AspectMask) { applyRuns(); });
+  setSpan(spanFromConfig());
 }
 
-void SelectableText::setText(const QString& text) {
-  if (text == field_->text()) return;  // an unchanged text keeps the selection
-  field_->setText(text);
-  field_->setActiveSelection(0, 0);
+TextSpan SelectableText::spanFromConfig() const {
+  if (config_.textSpan) return *config_.textSpan;
+  return TextSpan{config_.data.value_or(QString()), std::nullopt, {}};
+}
+
+void SelectableText::setData(std::optional<QString> data) {
+  if (data == config_.data) return;
+  config_.data = std::move(data);
+  setSpan(spanFromConfig());
+}
+
+void SelectableText::setTextSpan(std::optional<TextSpan> span) {
+  if (span == config_.textSpan) return;
+  config_.textSpan = std::move(span);
+  setSpan(spanFromConfig());
+}
+
+void SelectableText::setSpan(TextSpan span) {
+  const QString plain = plainTextOf(span);
+  span_ = std::move(span);
+  if (plain != field_->text()) {
+    field_->setText(plain);
+    field_->setActiveSelection(0, 0);  // a new text starts without a selection
+  }
+  applyRuns();  // the same text keeps its selection and takes the new styling
+}
+
+void SelectableText::setStyle(std::optional<TextStyle> style) {
+  if (style == config_.style) return;
+  config_.style = std::move(style);
+  restyle();
+}
+
+void SelectableText::setTextAlign(Qt::Alignment align) {
+  config_.textAlign = align;
+  field_->setTextAlign(align);
+}
+
+std::optional<TextStyle> SelectableText::fieldStyle() const {
+  const std::optional<TextStyle> ambient = DefaultTextStyle::of(this);
+  if (!ambient) return config_.style;
+  return config_.style ? mergedTextStyle(*ambient, *config_.style) : *ambient;
+}
+
+void SelectableText::restyle() {
+  field_->setStyle(fieldStyle());
+  applyRuns();
+}
+
+void SelectableText::applyRuns() {
+  (void)Theme::of(theme_);  // the runs take the theme's colours: restyle when it changes
+  FieldTextEdit* core = field_->multiLineEditor();
+  if (core->toPlainText() != plainTextOf(span_)) return;
+  std::vector<StyledRun> runs;
+  int position = 0;
+  collectRuns(span_, field_->textStyle(), Scope<EmojiFont>::find(this), position, runs);
+  QTextCursor cursor(core->document());
+  cursor.beginEditBlock();
+  for (const StyledRun& run : runs) {
+    if (run.length == 0) continue;
+    cursor.setPosition(run.start);
+    cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(charFormatOf(run.style));
+  }
+  cursor.endEditBlock();
 }
 
 // ---- InputDialog ----

@@ -91,15 +91,47 @@ class SecretTextFormField : public QWidget {
   bool focusBackAfterToggle_ = false;  // a click on the eye took the focus from the field
 };
 
-// Read-only text that can be selected and copied.
+struct SelectableTextConfig {
+  std::optional<QString> data;
+  std::optional<TextSpan> textSpan;  // shown instead of data when given
+  std::optional<TextStyle> style;    // merged over the ambient default text style
+  Qt::Alignment textAlign = Qt::AlignLeading;
+};
+
+// The plain text of a span: its text, then its children's, depth first.
+QString plainTextOf(const TextSpan& span);
+
+// Read-only text, plain or rich, that can be selected and copied. Each run of a rich span is
+// shown in its own style (emoji in the emoji family); a new span with the same plain text keeps
+// the selection and only restyles, a new plain text clears it.
 class SelectableText : public QWidget {
  public:
-  explicit SelectableText(const QString& text, QWidget* parent = nullptr);
-  void setText(const QString& text);  // a new text clears the selection
+  explicit SelectableText(SelectableTextConfig config, QWidget* parent = nullptr);
+  explicit SelectableText(const QString& data, QWidget* parent = nullptr);
+
+  void setData(std::optional<QString> data);
+  void setTextSpan(std::optional<TextSpan> span);
+  void setStyle(std::optional<TextStyle> style);
+  void setTextAlign(Qt::Alignment align);
+  const SelectableTextConfig& config() const { return config_; }
+  // What is shown: textSpan, else a plain span of data.
+  const TextSpan& span() const { return span_; }
   TextField* field() const { return field_; }
 
  private:
+  TextSpan spanFromConfig() const;
+  void setSpan(TextSpan span);
+  // The field's style: the ambient default text style with the own style merged over it.
+  std::optional<TextStyle> fieldStyle() const;
+  void restyle();
+  void applyRuns();
+
+  SelectableTextConfig config_;
+  TextSpan span_;
   TextField* field_ = nullptr;
+  WidgetThemeContext theme_;
+  Subscription ambientStyle_;
+  Subscription emojiFont_;
 };
 
 struct InputDialogConfig {

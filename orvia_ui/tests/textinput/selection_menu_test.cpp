@@ -276,9 +276,9 @@ TEST(SelectableTextTest, ReadOnlyOffersCopyAndSelectAll) {
   EXPECT_EQ(field->decorator(), nullptr);
   field->setActiveSelection(0, 4);
   EXPECT_EQ(menuLabelsOf(field->selectionMenuItems()), QStringList({"Copy", "Select all"}));
-  text.setText("some words");
+  text.setData("some words");
   EXPECT_EQ(field->activeSelection(), std::make_pair(0, 4));  // same text keeps the selection
-  text.setText("other");
+  text.setData("other");
   EXPECT_EQ(field->activeSelection(), std::make_pair(0, 0));
 }
 

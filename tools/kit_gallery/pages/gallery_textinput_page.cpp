@@ -1,7 +1,8 @@
 // Text fields in their states: hint only, text with a counter, over the limit, with an error
 // text, disabled, in the filled look; the search field empty and with text; the secret field,
 // obscured and revealed over three lines; a hint wrapped over the field's lines; selectable
-// text with a selection; a selection area over a label; the input dialog with a long address.
+// text with a bold and a coloured run and a selection; a selection area over a label; the
+// input dialog with a long address.
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -95,10 +96,10 @@ class TextInputPage : public QWidget {
     expands->setText(QStringLiteral("Fills the height it is given"));
     add(1, "Expands", expands);
     row += 2;
-    auto* selectable = new SelectableText(
-        QStringLiteral("Selectable text, part selected; it wraps over as many lines as it takes and never scrolls."), this);
-    selectable->field()->setActiveSelection(11, 15);
-    add(0, "Selectable", selectable);
+    selectable_ = new SelectableText(SelectableTextConfig{}, this);
+    selectable_->setTextSpan(selectableSpan(std::nullopt));
+    selectable_->field()->setActiveSelection(11, 15);
+    add(0, "Selectable", selectable_);
     auto* note = new QLabel(QStringLiteral("Core 1.19 started on port 7890; the rule set was updated."));
     note->setWordWrap(true);
     auto* area = new SelectionArea(note, this);
@@ -124,8 +125,19 @@ class TextInputPage : public QWidget {
   }
 
  private:
+  // A bold run and a run in the scheme's primary colour.
+  static TextSpan selectableSpan(std::optional<QColor> accent) {
+    return TextSpan{{}, std::nullopt,
+                    {{QStringLiteral("Selectable text, "), std::nullopt, {}},
+                     {QStringLiteral("part selected"), TextStyle{.fontWeight = 700}, {}},
+                     {QStringLiteral("; it wraps over as many lines as it takes and "), std::nullopt, {}},
+                     {QStringLiteral("never scrolls"), TextStyle{.color = accent}, {}},
+                     {QStringLiteral("."), std::nullopt, {}}}};
+  }
+
   void restyle() {
     const GalleryLook look = GalleryLook::of(this);
+    selectable_->setTextSpan(selectableSpan(look.scheme().primary.toQColor()));  // the selection stays
     setInputDecorationThemeOf(filledHost_, filledInputTheme(look.scheme(), look.scheme().surfaceContainerHighest));
     for (QWidget* w : filledHost_->findChildren<QWidget*>()) w->update();
     QPalette notePal = selectionNote_->palette();
@@ -142,6 +154,7 @@ class TextInputPage : public QWidget {
   Subscription lookSub_;
   QWidget* filledHost_ = nullptr;
   QLabel* selectionNote_ = nullptr;
+  SelectableText* selectable_ = nullptr;
 };
 
 }  // namespace
