@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_screens.h"
 #include "orvia_ui/glass/glass_program.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/runtime/typography.h"
@@ -261,17 +262,8 @@ void runGlass(benchmark::State& state, bool program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-glass-screens.json"));
-  {
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    f.write(R"({"screens":[{"name":"dpr1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
-            R"({"name":"dpr2","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
-  }
-  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
-  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
-  int qtArgc = 3;
-  QApplication app(qtArgc, qtArgs.data());
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("glass"), veldra::bench::kDpr1And2Screens);
+  if (!app) return 1;
   // The asset lies in the source tree, beside this file's folder.
   // Measure the program also where only Mesa's software rasteriser is there (Xvfb); the kit
   // itself leaves panes on the frost there.

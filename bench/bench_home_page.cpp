@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/offscreen_screens.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -171,16 +172,8 @@ void BM_ColdStartToHomePage(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-home-page-screens.json"));
-  {
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    f.write(R"({"screens":[{"name":"dpr2","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
-  }
-  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
-  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
-  int qtArgc = 3;
-  QApplication app(qtArgc, qtArgs.data());
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("home-page"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("HomePage/Switches/Mobile400/DPR2", BM_MobileSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("HomePage/Switches/Desktop1280/DPR2", BM_DesktopSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_screens.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/frost.h"
 #include "orvia_ui/runtime/typography.h"
@@ -387,17 +388,8 @@ void idleCheck(int dpr) {
 
 int main(int argc, char** argv) {
   // Two offscreen screens: DPR 1 and DPR 2.
-  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-kit-screens.json"));
-  {
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    f.write(R"({"screens":[{"name":"dpr1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
-            R"({"name":"dpr2","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
-  }
-  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
-  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
-  int qtArgc = 3;
-  QApplication app(qtArgc, qtArgs.data());
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("kit"), veldra::bench::kDpr1And2Screens);
+  if (!app) return 1;
 
   for (int dpr : {1, 2}) {
     for (Mode mode : {Mode::listOnly, Mode::full, Mode::smallInput, Mode::partial, Mode::fullCorners, Mode::smallCorners}) {

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/offscreen_screens.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_view.h"
 
@@ -219,17 +220,8 @@ void liveReplace(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-kit-lists-screens.json"));
-  {
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    f.write(R"({"screens":[{"name":"dpr1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
-            R"({"name":"dpr2","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
-  }
-  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
-  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
-  int qtArgc = 3;
-  QApplication app(qtArgc, qtArgs.data());
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("kit-lists"), veldra::bench::kDpr1And2Screens);
+  if (!app) return 1;
   benchmark::RegisterBenchmark("KitLists/Scroll100k/DPR2", scrollHundredThousand)
       ->Iterations(1)
       ->UseManualTime()

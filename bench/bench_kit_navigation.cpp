@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/offscreen_screens.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -101,16 +102,8 @@ void runNavigation(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-kit-navigation-screens.json"));
-  {
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    f.write(R"({"screens":[{"name":"dpr2","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})");
-  }
-  const QByteArray platform = "offscreen:configfile=" + config.toUtf8();
-  std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>(platform.constData()), nullptr};
-  int qtArgc = 3;
-  QApplication app(qtArgc, qtArgs.data());
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("kit-navigation"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
   benchmark::RegisterBenchmark("KitNavigation/CardPushPop/List1000/DPR2", runNavigation)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);

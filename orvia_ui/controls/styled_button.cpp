@@ -711,16 +711,7 @@ bool TonalButton::event(QEvent* event) {
 }
 
 void TonalButton::syncPress() {
-  if (!press_ || !parentWidget()) return;
-  press_->setLayoutGeometry(geometry());
-  if (isVisible() && !press_->isVisible()) {
-    // Right above this place holder in its parent's stacking order.
-    press_->stackUnder(this);
-    stackUnder(press_);
-    press_->show();
-  } else if (!isVisible() && press_->isVisible()) {
-    press_->hide();
-  }
+  if (press_) press_->followHolder(this);
 }
 
 }  // namespace orvia

@@ -154,6 +154,18 @@ int ElasticPress::overflowOf(QSize box, const ElasticPressConfig& config) {
   return static_cast<int>(std::ceil(std::min(config.growDistance, 0.25 * longer) / 2 + reach * 1.6)) + 1;
 }
 
+void ElasticPress::followHolder(QWidget* holder) {
+  if (!holder->parentWidget()) return;
+  setLayoutGeometry(holder->geometry());
+  if (holder->isVisible() && !isVisible()) {
+    stackUnder(holder);
+    holder->stackUnder(this);
+    show();
+  } else if (!holder->isVisible() && isVisible()) {
+    hide();
+  }
+}
+
 QRect ElasticPress::layoutGeometry() const { return geometry().adjusted(overflow_, overflow_, -overflow_, -overflow_); }
 
 QSize ElasticPress::sizeHint() const { return box_ + QSize(2 * overflow_, 2 * overflow_); }

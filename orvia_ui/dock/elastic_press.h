@@ -60,6 +60,9 @@ class ElasticPress : public QWidget {
   QRect layoutGeometry() const;
   QRect contentRect() const { return QRect(QPoint(overflow_, overflow_), box_); }
   int overflow() const { return overflow_; }
+  // For a press that stands beside `holder` in the same parent (so a swell is not cut at the
+  // holder's edges): takes the holder's place, right above it, shown while the holder is.
+  void followHolder(QWidget* holder);
   // How far a press with `config` reaches past a layout box of `size` on every side.
   static int overflowOf(QSize size, const ElasticPressConfig& config);
 

@@ -1,0 +1,40 @@
+#pragma once
+// Qt's offscreen platform with screens of our own, so benchmarks paint at a known device pixel
+// ratio without a display.
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace veldra::bench {
+
+// One 1920 × 1080 screen at DPR 2.
+inline constexpr const char* kDpr2Screen =
+    R"({"screens":[{"name":"dpr2","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})";
+// Two 1920 × 1080 screens side by side, at DPR 1 and DPR 2.
+inline constexpr const char* kDpr1And2Screens =
+    R"({"screens":[{"name":"dpr1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
+    R"({"name":"dpr2","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})";
+
+// The application on the offscreen platform with `screens` (written to a file named after
+// `name` in the temporary folder); none when that file cannot be written.
+inline std::unique_ptr<QApplication> offscreenApplication(char* program, const QString& name, const char* screens) {
+  const QString config = QDir::temp().filePath(QStringLiteral("veldra-bench-%1-screens.json").arg(name));
+  {
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+    f.write(screens);
+  }
+  // Qt keeps the arguments for the application's whole life.
+  static QByteArray platform;
+  static std::vector<char*> args;
+  static int argc = 3;
+  platform = "offscreen:configfile=" + config.toUtf8();
+  args = {program, const_cast<char*>("-platform"), platform.data(), nullptr};
+  return std::make_unique<QApplication>(argc, args.data());
+}
+
+}  // namespace veldra::bench
