@@ -12,42 +12,25 @@
 
 #include <memory>
 
+#include "support/x_server.h"
+
 namespace veldra::test {
 
 class TrayX11Session {
  public:
   ~TrayX11Session() {
-    for (auto* p : {trayer_.get(), server_.get()}) {
-      if (p && p->state() != QProcess::NotRunning) {
-        p->terminate();
-        if (!p->waitForFinished(3000)) p->kill();
-        p->waitForFinished(3000);
-      }
+    if (trayer_ && trayer_->state() != QProcess::NotRunning) {
+      trayer_->terminate();
+      if (!trayer_->waitForFinished(3000)) trayer_->kill();
+      trayer_->waitForFinished(3000);
     }
   }
 
   // Empty on success, else what is missing.
   QString start(bool withTrayHost) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return QStringLiteral("Xvfb is not installed");
     if (withTrayHost && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
       return QStringLiteral("trayer is not installed");
-    for (int n = 100 + int(::getpid() % 500), tries = 0; tries < 50; ++n, ++tries) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      display_ = QStringLiteral(":%1").arg(n);
-      server_ = std::make_unique<QProcess>();
-      server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      server_->start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-      for (int i = 0; i < 100 && !QFile::exists(socketPath()); ++i) {
-        if (server_->state() == QProcess::NotRunning) break;
-        QThread::msleep(50);
-      }
-      if (QFile::exists(socketPath())) break;
-      server_.reset();
-    }
-    if (!server_) return QStringLiteral("Xvfb did not start");
+    if (QString failed = x_.start(QSize(1024, 768), 100 + int(::getpid() % 500)); !failed.isEmpty()) return failed;
     if (withTrayHost) {
       trayer_ = std::make_unique<QProcess>();
       trayer_->setProcessEnvironment(environment());
@@ -62,13 +45,7 @@ class TrayX11Session {
     return {};
   }
 
-  QProcessEnvironment environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    return env;
-  }
+  QProcessEnvironment environment() const { return x_.environment(); }
 
   // This program again as an X11 client, running only `filter`, with `role` for the child.
   std::unique_ptr<QProcess> startChild(const QString& filter, const QString& role) const {
@@ -96,10 +73,9 @@ class TrayX11Session {
     return {};
   }
 
-  const QString& display() const { return display_; }
+  const QString& display() const { return x_.display(); }
 
  private:
-  QString socketPath() const { return QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1); }
   bool hostReady() const {
     QProcess xprop;
     xprop.setProcessEnvironment(environment());
@@ -108,8 +84,7 @@ class TrayX11Session {
     return xprop.exitCode() == 0 && !xprop.readAllStandardOutput().trimmed().isEmpty();
   }
 
-  QString display_;
-  std::unique_ptr<QProcess> server_;
+  PrivateXServer x_;  // stopped after the tray host
   std::unique_ptr<QProcess> trayer_;
 };
 

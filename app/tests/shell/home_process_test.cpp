@@ -20,6 +20,7 @@
 #include "base/json.h"
 #include "models/config.h"
 #include "support/test_support.h"
+#include "support/x_server.h"
 #include "tests/shell/program_user.h"
 
 namespace {
@@ -31,37 +32,13 @@ QString homeShotRole() { return qEnvironmentVariable("VELDRA_HOME_SHOT_ROLE"); }
 // A private X server large enough for a 1280×800 window.
 class HomeXServer {
  public:
-  ~HomeXServer() {
-    if (server_ && server_->state() != QProcess::NotRunning) {
-      server_->terminate();
-      if (!server_->waitForFinished(3000)) server_->kill();
-      server_->waitForFinished(3000);
-    }
-  }
   QString start() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return QStringLiteral("Xvfb is not installed");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return QStringLiteral("xdotool is not installed");
-    for (int n = 600 + int(::getpid() % 300), tries = 0; tries < 50; ++n, ++tries) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      display_ = QStringLiteral(":%1").arg(n);
-      server_ = std::make_unique<QProcess>();
-      server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      server_->start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1);
-      for (int i = 0; i < 100 && !QFile::exists(socket) && server_->state() != QProcess::NotRunning; ++i) QThread::msleep(50);
-      if (QFile::exists(socket)) return {};
-      server_.reset();
-    }
-    return QStringLiteral("Xvfb did not start");
+    return x_.start(QSize(1600, 1000), 600 + int(::getpid() % 300));
   }
   QProcessEnvironment environment(QProcessEnvironment env) const {
-    env.insert(QStringLiteral("DISPLAY"), display_);
+    env = x_.environment(env);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
     return env;
   }
   // xdotool's output, empty on failure.
@@ -91,8 +68,7 @@ class HomeXServer {
   }
 
  private:
-  QString display_;
-  std::unique_ptr<QProcess> server_;
+  veldra::test::PrivateXServer x_;
 };
 
 struct HomeProgramUser : veldra::test::ProgramUser {
