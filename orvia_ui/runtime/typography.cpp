@@ -283,17 +283,28 @@ TextSpan spanOf(const QString& text, const std::optional<TextStyle>& style, cons
   return root;
 }
 
+TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over) {
+  TextStyle out = base;
+  if (over.fontFamily) out.fontFamily = over.fontFamily;
+  if (over.fontFamilyFallback) out.fontFamilyFallback = over.fontFamilyFallback;
+  if (over.fontSize) out.fontSize = over.fontSize;
+  if (over.height) out.height = over.height;
+  if (over.fontWeight) out.fontWeight = over.fontWeight;
+  if (over.letterSpacing) out.letterSpacing = over.letterSpacing;
+  if (over.color) out.color = over.color;
+  if (over.tabularFigures) out.tabularFigures = true;
+  return out;
+}
+
+QString plainTextOf(const TextSpan& span) {
+  QString out = span.text;
+  for (const TextSpan& child : span.children) out += plainTextOf(child);
+  return out;
+}
+
 namespace {
 double spanWidth(const TextSpan& span, const TextStyle& inherited) {
-  TextStyle style = inherited;
-  if (span.style) {
-    const TextStyle& own = *span.style;
-    if (own.fontFamily) style.fontFamily = own.fontFamily;
-    if (own.fontFamilyFallback) style.fontFamilyFallback = own.fontFamilyFallback;
-    if (own.fontSize) style.fontSize = own.fontSize;
-    if (own.fontWeight) style.fontWeight = own.fontWeight;
-    if (own.letterSpacing) style.letterSpacing = own.letterSpacing;
-  }
+  const TextStyle style = span.style ? mergedTextStyle(inherited, *span.style) : inherited;
   double width = 0;
   if (!span.text.isEmpty()) {
     const QFont font = style.toFont();

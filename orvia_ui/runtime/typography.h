@@ -137,6 +137,11 @@ struct TextSpan {
   bool operator==(const TextSpan&) const = default;
 };
 
+// `over` merged over `base`: every field `over` sets wins.
+TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over);
+// The plain text of a span: its text, then its children's, depth first.
+QString plainTextOf(const TextSpan& span);
+
 // `_spanOf`: without a font one span of the text; with one, plain runs in `style` and emoji
 // matches in `style` with the emoji family, as children of an unstyled root.
 TextSpan spanOf(const QString& text, const std::optional<TextStyle>& style, const EmojiFont* font);

@@ -70,19 +70,6 @@ bool inputMethodQueryReadsText(Qt::InputMethodQuery query) {
   }
 }
 
-TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over) {
-  TextStyle out = base;
-  if (over.fontFamily) out.fontFamily = over.fontFamily;
-  if (over.fontFamilyFallback) out.fontFamilyFallback = over.fontFamilyFallback;
-  if (over.fontSize) out.fontSize = over.fontSize;
-  if (over.height) out.height = over.height;
-  if (over.fontWeight) out.fontWeight = over.fontWeight;
-  if (over.letterSpacing) out.letterSpacing = over.letterSpacing;
-  if (over.color) out.color = over.color;
-  if (over.tabularFigures) out.tabularFigures = true;
-  return out;
-}
-
 namespace {
 
 // Holds both editing cores in the decorator's editor slot, as tall as the one shown. The hidden

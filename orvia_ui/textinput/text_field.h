@@ -26,8 +26,6 @@ QString truncateGraphemes(const QString& text, int max);
 QString withoutLineBreaks(const QString& text);
 // Input method queries that would read the text back (refused while an editor holds a secret).
 bool inputMethodQueryReadsText(Qt::InputMethodQuery query);
-// `over` merged over `base`: every field `over` sets wins.
-TextStyle mergedTextStyle(const TextStyle& base, const TextStyle& over);
 
 // How the editor scrolls its own lines: as the platform does, or never (it is then as tall as
 // its text and leaves wheel and drags to what is around it).

@@ -241,12 +241,6 @@ bool SecretTextFormField::validate() {
 
 // ---- SelectableText ----
 
-QString plainTextOf(const TextSpan& span) {
-  QString out = span.text;
-  for (const TextSpan& child : span.children) out += plainTextOf(child);
-  return out;
-}
-
 namespace {
 
 QTextCharFormat charFormatOf(const TextStyle& style) {

@@ -98,9 +98,6 @@ struct SelectableTextConfig {
   Qt::Alignment textAlign = Qt::AlignLeading;
 };
 
-// The plain text of a span: its text, then its children's, depth first.
-QString plainTextOf(const TextSpan& span);
-
 // Read-only text, plain or rich, that can be selected and copied. Each run of a rich span is
 // shown in its own style (emoji in the emoji family); a new span with the same plain text keeps
 // the selection and only restyles, a new plain text clears it.
