@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "base/local_config_encryption.h"
+#include "panel/zavedo_app_update.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_test_panel.h"
 #include "panel/zavedo_update.h"
@@ -151,6 +152,61 @@ TEST(ZAvedoUpdateTest, SlowPanelFailsAsNetworkAfterTheLimit) {
   clock.advance(Millis(1));
   ASSERT_TRUE(test::spinUntil([&] { return done; }));
   EXPECT_EQ(failure, ZAvedoFailure::network);
+}
+
+TEST(ZAvedoUpdateTest, TheUpdateActionsReleaseCheckReadsThePanelsOffer) {
+  TestPanel panel(1);
+  UpdateRig rig(panel);
+  ZAvedoController* controller = nullptr;
+  auto feed = zavedoReleaseFeed([&]() -> QCoro::Task<ZAvedoController*> { co_return controller; }, QStringLiteral("windows"));
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.3")))) << "no panel, no release";
+  controller = rig.controller.get();
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.3")))) << "not signed in";
+  rig.signIn();
+  panel.setAppVersion(Json{{"windows_version", "1.2.4+3"}, {"windows_download_url", "https://dl.example/app.exe"}});
+  panel.setReleaseNotes(Json{{"platform", "windows"}, {"version", "1.2.4"}, {"notes", "Faster."}});
+  const auto release = test::runSync(feed(QStringLiteral("1.2.3")));
+  ASSERT_TRUE(release);
+  EXPECT_EQ(*release, (actions::AppUpdateRelease{"v1.2.4", QStringLiteral("Faster."), "https://dl.example/app.exe"}));
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.4"))));
+
+  // The panel's failure kinds become the update action's: network, or unavailable.
+  const auto networkFailure = [&]() -> std::optional<bool> {
+    try {
+      test::runSync(feed(QStringLiteral("1.0.0")));
+    } catch (const actions::UpdateFeedException& e) {
+      return e.network();
+    }
+    return std::nullopt;
+  };
+  panel.setAppVersion(Json{{"windows_version", "1.2"}, {"windows_download_url", "https://dl.example/app.exe"}});
+  EXPECT_EQ(networkFailure(), std::optional<bool>(false));
+  panel.setFault(0, PanelFault::down);
+  EXPECT_EQ(networkFailure(), std::optional<bool>(true));
+}
+
+TEST(ZAvedoUpdateTest, TheAutomaticCheckRunsOncePerSignedInSessionOnceTheAppHasStarted) {
+  TestPanel panel(1);
+  UpdateRig rig(panel);
+  bool started = false;
+  int checks = 0;
+  ZAvedoSessionUpdateCheck updates(*rig.controller, [&] { return started; }, [&] { ++checks; });
+  const auto settle = [] { test::spinUntil([] { return false; }, 50); };
+  rig.signIn();
+  settle();
+  EXPECT_EQ(checks, 0) << "not before the application has started";
+  started = true;
+  updates.sessionChanged();
+  EXPECT_EQ(checks, 0) << "never inside the change that told it";
+  settle();
+  EXPECT_EQ(checks, 1);
+  test::runSync(rig.controller->refresh());
+  settle();
+  EXPECT_EQ(checks, 1) << "the same session is checked once";
+  test::runSync(rig.controller->logout());
+  rig.signIn();
+  settle();
+  EXPECT_EQ(checks, 2) << "a new sign-in is a new session";
 }
 
 }  // namespace
