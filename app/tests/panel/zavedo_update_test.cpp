@@ -2,11 +2,16 @@
 
 #include <QTemporaryDir>
 
+#include "actions/provider_wait.h"
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_app_update.h"
+#include "panel/zavedo_config.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_test_panel.h"
 #include "panel/zavedo_update.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 
 namespace veldra {
@@ -207,6 +212,47 @@ TEST(ZAvedoUpdateTest, TheAutomaticCheckRunsOncePerSignedInSessionOnceTheAppHasS
   rig.signIn();
   settle();
   EXPECT_EQ(checks, 2) << "a new sign-in is a new session";
+}
+
+TEST(ZAvedoUpdateTest, TheProgramsPanelChecksForAnUpdateOnceTheAppHasStartedWithTheStoredSession) {
+  TestPanel panel(1);
+  LocalConfigEncryption::installKeyLoader(std::make_shared<UpdateCheckKey>());
+  QTemporaryDir dir;
+  std::unique_ptr<PreferencesLayer> prefs = test::runSync(PreferencesLayer::open(
+      std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+  std::shared_ptr<ZAvedoSecretStore> secrets =
+      std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+  const QString asset = dumpJsonText(panel.configDocument());
+  {
+    // Signed in during an earlier run: the session waits in the store.
+    ZAvedoController earlier(decodeZAvedoAssetConfig(asset), std::make_shared<UpdateCheckProfiles>(),
+                             std::make_shared<SecureZAvedoStore>(secrets, prefs.get()));
+    test::runSync(earlier.initialize());
+    earlier.finishInitialization();
+    test::runSync(earlier.login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(earlier.session());
+    earlier.dispose();
+  }
+  int checks = 0;
+  ZAvedoPanelParts parts;
+  parts.readAsset = [&]() -> QCoro::Task<QString> { co_return asset; };
+  parts.preferences = [&]() -> QCoro::Task<PreferencesLayer*> { co_return prefs.get(); };
+  parts.secrets = [&]() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> { co_return secrets; };
+  parts.profiles = [](state::Container&, std::function<ZAvedoConfig()>) -> std::shared_ptr<ZAvedoManagedProfiles> {
+    return std::make_shared<UpdateCheckProfiles>();
+  };
+  parts.autoCheckUpdate = [&](state::Container&) { ++checks; };
+  state::Container c({zavedoPanelPartsProvider.overrideWithValue(&parts)});
+  const std::shared_ptr<ZAvedoController> controller = test::runSync(actions::settledValueOf(c, zavedoControllerProvider));
+  ASSERT_TRUE(controller->session()) << "the stored session is restored";
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_EQ(checks, 0) << "not before the application has started";
+  c.notifier(state::initProvider).setState(true);
+  ASSERT_TRUE(test::spinUntil([&] { return checks == 1; }, 5000));
+  EXPECT_FALSE(controller->initializing());
+  test::spinUntil([&] { return !controller->busy(); }, 5000);
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_EQ(checks, 1) << "once for the session, the start's refresh notwithstanding";
 }
 
 }  // namespace
