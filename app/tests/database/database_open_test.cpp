@@ -108,8 +108,9 @@ TEST(DatabaseOpen, AnOutsideReadersLockDelaysAWriteInsteadOfFailingIt) {
   outside.exec("BEGIN");
   SQLite::Statement look(outside, "SELECT count(*) FROM profiles");
   ASSERT_TRUE(look.executeStep());
-  std::thread release([&outside] {
+  std::thread release([&outside, &look] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    look.reset();
     outside.exec("COMMIT");
   });
   auto insert = [](Session& s) {
