@@ -180,8 +180,10 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoController>> zavedoControllerPr
       });
       start->controller = std::make_shared<ZAvedoController>(restored, std::move(profiles), std::move(store));
       if (start->disposed) start->controller->dispose();
-      co_await start->controller->initialize();
-      if (start->disposed) co_return start->controller;
+      // Returned as copies: QCoro's co_return moves from a member.
+      std::shared_ptr<ZAvedoController> controller = start->controller;
+      co_await controller->initialize();
+      if (start->disposed) co_return controller;
       auto check = parts.autoCheckUpdate;
       start->updates = std::make_unique<ZAvedoSessionUpdateCheck>(
           *start->controller, [&c] { return c.read(state::initProvider); },
@@ -198,7 +200,7 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoController>> zavedoControllerPr
             if (s->updates) s->updates->sessionChanged();
           },
           true);
-      co_return start->controller;
+      co_return controller;
     },
     state::RetryPolicy::off());
 
