@@ -101,7 +101,7 @@ int removeStaleAtomicTemps(const QString& file) {
   return removeDeadWritersTemps(target.absoluteDir(), target.fileName());
 }
 
-int removeStaleAtomicTempsIn(const QString& folder) { return removeDeadWritersTemps(QDir(folder), QString()); }
+int removeStaleAtomicTempsIn(const QString& folder) { return removeDeadWritersTemps(QDir(folder), std::nullopt); }
 
 void writeAsStringAtomically(const QString& file, const QString& text) { writeAsBytesAtomically(file, text.toUtf8()); }
 
