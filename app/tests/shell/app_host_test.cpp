@@ -114,12 +114,15 @@ TEST(AppHostExit, TheExitSavesTheWindowsBoundsAndTheScaleItIsShownAt) {
   ASSERT_NE(host->root(), nullptr) << "the program started";
   ASSERT_TRUE(glue.initialised());
 
-  // Saved on a display of scale 2; the user moved the window to one of scale 1.5.
+  // Saved on a display of scale 2; the user moved the window to one of scale 1.5. The exit's
+  // capture is asked directly: the window manager's own capture after the move would run
+  // 120 ms later and could hide a wrong one.
   state::Container& c = *host->container();
-  c.notifier(state::windowSettingProvider).setState(WindowProps{640, 480, 5.0, 5.0, 2.0});
   window.setGeometry(30, 40, 900, 700);
-  runSync(c.notifier(actions::systemActionProvider).savePreferences());
-  EXPECT_EQ(c.read(state::windowSettingProvider), (WindowProps{900, 700, 40.0, 30.0, 1.5}));
+  actions::SystemHooks& hooks = *c.read(actions::systemHooksProvider);
+  ASSERT_TRUE(hooks.captureGeometry);
+  EXPECT_EQ(runSync(hooks.captureGeometry(WindowProps{640, 480, 5.0, 5.0, 2.0})),
+            std::optional<WindowProps>(WindowProps{900, 700, 40.0, 30.0, 1.5}));
   host.reset();
   manager::desktopWindow().setPlatform(nullptr);
 }
