@@ -7,6 +7,9 @@
 
 #include "base/common_print.h"
 #include "base/platform_channel.h"
+#include "l10n/intl/messages_all.h"
+#include "manager/dialogs.h"
+#include "manager/window_control.h"
 
 namespace veldra::manager {
 
@@ -126,9 +129,20 @@ void QtTrayPlugin::rebuildMenu(const Json& entries) {
 }
 
 std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container) {
+  WindowVisibilityController& visibility = Window::instance().visibility();
+  // The first close that minimises for want of a tray says why, once.
+  visibility.onMinimizedWithoutTray = [] {
+    dialogs().showBanner(intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window "
+                                                      "minimizes it."),
+                                       QStringLiteral("trayUnavailableMinimized")),
+                         BannerLevel::warning);
+  };
   return std::make_shared<QtTrayPlugin>(
       [&tray](const QString& method, const Json& arguments) { tray.handleMethodCall(method, arguments); },
-      [&container](bool missing) { container.notifier(trayHostMissingProvider).setState(missing); });
+      [&container, &visibility](bool missing) {
+        container.notifier(trayHostMissingProvider).setState(missing);
+        visibility.setTrayHostMissing(missing);
+      });
 }
 
 }  // namespace veldra::manager

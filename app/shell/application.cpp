@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -134,8 +135,9 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
     homePage_ = page;
     return page;
   }));
-  // Dialogs, menus and fields of the kit take their texts from the message tables.
-  orvia::setUiLocalizationsOf(frame_, &appUiLocalizations());
+  // The kit's texts sit above the window's whole tree: overlays, tooltips and loupes are
+  // children of the top-level window, outside the frame.
+  installUiTexts();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame_);
@@ -143,6 +145,20 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
   });
+}
+
+void Application::installUiTexts() {
+  orvia::setUiLocalizationsOf(this, &appUiLocalizations());
+  QWidget* top = window();
+  if (top != this && top != textsHost_) {
+    orvia::setUiLocalizationsOf(top, &appUiLocalizations());
+    textsHost_ = top;
+  }
+}
+
+bool Application::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) installUiTexts();
+  return QWidget::event(event);
 }
 
 manager::WindowHeaderContainer* Application::windowHeader() const {
