@@ -2,6 +2,7 @@
 #include "manager/window_control.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 

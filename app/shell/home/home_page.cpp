@@ -447,9 +447,12 @@ void HomePage::build() {
   sidebarContainer_->installEventFilter(this);
   back_->setGeometry(rect());
   back_->show();
-  // The window's first focus rests here, not on a caption button: the first Tab or arrow
-  // key lands on the current destination.
-  if (!window()->focusWidget()) setFocus(Qt::OtherFocusReason);
+  // The window's first focus rests here, not on a caption button that the window's activation
+  // gave it: the first Tab or arrow key lands on the current destination.
+  QWidget* focused = window()->focusWidget();
+  if (!focused || (!orvia::FocusMovedByKey::instance().moved() && !isAncestorOf(focused))) {
+    setFocus(Qt::OtherFocusReason);
+  }
 }
 
 orvia::RovingFocusGroup* HomePage::navigationFocusGroup() const {

@@ -330,7 +330,10 @@ QString screenReaderTree(const HomeXServer& x, const HomeSessionBus& bus) {
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
   dump.setProcessEnvironment(env);
   dump.setProcessChannelMode(QProcess::MergedChannels);
-  dump.start(QStringLiteral("python3"), {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_tree.py"), "VELDRA", "20"});
+  // Debian's interpreter, which has python3-pyatspi (not a python3 earlier on the PATH).
+  const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                          : QStringLiteral("python3");
+  dump.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_tree.py"), "VELDRA", "20"});
   if (!dump.waitForFinished(60000)) dump.kill();
   return QString::fromUtf8(dump.readAll());
 }
@@ -417,7 +420,6 @@ TEST(HomeProgramX11, WithATrayHostEscapeHidesToTheTray) {
 
 TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDestinations) {
   if (!homeShotRole().isEmpty()) GTEST_SKIP();
-  if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) GTEST_SKIP() << "python3 is not installed";
   HomeXServer x;
   const QString missing = x.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
