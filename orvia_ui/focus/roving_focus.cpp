@@ -41,7 +41,8 @@ void RovingFocusGroup::setItems(std::vector<QWidget*> items) {
 
 void RovingFocusGroup::setCurrent(int index) {
   current_ = index;
-  if (!hasFocusInside()) setStop(index);
+  // Also puts the items' policies back where their owner reset them.
+  setStop(hasFocusInside() ? stop_ : index);
 }
 
 QWidget* RovingFocusGroup::stop() const {

@@ -22,7 +22,8 @@ class RovingFocusGroup : public QObject {
   // The items in their visual order; each keeps its focus policy apart from Tab.
   void setItems(std::vector<QWidget*> items);
   const std::vector<QPointer<QWidget>>& items() const { return items_; }
-  // The selected item: the stop while focus is outside the group.
+  // The selected item: the stop while focus is outside the group. Call it again after an
+  // owner reset the items' focus policies.
   void setCurrent(int index);
   int current() const { return current_; }
   // The item that takes Tab focus now.

@@ -1,6 +1,7 @@
 #include "orvia_ui/runtime/accessible_node.h"
 
 #include <QAccessibleWidget>
+#include <QPointer>
 #include <QWidget>
 
 #include <mutex>
@@ -29,6 +30,17 @@ void shownChildrenOf(const QWidget* w, QList<QWidget*>& out, int depth = 0) {
       out.append(child);
     }
   }
+}
+
+// The interface of a live widget. An entry Qt's cache still holds for a widget that was
+// destroyed at the same address is dropped, and the widget's own is made.
+QAccessibleInterface* liveInterfaceOf(QWidget* w) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+  if (iface && iface->object() != w) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    iface = QAccessible::queryAccessibleInterface(w);
+  }
+  return iface;
 }
 
 // Kit widgets describe themselves; plain containers are transparent. The source is looked up
@@ -106,7 +118,7 @@ class KitAccessibleWidget : public QAccessibleWidget {
     QWidget* p = widget()->parentWidget();
     while (p && isTransparent(p)) p = p->parentWidget();
     if (!p) return QAccessibleWidget::parent();
-    return QAccessible::queryAccessibleInterface(p);
+    return liveInterfaceOf(p);
   }
 
   int childCount() const override { return static_cast<int>(shown().size()); }
@@ -114,7 +126,7 @@ class KitAccessibleWidget : public QAccessibleWidget {
   QAccessibleInterface* child(int index) const override {
     const QList<QWidget*> list = shown();
     if (index < 0 || index >= list.size()) return nullptr;
-    return QAccessible::queryAccessibleInterface(list.at(index));
+    return liveInterfaceOf(list.at(index));
   }
 
   int indexOfChild(const QAccessibleInterface* child) const override {
@@ -135,6 +147,10 @@ class KitAccessibleWidget : public QAccessibleWidget {
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
+  // A widget being destroyed has its guards cleared: an interface made now would outlive it
+  // in Qt's cache (Qt's own factory makes none then either).
+  const QPointer<QWidget> alive(widget);
+  if (!alive) return nullptr;
   // Sources, and widgets whose class has no meta object of its own: the kit's and the
   // application's (possibly a source still being built).
   if (dynamic_cast<AccessibleSource*>(widget) || widget->metaObject() == &QWidget::staticMetaObject) {

@@ -207,7 +207,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
   const QString missing = x.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
   {
-    // Close with "minimise on exit" on (the default): the window hides, the program stays.
+    // Close with "minimise on exit" on (the default): the window goes, the program stays.
     HomeProgramUser user;
     user.writeSettings(veldra::ThemeMode::light, true);
     HomeProgram program(x, user);
@@ -232,11 +232,13 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     settleFor(500);
     const QImage restored(x.grab(window, shotFolder() + "/caption_restored.png"));
     EXPECT_EQ(before.copy(button), restored.copy(button)) << "a second double click restores";
-    // The close button at the right end of the bar.
+    // The close button at the right end of the bar. This desktop has no tray, so the window
+    // is minimised, never hidden (without a window manager it stays on the screen).
     x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
-    EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "the window hides";
-    settleFor(500);
+    settleFor(1500);
+    EXPECT_FALSE(visibleWindow(x).isEmpty()) << "the window stays reachable";
     EXPECT_FALSE(program.finished()) << program.output().toStdString();
+    EXPECT_TRUE(program.output().contains("no tray host")) << program.output().toStdString();
   }
   {
     // Close with the setting off: the program exits.
@@ -379,7 +381,7 @@ TEST(HomeProgramX11, LaptopToggleOpensTheOverlayAndEscapeWithoutATrayKeepsTheWin
   ASSERT_FALSE(open.isNull()) << program.output().toStdString();
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
   EXPECT_FALSE(program.output().contains("No UiLocalizations"));
-  const QRect pane(60, 100, 150, 200);  // right of the rail, where the overlay pane lies
+  const QRect pane(90, 140, 120, 200);  // right of the rail, where the overlay pane lies (below the toggle's tooltip)
   EXPECT_NE(before.copy(pane), open.copy(pane)) << "the overlay pane shows its labels";
   // Escape closes the overlay, then, with nothing to close and no tray, keeps the window.
   x.xdotool({"windowfocus", "--sync", window});

@@ -28,11 +28,13 @@
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/ui_localizations.h"
+#include "orvia_ui/widgets/glyph_icon.h"
 #include "shell/application.h"
 #include "shell/home/home_page.h"
 #include "shell/ui_texts.h"
 #include "state/providers/navigation.h"
 #include "state/providers/settings.h"
+#include "system/error_texts.h"
 #include "support/test_support.h"
 
 using namespace veldra;
@@ -98,22 +100,23 @@ struct MainWindowRig {
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     settle();
   }
-  PageLabel page() const { return container.read(state::currentPageLabelProvider); }
+  PageLabel page() { return container.read(state::currentPageLabelProvider); }
 };
 
-// A dialog of the service opened, found on top of the root navigator, and closed again.
+// A dialog of the service opened, then dismissed with Escape, as the user would.
 template <typename T>
 void openAndClose(MainWindowRig& rig, manager::Dialogs& dialogs, QCoro::Task<T> task, const char* what) {
-  orvia::Navigator* navigator = rig.root->frame()->navigator();
-  const int depth = navigator->depth();
   auto pending = Completion<T>::from(std::move(task));
   rig.settle();
-  EXPECT_EQ(navigator->depth(), depth + 1) << what;
   EXPECT_EQ(dialogs.openCount(), 1) << what;
-  navigator->pop();
-  rig.settle();
+  for (int i = 0; i < 3 && dialogs.openCount() > 0; ++i) rig.key(Qt::Key_Escape);
+  if (dialogs.openCount() > 0) {
+    // A sheet: its close button pops it off the root navigator.
+    rig.root->frame()->navigator()->pop();
+    rig.settle();
+  }
+  EXPECT_EQ(dialogs.openCount(), 0) << what;
   EXPECT_TRUE(pending.isDone()) << what;
-  EXPECT_EQ(navigator->depth(), depth) << what;
 }
 
 TEST(MainWindowOverlays, EveryOverlayFindsTheKitTextsAtEveryWidthInEveryLanguage) {
@@ -276,6 +279,11 @@ TEST(MainWindowKeyboard, TheDockIsOneGroupToo) {
 void collectShown(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& out) {
   for (int i = 0; i < node->childCount(); ++i) {
     QAccessibleInterface* child = node->child(i);
+    if (child && !child->object()) {
+      ADD_FAILURE() << "a node of a gone widget under " << node->object()->metaObject()->className() << " "
+                    << node->object()->objectName().toStdString() << " at " << i << " of " << node->childCount();
+      continue;
+    }
     if (!child || child->state().invisible) continue;
     out.push_back(child);
     collectShown(child, out);
