@@ -64,16 +64,23 @@ QCoro::Task<void> WindowVisibilityController::showStep() {
 
 QCoro::Task<void> WindowVisibilityController::hideStep(bool forExit) {
   if (!forExit && trayHostMissing_) {
+    if (!minimizedWithoutTray_) {
+      minimizedWithoutTray_ = true;
+      listening_ = window_.addListener(this);
+    }
     co_await window_.minimize();
     co_await window_.setSkipTaskbar(false);
-    if (!toldWithoutTray_) {
-      toldWithoutTray_ = true;
-      if (onMinimizedWithoutTray) onMinimizedWithoutTray();
-    }
     co_return;
   }
   co_await window_.hide();
   co_await window_.setSkipTaskbar(true);  // a hidden window lives on in the tray
+}
+
+void WindowVisibilityController::tellIfBack() {
+  if (told_ || !minimizedWithoutTray_) return;
+  told_ = true;
+  listening_.reset();
+  if (onMinimizedWithoutTray) onMinimizedWithoutTray();
 }
 
 QCoro::Task<void> WindowVisibilityController::show() {

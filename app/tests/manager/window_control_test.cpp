@@ -231,8 +231,10 @@ TEST(WindowControl, WithoutATrayHostHidesMinimiseAndToldOnceExitHides) {
   EXPECT_TRUE(rig.widget.isVisible());
   EXPECT_TRUE(rig.widget.isMinimized());
   EXPECT_FALSE(rig.plugin.skipTaskbar()) << "it stays in the taskbar";
+  EXPECT_EQ(told, 0) << "told when the window is back, where the user sees it";
   test::runSync(rig.window.toggle());
   EXPECT_FALSE(rig.widget.isMinimized()) << "a toggle brings a minimised window back";
+  EXPECT_EQ(told, 1);
   EXPECT_TRUE(rig.widget.isVisible());
   test::runSync(rig.window.toggle());
   EXPECT_TRUE(rig.widget.isMinimized());
