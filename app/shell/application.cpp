@@ -120,15 +120,17 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   if (theme.textScale.enable) config.textScale = theme.textScale.scale;
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
-  frame_ = new orvia::OrviaApp(std::move(config), this);
-  // The window's own caption bar over every page of the root navigator (frameless window).
+  // The window's own caption bar over every page of the root navigator (frameless window),
+  // inside the frame's banner and glass hosts, so banners and glass reach the header and pages.
   if (manager::desktopWindow().hasPlatform()) {
     state::Container* c = &container_;
-    header_ = new manager::WindowHeaderContainer(
-        container_, frame_->navigator(),
-        {.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); }});
-    frame_->themeHost()->setChild(header_);
+    config.builder = [this, c](QWidget* navigatorLayer) -> QWidget* {
+      header_ = new manager::WindowHeaderContainer(
+          *c, navigatorLayer, {.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); }});
+      return header_;
+    };
   }
+  frame_ = new orvia::OrviaApp(std::move(config), this);
   HomeHooks home = hooks_.home;
   frame_->navigator()->push(std::make_unique<HomeRoute>([this, home](QWidget* host) -> QWidget* {
     auto* page = new HomePage(container_, home, host);
