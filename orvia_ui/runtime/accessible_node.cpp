@@ -1,7 +1,6 @@
 #include "orvia_ui/runtime/accessible_node.h"
 
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <QWidget>
 
 #include <mutex>
@@ -147,10 +146,10 @@ class KitAccessibleWidget : public QAccessibleWidget {
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
-  // A widget being destroyed has its guards cleared: an interface made now would outlive it
-  // in Qt's cache (Qt's own factory makes none then either).
-  const QPointer<QWidget> alive(widget);
-  if (!alive) return nullptr;
+  // A widget being destroyed has already left the focus chain (a live one is at least its
+  // own neighbour): an interface made now would outlive it in Qt's cache and stand for the
+  // next widget made at its address (Qt's own factory makes none then either).
+  if (!widget->nextInFocusChain()) return nullptr;
   // Sources, and widgets whose class has no meta object of its own: the kit's and the
   // application's (possibly a source still being built).
   if (dynamic_cast<AccessibleSource*>(widget) || widget->metaObject() == &QWidget::staticMetaObject) {
