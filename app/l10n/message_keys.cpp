@@ -2041,6 +2041,7 @@ const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys() {
     {"trafficUsage", 0},
     {"transport", 0},
     {"transportHeaders", 1},
+    {"trayUnavailableMinimized", 0},
     {"trustCertificate", 0},
     {"tun", 0},
     {"tunAuthorizationContinue", 0},

@@ -7,6 +7,9 @@
 
 #include "base/common_print.h"
 #include "base/platform_channel.h"
+#include "l10n/intl/messages_all.h"
+#include "manager/dialogs.h"
+#include "manager/window_control.h"
 
 namespace veldra::manager {
 
@@ -125,10 +128,43 @@ void QtTrayPlugin::rebuildMenu(const Json& entries) {
   }
 }
 
+namespace {
+
+// The tray client's native side for as long as the plug-in lives: the plug-in belongs to the
+// tray layer of the manager stack, the client to the process.
+class LayerTrayPlatform : public TrayPlatform {
+ public:
+  explicit LayerTrayPlatform(std::weak_ptr<QtTrayPlugin> plugin) : plugin_(std::move(plugin)) {}
+  QCoro::Task<Json> invoke(QString method, Json arguments) override {
+    const std::shared_ptr<QtTrayPlugin> plugin = plugin_.lock();
+    if (!plugin) throw PlatformChannelException(QStringLiteral("no_tray"), method + QStringLiteral(" has no tray"));
+    co_return plugin->answer(method, arguments);
+  }
+
+ private:
+  std::weak_ptr<QtTrayPlugin> plugin_;
+};
+
+}  // namespace
+
 std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container) {
-  return std::make_shared<QtTrayPlugin>(
+  WindowVisibilityController& visibility = Window::instance().visibility();
+  // The first close that minimises for want of a tray says why, once.
+  visibility.onMinimizedWithoutTray = [] {
+    dialogs().showBanner(intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window "
+                                                      "minimizes it."),
+                                       QStringLiteral("trayUnavailableMinimized")),
+                         BannerLevel::warning);
+  };
+  auto plugin = std::make_shared<QtTrayPlugin>(
       [&tray](const QString& method, const Json& arguments) { tray.handleMethodCall(method, arguments); },
-      [&container](bool missing) { container.notifier(trayHostMissingProvider).setState(missing); });
+      [&container, &visibility](bool missing) {
+        container.notifier(trayHostMissingProvider).setState(missing);
+        visibility.setTrayHostMissing(missing);
+      });
+  // The tray client calls this plug-in from now on (without it every show failed "no_tray").
+  tray.setPlatform(std::make_shared<LayerTrayPlatform>(plugin));
+  return plugin;
 }
 
 }  // namespace veldra::manager

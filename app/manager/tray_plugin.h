@@ -1,8 +1,9 @@
 #pragma once
 // The native side of the channel "tray" over QSystemTrayIcon: the icon file (a drawn status
 // dot when the file is missing), the tool tip, and the menu with checked states and shortcut
-// hints. Without a tray host it says so once and answers "show" with false; the window
-// manager then minimises on close instead of hiding (`trayHostMissingProvider`).
+// hints. Without a tray host it says so once and answers "show" with false; the window's
+// hides then minimise it instead (`trayHostMissingProvider`, `WindowVisibilityController`),
+// and the first such close tells the user why.
 
 #include <QIcon>
 #include <QMenu>

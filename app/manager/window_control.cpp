@@ -62,23 +62,42 @@ QCoro::Task<void> WindowVisibilityController::showStep() {
   co_await window_.setSkipTaskbar(false);
 }
 
-QCoro::Task<void> WindowVisibilityController::hideStep() {
+QCoro::Task<void> WindowVisibilityController::hideStep(bool forExit) {
+  if (!forExit && trayHostMissing_) {
+    if (!minimizedWithoutTray_) {
+      minimizedWithoutTray_ = true;
+      listening_ = window_.addListener(this);
+    }
+    co_await window_.minimize();
+    co_await window_.setSkipTaskbar(false);
+    co_return;
+  }
   co_await window_.hide();
   co_await window_.setSkipTaskbar(true);  // a hidden window lives on in the tray
+}
+
+void WindowVisibilityController::tellIfBack() {
+  if (told_ || !minimizedWithoutTray_) return;
+  told_ = true;
+  listening_.reset();
+  if (onMinimizedWithoutTray) onMinimizedWithoutTray();
 }
 
 QCoro::Task<void> WindowVisibilityController::show() {
   co_await enqueue([this] { return showStep(); });
 }
 
-QCoro::Task<void> WindowVisibilityController::hide() {
-  co_await enqueue([this] { return hideStep(); });
+QCoro::Task<void> WindowVisibilityController::hide(bool forExit) {
+  co_await enqueue([this, forExit] { return hideStep(forExit); });
 }
 
 QCoro::Task<void> WindowVisibilityController::toggle() {
   co_await enqueue([this]() -> QCoro::Task<void> {
-    if (co_await window_.isVisible()) {
-      co_await hideStep();
+    bool shown = co_await window_.isVisible();
+    // Without a tray the window is never hidden, only minimised: a minimised one comes back.
+    if (shown && trayHostMissing_) shown = !(co_await window_.isMinimized());
+    if (shown) {
+      co_await hideStep(false);
     } else {
       co_await showStep();
     }
@@ -143,7 +162,7 @@ QCoro::Task<void> Window::hide(bool forExit) {
       failure = std::current_exception();
     }
   }
-  co_await visibility_.hide();
+  co_await visibility_.hide(forExit);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -31,21 +31,41 @@ std::optional<QPointF> restoredWindowPosition(const WindowProps& saved, const st
                                               double currentScale);
 
 // Show, hide and toggle strictly one after another; a failed step never blocks the next.
-class WindowVisibilityController {
+// Without a tray host a hidden window could not be brought back: a hide that is not the
+// exit's minimises the window instead (it stays in the taskbar), and a toggle shows a
+// minimised window. The user is told why once, when the window comes back after the first
+// such minimise (a notice shown while it goes would not be seen).
+class WindowVisibilityController : public WindowListener {
  public:
   explicit WindowVisibilityController(DesktopWindow& window) : window_(window) {}
   QCoro::Task<void> show();
-  QCoro::Task<void> hide();
+  QCoro::Task<void> hide(bool forExit = false);
   QCoro::Task<void> toggle();
   bool idle() const { return !tail_.has_value(); }
+
+  // Whether a tray host takes the icon (none known: there is one).
+  void setTrayHostMissing(bool missing) { trayHostMissing_ = missing; }
+  bool trayHostMissing() const { return trayHostMissing_; }
+  // Told once, when the window is back after a hide minimised it for want of a tray.
+  std::function<void()> onMinimizedWithoutTray;
+  bool minimizedWithoutTray() const { return minimizedWithoutTray_; }
+
+  void onWindowRestore() override { tellIfBack(); }
+  void onWindowShow() override { tellIfBack(); }
 
  private:
   QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> showStep();
-  QCoro::Task<void> hideStep();
+  QCoro::Task<void> hideStep(bool forExit);
+
+  void tellIfBack();
 
   DesktopWindow& window_;
   std::optional<Completion<>> tail_;
+  bool trayHostMissing_ = false;
+  bool minimizedWithoutTray_ = false;
+  bool told_ = false;
+  Subscription listening_;  // while a notice is due
 };
 
 class Window {
@@ -67,6 +87,7 @@ class Window {
   QCoro::Task<std::optional<double>> setBlur(Brightness brightness, bool enabled, qint64 tint);
 
   bool initialised() const { return initialised_; }
+  WindowVisibilityController& visibility() { return visibility_; }
 
   // The device pixel ratio of the main view (1 when there is none).
   std::function<double()> currentScale;

@@ -2,13 +2,16 @@
 #include "manager/window_control.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/navigation.h"
@@ -239,16 +242,64 @@ void WindowHeaderBar::resizeEvent(QResizeEvent*) {
   actions_->setGeometry(width() - a.width(), 0, a.width(), height());
 }
 
+void WindowHeaderBar::setSideWidth(double width) {
+  width = std::max(0.0, width);
+  if (width == sideWidth_) return;
+  sideWidth_ = width;
+  update();
+}
+
+QRectF WindowHeaderBar::iconRect() const {
+  // Over the rail's glyphs, else near the edge.
+  const double x = sideWidth_ > 0 ? 16 : 12;
+  const QRectF box(x, (height() - 16) / 2.0, 16, 16);
+  return layoutDirection() == Qt::RightToLeft ? QRectF(width() - box.right(), box.top(), 16, 16) : box;
+}
+
+QRectF WindowHeaderBar::titleRect() const {
+  const QRectF icon = iconRect();
+  const double w = 120;
+  return layoutDirection() == Qt::RightToLeft ? QRectF(icon.left() - 8 - w, 0, w, height())
+                                              : QRectF(icon.right() + 8, 0, w, height());
+}
+
+void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(orvia::AppShape::all(box.width() * 0.28).toPath(box), scheme.primary.toQColor());
+  painter.translate(box.topLeft() + QPointF(box.width() * 0.15, box.height() * 0.15));
+  orvia::paintGlyph(painter, box.size() * 0.7, *orvia::Glyphs::bolt(), 1.0, scheme.onPrimary.toQColor());
+  painter.restore();
+}
+
 void WindowHeaderBar::paintEvent(QPaintEvent*) {
   const orvia::ColorScheme scheme = orvia::Theme::of(theme_)->colorScheme();
   QPainter p(this);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // The part over the sidebar, at its start edge, and the rest over the page.
+  const double side = std::min(sideWidth_, double(width()));
+  const QRectF sideBand(rtl ? width() - side : 0, 0, side, height());
+  const QRectF pageBand(rtl ? 0 : side, 0, width() - side, height());
   if (effectLevel_) {
     // The window's backdrop shows through the chrome colour.
     p.fillRect(rect(), orvia::chromeSurface(scheme).withAlpha(*effectLevel_).toQColor());
   } else {
-    p.fillRect(rect(), scheme.surface.toQColor());
+    p.fillRect(pageBand, scheme.surface.toQColor());
+    p.fillRect(sideBand, orvia::chromeSurface(scheme).toQColor());
   }
-  p.fillRect(QRectF(0, height() - 1, width(), 1), scheme.outlineVariant.toQColor());
+  const QColor divider = scheme.outlineVariant.toQColor();
+  p.fillRect(QRectF(pageBand.left(), height() - 1, pageBand.width(), 1), divider);
+  // The sidebar's divider on its end side goes on up through the band.
+  if (side > 0) p.fillRect(QRectF(rtl ? sideBand.left() : sideBand.right() - 1, 0, 1, height()), divider);
+
+  paintProgramIcon(p, iconRect(), scheme);
+  orvia::TextStyle style = orvia::themeTextStyle(*orvia::Theme::of(theme_), orvia::AppTextStyle::footnote, true);
+  style.color = scheme.onSurface.toQColor();
+  const QRectF title = titleRect();
+  const QString name = QString::fromLatin1(kProgramName);
+  const double textWidth = QFontMetricsF(style.toFont()).horizontalAdvance(name);
+  const double x = rtl ? title.right() - textWidth : title.left();
+  orvia::drawTextLine(p, QPointF(x, (height() - style.lineHeight()) / 2.0), name, style);
 }
 
 void WindowHeaderBar::mousePressEvent(QMouseEvent* event) {
@@ -297,6 +348,9 @@ WindowHeader::WindowHeader(state::Container& container, Hooks hooks, DesktopWind
                                  });
   lifetime_ += container_.listen(state::isMobileViewProvider,
                                  [this](const std::optional<bool>&, const bool&) { updateEffectLevel(); });
+  lifetime_ += container_.listen(
+      state::sideWidthProvider, [this](const std::optional<double>&, const double& width) { bar_->setSideWidth(width); },
+      true);
   updateEffectLevel();
 }
 

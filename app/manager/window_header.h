@@ -8,6 +8,7 @@
 //       return c.notifier(actions::systemActionProvider).handleClose(); }});
 // and puts `page` inside the other layers' widgets (a Theme host above it gives the colours).
 
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -73,6 +74,11 @@ class WindowCaptionController : public AutoDisposeNotifierMixin<WindowCaptionSta
   Lifetime lifetime_;  // last: its watches end first
 };
 
+// The program's name and its icon (a bolt on the primary colour), as the caption bar and the
+// window show them.
+inline constexpr const char* kProgramName = "VELDRA";
+void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme);
+
 // One caption button: a rectangle 32 high whose glyph and highlight follow the scheme's
 // on-surface colour (the close button turns to the error colours under the pointer).
 class CaptionButton : public orvia::StyledButton {
@@ -82,6 +88,7 @@ class CaptionButton : public orvia::StyledButton {
 
   void setAction(std::function<void()> onPressed);
   void setTooltip(const QString& text);
+  const QString& tooltipText() const { return tooltipText_; }
   // Takes the colours of the scheme the button sees now.
   void restyle();
 
@@ -141,6 +148,13 @@ class WindowHeaderBar : public QWidget {
 
   void setEffectLevel(std::optional<double> level);
   std::optional<double> effectLevel() const { return effectLevel_; }
+  // The width the sidebar takes below the band (0 without one): over it the band takes the
+  // sidebar's chrome colour and no divider, so the two meet without a seam.
+  void setSideWidth(double width);
+  double sideWidth() const { return sideWidth_; }
+  // Where the program's icon and name are drawn.
+  QRectF iconRect() const;
+  QRectF titleRect() const;
   WindowHeaderActions* actions() const { return actions_; }
   QSize sizeHint() const override;
 
@@ -158,6 +172,7 @@ class WindowHeaderBar : public QWidget {
   std::function<void()> onDoubleTap_;
   WindowHeaderActions* actions_;
   std::optional<double> effectLevel_;
+  double sideWidth_ = 0;
   std::optional<QPointF> pressAt_;  // a press on the background that may become a drag
   orvia::WidgetThemeContext theme_;
 };

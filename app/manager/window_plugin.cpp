@@ -136,9 +136,13 @@ Json QtWindowPlugin::answer(const QString& method, const Json& args) {
     return nullptr;
   }
   if (method == QLatin1String("setAlwaysOnTop")) {
-    const bool visible = w->isVisible();
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, flag("value"));
-    if (visible) w->show();  // changing flags hides a window
+    // The widget's flags are set without telling Qt's widget side, which would destroy and
+    // re-create the native window (the window flashes); the native window takes the hint
+    // in place (on X11 the window manager's "above" state).
+    const Qt::WindowFlags flags = w->windowFlags().setFlag(Qt::WindowStaysOnTopHint, flag("value"));
+    if (flags == w->windowFlags()) return nullptr;
+    w->overrideWindowFlags(flags);
+    if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
     return nullptr;
   }
   if (method == QLatin1String("setSkipTaskbar")) {

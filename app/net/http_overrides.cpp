@@ -63,18 +63,20 @@ QString coreRootsAssetPath(const QString& assetsDir) {
 
 QCoro::Task<void> trustCoreRoots(QString bundlePath) {
   try {
-    auto read = [bundlePath]() -> QByteArray {
+    // All in a worker: a full bundle takes hundreds of milliseconds to read, parse and merge
+    // with the system's roots (the default configuration is guarded for any thread).
+    auto trust = [bundlePath]() {
       QFile file(bundlePath);
       if (!file.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("cannot read ") + bundlePath);
-      return file.readAll();
+      const QByteArray pem = file.readAll();
+      if (pem.trimmed().isEmpty()) return;
+      const auto certificates = QSslCertificate::fromData(pem, QSsl::Pem);
+      if (certificates.isEmpty()) throw AppException(QStringLiteral("no readable certificates in the bundle"));
+      QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+      config.addCaCertificates(certificates);
+      QSslConfiguration::setDefaultConfiguration(config);
     };
-    const QByteArray pem = co_await runInWorker(std::move(read));
-    if (pem.trimmed().isEmpty()) co_return;
-    const auto certificates = QSslCertificate::fromData(pem, QSsl::Pem);
-    if (certificates.isEmpty()) throw AppException(QStringLiteral("no readable certificates in the bundle"));
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(config);
+    co_await runInWorker(std::move(trust));
   } catch (const std::exception& e) {
     logWarning(QStringLiteral("trustCoreRoots error ") + compactError(e));
   }

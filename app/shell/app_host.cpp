@@ -215,12 +215,16 @@ QCoro::Task<void> AppHost::start() {
   container_ = co_await bootstrap_->init(osMajorVersion);
   if (!container_) co_return;  // another instance owns the data folder
 
-  co_await trustCoreRoots(coreRootsAssetPath(appPath().executableDirPath() + QStringLiteral("/data/assets")));
+  // The core's roots load beside the first frame (the shipped bundle takes hundreds of
+  // milliseconds); the first request comes after it.
+  const Completion<> trusted = Completion<>::from(
+      trustCoreRoots(coreRootsAssetPath(appPath().executableDirPath() + QStringLiteral("/data/assets"))));
   auto reader = std::make_shared<ContainerHttpReader>(container_);
   installHttpOverrides(std::make_shared<CorvaneHttpOverrides>(reader));
   request().setProxyReader(reader);
   installProcessHooks();
   showRoot();
+  co_await trusted.wait();
 }
 
 void AppHost::installProcessHooks() {

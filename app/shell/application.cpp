@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -119,23 +120,26 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   if (theme.textScale.enable) config.textScale = theme.textScale.scale;
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
-  frame_ = new orvia::OrviaApp(std::move(config), this);
-  // The window's own caption bar over every page of the root navigator (frameless window).
+  // The window's own caption bar over every page of the root navigator (frameless window),
+  // inside the frame's banner and glass hosts, so banners and glass reach the header and pages.
   if (manager::desktopWindow().hasPlatform()) {
     state::Container* c = &container_;
-    header_ = new manager::WindowHeaderContainer(
-        container_, frame_->navigator(),
-        {.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); }});
-    frame_->themeHost()->setChild(header_);
+    config.builder = [this, c](QWidget* navigatorLayer) -> QWidget* {
+      header_ = new manager::WindowHeaderContainer(
+          *c, navigatorLayer, {.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); }});
+      return header_;
+    };
   }
+  frame_ = new orvia::OrviaApp(std::move(config), this);
   HomeHooks home = hooks_.home;
   frame_->navigator()->push(std::make_unique<HomeRoute>([this, home](QWidget* host) -> QWidget* {
     auto* page = new HomePage(container_, home, host);
     homePage_ = page;
     return page;
   }));
-  // Dialogs, menus and fields of the kit take their texts from the message tables.
-  orvia::setUiLocalizationsOf(frame_, &appUiLocalizations());
+  // The kit's texts sit above the window's whole tree: overlays, tooltips and loupes are
+  // children of the top-level window, outside the frame.
+  installUiTexts();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame_);
@@ -143,6 +147,20 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
   });
+}
+
+void Application::installUiTexts() {
+  orvia::setUiLocalizationsOf(this, &appUiLocalizations());
+  QWidget* top = window();
+  if (top != this && top != textsHost_) {
+    orvia::setUiLocalizationsOf(top, &appUiLocalizations());
+    textsHost_ = top;
+  }
+}
+
+bool Application::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) installUiTexts();
+  return QWidget::event(event);
 }
 
 manager::WindowHeaderContainer* Application::windowHeader() const {

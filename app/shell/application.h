@@ -123,8 +123,12 @@ class Application : public QWidget {
   QCoro::Task<void> handleInstallUrl(QString url);
   bool listeningForLinks() const { return listening_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void initLink();
+  void installUiTexts();
   void applySettings();
 
   state::Container& container_;
@@ -132,6 +136,7 @@ class Application : public QWidget {
   orvia::OrviaApp* frame_ = nullptr;
   QPointer<HomePage> homePage_;
   QPointer<QWidget> header_;  // a manager::WindowHeaderContainer
+  QPointer<QWidget> textsHost_;  // the top-level window holding the kit's texts
   std::unique_ptr<ManagerStack> managers_;
   AutoUpdateTimer autoUpdate_;
   bool listening_ = false;

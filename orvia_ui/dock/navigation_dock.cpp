@@ -1,5 +1,7 @@
 #include "orvia_ui/dock/navigation_dock.h"
 
+#include "orvia_ui/focus/roving_focus.h"
+
 #include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -125,6 +127,10 @@ NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinatio
   }
   syncParallax();
   for (int i = 0; i < count(); ++i) slots_.push_back(new Slot(this, i));
+  // The slots are one Tab stop; the arrows, Home and End move between them.
+  focusGroup_ = new RovingFocusGroup(this);
+  focusGroup_->setItems(std::vector<QWidget*>(slots_.begin(), slots_.end()));
+  focusGroup_->setCurrent(selected);
   placeSlots();
   glassScopeWatch_ =
       Scope<LiquidGlassSettings>::watch(this, [this](const LiquidGlassSettings*, AspectMask) { followGlassScope(); });
@@ -443,6 +449,7 @@ void NavigationDock::syncParallax() {
 void NavigationDock::setSelectedIndex(int index) {
   if (index == selectedIndex_) return;
   selectedIndex_ = index;
+  focusGroup_->setCurrent(std::clamp(index, 0, dockLastIndex(count())));
   leanContent();
   if (!pointed_ && lens_->destination() != lensRest()) lens_->springTo(springs::travel(), lensRest());
   update();

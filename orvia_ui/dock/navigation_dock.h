@@ -29,6 +29,8 @@
 
 namespace orvia {
 
+class RovingFocusGroup;
+
 struct NavigationDockDestination {
   const Glyph* glyph = nullptr;
   QString label;
@@ -75,6 +77,8 @@ class NavigationDock : public QWidget {
 
   // Keyboard and accessibility activation: always reports the slot.
   void activate(int index);
+  // The slots' stand-ins as one Tab stop (arrows, Home and End between them).
+  RovingFocusGroup* focusGroup() const { return focusGroup_; }
   // One pointer event in dock coordinates (mouse events arrive here; tests feed touch).
   void handlePointerEvent(const PointerEvent& event);
 
@@ -169,6 +173,7 @@ class NavigationDock : public QWidget {
   std::unique_ptr<FrameDelay> longPress_;
   std::unique_ptr<FrameDelay> tooltipHide_;
   Subscription filledWatch_;
+  RovingFocusGroup* focusGroup_ = nullptr;
 };
 
 }  // namespace orvia

@@ -1,5 +1,7 @@
 #include "orvia_ui/dock/navigation_sidebar.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,9 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/press/press_region.h"
+#include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/typography.h"
@@ -151,6 +157,90 @@ class SidebarToggleContent : public QWidget {
   double t_ = 0, boxWidth_ = 40;
 };
 
+// A toggle or destination row: a button for assistive technology (selected when it is the
+// selected row), the kit's focus ring while the keyboard moved focus onto it (drawn inside its
+// edge, so it stays apart from the selected row's fill), and the kit's tooltip.
+class SidebarButton : public PressRegion {
+ public:
+  SidebarButton(PressRegionConfig config, QWidget* child, bool isToggle, QWidget* parent)
+      : PressRegion(std::move(config), child, parent), isToggle_(isToggle) {
+    movedWatch_ = FocusMovedByKey::instance().listen([this] {
+      if (!FocusMovedByKey::instance().moved() && ring_) setRing(false);
+    });
+  }
+  ~SidebarButton() override { delete tooltip_; }
+
+  void setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    if (QAccessible::isActive()) {
+      QAccessible::State changed;
+      changed.selected = true;
+      QAccessibleStateChangeEvent event(this, changed);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  bool selected() const { return selected_; }
+  bool ringShown() const { return ring_; }
+
+  // The kit's tooltip with `text` (none when empty). A destination's label is read from the
+  // row already, so only the toggle's tooltip is in the accessibility tree.
+  void setTooltipText(const QString& text) {
+    if (text == tooltipText_) return;
+    tooltipText_ = text;
+    delete tooltip_;
+    tooltip_ = text.isEmpty() ? nullptr : new Tooltip(this, text, true, !isToggle_);
+  }
+  const QString& tooltipText() const { return tooltipText_; }
+  Tooltip* tooltip() const { return tooltip_; }
+
+  AccessibleNode accessibleNode() const override {
+    AccessibleNode node = PressRegion::accessibleNode();
+    node.name = isToggle_ ? tooltipText_ : accessibleName();
+    node.focusable = true;
+    node.selected = selected_;
+    return node;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    PressRegion::paintEvent(event);
+    if (!ring_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShapeSide(p, AppShape::all(10), QRectF(rect()), focusRingSide(schemeOf(this), false));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    PressRegion::focusInEvent(event);
+    // Only a focus the keyboard brought shows the ring; a click leaves it off.
+    const Qt::FocusReason r = event->reason();
+    setRing(r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+            FocusMovedByKey::instance().moved());
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    PressRegion::focusOutEvent(event);
+    setRing(false);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    // A key on a focused row brings its ring back after a click had hidden it.
+    if (!ring_ && hasFocus()) setRing(true);
+    PressRegion::keyPressEvent(event);
+  }
+
+ private:
+  void setRing(bool on) {
+    if (ring_ == on) return;
+    ring_ = on;
+    update();
+  }
+  bool isToggle_;
+  bool selected_ = false;
+  bool ring_ = false;
+  QString tooltipText_;
+  Tooltip* tooltip_ = nullptr;
+  Subscription movedWatch_;
+};
+
 }  // namespace
 
 class SidebarPane::Indicator : public QWidget {
@@ -203,6 +293,7 @@ void SidebarPane::setConfig(Config config) {
   if (rebuild) {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     rows_.clear();
+    if (focusGroup_) focusGroup_->setItems({});
     indicator_ = nullptr;
     build();
   }
@@ -223,7 +314,7 @@ void SidebarPane::build() {
   };
   toggleConfig.shape = AppShape::all(10);
   toggleConfig.overlay = OverlayResolver(overlay);
-  toggle_ = new PressRegion(toggleConfig, new SidebarToggleContent(nullptr), this);
+  toggle_ = new SidebarButton(toggleConfig, new SidebarToggleContent(nullptr), true, this);
   rowsHost_ = new QWidget(this);
   for (int i = 0; i < static_cast<int>(config_.destinations.size()); ++i) {
     PressRegionConfig rowConfig;
@@ -232,13 +323,25 @@ void SidebarPane::build() {
     };
     rowConfig.shape = AppShape::all(10);
     rowConfig.overlay = OverlayResolver(overlay);
-    auto* row = new PressRegion(rowConfig, new SidebarRowContent(config_.destinations[static_cast<std::size_t>(i)], nullptr),
-                                rowsHost_);
+    auto* row = new SidebarButton(rowConfig, new SidebarRowContent(config_.destinations[static_cast<std::size_t>(i)], nullptr),
+                                  false, rowsHost_);
     row->setAccessibleName(config_.destinations[static_cast<std::size_t>(i)].label);
     rows_.push_back(row);
   }
   indicator_ = new Indicator(config_.selectedIndex, rowsHost_);
+  // The rows are one Tab stop; the arrows, Home and End move between them.
+  if (!focusGroup_) focusGroup_ = new RovingFocusGroup(this);
+  focusGroup_->setItems(rows_);
   place();
+}
+
+Tooltip* SidebarPane::tooltipOf(const QWidget* button) {
+  const auto* b = dynamic_cast<const SidebarButton*>(button);
+  return b ? b->tooltip() : nullptr;
+}
+
+bool SidebarPane::rowRingShown(int index) const {
+  return static_cast<SidebarButton*>(row(index))->ringShown();
 }
 
 QString SidebarPane::rowTooltip(int index) const {
@@ -268,20 +371,23 @@ void SidebarPane::place() {
   const double toggleWidth = g.collapsedWidth - 2 * g.inset;
   toggle_->setGeometry(QRectF(rtl ? width() - g.inset - toggleWidth : g.inset, 4 + 2, toggleWidth, h).toRect());
   static_cast<SidebarToggleContent*>(static_cast<PressRegion*>(toggle_)->child())->set(t, toggleWidth);
-  toggle_->setToolTip(config_.expanded ? UiLocalizations::of(WidgetThemeContext(this)).showLess()
-                                       : UiLocalizations::of(WidgetThemeContext(this)).showMore());
+  if (const UiLocalizations* texts = WidgetThemeContext(this).uiLocalizations()) {
+    static_cast<SidebarButton*>(toggle_)->setTooltipText(config_.expanded ? texts->showLess() : texts->showMore());
+  }
   const double rowsTop = 4 + h + 4 + 8;
   rowsHost_->setGeometry(QRectF(0, rowsTop, width(), std::max(0.0, height() - rowsTop - 4)).toRect());
   for (int i = 0; i < rowCount(); ++i) {
-    auto* row = static_cast<PressRegion*>(rows_[static_cast<std::size_t>(i)]);
+    auto* row = static_cast<SidebarButton*>(rows_[static_cast<std::size_t>(i)]);
     const bool selected = i == config_.selectedIndex;
+    row->setSelected(selected);
     row->setGeometry(QRectF(rtl ? width() - g.inset - buttonWidth : g.inset, i * (h + 4) + 2, buttonWidth, h).toRect());
     PressRegionConfig c = row->config();
     c.color = selected ? std::optional<Color>(scheme.onSurface.withAlpha(0.08)) : std::nullopt;
     row->setConfig(c);
     static_cast<SidebarRowContent*>(row->child())->set(selected, g.rowWidth, g.leadGap, sidebarLabelOpacity(t), config_.textScale);
-    row->setToolTip(rowTooltip(i));
+    row->setTooltipText(rowTooltip(i));
   }
+  focusGroup_->setCurrent(config_.selectedIndex);
   indicator_->setGeometry(rowsHost_->rect());
   indicator_->setVisible(config_.selectedIndex >= 0 && config_.selectedIndex < rowCount());
   indicator_->set(config_.selectedIndex, g.inset, h + 4);
@@ -308,8 +414,17 @@ class SidebarOverlay : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     if (!pane->geometry().contains(event->position().toPoint()) && owner_) owner_->closeOverlay();
   }
+  bool event(QEvent* event) override {
+    // Escape closes the pane before any window shortcut (the back action) sees it.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+    return QWidget::event(event);
+  }
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape && owner_) owner_->closeOverlay();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && owner_) owner_->closeOverlay();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -463,7 +578,8 @@ void NavigationSidebar::toggle() {
     overlayOf(overlay_)->place(sidebarPaneGeometry(railWidth_, c.expansion).paneWidth);
     overlay_->show();
     overlay_->raise();
-    overlay_->setFocus(Qt::OtherFocusReason);
+    // The pane takes the focus at once, on its selected row.
+    if (!overlayOf(overlay_)->pane->focusGroup()->focusStop(Qt::OtherFocusReason)) overlay_->setFocus(Qt::OtherFocusReason);
   }
   overlayExpansion_->forward();
 }
@@ -476,6 +592,11 @@ void NavigationSidebar::closeOverlay() {
 
 void NavigationSidebar::hideIfDismissed() {
   if (overlay_ && overlayExpansion_->isDismissed()) {
+    // Focus that was in the pane goes back to the toggle it came from.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == overlay_ || overlay_->isAncestorOf(focused)) && pane_->toggleButton()->isVisible()) {
+      pane_->toggleButton()->setFocus(Qt::OtherFocusReason);
+    }
     overlay_->hide();
     overlay_->deleteLater();
     overlay_ = nullptr;

@@ -47,6 +47,8 @@ SidebarIndicatorSpan sidebarIndicatorAt(int from, int to, double v, double itemE
 
 class SidebarPane;
 class SidebarOverlay;
+class RovingFocusGroup;
+class Tooltip;
 
 class NavigationSidebar : public QWidget {
  public:
@@ -121,6 +123,11 @@ class SidebarPane : public QWidget {
   QRectF indicatorRect() const;
   // Tooltip of a destination row (empty: none).
   QString rowTooltip(int index) const;
+  // The kit's tooltip of the toggle or a row, and whether a row shows its focus ring.
+  static Tooltip* tooltipOf(const QWidget* button);
+  bool rowRingShown(int index) const;
+  // The rows as one Tab stop (arrows, Home and End between them).
+  RovingFocusGroup* focusGroup() const { return focusGroup_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +141,7 @@ class SidebarPane : public QWidget {
   QWidget* rowsHost_ = nullptr;
   std::vector<QWidget*> rows_;
   Indicator* indicator_ = nullptr;
+  RovingFocusGroup* focusGroup_ = nullptr;
 };
 
 }  // namespace orvia

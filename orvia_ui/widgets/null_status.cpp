@@ -154,6 +154,10 @@ NullStatus::~NullStatus() {
   controller_.reset();
 }
 
+AccessibleNode NullStatus::accessibleNode() const {
+  return {.role = QAccessible::StaticText, .name = title_.value_or(QString()), .description = description_.value_or(QString())};
+}
+
 void NullStatus::setTitle(std::optional<QString> title) {
   title_ = std::move(title);
   relayout();

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/indicators/empty_illustration.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/scroll_position.h"
@@ -77,9 +78,11 @@ class EmptyIllustration : public QWidget {
   WidgetThemeContext theme_;
 };
 
-class NullStatus : public QWidget {
+class NullStatus : public QWidget, public AccessibleSource {
  public:
   static constexpr Duration kEnterDuration = milliseconds(300);
+  // Its painted title and description are read as one text.
+  AccessibleNode accessibleNode() const override;
 
   NullStatus(Illustration illustration, QWidget* parent = nullptr);
   ~NullStatus() override;

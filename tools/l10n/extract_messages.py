@@ -118,6 +118,14 @@ def parse_body(key, args, body, specials):
 # Sections that state the English text of the keys they read, in a table whose last column
 # is "`key`(args): pieces" or "`key`: pieces" (quoted texts and argument names).
 STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
+
+# Plain messages of this program's own that the documents do not name: notices of the desktop
+# it runs on. They join the English table and the catalogue (in key order), without an
+# accessor (the code that shows one reads it with intl::message and the same English text);
+# the other languages take them from their translation files.
+PROGRAM_KEYS = {
+    "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it.",
+}
 STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')
 
 
@@ -342,6 +350,8 @@ def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
     for key in order:
         entry = english[key]
         name = method_name(key)
+        if key in PROGRAM_KEYS:
+            continue  # read with intl::message where it is used
         if not isinstance(entry, dict):
             hdr.append("  QString %s() const;" % name)
             src.append("QString AppLocalizations::%s() const {\n  return intl::message(%s, u\"%s\"_s);\n}\n"
@@ -366,8 +376,11 @@ def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
                         % (cpp_concat(entry["text"], arg_expr, parts), key))
         src.append("QString AppLocalizations::%s(%s) const {\n%s\n}\n" % (name, params, "\n".join(body)))
 
-    # Key registry: every key the application reads, with its argument names and kinds.
+    # Key registry: every key the application reads through an accessor, with its argument
+    # names and kinds (the program's own keys are catalogue keys only).
     for key in order:
+        if key in PROGRAM_KEYS:
+            continue
         entry = english[key]
         if not isinstance(entry, dict):
             keys_src.append('    {"%s", MessageForm::plain, 0, {}},' % key)
@@ -464,6 +477,8 @@ GET = {"integer": "std::get<qint64>(a[%d])", "number": "std::get<double>(a[%d])"
 def accessor_calls(english, order, accessors):
     out = []
     for key in order:
+        if key in PROGRAM_KEYS:
+            continue
         if not isinstance(english[key], dict):
             out.append('      {"%s", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.%s(); }},'
                        % (key, method_name(key)))
@@ -494,9 +509,18 @@ def main():
         if key in english:
             fail("English text stated twice: " + key)
         english[key] = entry
+    for key, text in PROGRAM_KEYS.items():
+        if key in english:
+            fail("the documents name a program key: " + key)
+        english[key] = text
     order = sort_keys(english)
     accessors = accessor_table(section(lines, "Message accessor"))
     cat_keys, cat_funcs = catalogue(section(lines, "Message table layout and key list"))
+    for key in PROGRAM_KEYS:
+        if key in cat_keys:
+            fail("the catalogue names a program key: " + key)
+        at = next((i for i, k in enumerate(cat_keys) if k.lower() > key.lower()), len(cat_keys))
+        cat_keys.insert(at, key)
     # Accessors of the stated messages: argument names from the stating section, kinds from the
     # catalogue.
     for key, entry in stated.items():

@@ -1,9 +1,11 @@
 #include "shell/home/home_page.h"
 
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -445,6 +447,46 @@ void HomePage::build() {
   sidebarContainer_->installEventFilter(this);
   back_->setGeometry(rect());
   back_->show();
+  // The window's first focus rests here, not on a caption button that the window's activation
+  // gave it: the first Tab or arrow key lands on the current destination.
+  QWidget* focused = window()->focusWidget();
+  if (!focused || (!orvia::FocusMovedByKey::instance().moved() && !isAncestorOf(focused))) {
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+orvia::RovingFocusGroup* HomePage::navigationFocusGroup() const {
+  if (sidebarContainer_ && sidebarContainer_->sidebarHolder()->shown()) {
+    orvia::NavigationSidebar* sidebar = sidebarContainer_->sidebar()->sidebar();
+    return sidebar ? sidebar->pane()->focusGroup() : nullptr;
+  }
+  if (shell_ && shell_->dockShown() && shell_->dock()) return shell_->dock()->focusGroup();
+  return nullptr;
+}
+
+bool HomePage::focusNextPrevChild(bool next) {
+  if (QApplication::focusWidget() == this) {
+    if (orvia::RovingFocusGroup* group = navigationFocusGroup(); group && group->focusStop()) return true;
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (orvia::RovingFocusGroup* group = navigationFocusGroup(); group && hasFocus() && group->focusStop()) {
+        event->accept();
+        return;
+      }
+      break;
+    default: break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HomePage::refresh() {

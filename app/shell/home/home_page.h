@@ -35,6 +35,7 @@ class BarItemPresence;
 class NavigationSidebar;
 class PageFocusScope;
 class PopGuard;
+class RovingFocusGroup;
 }  // namespace orvia
 
 namespace veldra::shell {
@@ -197,8 +198,12 @@ class HomePage : public QWidget {
   HomePageView* pageView() const { return pageView_; }
   // The element under a page label's key (the page's view), once built.
   QWidget* pageElementOf(PageLabel label) const;
+  // The destinations shown now (the sidebar's rows or the dock's slots) as one Tab stop.
+  orvia::RovingFocusGroup* navigationFocusGroup() const;
 
  protected:
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

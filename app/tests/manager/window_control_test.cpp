@@ -225,3 +225,53 @@ TEST(WindowControl, AQueryAnsweredWithNothingFails) {
     EXPECT_EQ(e.channelMessage(), QStringLiteral("isVisible answered null"));
   }
 }
+
+TEST(WindowControl, PinningKeepsTheNativeWindowAndItsVisibility) {
+  WindowRig rig;
+  test::runSync(rig.window.show());
+  ASSERT_TRUE(rig.widget.isVisible());
+  const WId native = rig.widget.winId();
+  EventLog log;
+  Subscription listening = rig.desktop.addListener(&log);
+  for (const bool on : {true, false, true}) {
+    test::runSync(rig.desktop.setAlwaysOnTop(on));
+    EXPECT_EQ(test::runSync(rig.desktop.isAlwaysOnTop()), on);
+    EXPECT_EQ(rig.widget.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), on) << "the native window took it";
+    EXPECT_TRUE(rig.widget.isVisible());
+    EXPECT_EQ(rig.widget.winId(), native) << "the native window is not made anew (it would flash)";
+  }
+  EXPECT_FALSE(log.seen.contains("hide")) << log.seen.join(",").toStdString();
+}
+
+TEST(WindowControl, WithoutATrayHostHidesMinimiseAndToldOnceExitHides) {
+  WindowRig rig;
+  int told = 0;
+  rig.window.visibility().onMinimizedWithoutTray = [&] { ++told; };
+  rig.window.visibility().setTrayHostMissing(true);
+  test::runSync(rig.window.show());
+  ASSERT_TRUE(rig.widget.isVisible());
+  // The close handling's hide and the hot key's toggle minimise: the window stays reachable.
+  test::runSync(rig.window.hide());
+  EXPECT_TRUE(rig.widget.isVisible());
+  EXPECT_TRUE(rig.widget.isMinimized());
+  EXPECT_FALSE(rig.plugin.skipTaskbar()) << "it stays in the taskbar";
+  EXPECT_EQ(told, 0) << "told when the window is back, where the user sees it";
+  test::runSync(rig.window.toggle());
+  EXPECT_FALSE(rig.widget.isMinimized()) << "a toggle brings a minimised window back";
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(rig.widget.isVisible());
+  test::runSync(rig.window.toggle());
+  EXPECT_TRUE(rig.widget.isMinimized());
+  EXPECT_TRUE(rig.widget.isVisible());
+  EXPECT_EQ(told, 1) << "the user is told once";
+  // The exit still hides the window for good.
+  test::runSync(rig.window.hide(true));
+  EXPECT_FALSE(rig.widget.isVisible());
+
+  // With a tray host, hiding to it stays as it was.
+  WindowRig tray;
+  test::runSync(tray.window.show());
+  test::runSync(tray.window.hide());
+  EXPECT_FALSE(tray.widget.isVisible());
+  EXPECT_TRUE(tray.plugin.skipTaskbar());
+}

@@ -443,10 +443,20 @@ TEST(HomePage, TheRouteScopesItsPageInAnAccessibleContainer) {
   QAccessibleInterface* node = QAccessible::queryAccessibleInterface(scope);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->role(), QAccessible::Grouping);
-  // The page's own nodes stay below it rather than merging into it.
-  bool holdsHome = false;
-  for (int i = 0; i < node->childCount(); ++i) holdsHome = holdsHome || (node->child(i) && node->child(i)->object() == rig.home.data());
-  EXPECT_TRUE(holdsHome);
+  // The page's own nodes stay below it as nodes of their own rather than merging into it (the
+  // page's plain containers give way to what they hold).
+  std::function<bool(QAccessibleInterface*)> holdsDestination = [&](QAccessibleInterface* n) {
+    for (int i = 0; i < n->childCount(); ++i) {
+      QAccessibleInterface* child = n->child(i);
+      if (!child) continue;
+      if (child->role() == QAccessible::Button && child->text(QAccessible::Name) == pageLabelText(PageLabel::proxies))
+        return true;
+      if (holdsDestination(child)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(holdsDestination(node));
+  EXPECT_EQ(node->text(QAccessible::Name), QString()) << "nothing merged into the container";
 }
 
 TEST(KeepScope, KeepsTheChildAndItsStateWhileInactive) {

@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "base/json.h"
@@ -88,9 +90,12 @@ struct HomeProgramUser : veldra::test::ProgramUser {
 
 class HomeProgram {
  public:
-  HomeProgram(const HomeXServer& x, const HomeProgramUser& user) {
+  HomeProgram(const HomeXServer& x, const HomeProgramUser& user,
+              const std::function<void(QProcessEnvironment&)>& adjust = {}) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setProcessEnvironment(x.environment(user.environment()));
+    QProcessEnvironment env = x.environment(user.environment());
+    if (adjust) adjust(env);
+    process_.setProcessEnvironment(env);
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
     process_.start(kHomeProgram, {});
   }
@@ -202,7 +207,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
   const QString missing = x.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
   {
-    // Close with "minimise on exit" on (the default): the window hides, the program stays.
+    // Close with "minimise on exit" on (the default): the window goes, the program stays.
     HomeProgramUser user;
     user.writeSettings(veldra::ThemeMode::light, true);
     HomeProgram program(x, user);
@@ -227,11 +232,13 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     settleFor(500);
     const QImage restored(x.grab(window, shotFolder() + "/caption_restored.png"));
     EXPECT_EQ(before.copy(button), restored.copy(button)) << "a second double click restores";
-    // The close button at the right end of the bar.
+    // The close button at the right end of the bar. This desktop has no tray, so the window
+    // is minimised, never hidden (without a window manager it stays on the screen).
     x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
-    EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "the window hides";
-    settleFor(500);
+    settleFor(1500);
+    EXPECT_FALSE(visibleWindow(x).isEmpty()) << "the window stays reachable";
     EXPECT_FALSE(program.finished()) << program.output().toStdString();
+    EXPECT_TRUE(program.output().contains("no tray host")) << program.output().toStdString();
   }
   {
     // Close with the setting off: the program exits.
@@ -260,4 +267,195 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     x.xdotool({"key", "--window", window, "Escape"});
     EXPECT_TRUE(program.waitForExit(15000)) << program.output().toStdString();
   }
+}
+
+namespace {
+
+// A tray host (trayer) on the private X server, stopped with this object.
+class HomeTrayHost {
+ public:
+  ~HomeTrayHost() {
+    if (trayer_.state() != QProcess::NotRunning) {
+      trayer_.terminate();
+      if (!trayer_.waitForFinished(3000)) trayer_.kill();
+      trayer_.waitForFinished(3000);
+    }
+  }
+  QString start(const HomeXServer& x) {
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) return QStringLiteral("trayer is not installed");
+    trayer_.setProcessEnvironment(x.environment(QProcessEnvironment::systemEnvironment()));
+    trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request"});
+    if (!trayer_.waitForStarted(5000)) return QStringLiteral("trayer did not start");
+    // The host owns the tray selection once it answers for it.
+    const bool owned = veldra::test::spinUntil([&] {
+      QProcess probe;
+      probe.setProcessEnvironment(x.environment(QProcessEnvironment::systemEnvironment()));
+      probe.start(QStringLiteral("xdotool"), {"search", "--class", "trayer"});
+      return probe.waitForFinished(5000) && !probe.readAllStandardOutput().trimmed().isEmpty();
+    }, 10000);
+    return owned ? QString() : QStringLiteral("trayer showed no window");
+  }
+
+ private:
+  QProcess trayer_;
+};
+
+// A private D-Bus session (the accessibility bus is started on it when asked for).
+class HomeSessionBus {
+ public:
+  ~HomeSessionBus() {
+    if (daemon_.state() != QProcess::NotRunning) {
+      daemon_.terminate();
+      if (!daemon_.waitForFinished(3000)) daemon_.kill();
+      daemon_.waitForFinished(3000);
+    }
+  }
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return QStringLiteral("dbus-daemon is not installed");
+    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
+    veldra::test::spinUntil([&] { return daemon_.canReadLine(); }, 10000);
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    return address_.isEmpty() ? QStringLiteral("dbus-daemon gave no address") : QString();
+  }
+  const QString& address() const { return address_; }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+};
+
+// The program's accessibility tree as a screen reader reads it (python3-pyatspi).
+QString screenReaderTree(const HomeXServer& x, const HomeSessionBus& bus) {
+  QProcess dump;
+  QProcessEnvironment env = x.environment(QProcessEnvironment::systemEnvironment());
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+  dump.setProcessEnvironment(env);
+  dump.setProcessChannelMode(QProcess::MergedChannels);
+  // Debian's interpreter, which has python3-pyatspi (not a python3 earlier on the PATH).
+  const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                          : QStringLiteral("python3");
+  dump.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_tree.py"), "VELDRA", "20"});
+  if (!dump.waitForFinished(60000)) dump.kill();
+  return QString::fromUtf8(dump.readAll());
+}
+
+// The destinations in a tree dump: "name" for each push button that is showing, with a "*"
+// in front of the selected ones.
+QStringList shownButtons(const QString& tree) {
+  QStringList out;
+  for (const QString& line : tree.split('\n')) {
+    const QStringList cells = line.trimmed().split(QStringLiteral(" | "));
+    if (cells.size() < 4 || cells[0] != QStringLiteral("push button") || cells[2].contains("hidden")) continue;
+    out << (cells[2].split(',').contains("selected") ? QStringLiteral("*") : QString()) + cells[1];
+  }
+  return out;
+}
+
+void saveText(const QString& file, const QString& text) {
+  QFile f(file);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text.toUtf8());
+}
+
+}  // namespace
+
+TEST(HomeProgramX11, LaptopToggleOpensTheOverlayAndEscapeWithoutATrayKeepsTheWindow) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  HomeProgram program(x, user);
+  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "720", "800"});
+  settleFor(1200);
+  const QImage before(x.grab(window, shotFolder() + "/laptop_720.png"));
+  ASSERT_FALSE(before.isNull());
+  // The toggle at the top of the rail, below the caption bar.
+  x.xdotool({"mousemove", "--window", window, "24", "58", "click", "1"});
+  settleFor(1000);
+  const QImage open(x.grab(window, shotFolder() + "/laptop_720_overlay.png"));
+  ASSERT_FALSE(open.isNull()) << program.output().toStdString();
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains("No UiLocalizations"));
+  const QRect pane(90, 140, 120, 200);  // right of the rail, where the overlay pane lies (below the toggle's tooltip)
+  EXPECT_NE(before.copy(pane), open.copy(pane)) << "the overlay pane shows its labels";
+  // Escape closes the overlay, then, with nothing to close and no tray, keeps the window.
+  x.xdotool({"windowfocus", "--sync", window});
+  x.xdotool({"key", "Escape"});
+  settleFor(800);
+  const QImage closed(x.grab(window, shotFolder() + "/laptop_720_closed.png"));
+  EXPECT_EQ(before.copy(pane), closed.copy(pane)) << "the overlay closed";
+  x.xdotool({"key", "Escape"});
+  settleFor(1200);
+  EXPECT_FALSE(visibleWindow(x).isEmpty()) << "the window stays reachable without a tray";
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+  EXPECT_TRUE(program.output().contains("no tray host")) << program.output().toStdString();
+  const QImage after(x.grab(window, shotFolder() + "/laptop_720_escape_no_tray.png"));
+  EXPECT_FALSE(after.isNull());
+}
+
+TEST(HomeProgramX11, WithATrayHostEscapeHidesToTheTray) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeTrayHost tray;
+  const QString noTray = tray.start(x);
+  ASSERT_TRUE(noTray.isEmpty()) << noTray.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  HomeProgram program(x, user);
+  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  settleFor(1500);  // the tray is shown after the first frame
+  x.xdotool({"windowfocus", "--sync", window});
+  x.xdotool({"key", "Escape"});
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "hidden to the tray";
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains("no tray host")) << program.output().toStdString();
+}
+
+TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDestinations) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeSessionBus bus;
+  const QString noBus = bus.start();
+  ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::dark, true);
+  HomeProgram program(x, user, [&](QProcessEnvironment& env) {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  });
+  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  settleFor(1200);
+  const QString tree = screenReaderTree(x, bus);
+  saveText(shotFolder() + "/atspi_tree_1280.txt", tree);
+  EXPECT_EQ(shownButtons(tree).filter(QRegularExpression("^\\*?(Dashboard|Node list|Buy plans|General settings)$")),
+            (QStringList{"*Dashboard", "Node list", "Buy plans", "General settings"}))
+      << tree.toStdString();
+  // Real keys: Tab onto the current destination, Down to the next, Enter.
+  x.xdotool({"windowfocus", "--sync", window});
+  for (const char* key : {"Tab", "Down", "Return"}) {
+    x.xdotool({"key", key});
+    settleFor(300);
+  }
+  settleFor(800);
+  const QImage shot(x.grab(window, shotFolder() + "/keyboard_1280_dark.png"));
+  EXPECT_FALSE(shot.isNull());
+  const QString after = screenReaderTree(x, bus);
+  saveText(shotFolder() + "/atspi_tree_1280_after_keys.txt", after);
+  EXPECT_TRUE(shownButtons(after).contains("*Node list")) << after.toStdString();
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }

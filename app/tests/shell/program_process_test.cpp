@@ -128,6 +128,8 @@ TEST(ProgramProcess, StartsTheCoreAndEndsWithItWithinTheExitWatchdog) {
   Program program(user);
   ASSERT_TRUE(program.waitFor("core status connected")) << program.output().toStdString();
   EXPECT_TRUE(program.output().contains("first frame")) << "the window was shown";
+  // A fresh start finds everything it ships with: the core's root certificates too.
+  EXPECT_FALSE(program.output().contains("trustCoreRoots error")) << program.output().toStdString();
   const QList<qint64> cores = coreChildrenOf(program.pid());
   ASSERT_EQ(cores.size(), 1) << "the development core runs as the program's child";
   EXPECT_TRUE(QFileInfo::exists(user.dataFolder() + "/Corvane.lock"));
