@@ -4,7 +4,8 @@
 // socket: when one answers, this launch's arguments are handed to it and the start exits;
 // when it is shutting down, the start waits for it to end and looks again; with none, this
 // start becomes the instance (holding the instance lock for its whole life, which the OS
-// drops even after a crash) and listens for later launches.
+// drops even after a crash) and listens for later launches. Every wait has a limit: a start
+// never hangs behind an instance that holds the lock but does not answer.
 
 #include <QLocalServer>
 #include <QObject>
@@ -21,6 +22,8 @@ enum class LaunchRoad { ownInstance, handedOff, failed };
 struct LaunchDecision {
   LaunchRoad road = LaunchRoad::failed;
   int exitCode = 1;
+  // Why a start failed, for the terminal; empty when the reason is the running instance's answer.
+  QString message;
 };
 
 // What the running instance answers a later launch.
@@ -35,10 +38,16 @@ class InstanceGate : public QObject {
   // The per-user runtime folder the program uses.
   static QString defaultFolder();
 
-  // Decides this start's road. Blocking: runs before the event loop.
-  LaunchDecision claim(const QStringList& arguments, std::chrono::milliseconds replyLimit = std::chrono::seconds(5));
-  // Own instance: accept later launches. False when the socket cannot be opened.
+  // Decides this start's road. Blocking: runs before the event loop. `waitLimit` bounds the
+  // waits for the startup lock, for an instance to end and for a silent instance to answer.
+  LaunchDecision claim(const QStringList& arguments, std::chrono::milliseconds replyLimit = std::chrono::seconds(5),
+                       std::chrono::milliseconds waitLimit = kWaitLimit);
+  // Own instance: accept later launches. False when the socket cannot be opened; listenError()
+  // then says why.
   bool listen();
+  const QString& listenError() const { return listenError_; }
+
+  static constexpr std::chrono::milliseconds kWaitLimit{15000};
   // Lets the next start look for this instance (after the window exists).
   void releaseStartupLock();
   // While set, later launches are told to wait for this instance to end.
@@ -52,14 +61,15 @@ class InstanceGate : public QObject {
 
  private:
   void acceptPending();
-  bool takeStartupLock();
+  bool takeStartupLock(std::chrono::milliseconds limit);
   bool tryInstanceLock();
-  void waitForInstanceToEnd();
+  bool waitForInstanceToEnd(std::chrono::milliseconds limit);
 
   QString folder_;
   int startupLock_ = -1;
   int instanceLock_ = -1;
   bool exiting_ = false;
+  QString listenError_;
   QLocalServer server_;
 };
 

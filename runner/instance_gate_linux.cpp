@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace veldra::runner {
@@ -24,6 +26,7 @@ constexpr char kStartupLockName[] = "veldra.startup.lock";
 constexpr char kInstanceLockName[] = "veldra.instance.lock";
 constexpr char kSocketName[] = "veldra.instance";
 constexpr int kMaxMessage = 64 * 1024;
+constexpr int kLockPoll = 50;  // ms between looks at a held lock
 
 int openLockFile(const QString& path) {
   return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -53,6 +56,18 @@ bool peerIsThisUser(qintptr descriptor) {
   return cred.uid == ::getuid();
 }
 
+// Takes the lock file's exclusive lock, trying until `limit` has passed.
+bool lockWithin(int fd, std::chrono::milliseconds limit) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited.elapsed() >= limit.count()) return false;
+    QThread::msleep(kLockPoll);
+  }
+}
+
 }  // namespace
 
 InstanceGate::InstanceGate(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
@@ -73,15 +88,12 @@ QString InstanceGate::defaultFolder() {
 
 QString InstanceGate::socketPath() const { return QDir(folder_).filePath(QString::fromLatin1(kSocketName)); }
 
-bool InstanceGate::takeStartupLock() {
+bool InstanceGate::takeStartupLock(std::chrono::milliseconds limit) {
   QDir().mkpath(folder_);
   startupLock_ = openLockFile(QDir(folder_).filePath(QString::fromLatin1(kStartupLockName)));
   if (startupLock_ < 0) return false;
-  int rc;
-  do {
-    rc = ::flock(startupLock_, LOCK_EX);  // without a time limit
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) unlockAndClose(startupLock_);  // continue without it
+  // A start that holds it too long (stuck before its window) is not waited for any longer.
+  if (!lockWithin(startupLock_, limit)) unlockAndClose(startupLock_);  // continue without it
   return startupLock_ >= 0;
 }
 
@@ -97,19 +109,22 @@ bool InstanceGate::tryInstanceLock() {
   return true;
 }
 
-void InstanceGate::waitForInstanceToEnd() {
+bool InstanceGate::waitForInstanceToEnd(std::chrono::milliseconds limit) {
   const int fd = openLockFile(QDir(folder_).filePath(QString::fromLatin1(kInstanceLockName)));
-  if (fd < 0) return;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX);
-  } while (rc != 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool ended = lockWithin(fd, limit);
   ::flock(fd, LOCK_UN);
   ::close(fd);
+  return ended;
 }
 
-LaunchDecision InstanceGate::claim(const QStringList& arguments, std::chrono::milliseconds replyLimit) {
-  takeStartupLock();
+LaunchDecision InstanceGate::claim(const QStringList& arguments, std::chrono::milliseconds replyLimit,
+                                   std::chrono::milliseconds waitLimit) {
+  QElapsedTimer waited;
+  waited.start();
+  const auto left = [&] { return std::chrono::milliseconds(std::max<qint64>(0, waitLimit.count() - waited.elapsed())); };
+  const QString seconds = QString::number(std::max<qint64>(1, waitLimit.count() / 1000));
+  takeStartupLock(waitLimit);
   const int limit = static_cast<int>(replyLimit.count());
   for (;;) {
     QLocalSocket socket;
@@ -123,20 +138,35 @@ LaunchDecision InstanceGate::claim(const QStringList& arguments, std::chrono::mi
       socket.abort();
       if (reply == "activated\n") return {LaunchRoad::handedOff, 0};
       if (reply != "exiting\n") return {LaunchRoad::failed, 1};
-      waitForInstanceToEnd();
+      if (!waitForInstanceToEnd(left())) {
+        return {LaunchRoad::failed, 1,
+                QStringLiteral("the running instance is shutting down and did not end within %1 s; start again later")
+                    .arg(seconds)};
+      }
       continue;
     }
     // Nobody listens: a crashed instance left its socket file, or none ever ran, or one is
     // shutting down (its instance lock is still held).
     if (tryInstanceLock()) return {LaunchRoad::ownInstance, 0};
-    QThread::msleep(50);
+    if (left().count() == 0) {
+      return {LaunchRoad::failed, 1,
+              QStringLiteral("another instance holds %1 but has not answered on %2 for %3 s")
+                  .arg(QDir(folder_).filePath(QString::fromLatin1(kInstanceLockName)), socketPath(), seconds)};
+    }
+    QThread::msleep(kLockPoll);
   }
 }
 
 bool InstanceGate::listen() {
-  if (!tryInstanceLock()) return false;
+  listenError_.clear();
+  if (!tryInstanceLock()) {
+    listenError_ = QStringLiteral("another instance holds ") + QDir(folder_).filePath(QString::fromLatin1(kInstanceLockName));
+    return false;
+  }
   QLocalServer::removeServer(socketPath());  // a stale file of a crashed instance
-  return server_.listen(socketPath());
+  if (server_.listen(socketPath())) return true;
+  listenError_ = QStringLiteral("cannot open the instance socket %1: %2").arg(socketPath(), server_.errorString());
+  return false;
 }
 
 void InstanceGate::releaseStartupLock() { unlockAndClose(startupLock_); }

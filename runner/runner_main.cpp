@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,7 +57,15 @@ int main(int argc, char** argv) {
 
   runner::InstanceGate gate(runner::InstanceGate::defaultFolder());
   const runner::LaunchDecision decision = gate.claim(launch);
-  if (decision.road != runner::LaunchRoad::ownInstance) return decision.exitCode;
+  if (decision.road != runner::LaunchRoad::ownInstance) {
+    if (!decision.message.isEmpty()) std::fprintf(stderr, "VELDRA: %s\n", qPrintable(decision.message));
+    return decision.exitCode;
+  }
+  // An instance that later starts cannot reach would make each of them wait for it: fail now.
+  if (!gate.listen()) {
+    std::fprintf(stderr, "VELDRA: cannot start: %s\n", qPrintable(gate.listenError()));
+    return 1;
+  }
 
   shell::HostOptions options;
   options.arguments = launch;
@@ -71,7 +80,6 @@ int main(int argc, char** argv) {
   gate.onLaunch = [&window](const QStringList& handed) {
     return window.activateForLaunch(handed) ? runner::LaunchAnswer::activated : runner::LaunchAnswer::refused;
   };
-  gate.listen();
   gate.releaseStartupLock();
 
   std::unique_ptr<QSocketNotifier> term;

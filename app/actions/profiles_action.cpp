@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "actions/setup_action.h"
+#include "actions/system_action.h"
 #include "base/async.h"
 #include "base/common_print.h"
+#include "base/completion.h"
 #include "base/exceptions.h"
 #include "base/file_utils.h"
 #include "base/text_utils.h"
@@ -21,6 +23,7 @@
 #include "database/rules_dao.h"
 #include "l10n/app_localizations.h"
 #include "models/references.h"
+#include "state/collections/optimistic.h"
 #include "state/collections/profiles.h"
 #include "state/global_state.h"
 #include "state/providers/progress.h"
@@ -283,7 +286,21 @@ qint64 ProfilesAction::addCustomProfile(const QString& label) {
 void ProfilesAction::putProfile(const Profile& profile) {
   container().notifier(state::profilesProvider).put(profile);
   auto& current = container().notifier(state::currentProfileIdProvider);
-  if (!current.state()) current.setState(profile.id);
+  if (current.state()) return;
+  current.setState(profile.id);
+  // The first profile's choice is stored right after its row, not a debounce later: killed
+  // in between, the next start would find the profile but no current profile.
+  (void)Completion<>::from(saveChoiceAfterRow());
+}
+
+QCoro::Task<void> ProfilesAction::saveChoiceAfterRow() {
+  const LifeWatch alive = lifetime_.watch();
+  Container& c = container();
+  co_await state::allWritesSettled();
+  if (!alive || !mounted()) co_return;
+  SystemHooks& hooks = *c.read(systemHooksProvider);
+  if (!hooks.saveConfig) co_return;
+  if (!co_await hooks.saveConfig(c.read(state::configProvider))) logWarning(QStringLiteral("Preferences save failed"));
 }
 
 // ---- updating ------------------------------------------------------------------------------

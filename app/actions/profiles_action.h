@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "actions/action_env.h"
+#include "base/subscription.h"
 #include "compile/custom_import.h"
 #include "models/clash_provider.h"
 #include "models/profile.h"
@@ -99,6 +100,9 @@ class ProfilesAction : public Notifier<bool> {
   QCoro::Task<Profile> withAgeIdentity(Profile profile, std::function<QCoro::Task<Profile>(Profile)> step);
   void showProfilesPage();
   std::optional<Profile> storedProfile(qint64 id);
+  QCoro::Task<void> saveChoiceAfterRow();
+
+  Lifetime lifetime_;  // last: ends first
 };
 
 inline const NotifierProvider<ProfilesAction> profilesActionProvider("profilesActionProvider", Lifespan::keepAlive);

@@ -13,6 +13,7 @@
 #include "net/request.h"
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"
+#include "state/global_state.h"
 #include "state/providers/core_params.h"
 #include "state/providers/progress.h"
 #include "state/providers/runtime_providers.h"
@@ -208,19 +209,32 @@ bool GeoResourceAction::build() {
   return false;
 }
 
-void GeoResourceAction::handleCoreUpdate(const QString& type, bool updating, bool, const std::optional<QString>&) {
+void GeoResourceAction::handleCoreUpdate(const QString& type, bool updating, bool skipped,
+                                         const std::optional<QString>& error) {
   const GeoResource resource = geoResourceFromJson(type.toLower());
-  const QString key = QStringLiteral("geo_resource_") + enumNameQ(resource);
+  const QString name = enumNameQ(resource);
+  const QString key = QStringLiteral("geo_resource_") + name;
   auto& keys = ref().container().notifier(state::updatingKeysProvider);
   auto it = tokens_.find(resource);
   if (updating) {
     if (it == tokens_.end()) tokens_[resource] = keys.start(key, state::UpdatingScope::core);
     return;
   }
-  if (it == tokens_.end()) return;
-  const qint64 token = it->second;
-  tokens_.erase(it);
-  keys.stop(key, token);
+  if (it != tokens_.end()) {
+    const qint64 token = it->second;
+    tokens_.erase(it);
+    keys.stop(key, token);
+  }
+  // The finished update's outcome: failed, already up to date, or updated.
+  const auto l10n = currentAppLocalizations();
+  auto& global = state::GlobalState::instance();
+  if (error && !error->trimmed().isEmpty()) {
+    global.showBanner(l10n.failedItem(name, error->trimmed()), true);
+  } else if (skipped) {
+    global.showBanner(l10n.geoSkipped(name), false);
+  } else {
+    global.showBanner(l10n.geoUpdated(name), false);
+  }
 }
 
 // ---- UpdatingAction

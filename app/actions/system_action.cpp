@@ -173,7 +173,7 @@ QCoro::Task<void> SystemAction::savePreferences() {
   SystemHooks& h = hooks();
   if (h.hasWindow() && h.captureGeometry) {
     try {
-      const std::optional<WindowProps> geometry = h.captureGeometry(c.read(windowSettingProvider));
+      const std::optional<WindowProps> geometry = co_await h.captureGeometry(c.read(windowSettingProvider));
       if (geometry) c.notifier(windowSettingProvider).setState(*geometry);
     } catch (...) {
       logWarning(QStringLiteral("Window geometry capture failed: ") + compactError(std::current_exception()));

@@ -37,8 +37,9 @@ struct SystemHooks {
   std::function<void()> hideWindow;
   std::function<QCoro::Task<void>()> closeWindow;
   std::function<void()> toggleVisible;
-  // The window's normal bounds, none while maximised, full screen or minimised.
-  std::function<std::optional<WindowProps>(const WindowProps& current)> captureGeometry;
+  // The window's normal bounds with its scale, none while maximised, full screen or minimised
+  // (the same capture as after a move or resize).
+  std::function<QCoro::Task<std::optional<WindowProps>>(WindowProps current)> captureGeometry;
   std::function<QCoro::Task<void>()> shutdownTray;
   std::function<void(std::optional<Traffic> latest)> refreshTray;
   std::function<QCoro::Task<void>()> closeBootGuard;

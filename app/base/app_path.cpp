@@ -159,6 +159,17 @@ QCoro::Task<void> AppPath::clearAppData(DatabaseCloser& database, std::function<
   co_await safeDelete(co_await profilesPath(), true);
 }
 
+QCoro::Task<int> AppPath::removeStaleAtomicTemps() {
+  const QStringList folders{co_await homeDirPath(), co_await profilesPath(), co_await scriptsDirPath(),
+                            co_await mitmModulesDirPath()};
+  auto sweep = [folders] {
+    int removed = 0;
+    for (const QString& folder : folders) removed += blocking::removeStaleAtomicTempsIn(folder);
+    return removed;
+  };
+  co_return co_await runInWorker(std::move(sweep));
+}
+
 QCoro::AsyncGenerator<CachedFileRecord> getFileStreamV2(DownloadedFileCache& cache, QString url) {
   std::optional<CachedFileRecord> cached;
   try {

@@ -92,6 +92,10 @@ class AppPath {
 
   // Clears the preferences, closes the database (a failure is logged and the clearing goes
   // on), deletes the database file and the profiles folder. The settings layer's
+  // Deletes what writes killed mid-way left ("<file>.<pid>.tmp" of processes that no longer
+  // run) in the folders written that way: the data folder (sealed configuration, preferences,
+  // panel store), profiles, scripts and MITM modules. Returns how many.
+  QCoro::Task<int> removeStaleAtomicTemps();
   // `clearAppData` passes the clearing of every prefixed preferences key.
   QCoro::Task<void> clearAppData(DatabaseCloser& database, std::function<QCoro::Task<void>()> clearPreferences = {});
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <thread>
 
 #include "base/async.h"
@@ -70,14 +72,18 @@ void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const 
   if (!synced.ok()) raise(synced, file);
 }
 
-int removeStaleAtomicTemps(const QString& file) {
-  const QFileInfo target(file);
-  const QString prefix = target.fileName() + ".";
-  const QDir folder = target.absoluteDir();
+namespace {
+
+// Removes the entries "<name>.<pid>.tmp" of `folder` whose writer no longer runs; with
+// `target`, only those of that one name.
+int removeDeadWritersTemps(const QDir& folder, const std::optional<QString>& target) {
   int removed = 0;
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!name.startsWith(prefix) || !name.endsWith(".tmp")) continue;
-    const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    if (!name.endsWith(QLatin1String(".tmp"))) continue;
+    const QString rest = name.left(name.size() - 4);
+    const int dot = rest.lastIndexOf(u'.');
+    if (dot <= 0 || (target && rest.left(dot) != *target)) continue;
+    const QString middle = rest.mid(dot + 1);
     bool digits = !middle.isEmpty();
     for (const QChar c : middle) digits = digits && c >= '0' && c <= '9';
     bool ok = false;
@@ -87,6 +93,15 @@ int removeStaleAtomicTemps(const QString& file) {
   }
   return removed;
 }
+
+}  // namespace
+
+int removeStaleAtomicTemps(const QString& file) {
+  const QFileInfo target(file);
+  return removeDeadWritersTemps(target.absoluteDir(), target.fileName());
+}
+
+int removeStaleAtomicTempsIn(const QString& folder) { return removeDeadWritersTemps(QDir(folder), std::nullopt); }
 
 void writeAsStringAtomically(const QString& file, const QString& text) { writeAsBytesAtomically(file, text.toUtf8()); }
 

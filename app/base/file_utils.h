@@ -59,6 +59,8 @@ QString atomicTempPath(const QString& file);
 // Deletes the temporary files "<file>.<pid>.tmp" that writers which no longer run left
 // behind (a writer killed mid-write); those of running processes are kept. Returns how many.
 int removeStaleAtomicTemps(const QString& file);
+// The same for every "<name>.<pid>.tmp" directly in `folder` (not below it).
+int removeStaleAtomicTempsIn(const QString& folder);
 
 }  // namespace blocking
 

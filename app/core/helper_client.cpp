@@ -16,6 +16,7 @@
 
 #include "base/common_print.h"
 #include "core/core_manifest.h"
+#include "core/helper_client_platform.h"
 #include "core/helper_runtime_platform.h"
 
 namespace veldra {
@@ -189,6 +190,8 @@ QString HelperException::toString() const {
   }
   return "HelperException(" + code_ + ", " + message() + ", " + details + ")";
 }
+
+QString helperExecutableName() { return QString::fromLatin1(platform::helperExecutableFileName()); }
 
 bool sameWindowsPath(const QString& a, const QString& b) {
   QString x = a, y = b;

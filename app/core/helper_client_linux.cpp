@@ -1,9 +1,7 @@
-#include <QString>
+#include "core/helper_client_platform.h"
 
-#include "core/helper_client.h"
+namespace veldra::platform {
 
-namespace veldra {
+const char* helperExecutableFileName() { return "VELDRAHelperService"; }
 
-QString helperExecutableName() { return QStringLiteral("VELDRAHelperService"); }
-
-}  // namespace veldra
+}  // namespace veldra::platform

@@ -31,6 +31,9 @@ Database::~Database() {
 void Database::ensureOpen() {
   if (db_) return;
   auto db = std::make_unique<SQLite::Database>(path_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // Another reader of the file (a backup tool, a look with the sqlite shell) may hold a lock
+  // for a moment: wait for it on this worker instead of failing the write.
+  db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
   openSchema(*db, path_);
   db_ = std::move(db);
 }

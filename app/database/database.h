@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -45,6 +46,8 @@ class IpQualitiesDao;
 class Database {
  public:
   static constexpr int schemaVersion = schema::schemaVersion;
+  // How long a statement waits for another connection's lock before it fails.
+  static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
   // `encryption` seals the secrets of stored rows; null only where no secret is written.
   explicit Database(QString path, LocalConfigEncryption* encryption = nullptr);

@@ -104,6 +104,20 @@ QCoro::Task<void> WindowVisibilityController::toggle() {
   });
 }
 
+// Closing the start-up error window runs this window's failure exit.
+class Window::InitFailureWindowListener : public WindowListener {
+ public:
+  explicit InitFailureWindowListener(Window& owner) : owner_(owner) {}
+  void onWindowClose() override {
+    if (owner_.initFailureExit) owner_.initFailureExit();
+  }
+
+ private:
+  Window& owner_;
+};
+
+Window::~Window() = default;
+
 Window& Window::instance() {
   static Window window;
   return window;
@@ -175,24 +189,11 @@ QCoro::Task<std::optional<WindowProps>> Window::captureNormalGeometry(WindowProp
   co_return next;
 }
 
-namespace {
-class InitFailureWindowListener : public WindowListener {
- public:
-  explicit InitFailureWindowListener(std::function<void()> exit) : exit_(std::move(exit)) {}
-  void onWindowClose() override {
-    if (exit_) exit_();
-  }
-
- private:
-  std::function<void()> exit_;
-};
-}  // namespace
 
 QCoro::Task<void> Window::showInitFailure() {
-  static InitFailureWindowListener listener([this] {
-    if (initFailureExit) initFailureExit();
-  });
-  initFailureListener_ = window_.addListener(&listener);
+  // The listener belongs to this window: it goes with it, and its subscription ends first.
+  if (!initFailureWindowListener_) initFailureWindowListener_ = std::make_unique<InitFailureWindowListener>(*this);
+  initFailureListener_ = window_.addListener(initFailureWindowListener_.get());
   try {
     co_await window_.ensureInitialized();
     co_await window_.setPreventClose();

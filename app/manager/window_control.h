@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,9 @@ class Window {
  public:
   static Window& instance();
   explicit Window(DesktopWindow& window = desktopWindow());
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
   QCoro::Task<void> init(WindowProps saved);
   QCoro::Task<void> show() { return visibility_.show(); }
@@ -99,7 +103,9 @@ class Window {
   WindowVisibilityController visibility_;
   bool initialised_ = false;
   std::optional<WindowEffect> effect_;
-  Subscription initFailureListener_;
+  class InitFailureWindowListener;
+  std::unique_ptr<InitFailureWindowListener> initFailureWindowListener_;
+  Subscription initFailureListener_;  // after its listener: ends first
 };
 
 // Runs a window task to its end on its own; a failure is logged as "<what> failed: <reason>".

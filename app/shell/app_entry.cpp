@@ -56,7 +56,16 @@ BootstrapParts BootstrapParts::processDefaults() {
       logWarning("cannot create the data folder " + home);
       co_return false;
     }
-    co_return co_await SingleInstanceLock::instance().acquire();
+    if (!co_await SingleInstanceLock::instance().acquire()) co_return false;
+    // Now that the folder is ours: what writes killed mid-way left behind (a temporary
+    // profile holds a whole subscription with its credentials) goes before anything reads.
+    try {
+      const int removed = co_await appPath().removeStaleAtomicTemps();
+      if (removed > 0) logInfo(QStringLiteral("removed %1 stale temporary files").arg(removed));
+    } catch (...) {
+      logWarning("stale temporary files were not removed: " + compactError(std::current_exception()));
+    }
+    co_return true;
   };
   p.exitProcess = [](int code) {
     std::fflush(nullptr);

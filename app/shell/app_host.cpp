@@ -45,6 +45,7 @@
 #include "net/request.h"
 #include "net/update_package.h"
 #include "orvia_ui/frame/app_frame.h"
+#include "panel/zavedo_app_update.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/banner.h"
 #include "settings/app_data.h"
@@ -243,17 +244,8 @@ void AppHost::installProcessHooks() {
     hooks->hideWindow = [] { startTask(manager::Window::instance().hide()); };
     hooks->closeWindow = [] { return manager::Window::instance().close(); };
     hooks->toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
-    QPointer<QWidget> w = options_.window;
-    hooks->captureGeometry = [w](const WindowProps& current) -> std::optional<WindowProps> {
-      if (!w || w->isMaximized() || w->isFullScreen() || w->isMinimized()) return std::nullopt;
-      WindowProps p = current;
-      const QRect g = w->geometry();
-      p.left = g.x();
-      p.top = g.y();
-      p.width = g.width();
-      p.height = g.height();
-      return p;
-    };
+    // The exit saves the geometry the way every move and resize does: bounds and scale.
+    hooks->captureGeometry = [](WindowProps current) { return manager::Window::instance().captureNormalGeometry(current); };
   }
   hooks->shutdownTray = [] { return manager::AppTray::instance().shutdown(); };
   hooks->setClipboard = [](const QString& text) {
@@ -287,6 +279,9 @@ void AppHost::installProcessHooks() {
           },
       .showFailures = [](const QList<UpdatingMessage>& failures) { manager::dialogs().showFailures(failures); },
   });
+
+  // Releases come from the panel; the automatic check runs once per signed-in session.
+  lifetime_ += installZAvedoAppUpdates(c);
 
   // Core status changes are worth a log line (and the start-up benchmark reads them).
   lifetime_ += c.listen(state::coreStatusProvider, [](const std::optional<CoreStatus>& previous, CoreStatus next) {

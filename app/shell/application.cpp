@@ -193,14 +193,14 @@ void Application::initLink() {
   const LifeWatch alive = lifetime_.watch();
   LinkManager::instance().initAppLinksListen([this, alive](const QString& url) {
     if (!alive) return;
-    // The stream carries links of the application's schemes only; the address must be web.
-    const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if ((scheme != u"http" && scheme != u"https") || address.host().isEmpty()) {
-      logInfo(QStringLiteral("install link ignored: not an http(s) subscription address"));
+    // The stream carries links of the application's schemes only; the address must be a
+    // valid web address (the same check as every install link's).
+    const std::optional<QString> address = acceptedInstallAddress(url);
+    if (!address) {
+      logInfo(QStringLiteral("install link ignored: not a valid http(s) subscription address"));
       return;
     }
-    (void)Completion<>::from(handleInstallUrl(url));
+    (void)Completion<>::from(handleInstallUrl(*address));
   });
   listening_ = true;
   DeepLinkInbox::instance().startDelivering();
@@ -210,10 +210,12 @@ QCoro::Task<void> Application::handleInstallUrl(QString url) {
   const LifeWatch alive = lifetime_.watch();
   if (hooks_.showWindow) hooks_.showWindow();
   const AppLocalizations l10n;
-  const QString text = l10n.createProfileFromUrlTip(url);
+  // Invisible characters cannot make the address read as another one.
+  const QString shown = displayedInstallAddress(url);
+  const QString text = l10n.createProfileFromUrlTip(shown);
   // Without anyone to ask, nothing is added.
   bool confirmed = false;
-  if (hooks_.confirmAddProfile) confirmed = co_await hooks_.confirmAddProfile(l10n.addProfile(), text, url);
+  if (hooks_.confirmAddProfile) confirmed = co_await hooks_.confirmAddProfile(l10n.addProfile(), text, shown);
   if (!alive || !confirmed) co_return;
   if (hooks_.addProfileFromLink) hooks_.addProfileFromLink(url);
 }

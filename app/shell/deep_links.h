@@ -1,8 +1,8 @@
 #pragma once
 // Links handed to the program (its own launch arguments and those later starts hand over):
 // only links of the application's URL schemes go on to the link stream, and they wait there
-// until the root listens. An install link is acted on only when its subscription address is
-// an http(s) address with a host.
+// until the root listens (a few at most). An install link is acted on only when its
+// subscription address is a valid http(s) address with a host.
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,6 +14,13 @@ namespace veldra::shell {
 // The address an install link asks to add, or none: the link must be of one of the
 // application's schemes, with the host "install-config" and an http(s) `url` with a host.
 std::optional<QString> acceptedInstallUrl(const QUrl& link);
+// The same check of the address alone: a valid http(s) address with a host and without
+// control characters.
+std::optional<QString> acceptedInstallAddress(const QString& url);
+// The address as a question shows it: invisible characters (bidirectional overrides and
+// other format and control characters, line separators) percent-encoded, so what the user
+// reads is the address that will be fetched.
+QString displayedInstallAddress(const QString& url);
 
 class DeepLinkInbox {
  public:
@@ -27,6 +34,9 @@ class DeepLinkInbox {
   void startDelivering();
   void stopDelivering() { delivering_ = false; }
   std::size_t held() const { return held_.size(); }
+
+  // Links held before the root listens; beyond it the oldest go (each would be a question).
+  static constexpr std::size_t kMaxHeld = 8;
 
  private:
   std::vector<QUrl> held_;

@@ -27,6 +27,10 @@ std::string findPkexec() {
 }
 
 constexpr int kProtectedTreeBudget = 4096;
+// pkexec's own exit codes: the authentication dialog dismissed, or the request not authorised.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorized = 127;
+constexpr int kComplaintChars = 300;
 
 // Owned by root and writable by nobody else. Above the helper's folder a sticky folder of
 // root's may let others create entries (they cannot remove or rename root's). Inside the
@@ -57,19 +61,54 @@ bool trustedTree(const std::string& folder, int& budget) {
   return true;
 }
 
+QStringList elevatedArguments(const std::string& file, const std::vector<std::string>& args) {
+  QStringList list{QString::fromStdString(file)};
+  for (const auto& a : args) list << QString::fromStdString(a);
+  return list;
+}
+
+std::string launchLine(const std::string& file, const std::vector<std::string>& args) {
+  std::string line = "pkexec " + file;
+  for (const auto& a : args) line += " " + a;
+  return line;
+}
+
 }  // namespace
 
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool) {
   const std::string pkexec = findPkexec();
   if (pkexec.empty()) return {false, "cannot elevate: pkexec (polkit) is not installed"};
-  QStringList list{QString::fromStdString(file)};
-  for (const auto& a : args) list << QString::fromStdString(a);
-  const bool started = QProcess::startDetached(QString::fromStdString(pkexec), list,
+  const bool started = QProcess::startDetached(QString::fromStdString(pkexec), elevatedArguments(file, args),
                                                QString::fromStdString(workingDirectory));
-  std::string line = "pkexec " + file;
-  for (const auto& a : args) line += " " + a;
-  return {started, line + (started ? " started" : " could not be started")};
+  return {started, launchLine(file, args) + (started ? " started" : " could not be started")};
+}
+
+ElevationLaunch launchElevatedAndWait(const std::string& file, const std::vector<std::string>& args,
+                                      const std::string& workingDirectory, bool, const std::string& elevator) {
+  const std::string pkexec = elevator.empty() ? findPkexec() : elevator;
+  if (pkexec.empty()) return {false, "cannot elevate: pkexec (polkit) is not installed"};
+  const std::string line = launchLine(file, args);
+  QProcess process;
+  process.setProgram(QString::fromStdString(pkexec));
+  process.setArguments(elevatedArguments(file, args));
+  process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+  process.setStandardInputFile(QProcess::nullDevice());  // polkit's agent asks, not a terminal
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start();
+  if (!process.waitForStarted()) return {false, line + " could not be started"};
+  // The user may take as long as they like over the password.
+  process.waitForFinished(-1);
+  if (process.exitStatus() != QProcess::NormalExit) return {false, line + " ended abnormally"};
+  const int code = process.exitCode();
+  if (code == kPkexecDismissed || code == kPkexecNotAuthorized) {
+    return {false, line + " was refused or dismissed (exit code " + std::to_string(code) + ")"};
+  }
+  std::string detail = line + " ended with exit code " + std::to_string(code);
+  // The program's own complaint, if any, says why an installation did not happen.
+  const QString complaint = QString::fromUtf8(process.readAllStandardError()).simplified().left(kComplaintChars);
+  if (!complaint.isEmpty()) detail += ": " + complaint.toStdString();
+  return {true, detail};
 }
 
 std::optional<bool> protectedHelperLocation(const std::string& path) {

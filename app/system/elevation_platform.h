@@ -17,6 +17,15 @@ struct ElevationLaunch {
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool showWindow);
 
+// Starts the file elevated and returns once the request has settled: on Windows when the
+// shell has answered (after its consent prompt; the program runs on), on Linux when pkexec
+// has ended, because its password prompt does not hold the launch. pkexec's 126 and 127 (the
+// prompt dismissed or the request refused) are a refused launch. Blocking: call it from a
+// worker. `elevator`, when given, stands in for pkexec (tests).
+ElevationLaunch launchElevatedAndWait(const std::string& file, const std::vector<std::string>& args,
+                                      const std::string& workingDirectory, bool showWindow,
+                                      const std::string& elevator = {});
+
 // None when the check itself failed for another reason than a missing answer; a missing
 // answer (no runner export, an unreadable path) counts as not protected.
 std::optional<bool> protectedHelperLocation(const std::string& path);

@@ -2,6 +2,7 @@
 #include "system/elevation_platform.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -37,6 +38,16 @@ ElevationLaunch launchElevated(const std::string& file, const std::vector<std::s
       fn(nullptr, L"runas", wFile.c_str(), wArgs.c_str(), workingDirectory.empty() ? nullptr : wDir.c_str(),
          showWindow ? SW_SHOWNORMAL : SW_HIDE));
   return {code > 32, "windows runas: " + file + " " + argText + " resultCode:" + std::to_string(code)};
+}
+
+ElevationLaunch launchElevatedAndWait(const std::string& file, const std::vector<std::string>& args,
+                                      const std::string& workingDirectory, bool showWindow, const std::string&) {
+  // The shell returns once the user answered its consent prompt. It may reach shell
+  // extensions through COM, which this worker thread has not started yet.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const ElevationLaunch launch = launchElevated(file, args, workingDirectory, showWindow);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return launch;
 }
 
 std::optional<bool> protectedHelperLocation(const std::string& path) {

@@ -13,34 +13,58 @@ namespace veldra {
 
 namespace {
 
+std::vector<std::string> stdArguments(const QStringList& args) {
+  std::vector<std::string> list;
+  for (const auto& a : args) list.push_back(a.toStdString());
+  return list;
+}
+
+// The launch line is logged whatever the outcome; no way to elevate at all is an error.
+bool loggedLaunch(const platform::ElevationLaunch& launch) {
+  const QString line = QString::fromStdString(launch.detail);
+  if (line.startsWith(QLatin1String("cannot elevate"))) {
+    logError(line);
+  } else {
+    logWarning(line);
+  }
+  return launch.accepted;
+}
+
 class PlatformElevationRunner : public ElevationRunner {
  public:
+  explicit PlatformElevationRunner(QString elevator) : elevator_(std::move(elevator)) {}
+
   bool runas(const QString& file, const QStringList& args, bool showWindow,
              const std::optional<QString>& workingDirectory) override {
-    std::vector<std::string> list;
-    for (const auto& a : args) list.push_back(a.toStdString());
-    const auto launch = platform::launchElevated(file.toStdString(), list,
+    return loggedLaunch(platform::launchElevated(file.toStdString(), stdArguments(args),
                                                  workingDirectory ? workingDirectory->toStdString() : std::string(),
-                                                 showWindow);
-    const QString line = QString::fromStdString(launch.detail);
-    // The launch line is logged whatever the outcome; no way to elevate at all is an error.
-    if (line.startsWith(QLatin1String("cannot elevate"))) {
-      logError(line);
-    } else {
-      logWarning(line);
-    }
-    return launch.accepted;
+                                                 showWindow));
+  }
+  QCoro::Task<bool> runasAndWait(QString file, QStringList args, bool showWindow,
+                                 std::optional<QString> workingDirectory) override {
+    const std::string elevator = elevator_.toStdString();
+    const platform::ElevationLaunch launch = co_await runInWorker([file, args, showWindow, workingDirectory, elevator] {
+      return platform::launchElevatedAndWait(file.toStdString(), stdArguments(args),
+                                             workingDirectory ? workingDirectory->toStdString() : std::string(),
+                                             showWindow, elevator);
+    });
+    co_return loggedLaunch(launch);
   }
   bool protectedHelperLocation(const QString& path) override {
     const auto answer = platform::protectedHelperLocation(path.toStdString());
     if (!answer) throw std::runtime_error("protected location check failed");
     return *answer;
   }
+
+ private:
+  QString elevator_;
 };
 
 }  // namespace
 
-std::shared_ptr<ElevationRunner> platformElevationRunner() { return std::make_shared<PlatformElevationRunner>(); }
+std::shared_ptr<ElevationRunner> platformElevationRunner(QString elevator) {
+  return std::make_shared<PlatformElevationRunner>(std::move(elevator));
+}
 
 HelperAuthorization::HelperAuthorization(Options options) : options_(std::move(options)) {
   if (!options_.elevation) options_.elevation = platformElevationRunner();
@@ -64,7 +88,9 @@ QCoro::Task<AuthorizeCode> HelperAuthorization::authorizeCore(std::function<QCor
 QCoro::Task<bool> HelperAuthorization::install() {
   const QString path = options_.helperPath();
   const QStringList args = installArguments(options_.processId()).split(u' ');
-  co_return options_.elevation->runas(path, args, false, QFileInfo(path).absolutePath());
+  // Polling starts only once the elevation has settled: a user slow over the password must
+  // not run the readiness limit down.
+  co_return co_await options_.elevation->runasAndWait(path, args, false, QFileInfo(path).absolutePath());
 }
 
 QCoro::Task<AuthorizeCode> HelperAuthorization::registerHelperService(std::function<QCoro::Task<bool>()> install,

@@ -24,12 +24,19 @@ class ElevationRunner {
   // True when the elevated start was accepted.
   virtual bool runas(const QString& file, const QStringList& args, bool showWindow,
                      const std::optional<QString>& workingDirectory) = 0;
+  // Like runas, but completes once the elevation has settled (Linux: once pkexec has ended,
+  // since its prompt does not hold the start); true unless refused or dismissed.
+  virtual QCoro::Task<bool> runasAndWait(QString file, QStringList args, bool showWindow,
+                                         std::optional<QString> workingDirectory) {
+    co_return runas(file, args, showWindow, workingDirectory);
+  }
   // Blocking (runs in a worker): whether the file lies where only administrators can change it.
   virtual bool protectedHelperLocation(const QString& path) = 0;
 };
 
-// The platform's runner: the shell's "runas" on Windows, pkexec on Linux.
-std::shared_ptr<ElevationRunner> platformElevationRunner();
+// The platform's runner: the shell's "runas" on Windows, pkexec on Linux (`elevator`, when
+// given, stands in for pkexec: tests).
+std::shared_ptr<ElevationRunner> platformElevationRunner(QString elevator = {});
 
 // The readiness answers by index, as the helper client orders them.
 enum class HelperProbe { ready, notReady, manifestMissing };

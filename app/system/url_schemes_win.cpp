@@ -24,16 +24,22 @@ void check(LSTATUS status, const char* what) {
 }  // namespace
 
 bool hasUrlSchemeHandler(const std::string& scheme) {
-  const std::wstring name = wide(scheme);
-  Key key;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS &&
-      RegQueryValueExW(key.h, L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-    return true;
+  // The two trees the classes root merges, read one by one: the user's registrations over the
+  // machine's (Wine's classes root shows only the machine's).
+  const std::wstring name = L"Software\\Classes\\" + wide(scheme);
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    Key key;
+    if (RegOpenKeyExW(root, name.c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS &&
+        RegQueryValueExW(key.h, L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      return true;
+    }
+    Key command;
+    if (RegOpenKeyExW(root, (name + L"\\shell\\open\\command").c_str(), 0, KEY_READ, &command.h) == ERROR_SUCCESS &&
+        RegQueryValueExW(command.h, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      return true;
+    }
   }
-  Key command;
-  return RegOpenKeyExW(HKEY_CLASSES_ROOT, (name + L"\\shell\\open\\command").c_str(), 0, KEY_READ, &command.h) ==
-             ERROR_SUCCESS &&
-         RegQueryValueExW(command.h, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  return false;
 }
 
 void registerUrlSchemeHandler(const std::string&, const std::string& protocolKey, const std::string& command,

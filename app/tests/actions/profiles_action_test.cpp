@@ -65,6 +65,23 @@ TEST(ProfilesActionTest, SubscriptionIsStoredLabelledWithUsageAndAnUnchangedUpda
   EXPECT_TRUE(t.c().read(state::updatingKeysProvider).isEmpty());
 }
 
+TEST(ProfilesActionTest, TheFirstProfilesChoiceIsSavedRightAfterItsRow) {
+  ProfilesRig t;
+  t.serve("/sub", officeSubscription(profilesTestConfig(QStringLiteral("hk"))));
+  runSync(t.profiles().addProfileFromLink(t.url(QStringLiteral("/sub"))));
+  ASSERT_TRUE(spinUntil([&] { return !t.savedConfigs.isEmpty(); }, 5000)) << "saved at once, not a debounce later";
+  ASSERT_EQ(t.list().size(), 1);
+  EXPECT_EQ(t.savedConfigs.first().first.currentProfileId, t.list().first().id);
+  EXPECT_EQ(t.savedConfigs.first().second, 1u) << "the choice follows the profile's row";
+
+  // A later profile leaves the choice alone and saves nothing of its own.
+  t.serve("/other", officeSubscription(profilesTestConfig(QStringLiteral("jp"))));
+  runSync(t.profiles().addProfileFromLink(t.url(QStringLiteral("/other"))));
+  t.settle();
+  EXPECT_EQ(t.list().size(), 2);
+  EXPECT_EQ(t.savedConfigs.size(), 1);
+}
+
 TEST(ProfilesActionTest, FailedUpdatesShowTheirMessageAndKeepTheStoredFileByteForByte) {
   const AppLocalizations l10n;
   struct Case {

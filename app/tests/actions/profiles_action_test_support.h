@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "actions/profiles_action.h"
+#include "actions/system_action.h"
 #include "actions_test_support.h"
 #include "base/plain_yaml.h"
 #include "net/http_overrides.h"
@@ -80,7 +81,12 @@ class ProfilesSeamsFake : public ProfileActionSeams {
 
 struct ProfilesRig {
   std::shared_ptr<ProfilesSeamsFake> seams = std::make_shared<ProfilesSeamsFake>();
-  ActionsRig rig{{profileActionSeamsProvider.overrideWithValue(std::static_pointer_cast<ProfileActionSeams>(seams))}};
+  // Settings saves (the debounced ones are not made here): the document and how many
+  // profile rows were stored when it was saved.
+  QList<std::pair<Config, std::size_t>> savedConfigs;
+  SystemHooks system = SystemHooks::processDefaults();
+  ActionsRig rig{{profileActionSeamsProvider.overrideWithValue(std::static_pointer_cast<ProfileActionSeams>(seams)),
+                  systemHooksProvider.overrideWithValue(&system)}};
   TestCa ca{"Profiles Test CA"};
   QTemporaryDir caDir;
   std::mutex mutex;
@@ -98,6 +104,11 @@ struct ProfilesRig {
 
   ProfilesRig() {
     installNetworkErrorTexts();
+    system.saveConfig = [this](Config config) -> QCoro::Task<bool> {
+      const auto rows = co_await rig.db->profilesDao().query().get();
+      savedConfigs.append({std::move(config), rows.size()});
+      co_return true;
+    };
     server.on().Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       if (!stallPath.empty() && req.path == stallPath) {
         stallArrived = true;

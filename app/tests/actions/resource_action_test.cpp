@@ -6,8 +6,10 @@
 #include "actions/resource_action.h"
 #include "database/icon_sets_dao.h"
 #include "database/scripts_dao.h"
+#include "l10n/app_localizations.h"
 #include "resource_action_support.h"
 #include "state/collections/resources.h"
+#include "state/global_state.h"
 
 using namespace veldra;
 using namespace veldra::test;
@@ -203,6 +205,37 @@ TEST(ResourceUpdates, AutoUpdateFollowsTheSwitchAndTheInterval) {
   EXPECT_EQ(r.rig.scripted.count(CoreMethod::ruleSetCompile), 1);
   EXPECT_TRUE(log.contains("auto update ads: "));
   EXPECT_FALSE(r.resources().busy());
+}
+
+TEST(ResourceUpdates, AFinishedGeoUpdateShowsItsOutcome) {
+  ResourceRig r;
+  auto& geo = r.c().notifier(geoResourceActionProvider);
+  QList<std::pair<QString, bool>> shown;
+  state::GlobalState::instance().setDialogs({[&](const QString& text, bool error) { shown.append({text, error}); }, {}, {}});
+  const AppLocalizations l10n;
+  struct Row {
+    const char* type;
+    bool skipped;
+    std::optional<QString> error;
+    QString text;
+    bool isError;
+  };
+  const std::vector<Row> rows = {
+      {"geoip", false, std::nullopt, l10n.geoUpdated("GEOIP"), false},
+      {"geosite", true, std::nullopt, l10n.geoSkipped("GEOSITE"), false},
+      {"mmdb", false, QString("download timed out"), l10n.failedItem("MMDB", "download timed out"), true},
+      {"asn", true, QString(" bad checksum "), l10n.failedItem("ASN", "bad checksum"), true},  // a failure wins
+  };
+  for (const Row& row : rows) {
+    shown.clear();
+    geo.handleCoreUpdate(row.type, true);
+    EXPECT_TRUE(shown.isEmpty()) << row.type << ": nothing shows while it runs";
+    geo.handleCoreUpdate(row.type, false, row.skipped, row.error);
+    ASSERT_EQ(shown.size(), 1) << row.type;
+    EXPECT_EQ(shown[0].first, row.text);
+    EXPECT_EQ(shown[0].second, row.isError) << row.type;
+  }
+  EXPECT_TRUE(r.c().read(state::updatingKeysProvider).isEmpty());
 }
 
 TEST(ResourceUpdates, GeoEventsHoldOneKeyAndTheSweepDropsAStaleOne) {

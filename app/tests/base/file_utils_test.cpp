@@ -123,6 +123,20 @@ TEST_F(FileUtils, StaleTemporaryFilesOfDeadWritersAreRemovedOthersKept) {
   EXPECT_EQ(blocking::removeStaleAtomicTemps(path("prefs.json")), 1);
   for (const auto& c : cases) EXPECT_EQ(QFile::exists(path(c.name)), c.kept) << c.name.toStdString();
   EXPECT_EQ(blocking::removeStaleAtomicTemps(path("missing/prefs.json")), 0);
+
+  // A whole folder: every writer's file, whatever it replaced.
+  const std::vector<Case> folder = {
+      {"config.yaml." + dead + ".tmp", false},
+      {"7.yaml.pending." + dead + ".tmp", false},
+      {"7.yaml." + own + ".tmp", true},
+      {"notes.tmp", true},
+      {"." + dead + ".tmp", true},
+  };
+  for (const auto& c : folder) writeFile(path(c.name), "x");
+  // With them goes "other.json.<dead>.tmp", which the sweep of prefs.json left.
+  EXPECT_EQ(blocking::removeStaleAtomicTempsIn(QFileInfo(path("prefs.json")).absolutePath()), 3);
+  EXPECT_FALSE(QFile::exists(path("other.json." + dead + ".tmp")));
+  for (const auto& c : folder) EXPECT_EQ(QFile::exists(path(c.name)), c.kept) << c.name.toStdString();
 }
 
 TEST_F(FileUtils, FolderFlushReportsAMissingFolder) {

@@ -1,5 +1,10 @@
 #include <QThread>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <chrono>
+#include <thread>
+
 #include "db_fixture.h"
 
 namespace veldra {
@@ -92,6 +97,28 @@ TEST(DatabaseOpen, StatementsRunOffTheUiThreadOnOneConnectionThread) {
   }
   EXPECT_EQ(threads.size(), 1);
   EXPECT_FALSE(threads.contains(QThread::currentThread()));
+}
+
+TEST(DatabaseOpen, AnOutsideReadersLockDelaysAWriteInsteadOfFailingIt) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.open());
+  // Another program reads the file inside a transaction: its shared lock keeps our commit out.
+  SQLite::Database outside(file.path().toStdString(), SQLite::OPEN_READONLY);
+  outside.exec("BEGIN");
+  SQLite::Statement look(outside, "SELECT count(*) FROM profiles");
+  ASSERT_TRUE(look.executeStep());
+  std::thread release([&outside, &look] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    look.reset();
+    outside.exec("COMMIT");
+  });
+  auto insert = [](Session& s) {
+    s.exec(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (1, 'busy', 0)"));
+  };
+  EXPECT_NO_THROW(runSync(db.transaction(insert)));
+  release.join();
+  EXPECT_EQ(file.one("SELECT label FROM scripts WHERE id = 1"), "busy");
 }
 
 TEST(DatabaseOpen, DeleteInChunksCutsAt900Keys) {

@@ -187,6 +187,30 @@ TEST(WindowControl, WindowEventsReachListenersAndCloseIsHeldBack) {
   EXPECT_FALSE(rig.widget.isVisible());
 }
 
+TEST(WindowControl, ClosingTheStartUpErrorWindowRunsTheExitOfItsOwnWindow) {
+  // Two handles in one process (tests, a handle made again): each close runs its own exit.
+  int firstExits = 0;
+  int secondExits = 0;
+  auto first = std::make_unique<WindowRig>();
+  first->window.initFailureExit = [&] { ++firstExits; };
+  test::runSync(first->window.showInitFailure());
+  first->widget.close();
+  EXPECT_EQ(firstExits, 1);
+
+  WindowRig second;
+  second.window.initFailureExit = [&] { ++secondExits; };
+  test::runSync(second.window.showInitFailure());
+  EXPECT_TRUE(second.widget.isVisible());
+  second.widget.close();
+  EXPECT_EQ(secondExits, 1);
+  EXPECT_EQ(firstExits, 1);
+
+  // A handle that is gone leaves nothing listening behind.
+  first.reset();
+  second.widget.close();
+  EXPECT_EQ(secondExits, 2);
+}
+
 TEST(WindowControl, AQueryAnsweredWithNothingFails) {
   class Silent : public WindowPlatform {
     QCoro::Task<Json> invoke(QString, Json) override { co_return Json(); }

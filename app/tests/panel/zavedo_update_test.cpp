@@ -2,10 +2,16 @@
 
 #include <QTemporaryDir>
 
+#include "actions/provider_wait.h"
 #include "base/local_config_encryption.h"
+#include "panel/zavedo_app_update.h"
+#include "panel/zavedo_config.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_test_panel.h"
 #include "panel/zavedo_update.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 
 namespace veldra {
@@ -151,6 +157,102 @@ TEST(ZAvedoUpdateTest, SlowPanelFailsAsNetworkAfterTheLimit) {
   clock.advance(Millis(1));
   ASSERT_TRUE(test::spinUntil([&] { return done; }));
   EXPECT_EQ(failure, ZAvedoFailure::network);
+}
+
+TEST(ZAvedoUpdateTest, TheUpdateActionsReleaseCheckReadsThePanelsOffer) {
+  TestPanel panel(1);
+  UpdateRig rig(panel);
+  ZAvedoController* controller = nullptr;
+  auto feed = zavedoReleaseFeed([&]() -> QCoro::Task<ZAvedoController*> { co_return controller; }, QStringLiteral("windows"));
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.3")))) << "no panel, no release";
+  controller = rig.controller.get();
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.3")))) << "not signed in";
+  rig.signIn();
+  panel.setAppVersion(Json{{"windows_version", "1.2.4+3"}, {"windows_download_url", "https://dl.example/app.exe"}});
+  panel.setReleaseNotes(Json{{"platform", "windows"}, {"version", "1.2.4"}, {"notes", "Faster."}});
+  const auto release = test::runSync(feed(QStringLiteral("1.2.3")));
+  ASSERT_TRUE(release);
+  EXPECT_EQ(*release, (actions::AppUpdateRelease{"v1.2.4", QStringLiteral("Faster."), "https://dl.example/app.exe"}));
+  EXPECT_FALSE(test::runSync(feed(QStringLiteral("1.2.4"))));
+
+  // The panel's failure kinds become the update action's: network, or unavailable.
+  const auto networkFailure = [&]() -> std::optional<bool> {
+    try {
+      test::runSync(feed(QStringLiteral("1.0.0")));
+    } catch (const actions::UpdateFeedException& e) {
+      return e.network();
+    }
+    return std::nullopt;
+  };
+  panel.setAppVersion(Json{{"windows_version", "1.2"}, {"windows_download_url", "https://dl.example/app.exe"}});
+  EXPECT_EQ(networkFailure(), std::optional<bool>(false));
+  panel.setFault(0, PanelFault::down);
+  EXPECT_EQ(networkFailure(), std::optional<bool>(true));
+}
+
+TEST(ZAvedoUpdateTest, TheAutomaticCheckRunsOncePerSignedInSessionOnceTheAppHasStarted) {
+  TestPanel panel(1);
+  UpdateRig rig(panel);
+  bool started = false;
+  int checks = 0;
+  ZAvedoSessionUpdateCheck updates(*rig.controller, [&] { return started; }, [&] { ++checks; });
+  const auto settle = [] { test::spinUntil([] { return false; }, 50); };
+  rig.signIn();
+  settle();
+  EXPECT_EQ(checks, 0) << "not before the application has started";
+  started = true;
+  updates.sessionChanged();
+  EXPECT_EQ(checks, 0) << "never inside the change that told it";
+  settle();
+  EXPECT_EQ(checks, 1);
+  test::runSync(rig.controller->refresh());
+  settle();
+  EXPECT_EQ(checks, 1) << "the same session is checked once";
+  test::runSync(rig.controller->logout());
+  rig.signIn();
+  settle();
+  EXPECT_EQ(checks, 2) << "a new sign-in is a new session";
+}
+
+TEST(ZAvedoUpdateTest, TheProgramsPanelChecksForAnUpdateOnceTheAppHasStartedWithTheStoredSession) {
+  TestPanel panel(1);
+  LocalConfigEncryption::installKeyLoader(std::make_shared<UpdateCheckKey>());
+  QTemporaryDir dir;
+  std::unique_ptr<PreferencesLayer> prefs = test::runSync(PreferencesLayer::open(
+      std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+  std::shared_ptr<ZAvedoSecretStore> secrets =
+      std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+  const QString asset = dumpJsonText(panel.configDocument());
+  {
+    // Signed in during an earlier run: the session waits in the store.
+    ZAvedoController earlier(decodeZAvedoAssetConfig(asset), std::make_shared<UpdateCheckProfiles>(),
+                             std::make_shared<SecureZAvedoStore>(secrets, prefs.get()));
+    test::runSync(earlier.initialize());
+    earlier.finishInitialization();
+    test::runSync(earlier.login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(earlier.session());
+    earlier.dispose();
+  }
+  int checks = 0;
+  ZAvedoPanelParts parts;
+  parts.readAsset = [&]() -> QCoro::Task<QString> { co_return asset; };
+  parts.preferences = [&]() -> QCoro::Task<PreferencesLayer*> { co_return prefs.get(); };
+  parts.secrets = [&]() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> { co_return secrets; };
+  parts.profiles = [](state::Container&, std::function<ZAvedoConfig()>) -> std::shared_ptr<ZAvedoManagedProfiles> {
+    return std::make_shared<UpdateCheckProfiles>();
+  };
+  parts.autoCheckUpdate = [&](state::Container&) { ++checks; };
+  state::Container c({zavedoPanelPartsProvider.overrideWithValue(&parts)});
+  const std::shared_ptr<ZAvedoController> controller = test::runSync(actions::settledValueOf(c, zavedoControllerProvider));
+  ASSERT_TRUE(controller->session()) << "the stored session is restored";
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_EQ(checks, 0) << "not before the application has started";
+  c.notifier(state::initProvider).setState(true);
+  ASSERT_TRUE(test::spinUntil([&] { return checks == 1; }, 5000));
+  EXPECT_FALSE(controller->initializing());
+  test::spinUntil([&] { return !controller->busy(); }, 5000);
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_EQ(checks, 1) << "once for the session, the start's refresh notwithstanding";
 }
 
 }  // namespace

@@ -16,6 +16,11 @@
 #include "kelvo_api/kelvo_lib.h"
 #include "shell/app_host.h"
 #include "shell/init_error_page.h"
+#include "actions/system_action.h"
+#include "manager/desktop_window.h"
+#include "manager/window_control.h"
+#include "manager/window_plugin.h"
+#include "state/providers/settings.h"
 #include "support/test_support.h"
 
 using namespace veldra;
@@ -80,4 +85,44 @@ TEST(AppHostStartUp, UnreadableDatabaseShowsTheErrorPageAndClearingLeadsToAClean
   std::shared_ptr<state::Container> container;
   EXPECT_NO_THROW(container = runSync(next.init(0)));
   EXPECT_NE(container, nullptr);
+}
+
+TEST(AppHostExit, TheExitSavesTheWindowsBoundsAndTheScaleItIsShownAt) {
+  QTemporaryDir root;
+  qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
+  LocalConfigEncryption::installKeyLoader(std::make_shared<HostFixedKey>());
+  if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+
+  // The window channel over a real widget, as the program registers it.
+  QWidget window;
+  auto plugin = std::make_shared<manager::QtWindowPlugin>(
+      &window, [](const QString& method, const Json& arguments) { manager::desktopWindow().handleMethodCall(method, arguments); });
+  manager::desktopWindow().setPlatform(plugin);
+  manager::desktopWindow().setScreenInfo(manager::qtScreenInfo());
+  manager::Window& glue = manager::Window::instance();
+  glue.registerUrlSchemes = nullptr;
+  glue.currentScale = [] { return 1.5; };  // the display the window is on now
+
+  HostOptions options;
+  options.window = &window;
+  options.dialogs = DialogAnswer::cancel;
+  options.packageInfo = {"VELDRA", "0.1.0"};
+  options.exitProcess = [](int) {};
+  auto host = std::make_unique<AppHost>(std::move(options));
+  runSync(host->run());
+  ASSERT_NE(host->root(), nullptr) << "the program started";
+  ASSERT_TRUE(glue.initialised());
+
+  // Saved on a display of scale 2; the user moved the window to one of scale 1.5. The exit's
+  // capture is asked directly: the window manager's own capture after the move would run
+  // 120 ms later and could hide a wrong one.
+  state::Container& c = *host->container();
+  window.setGeometry(30, 40, 900, 700);
+  actions::SystemHooks& hooks = *c.read(actions::systemHooksProvider);
+  ASSERT_TRUE(hooks.captureGeometry);
+  EXPECT_EQ(runSync(hooks.captureGeometry(WindowProps{640, 480, 5.0, 5.0, 2.0})),
+            std::optional<WindowProps>(WindowProps{900, 700, 40.0, 30.0, 1.5}));
+  host.reset();
+  manager::desktopWindow().setPlatform(nullptr);
 }

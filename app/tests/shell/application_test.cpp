@@ -79,6 +79,11 @@ TEST(DeepLinks, OnlyTheApplicationsSchemesWithAWebAddressAreActedOn) {
       {"https://install-config/?url=https://sub.example/a", std::nullopt},
       {"mailto://install-config?url=https://sub.example/a", std::nullopt},
       {"veldra://other?url=https://sub.example/a", std::nullopt},
+      {"veldra://install-config?url=https%3A%2F%2Fsub.example%2Fa%00.yaml", std::nullopt},
+      {"veldra://install-config?url=https%3A%2F%2Fsub.example%2Fa%0Ab", std::nullopt},
+      {"veldra://install-config?url=https%3A%2F%2Fsub.ex%1Bample%2Fa", std::nullopt},
+      // A right-to-left override is allowed through; the question shows it escaped.
+      {"veldra://install-config?url=https%3A%2F%2Fsub.example%2F%E2%80%AEfdp.yaml", QString::fromUtf8("https://sub.example/\u202Efdp.yaml")},
   };
   for (const Row& r : rows) EXPECT_EQ(acceptedInstallUrl(QUrl(r.link)), r.url) << r.link;
 }
@@ -97,6 +102,33 @@ TEST(DeepLinks, LinksWaitUntilTheRootListensAndAreLoggedWithoutTheirQuery) {
   EXPECT_EQ(received, QStringList{"https://sub.example/s?token=secret"});
   EXPECT_TRUE(log.contains("onAppLink: veldra://install-config"));
   for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+  LinkManager::instance().destroy();
+  inbox.stopDelivering();
+}
+
+TEST(DeepLinks, HiddenCharactersOfAnAddressAreShownEscaped) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {QString::fromUtf8("https://sub.example/\u202Efdp.yaml"), "https://sub.example/%E2%80%AEfdp.yaml"},
+      {QString::fromUtf8("https://sub.example/a\u2066b\u2069\u200Fc"), "https://sub.example/a%E2%81%A6b%E2%81%A9%E2%80%8Fc"},
+      {QString::fromUtf8("https://sub.example/a\u2028b"), "https://sub.example/a%E2%80%A8b"},
+      {QString::fromUtf8("https://\u00FCber.example/\u4E2D\U0001F600"), QString::fromUtf8("https://\u00FCber.example/\u4E2D\U0001F600")},
+  };
+  for (const auto& [url, shown] : rows) EXPECT_EQ(displayedInstallAddress(url), shown) << shown.toStdString();
+}
+
+TEST(DeepLinks, OnlyTheLastFewLinksWaitForTheRoot) {
+  DeepLinkInbox& inbox = DeepLinkInbox::instance();
+  inbox.stopDelivering();
+  QStringList received;
+  LinkManager::instance().initAppLinksListen([&](const QString& url) { received << url; });
+  for (int i = 0; i < 100; ++i) {
+    inbox.receive(QUrl(QStringLiteral("veldra://install-config?url=https%3A%2F%2Fsub.example%2F") + QString::number(i)));
+  }
+  EXPECT_EQ(inbox.held(), DeepLinkInbox::kMaxHeld);
+  inbox.startDelivering();
+  ASSERT_EQ(received.size(), static_cast<qsizetype>(DeepLinkInbox::kMaxHeld));
+  EXPECT_EQ(received.first(), QStringLiteral("https://sub.example/%1").arg(100 - DeepLinkInbox::kMaxHeld));
+  EXPECT_EQ(received.last(), QStringLiteral("https://sub.example/99"));
   LinkManager::instance().destroy();
   inbox.stopDelivering();
 }
@@ -147,6 +179,28 @@ TEST(ApplicationRoot, InstallLinkShowsTheWindowAsksAndAddsOnlyWhenConfirmed) {
     if (confirm.value_or(false)) expected << "add https://sub.example/p";
     EXPECT_EQ(calls, expected);
   }
+}
+
+TEST(ApplicationRoot, ListenedLinksAreCheckedStrictlyAndAskedAboutWithoutHiddenCharacters) {
+  state::Container container;
+  QStringList asked;
+  ApplicationHooks hooks;
+  hooks.confirmAddProfile = [&](QString, QString text, QString url) -> QCoro::Task<bool> {
+    asked << text + "|" + url;
+    co_return false;
+  };
+  Application root(container, hooks, ManagerFactories{});
+  runSync(root.afterFirstFrame());
+  ASSERT_TRUE(root.listeningForLinks());
+  DeepLinkInbox& inbox = DeepLinkInbox::instance();
+  inbox.receive(QUrl("veldra://install-config?url=https%3A%2F%2Fsub.example%2Fa%00.yaml"));
+  inbox.receive(QUrl("veldra://install-config?url=https%3A%2F%2Fsub.example%2F%E2%80%AElmy.exe"));
+  ASSERT_TRUE(spinUntil([&] { return !asked.isEmpty(); }, 3000));
+  spinUntil([] { return false; }, 50);
+  ASSERT_EQ(asked.size(), 1) << "the address with a NUL byte is not offered";
+  EXPECT_FALSE(asked[0].contains(QChar(0x202E)));
+  EXPECT_EQ(asked[0], "Do you want to create a profile from https://sub.example/%E2%80%AElmy.exe?|"
+                      "https://sub.example/%E2%80%AElmy.exe");
 }
 
 TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {

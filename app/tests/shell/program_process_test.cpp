@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -248,4 +249,51 @@ TEST(ProgramProcess, KilledDuringStartUpThenStartedAgainStartsCleanly) {
   EXPECT_EQ(coreChildrenOf(again.pid()).size(), 1);
   again.signal(SIGTERM);
   EXPECT_TRUE(again.waitForExit(5000));
+}
+
+TEST(ProgramProcess, AnInstanceSocketThatCannotBeOpenedFailsTheStartWithItsReason) {
+  ProgramUser user;
+  // A runtime folder so deep that the socket's path does not fit a local socket address.
+  user.runtimeFolder = user.folder("run/" + QString(120, QLatin1Char('r')));
+  ASSERT_TRUE(QDir().mkpath(user.runtimeFolder));
+  QFile::setPermissions(user.runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  Program program(user);
+  ASSERT_TRUE(program.waitForExit(15000)) << "an instance later starts cannot reach must not run";
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(program.output().contains("cannot open the instance socket")) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains("first frame"));
+}
+
+TEST(ProgramProcess, TemporaryFilesOfKilledWritesAreSweptAtStartButNotThoseOfRunningWriters) {
+  ProgramUser user;
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/true"), {});
+  ASSERT_TRUE(ended.waitForStarted());
+  const QString dead = QString::number(ended.processId());
+  ASSERT_TRUE(ended.waitForFinished());
+  const QString running = QString::number(QCoreApplication::applicationPid());  // this test is alive
+  const QString data = user.dataFolder();
+  struct Left {
+    QString path;
+    bool kept;
+  };
+  const std::vector<Left> files = {
+      {data + "/config.yaml." + dead + ".tmp", false},
+      {data + "/zavedo-secure-store.bin." + dead + ".tmp", false},
+      {data + "/preferences.json." + dead + ".tmp", false},
+      {data + "/profiles/7.yaml." + dead + ".tmp", false},
+      {data + "/profiles/7.yaml." + running + ".tmp", true},
+      {data + "/profiles/notes.tmp", true},
+  };
+  for (const Left& f : files) {
+    QDir().mkpath(QFileInfo(f.path).absolutePath());
+    QFile file(f.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("proxies: []\n");
+  }
+  Program program(user);
+  ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+  for (const Left& f : files) EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+  program.signal(SIGTERM);
+  EXPECT_TRUE(program.waitForExit(5000));
 }

@@ -14,6 +14,8 @@ struct ProgramUser {
   QTemporaryDir root;
   QString folder(const QString& name) const { return root.filePath(name); }
   QString dataFolder() const { return folder("data/com.veldra/client"); }
+  // The owner-only runtime folder (the instance socket lives there).
+  QString runtimeFolder = folder("run");
 
   ProgramUser() {
     for (const char* name : {"data", "cache", "config", "run"}) QDir().mkpath(folder(name));
@@ -26,7 +28,7 @@ struct ProgramUser {
     env.insert("XDG_DATA_HOME", folder("data"));
     env.insert("XDG_CACHE_HOME", folder("cache"));
     env.insert("XDG_CONFIG_HOME", folder("config"));
-    env.insert("XDG_RUNTIME_DIR", folder("run"));
+    env.insert("XDG_RUNTIME_DIR", runtimeFolder);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     if (!dialogs.isEmpty()) env.insert("VELDRA_TEST_DIALOG_ANSWER", dialogs);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include "system/app_system.h"
@@ -127,6 +131,91 @@ TEST(HelperAuthorization, LateHelperEndsInTheNotReadyError) {
   EXPECT_EQ(test::runOnFakeClock(clock, auth.authorizeCore([&asked] { return answerConsent(true, &asked); })),
             AuthorizeCode::error);
   EXPECT_EQ(log.lines().filter("helper service did not become ready after installation").size(), 1);
+}
+
+// pkexec's stand-in: records what it was asked to run, waits while the "user" types (until
+// the file "go" exists), installs (the file "installed") unless it refuses, and ends with the code.
+class StandInPkexec : public ElevationRunner {
+ public:
+  StandInPkexec(const QString& folder, int exitCode) : folder_(folder) {
+    const QString script = folder + "/pkexec";
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\n"
+                           "echo \"$@\" > '%1/args'\n"
+                           "touch '%1/started'\n"
+                           "while [ ! -e '%1/go' ]; do sleep 0.02; done\n"
+                           "%2\n"
+                           "exit %3\n")
+                .arg(folder, exitCode == 0 ? QStringLiteral("touch '%1/installed'").arg(folder) : QString(),
+                     QString::number(exitCode))
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform_ = platformElevationRunner(script);
+  }
+  bool runas(const QString& file, const QStringList& args, bool showWindow,
+             const std::optional<QString>& workingDirectory) override {
+    return platform_->runas(file, args, showWindow, workingDirectory);
+  }
+  QCoro::Task<bool> runasAndWait(QString file, QStringList args, bool showWindow,
+                                 std::optional<QString> workingDirectory) override {
+    return platform_->runasAndWait(std::move(file), std::move(args), showWindow, std::move(workingDirectory));
+  }
+  bool protectedHelperLocation(const QString&) override { return true; }
+  bool has(const char* name) const { return QFile::exists(folder_ + "/" + name); }
+
+ private:
+  QString folder_;
+  std::shared_ptr<ElevationRunner> platform_;
+};
+
+TEST(HelperAuthorization, PollingStartsOnlyOnceTheElevationPromptHasEnded) {
+  struct Case {
+    int exitCode;
+    AuthorizeCode expected;
+    const char* line;
+  };
+  for (const Case c : {Case{0, AuthorizeCode::success, "helper service installation completed"},
+                       Case{126, AuthorizeCode::error, "failed to launch elevated helper installation"},
+                       Case{127, AuthorizeCode::error, "failed to launch elevated helper installation"}}) {
+    test::LogCapture log;
+    QTemporaryDir dir;
+    auto pkexec = std::make_shared<StandInPkexec>(dir.path(), c.exitCode);
+    FakeClock clock;
+    int probes = 0;
+    HelperAuthorization::Options o;
+    o.helperPath = [&dir] { return dir.filePath("VELDRAHelperService"); };
+    o.readiness = [&](bool, std::optional<std::chrono::microseconds>) -> QCoro::Task<HelperProbe> {
+      ++probes;
+      co_return pkexec->has("installed") ? HelperProbe::ready : HelperProbe::notReady;
+    };
+    o.elevation = pkexec;
+    o.processId = [] { return qint64(4242); };
+    o.clock = &clock;
+    HelperAuthorization auth(std::move(o));
+    int asked = 0;
+    auto outcome = Completion<AuthorizeCode>::from(auth.authorizeCore([&asked] { return answerConsent(true, &asked); }));
+    // The user takes longer over the password than the whole readiness limit.
+    ASSERT_TRUE(test::spinUntil([&] { return pkexec->has("started"); }, 10000)) << c.exitCode;
+    clock.advance(Millis(10000));
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(outcome.isDone()) << c.exitCode << ": nothing is decided while the prompt is open";
+    QFile(dir.filePath("go")).open(QIODevice::WriteOnly);
+    QElapsedTimer real;
+    real.start();
+    while (!outcome.isDone() && real.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (!outcome.isDone() && clock.pendingTimers() > 0) clock.advance(Millis(50));
+    }
+    ASSERT_TRUE(outcome.isDone()) << c.exitCode;
+    EXPECT_EQ(outcome.get(), c.expected) << c.exitCode;
+    EXPECT_EQ(log.lines().filter(c.line).size(), 1) << c.exitCode;
+    if (c.exitCode != 0) EXPECT_EQ(probes, 1) << c.exitCode << ": a refused prompt is not polled for";
+    QFile args(dir.filePath("args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll().trimmed(), dir.filePath("VELDRAHelperService").toUtf8() + " install --owner-pid 4242");
+  }
 }
 
 TEST(ElevationPlatform, OnlyRootOwnedTreesCountAsProtected) {

@@ -96,3 +96,37 @@ TEST(InstanceGate, ACrashedInstancesSocketFileDoesNotBlockANewStart) {
   EXPECT_EQ(next.claim({}, std::chrono::milliseconds(500)).road, LaunchRoad::ownInstance);
   EXPECT_TRUE(next.listen());
 }
+
+TEST(InstanceGate, AStartDoesNotWaitForeverForAnInstanceThatNeverAnswers) {
+  QTemporaryDir dir;
+  // An instance that took the instance lock but could not listen (or hangs before it does).
+  auto silent = std::make_unique<InstanceGate>(dir.path());
+  ASSERT_EQ(silent->claim({}).road, LaunchRoad::ownInstance);
+  silent->releaseStartupLock();
+
+  std::atomic<bool> done{false};
+  LaunchDecision decision;
+  std::thread start([&] {
+    InstanceGate gate(dir.path());
+    decision = gate.claim({}, std::chrono::milliseconds(200), std::chrono::milliseconds(800));
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool ended = done;
+  silent.reset();  // lets a start that still waits go on, so the thread can be joined
+  start.join();
+  ASSERT_TRUE(ended) << "the start waited past its limit";
+  EXPECT_EQ(decision.road, LaunchRoad::failed);
+  EXPECT_EQ(decision.exitCode, 1);
+  EXPECT_TRUE(decision.message.contains(QStringLiteral("has not answered"))) << decision.message.toStdString();
+}
+
+TEST(InstanceGate, ASocketPathTooLongToListenOnIsReportedWithItsReason) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QString(120, QLatin1Char('r')));
+  InstanceGate gate(folder);
+  ASSERT_EQ(gate.claim({}).road, LaunchRoad::ownInstance);
+  EXPECT_FALSE(gate.listen());
+  EXPECT_TRUE(gate.listenError().contains(gate.socketPath())) << gate.listenError().toStdString();
+}

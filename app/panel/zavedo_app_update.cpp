@@ -1,0 +1,229 @@
+#include "panel/zavedo_app_update.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+
+#include "actions/provider_wait.h"
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "base/file_utils.h"
+#include "base/local_config_encryption.h"
+#include "l10n/app_localizations.h"
+#include "panel/zavedo_config.h"
+#include "panel/zavedo_managed_profile.h"
+#include "panel/zavedo_profile_host.h"
+#include "panel/zavedo_remote.h"
+#include "panel/zavedo_store.h"
+#include "settings/preferences_layer.h"
+#include "state/global_state.h"
+#include "state/providers/runtime_providers.h"
+#include "system/error_texts.h"
+
+namespace veldra {
+
+using actions::AppUpdateRelease;
+using actions::UpdateFeedException;
+
+std::function<QCoro::Task<std::optional<AppUpdateRelease>>(QString)> zavedoReleaseFeed(ZAvedoControllerSource controller,
+                                                                                      QString platform) {
+  return [controller = std::move(controller), platform](QString installed) -> QCoro::Task<std::optional<AppUpdateRelease>> {
+    ZAvedoController* panel = co_await controller();
+    if (!panel) co_return std::nullopt;
+    std::optional<ZAvedoAppUpdate> offer;
+    try {
+      offer = co_await checkZAvedoAppUpdate(*panel, installed, platform);
+    } catch (const ZAvedoException& e) {
+      throw UpdateFeedException(e.message(), e.failure() == ZAvedoFailure::network);
+    }
+    if (!offer) co_return std::nullopt;
+    co_return AppUpdateRelease{QStringLiteral("v") + offer->version, offer->releaseNotes,
+                               offer->downloadUri.toString(QUrl::FullyEncoded)};
+  };
+}
+
+// ---- once per session
+
+ZAvedoSessionUpdateCheck::ZAvedoSessionUpdateCheck(ZAvedoController& controller, std::function<bool()> appStarted,
+                                                   std::function<void()> check)
+    : controller_(controller), appStarted_(std::move(appStarted)), check_(std::move(check)) {
+  listening_ = controller_.listen([this] { sessionChanged(); });
+}
+
+void ZAvedoSessionUpdateCheck::sessionChanged() {
+  const ZAvedoController::SessionPtr session = controller_.session();
+  if (!session) {
+    checked_.reset();
+    return;
+  }
+  if (session == checked_ || controller_.initializing() || controller_.busy() || !appStarted_()) return;
+  checked_ = session;
+  // After the change that told us: the check never runs inside the controller's notification.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive = lifetime_.watch(), session] {
+        if (!alive || controller_.disposed() || controller_.session() != session) return;
+        if (check_) check_();
+      },
+      Qt::QueuedConnection);
+}
+
+// ---- the program's controller
+
+namespace {
+
+constexpr char kServerPreference[] = "zavedo.server";
+
+// One start of the panel: what the provider's disposal ends.
+struct PanelStart {
+  std::shared_ptr<ZAvedoController> controller;
+  std::unique_ptr<ZAvedoSessionUpdateCheck> updates;
+  std::unique_ptr<ZAvedoRemoteRefresher> refresher;
+  Subscription started;
+  bool prepared = false;
+  bool disposed = false;
+  Lifetime lifetime;  // last: ends first
+
+  void dispose() {
+    disposed = true;
+    started.reset();
+    updates.reset();
+    if (refresher) refresher->dispose();
+    if (controller) controller->dispose();
+  }
+
+  // Once, after the application has started: the remote configuration, the end of the
+  // initializing state and the first subscription refresh; then the update check.
+  QCoro::Task<void> prepare(ZAvedoConfig base, PreferencesLayer* preferences, bool cachedChanged) {
+    if (prepared) co_return;
+    prepared = true;
+    const LifeWatch alive = lifetime.watch();
+    ZAvedoController& panel = *controller;
+    // A signed-in user does not wait for the network.
+    if (panel.session() || cachedChanged) panel.finishInitialization();
+    try {
+      std::unique_ptr<ZAvedoRemoteRefresher> started = co_await startZAvedoRemoteConfig(panel, base, *preferences);
+      if (!alive || disposed) {
+        if (started) started->dispose();
+        co_return;
+      }
+      refresher = std::move(started);
+      panel.finishInitialization();
+      if (panel.session() && !panel.busy()) (void)Completion<>::from(panel.refresh());
+    } catch (...) {
+      logWarning(QStringLiteral("panel remote configuration failed: ") + compactError(std::current_exception()));
+      if (!alive || disposed) co_return;
+      panel.finishInitialization(ZAvedoFailure::network);
+    }
+    if (updates) updates->sessionChanged();
+  }
+};
+
+QCoro::Task<QString> readBuiltInConfiguration() {
+  const QString path = appPath().executableDirPath() + QStringLiteral("/data/assets/data/client.json");
+  co_return co_await runInWorker([path] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw FileSystemException(QStringLiteral("the panel's built-in configuration cannot be read"), path);
+    }
+    return QString::fromUtf8(file.readAll());
+  });
+}
+
+}  // namespace
+
+ZAvedoPanelParts ZAvedoPanelParts::processDefaults() {
+  ZAvedoPanelParts p;
+  p.readAsset = readBuiltInConfiguration;
+  p.preferences = [] { return PreferencesLayer::getInstance(); };
+  p.secrets = []() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> {
+    const QString home = co_await appPath().homeDirPath();
+    co_return std::make_shared<ZAvedoSealedFileSecretStore>(home + QLatin1Char('/') +
+                                                             QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName));
+  };
+  p.profiles = [](state::Container& c, std::function<ZAvedoConfig()> config) -> std::shared_ptr<ZAvedoManagedProfiles> {
+    return std::make_shared<CorvaneZAvedoProfiles>(std::make_shared<ZAvedoContainerProfileHost>(c), std::move(config),
+                                                   LocalConfigEncryption::instance());
+  };
+  p.autoCheckUpdate = [](state::Container& c) {
+    (void)Completion<bool>::from(c.notifier(actions::appUpdateActionProvider).autoCheckUpdate());
+  };
+  return p;
+}
+
+const state::Provider<ZAvedoPanelParts*> zavedoPanelPartsProvider("zavedoPanelPartsProvider", state::Lifespan::keepAlive,
+                                                                  [](state::Ref&) {
+                                                                    static ZAvedoPanelParts parts =
+                                                                        ZAvedoPanelParts::processDefaults();
+                                                                    return &parts;
+                                                                  });
+
+const state::AsyncProvider<std::shared_ptr<ZAvedoController>> zavedoControllerProvider(
+    "zavedoControllerProvider", state::Lifespan::keepAlive,
+    [](state::Ref& ref) -> QCoro::Task<std::shared_ptr<ZAvedoController>> {
+      state::Container& c = ref.container();
+      const ZAvedoPanelParts parts = *ref.read(zavedoPanelPartsProvider);
+      auto start = std::make_shared<PanelStart>();
+      ref.onDispose([start] { start->dispose(); });
+      const QString asset = co_await parts.readAsset();
+      PreferencesLayer* preferences = co_await parts.preferences();
+      const ZAvedoConfig base =
+          applyZAvedoServerOverride(decodeZAvedoAssetConfig(asset), preferences->getString(QLatin1String(kServerPreference)));
+      const ZAvedoConfig restored = restoreZAvedoRemoteConfig(base, *preferences);
+      auto store = std::make_shared<SecureZAvedoStore>(co_await parts.secrets(), preferences);
+      std::weak_ptr<PanelStart> weak = start;
+      auto profiles = parts.profiles(c, [weak, restored] {
+        const auto s = weak.lock();
+        return s && s->controller ? s->controller->config() : restored;
+      });
+      start->controller = std::make_shared<ZAvedoController>(restored, std::move(profiles), std::move(store));
+      if (start->disposed) start->controller->dispose();
+      // Returned as copies: QCoro's co_return moves from a member.
+      std::shared_ptr<ZAvedoController> controller = start->controller;
+      co_await controller->initialize();
+      if (start->disposed) co_return controller;
+      auto check = parts.autoCheckUpdate;
+      start->updates = std::make_unique<ZAvedoSessionUpdateCheck>(
+          *start->controller, [&c] { return c.read(state::initProvider); },
+          [&c, check] {
+            if (check) check(c);
+          });
+      const bool cachedChanged = !(restored == base);
+      start->started = c.listen(
+          state::initProvider,
+          [weak, base, preferences, cachedChanged](const std::optional<bool>&, bool initialised) {
+            const auto s = weak.lock();
+            if (!s || !initialised || s->disposed) return;
+            (void)Completion<>::from(s->prepare(base, preferences, cachedChanged));
+            if (s->updates) s->updates->sessionChanged();
+          },
+          true);
+      co_return controller;
+    },
+    state::RetryPolicy::off());
+
+Subscription installZAvedoAppUpdates(state::Container& container) {
+  state::Container* c = &container;
+  actions::UpdateHooks& hooks = *container.read(actions::updateHooksProvider);
+  hooks.fetchRelease = zavedoReleaseFeed([c]() -> QCoro::Task<ZAvedoController*> {
+    const std::shared_ptr<ZAvedoController> panel = co_await actions::settledValueOf(*c, zavedoControllerProvider);
+    co_return panel.get();
+  });
+  hooks.showOffer = [](actions::UpdateOfferDialog offer) -> QCoro::Task<actions::UpdateOfferAnswer> {
+    logInfo(QStringLiteral("update offered: ") + offer.version);
+    state::GlobalState::instance().showBanner(offer.title + QStringLiteral(": ") + offer.version, false);
+    co_return actions::UpdateOfferAnswer::closed;  // offered again at the next start
+  };
+  return container.listen(
+      zavedoControllerProvider,
+      [](const auto&, const state::AsyncValue<std::shared_ptr<ZAvedoController>>& value) {
+        if (value.kind() == state::AsyncValue<std::shared_ptr<ZAvedoController>>::Kind::error) {
+          logWarning(QStringLiteral("panel unavailable: ") + compactError(value.errorPtr()));
+        }
+      },
+      true);
+}
+
+}  // namespace veldra
