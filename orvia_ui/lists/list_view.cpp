@@ -108,6 +108,7 @@ class OrviaListView::ReorderInput : public QObject {
 };
 
 OrviaListView::~OrviaListView() {
+  if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
 }
@@ -489,14 +490,14 @@ void OrviaListView::layoutIfNeeded() {
     if (settled && position_->pixels() == before) break;
   }
   inLayout_ = false;
-  if (list_.wantsDelayedRelayout() && !relayoutScheduled_) {
-    relayoutScheduled_ = true;
-    FrameClock& clock = FrameClock::of(this);
-    clock.addPostFrameCallback([this]() {
-      relayoutScheduled_ = false;
+  if (list_.wantsDelayedRelayout() && !relayoutClock_) {
+    // Kept so the destructor can cancel it: the view may go before the next frame.
+    relayoutClock_ = &FrameClock::of(this);
+    relayoutCallback_ = relayoutClock_->addPostFrameCallback([this]() {
+      relayoutClock_ = nullptr;
       markNeedsLayout();
     });
-    clock.scheduleFrame();
+    relayoutClock_->scheduleFrame();
   }
 }
 
