@@ -146,9 +146,11 @@ Switch::Look Switch::look() const {
   Color base;
   if (enabled()) {
     look.track = Color::lerp(s.surfaceContainerHighest, s.primary, t);
+    look.trackOutline = s.outline.withAlpha(1 - t);
     base = Color::lerp(s.outline, s.onPrimary, t);
   } else {
     look.track = Color::lerp(s.surfaceContainerHighest.withAlpha(0.12), s.onSurface.withAlpha(0.12), t);
+    look.trackOutline = s.onSurface.withAlpha(0.12 * (1 - t));
     base = Color::lerp(s.onSurface.withAlpha(0.38), s.surface, t);
   }
   look.thumb = Color::lerp(base, Color::fromArgb(0xFFFFFFFF), p);
@@ -190,6 +192,12 @@ void Switch::paintEvent(QPaintEvent*) {
   const QRectF track = trackRect();
   const QRectF thumb = thumbRect();
   painter.fillPath(AppShape::pill().toPath(track), l.track.toQColor());
+  if (l.trackOutline.a > 0) {
+    painter.setPen(QPen(l.trackOutline.toQColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(AppShape::pill().toPath(track.adjusted(1, 1, -1, -1)));
+    painter.setPen(Qt::NoPen);
+  }
   if (glassThumb()) {
     // The lens draws the thumb, its fill and its shadow.
     if (l.ring) paintShapeSide(painter, AppShape::pill(), track, focusRingSide(scheme(), true));
