@@ -151,6 +151,33 @@ TEST(KeyedAnimatedList, AnimatesExactlyTheChangedKeysInView) {
   EXPECT_DOUBLE_EQ(*rig.top(5), 3 * 50);
 }
 
+TEST(KeyedAnimatedList, ARowHalfFoldedAwayIsAlmostGoneSoItsCutTextDoesNotShow) {
+  KeyedListRig rig(20);
+  std::vector<ItemKey> without = rig.keys;
+  without.erase(without.begin() + 2);  // key 3 leaves
+  rig.list->setKeys(without);
+  rig.frame(0);
+  // Step until the leaving row is cut to about half its height.
+  std::optional<QRectF> leaving;
+  for (int i = 0; i < 40; ++i) {
+    rig.frame(8);
+    leaving = rig.list->view().itemRect(*rig.list->indexOfKey(3));
+    ASSERT_TRUE(leaving.has_value());
+    if (leaving->height() <= 30) break;
+  }
+  ASSERT_GT(leaving->height(), 12);
+  ASSERT_LE(leaving->height(), 30);
+  QImage image(300, 500, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    rig.list->view().paintRows(p);
+  }
+  // Rows paint solid grey; the half-cut one has faded to a fifth or less of it.
+  EXPECT_EQ(qAlpha(image.pixel(150, 25)), 255);
+  EXPECT_LE(qAlpha(image.pixel(150, int(leaving->center().y()))), 255 / 5);
+}
+
 TEST(KeyedAnimatedList, RemovedAndReaddedMidAnimationEndsInPlace) {
   KeyedListRig rig(20);
   std::vector<ItemKey> without = rig.keys;
