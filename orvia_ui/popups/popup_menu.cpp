@@ -419,6 +419,7 @@ class PopupMenuCard : public QWidget {
         (scheme.isDark() ? LiquidGlassRim{0.27, 0.1, 0.02, 0.22} : LiquidGlassRim{0.25, 0.15, 0.09, 0.16}).scale(ramp);
     // The shadow outside the card is the popup layer's: the card cannot paint beyond its box.
     LiquidGlassPaneOptions options;
+    options.legibleText = true;  // menu rows in on-surface
     options.hold = QRectF(rect());
     options.rim = rim;
     pane_.paint(p, r, LiquidGlassCorners::circular(radius()), LiquidGlassStyle::menu(scheme).scale(ramp), options);
