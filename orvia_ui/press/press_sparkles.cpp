@@ -29,12 +29,13 @@ class RasterSparkleProgram final : public SparkleProgram {
     g.setColorAt(1.0, clear);
     p.fillRect(QRectF(QPointF(0, 0), size), g);
 
-    // The sparkles: fixed places per press (from its seed), inside the ripple's reach, each
-    // twinkling on its own phase as the ripple grows.
+    // The sparkles: fixed places over the surface, shown inside the ripple's reach, each
+    // twinkling on its own phase as the ripple grows. The press's seed is left out, so every
+    // press (and a screenshot) draws alike.
     const double sparkle = std::clamp<double>(u[5], 0.0, 1.0);
     if (sparkle <= 0.0) return;
     const double s = u[7];
-    const double seed = u[15] * 1000.0 - s;
+    const double seed = 0.0;
     QColor dot = QColor::fromRgbF(u[0], u[1], u[2]);
     const double strength = std::clamp<double>(u[3] * 6.0, 0.0, 1.0) * sparkle;
     const int count = std::clamp(static_cast<int>(size.width() * size.height() / 90.0), 12, 160);
