@@ -139,6 +139,8 @@ void ZAvedoServices::connectSocket() {
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
     socket->setSslConfiguration(ssl);
+    socket->setMaxAllowedIncomingFrameSize(kZAvedoMaxSocketMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kZAvedoMaxSocketMessageBytes);
     socket_ = socket;
     open_ = false;
     QObject::connect(socket, &QWebSocket::connected, socket, [this, generation] { opened(generation); });

@@ -183,6 +183,33 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
   EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
 }
 
+// A frame or message far over the task text limit is refused as it arrives (close code
+// 1009) instead of being buffered whole and dropped afterwards; the services reconnect.
+TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, true);
+  rig.start();
+  rig.signIn();
+  const struct {
+    const char* what;
+    quint64 frameBytes;
+  } cases[] = {{"one large frame", 0}, {"many small frames", 4096}};
+  int closed = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); })) << c.what;
+    panel.socket().sendToAll(QString(1 << 20, QLatin1Char(' ')), c.frameBytes);
+    const int tooMuch = int(QWebSocketProtocol::CloseCodeTooMuchData);
+    ASSERT_TRUE(test::spinUntil([&] { return panel.socket().closeCodes.count(tooMuch) == closed + 1; }, 3000)) << c.what;
+    ++closed;
+    ASSERT_TRUE(test::spinUntil([&] { return !rig.services->connected(); })) << c.what;
+    panel.socket().dropAll();
+    clock.advance(Millis(2000));  // the first back-off after a connection that opened
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+}
+
 TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
   TestPanel panel(1);
   ServicesRig rig(panel, true);
