@@ -257,33 +257,44 @@ void ZAvedoServices::send(const Json& message) {
   if (socket_ && open_) socket_->sendTextMessage(dumpJsonText(message));
 }
 
-void ZAvedoServices::message(const QString& text) {
-  if (disposed_ || text.size() > kZAvedoMaxTaskText) return;
+ZAvedoSocketMessage readZAvedoSocketMessage(const QString& text, qint64 nowSeconds) {
+  if (text.size() > kZAvedoMaxTaskText) return {};
   try {
     const Json m = parseJson(text);
-    if (!m.is_object() || !m.contains("event")) return;
-    if (m["event"] == "ping") {
-      send(Json{{"event", "pong"}});
-      return;
-    }
-    if (m["event"] != "task" || !tasksConfigured() || !tasksEnabled()) return;
+    if (!m.is_object() || !m.contains("event")) return {};
+    if (m["event"] == "ping") return ZAvedoSocketPing{};
+    if (m["event"] != "task") return {};
     const Json payload = m.contains("payload") ? m["payload"] : Json();
-    if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
+    if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return {};
     const QString id = fromStd(payload["id"].get<std::string>());
-    if (id.size() > 128 || !payload.contains("timestamp")) return;
+    if (id.size() > 128 || !payload.contains("timestamp")) return {};
     const Json ts = payload["timestamp"];
     const QString tsText = ts.is_string() ? fromStd(ts.get<std::string>()) : fromStd(ts.dump());
     bool ok = false;
     const qint64 seconds = tsText.toLongLong(&ok);
-    if (!ok || std::llabs(seconds - appClock().now().toSecsSinceEpoch()) > kTaskClockSkewSeconds) return;
-    if (recentTasks_.contains(id)) return;
-    recentTasks_.push_back(id);
-    while (recentTasks_.size() > kRecentTaskIds) recentTasks_.pop_front();
+    // Compared without a difference: a stated time near the ends of the range must not overflow.
+    if (!ok || seconds < nowSeconds - kTaskClockSkewSeconds || seconds > nowSeconds + kTaskClockSkewSeconds) return {};
     const QString action = payload.contains("action") && payload["action"].is_string() ? fromStd(payload["action"].get<std::string>())
                                                                                        : QString();
-    runTask(id, action, generation_);  // runs on; the task frees itself when done
+    return ZAvedoSocketTask{id, action};
   } catch (const std::exception&) {
+    return {};
   }
+}
+
+void ZAvedoServices::message(const QString& text) {
+  if (disposed_) return;
+  const ZAvedoSocketMessage m = readZAvedoSocketMessage(text, appClock().now().toSecsSinceEpoch());
+  if (std::holds_alternative<ZAvedoSocketPing>(m)) {
+    send(Json{{"event", "pong"}});
+    return;
+  }
+  const auto* task = std::get_if<ZAvedoSocketTask>(&m);
+  if (!task || !tasksConfigured() || !tasksEnabled()) return;
+  if (recentTasks_.contains(task->id)) return;
+  recentTasks_.push_back(task->id);
+  while (recentTasks_.size() > kRecentTaskIds) recentTasks_.pop_front();
+  runTask(task->id, task->action, generation_);  // runs on; the task frees itself when done
 }
 
 QCoro::Task<void> ZAvedoServices::runTask(QString id, QString action, int generation) {

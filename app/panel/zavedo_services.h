@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,19 @@ inline constexpr Millis kZAvedoRefreshEvery{21600LL * 1000};
 inline constexpr Millis kZAvedoRefreshRetry{900LL * 1000};
 inline constexpr Millis kZAvedoRefreshBusyDelay{60LL * 1000};
 inline constexpr int kZAvedoMaxTaskText = 8192;
+
+// A message of the services socket as read: a ping, a task (its id, up to 128 characters,
+// and its action, stated at a time within five minutes of `nowSeconds`), or nothing to act on.
+struct ZAvedoSocketPing {
+  bool operator==(const ZAvedoSocketPing&) const = default;
+};
+struct ZAvedoSocketTask {
+  QString id;
+  QString action;
+  bool operator==(const ZAvedoSocketTask&) const = default;
+};
+using ZAvedoSocketMessage = std::variant<std::monostate, ZAvedoSocketPing, ZAvedoSocketTask>;
+ZAvedoSocketMessage readZAvedoSocketMessage(const QString& text, qint64 nowSeconds);
 
 class ZAvedoServices {
  public:
