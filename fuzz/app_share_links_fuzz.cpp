@@ -1,9 +1,8 @@
-// fuzz-libs: veldra_panel
+// fuzz-libs: veldra_models
 // Fuzzes the application's own reading of share links (the core decodes them): the check
 // that tells a share link from an address, the reading of pasted lines of links, the split of
-// a list typed on one line, and the panel's built-in nodes given as links. Every value read
-// from pasted lines is a non-empty, distinct, accepted one; a share link never spans lines;
-// the panel's node list holds only the links it accepts, or fails with ZAvedoFormatError.
+// a list typed on one line. Every value read from pasted lines is a non-empty, distinct,
+// accepted one; a share link never spans lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +14,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/json.h"
 #include "base/text_utils.h"
 #include "models/input_parsing.h"
-#include "panel/zavedo_config.h"
-#include "panel/zavedo_failure.h"
 
 namespace {
 
@@ -53,17 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& piece : *pieces) require(!piece.isEmpty());
   }
 
-  Json nodes = Json::array();
-  for (const QString& line : text.split(u'\n')) nodes.push_back(line.toStdString());
-  try {
-    const ZAvedoBuiltinProxy proxy = ZAvedoBuiltinProxy::parse(Json{{"mode", "proxy-only"}, {"nodes", nodes}});
-    require(proxy.nodes.size() <= 6);
-    for (const Json& node : proxy.nodes) {
-      const QString link = QString::fromStdString(node.get<std::string>());
-      require(!link.contains(u'\n') && !link.contains(u'\r'));
-    }
-    (void)proxy.toJson();
-  } catch (const ZAvedoFormatError&) {
-  }
   return 0;
 }

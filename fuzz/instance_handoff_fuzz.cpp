@@ -3,7 +3,7 @@
 // Fuzzes what a running instance reads from a later start over its local socket: the hand-off
 // line (as the instance reads it, at most one line of the size limit) and the arguments in it,
 // which go to the link inbox; and the one-line answer a start reads back. Any bytes give a
-// list of texts, messages the instance writes read back to the same arguments, and the inbox
+// list of texts, a start's message reads back to the arguments it sent, and the inbox
 // holds a few links at most.
 
 #include <algorithm>
@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray line = bytes.left(end < 0 ? runner::kMaxHandoffMessage : std::min<qsizetype>(end + 1, runner::kMaxHandoffMessage));
 
   const QStringList arguments = runner::handedOffArguments(line);
-  require(runner::handedOffArguments(runner::handoffMessage(arguments)) == arguments);
+  // What a start sends (launch arguments are UTF-8 texts) reads back as it was sent.
+  const bool text = std::all_of(arguments.begin(), arguments.end(),
+                                [](const QString& a) { return QString::fromUtf8(a.toUtf8()) == a; });
+  if (text) require(runner::handedOffArguments(runner::handoffMessage(arguments)) == arguments);
   shell::DeepLinkInbox inbox;
   inbox.receiveArguments(arguments);
   require(inbox.held() <= shell::DeepLinkInbox::kMaxHeld);

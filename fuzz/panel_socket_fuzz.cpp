@@ -1,4 +1,5 @@
-// fuzz-libs: veldra_panel
+// fuzz-libs: veldra_base
+// fuzz-sources: app/panel/zavedo_socket_message.cpp
 // Fuzzes the reading of the panel's services socket messages: any text is a ping, a task or
 // nothing to act on, never an escaping exception; a task has an id of at most 128
 // characters and was stated within five minutes of now. The first eight bytes are "now".
@@ -12,7 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "panel/zavedo_services.h"
+#include "panel/zavedo_socket_message.h"
 
 namespace {
 

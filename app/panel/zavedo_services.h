@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +19,7 @@
 #include "base/json.h"
 #include "base/subscription.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_socket_message.h"
 
 class QWebSocket;
 
@@ -30,20 +30,6 @@ class PreferencesLayer;
 inline constexpr Millis kZAvedoRefreshEvery{21600LL * 1000};
 inline constexpr Millis kZAvedoRefreshRetry{900LL * 1000};
 inline constexpr Millis kZAvedoRefreshBusyDelay{60LL * 1000};
-inline constexpr int kZAvedoMaxTaskText = 8192;
-
-// A message of the services socket as read: a ping, a task (its id, up to 128 characters,
-// and its action, stated at a time within five minutes of `nowSeconds`), or nothing to act on.
-struct ZAvedoSocketPing {
-  bool operator==(const ZAvedoSocketPing&) const = default;
-};
-struct ZAvedoSocketTask {
-  QString id;
-  QString action;
-  bool operator==(const ZAvedoSocketTask&) const = default;
-};
-using ZAvedoSocketMessage = std::variant<std::monostate, ZAvedoSocketPing, ZAvedoSocketTask>;
-ZAvedoSocketMessage readZAvedoSocketMessage(const QString& text, qint64 nowSeconds);
 
 class ZAvedoServices {
  public:
