@@ -1,5 +1,5 @@
 // fuzz-libs: veldra_editor
-// fuzz-options: -max_len=65537
+// fuzz-options: -max_len=65537 -len_control=0
 // Fuzzes the editor's reading of half-typed and pasted YAML: the line model (every line
 // parsed and placed), completion at the end of every line, and the relaxed reader against
 // each section schema. Any text must be read without a crash, a hang or a broken invariant.
