@@ -33,13 +33,15 @@ bench: build
 
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (Clang builds only), growing a
 # scratch corpus in the build folder from the committed seeds. Crashes land in
-# $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds.
+# $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds. A harness's
+# own options (a longer -max_len for nesting, say) are in its line `// fuzz-options: ...`.
 FUZZ_SECONDS ?= 180
 fuzz: build
 	@set -e; for name in $$(cat $(BUILD)/fuzz/harnesses.txt | tr ';' ' '); do \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; mkdir -p $(BUILD)/fuzz/work/$$name; \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
 	  $(BUILD)/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    $$(sed -n 's|^// fuzz-options:||p' fuzz/$${name}_fuzz.cpp) \
 	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$name- $(BUILD)/fuzz/work/$$name fuzz/corpus/$$name; \
 	done
 

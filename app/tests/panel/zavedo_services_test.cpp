@@ -239,3 +239,37 @@ TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(ZAvedoSocketMessageTest, ReadsPingsAndTasksAndIgnoresTheRest) {
+  const qint64 now = 1'700'000'000;
+  const QString big(kZAvedoMaxTaskText, QLatin1Char(' '));
+  struct Case {
+    QString text;
+    ZAvedoSocketMessage read;
+  };
+  const Case cases[] = {
+      {R"({"event":"ping"})", ZAvedoSocketPing{}},
+      {R"({"event":"task","payload":{"id":"a","timestamp":1700000000,"action":"check_update"}})",
+       ZAvedoSocketTask{"a", "check_update"}},
+      {R"({"event":"task","payload":{"id":"b","timestamp":"1700000300"}})", ZAvedoSocketTask{"b", ""}},
+      {R"({"event":"task","payload":{"id":"c","timestamp":1699999699}})", {}},  // beyond the skew
+      {R"({"event":"task","payload":{"id":"d","timestamp":1.7e9}})", {}},
+      // The ends of the range: compared without overflowing.
+      {R"({"event":"task","payload":{"id":"e","timestamp":-9223372036854775808}})", {}},
+      {R"({"event":"task","payload":{"id":"f","timestamp":"9223372036854775807"}})", {}},
+      {R"({"event":"task","payload":{"id":7,"timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":")" + QString(129, 'x') + R"(","timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":"g"}})", {}},
+      {R"({"event":"pong"})", {}},
+      {R"([{"event":"ping"}])", {}},
+      {R"({"event":"ping")", {}},
+      {R"({"event":"ping"})" + big, {}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(readZAvedoSocketMessage(c.text, now) == c.read) << c.text.left(120).toStdString();
+}
+
+}  // namespace
+}  // namespace veldra
