@@ -485,4 +485,6 @@ QCoro::Task<std::optional<QString>> ProfilesAction::validateConfigWithData(QByte
   co_return result;
 }
 
+const NotifierProvider<ProfilesAction> profilesActionProvider("profilesActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

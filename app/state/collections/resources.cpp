@@ -226,4 +226,10 @@ void CustomProxies::putAll(const CustomProxyList& proxies) {
   optimistic(std::move(list), std::move(persist));
 }
 
+const NotifierProvider<Scripts> scriptsProvider("scriptsProvider", Lifespan::autoDispose);
+const NotifierProvider<IconSets> iconSetsProvider("iconSetsProvider", Lifespan::keepAlive);
+const NotifierProvider<MitmModules> mitmModulesProvider("mitmModulesProvider", Lifespan::autoDispose);
+const NotifierProvider<ClashProviders> clashProvidersProvider("clashProvidersProvider", Lifespan::autoDispose);
+const NotifierProvider<CustomProxies> customProxiesProvider("customProxiesProvider", Lifespan::autoDispose);
+
 }  // namespace veldra::state

@@ -150,4 +150,46 @@ std::vector<Override> buildAppStateOverrides(const AppState& s) {
   };
 }
 
+const NotifierProvider<Init> initProvider("initProvider", Lifespan::keepAlive);
+const NotifierProvider<Version> versionProvider("versionProvider", Lifespan::keepAlive);
+const NotifierProvider<CoreStatusNotifier> coreStatusProvider("coreStatusProvider", Lifespan::keepAlive);
+const NotifierProvider<GroupsNotifier> groupsProvider("groupsProvider", Lifespan::keepAlive);
+const NotifierProvider<Providers> providersProvider("providersProvider", Lifespan::keepAlive);
+const NotifierProvider<SystemBrightness> systemBrightnessProvider("systemBrightnessProvider", Lifespan::keepAlive);
+const NotifierProvider<AppVisible> appVisibleProvider("appVisibleProvider", Lifespan::keepAlive);
+const NotifierProvider<AuthorizedTunEnable> authorizedTunEnableProvider("authorizedTunEnableProvider",
+                                                                        Lifespan::keepAlive);
+const NotifierProvider<RunTime> runTimeProvider("runTimeProvider", Lifespan::keepAlive);
+const NotifierProvider<LocalIp> localIpProvider("localIpProvider", Lifespan::keepAlive);
+const NotifierProvider<RunningVpnOptions> runningVpnOptionsProvider("runningVpnOptionsProvider", Lifespan::keepAlive);
+const NotifierProvider<CurrentSSID> currentSSIDProvider("currentSSIDProvider", Lifespan::keepAlive);
+const NotifierProvider<LoadedLocale> loadedLocaleProvider("loadedLocaleProvider", Lifespan::keepAlive);
+const NotifierProvider<WindowBlur> windowBlurProvider("windowBlurProvider", Lifespan::keepAlive);
+const Provider<bool> safeModeProvider("safeModeProvider", Lifespan::keepAlive, [](Ref&) { return false; });
+const Provider<bool> unifiedProxyControlProvider("unifiedProxyControlProvider", Lifespan::keepAlive,
+                                                 [](Ref&) { return true; });
+const Provider<bool> unifiedVpnControlProvider("unifiedVpnControlProvider", Lifespan::keepAlive,
+                                               [](Ref&) { return false; });
+const Family<QueryTag, NotifierProvider<Query>> queryProvider("queryProvider", [](QString name, const QueryTag&) {
+  return std::make_unique<NotifierProvider<Query>>(std::move(name), Lifespan::autoDispose);
+});
+const Family<QString, NotifierProvider<Items>> itemsProvider("itemsProvider", [](QString name, const QString&) {
+  return std::make_unique<NotifierProvider<Items>>(std::move(name), Lifespan::autoDispose);
+});
+const NotifierProvider<Logs> logsProvider("logsProvider", Lifespan::keepAlive);
+const NotifierProvider<Requests> requestsProvider("requestsProvider", Lifespan::keepAlive);
+const NotifierProvider<DnsQueries> dnsQueriesProvider("dnsQueriesProvider", Lifespan::keepAlive);
+const NotifierProvider<Traffics> trafficsProvider("trafficsProvider", Lifespan::keepAlive);
+const NotifierProvider<TotalTraffic> totalTrafficProvider("totalTrafficProvider", Lifespan::keepAlive);
+const NotifierProvider<RequestCount> requestCountProvider("requestCountProvider", Lifespan::keepAlive);
+const NotifierProvider<DnsQueryCount> dnsQueryCountProvider("dnsQueryCountProvider", Lifespan::keepAlive);
+const NotifierProvider<DelayDataSource> delayDataSourceProvider("delayDataSourceProvider", Lifespan::keepAlive);
+const NotifierProvider<PendingDelayTests> pendingDelayTestsProvider("pendingDelayTestsProvider", Lifespan::keepAlive);
+const NotifierProvider<DelayTestingGroups> delayTestingGroupsProvider("delayTestingGroupsProvider",
+                                                                      Lifespan::keepAlive);
+const NotifierProvider<SortNum> sortNumProvider("sortNumProvider", Lifespan::keepAlive);
+const NotifierProvider<CurrentPageLabel> currentPageLabelProvider("currentPageLabelProvider", Lifespan::keepAlive);
+const NotifierProvider<ViewSize> viewSizeProvider("viewSizeProvider", Lifespan::keepAlive);
+const NotifierProvider<SideWidth> sideWidthProvider("sideWidthProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::state
