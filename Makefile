@@ -34,8 +34,11 @@ bench: build
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (Clang builds only), growing a
 # scratch corpus in the build folder from the committed seeds. Crashes land in
 # $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds.
+# The harnesses are optimised for it (`make test` builds them unoptimised: it only replays).
 FUZZ_SECONDS ?= 180
-fuzz: build
+fuzz: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DVELDRA_FUZZ_OPTIMIZE=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@set -e; for name in $$(cat $(BUILD)/fuzz/harnesses.txt | tr ';' ' '); do \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; mkdir -p $(BUILD)/fuzz/work/$$name; \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \

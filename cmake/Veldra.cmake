@@ -83,6 +83,12 @@ endfunction()
 # and the per-file definitions of the library's folder).
 set(VELDRA_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -gline-tables-only)
+# `make test` only replays the seeds: unoptimised, the instrumented copies build in about 60%
+# of the time (the sanitizers see the same faults). `make fuzz` turns this on to explore fast.
+option(VELDRA_FUZZ_OPTIMIZE "Optimise the fuzz harnesses and their instrumented copies" OFF)
+if(NOT VELDRA_FUZZ_OPTIMIZE)
+  list(APPEND VELDRA_FUZZ_FLAGS -O0)
+endif()
 function(veldra_fuzz_twin target)
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
