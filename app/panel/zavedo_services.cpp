@@ -275,7 +275,10 @@ void ZAvedoServices::message(const QString& text) {
     const QString tsText = ts.is_string() ? fromStd(ts.get<std::string>()) : fromStd(ts.dump());
     bool ok = false;
     const qint64 seconds = tsText.toLongLong(&ok);
-    if (!ok || std::llabs(seconds - appClock().now().toSecsSinceEpoch()) > kTaskClockSkewSeconds) return;
+    // Compared against the window's ends: a difference would overflow for timestamps near
+    // the ends of the range.
+    const qint64 now = appClock().now().toSecsSinceEpoch();
+    if (!ok || seconds < now - kTaskClockSkewSeconds || seconds > now + kTaskClockSkewSeconds) return;
     if (recentTasks_.contains(id)) return;
     recentTasks_.push_back(id);
     while (recentTasks_.size() > kRecentTaskIds) recentTasks_.pop_front();
