@@ -250,8 +250,8 @@ QString mitmBodyCopyText(const MitmBody& body) {
 
 QString mitmHeaderValue(const HeaderMap& headers, const QString& name) {
   const QString wanted = name.toLower();
-  for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    if (it.key().toLower() == wanted && !it.value().isEmpty()) return it.value().first();
+  for (const auto& [header, values] : headers) {
+    if (header.toLower() == wanted && !values.isEmpty()) return values.first();
   }
   return {};
 }
