@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_services.h"
 #include "panel/zavedo_test_panel.h"
@@ -167,8 +169,15 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
     bool answered;
   };
   const Case cases[] = {{"old300", now - 300, "nothing", true}, {"old301", now - 301, "nothing", false},
-                        {"ahead300", now + 300, "nothing", true}, {"ahead301", now + 301, "nothing", false}};
+                        {"ahead300", now + 300, "nothing", true}, {"ahead301", now + 301, "nothing", false},
+                        // Timestamps whose distance to the clock no 64-bit integer holds.
+                        {"min", std::numeric_limits<qint64>::min(), "nothing", false},
+                        {"minPlusNow", std::numeric_limits<qint64>::min() + now, "nothing", false},
+                        {"minPlusNow300", std::numeric_limits<qint64>::min() + now + 300, "nothing", false},
+                        {"max", std::numeric_limits<qint64>::max(), "nothing", false}};
   for (const Case& c : cases) panel.socket().sendToAll(rig.task(c.id, c.timestamp, c.action));
+  panel.socket().sendToAll(QStringLiteral(
+      R"({"event":"task","payload":{"id":"minText","timestamp":"-9223372036854775808","action":"nothing"}})"));
   panel.socket().sendToAll(QStringLiteral("{\"event\":\"ping\"}"));
   QString padded = rig.task("big", now, "nothing");
   padded.insert(1, QString(8193 - padded.size(), QLatin1Char(' ')));
@@ -179,6 +188,7 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
   ASSERT_TRUE(test::spinUntil([&] { return rig.answers("fits") == 1; }));
   rig.settle();
   for (const Case& c : cases) EXPECT_EQ(rig.answers(c.id), c.answered ? 1 : 0) << c.id;
+  EXPECT_EQ(rig.answers("minText"), 0);
   EXPECT_EQ(rig.answers("big"), 0);
   EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
 }

@@ -167,6 +167,12 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     appVersion_ = std::move(data);
   }
+  // The support-sync answers (their `data`); a null configuration answers 404.
+  void setSupportSync(Json config, Json identity) {
+    std::lock_guard lock(mutex_);
+    supportConfig_ = std::move(config);
+    supportIdentity_ = std::move(identity);
+  }
   void setReleaseNotes(Json data) {
     std::lock_guard lock(mutex_);
     releaseNotes_ = std::move(data);
@@ -328,6 +334,32 @@ class TestPanel {
       }
       reply(res, 200, Json{{"status", "success"}, {"data", data}});
     });
+    on.Get("/api/v1/support-sync-lite/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = supportConfig_;
+      }
+      if (data.is_null()) {
+        reply(res, 404, Json{{"message", "Not Found"}});
+        return;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
+    on.Get("/api/v1/support-sync-lite/identity", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      if (req.get_header_value("Authorization") != kAuthorization) {
+        reply(res, 401, Json{{"message", "Unauthenticated"}});
+        return;
+      }
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = supportIdentity_;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
     on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -341,6 +373,8 @@ class TestPanel {
   std::unique_ptr<Socket> socket_;
   Json appVersion_ = Json::object();
   Json releaseNotes_ = Json::object();
+  Json supportConfig_;
+  Json supportIdentity_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;
