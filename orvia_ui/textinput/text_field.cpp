@@ -16,6 +16,7 @@
 
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/field_text_edit.h"
+#include "orvia_ui/textinput/selection_handles.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -232,6 +233,7 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   applyLimits();
   switchCore();
   refresh();
+  handles_ = new SelectionHandles(this);
   if (config_.autofocus) activeEditor()->setFocus(Qt::OtherFocusReason);
 }
 

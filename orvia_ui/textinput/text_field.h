@@ -77,6 +77,7 @@ struct TextFieldConfig {
 };
 
 class FieldTextEdit;
+class SelectionHandles;
 
 class TextField : public QWidget {
  public:
@@ -95,6 +96,8 @@ class TextField : public QWidget {
   void setActiveSelection(int anchor, int position);
   InputDecorator* decorator() const { return decorator_; }
   const TextFieldConfig& config() const { return config_; }
+  // The touch handles of the selection (shown on touch platforms only).
+  SelectionHandles* selectionHandles() const { return handles_; }
 
   QString text() const;
   // Text set from code is not limited (the counter then shows the overflow as an error).
@@ -159,6 +162,7 @@ class TextField : public QWidget {
   bool multiActive_ = false;
   bool syncing_ = false;  // text copied between the cores, not an edit
   bool revealQueued_ = false;
+  SelectionHandles* handles_ = nullptr;
 };
 
 }  // namespace orvia
