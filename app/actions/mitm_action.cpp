@@ -335,4 +335,6 @@ QCoro::Task<void> MitmModulesAction::autoUpdate() {
   if (!kMitmFeature) co_return;
 }
 
+const NotifierProvider<MitmModulesAction> mitmModulesActionProvider("mitmModulesActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

@@ -292,4 +292,10 @@ void UpdatingAction::sweep() {
   keys.stopKeys(stale);
 }
 
+const NotifierProvider<ResourcesAction> resourcesActionProvider("resourcesActionProvider", Lifespan::keepAlive);
+const NotifierProvider<ScriptsAction> scriptsActionProvider("scriptsActionProvider", Lifespan::keepAlive);
+const NotifierProvider<IconSetsAction> iconSetsActionProvider("iconSetsActionProvider", Lifespan::keepAlive);
+const NotifierProvider<GeoResourceAction> geoResourceActionProvider("geoResourceActionProvider", Lifespan::keepAlive);
+const NotifierProvider<UpdatingAction> updatingActionProvider("updatingActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

@@ -183,6 +183,33 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
   EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
 }
 
+// A frame or message far over the task text limit is refused as it arrives (close code
+// 1009) instead of being buffered whole and dropped afterwards; the services reconnect.
+TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, true);
+  rig.start();
+  rig.signIn();
+  const struct {
+    const char* what;
+    quint64 frameBytes;
+  } cases[] = {{"one large frame", 0}, {"many small frames", 4096}};
+  int closed = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); })) << c.what;
+    panel.socket().sendToAll(QString(1 << 20, QLatin1Char(' ')), c.frameBytes);
+    const int tooMuch = int(QWebSocketProtocol::CloseCodeTooMuchData);
+    ASSERT_TRUE(test::spinUntil([&] { return panel.socket().closeCodes.count(tooMuch) == closed + 1; }, 3000)) << c.what;
+    ++closed;
+    ASSERT_TRUE(test::spinUntil([&] { return !rig.services->connected(); })) << c.what;
+    panel.socket().dropAll();
+    clock.advance(Millis(2000));  // the first back-off after a connection that opened
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+}
+
 TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
   TestPanel panel(1);
   ServicesRig rig(panel, true);
@@ -208,6 +235,40 @@ TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
   EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"failed\"")));
   EXPECT_TRUE(rig.services->updateCheckFailed());
   EXPECT_EQ(rig.updateRuns, 1);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(ZAvedoSocketMessageTest, ReadsPingsAndTasksAndIgnoresTheRest) {
+  const qint64 now = 1'700'000'000;
+  const QString big(kZAvedoMaxTaskText, QLatin1Char(' '));
+  struct Case {
+    QString text;
+    ZAvedoSocketMessage read;
+  };
+  const Case cases[] = {
+      {R"({"event":"ping"})", ZAvedoSocketPing{}},
+      {R"({"event":"task","payload":{"id":"a","timestamp":1700000000,"action":"check_update"}})",
+       ZAvedoSocketTask{"a", "check_update"}},
+      {R"({"event":"task","payload":{"id":"b","timestamp":"1700000300"}})", ZAvedoSocketTask{"b", ""}},
+      {R"({"event":"task","payload":{"id":"c","timestamp":1699999699}})", {}},  // beyond the skew
+      {R"({"event":"task","payload":{"id":"d","timestamp":1.7e9}})", {}},
+      // The ends of the range: compared without overflowing.
+      {R"({"event":"task","payload":{"id":"e","timestamp":-9223372036854775808}})", {}},
+      {R"({"event":"task","payload":{"id":"f","timestamp":"9223372036854775807"}})", {}},
+      {R"({"event":"task","payload":{"id":7,"timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":")" + QString(129, 'x') + R"(","timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":"g"}})", {}},
+      {R"({"event":"pong"})", {}},
+      {R"([{"event":"ping"}])", {}},
+      {R"({"event":"ping")", {}},
+      {R"({"event":"ping"})" + big, {}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(readZAvedoSocketMessage(c.text, now) == c.read) << c.text.left(120).toStdString();
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 
 namespace veldra::test {
 
-enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError };
+// `dribble`: answers 200 at once, then one byte of body every few milliseconds, never ending.
+enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError, dribble };
 
 class TestPanel {
  public:
@@ -107,12 +108,17 @@ class TestPanel {
           clientKeys << QString::fromLatin1(c->request().rawHeader("X-Client-Key"));
           clients_.push_back(c);
           QObject::connect(c, &QWebSocket::textMessageReceived, c, [this](const QString& t) { received << t; });
+          QObject::connect(c, &QWebSocket::disconnected, c, [this, c] { closeCodes << int(c->closeCode()); });
         }
       });
     }
     QString url() const { return QStringLiteral("wss://127.0.0.1:%1/ws").arg(server_.serverPort()); }
-    void sendToAll(const QString& text) {
-      for (QWebSocket* c : clients_) c->sendTextMessage(text);
+    // `frameBytes` splits a message into frames of that size (Qt's default otherwise).
+    void sendToAll(const QString& text, quint64 frameBytes = 0) {
+      for (QWebSocket* c : clients_) {
+        if (frameBytes) c->setOutgoingFrameSize(frameBytes);
+        c->sendTextMessage(text);
+      }
     }
     // Drops every open connection as a failing server would.
     void dropAll() {
@@ -128,6 +134,7 @@ class TestPanel {
     int connections = 0;
     QStringList clientKeys;
     QStringList received;
+    QList<int> closeCodes;  // of the connections the client closed or lost
 
    private:
     template <typename F>
@@ -191,6 +198,15 @@ class TestPanel {
       case PanelFault::slow:
         for (int waited = 0; waited < slowMs_ && !released_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return false;
+      case PanelFault::dribble:
+        res.status = 200;
+        // A type the server does not compress, so every byte leaves at once.
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+          if (released_ || !sink.is_writable()) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return sink.write(" ", 1);
+        });
+        return true;
       case PanelFault::unauthorized:
         reply(res, 401, Json{{"message", "Unauthenticated"}});
         return true;
