@@ -17,6 +17,7 @@
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/text_utils.h"
+#include "manager/text_input_limits.h"
 #include "manager/window_control.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/list_row.h"
@@ -547,7 +548,7 @@ QCoro::Task<std::optional<QString>> Dialogs::showUrlInput(QString title, QString
   config.title = std::move(title);
   config.value = std::move(value);
   config.labelText = texts.url();
-  config.maxLength = kUrlInputLimit;
+  config.inputFormatters = TextInputLimits::limit(kUrlInputLimit);
   config.selectAll = false;
   config.validator = [texts, accepts](const QString& text) -> std::optional<QString> {
     if (text.isEmpty()) return texts.emptyTip(texts.value());

@@ -1,3 +1,4 @@
+#include "orvia_ui/runtime/painted_emoji.h"
 #include "orvia_ui/frame/app_frame.h"
 
 #include <QChildEvent>
@@ -128,7 +129,11 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
   banner_->setChild(content);
   glassHost_ = new LiquidGlassHost;
   glassHost_->setGlassEnabled(config_.glassQuality.has_value());
-  if (config_.emojiFont) Scope<EmojiFont>::provide(glassHost_, *config_.emojiFont);
+  if (config_.emojiFont) {
+    Scope<EmojiFont>::provide(glassHost_, *config_.emojiFont);
+    // Lines the kit paints itself take the emoji family too.
+    setPaintedEmojiFont(config_.emojiFont);
+  }
   fillWith(glassHost_, banner_);
   theme_->setChild(glassHost_);
   LiquidGlassScope::provide(theme_, config_.glassQuality.has_value(),

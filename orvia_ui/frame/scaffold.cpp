@@ -11,6 +11,8 @@
 
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/lists/multi_list_view.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -61,6 +63,8 @@ double contentTopPaddingOf(const QWidget* context) {
   if (ScaffoldSurface::of(context).inCompactSheet) return OrviaScaffold::kCompactTop;
   return appBarInsetOf(context) + 12;
 }
+
+bool isMobileView(const QWidget* context) { return ViewScope::isMobileOf(context); }
 
 double bottomInsetWithPaddingOf(const QWidget* context) {
   return bottomInsetOf(context) + viewPaddingOf(context).padding.bottom();
@@ -450,12 +454,32 @@ void OrviaScaffold::handleFocusChange(QWidget* now) {
   clock.scheduleFrame();
 }
 
+namespace {
+
+// The scroll position of the kit's own vertical scroll views.
+ScrollPosition* kitScrollPositionOf(QWidget* w) {
+  if (auto* list = dynamic_cast<OrviaListView*>(w)) return &list->position();
+  if (auto* multi = dynamic_cast<MultiListView*>(w)) return &multi->position();
+  return nullptr;
+}
+
+}  // namespace
+
 void OrviaScaffold::reveal(QWidget* target) {
-  QAbstractScrollArea* scroller = nullptr;
+  // The nearest vertical scroll view that can scroll: a Qt scroll area or one of the kit's.
+  QAbstractScrollArea* area = nullptr;
+  ScrollPosition* position = nullptr;
+  QWidget* scroller = nullptr;
   for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(w);
-    if (area && area->verticalScrollBar()->maximum() > 0) {
-      scroller = area;
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(w); a && a->verticalScrollBar()->maximum() > 0) {
+      area = a;
+      scroller = a->viewport();
+      break;
+    }
+    if (ScrollPosition* p = kitScrollPositionOf(w);
+        p && p->hasContentDimensions() && p->metrics().maxScrollExtent > p->metrics().minScrollExtent) {
+      position = p;
+      scroller = w;
       break;
     }
   }
@@ -463,9 +487,14 @@ void OrviaScaffold::reveal(QWidget* target) {
   const int barBottom = mapToGlobal(QPoint(0, 0)).y() + int(std::round(contentTop()));
   const int overlap = barBottom - target->mapToGlobal(QPoint(0, 0)).y();
   if (overlap <= 0) return;
-  if (barBottom <= scroller->viewport()->mapToGlobal(QPoint(0, 0)).y()) return;
-  QScrollBar* bar = scroller->verticalScrollBar();
-  bar->setValue(std::clamp(bar->value() - overlap, bar->minimum(), bar->maximum()));
+  if (barBottom <= scroller->mapToGlobal(QPoint(0, 0)).y()) return;
+  if (area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() - overlap, bar->minimum(), bar->maximum()));
+    return;
+  }
+  const ScrollMetrics& m = position->metrics();
+  position->jumpTo(std::clamp(m.pixels - overlap, m.minScrollExtent, m.maxScrollExtent));
 }
 
 }  // namespace orvia

@@ -38,6 +38,8 @@ struct ScaffoldSurface {
 double appBarInsetOf(const QWidget* context);
 // The nearest top inset; else 68 in a compact sheet; else the app-bar inset + 12.
 double contentTopPaddingOf(const QWidget* context);
+// The mobile flag of the nearest view scope, read without watching it.
+bool isMobileView(const QWidget* context);
 // The bottom inset scope's value plus the view's bottom padding.
 double bottomInsetWithPaddingOf(const QWidget* context);
 

@@ -126,10 +126,21 @@ QSize NavigatorResizable::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height())));
 }
 
-QSizeF NavigatorResizable::contentSizeOf(const Route* route) const {
+int NavigatorResizable::heightForWidth(int width) const {
+  Route* resting = sizes_.current();
+  if (sizes_.interpolating() || !resting || !resting->page()) return sizeHint().height();
+  QSize b = bounds();
+  b.setWidth(std::min(b.width(), width));
+  const QSizeF s = contentSizeAt(resting, b);
+  if (!RouteSizes::isFinite(s)) return sizeHint().height();
+  return static_cast<int>(std::ceil(std::min(s.height(), double(b.height()))));
+}
+
+QSizeF NavigatorResizable::contentSizeOf(const Route* route) const { return contentSizeAt(route, bounds()); }
+
+QSizeF NavigatorResizable::contentSizeAt(const Route* route, QSize b) const {
   const QWidget* page = route->page();
   if (!page) return RouteSizes::unknown();
-  const QSize b = bounds();
   const int w = std::clamp(std::min(page->maximumWidth(), b.width()), std::min(page->minimumWidth(), b.width()), b.width());
   int h = page->hasHeightForWidth() ? page->heightForWidth(w) : -1;
   if (h < 0) {
@@ -279,6 +290,7 @@ void NavigatorResizable::follow() {
     if (!parentWidget() || !parentWidget()->layout()) {
       resize(static_cast<int>(std::round(s.width())), static_cast<int>(std::round(s.height())));
     }
+    resized_.notify();
   }
   const bool moving = navigator_->isMoving() || sizes_.interpolating();
   if (moving && !ticker_->isActive()) ticker_->start();

@@ -79,8 +79,14 @@ class NavigatorResizable : public QWidget {
   QSizeF currentSize() const;
   double currentHeight() const { return currentSize().height(); }
   QSize sizeHint() const override;
+  // The height it takes at a width: the resting page measured at that width (the size it
+  // moves through while it moves).
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   // Measures every page again (normally each page reports by itself).
   void contentChanged();
+  // Told whenever the size the box shows changes (every frame while it moves).
+  Subscription listenSize(std::function<void()> listener) { return resized_.listen(std::move(listener)); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +97,7 @@ class NavigatorResizable : public QWidget {
   void gestureChanged();
   void measure(Route* route);
   QSizeF contentSizeOf(const Route* route) const;
+  QSizeF contentSizeAt(const Route* route, QSize bounds) const;
   void follow();
   void layoutNavigator();
 
@@ -105,6 +112,7 @@ class NavigatorResizable : public QWidget {
   Route* uncovering_ = nullptr;
   std::optional<QSize> bounds_;
   QSizeF shown_;
+  ChangeNotifier resized_;
   Lifetime subscriptions_;
 };
 

@@ -14,6 +14,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -364,6 +365,12 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);
+  if (config_.inputLayout) {
+    // Fields of an input dialog take the filled look, one surface level above the dialog's.
+    const SurfaceLevel frame = scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card;
+    setInputDecorationThemeOf(scroll_, filledInputTheme(scheme, colorOf(raisedSurfaceLevel(frame), scheme), 24.0,
+                                                        QMarginsF(10, 12, 10, 12)));
+  }
   if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
 }
 

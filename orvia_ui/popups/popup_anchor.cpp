@@ -244,6 +244,9 @@ ContextMenuRegion::ContextMenuRegion(std::vector<PopupMenuItemPtr> items, QWidge
     : QWidget(parent), items_(std::move(items)), child_(child) {
   child->setParent(this);
   watch(child);
+  sorting_ = SortableItem::watch(this, [this](std::optional<SortableItemState> state) {
+    if (state && state->sorting) closeMenu();
+  });
 }
 
 ContextMenuRegion::~ContextMenuRegion() { closeMenu(); }

@@ -100,6 +100,7 @@ class ContextMenuRegion : public QWidget {
   QWidget* child_;
   AnchoredPopupRoute* route_ = nullptr;
   Lifetime watching_;
+  Subscription sorting_;  // a sort beginning around the region closes its menu
 };
 
 }  // namespace orvia

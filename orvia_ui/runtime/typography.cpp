@@ -1,4 +1,5 @@
 #include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/runtime/painted_emoji.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -380,6 +381,38 @@ void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QSt
 
 // ---- Painting one line ----
 
+namespace {
+
+std::optional<EmojiFont>& paintedEmoji() {
+  static std::optional<EmojiFont> font;
+  return font;
+}
+
+// The emoji runs of a line, when it has any (a cheap scan first: emoji lie above U+2000).
+std::optional<TextSpan> emojiRunsOf(const QString& text) {
+  const EmojiFont* font = paintedEmojiFont();
+  if (!font || font->fontFamily.isEmpty()) return std::nullopt;
+  bool candidate = false;
+  for (QChar c : text) {
+    if (c.unicode() >= 0x2000) {
+      candidate = true;
+      break;
+    }
+  }
+  if (!candidate) return std::nullopt;
+  TextSpan span = spanOf(text, std::nullopt, font);
+  if (span.children.size() <= 1 && (span.children.isEmpty() || !span.children.front().style)) return std::nullopt;
+  bool any = false;
+  for (const TextSpan& run : span.children) any = any || (run.style && run.style->fontFamily);
+  if (!any) return std::nullopt;
+  return span;
+}
+
+}  // namespace
+
+void setPaintedEmojiFont(std::optional<EmojiFont> font) { paintedEmoji() = std::move(font); }
+const EmojiFont* paintedEmojiFont() { return paintedEmoji() ? &*paintedEmoji() : nullptr; }
+
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style) {
   const QFont font = style.toFont();
   const QFontMetricsF metrics(font);
@@ -389,7 +422,15 @@ double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& te
   if (style.color) painter.setPen(*style.color);
   painter.setFont(font);
   double advance = 0;
-  if (style.tabularFigures) {
+  if (const std::optional<TextSpan> runs = style.tabularFigures ? std::nullopt : emojiRunsOf(text)) {
+    // Each run on the line's baseline, emoji in the emoji family.
+    for (const TextSpan& run : runs->children) {
+      const QFont runFont = run.style ? mergedTextStyle(style, *run.style).toFont() : font;
+      painter.setFont(runFont);
+      painter.drawText(QPointF(topLeft.x() + advance, baseline), run.text);
+      advance += QFontMetricsF(runFont).horizontalAdvance(run.text);
+    }
+  } else if (style.tabularFigures) {
     drawTabularText(painter, QPointF(topLeft.x(), baseline), text, font);
     advance = tabularTextWidth(text, font);
   } else {
@@ -402,6 +443,13 @@ double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& te
 
 double textLineWidth(const QString& text, const TextStyle& style) {
   const QFont font = style.toFont();
+  if (const std::optional<TextSpan> runs = style.tabularFigures ? std::nullopt : emojiRunsOf(text)) {
+    double width = 0;
+    for (const TextSpan& run : runs->children) {
+      width += QFontMetricsF(run.style ? mergedTextStyle(style, *run.style).toFont() : font).horizontalAdvance(run.text);
+    }
+    return width;
+  }
   return style.tabularFigures ? tabularTextWidth(text, font) : QFontMetricsF(font).horizontalAdvance(text);
 }
 

@@ -55,6 +55,8 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder builder, std::function<void()> on
   pages()->setNestedPages(true);
   if (outer && outer->type == SheetType::bottomSheet) handle_ = new SheetDragHandle(this);
   pages()->push(std::make_unique<PagedSheetRoute>(builder_));
+  // The sheet is as large as the page shown: whoever places it hears of every change.
+  resized_ = resizable_->listenSize([this]() { updateGeometry(); });
   didChangeDependencies();
 }
 
@@ -65,7 +67,7 @@ NestedPagedSheet::~NestedPagedSheet() {
 
 QSize NestedPagedSheet::sizeHint() const { return resizable_->sizeHint(); }
 
-int NestedPagedSheet::heightForWidth(int) const { return resizable_->sizeHint().height(); }
+int NestedPagedSheet::heightForWidth(int width) const { return resizable_->heightForWidth(width); }
 
 void NestedPagedSheet::releaseSlot() {
   if (slot_ && slot_->owner() == this) slot_->clear();
@@ -133,6 +135,16 @@ void NestedPagedSheet::closeSheet(const QVariant& result) {
 RouteFuture<QVariant> showInSheet(PagedSheetRoute::PageBuilder builder, QWidget* context) {
   if (isSheetPage(context)) return Navigator::of(context)->push(std::make_unique<PagedSheetRoute>(std::move(builder)));
   return showSheet(std::move(builder), context);
+}
+
+bool isInCompactSheet(const QWidget* context) { return isCompactSheet(SheetProvider::typeOf(context)); }
+
+void safeNestedPop(const QWidget* context) {
+  if (const SheetProvider* p = SheetProvider::of(context); p && p->onCloseSheet) {
+    p->onCloseSheet();
+    return;
+  }
+  if (Navigator* nav = Navigator::of(context)) nav->maybePop();
 }
 
 void closeSheetOf(QWidget* context) {
@@ -214,17 +226,42 @@ FormSheetViewport::FormSheetViewport(FormSheetRoute* route, QWidget* parent) : Q
   Scope<SheetDismissScope>::provide(card_, SheetDismissScope{route->dismissSlot()});
   content_ = route->content_ ? route->content_(card_) : nullptr;
   if (content_) content_->show();
+  // The card follows its content's size: a paged sheet tells of every step of its motion, any
+  // other content asks for a new layout.
+  card_->installEventFilter(this);
+  if (auto* paged = dynamic_cast<NestedPagedSheet*>(content_.data())) {
+    contentSize_ = paged->resizable()->listenSize([this]() { place(); });
+  }
+}
+
+bool FormSheetViewport::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
+  return QWidget::eventFilter(watched, event);
 }
 
 void FormSheetViewport::place() {
-  QSizeF natural(440, 720);
-  if (content_) {
-    const int w = int(std::min(440.0, std::max(0.0, width() - 80.0)));
-    natural.setHeight(content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height());
-    if (content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) natural.setHeight(720);
+  if (placing_) {
+    placeAgain_ = true;
+    return;
   }
-  const QRect r = FormSheetRoute::cardRect(size(), route_->layout(), natural).toAlignedRect();
-  if (card_->geometry() != r) card_->setGeometry(r);
+  placing_ = true;
+  for (int round = 0; round < 3; ++round) {
+    placeAgain_ = false;
+    // The largest card the window allows; the content is measured within it.
+    const QRectF largest = FormSheetRoute::cardRect(size(), route_->layout(), QSizeF(440, 720));
+    const QSize bounds(int(largest.width()), int(largest.height()));
+    QSizeF natural(440, 720);
+    if (content_) {
+      if (auto* paged = dynamic_cast<NestedPagedSheet*>(content_.data())) paged->resizable()->setBounds(bounds);
+      const int w = bounds.width();
+      natural.setHeight(content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height());
+      if (content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) natural.setHeight(720);
+    }
+    const QRect r = FormSheetRoute::cardRect(size(), route_->layout(), natural).toAlignedRect();
+    if (card_->geometry() != r) card_->setGeometry(r);
+    if (!placeAgain_) break;
+  }
+  placing_ = false;
 }
 
 void FormSheetViewport::paintEvent(QPaintEvent*) {

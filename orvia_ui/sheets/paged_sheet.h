@@ -74,10 +74,17 @@ class NestedPagedSheet : public QWidget {
   SheetDragHandle* handle_ = nullptr;
   std::shared_ptr<DismissSlot> slot_;
   std::unique_ptr<PopGuard> guard_;
+  Subscription resized_;
 };
 
 // Opens `builder` as a page of the sheet `context` is in, else as a new sheet.
 RouteFuture<QVariant> showInSheet(PagedSheetRoute::PageBuilder builder, QWidget* context);
+
+// The nearest sheet is a bottom or form sheet.
+bool isInCompactSheet(const QWidget* context);
+// A pop that respects nested sheet navigators: the paged sheet's own pop when the nearest
+// sheet offers one, else the nearest navigator's (its pop guards may refuse).
+void safeNestedPop(const QWidget* context);
 
 // The back action as a close button does it: the paged sheet's close when there is one, else
 // the sheet navigator's back action (pop guards may refuse it).
@@ -118,11 +125,15 @@ class FormSheetViewport : public QWidget {
   void resizeEvent(QResizeEvent*) override { place(); }
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   FormSheetRoute* route_;
   QWidget* card_;
   QPointer<QWidget> content_;
+  Subscription contentSize_;
+  bool placing_ = false;
+  bool placeAgain_ = false;
 };
 
 }  // namespace orvia

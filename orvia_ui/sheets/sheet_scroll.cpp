@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -61,6 +62,7 @@ void SheetScrollController::detach() {
 bool SheetScrollController::contentScrolled() const {
   if (!position_) return false;
   const ScrollMetrics& m = position_->metrics();
+  if (reversed_) return m.pixels < m.maxScrollExtent - kEdge;
   return m.pixels > m.minScrollExtent + kEdge;
 }
 
@@ -75,7 +77,7 @@ void SheetScrollController::dragStart() {
 void SheetScrollController::dragUpdate(double d) {
   if (!position_ || !dragActive_ || d == 0) return;
   if (!model_ || isScrubbing()) {
-    position_->updateDrag(d);
+    position_->updateDrag(contentDelta(d));
     return;
   }
   const double a = -d;
@@ -85,7 +87,7 @@ void SheetScrollController::dragUpdate(double d) {
       const double b = model_->dragBy(a, false);
       if (a - b <= kEdge) return;
       movingSheet_ = false;
-      position_->updateDrag(-(a - b));
+      position_->updateDrag(contentDelta(-(a - b)));
       return;
     }
   } else if (movingSheet_ || (startedAtTop_ && !contentScrolled())) {
@@ -93,14 +95,14 @@ void SheetScrollController::dragUpdate(double d) {
     model_->dragBy(a, false);
     return;
   }
-  position_->updateDrag(model_->toContent(d));
+  position_->updateDrag(contentDelta(model_->toContent(d)));
 }
 
 void SheetScrollController::dragEnd(double velocity) {
   if (!position_ || !dragActive_) return;
   dragActive_ = false;
   if (!model_) {
-    position_->endDrag(velocity);
+    position_->endDrag(contentDelta(velocity));
     return;
   }
   if (movingSheet_) {
@@ -109,7 +111,7 @@ void SheetScrollController::dragEnd(double velocity) {
     model_->dragEnd(-velocity);
     return;
   }
-  position_->endDrag(model_->toContent(velocity));
+  position_->endDrag(contentDelta(model_->toContent(velocity)));
   model_->dragEnd(0);
 }
 
@@ -124,6 +126,7 @@ void SheetScrollController::dragCancel() {
 bool SheetScrollController::wheel(double delta) {
   if (!model_ || !position_) return false;
   if (model_->settlingNow() && !model_->isOpen()) return true;
+  // `delta` is on screen (positive: down), whichever way the view itself runs.
   if (!isScrubbing() && !contentScrolled() && (delta < 0 || !model_->isOpen())) {
     model_->settleTowards(delta);
     return true;
@@ -131,11 +134,71 @@ bool SheetScrollController::wheel(double delta) {
   return false;
 }
 
+// A finger on the content: it reaches the view until it moves past the touch slop; from then
+// the movement is split between sheet and content as a mouse drag is, and the view is told its
+// touch was cancelled.
+bool SheetScrollController::touchEvent(QTouchEvent* e) {
+  const QList<QEventPoint>& points = e->points();
+  if (points.isEmpty()) return false;
+  const QEventPoint& point = points.first();
+  const QPointF at = point.globalPosition();  // differences only: the global form is always set
+  switch (e->type()) {
+    case QEvent::TouchBegin:
+      touchDown_ = true;
+      touchDragging_ = false;
+      touchAt_ = touchLast_ = at;
+      touchTracker_.reset();
+      touchTracker_.addPosition(milliseconds(qint64(e->timestamp())), point.globalPosition());
+      if (model_) model_->fingerDown();
+      return false;
+    case QEvent::TouchUpdate: {
+      if (!touchDown_) return false;
+      touchTracker_.addPosition(milliseconds(qint64(e->timestamp())), point.globalPosition());
+      if (!touchDragging_) {
+        if (std::abs(at.y() - touchAt_.y()) <= kTouchSlop) return false;
+        touchDragging_ = true;
+        if (view_) {
+          QTouchEvent cancel(QEvent::TouchCancel, e->pointingDevice(), e->modifiers());
+          replaying_ = true;
+          QApplication::sendEvent(view_, &cancel);
+          replaying_ = false;
+        }
+        dragStart();
+        // The slop is not lost: the movement so far counts from where the finger went down.
+      }
+      dragUpdate(at.y() - touchLast_.y());
+      touchLast_ = at;
+      return true;
+    }
+    case QEvent::TouchEnd: {
+      if (!touchDown_) return false;
+      touchDown_ = false;
+      if (!touchDragging_) return false;
+      touchDragging_ = false;
+      dragEnd(touchTracker_.velocity().y());
+      return true;
+    }
+    case QEvent::TouchCancel:
+      if (touchDragging_) dragCancel();
+      touchDown_ = touchDragging_ = false;
+      return false;
+    default:
+      return false;
+  }
+}
+
 bool SheetScrollController::eventFilter(QObject* watched, QEvent* event) {
   if (watched != view_ || replaying_) return false;
   switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      return touchEvent(static_cast<QTouchEvent*>(event));
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
+      // Mouse events made from a touch are the touch's: the touch path handles them.
+      if (e->source() == Qt::MouseEventSynthesizedByQt && touchDown_) return touchDragging_;
       if (e->button() != Qt::LeftButton) return false;
       pressed_ = true;
       dragging_ = false;

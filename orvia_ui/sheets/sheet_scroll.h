@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QPointer>
 
+class QTouchEvent;
+
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
@@ -34,7 +36,13 @@ class SheetScrollController : public QObject {
   ScrollPosition* position() const { return position_; }
 
   bool movingSheet() const { return movingSheet_; }
+  // Away from the edge that meets the sheet's top: the start of an ordinary view, the end
+  // (its maximum extent) of a reversed one.
   bool contentScrolled() const;
+  // A reversed view (a chat that starts at the bottom) scrolls its content the other way under
+  // the same finger.
+  void setReversed(bool reversed) { reversed_ = reversed; }
+  bool reversed() const { return reversed_; }
 
   // The drag protocol in pointer pixels (positive `delta`: the finger moves down). Exposed so that
   // other input sources (touch) drive the same hand-over.
@@ -42,8 +50,8 @@ class SheetScrollController : public QObject {
   void dragUpdate(double delta);
   void dragEnd(double velocity);
   void dragCancel();
-  // A wheel step of `delta` pixels toward the content's end; false when the content should
-  // scroll as usual.
+  // A wheel step of `delta` pixels down the screen; false when the content should scroll as
+  // usual (the view turns it its own way).
   bool wheel(double delta);
 
  protected:
@@ -51,6 +59,9 @@ class SheetScrollController : public QObject {
 
  private:
   bool isScrubbing() const { return scrubbing_ && scrubbing_(); }
+  bool touchEvent(QTouchEvent* event);
+  // The content's share of a finger movement of `d` (down positive), in its own direction.
+  double contentDelta(double d) const { return reversed_ ? -d : d; }
 
   SheetModel* model_;
   double initialOffset_;
@@ -63,6 +74,11 @@ class SheetScrollController : public QObject {
   bool dragActive_ = false;
   bool pressed_ = false;
   bool replaying_ = false;
+  bool reversed_ = false;
+  bool touchDown_ = false;
+  bool touchDragging_ = false;
+  QPointF touchAt_, touchLast_;
+  VelocityTracker touchTracker_{PointerKind::touch};
   QPointF pressAt_, lastAt_;
   quint64 pressTime_ = 0;
   VelocityTracker tracker_{PointerKind::mouse};

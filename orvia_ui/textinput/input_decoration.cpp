@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -101,6 +102,75 @@ TextStyle decoratorStyle(const ThemeData& theme, AppTextStyle s, QColor colour) 
   return style;
 }
 
+// The text wrapped at `width` into at most `most` lines, the last one cut with an ellipsis
+// when the text goes on.
+QStringList wrappedLines(QString text, const QFont& font, double width, int most) {
+  const QFontMetricsF fm(font);
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (int(lines.size()) == most - 1) {
+      const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+      lines << fm.elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// The size a given widget asks for: its hint within its minimum and maximum (a widget without
+// a hint of its own answers its minimum).
+QSize preferredSizeOf(const QWidget* w) {
+  QSize hint = w->sizeHint();
+  if (hint.width() < 0) hint.setWidth(0);
+  if (hint.height() < 0) hint.setHeight(0);
+  return hint.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+}
+
+// The box an icon of the decoration sits in: its child centred, in the icon theme the
+// decorator gives it.
+class IconBox final : public QWidget {
+ public:
+  explicit IconBox(QWidget* parent) : QWidget(parent) {}
+  void setIcon(QWidget* icon) {
+    if (icon_ == icon) return;
+    if (icon_ && icon_->parentWidget() == this) icon_->hide();
+    icon_ = icon;
+    if (icon_) {
+      if (icon_->parentWidget() != this) icon_->setParent(this);
+      icon_->show();
+    }
+    place();
+  }
+  QWidget* icon() const { return icon_; }
+  void setBoxSize(QSize size) {
+    if (size == size_) return;
+    size_ = size;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return size_; }
+  void place() {
+    if (!icon_) return;
+    const QSize s = preferredSizeOf(icon_).boundedTo(size());
+    icon_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  QWidget* icon_ = nullptr;
+  QSize size_;
+};
+
 constexpr double kSubtextTop = 4.0;
 constexpr Duration kDecorationMotion = std::chrono::milliseconds(167);
 
@@ -160,17 +230,81 @@ double InputDecorator::errorOpacity() const { return errorFade_ ? errorFade_->va
 InputDecoration InputDecorator::effective() const { return applyDefaults(decoration_, inputDecorationThemeOf(this)); }
 
 void InputDecorator::setDecoration(InputDecoration decoration) {
-  for (QWidget* icon : {decoration.prefixIcon, decoration.suffixIcon}) {
-    if (icon && icon->parentWidget() != this) {
-      icon->setParent(this);
-      icon->show();
-    }
+  auto box = [this](QWidget*& slot, QWidget* icon) {
+    if (icon && !slot) slot = new IconBox(this);
+    if (!slot) return;
+    static_cast<IconBox*>(slot)->setIcon(icon);
+    slot->setVisible(icon != nullptr);
+  };
+  box(prefixBox_, decoration.prefixIcon);
+  box(suffixBox_, decoration.suffixIcon);
+  for (QWidget* w : {decoration.hint, decoration.counter}) {
+    if (!w) continue;
+    if (w->parentWidget() != this) w->setParent(this);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  // A hint or counter widget that is no longer given goes out of sight.
+  if (decoration_.hint && decoration_.hint != decoration.hint) decoration_.hint->hide();
+  if (decoration_.counter && decoration_.counter != decoration.counter) decoration_.counter->hide();
   decoration_ = std::move(decoration);
+  if (decoration_.hint && editor_) decoration_.hint->stackUnder(editor_);
+  if (const auto& c = decoration_.constraints) {
+    auto px = [](double v) { return std::isfinite(v) ? int(std::ceil(v)) : QWIDGETSIZE_MAX; };
+    setMinimumSize(px(c->minWidth), px(c->minHeight));
+    setMaximumSize(px(c->maxWidth), px(c->maxHeight));
+  } else {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   updateGeometry();
   relayout();
   retarget();
   update();
+}
+
+QWidget* InputDecorator::prefixIconBox() const { return decoration_.prefixIcon ? prefixBox_ : nullptr; }
+QWidget* InputDecorator::suffixIconBox() const { return decoration_.suffixIcon ? suffixBox_ : nullptr; }
+
+Color InputDecorator::iconColour(bool suffix) const {
+  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
+  if (suffix && decoration_.errorText && decoration_.enabled) return scheme.error;
+  return decoration_.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38);
+}
+
+QColor InputDecorator::prefixIconColor() const { return iconColour(false).toQColor(); }
+QColor InputDecorator::suffixIconColor() const { return iconColour(true).toQColor(); }
+
+QSize InputDecorator::iconBoxSize(QWidget* icon, const std::optional<BoxConstraints>& given) const {
+  BoxConstraints c;
+  if (given) {
+    c = *given;
+  } else {
+    const QPointF adjust = Theme::of(theme_)->visualDensity().baseSizeAdjustment();
+    c.minWidth = std::max(0.0, 48.0 + adjust.x());
+    c.minHeight = std::max(0.0, 48.0 + adjust.y());
+  }
+  const QSize hint = icon ? preferredSizeOf(icon) : QSize();
+  const QSizeF s = c.constrain(QSizeF(hint));
+  return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
+}
+
+void InputDecorator::placeIcons() {
+  const QSize prefix = iconBoxSize(decoration_.prefixIcon, decoration_.prefixIconConstraints);
+  const QSize suffix = iconBoxSize(decoration_.suffixIcon, decoration_.suffixIconConstraints);
+  if (prefixBox_) {
+    static_cast<IconBox*>(prefixBox_)->setBoxSize(prefix);
+    const IconThemeData icons{iconColour(false), 24.0};
+    if (!Scope<IconThemeData>::at(prefixBox_) || !(Scope<IconThemeData>::at(prefixBox_)->value() == icons)) {
+      Scope<IconThemeData>::provide(prefixBox_, icons);
+    }
+  }
+  if (suffixBox_) {
+    static_cast<IconBox*>(suffixBox_)->setBoxSize(suffix);
+    const IconThemeData icons{iconColour(true), 24.0};
+    if (!Scope<IconThemeData>::at(suffixBox_) || !(Scope<IconThemeData>::at(suffixBox_)->value() == icons)) {
+      Scope<IconThemeData>::provide(suffixBox_, icons);
+    }
+  }
 }
 
 void InputDecorator::setStateFlags(bool focused, bool hovering, bool empty) {
@@ -188,8 +322,38 @@ InputBorder InputDecorator::currentBorder() const {
 }
 
 bool InputDecorator::hasSubtext() const {
-  const InputDecoration d = decoration_;
-  return d.errorText.has_value() || (d.counterText && !d.counterText->isEmpty());
+  const InputDecoration& d = decoration_;
+  return d.errorText.has_value() || d.counter || (d.counterText && !d.counterText->isEmpty());
+}
+
+TextStyle InputDecorator::counterTextStyle(const InputDecoration& d) const {
+  const ThemeData& theme = *Theme::of(theme_);
+  const ColorScheme& scheme = theme.colorScheme();
+  TextStyle style = decoratorStyle(theme, AppTextStyle::footnote,
+                                   (d.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38)).toQColor());
+  return d.counterStyle ? mergedTextStyle(style, *d.counterStyle) : style;
+}
+
+// The room the error has: the subtext row less the counter and the 16 before it.
+double InputDecorator::errorWidth(const InputDecoration& d) const {
+  const Insets in = insets(d);
+  double w = width() - in.subtextStart - in.subtextEnd;
+  double counterW = 0.0;
+  if (d.counter) counterW = preferredSizeOf(d.counter).width();
+  else if (d.counterText && !d.counterText->isEmpty()) counterW = textLineWidth(*d.counterText, counterTextStyle(d));
+  if (counterW > 0) w -= counterW + 16.0;
+  return std::max(0.0, w);
+}
+
+QStringList InputDecorator::errorLinesAt(const InputDecoration& d, double width) const {
+  if (!d.errorText || d.errorText->isEmpty() || width <= 0) return {};
+  const QFont font = themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote).toFont();
+  return wrappedLines(*d.errorText, font, width, std::max(1, d.errorMaxLines.value_or(1)));
+}
+
+QStringList InputDecorator::errorLines() const {
+  const InputDecoration d = effective();
+  return errorLinesAt(d, errorWidth(d));
 }
 
 InputDecorator::Insets InputDecorator::insets(const InputDecoration& d) const {
@@ -217,7 +381,11 @@ InputDecorator::Insets InputDecorator::insets(const InputDecoration& d) const {
 double InputDecorator::subtextHeight() const {
   if (!hasSubtext()) return 0.0;
   const TextStyle s = themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote);
-  return kSubtextTop + s.lineHeight();
+  const InputDecoration d = effective();
+  double h = s.lineHeight();
+  if (const int lines = int(errorLinesAt(d, errorWidth(d)).size()); lines > 1) h = lines * s.lineHeight();
+  if (d.counter) h = std::max(h, double(preferredSizeOf(d.counter).height()));
+  return kSubtextTop + h;
 }
 
 void InputDecorator::setOneLineHeight(int height) {
@@ -248,27 +416,8 @@ QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) 
   if (cache.text == *d.hintText && cache.width == width && cache.most == d.hintMaxLines && cache.font == font.key()) {
     return cache.lines;
   }
-  const QFontMetricsF fm(font);
-  QString text = *d.hintText;
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
   const int most = d.hintMaxLines ? std::max(1, *d.hintMaxLines) : INT_MAX;
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    if (int(lines.size()) == most - 1) {
-      // The last line allowed takes the rest of the text, cut with an ellipsis.
-      const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-      lines << fm.elidedText(rest, Qt::ElideRight, width);
-      break;
-    }
-    lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-  }
-  layout.endLayout();
+  QStringList lines = wrappedLines(*d.hintText, font, width, most);
   cache = {*d.hintText, width, d.hintMaxLines, font.key(), lines};
   return lines;
 }
@@ -280,6 +429,7 @@ QStringList InputDecorator::hintLines() const {
 }
 
 double InputDecorator::hintHeight(const InputDecoration& d, double width) const {
+  if (d.hint) return preferredSizeOf(d.hint).height();
   const int lines = int(hintLinesAt(d, width).size());
   if (lines == 0) return 0.0;
   const QFontMetricsF fm(themeTextStyle(*Theme::of(theme_), AppTextStyle::body).toFont());
@@ -294,14 +444,18 @@ double InputDecorator::containerHeight() const {
   double text = editor_ ? editor_->sizeHint().height() : 0.0;
   // The hint's lines take room as the text's do, so a long hint never spills over the outline.
   if (!expands_) text = std::max(text, hintHeight(d, right - left));
-  const double minimum = (d.isCollapsed.value_or(false) || d.isDense.value_or(false)) ? 0.0 : 48.0;
+  double minimum = (d.isCollapsed.value_or(false) || d.isDense.value_or(false)) ? 0.0 : 48.0;
+  if (d.prefixIcon) minimum = std::max<double>(minimum, iconBoxSize(d.prefixIcon, d.prefixIconConstraints).height());
+  if (d.suffixIcon) minimum = std::max<double>(minimum, iconBoxSize(d.suffixIcon, d.suffixIconConstraints).height());
   return std::max(minimum, in.top + text + in.bottom);
 }
 
 QSize InputDecorator::sizeHint() const {
-  const double iconW = (decoration_.prefixIcon ? decoration_.prefixIcon->sizeHint().width() : 0) +
-                       (decoration_.suffixIcon ? decoration_.suffixIcon->sizeHint().width() : 0);
-  return QSize(int(std::ceil(200 + iconW)), int(std::ceil(containerHeight() + subtextHeight())));
+  const double iconW = (decoration_.prefixIcon ? iconBoxSize(decoration_.prefixIcon, decoration_.prefixIconConstraints).width() : 0) +
+                       (decoration_.suffixIcon ? iconBoxSize(decoration_.suffixIcon, decoration_.suffixIconConstraints).width() : 0);
+  QSizeF s(200 + iconW, containerHeight() + subtextHeight());
+  if (decoration_.constraints) s = decoration_.constraints->constrain(s);
+  return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
 }
 
 QRectF InputDecorator::containerRect() const { return QRectF(0, 0, width(), height() - subtextHeight()); }
@@ -311,10 +465,10 @@ std::pair<double, double> InputDecorator::inputEdges(const InputDecoration& d) c
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   double left = rtl ? in.end : in.start;
   double right = rtl ? in.start : in.end;
-  QWidget* leftIcon = rtl ? d.suffixIcon : d.prefixIcon;
-  QWidget* rightIcon = rtl ? d.prefixIcon : d.suffixIcon;
-  if (leftIcon) left += leftIcon->sizeHint().width();
-  if (rightIcon) right += rightIcon->sizeHint().width();
+  const int prefixW = d.prefixIcon ? iconBoxSize(d.prefixIcon, d.prefixIconConstraints).width() : 0;
+  const int suffixW = d.suffixIcon ? iconBoxSize(d.suffixIcon, d.suffixIconConstraints).width() : 0;
+  left += rtl ? suffixW : prefixW;
+  right += rtl ? prefixW : suffixW;
   const ThemeData& theme = *Theme::of(theme_);
   const QColor hint = theme.colorScheme().onSurfaceVariant.toQColor();
   const QFontMetricsF fm(decoratorStyle(theme, AppTextStyle::body, hint).toFont());
@@ -343,8 +497,9 @@ void InputDecorator::relayout() {
   const InputDecoration d = effective();
   const QRectF c = containerRect();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  QWidget* leftIcon = rtl ? d.suffixIcon : d.prefixIcon;
-  QWidget* rightIcon = rtl ? d.prefixIcon : d.suffixIcon;
+  placeIcons();
+  QWidget* leftIcon = rtl ? suffixIconBox() : prefixIconBox();
+  QWidget* rightIcon = rtl ? prefixIconBox() : suffixIconBox();
   if (leftIcon) {
     const QSize s = leftIcon->sizeHint();
     leftIcon->setGeometry(QRectF(0, (c.height() - s.height()) / 2.0, s.width(), s.height()).toAlignedRect());
@@ -353,15 +508,29 @@ void InputDecorator::relayout() {
     const QSize s = rightIcon->sizeHint();
     rightIcon->setGeometry(QRectF(c.width() - s.width(), (c.height() - s.height()) / 2.0, s.width(), s.height()).toAlignedRect());
   }
-  editor_->setGeometry(editorRect());
+  const QRect er = editorRect();
+  editor_->setGeometry(er);
+  if (d.hint) {
+    d.hint->setGeometry(QRect(er.topLeft(), QSize(er.width(), std::max(er.height(), preferredSizeOf(d.hint).height()))));
+    d.hint->setVisible(empty_);
+  }
+  if (d.counter) {
+    const Insets in = insets(d);
+    const QSize s = preferredSizeOf(d.counter);
+    const double x = rtl ? in.subtextEnd : width() - in.subtextEnd - s.width();
+    d.counter->setGeometry(QRectF(x, c.bottom() + kSubtextTop, s.width(), s.height()).toAlignedRect());
+    d.counter->show();
+  }
 }
 
 void InputDecorator::resizeEvent(QResizeEvent*) {
   relayout();
   // A new width may wrap the hint into another number of lines, and so another height.
   const int lines = int(hintLines().size());
-  if (lines != hintLineCount_) {
+  const int errors = int(errorLines().size());
+  if (lines != hintLineCount_ || errors != errorLineCount_) {
     hintLineCount_ = lines;
+    errorLineCount_ = errors;
     updateGeometry();
   }
 }
@@ -393,7 +562,7 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   const QRect er = editorRect();
   p.setFont(hintStyle.toFont());
   p.setPen(subtle);
-  if (hintVisible()) {
+  if (hintVisible() && !d.hint) {
     // Each line where a line of text would be: the first as the editor's first line, then a
     // line's spacing further down.
     const QFontMetricsF fm(p.font());
@@ -415,24 +584,33 @@ void InputDecorator::paintEvent(QPaintEvent*) {
   const double x = rtl ? in.subtextEnd : in.subtextStart;
   const double endX = width() - (rtl ? in.subtextStart : in.subtextEnd);
   const TextStyle sub = decoratorStyle(theme, AppTextStyle::footnote, subtle);
-  p.setFont(sub.toFont());
-  const QFontMetricsF fm(p.font());
-  double counterW = 0.0;
-  if (d.counterText && !d.counterText->isEmpty()) {
-    counterW = fm.horizontalAdvance(*d.counterText);
-    p.setPen(d.counterColor.value_or(subtle));
-    p.drawText(QRectF(endX - counterW, c.bottom() + kSubtextTop, counterW + 1, sub.lineHeight()), Qt::AlignRight | Qt::AlignTop,
+  if (!d.counter && d.counterText && !d.counterText->isEmpty()) {
+    const TextStyle counter = counterTextStyle(d);
+    const double counterW = textLineWidth(*d.counterText, counter);
+    p.save();
+    p.setFont(counter.toFont());
+    p.setPen(counter.color.value_or(subtle));
+    const double cx = rtl ? x : endX - counterW;
+    p.drawText(QRectF(cx, c.bottom() + kSubtextTop, counterW + 1, counter.lineHeight()), Qt::AlignRight | Qt::AlignTop,
                *d.counterText);
+    p.restore();
   }
-  if (d.errorText && !d.errorText->isEmpty()) {
-    const double w = std::max(0.0, endX - x - (counterW > 0 ? counterW + 16.0 : 0.0));
+  const QStringList errors = errorLinesAt(d, errorWidth(d));
+  if (!errors.isEmpty()) {
     // Fades in while sliding down a quarter of its height into place.
     const double v = errorOpacity();
+    const double w = errorWidth(d);
+    const double h = sub.lineHeight() * errors.size();
+    const double ex = rtl ? endX - w : x;
     p.save();
     p.setOpacity(v);
+    p.setFont(sub.toFont());
     p.setPen(scheme.error.toQColor());
-    p.drawText(QRectF(x, c.bottom() + kSubtextTop - (1.0 - v) * 0.25 * sub.lineHeight(), w, sub.lineHeight()),
-               Qt::AlignLeading | Qt::AlignTop, fm.elidedText(*d.errorText, Qt::ElideRight, w));
+    double y = c.bottom() + kSubtextTop - (1.0 - v) * 0.25 * h;
+    for (const QString& line : errors) {
+      p.drawText(QRectF(ex, y, w, sub.lineHeight()), Qt::AlignLeading | Qt::AlignTop, line);
+      y += sub.lineHeight();
+    }
     p.restore();
   }
 }

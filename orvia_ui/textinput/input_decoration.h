@@ -10,6 +10,7 @@
 
 #include "orvia_ui/runtime/animation_controller.h"
 
+#include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/theme/color.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/color_scheme.h"
@@ -38,16 +39,23 @@ struct InputBorder {
   QPainterPath shape(const QRectF& rect) const;
 };
 
+// Widgets given in a decoration (hint, counter, icons) are owned by the decorator once given.
 struct InputDecoration {
+  QWidget* hint = nullptr;  // shown instead of hintText
   std::optional<QString> hintText;
   std::optional<int> hintMaxLines;
   std::optional<QString> errorText;  // set, even empty, puts the field in the error state
+  std::optional<int> errorMaxLines;  // the error wraps over up to this many lines (one when none)
+  QWidget* counter = nullptr;        // shown instead of counterText
   std::optional<QString> counterText;
-  std::optional<QColor> counterColor;
+  std::optional<TextStyle> counterStyle;  // merged over the subtext style
   std::optional<QString> prefixText;
   std::optional<QString> suffixText;
-  QWidget* prefixIcon = nullptr;  // owned by the decorator once given
+  QWidget* prefixIcon = nullptr;
   QWidget* suffixIcon = nullptr;
+  // The icons' boxes: at least 48 × 48 adjusted by the theme's density when none.
+  std::optional<BoxConstraints> prefixIconConstraints, suffixIconConstraints;
+  std::optional<BoxConstraints> constraints;  // of the whole decorator
   std::optional<QMarginsF> contentPadding;  // left, top, right, bottom
   std::optional<bool> isDense;
   std::optional<bool> isCollapsed;
@@ -111,7 +119,7 @@ class InputDecorator : public QWidget {
   InputBorder shownBorder() const;
   // The error line's fade-in, 0..1.
   double errorOpacity() const;
-  bool hintVisible() const { return decoration_.hintText.has_value() && empty_; }
+  bool hintVisible() const { return (decoration_.hintText.has_value() || decoration_.hint) && empty_; }
   // The hint as laid out at the editor's width: at most `hintMaxLines` lines, the last one
   // ended with an ellipsis when the text goes on.
   QStringList hintLines() const;
@@ -119,6 +127,14 @@ class InputDecorator : public QWidget {
   bool hasSubtext() const;
   QRectF containerRect() const;
   QRect editorRect() const;
+  // The boxes the icons sit in, centred (null without the icon).
+  QWidget* prefixIconBox() const;
+  QWidget* suffixIconBox() const;
+  // The error as laid out at the subtext's width: at most `errorMaxLines` lines.
+  QStringList errorLines() const;
+  // The colours the prefix and suffix icons are given.
+  QColor prefixIconColor() const;
+  QColor suffixIconColor() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -134,6 +150,12 @@ class InputDecorator : public QWidget {
   InputBorder borderTowards(const InputBorder& target) const;
   double containerHeight() const;
   double subtextHeight() const;
+  void placeIcons();
+  Color iconColour(bool suffix) const;
+  QSize iconBoxSize(QWidget* icon, const std::optional<BoxConstraints>& given) const;
+  double errorWidth(const InputDecoration& d) const;
+  QStringList errorLinesAt(const InputDecoration& d, double width) const;
+  TextStyle counterTextStyle(const InputDecoration& d) const;
   QStringList hintLinesAt(const InputDecoration& d, double width) const;
   // Height of the hint's lines, counted in the input's height as the editor's is.
   double hintHeight(const InputDecoration& d, double width) const;
@@ -155,6 +177,9 @@ class InputDecorator : public QWidget {
   int oneLineHeight_ = 0;
   bool expands_ = false;
   int hintLineCount_ = 0;  // at the last layout, to notice a width that wraps it anew
+  int errorLineCount_ = 0;
+  QWidget* prefixBox_ = nullptr;
+  QWidget* suffixBox_ = nullptr;
   struct HintCache {
     QString text;
     double width = -1.0;

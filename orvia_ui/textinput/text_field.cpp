@@ -16,6 +16,7 @@
 
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/field_text_edit.h"
+#include "orvia_ui/textinput/selection_handles.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
@@ -70,6 +71,32 @@ bool inputMethodQueryReadsText(Qt::InputMethodQuery query) {
   }
 }
 
+TextInputFormatter lengthLimitingFormatter(int max) {
+  return [max](const QString& before, const QString& after) -> QString {
+    if (max < 0 || graphemeCount(after) <= max) return after;
+    if (graphemeCount(before) >= max) return before;
+    return truncateGraphemes(after, max);
+  };
+}
+
+TextInputFormatter filteringFormatter(std::function<bool(QChar)> keep) {
+  return [keep = std::move(keep)](const QString&, const QString& after) -> QString {
+    QString out;
+    out.reserve(after.size());
+    for (QChar c : after) {
+      if (keep(c)) out.append(c);
+    }
+    return out;
+  };
+}
+
+QString applyFormatters(const std::vector<TextInputFormatter>& formatters, const QString& before, QString after) {
+  for (const TextInputFormatter& f : formatters) {
+    if (f) after = f(before, after);
+  }
+  return after;
+}
+
 namespace {
 
 // Holds both editing cores in the decorator's editor slot, as tall as the one shown. The hidden
@@ -111,7 +138,8 @@ constexpr int kScrollPadding = 20;
 // at the limit changes nothing).
 class LineEditValidator final : public QValidator {
  public:
-  LineEditValidator(std::optional<int> limit, QLineEdit* edit) : QValidator(edit), limit_(limit), previous_(edit->text()) {
+  LineEditValidator(std::optional<int> limit, const std::vector<TextInputFormatter>* formatters, QLineEdit* edit)
+      : QValidator(edit), limit_(limit), formatters_(formatters), previous_(edit->text()) {
     // The editor's text already holds the edit while it is validated; keep the text before it.
     QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
   }
@@ -120,6 +148,15 @@ class LineEditValidator final : public QValidator {
     if (oneLine.size() != input.size()) {
       pos -= int(input.left(pos).size() - withoutLineBreaks(input.left(pos)).size());
       input = oneLine;
+    }
+    if (formatters_ && !formatters_->empty()) {
+      const QString formatted = applyFormatters(*formatters_, previous_, input);
+      if (formatted != input) {
+        // The caret keeps its distance from the end of the text.
+        const int fromEnd = int(input.size()) - pos;
+        input = formatted;
+        pos = std::clamp(int(input.size()) - fromEnd, 0, int(input.size()));
+      }
     }
     if (!limit_ || graphemeCount(input) <= *limit_) return Acceptable;
     if (graphemeCount(previous_) >= *limit_) return Invalid;
@@ -130,6 +167,7 @@ class LineEditValidator final : public QValidator {
 
  private:
   std::optional<int> limit_;
+  const std::vector<TextInputFormatter>* formatters_;  // the field's, which outlives the validator
   QString previous_;
 };
 
@@ -195,6 +233,7 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   applyLimits();
   switchCore();
   refresh();
+  handles_ = new SelectionHandles(this);
   if (config_.autofocus) activeEditor()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -283,7 +322,17 @@ void TextField::followLineCore(const QString& t) {
 void TextField::multiLineTextChanged() {
   if (syncing_ || !multiActive_) return;
   // The line core follows, so whoever watches it sees every change.
-  const QString t = multi_->toPlainText();
+  QString t = multi_->toPlainText();
+  if (!config_.inputFormatters.empty()) {
+    const QString formatted = applyFormatters(config_.inputFormatters, editor_->text(), t);
+    if (formatted != t) {
+      syncing_ = true;
+      multi_->setPlainText(formatted);
+      multi_->moveCursor(QTextCursor::End);
+      syncing_ = false;
+      t = formatted;
+    }
+  }
   if (editor_->text() != t) {
     syncing_ = true;
     setLineText(t);  // its change refreshes the field
@@ -315,7 +364,7 @@ void TextField::applyLimits() {
     editor_->setValidator(nullptr);
     delete old;
   }
-  editor_->setValidator(new LineEditValidator(limit, editor_));
+  editor_->setValidator(new LineEditValidator(limit, &config_.inputFormatters, editor_));
   Qt::InputMethodHints hints = config_.inputHints;
   if (editor_->secret()) {
     // A secret stays sensitive while shown; only its hiding is dropped.
@@ -411,13 +460,15 @@ InputDecoration TextField::effectiveDecoration() const {
   InputDecoration d = config_.decoration.value_or(InputDecoration{});
   d.enabled = isEnabledField();
   if (!d.hintMaxLines) d.hintMaxLines = shownMaxLines();  // the hint wraps over the lines the field shows
-  if (d.counterText || !config_.maxLength) return d;
+  if (d.counter || d.counterText || !config_.maxLength) return d;
   const int max = *config_.maxLength;
   const QString counter = max > 0 ? QStringLiteral("%1/%2").arg(currentLength()).arg(max) : QString::number(currentLength());
   d.counterText = counter;
   if (hasIntrinsicError()) {
     if (!d.errorText) d.errorText = QString();
-    d.counterColor = Theme::of(theme_)->colorScheme().error.toQColor();
+    TextStyle counter;
+    counter.color = Theme::of(theme_)->colorScheme().error.toQColor();
+    d.counterStyle = d.counterStyle ? mergedTextStyle(*d.counterStyle, counter) : counter;
   }
   return d;
 }

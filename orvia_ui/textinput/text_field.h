@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/textinput/field_line_edit.h"
@@ -27,6 +28,16 @@ QString withoutLineBreaks(const QString& text);
 // Input method queries that would read the text back (refused while an editor holds a secret).
 bool inputMethodQueryReadsText(Qt::InputMethodQuery query);
 
+// Rewrites an edit: given the text before the edit and the text after it, returns the text to
+// keep. Formatters run in their order on every edit (never on text set from code).
+using TextInputFormatter = std::function<QString(const QString& before, const QString& after)>;
+// Cuts an edit to `max` grapheme clusters; an edit made while the text is already that long
+// changes nothing.
+TextInputFormatter lengthLimitingFormatter(int max);
+// Keeps only the characters `keep` accepts.
+TextInputFormatter filteringFormatter(std::function<bool(QChar)> keep);
+QString applyFormatters(const std::vector<TextInputFormatter>& formatters, const QString& before, QString after);
+
 // How the editor scrolls its own lines: as the platform does, or never (it is then as tall as
 // its text and leaves wheel and drags to what is around it).
 enum class FieldScrollPhysics { platform, never };
@@ -35,6 +46,8 @@ struct TextFieldConfig {
   std::optional<InputDecoration> decoration;  // none: a bare editor without decorator
   std::optional<int> maxLength;               // counted in graphemes
   std::optional<int> lengthLimit;             // a limit on edits with no counter
+  // Applied to every edit, before the length limits.
+  std::vector<TextInputFormatter> inputFormatters;
   std::optional<bool> enabled;                // none: the decoration's
   std::optional<TextStyle> style;  // merged over the body style in onSurface
   // Horizontal alignment: AlignLeading is the start, AlignTrailing the end; AlignLeft or
@@ -64,6 +77,7 @@ struct TextFieldConfig {
 };
 
 class FieldTextEdit;
+class SelectionHandles;
 
 class TextField : public QWidget {
  public:
@@ -82,6 +96,8 @@ class TextField : public QWidget {
   void setActiveSelection(int anchor, int position);
   InputDecorator* decorator() const { return decorator_; }
   const TextFieldConfig& config() const { return config_; }
+  // The touch handles of the selection (shown on touch platforms only).
+  SelectionHandles* selectionHandles() const { return handles_; }
 
   QString text() const;
   // Text set from code is not limited (the counter then shows the overflow as an error).
@@ -146,6 +162,7 @@ class TextField : public QWidget {
   bool multiActive_ = false;
   bool syncing_ = false;  // text copied between the cores, not an edit
   bool revealQueued_ = false;
+  SelectionHandles* handles_ = nullptr;
 };
 
 }  // namespace orvia

@@ -165,7 +165,8 @@ void SearchField::rebuild() {
 SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
   toggle_ = new IconButton(IconButtonConfig{}, this);
-  TextFieldConfig fc;
+  TextFormFieldConfig form;
+  TextFieldConfig& fc = form.field;
   fc.decoration = config_.decoration;
   fc.decoration->suffixIcon = toggle_;
   fc.obscureText = true;
@@ -179,21 +180,28 @@ SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* pare
   fc.autofocus = config_.autofocus;
   fc.autocorrect = false;
   fc.enableSuggestions = false;
-  fc.onSubmitted = [this](const QString& t) {
+  form.validator = config_.validator;
+  form.initialValue = config_.initialValue;
+  form.autovalidateMode = config_.validateOnInteraction ? AutovalidateMode::onUserInteraction : AutovalidateMode::disabled;
+  form.onFieldSubmitted = [this](const QString& t) {
     if (config_.onFieldSubmitted) config_.onFieldSubmitted(t);
   };
-  fc.onChanged = [this](const QString&) {
-    if (config_.validateOnInteraction) validate();
-  };
-  field_ = new TextField(fc, this);
+  form_ = new TextFormField(std::move(form), this);
+  field_ = form_->field();
   field_->editor()->installEventFilter(this);
   if (QWidget* lines = field_->multiLineEditor()) lines->installEventFilter(this);
   toggle_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(field_);
-  setFocusProxy(field_);
+  layout->addWidget(form_);
+  setFocusProxy(form_);
+  setSizePolicy(form_->sizePolicy());
   updateToggle();
+}
+
+void SecretTextFormField::setValidateOnInteraction(bool on) {
+  config_.validateOnInteraction = on;
+  form_->setAutovalidateMode(on ? AutovalidateMode::onUserInteraction : AutovalidateMode::disabled);
 }
 
 bool SecretTextFormField::eventFilter(QObject* watched, QEvent* event) {
@@ -229,14 +237,6 @@ void SecretTextFormField::updateToggle() {
   c.tooltip = obscured_ ? texts.showPassword() : texts.hidePassword();
   c.onPressed = [this] { toggle(); };
   toggle_->setIconConfig(c);
-}
-
-bool SecretTextFormField::validate() {
-  std::optional<QString> error = config_.validator ? config_.validator(field_->text()) : std::nullopt;
-  InputDecoration d = field_->config().decoration.value_or(InputDecoration{});
-  d.errorText = error;
-  field_->setDecoration(d);
-  return !error.has_value();
 }
 
 // ---- SelectableText ----
@@ -390,18 +390,22 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
   d.hintText = config_.hintText ? config_.hintText : config_.labelText;
   d.suffixText = config_.suffixText;
   d.enabled = true;
+  // The form validates on every edit after the first interaction.
   if (config_.obscureText) {
     SecretFieldConfig sc;
     sc.decoration = d;
     sc.maxLength = config_.maxLength;
     sc.validator = config_.validator;
     sc.autofocus = config_.selectAll;
+    sc.validateOnInteraction = true;
+    sc.initialValue = config_.value;
     sc.onFieldSubmitted = [this](const QString&) { submit(); };
     secret_ = new SecretTextFormField(sc, this);
-    field_ = secret_->field();
+    form_ = secret_->formField();
     layout->addWidget(secret_);
   } else {
-    TextFieldConfig fc;
+    TextFormFieldConfig form;
+    TextFieldConfig& fc = form.field;
     fc.decoration = d;
     fc.inputHints = config_.keyboardType.value_or(Qt::ImhUrlCharactersOnly);
     // A long address wraps over as many lines as it takes; a URL keyboard has no line breaks,
@@ -409,26 +413,19 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
     fc.maxLines = std::nullopt;
     fc.minLines = 1;
     fc.lengthLimit = config_.maxLength;
+    fc.inputFormatters = config_.inputFormatters;
     fc.autofocus = config_.selectAll;
-    fc.onSubmitted = [this](const QString&) { submit(); };
-    fc.onChanged = [this](const QString&) {
-      // The form validates on every edit after the first interaction.
-      interacted_ = true;
-      validate();
-    };
-    field_ = new TextField(fc, this);
-    layout->addWidget(field_);
+    form.initialValue = config_.value;
+    form.validator = config_.validator;
+    form.autovalidateMode = AutovalidateMode::onUserInteraction;
+    form.onFieldSubmitted = [this](const QString&) { submit(); };
+    form_ = new TextFormField(std::move(form), this);
+    layout->addWidget(form_);
   }
-  field_->setText(config_.value);
+  field_ = form_->field();
   if (config_.selectAll) {
     field_->setActiveSelection(0, int(field_->text().size()));
     field_->activeEditor()->setFocus(Qt::OtherFocusReason);
-  }
-  if (secret_) {
-    QObject::connect(field_->editor(), &QLineEdit::textEdited, this, [this] {
-      interacted_ = true;
-      validate();
-    });
   }
   // The line core holds the text whichever core is shown.
   QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { updateFirstButton(); });
@@ -467,14 +464,7 @@ void InputDialog::updateFirstButton() {
   else first_->setLabelConfig({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt});
 }
 
-bool InputDialog::validate() {
-  if (secret_) return secret_->validate();
-  std::optional<QString> error = config_.validator ? config_.validator(field_->text()) : std::nullopt;
-  InputDecoration d = field_->config().decoration.value_or(InputDecoration{});
-  d.errorText = error;
-  field_->setDecoration(d);
-  return !error.has_value();
-}
+bool InputDialog::validate() { return form_->validate(); }
 
 void InputDialog::finish(std::optional<QString> result) {
   if (finished_) return;

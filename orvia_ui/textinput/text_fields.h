@@ -10,15 +10,13 @@
 
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/textinput/text_form_field.h"
 
 namespace orvia {
 
 class IconButton;
 class LabelButton;
 class GlyphIcon;
-
-// Returns the error text for a value, or none when it is valid.
-using TextValidator = std::function<std::optional<QString>(const QString&)>;
 
 const GlyphPtr& clearGlyph();
 const GlyphPtr& eyeGlyph();
@@ -61,6 +59,7 @@ struct SecretFieldConfig {
   std::optional<int> maxLength;
   std::function<void(const QString&)> onFieldSubmitted;
   TextValidator validator;
+  std::optional<QString> initialValue;
   bool autofocus = false;
   bool validateOnInteraction = false;
 };
@@ -71,12 +70,13 @@ class SecretTextFormField : public QWidget {
  public:
   explicit SecretTextFormField(SecretFieldConfig config, QWidget* parent = nullptr);
   TextField* field() const { return field_; }
+  TextFormField* formField() const { return form_; }
   IconButton* toggleButton() const { return toggle_; }
   bool obscured() const { return obscured_; }
   void setObscured(bool obscured);
   // Runs the validator and shows its message; true when valid.
-  bool validate();
-  void setValidateOnInteraction(bool on) { config_.validateOnInteraction = on; }
+  bool validate() { return form_->validate(); }
+  void setValidateOnInteraction(bool on);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +85,7 @@ class SecretTextFormField : public QWidget {
   void updateToggle();
   void toggle();
   SecretFieldConfig config_;
+  TextFormField* form_ = nullptr;
   TextField* field_ = nullptr;
   IconButton* toggle_ = nullptr;
   bool obscured_ = true;
@@ -141,6 +142,7 @@ struct InputDialogConfig {
   TextValidator validator;
   bool obscureText = false;
   std::optional<int> maxLength;
+  std::vector<TextInputFormatter> inputFormatters;
   std::optional<Qt::InputMethodHints> keyboardType;  // a URL keyboard when none
   bool selectAll = false;
 };
@@ -152,6 +154,7 @@ class InputDialog : public QWidget {
   InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent = nullptr);
 
   TextField* field() const { return field_; }
+  TextFormField* formField() const { return form_; }
   LabelButton* firstButton() const { return first_; }
   LabelButton* submitButton() const { return submit_; }
   bool showsReset() const;
@@ -175,11 +178,11 @@ class InputDialog : public QWidget {
   std::function<void(std::optional<QString>)> onDone_;
   WidgetThemeContext theme_;
   QLabel* title_ = nullptr;
+  TextFormField* form_ = nullptr;
   TextField* field_ = nullptr;
   SecretTextFormField* secret_ = nullptr;
   LabelButton* first_ = nullptr;
   LabelButton* submit_ = nullptr;
-  bool interacted_ = false;
   bool shownReset_ = false;
   bool finished_ = false;
 };

@@ -32,7 +32,9 @@ ActivityIndicator::ActivityIndicator(bool relay, QWidget* parent)
     : QWidget(parent), relay_(relay), theme_(this, [this] { update(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
   // The period stays as created: a live switch of `relay` is not offered.
-  loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), relay ? kRelayPeriod : kArcPeriod, [this] { onTick(); });
+  // With animations disabled the calm forms pulse in place, so the loop keeps running.
+  loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), relay ? kRelayPeriod : kArcPeriod, [this] { onTick(); },
+                                      true);
   watching_.add(Scope<IconThemeData>::watch(this, [this](const IconThemeData*, AspectMask) {
     updateGeometry();
     update();
@@ -124,7 +126,7 @@ LoadingBar::LoadingBar(bool active, QWidget* parent)
       clock, AnimationController::Options{.duration = kLoadingBarGrow,
                                           .reverseDuration = kLoadingBarShrink,
                                           .value = active ? 1.0 : 0.0});
-  loop_ = std::make_unique<FrameLoop>(clock, kLoadingBarLoop, [this] { update(); });
+  loop_ = std::make_unique<FrameLoop>(clock, kLoadingBarLoop, [this] { update(); }, true);
   loopWanted_ = active;
   listening_.add(presence_->listen([this] { update(); }));
   listening_.add(presence_->listenStatus([this](AnimationStatus status) {

@@ -4,15 +4,15 @@
 
 namespace orvia {
 
-FrameLoop::FrameLoop(FrameClock& clock, Duration period, std::function<void()> onTick)
-    : clock_(&clock), period_(period), onTick_(std::move(onTick)) {
+FrameLoop::FrameLoop(FrameClock& clock, Duration period, std::function<void()> onTick, bool calmPulse)
+    : clock_(&clock), period_(period), onTick_(std::move(onTick)), calmPulse_(calmPulse) {
   ticker_ = std::make_unique<Ticker>(clock, [this](Duration) {
     if (onTick_) onTick_();
   });
   // Muted while animations are disabled: the calm forms need no frames.
-  ticker_->setMuted(AnimationSwitch::animationsDisabled());
+  ticker_->setMuted(!calmPulse_ && AnimationSwitch::animationsDisabled());
   switch_ = AnimationSwitch::listen([this](bool disabled) {
-    ticker_->setMuted(disabled);
+    ticker_->setMuted(!calmPulse_ && disabled);
     if (onTick_) onTick_();
   });
 }

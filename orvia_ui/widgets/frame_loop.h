@@ -1,8 +1,8 @@
 #pragma once
 // A repeating phase on a widget's frame clock, locked to the clock's time: every loop of the
 // same period shows the same phase at the same moment, however late it was created. It asks
-// for frames only while running and while animations are allowed; otherwise the phase stays
-// where the last frame left it.
+// for frames only while running and, unless it drives a calm pulse, while animations are
+// allowed; otherwise the phase stays where the last frame left it.
 
 #include <QWidget>
 
@@ -21,7 +21,9 @@ inline FrameClock& frameClockFor(const QWidget* widget) {
 
 class FrameLoop {
  public:
-  FrameLoop(FrameClock& clock, Duration period, std::function<void()> onTick);
+  // `calmPulse`: the loop keeps running while animations are disabled (an indicator whose calm
+  // form pulses in place); otherwise it asks for no frames then.
+  FrameLoop(FrameClock& clock, Duration period, std::function<void()> onTick, bool calmPulse = false);
   ~FrameLoop();
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
@@ -37,6 +39,7 @@ class FrameLoop {
   FrameClock* clock_;
   Duration period_;
   std::function<void()> onTick_;
+  bool calmPulse_;
   std::unique_ptr<Ticker> ticker_;
   Subscription switch_;
 };

@@ -358,7 +358,9 @@ TEST(Dialogs, TheAddressInputValidatesAsTypedAndReturnsTheTextOrNothing) {
   auto plain = Completion<std::optional<QString>>::from(r.dialogs->showUrlInput(QStringLiteral("Add profile")));
   r.settle();
   ASSERT_NE(r.input(), nullptr);
-  EXPECT_EQ(r.input()->field()->editLimit(), std::optional<int>(kUrlInputLimit));
+  // An address is cut to its limit as it is typed.
+  r.type(QStringLiteral("https://example.com/") + QString(kUrlInputLimit, QLatin1Char('a')));
+  EXPECT_EQ(r.input()->field()->text().size(), kUrlInputLimit);
   const QString value = r.texts.value();
   r.type(QStringLiteral("vmess://abc"));  // a share link is no web address without `accepts`
   EXPECT_EQ(r.fieldError(), r.texts.urlTip(value));

@@ -15,7 +15,9 @@
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet.h"
 #include "orvia_ui/sheets/sheet_clip.h"
@@ -474,6 +476,43 @@ TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
   first->setFocus();  // far below the bar: nothing moves
   h.clock.forceFrame();
   EXPECT_EQ(area->verticalScrollBar()->value(), settled);
+}
+
+// The same inside the kit's own list view: its scroll position jumps by the covered height.
+TEST(ScaffoldTest, FocusUnderTheBarScrollsAKitListView) {
+  navtest::NavHarness h;
+  h.host->hide();
+  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
+  auto* scaffold = new OrviaScaffold(h.host.get());
+  const int barBottom = int(scaffold->contentTop());
+  listtest::KeyedRows rows(100, 64, 64);
+  auto* list = new OrviaListView(rows);
+  scaffold->setBody(list);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->raise();
+  // A control of a row, standing 20 below the page's top (under the bar).
+  auto* field = new QLineEdit(list);
+  auto* far = new QLineEdit(list);
+  h.host->show();
+  h.host->activateWindow();
+  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  list->layoutIfNeeded();
+  field->setGeometry(10, 20 - list->mapTo(scaffold, QPoint()).y(), 200, 30);
+  far->setGeometry(10, 400, 200, 30);
+  far->show();
+  field->show();
+  far->setFocus();
+  if (QApplication::focusWidget() != far) GTEST_SKIP() << "no focus on this platform";
+  h.settle();
+  list->position().jumpTo(500);
+  const int fieldTop = field->mapTo(scaffold, QPoint()).y();
+  ASSERT_LT(fieldTop, barBottom);
+  field->setFocus();
+  h.clock.forceFrame();
+  EXPECT_DOUBLE_EQ(list->position().pixels(), 500 - (barBottom - fieldTop));
+  far->setFocus();  // below the bar: nothing moves
+  h.clock.forceFrame();
+  EXPECT_DOUBLE_EQ(list->position().pixels(), 500 - (barBottom - fieldTop));
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ TEST(IndicatorPaintersTest, ArcKeepsACalmPulsingRingWithAnimationsDisabled) {
   EXPECT_EQ(qAlpha(tiny.pixel(0, 0)), 0);
 }
 
-TEST(IndicatorPaintersTest, RelayAndBarStayStillWithAnimationsDisabled) {
-  // Disabled: the scene does not hop, so the shapes' rows are the same at every phase.
+TEST(IndicatorPaintersTest, RelayAndBarPulseInPlaceWithAnimationsDisabled) {
+  // Disabled: the shapes do not hop, so nothing rises above their row, but their alpha pulses
+  // between 0.4 and 1.0 with the phase.
   auto relayAt = [](double t) {
     QImage image = indicatorCanvas({160, 160}, 1);
     QPainter p(&image);
@@ -63,14 +64,22 @@ TEST(IndicatorPaintersTest, RelayAndBarStayStillWithAnimationsDisabled) {
     EXPECT_EQ(qAlpha(a.pixel(x, 50)), 0);  // nothing hops up
     EXPECT_EQ(qAlpha(b.pixel(x, 50)), 0);
   }
-  QImage bar = indicatorCanvas({100, 3}, 1);
-  {
+  // The first shape (phase t): 0.4 + 0.6 × (0.5 − 0.5 cos 2πt) of full alpha.
+  auto pulse = [](double p) { return (0.5 - 0.5 * std::cos(2 * M_PI * p)) * 0.6 + 0.4; };
+  EXPECT_NEAR(qAlpha(a.pixel(28, 86)), 255 * pulse(0.1), 4);
+  EXPECT_NEAR(qAlpha(b.pixel(28, 86)), 255 * pulse(0.6), 4);
+
+  auto barAt = [](double t) {
+    QImage bar = indicatorCanvas({100, 3}, 1);
     QPainter p(&bar);
-    paintLoadingBar(p, QSizeF(100, 3), 1.0, 0.5, Qt::black, true);
-  }
-  // A full-width pulse: both ends equal.
-  EXPECT_EQ(qAlpha(bar.pixel(0, 1)), qAlpha(bar.pixel(99, 1)));
-  EXPECT_GT(qAlpha(bar.pixel(0, 1)), 0);
+    paintLoadingBar(p, QSizeF(100, 3), 1.0, t, Qt::black, true);
+    return bar;
+  };
+  // A full-width pulse: both ends equal, brighter mid-loop than at its start.
+  const QImage start = barAt(0.0), middle = barAt(0.5);
+  EXPECT_EQ(qAlpha(middle.pixel(0, 1)), qAlpha(middle.pixel(99, 1)));
+  EXPECT_GT(qAlpha(middle.pixel(50, 1)), qAlpha(start.pixel(50, 1)));
+  EXPECT_GT(qAlpha(start.pixel(0, 1)), 0);
 }
 
 TEST(IndicatorPaintersTest, RightToLeftProgressFillsFromTheRight) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {
@@ -93,6 +94,25 @@ TEST(AlertDialogTest, WithoutActionsTheContentPaddingEndsTheCard) {
   EXPECT_EQ(bare->actions(), nullptr);
   const double extra = with->cardRectIn(QSizeF(800, 600)).height() - bare->cardRectIn(QSizeF(800, 600)).height();
   EXPECT_DOUBLE_EQ(extra, with->actions()->height() + 16);
+}
+
+// An input dialog's field is filled: no outline at rest, rounded 24, padded 10 and 12.
+TEST(AlertDialogTest, TheInputLayoutGivesItsFieldsTheFilledLook) {
+  PopupHarness h;
+  auto* field = new TextField(TextFieldConfig{.decoration = InputDecoration{}});
+  AlertDialog* dialog = alertOn(h, AlertDialogConfig{.title = "Rename", .content = field, .inputLayout = true},
+                                QSize(800, 600));
+  ASSERT_TRUE(dialog->isAncestorOf(field));
+  const InputDecorationThemeData theme = inputDecorationThemeOf(field->decorator());
+  EXPECT_TRUE(theme.filled);
+  EXPECT_EQ(theme.contentPadding, std::optional<QMarginsF>(QMarginsF(10, 12, 10, 12)));
+  ASSERT_TRUE(theme.enabledBorder.has_value());
+  EXPECT_DOUBLE_EQ(theme.enabledBorder->radius, 24);
+  EXPECT_DOUBLE_EQ(field->decorator()->currentBorder().dimension(), 0);  // no outline at rest
+  // A plain alert leaves its content alone.
+  auto* plain = new TextField(TextFieldConfig{.decoration = InputDecoration{}});
+  alertOn(h, AlertDialogConfig{.title = "Note", .content = plain}, QSize(800, 600));
+  EXPECT_FALSE(inputDecorationThemeOf(plain->decorator()).filled);
 }
 
 TEST(FloatingDialogTest, TheResultIsTheValueOrNoneThroughTheBarrier) {

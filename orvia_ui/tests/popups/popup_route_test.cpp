@@ -237,6 +237,29 @@ TEST(ContextMenuRegionTest, SortModeSwitchesTheMenuOff) {
   h.settle();
 }
 
+TEST(ContextMenuRegionTest, ASortBeginningWhileTheMenuIsOpenClosesItAfterTheFrame) {
+  PopupHarness h;
+  SortModeScope::provide(h.home, false);
+  auto* row = new PressRegion(PressRegionConfig{.onPressed = [] {}}, nullptr, nullptr);
+  auto* region = new ContextMenuRegion({PopupMenuItem::make({.label = "Rename", .onSelected = [] {}})}, row, nullptr);
+  auto* item = new SortableItem(0, region, h.home);
+  item->setGeometry(100, 200, 400, 56);
+  item->show();
+  popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(30, 20), Qt::RightButton);
+  ASSERT_NE(region->route(), nullptr);
+  h.settle();
+  ASSERT_EQ(h.navigator->depth(), 2);
+
+  SortModeScope::provide(h.home, true);
+  EXPECT_EQ(region->route(), nullptr);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+  // Ending the sort opens nothing by itself.
+  SortModeScope::provide(h.home, false);
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+}
+
 TEST(ContextMenuRegionTest, SecondaryClickAndShiftF10OpenTheMenuAndF10AloneDoesNot) {
   PopupHarness h;
   auto* row = new PressRegion(PressRegionConfig{.onPressed = [] {}}, nullptr, nullptr);

@@ -7,7 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include <QTest>
+
+#include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/tests/lists/list_test_support.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/tests/sheets/sheet_test_support.h"
 
@@ -181,6 +185,131 @@ TEST(SheetScrollController, InitialOffsetPastTheEndStartsAtTheEndWithoutSettling
   EXPECT_DOUBLE_EQ(pane.position().pixels(), 400);
   EXPECT_TRUE(seen.empty());  // the dimensions came with the pixels already in range
   EXPECT_FALSE(h.clock.frameRequested());
+}
+
+// A snap sheet whose content is a real kit list view coupled to the sheet's controller, driven
+// by touch points.
+struct ListSheetRig {
+  SheetHarness h;
+  listtest::KeyedRows rows{200, 64, 64};
+  SnapSheetRoute* route = nullptr;
+  OrviaListView* view = nullptr;
+  QPointingDevice* device = QTest::createTouchDevice();
+  quint64 t = 1000;
+  double y = 0;
+
+  ListSheetRig(bool expanded, bool reversed = false) {
+    SnapSheetOptions o;
+    o.initiallyExpanded = expanded;
+    auto r = std::make_unique<SnapSheetRoute>(
+        [this, reversed](QWidget* parent, SheetScrollController* c) {
+          view = new OrviaListView(rows, parent);
+          c->attach(view, view->position());
+          c->setReversed(reversed);
+          return view;
+        },
+        QColor(0, 0, 0, 80), QStringLiteral("Close"), o);
+    route = r.get();
+    h.navigator->push(std::move(r));
+    h.settle();
+    view->layoutIfNeeded();
+  }
+  SheetModel& model() { return *route->model(); }
+  SheetScrollController& controller() { return *route->viewport()->scrollController(); }
+  double pixels() { return view->position().pixels(); }
+  bool send(QEvent::Type type, QEventPoint::State state) {
+    // The finger stands still on the screen while the sheet moves under it.
+    const QPointF global = h.host->mapToGlobal(QPointF(100, y));
+    QEventPoint point(1, state, view->mapFromGlobal(global), global);
+    QTouchEvent e(type, device, Qt::NoModifier, {point});
+    e.setTimestamp(t);
+    QApplication::sendEvent(view, &e);
+    return e.isAccepted();
+  }
+  void down(double at) {
+    y = at;
+    send(QEvent::TouchBegin, QEventPoint::State::Pressed);
+  }
+  // Moves the finger by `dy` (down positive) in steps of 10, a frame each.
+  void move(double dy) {
+    const int steps = int(std::abs(dy) / 10);
+    for (int i = 0; i < steps; ++i) {
+      t += 16;
+      y += dy > 0 ? 10 : -10;
+      send(QEvent::TouchUpdate, QEventPoint::State::Updated);
+      h.clock.pump(milliseconds(16));
+    }
+  }
+  void up() {
+    t += 16;
+    send(QEvent::TouchEnd, QEventPoint::State::Released);
+  }
+};
+
+TEST(SheetHandover, TouchOverAKitListGrowsTheSheetThenScrollsInOneMovement) {
+  ListSheetRig rig(false);
+  const double low = rig.model().height();
+  ASSERT_LT(low, 720);
+  rig.down(600);
+  rig.move(10);  // within the slop: the list still has the finger
+  EXPECT_EQ(rig.model().height(), low);
+  rig.move(-(720 - low) - 110);
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  // The rest of the movement (slop included) went on to the list in the same movement; the
+  // floating sheet took a little more than its growth, as it is scaled while it floats.
+  EXPECT_GT(rig.pixels(), 60);
+  EXPECT_LE(rig.pixels(), 100 + 1e-6);
+  rig.up();
+  rig.h.settle();
+
+  // Scrolled halfway: a finger moving down only scrolls the list back.
+  const double before = rig.pixels();
+  rig.down(300);
+  rig.move(60);
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  EXPECT_LT(rig.pixels(), before);
+  rig.up();
+  rig.h.settle();
+}
+
+TEST(SheetHandover, TouchDownOnAListAtItsTopPullsTheSheetAndTheListDoesNotFling) {
+  ListSheetRig rig(true);
+  ASSERT_DOUBLE_EQ(rig.model().height(), 720);
+  rig.down(100);
+  rig.move(150);
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);
+  EXPECT_LT(rig.model().height(), 720 - 100);
+  EXPECT_TRUE(rig.controller().movingSheet());
+  rig.up();
+  rig.h.settle();
+  EXPECT_DOUBLE_EQ(rig.pixels(), 0);
+}
+
+// A reversed list meets the sheet's top with its end: there it counts as not scrolled, a finger
+// moving down pulls the sheet, and a finger moving up scrolls the content away from that end.
+TEST(SheetHandover, AReversedListHandsOverAtItsEnd) {
+  ListSheetRig rig(true, true);
+  const double end = rig.view->position().metrics().maxScrollExtent;
+  ASSERT_GT(end, 0);
+  rig.view->position().jumpTo(end);
+  EXPECT_FALSE(rig.controller().contentScrolled());
+  rig.view->position().jumpTo(end - 100);
+  EXPECT_TRUE(rig.controller().contentScrolled());
+  rig.view->position().jumpTo(end);
+
+  rig.down(300);
+  rig.move(-60);  // the sheet is open: the content scrolls away from its end
+  EXPECT_DOUBLE_EQ(rig.model().height(), 720);
+  EXPECT_NEAR(rig.pixels(), end - 60, 1);
+  rig.up();
+  rig.h.settle();
+  rig.view->position().jumpTo(end);
+  rig.down(100);
+  rig.move(150);
+  EXPECT_LT(rig.model().height(), 720 - 100);
+  EXPECT_NEAR(rig.pixels(), end, 1e-6);
+  rig.up();
+  rig.h.settle();
 }
 
 }  // namespace

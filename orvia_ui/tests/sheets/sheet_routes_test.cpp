@@ -89,6 +89,71 @@ TEST(FormSheet, ScrimAsksTheNestedPagedSheetFirst) {
   EXPECT_EQ(h.navigator->depth(), 2);
 }
 
+// A page of a fixed content height that can grow later.
+class SizedFormPage : public QWidget {
+ public:
+  SizedFormPage(int height, QWidget* parent) : QWidget(parent), height_(height) {}
+  void setContentHeight(int height) {
+    height_ = height;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return QSize(440, height_); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return height_; }
+
+ private:
+  int height_;
+};
+
+// The card of a form sheet around a paged sheet is as large as the page shown: laid out at
+// once from the first page, following a push and a pop, a page that grows later, and held to
+// 720 for a page taller than that.
+TEST(FormSheet, ACardAroundAPagedSheetTakesTheSizeOfThePageShown) {
+  SheetHarness h(QSize(1000, 900));
+  NestedPagedSheet* paged = nullptr;
+  SizedFormPage* first = nullptr;
+  auto route = std::make_unique<FormSheetRoute>(QColor(0, 0, 0, 80), QStringLiteral("Close"), [&](QWidget* parent) {
+    paged = new NestedPagedSheet(
+        [&](QWidget* p) {
+          first = new SizedFormPage(420, p);
+          return first;
+        },
+        {}, {}, parent);
+    return paged;
+  });
+  FormSheetRoute* form = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  QWidget* card = form->viewport()->card();
+  EXPECT_EQ(card->geometry(), QRect(280, 240, 440, 420));
+  EXPECT_EQ(paged->geometry(), QRect(0, 0, 440, 420));
+  EXPECT_EQ(paged->resizable()->size(), QSize(440, 420));
+  EXPECT_EQ(first->size(), QSize(440, 720));  // laid out within the largest card, shown cut to its content
+
+  // A later change of the page's content resizes the card at once.
+  first->setContentHeight(500);
+  QCoreApplication::sendPostedEvents();
+  h.settle();
+  EXPECT_EQ(card->geometry(), QRect(280, 200, 440, 500));
+
+  // A pushed page moves the card to its size along the push, and back along the pop.
+  showInSheet([](QWidget* p) { return new SizedFormPage(200, p); }, first);
+  h.clock.pump();
+  for (int i = 0; i < 6; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_LT(card->height(), 500);
+  EXPECT_GT(card->height(), 200);
+  h.settle();
+  EXPECT_EQ(card->geometry(), QRect(280, 350, 440, 200));
+  paged->handlePop();
+  h.settle();
+  EXPECT_EQ(card->geometry(), QRect(280, 200, 440, 500));
+
+  first->setContentHeight(2000);
+  QCoreApplication::sendPostedEvents();
+  h.settle();
+  EXPECT_EQ(card->geometry(), QRect(280, 90, 440, 720));
+}
+
 struct PagedRig {
   SheetHarness h;
   NestedPagedSheet* paged = nullptr;
@@ -126,6 +191,31 @@ TEST(NestedPagedSheet, BackPopsAPushedPageThenClosesOrRunsOnClose) {
     EXPECT_EQ(rig.closes, withOnClose ? 1 : 0);
     EXPECT_EQ(rig.h.navigator->depth(), withOnClose ? 2 : 1);
   }
+}
+
+// The kit's context pop: a page inside a paged sheet pops that page, the first page closes the
+// sheet; outside any sheet it pops the nearest navigator.
+TEST(NestedPagedSheet, SafeNestedPopRespectsTheSheetsOwnPages) {
+  PagedRig rig(false);
+  QWidget* first = rig.paged->pages()->current()->page();
+  EXPECT_TRUE(isInCompactSheet(first));
+  showInSheet([](QWidget* p) { return new QLabel(QStringLiteral("second"), p); }, first);
+  rig.h.settle();
+  safeNestedPop(rig.paged->pages()->current()->page());
+  rig.h.settle();
+  EXPECT_EQ(rig.paged->pages()->depth(), 1);
+  EXPECT_EQ(rig.h.navigator->depth(), 2);
+  safeNestedPop(first);
+  rig.h.settle();
+  EXPECT_EQ(rig.h.navigator->depth(), 1);
+
+  QWidget* home = rig.h.navigator->current()->page();
+  EXPECT_FALSE(isInCompactSheet(home));
+  rig.h.navigator->push(std::make_unique<CardPageRoute>([](QWidget* p) { return new QLabel(QStringLiteral("page"), p); }));
+  rig.h.settle();
+  safeNestedPop(rig.h.navigator->current()->page());
+  rig.h.settle();
+  EXPECT_EQ(rig.h.navigator->depth(), 1);
 }
 
 TEST(NestedPagedSheet, ScrimWithoutOnDismissClosesTheSheet) {

@@ -81,37 +81,48 @@ TEST(IndicatorWidgets, TheRelayRisesOverItsFirst240Ms) {
   EXPECT_DOUBLE_EQ(relay->rise(), 1.0);
 }
 
-// Calm forms: painted, and no frames asked for while animations are disabled.
-TEST(IndicatorWidgets, WithAnimationsDisabledIndicatorsStayCalmAndAskForNoFrames) {
+// Calm forms with animations disabled: the arc, relay and bar pulse in place (their loops keep
+// running and each frame repaints another opacity); the sweep and the skeleton stand still and
+// ask for no frames.
+TEST(IndicatorWidgets, WithAnimationsDisabledIndicatorsPulseInPlaceAndTheRestStandStill) {
   const ScopedAnimationsDisabled disabled(true);
   IndicatorRig rig;
+  auto* sweep = new LinearProgressIndicator(std::nullopt, &rig.host);
+  auto* pill = new SkeletonPill(80, 12, &rig.host);
+  sweep->resize(200, 4);
+  pill->resize(80, 12);
+  sweep->show();
+  pill->show();
+  EXPECT_FALSE(rig.clock.frameRequested());
+  EXPECT_DOUBLE_EQ(pill->opacity(), 1.0);
+  EXPECT_FALSE(pill->isPulsing());
+
   auto* arc = new ActivityIndicator(false, &rig.host);
   auto* relay = new ActivityIndicator(true, &rig.host);
   auto* bar = new LoadingBar(true, &rig.host);
-  auto* sweep = new LinearProgressIndicator(std::nullopt, &rig.host);
-  auto* pill = new SkeletonPill(80, 12, &rig.host);
   arc->resize(24, 24);
   relay->resize(128, 128);
   bar->resize(200, 3);
-  sweep->resize(200, 4);
-  pill->resize(80, 12);
-  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar),
-                     static_cast<QWidget*>(sweep), static_cast<QWidget*>(pill)})
-    w->show();
-  EXPECT_FALSE(rig.clock.frameRequested());
-  EXPECT_EQ(rig.clock.pumpUntilIdle(), 0);
+  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar)}) w->show();
+  EXPECT_TRUE(rig.clock.frameRequested());
   EXPECT_DOUBLE_EQ(relay->rise(), 1.0);
-  EXPECT_DOUBLE_EQ(pill->opacity(), 1.0);
-  EXPECT_FALSE(pill->isPulsing());
-  // Each calm form still draws something opaque in its colour.
-  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar),
-                     static_cast<QWidget*>(pill)}) {
-    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  auto shot = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+  rig.clock.pump();
+  std::vector<QImage> before;
+  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar)}) {
+    before.push_back(shot(w));
     int inked = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 40;
+    for (int y = 0; y < before.back().height(); ++y)
+      for (int x = 0; x < before.back().width(); ++x) inked += qAlpha(before.back().pixel(x, y)) > 40;
     EXPECT_GT(inked, 0) << w->metaObject()->className();
   }
+  // A quarter of each loop later every pulse stands at another opacity.
+  rig.clock.pump(milliseconds(450));
+  int i = 0;
+  for (QWidget* w : {static_cast<QWidget*>(arc), static_cast<QWidget*>(relay), static_cast<QWidget*>(bar)}) {
+    EXPECT_NE(shot(w), before[i++]) << i;
+  }
+  EXPECT_TRUE(rig.clock.frameRequested());
 }
 
 TEST(IndicatorWidgets, TheLoadingBarShrinksAwayAndGrowsBackFromItsHeight) {

@@ -7,6 +7,7 @@
 // stops popups anchored to a button part-way: growing out of the button's picture, folding back
 // into it, with and without liquid glass.
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -22,7 +23,9 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/ui_localizations.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "tools/kit_gallery/gallery_paint.h"
 #include "tools/kit_gallery/gallery_registry.h"
 
@@ -194,8 +197,23 @@ QWidget* buildDialogsPage(QWidget* parent) {
                                                   .actions = {{"Cancel", [] {}}, {"Discard", [] {}}, {"Save", [] {}}}});
   });
   add(2, 0, QStringLiteral("Alert, input layout"), [](Navigator* nav, QWidget* home) {
+    // The content of an input dialog: a line of text over a kit field.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    TextStyle note;
+    note.fontSize = 15;
+    note.height = 20.0 / 15.0;
+    column->addWidget(new EmojiText(QStringLiteral("Choose a name for the new group."), note, 2, TextOverflow::ellipsis));
+    TextFieldConfig field;
+    field.decoration = InputDecoration{};
+    field.decoration->hintText = QStringLiteral("Group name");
+    auto* name = new TextField(field);
+    name->setText(QStringLiteral("Streaming"));
+    column->addWidget(name);
     openGalleryAlert(nav, home, AlertDialogConfig{.title = "Rename",
-                                                  .text = "Choose a name for the new group.",
+                                                  .content = content,
                                                   .actions = {{"Cancel", [] {}}, {"OK", [] {}}},
                                                   .inputLayout = true});
   });

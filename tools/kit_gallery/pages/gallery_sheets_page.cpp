@@ -1,7 +1,6 @@
 // Sheets: a snapping bottom sheet over a list (resting at its lower, floating detent), a side
 // sheet, a paged bottom sheet with a second page pushed, and a desktop form sheet whose form is
 // the first page of its nested navigator. The pages step the screenshot's fake clock themselves.
-#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -11,6 +10,7 @@
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/textinput/text_form_field.h"
 #include "tools/kit_gallery/gallery_paint.h"
 #include "tools/kit_gallery/gallery_registry.h"
 
@@ -55,17 +55,21 @@ class SheetGalleryRows : public LookedWidget {
 class SheetGalleryForm : public LookedWidget {
  public:
   explicit SheetGalleryForm(QWidget* parent) : LookedWidget(parent) {
-    name_ = new QLineEdit(QStringLiteral("Home server"), this);
-    server_ = new QLineEdit(QStringLiteral("proxy.example.net:443"), this);
+    auto required = [](const QString& text) -> std::optional<QString> {
+      if (text.trimmed().isEmpty()) return QStringLiteral("A name is required");
+      return std::nullopt;
+    };
+    name_ = field(QStringLiteral("Home server"), required);
+    server_ = field(QStringLiteral("proxy.example.net:443"), {});
   }
-  QSize sizeHint() const override { return QSize(440, 420); }
+  QSize sizeHint() const override { return QSize(440, 370); }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int) const override { return 420; }
+  int heightForWidth(int) const override { return 370; }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    name_->setGeometry(32, 118, width() - 64, 32);
-    server_->setGeometry(32, 206, width() - 64, 32);
+    name_->setGeometry(16, 112, width() - 32, name_->sizeHint().height());
+    server_->setGeometry(16, 200, width() - 32, server_->sizeHint().height());
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -73,15 +77,23 @@ class SheetGalleryForm : public LookedWidget {
     const GalleryLook look = this->look();
     paintPageHeader(p, look, QStringLiteral("Edit proxy"), QStringLiteral("Unsaved changes ask before closing"), 24,
                     24);
-    paintSectionTitle(p, look, QStringLiteral("Name"), 32, 96);
-    paintSectionTitle(p, look, QStringLiteral("Server"), 32, 184);
-    paintCard(p, QRectF(16, 270, width() - 32, 56), look, 24);
-    drawTextLine(p, QPointF(32, 288), QStringLiteral("Cipher  ›"), look.style(AppTextStyle::body));
+    paintSectionTitle(p, look, QStringLiteral("Name"), 32, 90);
+    paintSectionTitle(p, look, QStringLiteral("Server"), 32, 178);
+    paintCard(p, QRectF(16, 290, width() - 32, 56), look, 24);
+    drawTextLine(p, QPointF(32, 306), QStringLiteral("Cipher  ›"), look.style(AppTextStyle::body));
   }
 
  private:
-  QLineEdit* name_;
-  QLineEdit* server_;
+  TextFormField* field(const QString& value, TextValidator validator) {
+    TextFormFieldConfig config;
+    config.initialValue = value;
+    config.validator = std::move(validator);
+    config.autovalidateMode = AutovalidateMode::onUserInteraction;
+    config.field.decoration = InputDecoration{};
+    return new TextFormField(std::move(config), this);
+  }
+  TextFormField* name_;
+  TextFormField* server_;
 };
 
 class SheetGalleryHost : public LookedWidget {

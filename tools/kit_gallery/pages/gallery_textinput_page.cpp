@@ -27,7 +27,8 @@ class TextInputPage : public QWidget {
       auto* label = new QLabel(QString::fromLatin1(caption), this);
       label->setObjectName(QStringLiteral("caption"));
       grid->addWidget(label, row, column);
-      grid->addWidget(w, row + 1, column);
+      // Fields of one row line up by their tops, whatever subtext each shows below.
+      grid->addWidget(w, row + 1, column, Qt::AlignTop);
     };
     auto field = [this](std::optional<int> maxLength, const QString& text, std::function<void(InputDecoration&)> tweak,
                         std::optional<bool> enabled = std::nullopt) {

@@ -1,0 +1,53 @@
+// Emoji text: the runs in the emoji family, the line limit with its ellipsis, and the cut
+// report that speaks only when the state changes.
+#include <gtest/gtest.h>
+
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/emoji_text.h"
+
+namespace orvia {
+namespace {
+
+const QString kSmile = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+EmojiFont testEmojiFont() { return EmojiFont{QStringLiteral("Twemoji"), QRegularExpression(QStringLiteral("\\x{1F600}"))}; }
+
+TEST(EmojiText, EmojiRunsTakeTheEmojiFamily) {
+  Theme host(ThemeData::create({}));
+  Scope<EmojiFont>::provide(&host, testEmojiFont());
+  EmojiText text(QStringLiteral("a") + kSmile + QStringLiteral("b"), std::nullopt, std::nullopt, std::nullopt, &host);
+  const TextSpan span = text.span();
+  ASSERT_EQ(span.children.size(), 3);
+  EXPECT_EQ(span.children[1].text, kSmile);
+  EXPECT_EQ(span.children[1].style->fontFamily, std::optional<QString>(QStringLiteral("Twemoji")));
+  EXPECT_NE(span.children[0].style->fontFamily, std::optional<QString>(QStringLiteral("Twemoji")));
+  // Without a scope: one run of the whole text.
+  Theme bare(ThemeData::create({}));
+  EmojiText plain(kSmile, std::nullopt, std::nullopt, std::nullopt, &bare);
+  EXPECT_TRUE(plain.span().children.isEmpty());
+}
+
+TEST(EmojiText, TheCutReporterSpeaksOnlyOnChanges) {
+  Theme host(ThemeData::create({}));
+  auto* text = new EmojiText(QStringLiteral("A tooltip text that is long enough to wrap"), std::nullopt, 1,
+                             TextOverflow::ellipsis, &host);
+  std::vector<bool> reports;
+  text->setOnCut([&](bool cut) { reports.push_back(cut); });
+  text->resize(2000, 30);
+  (void)text->grab();
+  EXPECT_TRUE(reports.empty());  // fits: nothing to tell after the first paint
+  EXPECT_FALSE(text->isCut());
+  text->resize(80, 30);
+  (void)text->grab();
+  (void)text->grab();
+  EXPECT_EQ(reports, std::vector<bool>{true});
+  ASSERT_EQ(text->shownLines().size(), 1);
+  EXPECT_TRUE(text->shownLines().front().endsWith(QChar(0x2026)));
+  EXPECT_EQ(text->heightForWidth(80), text->heightForWidth(2000));  // one line at most
+  text->resize(2000, 30);
+  (void)text->grab();
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace orvia

@@ -1,0 +1,206 @@
+#include "orvia_ui/widgets/emoji_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <climits>
+#include <cmath>
+
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/surfaces/card.h"
+
+namespace orvia {
+
+namespace {
+
+QString shownForm(QString text) {
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return text;
+}
+
+}  // namespace
+
+EmojiText::EmojiText(QString text, std::optional<TextStyle> style, std::optional<int> maxLines,
+                     std::optional<TextOverflow> overflow, QWidget* parent)
+    : QWidget(parent),
+      text_(std::move(text)),
+      style_(std::move(style)),
+      maxLines_(maxLines),
+      overflow_(overflow.value_or(TextOverflow::clip)),
+      theme_(this, [this] { invalidate(); }) {
+  emoji_ = Scope<EmojiFont>::watch(this, [this](const EmojiFont*, AspectMask) { invalidate(); });
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void EmojiText::invalidate() {
+  updateGeometry();
+  update();
+}
+
+void EmojiText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  invalidate();
+}
+
+void EmojiText::setStyle(std::optional<TextStyle> style) {
+  style_ = std::move(style);
+  invalidate();
+}
+
+void EmojiText::setMaxLines(std::optional<int> maxLines) {
+  maxLines_ = maxLines;
+  invalidate();
+}
+
+TextStyle EmojiText::effectiveStyle() const {
+  const ThemeData& theme = *Theme::of(theme_);
+  TextStyle base = themeTextStyle(theme, AppTextStyle::body);
+  base.color = theme.colorScheme().onSurface.toQColor();
+  return style_ ? mergedTextStyle(base, *style_) : base;
+}
+
+TextSpan EmojiText::span() const { return spanOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this)); }
+
+EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
+  Laid laid;
+  const TextStyle base = effectiveStyle();
+  laid.font = base.toFont();
+  laid.lineHeight = base.lineHeight();
+  int at = 0;
+  auto add = [&](const TextSpan& s) {
+    const TextStyle style = s.style ? mergedTextStyle(base, *s.style) : base;
+    QTextCharFormat format;
+    format.setFont(style.toFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (style.color) format.setForeground(*style.color);
+    laid.formats.push_back({at, int(s.text.size()), format});
+    at += int(s.text.size());
+  };
+  if (root.children.isEmpty()) add(root);
+  for (const TextSpan& child : root.children) add(child);
+  return laid;
+}
+
+int EmojiText::lineCountAt(double width) const {
+  const TextSpan s = span();
+  const Laid laid = formatsOf(s);
+  QTextLayout layout(plainTextOf(s), laid.font);
+  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  int lines = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1.0, width));
+    ++lines;
+  }
+  layout.endLayout();
+  return std::max(lines, text_.isEmpty() ? 0 : 1);
+}
+
+QSize EmojiText::sizeHint() const {
+  const double w = widthOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this));
+  return QSize(int(std::ceil(w)), heightForWidth(int(std::ceil(w)) + 1));
+}
+
+int EmojiText::heightForWidth(int width) const {
+  int lines = lineCountAt(width);
+  if (maxLines_) lines = std::min(lines, std::max(1, *maxLines_));
+  return int(std::ceil(std::max(lines, 1) * effectiveStyle().lineHeight()));
+}
+
+QStringList EmojiText::shownLines() const {
+  const TextSpan s = span();
+  const QString plain = plainTextOf(s);
+  const Laid laid = formatsOf(s);
+  QTextLayout layout(plain, laid.font);
+  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const int most = maxLines_ ? std::max(1, *maxLines_) : INT_MAX;
+  QStringList lines;
+  int lastStart = 0;
+  bool more = false;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1, width()));
+    if (int(lines.size()) == most) {
+      more = true;
+      break;
+    }
+    lastStart = line.textStart();
+    lines << plain.mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  if (more && overflow_ == TextOverflow::ellipsis && !lines.isEmpty()) {
+    const QFontMetricsF fm(laid.font);
+    lines.back() = fm.elidedText(plain.mid(lastStart).replace(QChar::LineSeparator, QLatin1Char(' ')), Qt::ElideRight, width());
+  }
+  return lines;
+}
+
+void EmojiText::resizeEvent(QResizeEvent*) { update(); }
+
+void EmojiText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const TextSpan s = span();
+  const QString plain = plainTextOf(s);
+  const Laid laid = formatsOf(s);
+  QTextLayout layout(plain, laid.font);
+  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const int most = maxLines_ ? std::max(1, *maxLines_) : INT_MAX;
+  int total = 0;
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1, width()));
+    // Each line in its line box, the leading split above and below.
+    line.setPosition(QPointF(0, y + (laid.lineHeight - line.height()) / 2.0));
+    y += laid.lineHeight;
+    ++total;
+  }
+  layout.endLayout();
+  const bool cut = total > most;
+  QPen pen(effectiveStyle().color.value_or(Qt::black));
+  p.setPen(pen);
+  const int shown = std::min(total, most);
+  for (int i = 0; i < shown; ++i) {
+    QTextLine line = layout.lineAt(i);
+    if (cut && i == shown - 1 && overflow_ == TextOverflow::ellipsis) {
+      // The last line takes the rest of the text, ended with an ellipsis, in its own runs.
+      const QFontMetricsF fm(laid.font);
+      QString rest = plain.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+      const QString elided = fm.elidedText(rest, Qt::ElideRight, width());
+      QTextLayout last(elided, laid.font);
+      QList<QTextLayout::FormatRange> formats;
+      for (const auto& f : laid.formats) {
+        const int from = std::max(f.start, line.textStart()) - line.textStart();
+        const int to = std::min(f.start + f.length, line.textStart() + int(elided.size())) - line.textStart();
+        if (to > from) formats.push_back({from, to - from, f.format});
+      }
+      last.setFormats(formats);
+      last.beginLayout();
+      QTextLine only = last.createLine();
+      only.setLineWidth(width() + 1000);
+      only.setPosition(line.position());
+      last.endLayout();
+      last.draw(&p, QPointF(0, 0));
+      continue;
+    }
+    line.draw(&p, QPointF(0, 0));
+  }
+  if (cut != cut_) {
+    cut_ = cut;
+    if (onCut_) onCut_(cut);
+  }
+}
+
+}  // namespace orvia
