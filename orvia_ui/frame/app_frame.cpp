@@ -15,6 +15,7 @@
 #include "orvia_ui/popups/text_menu_popup.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/platform_brightness.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
@@ -110,6 +111,13 @@ class OrviaApp::FadeOverlay : public QWidget {
 OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
   installPopupTextMenus();
+  if (config_.followPlatformBrightness) {
+    // Read before the first theme is chosen, so a dark desktop starts dark.
+    PlatformBrightness& desktop =
+        config_.platformBrightness ? *config_.platformBrightness : PlatformBrightness::instance();
+    platformDark_ = desktop.isDark();
+    brightness_ = desktop.listen([this, &desktop] { setPlatformDark(desktop.isDark()); });
+  }
   setWindowTitle(config_.title);
   if (config_.locale) setLocale(*config_.locale);
   Scope<ScrollBehavior>::provide(this, ScrollBehavior::base());
@@ -153,6 +161,7 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
 }
 
 OrviaApp::~OrviaApp() {
+  brightness_ = Subscription();
   ticker_.reset();
   fade_.dispose();
 }
@@ -173,6 +182,16 @@ void OrviaApp::setThemeMode(ThemeMode mode) {
   applyTheme();
 }
 
+void OrviaApp::setTheme(ThemeDataPtr theme) { setThemes(std::move(theme), config_.darkTheme); }
+
+void OrviaApp::setDarkTheme(ThemeDataPtr theme) { setThemes(config_.theme, std::move(theme)); }
+
+void OrviaApp::setThemes(ThemeDataPtr theme, ThemeDataPtr darkTheme) {
+  if (theme) config_.theme = std::move(theme);
+  config_.darkTheme = std::move(darkTheme);
+  applyTheme();
+}
+
 void OrviaApp::setPlatformDark(bool dark) {
   platformDark_ = dark;
   applyTheme();
@@ -180,6 +199,11 @@ void OrviaApp::setPlatformDark(bool dark) {
 
 void OrviaApp::setPlatformTextScale(double factor) {
   platformTextScale_ = factor;
+  publishTextScale();
+}
+
+void OrviaApp::setTextScale(std::optional<double> factor) {
+  config_.textScale = factor;
   publishTextScale();
 }
 
