@@ -1,5 +1,6 @@
 #include "orvia_ui/frame/app_frame.h"
 
+#include <QBackingStore>
 #include <QChildEvent>
 #include <QPainter>
 #include <QPointer>
@@ -46,6 +47,26 @@ class FillChild : public QObject {
   QWidget* host_;
   QPointer<QWidget> child_;
 };
+
+// The last frame painted of `widget`: read back from its window's raster backing store where
+// there is one (what is on screen, at no rendering cost), else rendered afresh.
+QImage lastFrameOf(QWidget* widget) {
+  QWidget* top = widget->window();
+  QBackingStore* store = widget->isVisible() ? top->backingStore() : nullptr;
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (device && device->devType() == QInternal::Image) {
+    const QImage& frame = *static_cast<const QImage*>(device);
+    const double dpr = frame.devicePixelRatio();
+    const QRectF logical(QPointF(widget->mapTo(top, QPoint(0, 0))), QSizeF(widget->size()));
+    const QRect pixels = QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
+    if (!pixels.isEmpty() && frame.rect().contains(pixels)) {
+      QImage copy = frame.copy(pixels);
+      copy.setDevicePixelRatio(dpr);
+      return copy;
+    }
+  }
+  return widget->grab().toImage();
+}
 
 void fillWith(QWidget* host, QWidget* child) {
   child->setParent(host);
@@ -244,7 +265,7 @@ void OrviaApp::applyTheme() {
   env.applicationVisible = true;
   env.devicePixelRatio = devicePixelRatioF();
   // The last frame with the old theme, taken before the new one is adopted.
-  const QImage last = theme_->grab().toImage();
+  const QImage last = lastFrameOf(theme_);
   ThemeCrossFade::Box box{[this]() { return std::optional<QSizeF>(QSizeF(size())); },
                           [last](double) { return last; }};
   const bool fading = fade_.didChangeDependencies(next, env, &box);
