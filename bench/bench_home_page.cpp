@@ -2,8 +2,11 @@
 // fake frame clock: one frame is the clock's tick (page controller, sidebar, dock and bar
 // motions) plus a synchronous repaint of the window. Switches on a mobile width (fade and
 // slide, including jumps across the position map) and on a desktop width (immediate jumps).
-// Reported: median, p99 and worst frame. Then the built program's cold start to its first
-// painted home page ("home page shown") with an empty data folder.
+// Reported: median, p99 and worst frame. A theme switch of the 1280×800 main screen inside the
+// application frame: the frame that shows the new theme (the old frame captured, the new theme
+// published and the window repainted) and the cross-fade frames after it. Then the built
+// program's cold start to its first painted home page ("home page shown") with an empty data
+// folder.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bench/offscreen_screens.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -40,7 +44,7 @@ struct Figures {
   double median = 0, p99 = 0, worst = 0;
   int frames = 0;
 };
-Figures g_mobile, g_desktop;
+Figures g_mobile, g_desktop, g_themeSwitch, g_themeFade;
 std::vector<double> g_starts;
 
 Figures summary(std::vector<double> frames) {
@@ -129,6 +133,67 @@ void BM_DesktopSwitches(benchmark::State& state) {
   state.counters["frames"] = g_desktop.frames;
 }
 
+// Light to dark and back, 20 times, the whole main screen inside the frame as the program has it.
+void BM_ThemeSwitch(benchmark::State& state) {
+  for (auto _ : state) {
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override(clock);
+    orvia::ScopedAnimationsDisabled animations(false);
+    state::Container container;
+    orvia::OrviaAppConfig config;
+    config.title = QStringLiteral("VELDRA");
+    orvia::ThemeDataParams light, dark;
+    light.brightness = orvia::Brightness::light;
+    dark.brightness = orvia::Brightness::dark;
+    config.theme = orvia::ThemeData::create(light);
+    config.darkTheme = orvia::ThemeData::create(dark);
+    config.themeMode = orvia::ThemeMode::light;
+    config.followPlatformBrightness = false;
+    QWidget window;
+    orvia::setFrameClockOf(&window, &clock);
+    orvia::setUiLocalizationsOf(&window, &appUiLocalizations());
+    const QSize size(1280, 800);
+    window.resize(size);
+    for (QScreen* screen : QGuiApplication::screens()) {
+      if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
+    }
+    auto* app = new orvia::OrviaApp(config, &window);
+    app->setGeometry(window.rect());
+    shell::HomeHooks hooks;
+    hooks.handleClose = []() -> QCoro::Task<void> { co_return; };
+    app->navigator()->push(std::make_unique<shell::HomeRoute>(
+        [&container, hooks](QWidget* host) -> QWidget* { return new shell::HomePage(container, hooks, host); }));
+    window.show();
+    container.notifier(state::viewSizeProvider).setState(QSizeF(size));
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      clock.pumpUntilIdle(orvia::milliseconds(16), 400);
+    }
+    window.repaint();
+    std::vector<double> switches, fades;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+      QElapsedTimer t;
+      t.start();
+      app->setThemeMode(cycle % 2 == 0 ? orvia::ThemeMode::dark : orvia::ThemeMode::light);
+      window.repaint();
+      switches.push_back(t.nsecsElapsed() / 1e6);
+      for (int guard = 0; guard < 100; ++guard) {
+        QElapsedTimer f;
+        f.start();
+        const bool ran = clock.pump(orvia::milliseconds(16));
+        window.repaint();
+        if (!ran) break;
+        fades.push_back(f.nsecsElapsed() / 1e6);
+      }
+    }
+    g_themeSwitch = summary(std::move(switches));
+    g_themeFade = summary(std::move(fades));
+  }
+  state.counters["switch_median_ms"] = g_themeSwitch.median;
+  state.counters["switch_p99_ms"] = g_themeSwitch.p99;
+  state.counters["fade_median_ms"] = g_themeFade.median;
+}
+
 // The built program started as the user starts it, to the first paint of its home page.
 double coldStartToHomePage() {
   test::ProgramUser user;
@@ -177,6 +242,7 @@ int main(int argc, char** argv) {
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("HomePage/Switches/Mobile400/DPR2", BM_MobileSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("HomePage/Switches/Desktop1280/DPR2", BM_DesktopSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("HomePage/ThemeSwitch/Desktop1280/DPR2", BM_ThemeSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("HomePage/ColdStartToHomePage/EmptyDataFolder", BM_ColdStartToHomePage)
       ->Iterations(5)
       ->UseManualTime()
@@ -188,11 +254,15 @@ int main(int argc, char** argv) {
               g_mobile.median, g_mobile.p99, g_mobile.worst, g_mobile.frames);
   std::printf("desktop 1280x800 median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_desktop.median,
               g_desktop.p99, g_desktop.worst, g_desktop.frames);
+  std::printf("theme switch of the 1280x800 window: switch frame median %.2f ms, p99 %.2f ms, worst %.2f ms (%d switches); "
+              "cross-fade frames median %.2f ms, p99 %.2f ms\n",
+              g_themeSwitch.median, g_themeSwitch.p99, g_themeSwitch.worst, g_themeSwitch.frames, g_themeFade.median,
+              g_themeFade.p99);
   if (!g_starts.empty()) {
     std::sort(g_starts.begin(), g_starts.end());
     std::printf("cold start to the first painted home page: median %.0f ms, worst %.0f ms (%zu starts)\n",
                 g_starts[g_starts.size() / 2], g_starts.back(), g_starts.size());
   }
-  std::printf("goal: median frame < 8 ms; cold start < 500 ms\n");
+  std::printf("goal: median frame < 8 ms (p99 < 16 ms on mobile); theme switch frame median < 16 ms; cold start < 500 ms\n");
   return 0;
 }

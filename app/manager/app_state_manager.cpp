@@ -8,6 +8,7 @@
 #include "actions/proxies_action.h"
 #include "actions/setup_action.h"
 #include "base/completion.h"
+#include "orvia_ui/runtime/platform_brightness.h"
 #include "state/collections/resources.h"
 #include "state/providers/group_views.h"
 #include "state/providers/core_params.h"
@@ -31,9 +32,8 @@ bool isForeground(std::optional<AppLifecycleState> state) {
 }
 
 Brightness platformBrightness() {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return Brightness::light;
-  const QColor window = QGuiApplication::palette().color(QPalette::Window);
-  return window.lightnessF() < 0.5 ? Brightness::dark : Brightness::light;
+  if (!QCoreApplication::instance()) return Brightness::light;
+  return orvia::PlatformBrightness::instance().isDark() ? Brightness::dark : Brightness::light;
 }
 
 // ---- Qt's lifecycle
@@ -44,6 +44,9 @@ QtAppLifecycleSource::QtAppLifecycleSource(QObject* parent) : QObject(parent) {
   connect(app, &QGuiApplication::applicationStateChanged, this, [this] { recheck(); });
   // Windows shown, hidden or minimised, and palette changes, reach us through the application.
   app->installEventFilter(this);
+  desktopBrightness_ = orvia::PlatformBrightness::instance().listen([this] {
+    if (onBrightness_) onBrightness_();
+  });
   last_ = current();
 }
 

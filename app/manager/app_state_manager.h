@@ -19,6 +19,7 @@
 
 #include "base/subscription.h"
 #include "base/timing.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "models/app_state.h"
 #include "models/config.h"
 #include "state/container/provider.h"
@@ -34,7 +35,8 @@ enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 // The foreground flag of a lifecycle state; none known yet counts as the foreground.
 bool isForeground(std::optional<AppLifecycleState> state);
 
-// The platform's brightness as Qt 6.4 shows it: a dark window palette is a dark platform.
+// The desktop's light/dark preference (the kit's `PlatformBrightness`: the desktop portal, then
+// the desktop's settings).
 Brightness platformBrightness();
 
 // Where lifecycle and brightness changes come from.
@@ -63,6 +65,7 @@ class QtAppLifecycleSource : public QObject, public AppLifecycleSource {
   std::function<void(AppLifecycleState)> onState_;
   std::function<void()> onBrightness_;
   bool recheckQueued_ = false;
+  orvia::Subscription desktopBrightness_;
   Lifetime lifetime_;
 };
 

@@ -132,6 +132,15 @@ ThemeManager::ThemeManager(state::Container& container, QWidget* host, Hooks hoo
 
 ThemeManager::~ThemeManager() = default;
 
+ThemeManager* ThemeManager::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    for (QObject* child : w->children()) {
+      if (auto* manager = dynamic_cast<ThemeManager*>(child); manager && manager->host_ == w) return manager;
+    }
+  }
+  return nullptr;
+}
+
 Subscription ThemeManager::listenThemes(std::function<void(orvia::ThemeDataPtr, orvia::ThemeDataPtr)> onThemes) {
   const quint64 id = nextListener_++;
   listeners_.emplace_back(id, std::move(onThemes));

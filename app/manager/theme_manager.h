@@ -60,6 +60,9 @@ class ThemeManager : public QObject {
   ThemeManager(state::Container& container, QWidget* host, Hooks hooks = {});
   ~ThemeManager() override;
 
+  // The manager whose host is `widget` or one of its ancestors (the nearest), or null.
+  static ThemeManager* of(const QWidget* widget);
+
   orvia::ThemeDataPtr lightTheme() { return theme(Brightness::light); }
   orvia::ThemeDataPtr darkTheme() { return theme(Brightness::dark); }
   std::shared_ptr<orvia::Measure> measure() const { return measure_; }

@@ -133,10 +133,7 @@ class AppEnvLayer {
   Subscription subscription_;
 };
 
-Brightness platformBrightness() {
-  const QColor window = QApplication::palette().color(QPalette::Window);
-  return window.lightnessF() < 0.5 ? Brightness::dark : Brightness::light;
-}
+Brightness platformBrightness() { return manager::platformBrightness(); }
 
 void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 

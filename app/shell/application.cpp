@@ -11,6 +11,7 @@
 #include "actions/system_action.h"
 #include "manager/desktop_window.h"
 #include "manager/theme_manager.h"
+#include "manager/theme_providers.h"
 #include "manager/window_header.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -147,6 +148,30 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
   });
+  // Scheme, seed colour, style, font and language changes arrive as new themes; the frame
+  // shows them at once with its cross-fade.
+  if (manager::ThemeManager* themes = manager::ThemeManager::of(this)) {
+    lifetime_ += themes->listenThemes([this](orvia::ThemeDataPtr light, orvia::ThemeDataPtr dark) {
+      frame_->setThemes(std::move(light), std::move(dark));
+    });
+  } else {
+    // Without a theme layer the root asks for the cached pair itself.
+    auto refresh = [this](const auto&, const auto&) {
+      frame_->setThemes(manager::watchAppTheme(container_, Brightness::light),
+                        manager::watchAppTheme(container_, Brightness::dark));
+    };
+    lifetime_ += container_.listen(manager::genColorSchemeProvider(state::ColorSchemeRequest{Brightness::light}), refresh);
+    lifetime_ += container_.listen(manager::genColorSchemeProvider(state::ColorSchemeRequest{Brightness::dark}), refresh);
+    lifetime_ += container_.listen(
+        state::select(state::themeSettingProvider, [](const ThemeProps& t) { return t.fontFamily; }), refresh);
+    lifetime_ += container_.listen(
+        state::select(state::appSettingProvider, [](const AppSettingProps& a) { return a.locale; }), refresh);
+  }
+  lifetime_ += container_.listen(
+      state::select(state::themeSettingProvider, [](const ThemeProps& t) { return t.textScale; }),
+      [this](const auto&, const TextScale& scale) {
+        frame_->setTextScale(scale.enable ? std::optional<double>(scale.scale) : std::nullopt);
+      });
 }
 
 void Application::installUiTexts() {

@@ -226,9 +226,9 @@ void focusAcross(QWidget* target, TraversalDirection direction) {
 
 PageFocusScope::PageFocusScope(QWidget* parent) : QWidget(parent) {}
 
-std::vector<QWidget*> PageFocusScope::readingOrder() const {
-  std::vector<QWidget*> remaining = descendantsOf(this);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
+namespace {
+
+std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> remaining, bool rtl) {
   std::vector<QWidget*> sorted;
   while (!remaining.empty()) {
     auto first = std::min_element(remaining.begin(), remaining.end(), [&](QWidget* a, QWidget* b) {
@@ -253,6 +253,23 @@ std::vector<QWidget*> PageFocusScope::readingOrder() const {
     sorted.insert(sorted.end(), row.begin(), row.end());
   }
   return sorted;
+}
+
+}  // namespace
+
+std::vector<QWidget*> PageFocusScope::readingOrder() const {
+  return sortedInReadingOrder(descendantsOf(this), layoutDirection() == Qt::RightToLeft);
+}
+
+std::vector<QWidget*> focusableControlsIn(const QWidget* root) {
+  if (!root) return {};
+  std::vector<QWidget*> all = descendantsOf(root);
+  std::vector<QWidget*> controls;
+  for (QWidget* w : all) {
+    const bool holdsOther = std::any_of(all.begin(), all.end(), [w](QWidget* o) { return o != w && w->isAncestorOf(o); });
+    if (!holdsOther) controls.push_back(w);
+  }
+  return sortedInReadingOrder(std::move(controls), root->layoutDirection() == Qt::RightToLeft);
 }
 
 void PageFocusScope::keyPressEvent(QKeyEvent* event) {

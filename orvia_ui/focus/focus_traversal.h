@@ -68,6 +68,10 @@ enum class TraversalDirection { up, right, down, left };
 std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vector<QRectF>& candidates,
                                               TraversalDirection direction);
 
+// The focusable controls below `root` in reading order (top to bottom, then by the reading
+// direction), leaving out any that holds another of them (a frame around the controls).
+std::vector<QWidget*> focusableControlsIn(const QWidget* root);
+
 // A page's own focus scope: arrow keys move focus inside it and, at its edges, into the nearest
 // control of the enclosing scopes; Tab runs in reading order and hands over to the enclosing
 // scope past the first or last control.

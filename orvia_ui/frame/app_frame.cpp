@@ -1,6 +1,7 @@
 #include "orvia_ui/runtime/painted_emoji.h"
 #include "orvia_ui/frame/app_frame.h"
 
+#include <QBackingStore>
 #include <QChildEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "orvia_ui/popups/text_menu_popup.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/platform_brightness.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
@@ -46,6 +48,26 @@ class FillChild : public QObject {
   QWidget* host_;
   QPointer<QWidget> child_;
 };
+
+// The last frame painted of `widget`: read back from its window's raster backing store where
+// there is one (what is on screen, at no rendering cost), else rendered afresh.
+QImage lastFrameOf(QWidget* widget) {
+  QWidget* top = widget->window();
+  QBackingStore* store = widget->isVisible() ? top->backingStore() : nullptr;
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (device && device->devType() == QInternal::Image) {
+    const QImage& frame = *static_cast<const QImage*>(device);
+    const double dpr = frame.devicePixelRatio();
+    const QRectF logical(QPointF(widget->mapTo(top, QPoint(0, 0))), QSizeF(widget->size()));
+    const QRect pixels = QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
+    if (!pixels.isEmpty() && frame.rect().contains(pixels)) {
+      QImage copy = frame.copy(pixels);
+      copy.setDevicePixelRatio(dpr);
+      return copy;
+    }
+  }
+  return widget->grab().toImage();
+}
 
 void fillWith(QWidget* host, QWidget* child) {
   child->setParent(host);
@@ -111,6 +133,13 @@ class OrviaApp::FadeOverlay : public QWidget {
 OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
   installPopupTextMenus();
+  if (config_.followPlatformBrightness) {
+    // Read before the first theme is chosen, so a dark desktop starts dark.
+    PlatformBrightness& desktop =
+        config_.platformBrightness ? *config_.platformBrightness : PlatformBrightness::instance();
+    platformDark_ = desktop.isDark();
+    brightness_ = desktop.listen([this, &desktop] { setPlatformDark(desktop.isDark()); });
+  }
   setWindowTitle(config_.title);
   if (config_.locale) setLocale(*config_.locale);
   Scope<ScrollBehavior>::provide(this, ScrollBehavior::base());
@@ -158,6 +187,7 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
 }
 
 OrviaApp::~OrviaApp() {
+  brightness_ = Subscription();
   ticker_.reset();
   fade_.dispose();
 }
@@ -178,6 +208,16 @@ void OrviaApp::setThemeMode(ThemeMode mode) {
   applyTheme();
 }
 
+void OrviaApp::setTheme(ThemeDataPtr theme) { setThemes(std::move(theme), config_.darkTheme); }
+
+void OrviaApp::setDarkTheme(ThemeDataPtr theme) { setThemes(config_.theme, std::move(theme)); }
+
+void OrviaApp::setThemes(ThemeDataPtr theme, ThemeDataPtr darkTheme) {
+  if (theme) config_.theme = std::move(theme);
+  config_.darkTheme = std::move(darkTheme);
+  applyTheme();
+}
+
 void OrviaApp::setPlatformDark(bool dark) {
   platformDark_ = dark;
   applyTheme();
@@ -185,6 +225,11 @@ void OrviaApp::setPlatformDark(bool dark) {
 
 void OrviaApp::setPlatformTextScale(double factor) {
   platformTextScale_ = factor;
+  publishTextScale();
+}
+
+void OrviaApp::setTextScale(std::optional<double> factor) {
+  config_.textScale = factor;
   publishTextScale();
 }
 
@@ -225,7 +270,7 @@ void OrviaApp::applyTheme() {
   env.applicationVisible = true;
   env.devicePixelRatio = devicePixelRatioF();
   // The last frame with the old theme, taken before the new one is adopted.
-  const QImage last = theme_->grab().toImage();
+  const QImage last = lastFrameOf(theme_);
   ThemeCrossFade::Box box{[this]() { return std::optional<QSizeF>(QSizeF(size())); },
                           [last](double) { return last; }};
   const bool fading = fade_.didChangeDependencies(next, env, &box);

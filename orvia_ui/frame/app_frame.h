@@ -33,6 +33,7 @@ class BannerHost;
 class LiquidGlassHost;
 class Measure;
 class Navigator;
+class PlatformBrightness;
 class RemoteFocusAdapter;
 class Ticker;
 
@@ -89,6 +90,10 @@ struct OrviaAppConfig {
   bool stackBanners = false;
   // Extra distance of banners below the view's top padding.
   double bannerTopOffset = 0;
+  // Follow the desktop's light/dark preference (`platformBrightness`, else the process-wide
+  // `PlatformBrightness::instance()`); off, the platform brightness is what `setPlatformDark` says.
+  bool followPlatformBrightness = true;
+  PlatformBrightness* platformBrightness = nullptr;
   // Wraps the remote-focus adapter that holds the navigator; the result takes `child` in.
   std::function<QWidget*(QWidget* child)> builder;
   Route::Builder home;
@@ -119,9 +124,17 @@ class OrviaApp : public QWidget {
   // The theme the frame shows for its mode and the platform brightness.
   static ThemeDataPtr themeOf(const OrviaAppConfig& config, bool platformDark);
 
+  // Replacing the themes, the mode or the platform brightness shows the new theme at once,
+  // cross-faded from the last frame of the old one.
   void setThemeMode(ThemeMode mode);
+  void setTheme(ThemeDataPtr theme);
+  void setDarkTheme(ThemeDataPtr theme);
+  void setThemes(ThemeDataPtr theme, ThemeDataPtr darkTheme);
   void setPlatformDark(bool dark);
+  bool platformDark() const { return platformDark_; }
   void setPlatformTextScale(double factor);
+  // The forced text scale (none: the platform's), clamped as at start.
+  void setTextScale(std::optional<double> factor);
   double textScale() const;
   bool isCrossFading() const { return fade_.isFading(); }
   double crossFadeProgress() const { return fade_.progress(); }
@@ -152,6 +165,7 @@ class OrviaApp : public QWidget {
   ThemeCrossFade fade_;
   std::unique_ptr<Ticker> ticker_;
   Subscription padding_;
+  Subscription brightness_;
 };
 
 }  // namespace orvia

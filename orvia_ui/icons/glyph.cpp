@@ -1,6 +1,7 @@
 #include "orvia_ui/icons/glyph.h"
 
 #include <QLineF>
+#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -30,7 +31,52 @@ GlyphCorner cornerOf(const std::vector<GlyphVertex>& v, std::size_t i) {
   return {p + unitTowards(p, a) * std::min(r, la / 2), p + unitTowards(p, b) * std::min(r, lb / 2)};
 }
 
+// Straight segments within ~0.03 units of the curves (flattened at 16 times the grid).
+QPainterPath flattened(const QPainterPath& path) {
+  constexpr double kUp = 16.0;
+  QPainterPath out;
+  out.setFillRule(path.fillRule());
+  for (const QPolygonF& polygon : path.toSubpathPolygons(QTransform::fromScale(kUp, kUp))) {
+    QPolygonF down;
+    down.reserve(polygon.size());
+    for (const QPointF& point : polygon) down << point / kUp;
+    out.addPolygon(down);
+  }
+  return out;
+}
+
 }  // namespace
+
+const QPainterPath& GlyphShape::fillOutline() const {
+  if (!fillOutlineMade_) {
+    fillOutline_ = flattened(outline());
+    fillOutlineMade_ = true;
+  }
+  return fillOutline_;
+}
+
+const QPainterPath& GlyphShape::outline() const {
+  if (!outlineMade_) {
+    outline_ = path();
+    outlineMade_ = true;
+  }
+  return outline_;
+}
+
+const QPainterPath& GlyphShape::strokeOutline(double width) const {
+  for (const Stroke& s : strokes_) {
+    if (s.width == width) return s.outline;
+  }
+  QPainterPathStroker stroker;
+  stroker.setWidth(width);
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  Stroke& slot = strokes_[nextStroke_];
+  nextStroke_ = (nextStroke_ + 1) % 4;
+  slot.width = width;
+  slot.outline = flattened(stroker.createStroke(outline()));
+  return slot.outline;
+}
 
 QPainterPath GlyphPolyline::path() const {
   QPainterPath path;

@@ -23,10 +23,28 @@ class GlyphShape {
   bool filled() const { return filled_; }
   // The outline in grid units; a new path on every call (GlyphPath keeps its parsed one).
   virtual QPainterPath path() const = 0;
+  // The same outline made once: the shape never changes, and painting asks for it often.
+  const QPainterPath& outline() const;
+  // The outline as straight segments within 0.03 units of its curves, for filling: the
+  // rasteriser then has no curves to flatten on every paint.
+  const QPainterPath& fillOutline() const;
+  // The outline stroked `width` wide with round caps and joins (the painters' glyph pen), as
+  // straight segments, kept for the last few widths asked: glyphs at rest never stroke again.
+  const QPainterPath& strokeOutline(double width) const;
 
  private:
   GlyphRole role_;
   bool filled_;
+  mutable QPainterPath outline_;
+  mutable QPainterPath fillOutline_;
+  mutable bool outlineMade_ = false;
+  mutable bool fillOutlineMade_ = false;
+  struct Stroke {
+    double width = -1;
+    QPainterPath outline;
+  };
+  mutable Stroke strokes_[4];
+  mutable int nextStroke_ = 0;
 };
 
 using GlyphShapePtr = std::shared_ptr<const GlyphShape>;

@@ -11,9 +11,10 @@
 namespace orvia {
 namespace {
 
-QPen glyphStroke(const QColor& ink, double width) {
-  QPen pen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  return pen;
+// A round-capped stroke of the shape's outline, its outline kept on the shape.
+void strokeShape(QPainter& p, const GlyphShape& shape, double width, const QColor& ink) {
+  if (width <= 0.0) return;
+  p.fillPath(shape.strokeOutline(width), ink);
 }
 
 void drawScaled(QPainter& p, const QPainterPath& path, double k, const QColor& ink) {
@@ -33,7 +34,7 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
   // Fill pass: bodies fill from the outline inwards.
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() != GlyphRole::body || fill <= 0.0) continue;
-    const QPainterPath path = shape->path();
+    const QPainterPath& path = shape->fillOutline();
     if (fill >= 1.0) {
       p.fillPath(path, ink);
       continue;
@@ -42,7 +43,7 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
     const double k = std::min(b.width(), b.height());
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
-    p.strokePath(path, glyphStroke(ink, ((k / 2 - 0.9) * fill + 0.9) * 2));
+    strokeShape(p, *shape, ((k / 2 - 0.9) * fill + 0.9) * 2, ink);
     p.restore();
   }
   // Detail pass. Mid-fill the marks keep their full size, so the glyph stays recognisable the
@@ -78,11 +79,10 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
       if (shape->role() != GlyphRole::detail) continue;
       p.save();
       p.setCompositionMode(knockout ? QPainter::CompositionMode_Clear : QPainter::CompositionMode_SourceOver);
-      const QPainterPath path = shape->path();
       if (shape->filled()) {
-        drawScaled(p, path, d, ink);
+        drawScaled(p, shape->fillOutline(), d, ink);
       } else {
-        p.strokePath(path, glyphStroke(ink, 1.8 * d));
+        strokeShape(p, *shape, 1.8 * d, ink);
       }
       p.restore();
     }
@@ -90,13 +90,13 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
   // Outline pass, in list order.
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() == GlyphRole::detail) continue;
-    const QPainterPath path = shape->path();
+    const QPainterPath& path = shape->fillOutline();
     if (shape->role() == GlyphRole::line && shape->filled()) {
       drawScaled(p, path, w / 1.8, ink);
     } else if (shape->filled()) {
       p.fillPath(path, ink);
     } else {
-      p.strokePath(path, glyphStroke(ink, shape->role() == GlyphRole::body ? 1.8 : w));
+      strokeShape(p, *shape, shape->role() == GlyphRole::body ? 1.8 : w, ink);
     }
   }
 }

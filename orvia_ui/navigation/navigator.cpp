@@ -1,5 +1,6 @@
 #include "orvia_ui/navigation/navigator.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -14,9 +15,14 @@ struct PublishedNavigator {
 };
 }  // namespace
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent) {}
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    focusWatch_ = QObject::connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { guardFocus(now); });
+  }
+}
 
 Navigator::~Navigator() {
+  QObject::disconnect(focusWatch_);
   // Top first, so that nothing below is told about a route that is already gone.
   leaving_.clear();
   while (!routes_.empty()) routes_.pop_back();
@@ -39,6 +45,7 @@ FrameClock& Navigator::clock() const { return FrameClock::of(this); }
 RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   Route* raw = route.get();
   Route* below = current();
+  QWidget* opener = QApplication::focusWidget();
   routes_.push_back(std::move(route));
   raw->install(this, this);
   raw->box()->raise();
@@ -53,6 +60,10 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   }
   raw->offstage_ = false;
   updateVisibility();
+  if (routes_.size() > 1 && raw->holdsFocus()) {
+    raw->focusOpener_ = opener;
+    focusInto(raw);
+  }
   routeListeners_.notify();
   return raw->result();
 }
@@ -85,10 +96,76 @@ bool Navigator::pop(const QVariant& result) {
     uncovered->next_ = raw;
     uncovered->didPopNext(raw);
   }
+  if (raw->holdsFocus()) giveFocusBack(raw);
   if (raw->animation().isDismissed() && !raw->dragBackActive()) disposeLeaving(raw);
   updateVisibility();
   routeListeners_.notify();
   return true;
+}
+
+// The topmost route that holds the keyboard; the routes below it are covered.
+Route* Navigator::focusHolder() const {
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    if ((*it)->holdsFocus()) return it->get();
+  }
+  return nullptr;
+}
+
+void Navigator::focusInto(Route* route) {
+  QWidget* focused = QApplication::focusWidget();
+  // A control of the route that took focus while it was built (an autofocus field) keeps it.
+  if (focused && route->box()->isAncestorOf(focused)) return;
+  if (QWidget* entry = route->focusEntry()) entry->setFocus(Qt::OtherFocusReason);
+  if (QApplication::focusWidget() != route->box()) return;
+  // Content built after the push (on its first layout) gets a second look once it is there.
+  QPointer<RouteBox> box = route->box();
+  clock().addPostFrameCallback([box]() {
+    if (!box || QApplication::focusWidget() != box) return;
+    if (QWidget* entry = box->route()->focusEntry(); entry && entry != box) entry->setFocus(Qt::OtherFocusReason);
+  });
+  clock().scheduleFrame();
+}
+
+// The popped route gives the keyboard back: to the control that opened it when that is still
+// there and not covered, else into the route now on top.
+void Navigator::giveFocusBack(Route* popped) {
+  QWidget* focused = QApplication::focusWidget();
+  const bool inside = focused && (focused == popped->box() || popped->box()->isAncestorOf(focused));
+  // Focus that already moved elsewhere stays there.
+  if (focused && !inside) return;
+  Route* top = focusHolder();
+  QWidget* opener = popped->focusOpener();
+  const bool openerCovered = [&] {
+    if (!opener || !top) return false;
+    for (auto& r : routes_) {
+      if (r.get() == top) break;
+      if (r->box()->isAncestorOf(opener)) return true;
+    }
+    return false;
+  }();
+  if (opener && opener->isVisibleTo(opener->window()) && opener->isEnabled() && !openerCovered) {
+    opener->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (!top) return;
+  if (top == routes_.front().get()) top->box()->setFocus(Qt::OtherFocusReason);
+  else focusInto(top);
+}
+
+// Focus never rests in a page covered by a route that holds the keyboard, nor in one leaving.
+void Navigator::guardFocus(QWidget* now) {
+  if (!now || routes_.size() < 2) return;
+  Route* top = focusHolder();
+  if (!top || top == routes_.front().get() || !top->box()->isVisible()) return;
+  bool covered = false;
+  for (auto& r : routes_) {
+    if (r.get() == top) break;
+    if (r->box()->isAncestorOf(now)) covered = true;
+  }
+  for (auto& r : leaving_) {
+    if (r->holdsFocus() && r->box()->isAncestorOf(now)) covered = true;
+  }
+  if (covered) focusInto(top);
 }
 
 RouteFuture<bool> Navigator::maybePop(const QVariant& result) {

@@ -62,6 +62,11 @@ class Navigator : public QWidget {
   friend class Route;
   void routeMoved(Route* route);
   void disposeLeaving(Route* route);
+  // Keyboard focus in modal routes.
+  Route* focusHolder() const;
+  void focusInto(Route* route);
+  void giveFocusBack(Route* popped);
+  void guardFocus(QWidget* now);
   void updateVisibility();
   void chain();
 
@@ -71,6 +76,7 @@ class Navigator : public QWidget {
   bool nestedPages_ = false;
   ChangeNotifier gestureListeners_;
   ChangeNotifier routeListeners_;
+  QMetaObject::Connection focusWatch_;
 };
 
 // Route facts for widgets inside pages.

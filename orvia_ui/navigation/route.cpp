@@ -1,10 +1,12 @@
 #include "orvia_ui/navigation/route.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/drag_back.h"
 #include "orvia_ui/navigation/navigator.h"
 
@@ -12,6 +14,18 @@ namespace orvia {
 
 namespace {
 constexpr Duration kHoldLimit = milliseconds(200);
+}
+
+void RouteBox::keyPressEvent(QKeyEvent* event) {
+  Navigator* navigator = route_ ? route_->navigator() : nullptr;
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && navigator && route_->isCurrent() &&
+      navigator->canPop()) {
+    // A route that must not close this way still keeps the key from the pages around it.
+    if (route_->closesOnEscape()) navigator->maybePop();
+    event->accept();
+    return;
+  }
+  PaintTransformBox::keyPressEvent(event);
 }
 
 Route::Route(Builder builder, Duration duration, Duration reverseDuration)
@@ -52,6 +66,12 @@ void Route::install(Navigator* navigator, QWidget* host) {
   subscriptions_.add(animation_->listenStatus([this](AnimationStatus) { navigator_->routeMoved(this); }));
   if (supportsDragBack()) detector_ = std::make_unique<DragBackDetector>(this);
   box_->show();
+}
+
+QWidget* Route::focusEntry() const {
+  if (!box_) return nullptr;
+  const std::vector<QWidget*> controls = focusableControlsIn(box_);
+  return controls.empty() ? static_cast<QWidget*>(box_) : controls.front();
 }
 
 Route* Route::previous() const { return navigator_ ? navigator_->below(this) : nullptr; }

@@ -34,6 +34,10 @@ class RouteBox : public PaintTransformBox {
   Route* route() const { return route_; }
   virtual void refresh() {}
 
+ protected:
+  // Escape that no control inside took closes the route, as the back action does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   Route* route_;
 };
@@ -93,6 +97,17 @@ class Route {
   virtual bool opaque() const { return true; }
   virtual bool supportsDragBack() const { return true; }
   virtual bool defersPush() const { return true; }
+  // A route that takes the keyboard while it is on top: its push moves focus into it, its pop
+  // gives focus back to the control that had it, and nothing below it gets focus meanwhile.
+  // Popups keep their own focus handling.
+  virtual bool holdsFocus() const { return true; }
+  // Whether Escape reaching the route's box closes it (through the back action).
+  virtual bool closesOnEscape() const { return true; }
+  // The control that had focus when the route was pushed (none when it is gone).
+  QWidget* focusOpener() const { return focusOpener_; }
+  // Where focus goes when the route arrives: its first focusable control in reading order,
+  // else the route's box itself.
+  QWidget* focusEntry() const;
 
   // Deferred push: holds register only while `takesHolds`.
   bool takesHolds() const { return takesHolds_; }
@@ -204,6 +219,7 @@ class Route {
   ChangeNotifier overdragListeners_;
   std::unique_ptr<DragFollower> follower_;
   QPointer<QWidget> focusBeforeDragBack_;
+  QPointer<QWidget> focusOpener_;
   std::unique_ptr<DragBackDetector> detector_;
   Lifetime subscriptions_;
 };

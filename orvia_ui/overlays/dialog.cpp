@@ -67,7 +67,7 @@ class AlertRouteBox : public RouteBox {
       t.translate(-c.x(), -c.y());
     }
     setPaintTransform(t);
-    setContentOpacity(std::clamp(route->animation().value(), 0.0, 1.0));
+    setContentOpacity(std::clamp(route->springValue(), 0.0, 1.0));
   }
 };
 
@@ -87,6 +87,11 @@ AlertRoute::AlertRoute(Builder builder, bool dismissible, QString barrierLabel)
       dismissible_(dismissible),
       label_(dismissible ? std::move(barrierLabel) : QString()) {}
 
+double AlertRoute::springValue() const {
+  const double v = animation().value();
+  return reversing_ ? 1.0 - alertSpringCurve(1.0 - v) : alertSpringCurve(v);
+}
+
 double AlertRoute::contentScale() const {
   if (frozenScale_) return *frozenScale_;
   return 1.2 - 0.2 * springValue();
@@ -98,6 +103,9 @@ RouteBox* AlertRoute::createBox(QWidget* host) {
   watching_.add(animation().listenStatus([this](AnimationStatus status) {
     if (status == AnimationStatus::reverse) frozenScale_ = 1.2 - 0.2 * springValue();
     else frozenScale_.reset();
+    // The curve's direction is taken when a run starts and kept until the route comes to rest.
+    if (status == AnimationStatus::reverse) reversing_ = true;
+    else if (status != AnimationStatus::forward) reversing_ = false;
   }));
   return box;
 }

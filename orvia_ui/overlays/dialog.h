@@ -29,12 +29,14 @@ class AlertRoute : public Route {
   bool opaque() const override { return false; }
   bool supportsDragBack() const override { return false; }
   bool defersPush() const override { return false; }
+  bool closesOnEscape() const override { return dismissible_; }
   bool dismissible() const { return dismissible_; }
   const QString& barrierLabel() const { return label_; }
   // The content's scale now: 1.2 − 0.2·v, frozen where it was when a pop began.
   double contentScale() const;
-  // The spring-shaped progress shared by the content and the veil.
-  double springValue() const { return alertSpringCurve(animation().value()); }
+  // The spring-shaped progress shared by the content's scale and opacity and the veil: the
+  // alert spring on the way in, the spring mirrored in time and value on the way out.
+  double springValue() const;
 
  protected:
   RouteBox* createBox(QWidget* host) override;
@@ -44,6 +46,7 @@ class AlertRoute : public Route {
   bool dismissible_;
   QString label_;
   std::optional<double> frozenScale_;
+  bool reversing_ = false;
   Lifetime watching_;
   friend class AlertLayer;
 };

@@ -2,8 +2,18 @@
 // the confirmation before a profile is added, and the order of the manager layers.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+
 #include "base/completion.h"
+#include "manager/theme_manager.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/theme/theme.h"
 #include "shell/application.h"
+#include "state/providers/settings.h"
 #include "shell/deep_links.h"
 #include "support/test_support.h"
 #include "system/url_schemes.h"
@@ -218,4 +228,71 @@ TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {
   EXPECT_EQ(calls, QStringList{"attach"});
   EXPECT_TRUE(root.listeningForLinks());
   EXPECT_TRUE(root.autoUpdate().armed());
+}
+
+// The settings change while the program runs (until the theme page exists, through the state):
+// a new seed colour reaches the frame as a new theme from the theme manager's stream, a text
+// scale as the frame's scale, both at once. Pictures before and after land in tests/home/.
+TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
+  state::Container container;
+  QWidget window;
+  window.resize(1000, 700);
+  ManagerFactories managers;
+  managers.theme = [&window](state::Container& c) -> ManagerLayer {
+    QPointer<manager::ThemeManager> themes = new manager::ThemeManager(c, &window);
+    return ManagerLayer(static_cast<void*>(themes.data()), [themes](void*) { delete themes.data(); });
+  };
+  Application root(container, ApplicationHooks{}, managers, appClock(), &window);
+  root.setGeometry(window.rect());
+  window.show();
+  orvia::OrviaApp* frame = root.frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(manager::ThemeManager::of(&root), manager::ThemeManager::of(frame));
+  ASSERT_NE(manager::ThemeManager::of(&root), nullptr);
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
+  QDir().mkpath(folder);
+  // The home page builds once it has a size: wait until the picture shows it.
+  const auto painted = [&] {
+    const QImage shot = window.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7) {
+      for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+    }
+    return colours.size() > 3;
+  };
+  ASSERT_TRUE(spinUntil(painted, 5000));
+  const QImage before = window.grab().toImage();
+  before.save(folder + QStringLiteral("/settings_before.png"));
+  const orvia::ThemeDataPtr first = frame->themeHost()->data();
+
+  container.notifier(state::themeSettingProvider).update([](ThemeProps t) {
+    t.themeMode = ThemeMode::light;
+    t.primaryColor = 0xFFE91E63;  // a pink seed
+    return t;
+  });
+  const orvia::ThemeDataPtr seeded = frame->themeHost()->data();
+  ASSERT_NE(seeded, first) << "a new theme object at once";
+  EXPECT_NE(seeded->colorScheme().primary, first->colorScheme().primary);
+  EXPECT_EQ(frame->config().theme, seeded);
+
+  container.notifier(state::themeSettingProvider).update([](ThemeProps t) {
+    t.textScale = TextScale{true, 1.3};
+    return t;
+  });
+  EXPECT_DOUBLE_EQ(frame->textScale(), 1.3);
+  EXPECT_DOUBLE_EQ(orvia::Scope<orvia::TextScale>::of(frame->navigator()).factor, 1.3);
+  container.notifier(state::themeSettingProvider).update([](ThemeProps t) {
+    t.textScale = TextScale{true, 3.0};
+    return t;
+  });
+  EXPECT_DOUBLE_EQ(frame->textScale(), 1.4) << "clamped as at start";
+  container.notifier(state::themeSettingProvider).update([](ThemeProps t) {
+    t.textScale = TextScale{true, 1.3};
+    return t;
+  });
+  // Past the cross-fade, the picture shows the new colours.
+  spinUntil([&] { return !frame->isCrossFading(); }, 3000);
+  const QImage after = window.grab().toImage();
+  after.save(folder + QStringLiteral("/settings_after.png"));
+  EXPECT_NE(before, after);
 }

@@ -24,6 +24,7 @@
 #include "models/config.h"
 #include "support/test_support.h"
 #include "support/x_server.h"
+#include "orvia_ui/tests/support/portal_bus.h"
 #include "tests/shell/program_user.h"
 
 namespace {
@@ -494,5 +495,42 @@ TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDesti
   saveText(shotFolder() + "/atspi_tree_1280_after_keys.txt", after);
   const QImage shot = grabSettled(x, window, shotFolder() + "/keyboard_1280_dark.png");
   EXPECT_FALSE(shot.isNull());
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+}
+
+// The desktop switched to dark while the program runs (the desktop portal's stand-in on the
+// program's session bus): in "system" mode the window turns dark without a restart, and back.
+TEST(HomeProgramX11, SystemModeFollowsTheDesktopPortalWhileRunning) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  orvia::portaltest::PortalBus bus;
+  const QString noBus = bus.start();
+  if (noBus.contains(QStringLiteral("not installed"))) GTEST_SKIP() << noBus.toStdString();
+  ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
+  ASSERT_EQ(bus.startPortal(2), QString());
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::system, true);
+  HomeProgram program(x, user, [&](QProcessEnvironment& env) {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.busAddress());
+  });
+  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  settleFor(1200);
+  const auto pageIsDark = [&](const QString& name) {
+    const QImage shot(x.grab(window, shotFolder() + QStringLiteral("/portal_%1.png").arg(name)));
+    EXPECT_FALSE(shot.isNull()) << name.toStdString();
+    return !shot.isNull() && qGray(shot.pixel(1270, 790)) < 128;
+  };
+  EXPECT_FALSE(pageIsDark(QStringLiteral("1_light_desktop")));
+  ASSERT_TRUE(bus.setScheme(1));
+  settleFor(1200);  // the 200 ms cross-fade and the frames around it
+  EXPECT_TRUE(pageIsDark(QStringLiteral("2_switched_to_dark")));
+  ASSERT_TRUE(bus.setScheme(2));
+  settleFor(1200);
+  EXPECT_FALSE(pageIsDark(QStringLiteral("3_back_to_light")));
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }

@@ -64,6 +64,8 @@ TEST(KeyboardInsetHoldTest, ACoveredRouteHoldsAndFocusInsideEndsTheHold) {
   h.host->activateWindow();
   (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
   ASSERT_NE(hold, nullptr);
+  // Focus outside the page when the page above opens: popping that page gives it back there.
+  h.host->setFocus();
   h.navigator->push(h.card(QStringLiteral("above")));
   h.settle();
   setInsets(h.host.get(), 0, 300);  // the page above opened a keyboard

@@ -1,0 +1,10 @@
+#include "orvia_ui/runtime/desktop_portal.h"
+
+namespace orvia::platform {
+
+// Windows has no desktop portal: the registry value is read instead (appearance_platform_win.cpp).
+std::unique_ptr<PortalColorScheme> followPortalColorScheme(const std::string&, std::function<void(std::optional<bool>)>) {
+  return nullptr;
+}
+
+}  // namespace orvia::platform

@@ -1,0 +1,238 @@
+// Keyboard focus in modal routes, driven through real focus as a user's keys are: every kind of
+// route takes the keyboard when it arrives, Escape through the focused control closes it, and
+// focus goes back to the control that opened it; a covered page never gets focus meanwhile.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/tests/popups/popups_test_support.h"
+#include "orvia_ui/textinput/text_field.h"
+
+namespace orvia {
+namespace routefocus {
+
+// A focusable stand-in for a button: takes Tab and click focus, ignores the keys it gets.
+QWidget* focusableBox(QWidget* parent, const QString& name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  w->setFocusPolicy(Qt::StrongFocus);
+  w->setMinimumSize(80, 32);
+  return w;
+}
+
+// The content every route shows: a text field, then a second control.
+struct RouteContent {
+  TextField* field = nullptr;
+  QWidget* second = nullptr;
+  QWidget* build(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    field = new TextField(TextFieldConfig{}, page);
+    second = focusableBox(page, QStringLiteral("second"));
+    column->addWidget(field);
+    column->addWidget(second);
+    column->addStretch();
+    return page;
+  }
+};
+
+struct FocusRig {
+  FakeFrameClock clock;
+  FrameClockOverride override_{clock};
+  ScopedAnimationsDisabled animations{false};
+  popuptest::PopupTestTexts texts;
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  OrviaApp* app = nullptr;
+  QWidget* opener = nullptr;
+  QWidget* elsewhere = nullptr;
+
+  explicit FocusRig(QSize size) {
+    setFrameClockOf(window.get(), &clock);
+    setUiLocalizationsOf(window.get(), &texts);
+    OrviaAppConfig config;
+    config.title = QStringLiteral("focus");
+    config.theme = ThemeData::create(ThemeDataParams{});
+    config.home = [this](QWidget* parent) {
+      auto* page = new QWidget(parent);
+      auto* column = new QVBoxLayout(page);
+      opener = focusableBox(page, QStringLiteral("opener"));
+      elsewhere = focusableBox(page, QStringLiteral("elsewhere"));
+      column->addWidget(opener);
+      column->addWidget(elsewhere);
+      column->addStretch();
+      return page;
+    };
+    app = new OrviaApp(std::move(config), window.get());
+    window->resize(size);
+    app->setGeometry(window->rect());
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    settle();
+  }
+  Navigator* navigator() const { return app->navigator(); }
+  void settle() { clock.pumpUntilIdle(); }
+  static QWidget* focused() { return QApplication::focusWidget(); }
+  // The route whose box holds the focused control.
+  static Route* focusedRoute() { return focused() ? Route::of(focused()) : nullptr; }
+};
+
+using Opener = std::function<void(QWidget* context, RouteContent& content)>;
+
+struct RouteKind {
+  const char* name;
+  QSize window;
+  Opener open;
+};
+
+const RouteKind kKinds[] = {
+    {"dialog", QSize(1000, 700),
+     [](QWidget* context, RouteContent& c) { showFloatingDialog(context, [&c](QWidget* parent) { return c.build(parent); }); }},
+    {"snap sheet", QSize(400, 800),
+     [](QWidget* context, RouteContent& c) {
+       showSnapSheet(context, [&c](QWidget* parent, SheetScrollController*) { return c.build(parent); });
+     }},
+    {"side sheet", QSize(1000, 700),
+     [](QWidget* context, RouteContent& c) { showSheet([&c](QWidget* parent) { return c.build(parent); }, context); }},
+    {"form sheet", QSize(1000, 700),
+     [](QWidget* context, RouteContent& c) { showFormSheet([&c](QWidget* parent) { return c.build(parent); }, context); }},
+    {"pushed page", QSize(1000, 700),
+     [](QWidget* context, RouteContent& c) {
+       showExtend(context, [&c](QWidget* parent) { return c.build(parent); }, ExtendProps{true});
+     }},
+};
+
+TEST(RouteFocusTest, EachModalRouteTakesTheKeysClosesOnEscapeAndGivesFocusBack) {
+  for (const RouteKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    FocusRig rig(kind.window);
+    rig.opener->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(FocusRig::focused(), rig.opener);
+
+    RouteContent content;
+    kind.open(rig.opener, content);
+    rig.settle();
+    ASSERT_EQ(rig.navigator()->depth(), 2);
+    Route* top = rig.navigator()->current();
+    ASSERT_NE(content.field, nullptr);
+    // The first control of the route holds the keyboard: typed text lands in its field.
+    EXPECT_EQ(FocusRig::focusedRoute(), top);
+    EXPECT_TRUE(content.field->isAncestorOf(FocusRig::focused()));
+    QTest::keyClicks(FocusRig::focused(), QStringLiteral("typed"));
+    EXPECT_EQ(content.field->editor()->text(), QStringLiteral("typed"));
+
+    // Tab runs through the route's controls and never into the covered page.
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+      EXPECT_EQ(FocusRig::focusedRoute(), top) << "after Tab " << i;
+    }
+    // Focus that something puts on the covered page comes back into the route.
+    rig.elsewhere->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(FocusRig::focusedRoute(), top);
+
+    // Escape, sent where a user's key goes: to the focused control.
+    content.field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+    rig.settle();
+    EXPECT_EQ(rig.navigator()->depth(), 1);
+    EXPECT_EQ(FocusRig::focused(), rig.opener);
+  }
+}
+
+TEST(RouteFocusTest, ClosingTheUpperOfTwoDialogsGivesFocusToTheLower) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  RouteContent lower, upper;
+  showFloatingDialog(rig.opener, [&lower](QWidget* parent) { return lower.build(parent); });
+  rig.settle();
+  lower.second->setFocus(Qt::TabFocusReason);
+  showFloatingDialog(lower.second, [&upper](QWidget* parent) { return upper.build(parent); });
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 3);
+  EXPECT_TRUE(upper.field->isAncestorOf(FocusRig::focused()));
+  // The lower dialog is covered now: its controls do not take focus.
+  lower.field->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(FocusRig::focusedRoute(), rig.navigator()->current());
+
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 2);
+  EXPECT_EQ(FocusRig::focused(), lower.second);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  EXPECT_EQ(rig.navigator()->depth(), 1);
+  EXPECT_EQ(FocusRig::focused(), rig.opener);
+}
+
+TEST(RouteFocusTest, ARouteWithoutControlsTakesTheFocusItselfAndAFixedDialogIgnoresEscape) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  showFloatingDialog(rig.opener, [](QWidget* parent) { return new QWidget(parent); }, false);
+  rig.settle();
+  Route* dialog = rig.navigator()->current();
+  ASSERT_EQ(rig.navigator()->depth(), 2);
+  EXPECT_EQ(FocusRig::focusedRoute(), dialog);
+  // Not dismissible: Escape neither closes it nor reaches the page below.
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  EXPECT_EQ(rig.navigator()->depth(), 2);
+  rig.navigator()->pop();
+  rig.settle();
+  EXPECT_EQ(FocusRig::focused(), rig.opener);
+}
+
+TEST(RouteFocusTest, TheOpenerGoneFocusGoesToTheRouteNowOnTop) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  RouteContent lower, upper;
+  showFloatingDialog(rig.opener, [&lower](QWidget* parent) { return lower.build(parent); });
+  rig.settle();
+  lower.second->setFocus(Qt::TabFocusReason);
+  showFloatingDialog(lower.second, [&upper](QWidget* parent) { return upper.build(parent); });
+  rig.settle();
+  delete lower.second;
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 2);
+  EXPECT_TRUE(lower.field->isAncestorOf(FocusRig::focused()));
+}
+
+TEST(AlertRouteMotionTest, OpacityFollowsTheSpringInAndTheMirroredSpringOut) {
+  FocusRig rig(QSize(1000, 700));
+  showFloatingDialog(rig.opener, [](QWidget* parent) { return new QWidget(parent); });
+  auto* route = static_cast<AlertRoute*>(rig.navigator()->current());
+  // A quarter of the way in by time: the spring is well ahead of the linear value.
+  rig.clock.pump(Duration(0));
+  rig.clock.pump(milliseconds(101));
+  const double v = route->animation().value();
+  ASSERT_GT(v, 0.1);
+  ASSERT_LT(v, 0.5);
+  EXPECT_NEAR(route->box()->contentOpacity(), alertSpringCurve(v), 1e-9);
+  EXPECT_GT(route->box()->contentOpacity(), v);
+  rig.settle();
+  rig.navigator()->pop();
+  rig.clock.pump(Duration(0));
+  rig.clock.pump(milliseconds(101));
+  const double w = route->animation().value();
+  ASSERT_GT(w, 0.5);
+  ASSERT_LT(w, 0.9);
+  // Out: the curve mirrored in time and value, so the fade drops fast from the start.
+  EXPECT_NEAR(route->box()->contentOpacity(), 1.0 - alertSpringCurve(1.0 - w), 1e-9);
+  EXPECT_LT(route->box()->contentOpacity(), w);
+  EXPECT_NEAR(route->contentScale(), 1.0, 1e-9);
+}
+
+}  // namespace routefocus
+}  // namespace orvia
