@@ -61,9 +61,9 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
       for (const GlyphShapePtr& shape : glyph.shapes) {
         if (shape->role() != GlyphRole::detail) continue;
         if (shape->filled()) {
-          mp.fillPath(shape->path(), ink);
+          mp.fillPath(shape->fillOutline(), ink);
         } else {
-          mp.strokePath(shape->path(), glyphStroke(ink, 1.8));
+          strokeShape(mp, *shape, 1.8, ink);
         }
       }
     }
