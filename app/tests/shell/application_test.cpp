@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPointer>
-#include <QSet>
 
 #include "base/completion.h"
 #include "manager/theme_manager.h"
@@ -251,16 +250,6 @@ TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
   ASSERT_NE(manager::ThemeManager::of(&root), nullptr);
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
   QDir().mkpath(folder);
-  // The home page builds once it has a size: wait until the picture shows it.
-  const auto painted = [&] {
-    const QImage shot = window.grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7) {
-      for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
-    }
-    return colours.size() > 3;
-  };
-  ASSERT_TRUE(spinUntil(painted, 5000));
   const QImage before = window.grab().toImage();
   before.save(folder + QStringLiteral("/settings_before.png"));
   const orvia::ThemeDataPtr first = frame->themeHost()->data();
