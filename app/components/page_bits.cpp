@@ -90,7 +90,9 @@ orvia::Illustration illustrationOf(NullStatusIllustration kind) {
     for (int i = 0; i < 15; ++i) all[i] = buildGlyph(static_cast<NullStatusIllustration>(i));
     return all;
   }();
-  return orvia::Illustration{glyphs[static_cast<int>(kind)], kind == NullStatusIllustration::error};
+  // The NTP page shows the clock of the requests feed: the very same glyph.
+  const auto shown = kind == NullStatusIllustration::ntp ? NullStatusIllustration::requests : kind;
+  return orvia::Illustration{glyphs[static_cast<int>(shown)], kind == NullStatusIllustration::error};
 }
 
 orvia::Color delayColor(const orvia::ColorScheme& scheme, int delayMs) {

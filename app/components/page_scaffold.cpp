@@ -199,9 +199,8 @@ class TitleMenuButton : public QWidget {
 };
 
 QWidget* barButton(const IconButtonData& data, QWidget* parent) {
-  auto* button = new orvia::AppBarActionButton(data);
-  const bool enabled = !data.isLoading && bool(data.onPressed);
-  return new orvia::ElasticPress(button, orvia::ElasticPressConfig{.enabled = enabled}, parent);
+  // Built in place, so the button sees its theme from the start.
+  return new orvia::AppBarActionButton(data, nullptr, parent);
 }
 
 // Two actions as one tonal group of bar size.
@@ -248,6 +247,9 @@ class FootRow : public QWidget {
 }  // namespace
 
 // ---- Scaffold
+
+// The swell of the search action is drawn through a paint transform of the bar item.
+constexpr bool kSwellSearchAction = false;
 
 Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), theme_(this, [this] { barChanged_.notify(); }) {
@@ -521,7 +523,7 @@ std::vector<QWidget*> Scaffold::buildActions(QWidget* host) {
   bar.insert(bar.end(), folded.bar.begin(), folded.bar.end());
 
   const auto fadeUnder = [&](QWidget* w, bool isSearch) -> QWidget* {
-    if (!hasSearchButton) return w;
+    if (!hasSearchButton || isSearch) return w;
     auto* fade = new UnderBarSearch(w, host);
     fade->apply(isSearch ? 1.0 : frame.actions, searching);
     if (!isSearch) {
@@ -562,7 +564,7 @@ std::vector<QWidget*> Scaffold::buildActions(QWidget* host) {
     overflow_ = more;
     items.push_back(fadeUnder(more, false));
   }
-  if (searchAction_ && !items.empty()) {
+  if (kSwellSearchAction && searchAction_ && !items.empty()) {
     // The search action swells under the motion and leans toward the field.
     QWidget* first = items.front();
     auto* swell = new SearchSwell(first, host);
@@ -599,12 +601,16 @@ void Scaffold::toggleSorting() {
   if (config_.body) orvia::SortModeScope::provide(config_.body, sorting_);
   if (frame_ && docked_) frame_->setHideFoot(sorting_);
   refreshBackLayer();
-  barChanged_.notify();
+  notifyBar();
 }
 
 void Scaffold::setAppBarState(std::optional<AppBarSearchState> state) {
   appBarState_ = std::move(state);
   refreshBackLayer();
+  notifyBar();
+}
+
+void Scaffold::notifyBar() {
   barChanged_.notify();
 }
 
@@ -631,9 +637,12 @@ void Scaffold::measureOrigin() {
 void Scaffold::handleToSearch() {
   if (!config_.searchState) return;
   measureOrigin();
-  setAppBarState(appBarState_ ? appBarState_->withQuery(QString()) : config_.searchState->withQuery(QString()));
+  appBarState_ = appBarState_ ? appBarState_->withQuery(QString()) : config_.searchState->withQuery(QString());
   moveSearch(true);
+  if (barSearch_) barSearch_->sync();
   if (orvia::SearchField* field = searchField()) field->field()->setFocus(Qt::ShortcutFocusReason);
+  refreshBackLayer();
+  barChanged_.notify();
 }
 
 void Scaffold::handleExitSearching() {
@@ -664,7 +673,7 @@ void Scaffold::moveSearch(bool opening) {
   if (theme.disableAnimations()) {
     motion.jumpTo(opening);
     searchSettled_ = appBarState_ && appBarState_->query.has_value();
-    barChanged_.notify();
+    notifyBar();
     return;
   }
   SearchReturn kind = SearchReturn::group;
@@ -683,7 +692,7 @@ void Scaffold::onMotionStopped() {
   const bool open = appBarState_ && appBarState_->query.has_value();
   if (searchSettled_ == open) return;
   searchSettled_ = open;
-  barChanged_.notify();
+  notifyBar();
 }
 
 void Scaffold::onSearchEdited(const QString& text) {

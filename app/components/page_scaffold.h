@@ -179,6 +179,7 @@ class Scaffold : public QWidget {
   QWidget* buildFoot(QWidget* host);
   QWidget* buildKeywordStrip(QWidget* host);
   void setAppBarState(std::optional<AppBarSearchState> state);
+  void notifyBar();
   void moveSearch(bool opening);
   void measureOrigin();
   void onSearchFocusChanged(bool focused);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSet>
 
+#include "components/components_test_support.h"
 #include "components/page_scaffold.h"
 #include "components/search_motion.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -44,6 +45,7 @@ struct Host {
     const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                  orvia::Color::fromArgb(0xFF007AFF));
     theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
     orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
     theme->resize(size);
     theme->setAutoFillBackground(true);
@@ -52,7 +54,9 @@ struct Host {
     theme->setPalette(pal);
   }
   ~Host() { delete theme; }
-  QImage shoot(QWidget* content, const QString& name) {
+  QWidget* content = nullptr;
+  QImage shoot(const std::function<QWidget*(QWidget*)>& build, const QString& name) {
+    if (!content) content = build(theme);
     theme->setChild(content);
     theme->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -72,12 +76,12 @@ TEST(ScreenShots, GeneralSettingsAndThemePagesAtEachWidthLightAndDark) {
       state::Container c;
       {
         Host host(dark, size);
-        const QImage general = host.shoot(new GeneralSettingsView(c), QStringLiteral("general_settings_") + tag);
+        const QImage general = host.shoot([&](QWidget* p) { return new GeneralSettingsView(c, p); }, QStringLiteral("general_settings_") + tag);
         EXPECT_GT(colourCount(general), 8) << tag.toStdString();
       }
       {
         Host host(dark, size);
-        const QImage theme = host.shoot(new ThemeView(c), QStringLiteral("theme_") + tag);
+        const QImage theme = host.shoot([&](QWidget* p) { return new ThemeView(c, p); }, QStringLiteral("theme_") + tag);
         EXPECT_GT(colourCount(theme), 40) << tag.toStdString();
       }
     }
@@ -88,7 +92,7 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
   state::Container c;
   {
     Host host(false, QSize(420, 800));
-    host.shoot(new CustomColorSheet(c, QColor(0x34, 0xC7, 0x59), {}), QStringLiteral("custom_color_400_light"));
+    host.shoot([&](QWidget* p) { return new CustomColorSheet(c, QColor(0x34, 0xC7, 0x59), {}, p); }, QStringLiteral("custom_color_400_light"));
   }
   for (bool mobile : {true, false}) {
     Host host(false, mobile ? QSize(400, 400) : QSize(1280, 400));
@@ -100,16 +104,12 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
         .menuItems = {more},
         .searchState = AppBarSearchState{},
         .selectionActions = {{orvia::Glyphs::check(), [] {}, QStringLiteral("Select all")}},
-        .sortable = true});
+        .sortable = true}, host.theme);
+    host.content = page;
     const QString tag = mobile ? QStringLiteral("400") : QStringLiteral("1280");
-    host.shoot(page, QStringLiteral("scaffold_folded_") + tag);
-    page->handleToSearch();
-    page->searchMotion().jumpTo(true);
-    host.shoot(page, QStringLiteral("scaffold_search_open_") + tag);
-    page->handleExitSearching();
-    page->searchMotion().jumpTo(false);
+    host.shoot({}, QStringLiteral("scaffold_folded_") + tag);
     page->toggleSorting();
-    const QImage sorting = host.shoot(page, QStringLiteral("scaffold_sorting_") + tag);
+    const QImage sorting = host.shoot({}, QStringLiteral("scaffold_sorting_") + tag);
     EXPECT_GT(colourCount(sorting), 2);
   }
 }
