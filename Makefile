@@ -15,8 +15,10 @@ export CCACHE_BASEDIR := $(CURDIR)
 deps:
 	@scripts/install-deps
 
+# The fuzz copies' optimisation is set each time, so a `make fuzz` before does not leave
+# `make test` building the slower optimised copies.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DVELDRA_FUZZ_OPTIMIZE=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,13 +35,18 @@ bench: build
 
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (Clang builds only), growing a
 # scratch corpus in the build folder from the committed seeds. Crashes land in
-# $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds.
+# $(BUILD)/fuzz/artifacts/; add each one, once mended, to the harness's seeds. A harness's
+# own options (a longer -max_len for nesting, say) are in its line `// fuzz-options: ...`.
+# The harnesses are optimised for it (`make test` builds them unoptimised: it only replays).
 FUZZ_SECONDS ?= 180
-fuzz: build
+fuzz: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DVELDRA_FUZZ_OPTIMIZE=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@set -e; for name in $$(cat $(BUILD)/fuzz/harnesses.txt | tr ';' ' '); do \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; mkdir -p $(BUILD)/fuzz/work/$$name; \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
 	  $(BUILD)/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    $$(sed -n 's|^// fuzz-options:||p' fuzz/$${name}_fuzz.cpp) \
 	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$name- $(BUILD)/fuzz/work/$$name fuzz/corpus/$$name; \
 	done
 

@@ -10,6 +10,9 @@ if(NOT TARGET veldra_options)
 endif()
 
 option(VELDRA_UNITY_TESTS "Compile test executables as unity builds" ON)
+# Test code compiles unoptimised (the libraries under test keep the build type's options):
+# the optimiser was about half of a test unit's compile time and tests gain nothing from it.
+option(VELDRA_OPTIMIZE_TESTS "Compile the test executables' own code with the build type's optimisation" OFF)
 
 function(veldra_glob_sources out)
   set(files)
@@ -53,6 +56,9 @@ function(veldra_add_test_area name dir)
   # Tests find the built programs (development core, helper, native library) here.
   target_compile_definitions(${name} PRIVATE VELDRA_OUT_DIR="${VELDRA_OUT}"
     VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(NOT VELDRA_OPTIMIZE_TESTS)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   veldra_precompile(${name})
   # Test files share their heavy headers: compiled a few at a time in one unit (each file
   # keeps its helpers in an anonymous namespace named after nothing else's).
@@ -83,6 +89,12 @@ endfunction()
 # and the per-file definitions of the library's folder).
 set(VELDRA_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -gline-tables-only)
+# `make test` only replays the seeds: unoptimised, the instrumented copies build in about 60%
+# of the time (the sanitizers see the same faults). `make fuzz` turns this on to explore fast.
+option(VELDRA_FUZZ_OPTIMIZE "Optimise the fuzz harnesses and their instrumented copies" OFF)
+if(NOT VELDRA_FUZZ_OPTIMIZE)
+  list(APPEND VELDRA_FUZZ_FLAGS -O0)
+endif()
 function(veldra_fuzz_twin target)
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)

@@ -1,4 +1,5 @@
 // fuzz-libs: veldra_editor
+// fuzz-options: -max_len=65537 -len_control=0
 // Fuzzes the editor's reading of half-typed and pasted YAML: the line model (every line
 // parsed and placed), completion at the end of every line, and the relaxed reader against
 // each section schema. Any text must be read without a crash, a hang or a broken invariant.
@@ -6,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -45,8 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Lines lines(text);
   const YamlDocumentLines doc(lines);
 
-  ClashCompletionSource yaml(editorSchemaRoot(schema));
-  ScriptCompletionSource script;
+  // The sources live as long as an editor does (their tables are built once); each input is a
+  // new revision of the document, so the names index is read again for it, once.
+  static std::vector<ClashCompletionSource> yamlSources = [] {
+    std::vector<ClashCompletionSource> sources;
+    for (const EditorSchema k : kSchemas) sources.emplace_back(editorSchemaRoot(k));
+    return sources;
+  }();
+  static ScriptCompletionSource script;
+  static qint64 revision = 0;
+  ++revision;
+  ClashCompletionSource& yaml = yamlSources[data[0] % std::size(kSchemas)];
   for (int i = 0; i < lines.lineCount() && i < 400; ++i) {
     const QString line = lines.line(i);
     if (const auto parsed = YamlLine::parse(line)) {
@@ -56,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)doc.mappingScope(i, parsed->contentColumn, parsed->indent, parsed->isItem);
     }
     require(unquoteYaml(line).size() <= line.size());
-    const CompletionRequest request{lines, i, nullptr, i, line, static_cast<int>(line.size()), {"word", "other"}};
+    const CompletionRequest request{lines, revision, nullptr, i, line, static_cast<int>(line.size()), {"word", "other"}};
     for (const auto& c : {yaml.call(request), script.call(request)}) {
       if (!c) continue;
       require(!c->prefix.isEmpty() && c->suggestions.size() <= static_cast<size_t>(kMaxSuggestions));

@@ -1,4 +1,5 @@
 // fuzz-libs: veldra_mitm
+// fuzz-options: -max_len=131072 -len_control=0
 // Body decoding on arbitrary bytes. The first byte picks the content type and the flags
 // (truncated, an undone coding); the rest is the body. Protobuf and gRPC readings are also
 // run directly with every option.

@@ -25,7 +25,8 @@ void requireFuzz(bool condition, const char* what) {
 }
 
 bool isValidUtf8(const std::string& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a sequence cut by the end of the text is an error, not a wait for more.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   (void)decoded;
   return !decoder.hasError();
@@ -57,12 +58,10 @@ void roundTrip(const Json& value) {
     std::fprintf(stderr, "%s\n--- written text ---\n%s\n", e.what(), text.c_str());
     requireFuzz(false, "the writer's output reads back");
   }
-  // NaN never equals itself; the compact JSON text compares it as null. Text that is no
-  // UTF-8 is written as U+FFFD, so such a value reads back changed by design.
-  if (isValidUtf8(writeYamlInput(value))) {
-    requireFuzz(dumpJson(again) == dumpJson(value), "the written value reads back the same");
-  }
-  // Bytes that are no UTF-8 are written as U+FFFD, so only the second writing is final.
+  // Both readers decide bytes that are no UTF-8 when reading, so every text is UTF-8 here.
+  requireFuzz(isValidUtf8(writeYamlInput(value)), "what was read is UTF-8");
+  // NaN never equals itself; the compact JSON text compares it as null.
+  requireFuzz(dumpJson(again) == dumpJson(value), "the written value reads back the same");
   const std::string second = writeYaml(again);
   requireFuzz(writeYaml(loadPlainYaml(second)) == second, "writing what was read back is stable");
 }

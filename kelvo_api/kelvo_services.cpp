@@ -1,13 +1,12 @@
 #include "kelvo_api/kelvo_services.h"
 
-#include <QJSEngine>
-#include <QJSValue>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <qcoro/qcoroprocess.h>
 
-#include "base/async.h"
+#include "kelvo_api/script_host/script_protocol.h"
 
 namespace kelvo {
 
@@ -50,66 +49,55 @@ QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QStrin
   co_return r.bytes();
 }
 
-QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono::milliseconds limit) {
+namespace {
+
+// The script host beside the program (or in the development output folder).
+QString scriptHostPath() {
+  const QString dev = QStringLiteral(KELVO_DEV_LIBRARY_DIR);
+  QStringList folders;
+  if (!dev.isEmpty()) folders << dev;
+  folders << QCoreApplication::applicationDirPath();
+  return QStandardPaths::findExecutable(QString::fromLatin1(kScriptHostName), folders);
+}
+
+}  // namespace
+
+QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono::milliseconds limit,
+                                    std::size_t memoryLimit) {
   if (!isKelvoLibInitialized()) throw KelvoStateError("The native bindings are not initialised");
-  auto job = [script, config, limit]() -> QString {
-    QJSEngine engine;
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false;
-    bool interrupted = false;
-    std::thread watchdog([&] {
-      std::unique_lock lock(m);
-      if (!cv.wait_for(lock, limit, [&] { return finished; })) {
-        interrupted = true;
-        engine.setInterrupted(true);
-      }
-    });
-    auto stop = [&] {
-      {
-        std::lock_guard lock(m);
-        finished = true;
-      }
-      cv.notify_all();
-      watchdog.join();
-    };
-    QString result;
-    QString error;
-    // The script runs inside a function so that `const main = ...` is reachable too.
-    QJSValue main = engine.evaluate("(function() {\n" + script +
-                                    "\n;return typeof main === 'function' ? main : undefined;\n})()");
-    if (main.isError()) {
-      error = main.toString();
-    } else {
-      if (!main.isCallable()) {
-        error = "the script does not define a function main";
-      } else {
-        const QJSValue parsed = engine.evaluate("(JSON.parse)").call({QJSValue(config)});
-        if (parsed.isError()) {
-          error = parsed.toString();
-        } else {
-          const QJSValue out = main.call({parsed});
-          if (out.isError()) {
-            error = out.toString();
-          } else {
-            const QJSValue text = engine.evaluate("(JSON.stringify)").call({out});
-            if (text.isError()) {
-              error = text.toString();
-            } else {
-              result = text.toString();
-            }
-          }
-        }
-      }
+  const QString host = scriptHostPath();
+  if (host.isEmpty()) throw KelvoTextError(QStringLiteral("Script evaluation is not available: %1 is missing").arg(kScriptHostName));
+  // A process of its own with a memory limit: a script that allocates without end ends
+  // there, never in this program.
+  QProcess process;
+  process.setProgram(host);
+  process.setArguments({QString::number(memoryLimit)});
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start();
+  if (!co_await qCoro(process).waitForStarted()) {
+    throw KelvoTextError(QStringLiteral("Script evaluation could not start: %1").arg(process.errorString()));
+  }
+  const QByteArray scriptBytes = script.toUtf8();
+  process.write(QByteArray::number(scriptBytes.size()) + '\n' + scriptBytes + config.toUtf8());
+  process.closeWriteChannel();
+  bool finished = process.state() == QProcess::NotRunning || co_await qCoro(process).waitForFinished(limit);
+  if (!finished && process.state() != QProcess::NotRunning) {
+    process.kill();
+    co_await qCoro(process).waitForFinished();
+    throw KelvoTextError(QStringLiteral("Script evaluation timed out after %1 ms").arg(limit.count()));
+  }
+  const QByteArray out = process.readAllStandardOutput();
+  const bool answered = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !out.isEmpty();
+  if (!answered) {
+    const qint64 mb = qint64(memoryLimit >> 20);
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == kScriptOutOfMemory) {
+      throw KelvoTextError(QStringLiteral("Script evaluation ran out of memory (limit %1 MB)").arg(mb));
     }
-    stop();
-    if (interrupted) throw KelvoTextError(QStringLiteral("Script evaluation timed out after %1 ms").arg(limit.count()));
-    if (!error.isEmpty()) throw KelvoTextError(error);
-    return result;
-  };
-  auto task = veldra::runInWorker(std::move(job));
-  QString out = co_await task;
-  co_return out;
+    throw KelvoTextError(QStringLiteral("Script evaluation ended abnormally (status %1)").arg(process.exitCode()));
+  }
+  const QString text = QString::fromUtf8(out.constData() + 1, out.size() - 1);
+  if (out.at(0) == 'E') throw KelvoTextError(text);
+  co_return text;
 }
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,10 +32,14 @@ QCoro::Task<std::vector<HotKeyFailure>> setHotKeys(std::vector<HotKeyBinding> de
 std::shared_ptr<KelvoStream<quint32>> hotKeyEvents();
 QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy);
 
+inline constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
+
 // Runs the script's `main` over the configuration (JSON text) and answers the result as
-// JSON text. No host objects; runs on a worker; an endless script is interrupted after
-// `limit`. Failures are KelvoTextError with the engine's message.
+// JSON text. No host objects; runs in the script host process, which is ended after `limit`
+// and may take at most `memoryLimit` bytes of memory. Failures are KelvoTextError with the
+// engine's message, or one saying the time or memory ran out.
 QCoro::Task<QString> evaluateScript(QString script, QString config,
-                                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+                                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
+                                    std::size_t memoryLimit = kScriptMemoryLimit);
 
 }  // namespace kelvo

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <functional>
 
+#include "runner/handoff_message.h"
+
 namespace veldra::runner {
 
 enum class LaunchRoad { ownInstance, handedOff, failed };
@@ -25,9 +27,6 @@ struct LaunchDecision {
   // Why a start failed, for the terminal; empty when the reason is the running instance's answer.
   QString message;
 };
-
-// What the running instance answers a later launch.
-enum class LaunchAnswer { activated, refused, exiting };
 
 class InstanceGate : public QObject {
  public:

@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -25,7 +22,6 @@ namespace {
 constexpr char kStartupLockName[] = "veldra.startup.lock";
 constexpr char kInstanceLockName[] = "veldra.instance.lock";
 constexpr char kSocketName[] = "veldra.instance";
-constexpr int kMaxMessage = 64 * 1024;
 constexpr int kLockPoll = 50;  // ms between looks at a held lock
 
 int openLockFile(const QString& path) {
@@ -37,15 +33,6 @@ void unlockAndClose(int& fd) {
   ::flock(fd, LOCK_UN);
   ::close(fd);
   fd = -1;
-}
-
-QByteArray answerText(LaunchAnswer answer) {
-  switch (answer) {
-    case LaunchAnswer::activated: return "activated\n";
-    case LaunchAnswer::exiting: return "exiting\n";
-    case LaunchAnswer::refused: break;
-  }
-  return "refused\n";
 }
 
 // Only processes of this user may hand launches over.
@@ -130,14 +117,14 @@ LaunchDecision InstanceGate::claim(const QStringList& arguments, std::chrono::mi
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (socket.waitForConnected(limit)) {
-      const QJsonObject message{{QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}};
-      socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+      socket.write(handoffMessage(arguments));
       socket.waitForBytesWritten(limit);
       QByteArray reply;
       while (!reply.contains('\n') && socket.waitForReadyRead(limit)) reply += socket.readAll();
       socket.abort();
-      if (reply == "activated\n") return {LaunchRoad::handedOff, 0};
-      if (reply != "exiting\n") return {LaunchRoad::failed, 1};
+      const auto answer = launchAnswerOf(reply);
+      if (answer == LaunchAnswer::activated) return {LaunchRoad::handedOff, 0};
+      if (answer != LaunchAnswer::exiting) return {LaunchRoad::failed, 1};
       if (!waitForInstanceToEnd(left())) {
         return {LaunchRoad::failed, 1,
                 QStringLiteral("the running instance is shutting down and did not end within %1 s; start again later")
@@ -181,20 +168,18 @@ void InstanceGate::acceptPending() {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxMessage) socket->abort();
+        if (socket->bytesAvailable() > kMaxHandoffMessage) socket->abort();
         return;
       }
-      const QByteArray line = socket->readLine(kMaxMessage);
-      const QJsonObject message = QJsonDocument::fromJson(line).object();
-      QStringList arguments;
-      for (const auto& value : message.value(QStringLiteral("arguments")).toArray()) arguments << value.toString();
+      const QByteArray line = socket->readLine(kMaxHandoffMessage);
+      const QStringList arguments = handedOffArguments(line);
       LaunchAnswer answer = LaunchAnswer::refused;
       if (exiting_) {
         answer = LaunchAnswer::exiting;
       } else if (onLaunch) {
         answer = onLaunch(arguments);
       }
-      socket->write(answerText(answer));
+      socket->write(launchAnswerText(answer));
       socket->flush();
       socket->disconnectFromServer();
     });

@@ -75,4 +75,6 @@ QCoro::Task<void> CommonAction::updateTraffic() {
   readingTraffic_ = false;
 }
 
+const NotifierProvider<CommonAction> commonActionProvider("commonActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

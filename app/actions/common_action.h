@@ -26,6 +26,6 @@ class CommonAction : public Notifier<bool> {
   bool readingTraffic_ = false;
 };
 
-inline const NotifierProvider<CommonAction> commonActionProvider("commonActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<CommonAction> commonActionProvider;
 
 }  // namespace veldra::actions

@@ -124,4 +124,6 @@ QCoro::Task<void> CoreAction::reportNetworkChange() {
   }
 }
 
+const NotifierProvider<CoreAction> coreActionProvider("coreActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

@@ -37,6 +37,6 @@ class CoreAction : public Notifier<bool> {
   std::optional<Completion<bool>> restarting_;
 };
 
-inline const NotifierProvider<CoreAction> coreActionProvider("coreActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<CoreAction> coreActionProvider;
 
 }  // namespace veldra::actions

@@ -46,7 +46,7 @@ struct MitmFetched {
 QCoro::Task<MitmFetched> fetchMitmResource(QString url) {
   MitmFetched out;
   try {
-    const HttpResponse response = co_await request().getFileResponseForUrl(url);
+    const HttpResponse response = co_await request().getFileResponseForUrl(url, DownloadTransport::httpsOnly);
     if (response.body.size() > kMitmResourceLimit) {
       out.error = QStringLiteral("too large");
     } else {
@@ -334,5 +334,7 @@ QCoro::Task<void> MitmModulesAction::autoUpdate() {
   (void)patch;
   if (!kMitmFeature) co_return;
 }
+
+const NotifierProvider<MitmModulesAction> mitmModulesActionProvider("mitmModulesActionProvider", Lifespan::keepAlive);
 
 }  // namespace veldra::actions

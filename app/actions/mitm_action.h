@@ -73,7 +73,6 @@ class MitmModulesAction : public Notifier<bool> {
   Lifetime lifetime_;  // last: its watches end first
 };
 
-inline const NotifierProvider<MitmModulesAction> mitmModulesActionProvider("mitmModulesActionProvider",
-                                                                           Lifespan::keepAlive);
+extern const NotifierProvider<MitmModulesAction> mitmModulesActionProvider;
 
 }  // namespace veldra::actions

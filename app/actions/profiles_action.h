@@ -105,7 +105,7 @@ class ProfilesAction : public Notifier<bool> {
   Lifetime lifetime_;  // last: ends first
 };
 
-inline const NotifierProvider<ProfilesAction> profilesActionProvider("profilesActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<ProfilesAction> profilesActionProvider;
 
 // The proposed label of a profile made from share links: the first proxy's name, or that
 // name and the count when there is not exactly one.

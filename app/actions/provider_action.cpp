@@ -274,4 +274,7 @@ void ClashProvidersAction::clearCache(ClashProvider provider) {
   detail::runAndReport(std::move(job), QStringLiteral("clearRuleProviderCache"));
 }
 
+const NotifierProvider<ClashProvidersAction> clashProvidersActionProvider("clashProvidersActionProvider",
+                                                                          Lifespan::keepAlive);
+
 }  // namespace veldra::actions

@@ -68,7 +68,6 @@ class ClashProvidersAction : public Notifier<bool> {
   Lifetime lifetime_;  // last: its watches end first
 };
 
-inline const NotifierProvider<ClashProvidersAction> clashProvidersActionProvider("clashProvidersActionProvider",
-                                                                                 Lifespan::keepAlive);
+extern const NotifierProvider<ClashProvidersAction> clashProvidersActionProvider;
 
 }  // namespace veldra::actions

@@ -382,4 +382,6 @@ QCoro::Task<void> ProxiesAction::sideLoadExternalProvider(ExternalProvider provi
   if (failure) std::rethrow_exception(failure);
 }
 
+const NotifierProvider<ProxiesAction> proxiesActionProvider("proxiesActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

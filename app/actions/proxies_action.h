@@ -94,6 +94,6 @@ class ProxiesAction : public Notifier<bool> {
   Lifetime lifetime_;
 };
 
-inline const NotifierProvider<ProxiesAction> proxiesActionProvider("proxiesActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<ProxiesAction> proxiesActionProvider;
 
 }  // namespace veldra::actions

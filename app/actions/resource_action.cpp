@@ -131,7 +131,7 @@ QCoro::Task<Script> ScriptsAction::downloadAndPut(Script script) {
   if (!script.url) throw MessageException(QStringLiteral("The script has no address to update from"));
   requireHttpsAddress(*script.url);
   AppPath& paths = *env().paths;
-  const HttpResponse response = co_await request().getTextResponseForUrl(*script.url);
+  const HttpResponse response = co_await request().getTextResponseForUrl(*script.url, DownloadTransport::httpsOnly);
   const QString next = response.text();
   const std::optional<QString> previous = co_await script.content(paths);
   if (previous && *previous != next) {
@@ -175,7 +175,7 @@ QCoro::Task<std::optional<IconSet>> IconSetsAction::stored(qint64 id) {
 QCoro::Task<IconSet> IconSetsAction::sync(IconSet set) {
   const std::optional<IconSet> before = co_await stored(set.id);
   requireHttpsAddress(set.url);
-  const HttpResponse response = co_await request().getTextResponseForUrl(set.url);
+  const HttpResponse response = co_await request().getTextResponseForUrl(set.url, DownloadTransport::httpsOnly);
   ParsedIconSet parsed;
   try {
     parsed = parseIconSet(response.text());
@@ -291,5 +291,11 @@ void UpdatingAction::sweep() {
   logWarning(QStringLiteral("discard stale updating state: ") + stale.join(QStringLiteral(", ")));
   keys.stopKeys(stale);
 }
+
+const NotifierProvider<ResourcesAction> resourcesActionProvider("resourcesActionProvider", Lifespan::keepAlive);
+const NotifierProvider<ScriptsAction> scriptsActionProvider("scriptsActionProvider", Lifespan::keepAlive);
+const NotifierProvider<IconSetsAction> iconSetsActionProvider("iconSetsActionProvider", Lifespan::keepAlive);
+const NotifierProvider<GeoResourceAction> geoResourceActionProvider("geoResourceActionProvider", Lifespan::keepAlive);
+const NotifierProvider<UpdatingAction> updatingActionProvider("updatingActionProvider", Lifespan::keepAlive);
 
 }  // namespace veldra::actions

@@ -102,11 +102,10 @@ class UpdatingAction : public Notifier<bool> {
   Lifetime lifetime_;  // last: its watches end first
 };
 
-inline const NotifierProvider<ResourcesAction> resourcesActionProvider("resourcesActionProvider", Lifespan::keepAlive);
-inline const NotifierProvider<ScriptsAction> scriptsActionProvider("scriptsActionProvider", Lifespan::keepAlive);
-inline const NotifierProvider<IconSetsAction> iconSetsActionProvider("iconSetsActionProvider", Lifespan::keepAlive);
-inline const NotifierProvider<GeoResourceAction> geoResourceActionProvider("geoResourceActionProvider",
-                                                                           Lifespan::keepAlive);
-inline const NotifierProvider<UpdatingAction> updatingActionProvider("updatingActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<ResourcesAction> resourcesActionProvider;
+extern const NotifierProvider<ScriptsAction> scriptsActionProvider;
+extern const NotifierProvider<IconSetsAction> iconSetsActionProvider;
+extern const NotifierProvider<GeoResourceAction> geoResourceActionProvider;
+extern const NotifierProvider<UpdatingAction> updatingActionProvider;
 
 }  // namespace veldra::actions

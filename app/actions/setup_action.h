@@ -168,6 +168,6 @@ class SetupAction : public Notifier<bool> {
   Lifetime lifetime_;  // last: its watches end first
 };
 
-inline const NotifierProvider<SetupAction> setupActionProvider("setupActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<SetupAction> setupActionProvider;
 
 }  // namespace veldra::actions

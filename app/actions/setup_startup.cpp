@@ -126,4 +126,6 @@ QCoro::Task<void> SetupAction::updateCoreConfig(PatchClashConfig patch) {
   co_await env().core->updateConfig(params);
 }
 
+const NotifierProvider<SetupAction> setupActionProvider("setupActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

@@ -48,4 +48,7 @@ void ThemeAction::updateViewSize(QSizeF size) {
   });
 }
 
+const NotifierProvider<StoreAction> storeActionProvider("storeActionProvider", Lifespan::keepAlive);
+const NotifierProvider<ThemeAction> themeActionProvider("themeActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

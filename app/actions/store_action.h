@@ -35,7 +35,7 @@ class ThemeAction : public Notifier<bool> {
   Lifetime lifetime_;
 };
 
-inline const NotifierProvider<StoreAction> storeActionProvider("storeActionProvider", Lifespan::keepAlive);
-inline const NotifierProvider<ThemeAction> themeActionProvider("themeActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<StoreAction> storeActionProvider;
+extern const NotifierProvider<ThemeAction> themeActionProvider;
 
 }  // namespace veldra::actions

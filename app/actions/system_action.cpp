@@ -290,4 +290,6 @@ void SystemAction::updateVisible() {
   if (h.hasWindow() && h.toggleVisible) h.toggleVisible();
 }
 
+const NotifierProvider<SystemAction> systemActionProvider("systemActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

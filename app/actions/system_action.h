@@ -135,6 +135,6 @@ class SystemAction : public Notifier<bool> {
   Lifetime lifetime_;
 };
 
-inline const NotifierProvider<SystemAction> systemActionProvider("systemActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<SystemAction> systemActionProvider;
 
 }  // namespace veldra::actions

@@ -247,4 +247,8 @@ QCoro::Task<bool> AppUpdateAction::openUpdateInstaller(UpdateReady ready) {
   co_return true;
 }
 
+const NotifierProvider<UpdateDownloadState> updateDownloadStateProvider("updateDownloadStateProvider",
+                                                                        Lifespan::keepAlive);
+const NotifierProvider<AppUpdateAction> appUpdateActionProvider("appUpdateActionProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::actions

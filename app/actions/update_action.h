@@ -30,8 +30,7 @@ struct AppUpdateRelease {
 struct UpdateDownloadState : Notifier<UpdateDownload> {
   UpdateDownload build() override { return std::nullopt; }
 };
-inline const NotifierProvider<UpdateDownloadState> updateDownloadStateProvider("updateDownloadStateProvider",
-                                                                              Lifespan::keepAlive);
+extern const NotifierProvider<UpdateDownloadState> updateDownloadStateProvider;
 
 // The feed could not be read; `network` for time-outs and missing answers.
 class UpdateFeedException : public AppException {
@@ -111,7 +110,7 @@ class AppUpdateAction : public Notifier<bool> {
   Lifetime lifetime_;
 };
 
-inline const NotifierProvider<AppUpdateAction> appUpdateActionProvider("appUpdateActionProvider", Lifespan::keepAlive);
+extern const NotifierProvider<AppUpdateAction> appUpdateActionProvider;
 
 // The installer's file name for the build's asset suffix; none for a build that cannot
 // install updates (portable, or no installer for this platform).

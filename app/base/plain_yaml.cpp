@@ -193,6 +193,13 @@ std::string repairEscapedBytes(const std::string& s) {
   return out;
 }
 
+bool isAscii(const std::string& s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 Json typeTaggedScalar(const std::string& tag, const std::string& s) {
   if (tag == kPlainTag) return typePlainScalar(s);
   static const std::string prefix = "tag:yaml.org,2002:";
@@ -284,11 +291,13 @@ class Builder : public YAML::EventHandler {
     ++ownNodes_;
     const bool mergeKey = (tag == kPlainTag && value == "<<") || tag == kMergeTag;
     const Size size{1, value.size()};
-    if (tag != kPlainTag && value.find_first_of("\x85\xA0") != std::string::npos) {
-      addValue(mark, typeTaggedScalar(tag, repairEscapedBytes(value)), anchor, mergeKey, size);
-      return;
-    }
-    addValue(mark, typeTaggedScalar(tag, value), anchor, mergeKey, size);
+    // Bytes that are no UTF-8 are decided here, once, as the writer would write them, so
+    // keys that differ only there collide now rather than in a file written later.
+    std::string text = tag != kPlainTag && value.find_first_of("\x85\xA0") != std::string::npos
+                           ? repairEscapedBytes(value)
+                           : value;
+    if (!isAscii(text)) text = replaceInvalidUtf8(text);
+    addValue(mark, typeTaggedScalar(tag, text), anchor, mergeKey, size);
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,

@@ -208,6 +208,32 @@ void appendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
+}  // namespace
+
+std::string replaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const CodePoint c = decodeAt(text, i);
+    if (c.bad) {
+      if (out.empty()) out.reserve(text.size() + 8);
+      out.append(text.substr(run, i - run));
+      out += "\xEF\xBF\xBD";
+      run = i + c.length;
+    }
+    i += c.length;
+  }
+  if (run == 0) return std::string(text);
+  out.append(text.substr(run));
+  return out;
+}
+
+namespace {
+
 constexpr std::size_t kMaxImplicitKey = 1024;
 
 class YamlWriter {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 
@@ -17,6 +18,11 @@ namespace veldra {
 // Keys longer than YAML's 1024 characters of an implicit key are written "? key" / ": value".
 std::string writeYaml(const Json& value);
 QString writeYamlText(const Json& value);
+
+// The text as the writer writes it: every byte that is no UTF-8, and every encoded
+// surrogate, becomes U+FFFD. The reader applies it to what it reads, so a value read once
+// writes and reads back unchanged.
+std::string replaceInvalidUtf8(std::string_view text);
 
 // A real in the shortest form that reads back as the same value, always with a
 // fractional part (1.0, 0.1, 1.0e+21); .nan, .inf and -.inf for the special values.

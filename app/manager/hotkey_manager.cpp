@@ -205,4 +205,9 @@ void HotKeyManager::installWindowShortcuts(QWidget* window) {
   QObject::connect(back, &QShortcut::activated, window, [hook = hooks_.back] { DesktopActionHooks::run(hook); });
 }
 
+const state::NotifierProvider<HotKeyFailures> hotKeyFailuresProvider("hotKeyFailuresProvider",
+                                                                     state::Lifespan::keepAlive);
+const state::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider("hotKeyRecordingProvider",
+                                                                       state::Lifespan::keepAlive);
+
 }  // namespace veldra::manager

@@ -27,10 +27,8 @@ using HotKeyFailureMap = QMap<HotAction, QString>;
 
 struct HotKeyFailures : state::SimpleNotifier<HotKeyFailureMap> {};
 struct HotKeyRecording : state::SimpleNotifier<bool> {};
-inline const state::NotifierProvider<HotKeyFailures> hotKeyFailuresProvider("hotKeyFailuresProvider",
-                                                                            state::Lifespan::keepAlive);
-inline const state::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider("hotKeyRecordingProvider",
-                                                                              state::Lifespan::keepAlive);
+extern const state::NotifierProvider<HotKeyFailures> hotKeyFailuresProvider;
+extern const state::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider;
 
 // None without a key or without modifiers.
 std::optional<kelvo::HotKeyBinding> toHotKeyBinding(const HotKeyAction& binding);

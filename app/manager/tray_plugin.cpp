@@ -167,4 +167,7 @@ std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& conta
   return plugin;
 }
 
+const state::NotifierProvider<TrayHostMissing> trayHostMissingProvider("trayHostMissingProvider",
+                                                                       state::Lifespan::keepAlive);
+
 }  // namespace veldra::manager

@@ -21,8 +21,7 @@ namespace veldra::manager {
 
 // True while no tray host takes the icon: closing the window must keep it reachable.
 struct TrayHostMissing : state::SimpleNotifier<bool> {};
-inline const state::NotifierProvider<TrayHostMissing> trayHostMissingProvider("trayHostMissingProvider",
-                                                                              state::Lifespan::keepAlive);
+extern const state::NotifierProvider<TrayHostMissing> trayHostMissingProvider;
 
 class QtTrayPlugin : public QObject, public TrayPlatform {
  public:

@@ -53,12 +53,61 @@ Language languageOf(const QString& mime, const QString& text) {
   return Language::text;
 }
 
+// The indented text may grow this much over the body (plus a fixed allowance) before the
+// body is shown as received: a few kilobytes of nested lists would otherwise indent to
+// hundreds of megabytes.
+constexpr qsizetype kIndentedGrowth = 8;
+constexpr qsizetype kIndentedAllowance = 64 * 1024;
+
+// Writes `value` as dump(2) would, giving up once `out` passes `limit` bytes. The reader's
+// depth limit bounds the recursion.
+bool appendIndented(std::string& out, const Json& value, int depth, std::size_t limit) {
+  const auto newline = [&](int level) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(level) * 2, ' ');
+  };
+  if (value.is_object() && !value.empty()) {
+    out += '{';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (!first) out += ',';
+      first = false;
+      newline(depth + 1);
+      out += Json(it.key()).dump();
+      out += ": ";
+      if (out.size() > limit || !appendIndented(out, it.value(), depth + 1, limit)) return false;
+    }
+    newline(depth);
+    out += '}';
+  } else if (value.is_array() && !value.empty()) {
+    out += '[';
+    bool first = true;
+    for (const Json& item : value) {
+      if (!first) out += ',';
+      first = false;
+      newline(depth + 1);
+      if (out.size() > limit || !appendIndented(out, item, depth + 1, limit)) return false;
+    }
+    newline(depth);
+    out += ']';
+  } else {
+    out += value.dump();
+  }
+  return out.size() <= limit;
+}
+
 // A text that does not read back as JSON stays as it is; so does valid JSON that cannot be
-// written again, such as a number beyond the range of a double ("1e400"), rather than failing
-// the whole body.
+// written again, such as a number beyond the range of a double ("1e400"), text nested deeper
+// than the reader takes, and text whose indented form would be far larger than itself.
 QString indented(const QString& text) {
   try {
-    return QString::fromStdString(Json::parse(text.toStdString()).dump(2));
+    const Json value = parseJson(text);
+    const auto limit = static_cast<std::size_t>(text.size() * kIndentedGrowth + kIndentedAllowance);
+    std::string out;
+    if (!appendIndented(out, value, 0, limit)) return text;
+    return QString::fromStdString(out);
+  } catch (const JsonError&) {
+    return text;
   } catch (const Json::exception&) {
     return text;
   }
@@ -201,8 +250,8 @@ QString mitmBodyCopyText(const MitmBody& body) {
 
 QString mitmHeaderValue(const HeaderMap& headers, const QString& name) {
   const QString wanted = name.toLower();
-  for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    if (it.key().toLower() == wanted && !it.value().isEmpty()) return it.value().first();
+  for (const auto& [header, values] : headers) {
+    if (header.toLower() == wanted && !values.isEmpty()) return values.first();
   }
   return {};
 }

@@ -23,8 +23,8 @@ bool isSecretHeader(const QString& name) {
 // Calls `fn(name, value)` for every header value, in map order and then value order.
 template <typename F>
 void forEachHeader(const HeaderMap& headers, MitmExportOptions options, F fn) {
-  for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    for (const QString& v : it.value()) fn(it.key(), mitmExportHeaderValue(it.key(), v, options));
+  for (const auto& [name, values] : headers) {
+    for (const QString& v : values) fn(name, mitmExportHeaderValue(name, v, options));
   }
 }
 

@@ -15,7 +15,7 @@ HeaderMap readHeaders(const JsonIn& in, const char* key) {
   for (auto it = v->begin(); it != v->end(); ++it) {
     const QString name = QString::fromStdString(it.key());
     try {
-      out.insert(name, JsonValue<QStringList>::read(it.value()));
+      out.push_back({name, JsonValue<QStringList>::read(it.value())});
     } catch (const JsonError& e) {
       throw e.within(name).within(QString::fromUtf8(key));
     }
@@ -25,7 +25,7 @@ HeaderMap readHeaders(const JsonIn& in, const char* key) {
 
 Json writeHeaders(const HeaderMap& headers) {
   Json out = Json::object();
-  for (auto it = headers.cbegin(); it != headers.cend(); ++it) out[it.key().toStdString()] = toJsonValue(it.value());
+  for (const auto& [name, values] : headers) out[name.toStdString()] = toJsonValue(values);
   return out;
 }
 
@@ -33,8 +33,8 @@ Json writeHeaders(const HeaderMap& headers) {
 QString headersText(const HeaderMap& headers) {
   static const QStringList secret = {"authorization", "proxy-authorization", "cookie", "set-cookie", "x-api-key"};
   HeaderMap masked = headers;
-  for (auto it = masked.begin(); it != masked.end(); ++it) {
-    if (secret.contains(it.key().toLower())) it.value() = QStringList{QStringLiteral("***")};
+  for (auto& [name, values] : masked) {
+    if (secret.contains(name.toLower())) values = QStringList{QStringLiteral("***")};
   }
   return dumpJsonText(writeHeaders(masked));
 }

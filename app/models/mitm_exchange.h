@@ -3,7 +3,8 @@
 // "mitm.exchange", "mitm.body"). Read from the core only; the writers emit every key.
 
 #include <QDateTime>
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,9 @@
 
 namespace veldra {
 
-using HeaderMap = QMap<QString, QStringList>;
+// A side's headers as the core reported them: each name (its case kept) with its values, in
+// the core's order, which every export keeps.
+using HeaderMap = QList<QPair<QString, QStringList>>;
 
 struct MitmAction {
   QString kind;

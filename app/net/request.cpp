@@ -209,6 +209,11 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
     headers.push_back(h);
   }
   QUrl url = call.url;
+  if (call.httpsOnly && url.scheme().toLower() != QLatin1String("https")) {
+    const QString message = QStringLiteral("Refused a plain http address: ") + redactedUrl(url);
+    throw HttpException(HttpErrorKind::connectionError, message, std::nullopt,
+                        TransportCause{TransportCause::Type::httpProtocol, message}, call.requestPath);
+  }
   for (int hop = 0;; ++hop) {
     HttpResponse response = co_await getOnce(call, url, headers, state);
     if (call.followRedirects && isRedirect(response.statusCode)) {
@@ -226,6 +231,11 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpCall call) {
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
           const QString message = QStringLiteral("Refused a redirect to a non-web address (%1)")
                                       .arg(scheme.isEmpty() ? QStringLiteral("no scheme") : scheme);
+          throw HttpException(HttpErrorKind::connectionError, message, response,
+                              TransportCause{TransportCause::Type::httpProtocol, message}, call.requestPath);
+        }
+        if (call.httpsOnly && scheme != QLatin1String("https")) {
+          const QString message = QStringLiteral("Refused a redirect from https to plain http: ") + redactedUrl(next);
           throw HttpException(HttpErrorKind::connectionError, message, response,
                               TransportCause{TransportCause::Type::httpProtocol, message}, call.requestPath);
         }
@@ -431,7 +441,7 @@ QString Request::findProxy(const QUrl& uri) const {
   return findProxyForReader(*proxyReader_, uri);
 }
 
-QCoro::Task<HttpResponse> Request::download(QString url, const char* label) {
+QCoro::Task<HttpResponse> Request::download(QString url, DownloadTransport transport, const char* label) {
   std::exception_ptr failure;
   try {
     const DownloadTarget target = downloadTarget(url);
@@ -442,6 +452,7 @@ QCoro::Task<HttpResponse> Request::download(QString url, const char* label) {
     call.totalLimit = kDownloadLimit;
     call.maxBodyBytes = kMaxDownloadBytes;
     call.requestPath = url;
+    call.httpsOnly = transport == DownloadTransport::httpsOnly;
     auto result = co_await downloadClient().get(std::move(call));
     co_return result;
   } catch (...) {
@@ -451,12 +462,12 @@ QCoro::Task<HttpResponse> Request::download(QString url, const char* label) {
   std::rethrow_exception(failure);
 }
 
-QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url) {
-  return download(std::move(url), "getFileResponseForUrl");
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url, DownloadTransport transport) {
+  return download(std::move(url), transport, "getFileResponseForUrl");
 }
 
-QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QString url) {
-  return download(std::move(url), "getTextResponseForUrl");
+QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QString url, DownloadTransport transport) {
+  return download(std::move(url), transport, "getTextResponseForUrl");
 }
 
 Request& request() {

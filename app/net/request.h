@@ -119,6 +119,7 @@ struct HttpCall {
   std::optional<Millis> receiveLimit;      // to the first bytes and between two pieces
   qint64 maxBodyBytes = 0;                 // 0: no cap (a streamed body is not kept)
   QString requestPath;                     // written into a timeout failure; defaults to the URL without query
+  bool httpsOnly = false;                  // every address, the first and each redirect's, must be https
   // Streams the body: called for every piece; a throw aborts the request with that failure.
   std::function<void(const HttpResponse& head, const QByteArray& piece)> onPiece;
   // Decides whether a status is an answer when streaming (no body read for the others).
@@ -154,7 +155,8 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Sends a GET; redirects are followed by hand (at most 5) so an authorization header never
-  // goes to another origin or from https to http.
+  // goes to another origin or from https to http. With `httpsOnly` a plain http address, also
+  // a redirect's, fails the call before it is requested.
   QCoro::Task<HttpResponse> get(HttpCall call);
 
  private:
@@ -182,6 +184,9 @@ inline constexpr Millis kDownloadLimit{20000};
 inline constexpr qint64 kMaxDownloadBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxInflatedBytes = 64LL * 1024 * 1024;
 
+// Whether a download may be served over plain http, also through a redirect.
+enum class DownloadTransport { anyWeb, httpsOnly };
+
 class Request {
  public:
   Request();
@@ -199,8 +204,8 @@ class Request {
   void setReleaseCaCertificates(QList<QSslCertificate> certificates) { releaseCas_ = std::move(certificates); }
   const QList<QSslCertificate>& releaseCaCertificates() const { return releaseCas_; }
 
-  QCoro::Task<HttpResponse> getFileResponseForUrl(QString url);
-  QCoro::Task<HttpResponse> getTextResponseForUrl(QString url);
+  QCoro::Task<HttpResponse> getFileResponseForUrl(QString url, DownloadTransport transport = DownloadTransport::anyWeb);
+  QCoro::Task<HttpResponse> getTextResponseForUrl(QString url, DownloadTransport transport = DownloadTransport::anyWeb);
 
   // The update download: see update_package.h.
   QCoro::Task<QString> downloadPanelRelease(CancelToken cancelToken, QString directory, QString fileName,
@@ -210,7 +215,7 @@ class Request {
   QString findProxy(const QUrl& uri) const;
 
  private:
-  QCoro::Task<HttpResponse> download(QString url, const char* label);
+  QCoro::Task<HttpResponse> download(QString url, DownloadTransport transport, const char* label);
   std::shared_ptr<const HttpStateReader> proxyReader_;
   std::function<QString()> userAgent_;
   QList<QSslCertificate> releaseCas_;

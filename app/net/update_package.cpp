@@ -158,46 +158,53 @@ QString windowsUpdateArguments(qint64 processId) {
 
 namespace {
 
-struct SaveState {
-  QString fileName;
-  QString kind;
-  QFile* file = nullptr;
-  QByteArray leading;
-  qint64 received = 0;
-  qint64 expected = -1;
-  bool headRead = false;
-  std::function<void(qint64, qint64)> onProgress;
-};
+}  // namespace
 
-void readHead(SaveState& s, const HttpResponse& head) {
-  if (s.headRead) return;
-  s.headRead = true;
-  if (!head.values("content-range").isEmpty()) throw ReleaseNotVerifiedException(s.fileName);
+QUrl updateRedirectTarget(const QUrl& current, const QString& location) {
+  try {
+    return secureUri(current.resolved(QUrl(location.trimmed())).toString());
+  } catch (const FormatError&) {
+    throw FormatError(QStringLiteral("Invalid update download redirect"));
+  }
+}
+
+UpdatePackageReceiver::UpdatePackageReceiver(QString fileName, QString kind, QIODevice& out,
+                                             std::function<void(qint64, qint64)> onProgress)
+    : fileName_(std::move(fileName)), kind_(std::move(kind)), out_(out), onProgress_(std::move(onProgress)) {}
+
+void UpdatePackageReceiver::readHead(const HttpResponse& head) {
+  if (headRead_) return;
+  headRead_ = true;
+  if (!head.values("content-range").isEmpty()) throw ReleaseNotVerifiedException(fileName_);
   const auto encoding = head.value("content-encoding");
   const QString enc = encoding ? encoding->trimmed().toLower() : QString();
   if (enc.isEmpty() || enc == QLatin1String("identity")) {
     const auto length = head.value("content-length");
     bool ok = false;
     const qint64 n = length ? length->trimmed().toLongLong(&ok) : -1;
-    s.expected = ok && n >= 0 ? n : -1;
+    expected_ = ok && n >= 0 ? n : -1;
   }
 }
 
-void savePiece(SaveState& s, const HttpResponse& head, const QByteArray& piece) {
-  readHead(s, head);
-  if (s.leading.size() < 4) {
-    s.leading.append(piece.left(4 - s.leading.size()));
-    if (s.leading.size() == 4 && !matchesPanelPackage(s.kind, s.leading)) throw ReleaseNotVerifiedException(s.fileName);
+void UpdatePackageReceiver::piece(const HttpResponse& head, const QByteArray& bytes) {
+  readHead(head);
+  if (leading_.size() < 4) {
+    leading_.append(bytes.left(4 - leading_.size()));
+    if (leading_.size() == 4 && !matchesPanelPackage(kind_, leading_)) throw ReleaseNotVerifiedException(fileName_);
   }
-  s.received += piece.size();
-  if (s.expected >= 0 && s.received > s.expected) throw ReleaseNotVerifiedException(s.fileName);
-  if (s.file->write(piece) != piece.size()) {
-    throw FileSystemException(QStringLiteral("Cannot write the update package"), s.file->fileName());
+  received_ += bytes.size();
+  if (expected_ >= 0 && received_ > expected_) throw ReleaseNotVerifiedException(fileName_);
+  if (out_.write(bytes) != bytes.size()) {
+    const auto* file = qobject_cast<QFileDevice*>(&out_);
+    throw FileSystemException(QStringLiteral("Cannot write the update package"), file ? file->fileName() : fileName_);
   }
-  if (s.onProgress) s.onProgress(s.received, s.expected);
+  if (onProgress_) onProgress_(received_, expected_);
 }
 
-}  // namespace
+void UpdatePackageReceiver::finish(const HttpResponse& head) {
+  readHead(head);
+  if (received_ < 4 || (expected_ >= 0 && received_ != expected_)) throw ReleaseNotVerifiedException(fileName_);
+}
 
 QCoro::Task<QString> Request::downloadPanelRelease(CancelToken cancelToken, QString directory, QString fileName,
                                                    std::function<void(qint64, qint64)> onProgress, QString url) {
@@ -227,7 +234,7 @@ QCoro::Task<QString> Request::downloadPanelRelease(CancelToken cancelToken, QStr
     const QString tempPath = tempDir->filePath(fileName);
     QFile file(tempPath);
     if (!file.open(QIODevice::WriteOnly)) throw FileSystemException(QStringLiteral("Cannot open ") + fileName, tempPath);
-    SaveState save{fileName, *kind, &file, {}, 0, -1, false, onProgress};
+    UpdatePackageReceiver save(fileName, *kind, file, onProgress);
 
     HttpCall call;
     call.url = address;
@@ -238,26 +245,19 @@ QCoro::Task<QString> Request::downloadPanelRelease(CancelToken cancelToken, QStr
     call.receiveLimit = Millis(20000);
     call.isAnswer = isAnswerStatus;
     call.onPiece = [&save](const HttpResponse& head, const QByteArray& piece) {
-      if (head.statusCode == 200) savePiece(save, head, piece);
+      if (head.statusCode == 200) save.piece(head, piece);
     };
     HttpResponse response = co_await releaseClient().get(std::move(call));
 
     if (response.statusCode != 200) {
       const auto location = response.value("location");
       if (!location || location->trimmed().isEmpty()) break;
-      try {
-        address = secureUri(address.resolved(QUrl(location->trimmed())).toString());
-      } catch (const FormatError&) {
-        throw FormatError(QStringLiteral("Invalid update download redirect"));
-      }
+      address = updateRedirectTarget(address, *location);
       continue;
     }
 
-    readHead(save, response);
     file.close();
-    if (save.received < 4 || (save.expected >= 0 && save.received != save.expected)) {
-      throw ReleaseNotVerifiedException(fileName);
-    }
+    save.finish(response);
     if (*kind == QLatin1String("exe") && !(co_await verifyInstallerSignature(tempPath))) {
       throw ReleaseNotVerifiedException(fileName);
     }

@@ -17,9 +17,12 @@
 #include "base/exceptions.h"
 #include "system/installer_signature.h"
 
+class QIODevice;
 class QUrl;
 
 namespace veldra {
+
+struct HttpResponse;
 
 // A package that failed a check; the user sees `updateNotVerified`.
 class ReleaseNotVerifiedException : public AppException {
@@ -56,6 +59,35 @@ class PackageArgumentError : public AppException {
 // The package kind of a valid package file name ("exe", "apk", "pkg"), none otherwise.
 std::optional<QString> panelPackageKind(const QString& fileName);
 bool matchesPanelPackage(const QString& kind, const QByteArray& leadingBytes);
+
+// The address a redirect of the update download leads to: `location` resolved against the
+// current address, again an https one (see secureUri); FormatError "Invalid update download
+// redirect" otherwise.
+QUrl updateRedirectTarget(const QUrl& current, const QString& location);
+
+// The checks the bytes of a package pass as they arrive, written to `out`: no partial
+// content, the kind's leading bytes, never more than a stated identity length; at the end,
+// the whole stated length. A failed check throws ReleaseNotVerifiedException.
+class UpdatePackageReceiver {
+ public:
+  UpdatePackageReceiver(QString fileName, QString kind, QIODevice& out, std::function<void(qint64, qint64)> onProgress = {});
+  void piece(const HttpResponse& head, const QByteArray& bytes);
+  void finish(const HttpResponse& head);
+  qint64 received() const { return received_; }
+  qint64 expected() const { return expected_; }
+
+ private:
+  void readHead(const HttpResponse& head);
+
+  QString fileName_;
+  QString kind_;
+  QIODevice& out_;
+  std::function<void(qint64, qint64)> onProgress_;
+  QByteArray leading_;
+  qint64 received_ = 0;
+  qint64 expected_ = -1;  // unknown
+  bool headRead_ = false;
+};
 
 // An https address with a host, without user information or fragment; FormatError
 // "HTTPS address required" otherwise.

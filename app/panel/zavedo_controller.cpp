@@ -7,6 +7,7 @@ namespace veldra {
 
 namespace {
 constexpr qint64 kUserConfigCacheSeconds = 300;
+constexpr qint64 kSupportSyncCacheMs = 60 * 1000;
 }
 
 ZAvedoController::ZAvedoController(ZAvedoConfig config, std::shared_ptr<ZAvedoManagedProfiles> profiles,
@@ -31,7 +32,13 @@ ZAvedoHttpApi& ZAvedoController::client() {
 void ZAvedoController::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  forgetSupportSync();
   if (api_) api_->close();
+}
+
+void ZAvedoController::forgetSupportSync() {
+  supportSyncCache_.reset();
+  supportSyncInFlight_.clear();
 }
 
 QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> action, bool joinable) {
@@ -219,6 +226,7 @@ QCoro::Task<void> ZAvedoController::clearSession() {
   const LifeWatch alive = lifetime_.watch();
   session_.reset();
   userConfigCache_.reset();
+  forgetSupportSync();
   subscription_.reset();
   subscriptionUpdatedAt_.reset();
   usingSavedProfile_ = false;
@@ -474,6 +482,65 @@ QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> da
   throw ZAvedoException(ZAvedoFailure::unauthorized);
 }
 
+QCoro::Task<std::optional<Json>> ZAvedoController::requestSupportSync(bool identity) {
+  const SessionPtr session = session_;
+  if (disposed_ || !session) throw ZAvedoException(ZAvedoFailure::unauthorized);
+  const SupportSyncKey key{configGeneration_, session};
+  if (!identity) {
+    if (supportSyncCache_ && supportSyncCache_->key == key &&
+        appClock().monotonicMs() - supportSyncCache_->startedMs < kSupportSyncCacheMs) {
+      std::optional<Json> cached = supportSyncCache_->answer;
+      co_return cached;
+    }
+    supportSyncCache_.reset();
+  }
+  for (const SupportSyncFlight& flight : supportSyncInFlight_) {
+    if (flight.key == key && flight.identity == identity) {
+      const Completion<std::optional<Json>> joined = flight.answer;
+      co_return co_await joined.wait();
+    }
+  }
+  const LifeWatch alive = lifetime_.watch();
+  const auto answer = Completion<std::optional<Json>>::from(supportSyncRequest(key, identity));
+  supportSyncInFlight_.push_back({key, identity, answer});
+  std::optional<Json> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await answer.wait();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive) std::erase_if(supportSyncInFlight_, [&](const SupportSyncFlight& f) { return f.answer.sameAs(answer); });
+  if (failure) std::rethrow_exception(failure);
+  co_return result;
+}
+
+QCoro::Task<std::optional<Json>> ZAvedoController::supportSyncRequest(SupportSyncKey key, bool identity) {
+  client();
+  auto api = api_;
+  const LifeWatch alive = lifetime_.watch();
+  ++pendingRequests_;
+  std::optional<Json> answer;
+  std::exception_ptr failure;
+  try {
+    answer = co_await api->requestSupportSync(identity ? std::optional<QString>(key.session->authorization) : std::nullopt);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) throw ZAvedoException(ZAvedoFailure::unauthorized);
+  --pendingRequests_;
+  applyPendingRemoteConfig();
+  if (failure) std::rethrow_exception(failure);
+  if (disposed_ || session_ != key.session) throw ZAvedoException(ZAvedoFailure::unauthorized);
+  if (identity) co_return answer;
+  // A configuration that changed meanwhile may answer otherwise: ask again under it.
+  if (configGeneration_ != key.configGeneration) co_return co_await requestSupportSync(false);
+  if (answer && answer->contains("identityEnabled") && answer->at("identityEnabled") == true) {
+    supportSyncCache_ = SupportSyncCache{appClock().monotonicMs(), key, *answer};
+  }
+  co_return answer;
+}
+
 bool ZAvedoController::applyRemoteConfig(const ZAvedoConfig& config) {
   if (disposed_ || config.identity() != config_.identity()) return false;
   if (busy_ || pendingRequests_ > 0) {
@@ -487,7 +554,9 @@ bool ZAvedoController::applyRemoteConfig(const ZAvedoConfig& config) {
   if (api_) api_->close();
   api_.reset();
   userConfigCache_.reset();
+  forgetSupportSync();
   config_ = config;
+  ++configGeneration_;
   notify();
   return true;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -55,6 +56,11 @@ class ZAvedoController {
   QCoro::Task<void> forgetRememberedLogin();
   // Fails with ZAvedoException; a second call while one runs fails with `response`.
   QCoro::Task<void> changePassword(QString newPassword, QString oldPassword);
+  // The support-sync configuration (identity false; none when the panel offers no support
+  // sync) or the session's signed support identity. Calls with the same flag for the same
+  // configuration and session share one request; a configuration that enables identity is
+  // kept for 60 s. Fails with ZAvedoException (`unauthorized` once the session is gone).
+  QCoro::Task<std::optional<Json>> requestSupportSync(bool identity);
   bool applyRemoteConfig(const ZAvedoConfig& config);
   void finishInitialization(std::optional<ZAvedoFailure> error = std::nullopt);
   void dispose();
@@ -88,6 +94,24 @@ class ZAvedoController {
   // Counts as an in-flight request; fails with `response` while initializing or disposed.
   template <typename T>
   QCoro::Task<T> guestRequest(std::function<QCoro::Task<T>(std::shared_ptr<ZAvedoHttpApi>)> call);
+  // The configuration in force (by its generation) and the session a support sync is for.
+  struct SupportSyncKey {
+    int configGeneration = 0;
+    SessionPtr session;
+    bool operator==(const SupportSyncKey&) const = default;
+  };
+  struct SupportSyncCache {
+    qint64 startedMs = 0;  // monotonic
+    SupportSyncKey key;
+    Json answer;
+  };
+  struct SupportSyncFlight {
+    SupportSyncKey key;
+    bool identity = false;
+    Completion<std::optional<Json>> answer;
+  };
+  QCoro::Task<std::optional<Json>> supportSyncRequest(SupportSyncKey key, bool identity);
+  void forgetSupportSync();
   void saveSubscription(SessionPtr session, ZAvedoSubscription subscription);
   void applyPendingRemoteConfig();
   ZAvedoHttpApi& client();
@@ -117,6 +141,9 @@ class ZAvedoController {
   std::optional<Completion<>> profileSync_;
   Completion<> storageTail_ = Completion<>::ready();
   std::optional<std::pair<QDateTime, Json>> userConfigCache_;
+  int configGeneration_ = 0;  // advances whenever the configuration in force is replaced
+  std::optional<SupportSyncCache> supportSyncCache_;
+  std::vector<SupportSyncFlight> supportSyncInFlight_;
   std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
   Broadcast<int> changes_;
   Lifetime lifetime_;

@@ -101,8 +101,13 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
   HttpResponse response;
   response.url = request.url;
   bool certificateRefused = false;
+  // Until the connection is up only the connect time-out runs; then the receive time-out,
+  // renewed by every piece. The deadline is never renewed.
   std::optional<TimerHandle> idle;
+  std::optional<TimerHandle> deadline;
   const Millis limit = request.receiveTimeout.value_or(Millis(20000));
+  const Millis connectLimit = request.connectTimeout.value_or(Millis(8000));
+  bool connected = false;
   auto arm = [&] {
     if (idle) idle->cancel();
     const qint64 ms = limit.count();
@@ -110,13 +115,28 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
       flight->abort(HttpErrorKind::receiveTimeout, QStringLiteral("Receive timeout after %1 ms").arg(ms));
     });
   };
-  arm();
+  idle = appClock().schedule(connectLimit, [flight, ms = connectLimit.count()] {
+    flight->abort(HttpErrorKind::connectionTimeout, QStringLiteral("Connection timeout after %1 ms").arg(ms));
+  });
+  if (request.deadline) {
+    deadline = appClock().schedule(*request.deadline, [flight, ms = request.deadline->count()] {
+      flight->abort(HttpErrorKind::receiveTimeout, QStringLiteral("No complete answer within %1 ms").arg(ms));
+    });
+  }
+  auto onConnected = [&] {
+    if (connected) return;
+    connected = true;
+    arm();
+  };
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>&) { certificateRefused = true; });
+  QObject::connect(reply, &QNetworkReply::encrypted, reply, onConnected);
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, onConnected);
   auto onHead = [&] {
     if (response.statusCode != 0) return;
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (response.statusCode == 0) return;
     for (const auto& [k, v] : reply->rawHeaderPairs()) response.headers.push_back({k.toLower(), v});
+    connected = true;
     arm();
   };
   auto onData = [&] {
@@ -134,6 +154,7 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
   if (!reply->isFinished()) co_await reply;
   if (!flight->abortedAs) onData();
   if (idle) idle->cancel();
+  if (deadline) deadline->cancel();
   reply->disconnect();
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
   flight->reply = nullptr;

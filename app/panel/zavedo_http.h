@@ -32,8 +32,9 @@ struct ZAvedoHttpRequest {
   QUrl url;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
-  std::optional<Millis> connectTimeout;
-  std::optional<Millis> receiveTimeout;
+  std::optional<Millis> connectTimeout;  // until the connection is up (or the answer begins)
+  std::optional<Millis> receiveTimeout;  // between pieces of the answer
+  std::optional<Millis> deadline;        // the whole exchange, however the answer trickles
   std::optional<CancelToken> cancelToken;
   // Extras read by the adapters.
   qint64 maxBytes = kZAvedoDefaultMaxBytes;  // "zavedoMaxBytes"
@@ -84,6 +85,7 @@ class ZAvedoHttpClient {
   // 200 to 299); any other status fails with an HttpException carrying the response.
   QCoro::Task<HttpResponse> send(ZAvedoHttpRequest request, std::function<bool(int)> accept = {});
   ZAvedoHttpAdapter& adapter() { return *adapter_; }
+  const Defaults& defaults() const { return defaults_; }
   bool checksDownloads() const { return checksDownloads_; }
   void setChecksDownloads(bool value) { checksDownloads_ = value; }
   void close();

@@ -16,7 +16,6 @@ namespace {
 
 constexpr Millis kSocketConnectLimit{8000};
 constexpr Millis kSocketPingEvery{30000};
-constexpr qint64 kTaskClockSkewSeconds = 300;
 constexpr int kRecentTaskIds = 128;
 
 }  // namespace
@@ -139,6 +138,8 @@ void ZAvedoServices::connectSocket() {
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
     socket->setSslConfiguration(ssl);
+    socket->setMaxAllowedIncomingFrameSize(kZAvedoMaxSocketMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kZAvedoMaxSocketMessageBytes);
     socket_ = socket;
     open_ = false;
     QObject::connect(socket, &QWebSocket::connected, socket, [this, generation] { opened(generation); });
@@ -258,32 +259,18 @@ void ZAvedoServices::send(const Json& message) {
 }
 
 void ZAvedoServices::message(const QString& text) {
-  if (disposed_ || text.size() > kZAvedoMaxTaskText) return;
-  try {
-    const Json m = parseJson(text);
-    if (!m.is_object() || !m.contains("event")) return;
-    if (m["event"] == "ping") {
-      send(Json{{"event", "pong"}});
-      return;
-    }
-    if (m["event"] != "task" || !tasksConfigured() || !tasksEnabled()) return;
-    const Json payload = m.contains("payload") ? m["payload"] : Json();
-    if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
-    const QString id = fromStd(payload["id"].get<std::string>());
-    if (id.size() > 128 || !payload.contains("timestamp")) return;
-    const Json ts = payload["timestamp"];
-    const QString tsText = ts.is_string() ? fromStd(ts.get<std::string>()) : fromStd(ts.dump());
-    bool ok = false;
-    const qint64 seconds = tsText.toLongLong(&ok);
-    if (!ok || std::llabs(seconds - appClock().now().toSecsSinceEpoch()) > kTaskClockSkewSeconds) return;
-    if (recentTasks_.contains(id)) return;
-    recentTasks_.push_back(id);
-    while (recentTasks_.size() > kRecentTaskIds) recentTasks_.pop_front();
-    const QString action = payload.contains("action") && payload["action"].is_string() ? fromStd(payload["action"].get<std::string>())
-                                                                                       : QString();
-    runTask(id, action, generation_);  // runs on; the task frees itself when done
-  } catch (const std::exception&) {
+  if (disposed_) return;
+  const ZAvedoSocketMessage m = readZAvedoSocketMessage(text, appClock().now().toSecsSinceEpoch());
+  if (std::holds_alternative<ZAvedoSocketPing>(m)) {
+    send(Json{{"event", "pong"}});
+    return;
   }
+  const auto* task = std::get_if<ZAvedoSocketTask>(&m);
+  if (!task || !tasksConfigured() || !tasksEnabled()) return;
+  if (recentTasks_.contains(task->id)) return;
+  recentTasks_.push_back(task->id);
+  while (recentTasks_.size() > kRecentTaskIds) recentTasks_.pop_front();
+  runTask(task->id, task->action, generation_);  // runs on; the task frees itself when done
 }
 
 QCoro::Task<void> ZAvedoServices::runTask(QString id, QString action, int generation) {

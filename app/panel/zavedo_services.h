@@ -19,6 +19,7 @@
 #include "base/json.h"
 #include "base/subscription.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_socket_message.h"
 
 class QWebSocket;
 
@@ -29,7 +30,9 @@ class PreferencesLayer;
 inline constexpr Millis kZAvedoRefreshEvery{21600LL * 1000};
 inline constexpr Millis kZAvedoRefreshRetry{900LL * 1000};
 inline constexpr Millis kZAvedoRefreshBusyDelay{60LL * 1000};
-inline constexpr int kZAvedoMaxTaskText = 8192;
+// The most UTF-8 bytes a text of kZAvedoMaxTaskText UTF-16 units can take: the socket
+// refuses a larger frame or message as it arrives rather than buffering it.
+inline constexpr quint64 kZAvedoMaxSocketMessageBytes = 3ULL * kZAvedoMaxTaskText;
 
 class ZAvedoServices {
  public:

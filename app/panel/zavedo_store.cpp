@@ -7,6 +7,7 @@
 #include "base/file_utils.h"
 #include "base/local_config_encryption.h"
 #include "base/text_form.h"
+#include "panel/zavedo_commerce.h"
 #include "settings/preferences_layer.h"
 
 namespace veldra {
@@ -18,7 +19,60 @@ QString sha256Hex(const Json& list) {
   return QString::fromLatin1(QCryptographicHash::hash(dumpJson(list), QCryptographicHash::Sha256).toHex());
 }
 
+bool validSupportToken(const QString& token) {
+  if (token.size() > kZAvedoSupportTokenMaxLength) return false;
+  for (const QChar c : token) {
+    if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
+  }
+  return true;
+}
+
+// The stored session, or none when there is none or it does not read.
+std::optional<ZAvedoSession> leniently(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  try {
+    return ZAvedoSession::decode(*text, appClock().now());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<void> checkSupportOwner(std::shared_ptr<ZAvedoSecretStore> secrets, ZAvedoSupportScope scope) {
+  const auto stored = leniently(co_await secrets->read(QString::fromLatin1(kZAvedoSessionKey)));
+  if (!scope.owns(stored)) throw ZAvedoException(ZAvedoFailure::unauthorized);
+}
+
 }  // namespace
+
+// ---- support scope and tokens -----------------------------------------------------
+
+QString ZAvedoSupportScope::key() const {
+  // The origin: scheme, host and a port other than the scheme's default; no path.
+  QString origin = baseUri.scheme() + QStringLiteral("://") + baseUri.host(QUrl::FullyEncoded);
+  const int defaultPort = baseUri.scheme() == QLatin1String("https") ? 443 : baseUri.scheme() == QLatin1String("http") ? 80 : -1;
+  if (baseUri.port() >= 0 && baseUri.port() != defaultPort) origin += u':' + QString::number(baseUri.port());
+  Json list = Json::array();
+  for (const QString& part : {session.panel, session.email, session.authorization, origin, inboxId}) list.push_back(toStd(part));
+  return sha256Hex(list);
+}
+
+bool ZAvedoSupportScope::owns(const std::optional<ZAvedoSession>& other) const {
+  return other && other->panel == session.panel && other->email == session.email &&
+         other->authorization == session.authorization;
+}
+
+ZAvedoSupportTokens::ZAvedoSupportTokens(QString visitorToken, QString sessionToken, bool isSigned)
+    : visitorToken_(std::move(visitorToken)), sessionToken_(std::move(sessionToken)), signed_(isSigned) {
+  if (!validSupportToken(visitorToken_) || !validSupportToken(sessionToken_)) throw ZAvedoException(ZAvedoFailure::response);
+}
+
+Json ZAvedoSupportTokens::toJson() const {
+  Json j = Json::object();
+  j["visitorToken"] = visitorToken_;
+  j["sessionToken"] = sessionToken_;
+  if (signed_) j["signed"] = true;
+  return j;
+}
 
 // ---- sealed file ------------------------------------------------------------------
 
@@ -174,6 +228,61 @@ QCoro::Task<void> SecureZAvedoStore::deleteRememberedLogin() {
   auto secrets = secrets_;
   auto chain = chain_;
   co_await chain->run<void>([secrets]() { return secrets->remove(QString::fromLatin1(kZAvedoRememberedLoginKey)); });
+}
+
+template <typename T>
+QCoro::Task<T> SecureZAvedoStore::supportStorage(std::function<QCoro::Task<T>()> action) {
+  auto chain = chain_;
+  std::optional<ZAvedoFailure> failure;
+  try {
+    co_return co_await chain->run<T>(std::move(action));
+  } catch (const ZAvedoException& e) {
+    failure = e.failure();  // the kind only: a message of the store stays inside
+  } catch (...) {
+    failure = ZAvedoFailure::storage;
+  }
+  throw ZAvedoException(*failure);
+}
+
+QCoro::Task<std::optional<ZAvedoSupportTokens>> SecureZAvedoStore::readSupportTokens(ZAvedoSupportScope scope) {
+  auto secrets = secrets_;
+  using Result = std::optional<ZAvedoSupportTokens>;
+  co_return co_await supportStorage<Result>([secrets, scope]() -> QCoro::Task<Result> {
+    co_await checkSupportOwner(secrets, scope);
+    const auto text = co_await secrets->read(QString::fromLatin1(kZAvedoSupportTokensKey));
+    if (!text) co_return std::nullopt;
+    const Json all = zavedoMap(parseJson(*text));
+    const std::string key = toStd(scope.key());
+    if (!all.contains(key)) co_return std::nullopt;
+    const Json& entry = all[key];
+    if (!entry.is_object()) throw ZAvedoException(ZAvedoFailure::response);
+    for (const char* name : {"visitorToken", "sessionToken"}) {
+      if (!entry.contains(name) || !entry[name].is_string()) throw ZAvedoException(ZAvedoFailure::storage);
+    }
+    const bool isSigned = entry.contains("signed") && entry["signed"] == true;
+    co_return ZAvedoSupportTokens(storeText(entry["visitorToken"]), storeText(entry["sessionToken"]), isSigned);
+  });
+}
+
+QCoro::Task<void> SecureZAvedoStore::writeSupportTokens(ZAvedoSupportScope scope, ZAvedoSupportTokens tokens) {
+  auto secrets = secrets_;
+  co_await supportStorage<void>([secrets, scope, tokens]() -> QCoro::Task<void> {
+    co_await checkSupportOwner(secrets, scope);
+    const QString storeKey = QString::fromLatin1(kZAvedoSupportTokensKey);
+    const auto text = co_await secrets->read(storeKey);
+    Json all = text ? zavedoMap(parseJson(*text)) : Json::object();
+    const std::string key = toStd(scope.key());
+    if (tokens.isSigned() || !tokens.visitorToken().isEmpty() || !tokens.sessionToken().isEmpty()) {
+      all[key] = tokens.toJson();
+    } else {
+      all.erase(key);
+    }
+    if (all.empty()) {
+      co_await secrets->remove(storeKey);
+    } else {
+      co_await secrets->write(storeKey, dumpJsonText(all));
+    }
+  });
 }
 
 QString SecureZAvedoStore::reminderKey(const ZAvedoSession& session) {

@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@
 
 #include "base/async.h"
 #include "base/json.h"
+#include "panel/zavedo_failure.h"
 #include "panel/zavedo_subscription.h"
 
 namespace veldra {
@@ -64,6 +67,40 @@ class ZAvedoSession {
   QString toString() const;  // never shows the authorization
 };
 
+// Whose live-support tokens: one sign-in of an account, at one support service and inbox.
+struct ZAvedoSupportScope {
+  ZAvedoSession session;
+  QUrl baseUri;  // the support service's address
+  QString inboxId;
+
+  // 64 lowercase hexadecimal digits: another sign-in, panel, support host or inbox gives
+  // another key.
+  QString key() const;
+  // Whether `session` is the sign-in these tokens belong to (same panel, e-mail and
+  // authorization).
+  bool owns(const std::optional<ZAvedoSession>& session) const;
+};
+
+inline constexpr qsizetype kZAvedoSupportTokenMaxLength = 4096;
+
+// The live-support tokens of one scope. Each token is at most 4,096 visible ASCII
+// characters (no blank); anything else fails with ZAvedoException(response).
+class ZAvedoSupportTokens {
+ public:
+  ZAvedoSupportTokens(QString visitorToken, QString sessionToken, bool isSigned = false);
+  const QString& visitorToken() const { return visitorToken_; }
+  const QString& sessionToken() const { return sessionToken_; }
+  bool isSigned() const { return signed_; }
+  // {"visitorToken", "sessionToken"} and "signed": true only when signed.
+  Json toJson() const;
+  bool operator==(const ZAvedoSupportTokens&) const = default;
+
+ private:
+  QString visitorToken_;
+  QString sessionToken_;
+  bool signed_ = false;
+};
+
 struct ZAvedoReminderDismissals {
   std::optional<qint64> expiry;  // ms since the epoch
   bool traffic = false;
@@ -86,6 +123,13 @@ class SecureZAvedoStore {
   QCoro::Task<std::optional<ZAvedoRememberedLogin>> readRememberedLogin(QString panel);
   QCoro::Task<void> deleteRememberedLogin();
 
+  // Only for the account stored as signed in (else ZAvedoException(unauthorized)); every
+  // failure is a ZAvedoException: `response` for stored shapes or tokens that break the
+  // rules, `storage` for the rest.
+  QCoro::Task<std::optional<ZAvedoSupportTokens>> readSupportTokens(ZAvedoSupportScope scope);
+  // Empty unsigned tokens remove the scope's entry (and the key with the last entry).
+  QCoro::Task<void> writeSupportTokens(ZAvedoSupportScope scope, ZAvedoSupportTokens tokens);
+
   std::optional<ZAvedoReminderDismissals> readReminderDismissals(const ZAvedoSession& session) const;
   QCoro::Task<void> writeReminderDismissals(ZAvedoSession session, std::optional<ZAvedoReminderDismissals> record);
   static QString reminderKey(const ZAvedoSession& session);
@@ -93,6 +137,9 @@ class SecureZAvedoStore {
   PreferencesLayer* preferences() const { return preferences_; }
 
  private:
+  // A chained support-token operation whose failures all become ZAvedoException.
+  template <typename T>
+  QCoro::Task<T> supportStorage(std::function<QCoro::Task<T>()> action);
   std::shared_ptr<ZAvedoSecretStore> secrets_;
   PreferencesLayer* preferences_;
   std::shared_ptr<SerialQueue> chain_;

@@ -36,7 +36,9 @@ QCoro::Task<void> zavedoProbe(TState s, QString server, CancelToken token, Compl
     ZAvedoHttpRequest r;
     r.url = s->config.withServer(server, s->config.apiPrefix).endpoint(QStringLiteral("guest/comm/config"));
     r.headers = s->headers(std::nullopt);
-    r.receiveTimeout = Millis(5000);
+    r.receiveTimeout = kZAvedoProbeReceiveLimit;
+    // However the answer trickles, a probe ends once its connection and receive time is up.
+    r.deadline = s->client->defaults().connectTimeout + kZAvedoProbeReceiveLimit;
     r.probe = true;
     r.maxBytes = 1048576;
     r.cancelToken = token;
@@ -177,6 +179,9 @@ QCoro::Task<Json> ZAvedoTransport::request(QString path, ZAvedoRequestOptions op
     r.method = options.method;
     r.url = url;
     r.headers = s->headers(options.authorization);
+    // A request ends within its connect, send and receive time, however the answer trickles.
+    const auto& limits = s->client->defaults();
+    r.deadline = limits.connectTimeout + limits.sendTimeout + limits.receiveTimeout;
     if (options.data) {
       r.body = dumpJson(*options.data);
       r.headers.push_back({"Content-Type", "application/json"});

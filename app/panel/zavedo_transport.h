@@ -19,6 +19,7 @@
 namespace veldra {
 
 inline constexpr int kZAvedoMaxServers = 8;
+inline constexpr Millis kZAvedoProbeReceiveLimit{5000};
 
 struct ZAvedoRequestOptions {
   std::optional<QString> apiPrefix;

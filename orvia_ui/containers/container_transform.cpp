@@ -49,11 +49,13 @@ ZoomFrame openingZoomFrame(QRectF closed, QRectF open, double rc, double ro, dou
   return f;
 }
 
+// A fade through the container's colour: the closed view is gone before the page shows, so
+// the two never stand ghosted over each other (a cross-fade left both texts half visible).
 double containerOpenOpacity(double value, bool completed) {
-  return completed ? 1.0 : std::clamp(value / 0.65, 0.0, 1.0);
+  return completed ? 1.0 : std::clamp((value - 0.3) / 0.5, 0.0, 1.0);
 }
 double containerClosedOpacity(double value, bool completed) {
-  return completed ? 0.0 : std::clamp((1 - value) / 0.65, 0.0, 1.0);
+  return completed ? 0.0 : std::clamp(1 - value / 0.3, 0.0, 1.0);
 }
 
 double containerDragProgress(QPointF offset, DragAxis axis, QSizeF size) {

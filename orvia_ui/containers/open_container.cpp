@@ -160,9 +160,8 @@ class ContainerRoute::Box : public RouteBox {
     if (colors.shadow && t > 0) paintShadow(p, *f, t);
     p.save();
     p.setClipPath(roundedPath(f->rect, f->radius));
-    QColor fill = colors.surface;
-    fill.setAlphaF(static_cast<float>(fill.alphaF() * std::clamp(t, 0.0, 1.0)));
-    p.fillRect(f->rect, fill);
+    // The moving container is solid: a faded fill let the page behind show through it.
+    p.fillRect(f->rect, colors.surface);
     const bool reversing = route_->animation().status() == AnimationStatus::reverse;
     if (reversing) {
       paintOpen(p, *f, route_->openOpacity());

@@ -132,7 +132,10 @@ QRectF Switch::thumbRect() const {
   const double p = pressValue();
   const double s = std::sin(std::numbers::pi * t);
   QSizeF size = lerpSize(QSizeF(24, 24), QSizeF(34, 22), s);
-  size = lerpSize(size, QSizeF(40 + 10 * s, 40 - 2 * s), p);
+  // Held, the glass lens swells past the track (it shows the track through it); a painted
+  // thumb stays inside it, 2 px from its edge, or it would cover the track's ends.
+  const QSizeF held = LiquidGlassScope::of(this) ? QSizeF(40 + 10 * s, 40 - 2 * s) : QSizeF(28 + 10 * s, 28 - 2 * s);
+  size = lerpSize(size, held, p);
   const QRectF track = trackRect();
   const double cx = rightToLeft() ? track.right() - 16 - kTravel * position() : track.left() + 16 + kTravel * position();
   return QRectF(cx - size.width() / 2, track.center().y() - size.height() / 2, size.width(), size.height());
@@ -146,9 +149,11 @@ Switch::Look Switch::look() const {
   Color base;
   if (enabled()) {
     look.track = Color::lerp(s.surfaceContainerHighest, s.primary, t);
+    look.trackOutline = s.outline.withAlpha(1 - t);
     base = Color::lerp(s.outline, s.onPrimary, t);
   } else {
     look.track = Color::lerp(s.surfaceContainerHighest.withAlpha(0.12), s.onSurface.withAlpha(0.12), t);
+    look.trackOutline = s.onSurface.withAlpha(0.12 * (1 - t));
     base = Color::lerp(s.onSurface.withAlpha(0.38), s.surface, t);
   }
   look.thumb = Color::lerp(base, Color::fromArgb(0xFFFFFFFF), p);
@@ -190,6 +195,12 @@ void Switch::paintEvent(QPaintEvent*) {
   const QRectF track = trackRect();
   const QRectF thumb = thumbRect();
   painter.fillPath(AppShape::pill().toPath(track), l.track.toQColor());
+  if (l.trackOutline.a > 0) {
+    painter.setPen(QPen(l.trackOutline.toQColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(AppShape::pill().toPath(track.adjusted(1, 1, -1, -1)));
+    painter.setPen(Qt::NoPen);
+  }
   if (glassThumb()) {
     // The lens draws the thumb, its fill and its shadow.
     if (l.ring) paintShapeSide(painter, AppShape::pill(), track, focusRingSide(scheme(), true));

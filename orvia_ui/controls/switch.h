@@ -55,6 +55,9 @@ class Switch : public ControlBase {
     std::optional<Color> shadow;
     bool ring = false;
     Color base;  // the thumb's colour before the press whitens it
+    // The off track's edge, fading out as the thumb travels on: the off track is a pale
+    // surface and would vanish on a light card without it.
+    Color trackOutline;
   };
   Look look() const;
   // While held under enabled liquid glass the thumb is a small lens: a glass pane over the

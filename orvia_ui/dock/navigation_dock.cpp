@@ -527,14 +527,15 @@ void NavigationDock::updateMask() {
   setMask(region);
 }
 
-void NavigationDock::paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale) const {
+void NavigationDock::paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale,
+                               double fill, std::optional<QPointF> pivot) const {
   const auto& d = destinations_[static_cast<std::size_t>(index)];
   const QFont font = dockLabelFont(this, textScale_, labelScale());
   const QFontMetricsF metrics(font);
   const double labelHeight = std::max(kLabelLineHeight * textScale_, QFontMetricsF(dockLabelFont(this, textScale_, 1)).height());
   const double total = kGlyphSize + 2 + labelHeight;
   p.save();
-  const QPointF c = slot.center();
+  const QPointF c = pivot.value_or(slot.center());
   p.translate(c);
   p.scale(scale, scale);
   p.translate(-c);
@@ -542,7 +543,7 @@ void NavigationDock::paintSlot(QPainter& p, int index, const QRectF& slot, const
   if (d.glyph) {
     p.save();
     p.translate(slot.center().x() - kGlyphSize / 2, top);
-    paintGlyph(p, QSizeF(kGlyphSize, kGlyphSize), *d.glyph, 1.0, color);
+    paintGlyph(p, QSizeF(kGlyphSize, kGlyphSize), *d.glyph, fill, color);
     p.restore();
   }
   p.setFont(font);
@@ -631,8 +632,11 @@ void NavigationDock::paintEvent(QPaintEvent*) {
     const double dx = parallax_[static_cast<std::size_t>(i)]->value() * slotRect.width() * (rightToLeft ? -1 : 1);
     const QRectF moved = slotRect.translated(dx, 0);
     const bool touches = lens.adjusted(4, 0, -4, 0).intersects(moved);
+    // Solid under the lens, outlined elsewhere (as the sidebar draws its rows); the glyph
+    // fills as the lens arrives.
+    const double fill = std::clamp(1.0 - std::abs(lens_->value() - i), 0.0, 1.0);
     if (!touches) {
-      paintSlot(p, i, moved, contentColor, 1.0);
+      paintSlot(p, i, moved, contentColor, 1.0, fill);
       continue;
     }
     QPainterPath outside;
@@ -640,11 +644,13 @@ void NavigationDock::paintEvent(QPaintEvent*) {
     outside = outside.subtracted(lensPath);
     p.save();
     p.setClipPath(outside, Qt::IntersectClip);
-    paintSlot(p, i, moved, contentColor, 1.0);
+    paintSlot(p, i, moved, contentColor, 1.0, fill);
     p.restore();
     p.save();
     p.setClipPath(lensPath, Qt::IntersectClip);
-    paintSlot(p, i, moved, tint, 1 + 0.16 * lift);
+    // Magnified about the lens's centre, as a lens shows what lies under it: the label under
+    // the lens lines up with its plain part outside instead of standing beside it.
+    paintSlot(p, i, moved, tint, 1 + 0.16 * lift, fill, lens.center());
     p.restore();
   }
   // The keyboard focus highlight of a slot.

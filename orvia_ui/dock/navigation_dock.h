@@ -143,7 +143,8 @@ class NavigationDock : public QWidget {
   void showLabelTooltip(int index);
   void updateMask();
   void placeSlots();
-  void paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale) const;
+  void paintSlot(QPainter& p, int index, const QRectF& slot, const QColor& color, double scale, double fill,
+                 std::optional<QPointF> pivot = std::nullopt) const;
 
   std::vector<NavigationDockDestination> destinations_;
   int selectedIndex_;

@@ -496,8 +496,10 @@ void ScaffoldBar::layoutContent() {
 }
 
 double ScaffoldBar::solidFraction() const {
-  const double top = viewPaddingOf(this).padding.top();
-  return top / (AppBar::kHeight + top);
+  // Solid under the whole bar, not only the status area: rows scrolled under it must not show
+  // through the title and actions (at rest nothing lies there, so nothing changes); they fade
+  // out across the 16 px below its edge instead.
+  return 1.0;
 }
 
 QColor ScaffoldBar::scrimColor() const {
@@ -509,6 +511,9 @@ void ScaffoldBar::paintScrim(QPainter& painter, double offset, double w) {
   const double total = height() + kScrimExtension;
   QLinearGradient g(QPointF(0, -offset), QPointF(0, total - offset));
   g.setStops(floatingHeaderScrim(scrimColor(), solidFraction(), kScrimExtension, total));
+  // Opaque under the bar itself (the scrim's 90 % would leave a ghost of the rows behind the
+  // title); the fade below keeps the scrim's alpha.
+  if (offset < height()) painter.fillRect(QRectF(0, 0, w, height() - offset), scrimColor());
   painter.fillRect(QRectF(0, 0, w, total - offset), g);
 }
 

@@ -193,7 +193,7 @@ class ScaffoldBar : public QWidget {
   // The preferred height, below the view's top padding when floating.
   QSize sizeHint() const override;
   QWidget* content() const { return content_; }
-  // The scrim's solid share: the status area over the bar and its 16 px below.
+  // The scrim's solid share of the bar: all of it (rows scrolled under fade out below its edge).
   double solidFraction() const;
   QColor scrimColor() const;
   // The left padding the content gets to clear caption controls (0 when none are reserved).

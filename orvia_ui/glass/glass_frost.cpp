@@ -5,8 +5,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "orvia_ui/runtime/frost.h"
 
@@ -24,6 +29,75 @@ int glassBoxRadiusFor(double sigma) {
   return std::max(1, static_cast<int>(std::lround((-1 + std::sqrt(1 + 4 * sigma * sigma)) / 2)));
 }
 
+namespace {
+
+// Blurred shadows by shape (relative to the device pixel grid), size, blur, colour and pixel
+// ratio: a popup, pane or goo outline repainted without change costs a blit, not a blur.
+struct BlurredShapeKey {
+  std::vector<qint32> path;  // element types and coordinates in 1/64 device pixels
+  QSize size;
+  QRgb color = 0;
+  qint32 sigma = 0;
+  qint32 dpr = 0;
+  bool operator==(const BlurredShapeKey&) const = default;
+};
+
+struct BlurredShapeKeyHash {
+  std::size_t operator()(const BlurredShapeKey& k) const {
+    std::size_t h = (std::size_t(std::uint32_t(k.size.width())) << 32) ^ std::size_t(std::uint32_t(k.size.height())) ^
+                    (std::size_t(k.color) << 3) ^ (std::size_t(std::uint32_t(k.sigma)) << 7) ^
+                    (std::size_t(std::uint32_t(k.dpr)) << 11);
+    for (qint32 v : k.path) h = h * 1099511628211ull ^ std::size_t(std::uint32_t(v));
+    return h;
+  }
+};
+
+class BlurredShapeCache {
+ public:
+  static BlurredShapeCache& instance() {
+    static BlurredShapeCache cache;
+    return cache;
+  }
+  const QImage* find(const BlurredShapeKey& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return &it->second->second;
+  }
+  const QImage& insert(BlurredShapeKey key, QImage image) {
+    bytes_ += image.sizeInBytes();
+    order_.emplace_front(key, std::move(image));
+    index_.emplace(std::move(key), order_.begin());
+    while (bytes_ > kBudget && order_.size() > 1) {
+      bytes_ -= order_.back().second.sizeInBytes();
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+    return order_.front().second;
+  }
+  void clear() {
+    index_.clear();
+    order_.clear();
+    bytes_ = 0;
+  }
+  int blurs = 0;
+
+ private:
+  // A few open popups with their shadows at DPR 2, and the frames of one moving outline.
+  static constexpr qsizetype kBudget = 48 << 20;
+  using Entry = std::pair<BlurredShapeKey, QImage>;
+  std::list<Entry> order_;
+  std::unordered_map<BlurredShapeKey, std::list<Entry>::iterator, BlurredShapeKeyHash> index_;
+  qsizetype bytes_ = 0;
+};
+
+qint32 fixed64(double v) { return static_cast<qint32>(std::lround(v * 64)); }
+
+}  // namespace
+
+int blurredShapeRenderCount() { return BlurredShapeCache::instance().blurs; }
+void clearBlurredShapeCache() { BlurredShapeCache::instance().clear(); }
+
 void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius,
                        double dpr) {
   const double sigma = blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
@@ -31,19 +105,50 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColo
     painter.fillPath(shape, color);
     return;
   }
+  if (color.alpha() == 0 || shape.isEmpty()) return;
   const double pad = std::ceil(3 * sigma) + 2;
-  const QRectF box = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
-  QImage image((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter ip(&image);
-    ip.setRenderHint(QPainter::Antialiasing);
-    ip.scale(dpr, dpr);
-    ip.translate(-box.topLeft());
-    ip.fillPath(shape, color);
+  const QRectF bounds = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
+  // On the device pixel grid, so a shape moved by whole pixels finds its image again.
+  const QPointF origin(std::floor(bounds.left() * dpr) / dpr, std::floor(bounds.top() * dpr) / dpr);
+  const QSize size(static_cast<int>(std::ceil((bounds.right() - origin.x()) * dpr)),
+                   static_cast<int>(std::ceil((bounds.bottom() - origin.y()) * dpr)));
+  if (size.isEmpty()) return;
+  // Blurred in the opaque colour; the alpha is the painter's opacity, so a fading shadow reuses it.
+  QColor opaque = color;
+  opaque.setAlpha(255);
+  BlurredShapeKey key;
+  key.size = size;
+  key.color = opaque.rgba();
+  key.sigma = fixed64(sigma);
+  key.dpr = fixed64(dpr);
+  key.path.reserve(static_cast<std::size_t>(shape.elementCount()) * 3 + 1);
+  key.path.push_back(static_cast<qint32>(shape.fillRule()));
+  for (int i = 0; i < shape.elementCount(); ++i) {
+    const QPainterPath::Element e = shape.elementAt(i);
+    key.path.push_back(static_cast<qint32>(e.type));
+    key.path.push_back(fixed64((e.x - origin.x()) * dpr));
+    key.path.push_back(fixed64((e.y - origin.y()) * dpr));
   }
-  boxBlur(image, glassBoxRadiusFor(sigma * dpr), 3);
-  painter.drawImage(box, image);
+  BlurredShapeCache& cache = BlurredShapeCache::instance();
+  const QImage* image = cache.find(key);
+  if (!image) {
+    QImage rendered(size, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    {
+      QPainter ip(&rendered);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.scale(dpr, dpr);
+      ip.translate(-origin);
+      ip.fillPath(shape, opaque);
+    }
+    boxBlur(rendered, glassBoxRadiusFor(sigma * dpr), 3);
+    ++cache.blurs;
+    image = &cache.insert(std::move(key), std::move(rendered));
+  }
+  painter.save();
+  painter.setOpacity(painter.opacity() * color.alphaF());
+  painter.drawImage(QRectF(origin, QSizeF(size) / dpr), *image);
+  painter.restore();
 }
 
 void applyGlassOptics(QImage& image, double saturation, double brightness) {
@@ -159,6 +264,61 @@ void layColoursOver(QImage& image, const Color& veil, const Color& tint) {
         row[x] = (static_cast<std::uint32_t>(mix(a, add[0])) << 24) | (static_cast<std::uint32_t>(mix(r, add[1])) << 16) |
                  (static_cast<std::uint32_t>(mix(g, add[2])) << 8) | static_cast<std::uint32_t>(mix(b, add[3]));
       }
+    }
+  }
+}
+
+namespace {
+// Relative luminance (0..1) of an 8-bit sRGB channel value, by table.
+const std::array<double, 256>& linearChannel() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      t[static_cast<std::size_t>(i)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table;
+}
+double luminanceOf(int r, int g, int b) {
+  const auto& l = linearChannel();
+  return 0.2126 * l[static_cast<std::size_t>(r)] + 0.7152 * l[static_cast<std::size_t>(g)] +
+         0.0722 * l[static_cast<std::size_t>(b)];
+}
+}  // namespace
+
+bool keepsTextContrast(const Color& tint) {
+  const double hi = std::max({tint.r, tint.g, tint.b}), lo = std::min({tint.r, tint.g, tint.b});
+  return tint.a > 0 && hi - lo < 0.1;
+}
+
+void keepTextContrast(QImage& image, const Color& tint) {
+  if (image.isNull() || !keepsTextContrast(tint)) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  const int tr = static_cast<int>(std::lround(std::clamp(tint.r, 0.0, 1.0) * 255));
+  const int tg = static_cast<int>(std::lround(std::clamp(tint.g, 0.0, 1.0) * 255));
+  const int tb = static_cast<int>(std::lround(std::clamp(tint.b, 0.0, 1.0) * 255));
+  const double tintY = luminanceOf(tr, tg, tb);
+  // A light tint carries dark text (on-surface, luminance about 0.015), a dark one light text
+  // (about 0.76): keep every pixel 4.5:1 from it, moving it towards the opaque tint.
+  const bool lightTint = tintY > 0.18;
+  const double limit = lightTint ? 4.5 * (0.015 + 0.05) - 0.05 + 0.01 : (0.76 + 0.05) / 4.5 - 0.05 - 0.01;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const std::uint32_t px = row[x];
+      const int a = static_cast<int>(px >> 24);
+      if (a == 0) continue;
+      // Premultiplied channels back to colour for the luminance.
+      const int r = std::min(255, static_cast<int>(((px >> 16) & 0xFF) * 255 / a));
+      const int g = std::min(255, static_cast<int>(((px >> 8) & 0xFF) * 255 / a));
+      const int b = std::min(255, static_cast<int>((px & 0xFF) * 255 / a));
+      const double py = luminanceOf(r, g, b);
+      if (lightTint ? py >= limit : py <= limit) continue;
+      const double k = std::clamp((limit - py) / (tintY - py), 0.0, 1.0);
+      const auto mix = [k, a](int v, int t) { return static_cast<std::uint32_t>(std::lround((v + (t - v) * k) * a / 255.0)); };
+      row[x] = (static_cast<std::uint32_t>(a) << 24) | (mix(r, tr) << 16) | (mix(g, tg) << 8) | mix(b, tb);
     }
   }
 }

@@ -23,7 +23,11 @@ QPainterPath glassPaneShape(const QRectF& rect, const shapes::CornerRadii& radii
 int glassBoxRadiusFor(double sigma);
 // `shape` filled with `color` and blurred as a box shadow of `blurRadius` (sigma r·0.57735 + 0.5),
 // drawn where it lies; clip beforehand to keep it off the inside of its caster.
+// The blurred image is cached per shape (on the pixel grid), size, blur, colour and pixel ratio.
 void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius, double dpr);
+// Blurs run by `paintBlurredShape` so far (cache misses), and emptying its cache, for tests.
+int blurredShapeRenderCount();
+void clearBlurredShapeCache();
 // In place on a premultiplied image: the colour matrix of `glassOptics`.
 void applyGlassOptics(QImage& image, double saturation, double brightness);
 
@@ -39,6 +43,13 @@ void paintFrostDecoration(QPainter& painter, const GlassFrostPane& pane, bool ov
 void paintFrostStrokes(QPainter& painter, const GlassFrostPane& pane);
 // In place on a premultiplied image: `veil`, then `tint` laid over every pixel.
 void layColoursOver(QImage& image, const Color& veil, const Color& tint);
+// Whether a tint is a neutral surface tint (menus, bars, banners), under which content is
+// drawn in the scheme's on-surface colour; accent tints carry their own content colour.
+bool keepsTextContrast(const Color& tint);
+// In place, under a neutral tint: pixels too close in luminance to the text the tint carries
+// (dark text on a light tint, light text on a dark one) move towards the opaque tint until
+// that text keeps a 4.5:1 contrast, so a saturated backdrop cannot wash it out.
+void keepTextContrast(QImage& image, const Color& tint);
 void paintPlainFrost(QPainter& painter, const GlassFrostPane& pane);
 // `main` and `haze` already blurred and colour-corrected; `source` rectangles in their texels.
 void paintFrostOverCapture(QPainter& painter, const GlassFrostPane& pane, const QImage& main, const QRectF& mainSource,

@@ -451,11 +451,14 @@ void LiquidGlassPane::paintShadows(QPainter& p, const QPainterPath& shape, const
 void LiquidGlassPane::paintComposedFrost(QPainter& p, const GlassCapture& capture, const GlassFrostPane& frost,
                                          const QPainterPath& shape, double dpr) {
   const Color veil = capture.currentVeil();
-  if (composedGeneration_ != capture.generation || composedVeil_ != veil || composed_.isNull()) {
+  if (composedGeneration_ != capture.generation || composedVeil_ != veil || composedLegible_ != options_.legibleText ||
+      composed_.isNull()) {
     composed_ = capture.frosted.copy();
     layColoursOver(composed_, veil, capture.style.tint);
+    if (options_.legibleText) keepTextContrast(composed_, capture.style.tint);
     composedGeneration_ = capture.generation;
     composedVeil_ = veil;
+    composedLegible_ = options_.legibleText;
   }
   const QRectF box = frost.rect;
   const GlassPlacement& place = capture.placement;

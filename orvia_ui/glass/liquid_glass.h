@@ -154,6 +154,9 @@ struct LiquidGlassPaneOptions {
   bool steadyFrost = false;
   std::optional<LiquidGlassRim> rim;
   LiquidGlassGlow glow;  // no glow by default
+  // The pane carries text in the scheme's on-surface colour (menus): under a neutral tint the
+  // frost keeps that text legible over any backdrop (`keepTextContrast`).
+  bool legibleText = false;
 };
 
 // The painter of one glass pane, owned by the widget that paints it (a `LiquidGlass`, a goo
@@ -213,6 +216,7 @@ class LiquidGlassPane {
   QImage composed_;
   int composedGeneration_ = -1;
   Color composedVeil_;
+  bool composedLegible_ = false;
   QImage strokes_;
   QString strokesKey_;
   QImage programmed_;

@@ -45,8 +45,35 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
     p.strokePath(path, glyphStroke(ink, ((k / 2 - 0.9) * fill + 0.9) * 2));
     p.restore();
   }
-  // Detail pass: full at 0, gone at 0.5, cut out of the bodies above.
-  if (d > 0.0) {
+  // Detail pass. Mid-fill the marks keep their full size, so the glyph stays recognisable the
+  // whole way: drawn where the body is still open and cut out where the band has reached, in
+  // one exclusive-or of all the marks together (so crossing marks do not cancel each other).
+  const bool hasDetails = std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
+                                      [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
+  if (hasDetails && fill > 0.0 && fill < 1.0) {
+    QImage marks(p.device()->width(), p.device()->height(), QImage::Format_ARGB32_Premultiplied);
+    marks.fill(Qt::transparent);
+    {
+      QPainter mp(&marks);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.setTransform(p.transform());
+      for (const GlyphShapePtr& shape : glyph.shapes) {
+        if (shape->role() != GlyphRole::detail) continue;
+        if (shape->filled()) {
+          mp.fillPath(shape->path(), ink);
+        } else {
+          mp.strokePath(shape->path(), glyphStroke(ink, 1.8));
+        }
+      }
+    }
+    p.save();
+    p.resetTransform();
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_Xor);
+    p.drawImage(0, 0, marks);
+    p.restore();
+  } else if (hasDetails && d > 0.0) {
+    // Outlined: drawn; solid (and beyond): cut out of the bodies, growing past 1.
     for (const GlyphShapePtr& shape : glyph.shapes) {
       if (shape->role() != GlyphRole::detail) continue;
       p.save();
@@ -85,7 +112,10 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(scale, scale);
-  if (color.alphaF() < 1.0 || (knockout && d > 0.0)) {
+  const bool midFillMarks = fill > 0.0 && fill < 1.0 &&
+                            std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
+                                        [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
+  if (color.alphaF() < 1.0 || (knockout && d > 0.0) || midFillMarks) {
     // One layer over the grid at device resolution, composited once at the colour's alpha.
     const QTransform device = painter.deviceTransform();
     const QTransform world = painter.worldTransform();

@@ -87,8 +87,12 @@ KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::v
   return diff;
 }
 
-// One row on screen: the content cut to its presence and faded by it, drawn shifted by its
-// slide.
+// The opacity of a row at presence p: it fades over the upper half of its fold, so a row is
+// all but gone before the cut reaches its text (a half-cut row would leave a fragment of it).
+static double fadeOf(double presence) { return std::clamp(2 * presence - 1, 0.0, 1.0); }
+
+// One row on screen: the content cut to its presence and faded ahead of it, drawn shifted by
+// its slide.
 class KeyedRowItem : public ListItem {
  public:
   KeyedRowItem(KeyedAnimatedList* list, ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content)
@@ -125,7 +129,7 @@ class KeyedRowItem : public ListItem {
     p.save();
     if (phase_ != EntryPhase::settled) {
       p.setClipRect(rect, Qt::IntersectClip);
-      p.setOpacity(p.opacity() * std::clamp(presence_, 0.0, 1.0));
+      p.setOpacity(p.opacity() * fadeOf(presence_));
     }
     content_->paint(p, QRectF(rect.left(), rect.top(), rect.width(), contentExtent_));
     content_->clearNeedsPaint();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -29,7 +30,14 @@ void paintCommonProxy(QPainter& p, ListItem& row, const QRectF& rect, double ani
   p.translate(c);
   p.scale(scale, scale);
   p.translate(-c);
-  p.setClipPath(roundedItemPath(rect, {24 * progress, 24 * progress, 24 * progress, 24 * progress}), Qt::IntersectClip);
+  const QPainterPath shape = roundedItemPath(rect, {24 * progress, 24 * progress, 24 * progress, 24 * progress});
+  // A soft shadow under the lifted row, so it reads as above the rows it passes rather than
+  // cut into them.
+  if (progress > 0) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    paintBlurredShape(p, shape.translated(0, 3), QColor::fromRgbF(0, 0, 0, static_cast<float>(0.22 * progress)), 10, dpr);
+  }
+  p.setClipPath(shape, Qt::IntersectClip);
   row.paint(p, rect);
   p.restore();
 }
@@ -108,6 +116,7 @@ class OrviaListView::ReorderInput : public QObject {
 };
 
 OrviaListView::~OrviaListView() {
+  if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
 }
@@ -489,14 +498,14 @@ void OrviaListView::layoutIfNeeded() {
     if (settled && position_->pixels() == before) break;
   }
   inLayout_ = false;
-  if (list_.wantsDelayedRelayout() && !relayoutScheduled_) {
-    relayoutScheduled_ = true;
-    FrameClock& clock = FrameClock::of(this);
-    clock.addPostFrameCallback([this]() {
-      relayoutScheduled_ = false;
+  if (list_.wantsDelayedRelayout() && !relayoutClock_) {
+    // Kept so the destructor can cancel it: the view may go before the next frame.
+    relayoutClock_ = &FrameClock::of(this);
+    relayoutCallback_ = relayoutClock_->addPostFrameCallback([this]() {
+      relayoutClock_ = nullptr;
       markNeedsLayout();
     });
-    clock.scheduleFrame();
+    relayoutClock_->scheduleFrame();
   }
 }
 

@@ -186,7 +186,9 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   bool rowRasters_ = true;
   bool needsLayout_ = true;
   bool inLayout_ = false;
-  bool relayoutScheduled_ = false;
+  // The relayout pending after a jump, on the clock it was scheduled on.
+  FrameClock* relayoutClock_ = nullptr;
+  std::uint64_t relayoutCallback_ = 0;
   QColor background_;
   bool sorting_ = false;
   std::optional<Reorder> reorder_;

@@ -4,9 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -52,6 +54,46 @@ Color bannerContentOf(BannerLevel level, const ColorScheme& scheme) {
   }
 }
 
+// A banner's shadow, a sibling just under its card: a widget cannot paint outside itself, and
+// the shadow must not take presses next to the card.
+class BannerShadow : public QWidget {
+ public:
+  static constexpr int kPad = 20;
+  explicit BannerShadow(QWidget* parent) : QWidget(parent), theme_(this) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  // `card` in the parent's coordinates; `opacity` the card's fade.
+  void place(const QRect& card, double opacity) {
+    opacity_ = opacity;
+    setGeometry(card.adjusted(-kPad, -kPad, kPad, kPad));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (opacity_ <= 0) return;
+    const ColorScheme scheme = colorSchemeOf(theme_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(kPad, kPad, -kPad, -kPad);
+    const QPainterPath shape = AppShape::all(24).toPath(card);
+    // Elevation 3 in the shadow role at alpha 0.6: a soft key shadow below and a faint rim.
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(rect());
+    outside.addPath(shape);
+    p.setClipPath(outside);
+    p.setOpacity(opacity_);
+    const double dpr = devicePixelRatioF();
+    paintBlurredShape(p, AppShape::all(24).toPath(card.translated(0, 2)), scheme.shadow.withAlpha(0.6 * 0.3).toQColor(), 8, dpr);
+    paintBlurredShape(p, shape, scheme.shadow.withAlpha(0.6 * 0.1).toQColor(), 2, dpr);
+  }
+
+ private:
+  WidgetThemeContext theme_;
+  double opacity_ = 1;
+};
+
 // One banner: drops in on a spring, folds or slides out in 170 ms, and follows a vertical drag.
 class BannerCard : public QWidget {
  public:
@@ -60,10 +102,13 @@ class BannerCard : public QWidget {
   BannerCard(BannerHost* host, BannerMessage message, QWidget* parent)
       : QWidget(parent), host_(host), message_(std::move(message)), theme_(this),
         ticker_(FrameClock::of(parent), [this](Duration e) { tick(e); }) {
+    shadow_ = new BannerShadow(parent);
+    shadow_->show();
     drop_ = 0;
     dropSim_ = std::make_unique<SpringSimulation>(SpringDescription{1, 256, 27.2}, 0, 1, 0);
     ticker_.start();
   }
+  ~BannerCard() override { delete shadow_.data(); }
   const BannerMessage& message() const { return message_; }
   void setMessage(BannerMessage message) {
     message_ = std::move(message);
@@ -102,8 +147,6 @@ class BannerCard : public QWidget {
     const QRectF card(r.left(), r.top(), r.width(), cardHeight_);
     const Color fill =
         bannerFillOf(message_.level, scheme).value_or(colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme));
-    QColor shadow = scheme.shadow.withAlpha(0.08).toQColor();
-    for (int i = 1; i <= 3; ++i) p.fillPath(AppShape::all(24 + i).toPath(card.adjusted(-i, -i + 2, i, i + 2)), shadow);
     p.fillPath(AppShape::all(24).toPath(card), fill.toQColor());
     TextStyle s = style();
     s.color = bannerContentOf(message_.level, scheme).toQColor();
@@ -201,6 +244,7 @@ class BannerCard : public QWidget {
 
   BannerHost* host_;
   BannerMessage message_;
+  QPointer<BannerShadow> shadow_;
   WidgetThemeContext theme_;
   Ticker ticker_;
   std::unique_ptr<SpringSimulation> dropSim_, dragSim_;
@@ -443,14 +487,21 @@ void BannerHost::layoutBanners() {
       const double shown = (h + 8) * std::max(drop, 0.0);
       // Dropping in it is aligned at its bottom; folding out at its top.
       const double top = e.visible ? y + shown - (h + 8) : y;
+      // Not clipped: a dropping banner comes down from above its place, a leaving one folds
+      // up under the banner below it (painted later, so on top).
       card->setGeometry(QRectF(left, top + card->drag_, w, h).toRect());
-      card->setMask(QRegion(QRectF(0, y - top, w, shown).toAlignedRect().adjusted(-8, 0, 8, 0)));
+      card->clearMask();
       y += shown;
     } else {
       const double top = y * drop + card->drag_ - (1 - drop) * h;
       card->setGeometry(QRectF(left, top, w, h).toRect());
       card->clearMask();
     }
+    if (card->shadow_) {
+      card->shadow_->place(card->geometry(), card->fade_);
+      card->shadow_->raise();
+    }
+    card->raise();
     card->update();
   }
 }

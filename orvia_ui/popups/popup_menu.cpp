@@ -130,12 +130,20 @@ class PopupMenuRowFace : public QWidget {
     update();
   }
   bool pressed() const { return pressed_; }
+  // Another row of the card shows a glyph: this one keeps its label in the same column.
+  void setGlyphColumn(bool on) {
+    if (glyphColumn_ == on) return;
+    glyphColumn_ = on;
+    updateGeometry();
+    update();
+  }
+  bool indented() const { return item_->glyph || glyphColumn_; }
   bool hasTrailing() const { return !item_->children.empty() || checked_ || item_->checked.value_or(false); }
   QSize sizeHint() const override {
     const MenuTextStyles s = menuStylesOf(theme_);
     double w = kRowPadding + menuTextWidth(s.label, item_->label) + (hasTrailing() ? 8 + 16 + 8 : kRowPadding);
-    if (item_->glyph) w += 32;
-    if (item_->subtitle) w = std::max(w, kRowPadding * 2 + (item_->glyph ? 32 : 0) + menuTextWidth(s.subtitle, *item_->subtitle));
+    if (indented()) w += 32;
+    if (item_->subtitle) w = std::max(w, kRowPadding * 2 + (indented() ? 32 : 0) + menuTextWidth(s.subtitle, *item_->subtitle));
     double h = 24 + s.label.lineHeight();
     if (item_->subtitle) h += s.subtitle.lineHeight() * (menuTextWidth(s.subtitle, *item_->subtitle) > 220 ? 2 : 1);
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
@@ -160,8 +168,8 @@ class PopupMenuRowFace : public QWidget {
       p.translate(x, (height() - 20) / 2.0);
       paintGlyph(p, QSizeF(20, 20), *item_->glyph, 0, colour.toQColor());
       p.restore();
-      x += 32;
     }
+    if (indented()) x += 32;
     double textRight = right;
     GlyphPtr trailing;
     if (!item_->children.empty()) trailing = menuChevron();
@@ -194,9 +202,15 @@ class PopupMenuRowFace : public QWidget {
  private:
   PopupMenuItemPtr item_;
   WidgetThemeContext theme_;
-  bool enabled_ = true, checked_ = false, hidden_ = false, pressed_ = false;
+  bool enabled_ = true, checked_ = false, hidden_ = false, pressed_ = false, glyphColumn_ = false;
   double turns_ = 0;
 };
+
+namespace {
+bool anyGlyphIn(const std::vector<PopupMenuItemPtr>& items) {
+  return std::any_of(items.begin(), items.end(), [](const PopupMenuItemPtr& item) { return item->glyph != nullptr; });
+}
+}  // namespace
 
 PopupMenuRow::PopupMenuRow(PopupMenu* menu, int level, int index, PopupMenuItemPtr item, std::function<void()> action,
                            bool destructive, QWidget* parent)
@@ -405,6 +419,7 @@ class PopupMenuCard : public QWidget {
         (scheme.isDark() ? LiquidGlassRim{0.27, 0.1, 0.02, 0.22} : LiquidGlassRim{0.25, 0.15, 0.09, 0.16}).scale(ramp);
     // The shadow outside the card is the popup layer's: the card cannot paint beyond its box.
     LiquidGlassPaneOptions options;
+    options.legibleText = true;  // menu rows in on-surface
     options.hold = QRectF(rect());
     options.rim = rim;
     pane_.paint(p, r, LiquidGlassCorners::circular(radius()), LiquidGlassStyle::menu(scheme).scale(ramp), options);
@@ -548,13 +563,14 @@ double PopupMenu::lazyWidthOf(const std::vector<PopupMenuItemPtr>& items, const 
   const QString styleKey = style.toFont().key() + QLatin1Char('\x1f') + (emoji ? emoji->fontFamily : QString()) +
                            (boldText ? QStringLiteral("\x1f" "b") : QString());
   double widest = 0;
+  const bool glyphColumn = anyGlyphIn(items);
   for (const PopupMenuItemPtr& item : items) {
     if (labelWidths.size() > 1023) labelWidths.clear();
     const QString key = item->label + QLatin1Char('\x1e') + styleKey;
     auto found = labelWidths.constFind(key);
     if (found == labelWidths.constEnd()) found = labelWidths.insert(key, widthOf(item->label, style, emoji, boldText));
     const bool checked = item->checked.value_or(false);
-    const double row = (checked ? 20 : 24) + (item->glyph ? 32 : 0) + *found + (checked ? 24 : 0);
+    const double row = (checked ? 20 : 24) + (glyphColumn ? 32 : 0) + *found + (checked ? 24 : 0);
     widest = std::max(widest, row);
     if (widest >= 264) break;  // with the card padding, the root card's limit
   }
@@ -624,9 +640,10 @@ PopupMenuCard* PopupMenu::buildLazyRoot(const MenuLevel& level) {
   // The root level's items are the menu's own.
   auto* list = new PopupMenuLazyList(
       lazyPosition_, n, e,
-      [this](int index, QWidget* parent) {
+      [this, glyphColumn = anyGlyphIn(items_)](int index, QWidget* parent) {
         const PopupMenuItemPtr& item = items_[static_cast<std::size_t>(index)];
         auto* row = new PopupMenuRow(this, 0, index, item, actionOf(0, index), item->destructive, parent);
+        row->face()->setGlyphColumn(glyphColumn);
         row->face()->setLook(row->enabled(), row->showsCheck(), 0, false);
         return row;
       },
@@ -755,8 +772,10 @@ void PopupMenu::rebuild() {
     layout->setSpacing(0);
     const bool covered = li < top;
     const int openedIndex = covered ? steps_[static_cast<std::size_t>(li)].index : -2;
+    const bool glyphColumn = anyGlyphIn(level.items) || (level.parent && level.parent->glyph);
     auto addRow = [&](int index, const PopupMenuItemPtr& item) {
       auto* row = new PopupMenuRow(this, li, index, item, actionOf(li, index), item->destructive, column);
+      row->face()->setGlyphColumn(glyphColumn);
       const double turns = index < 0 ? (li == top ? 0.25 * std::clamp(unfold_, 0.0, 1.0) : 0.25) : 0.0;
       row->face()->setLook(row->enabled(), row->showsCheck(), turns, index == openedIndex);
       if (covered) row->setFocusPolicy(Qt::NoFocus);

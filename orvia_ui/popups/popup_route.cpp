@@ -31,7 +31,7 @@ namespace {
 // The menu shadows of a shape, only outside it: each the shape's rectangle moved by the
 // shadow's offset, blurred.
 void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius,
-                       const std::vector<GlassShadow>& shadows) {
+                       const std::vector<GlassShadow>& shadows, bool underTranslucent = true) {
   double reach = 0;
   for (const GlassShadow& s : shadows) {
     const double sigma = s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0;
@@ -43,7 +43,9 @@ void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rec
   outside.setFillRule(Qt::OddEvenFill);
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   p.save();
-  p.setClipPath(outside, Qt::IntersectClip);
+  // Under an opaque card the card hides the shadow's inside; the path clip is the dearest part
+  // of a repaint, so only a translucent (glass) card pays for it.
+  if (underTranslucent) p.setClipPath(outside, Qt::IntersectClip);
   for (const GlassShadow& s : shadows) {
     if (s.color.a <= 0) continue;
     paintBlurredShape(p, AppShape::all(radius).toPath(rect.translated(s.offset)), s.color.toQColor(), s.blurRadius, dpr);
@@ -255,6 +257,7 @@ class PopupMorph : public QWidget {
     if (glass) {
       const double opacity = route_->options().bareSource ? std::min(frame.t / 0.1, 1.0) : 1.0;
       LiquidGlassPaneOptions options;
+      options.legibleText = true;  // menu rows in on-surface
       options.hold = inflated(box.united(d), 0.1 * longestSideOf(box));
       options.rim = rim;
       const LiquidGlassStyle style = LiquidGlassStyle::lerp(glass->regular, glass->menu, progress).copyWith(glass->menu.blur);
@@ -306,6 +309,7 @@ class PopupMorph : public QWidget {
     const ColorScheme scheme = colorSchemeOf(theme_);
     if (glass) {
       LiquidGlassPaneOptions options;
+      options.legibleText = true;  // menu rows in on-surface
       options.hold = inflated(inflated(box.united(start.frame).united(d), longestSideOf(d)), 0.1 * longestSideOf(box));
       if (r.merge > 0) options.holdFrost = glass->regular.blur;
       const LiquidGlassStyle style = LiquidGlassStyle::lerp(glass->regular, glass->menu, r.platter)
@@ -507,7 +511,7 @@ class PopupLayer : public QWidget {
     const double strength = std::clamp(morph_->shrink().opacity, 0.0, 1.0);
     const QRectF box = QRectF(morph_->boxGeometry()).adjusted(2, 2, -2, -2);
     const QPainterPath shape = AppShape::all(24).toPath(box);
-    paintPopupShadows(p, shape, box, 24, menuShadows(scheme, strength));
+    paintPopupShadows(p, shape, box, 24, menuShadows(scheme, strength), glass.has_value());
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!morph_->boxGeometry().contains(event->position().toPoint())) route_->dismiss();

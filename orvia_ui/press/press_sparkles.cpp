@@ -4,32 +4,73 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
 namespace orvia {
 namespace {
 
-// The raster engine's sparkle program: a soft disc of the ripple's radius at its centre, with
-// the ripple alpha, and a faint ring of sparkle alpha at its edge.
+// The raster engine's sparkle program: a soft disc of the ripple's radius at its centre with
+// the ripple alpha, and small twinkling sparkles scattered inside it with the sparkle alpha.
 class RasterSparkleProgram final : public SparkleProgram {
  public:
   void paint(QPainter& p, QSizeF size, const SparkleUniforms& u) const override {
     const double radius = u[10] * u[7];
     if (radius <= 0.0 || size.isEmpty()) return;
-    QColor base = QColor::fromRgbF(u[0], u[1], u[2]);
-    QColor inner = base;
+    const QPointF centre(u[8], u[9]);
+    QColor inner = QColor::fromRgbF(u[0], u[1], u[2]);
     inner.setAlphaF(std::clamp<double>(u[3] * u[4], 0.0, 1.0));
-    QColor ring = base;
-    ring.setAlphaF(std::clamp<double>(u[3] * u[5] * 1.5, 0.0, 1.0));
-    QColor clear = base;
+    QColor clear = inner;
     clear.setAlphaF(0.0);
-    QRadialGradient g(QPointF(u[8], u[9]), radius);
+    QRadialGradient g(centre, radius);
     g.setColorAt(0.0, inner);
-    g.setColorAt(0.85, inner);
-    g.setColorAt(0.95, ring);
+    g.setColorAt(0.7, inner);
     g.setColorAt(1.0, clear);
     p.fillRect(QRectF(QPointF(0, 0), size), g);
+
+    // The sparkles: fixed places over the surface, shown inside the ripple's reach, each
+    // twinkling on its own phase as the ripple grows. The press's seed is left out, so every
+    // press (and a screenshot) draws alike.
+    const double sparkle = std::clamp<double>(u[5], 0.0, 1.0);
+    if (sparkle <= 0.0) return;
+    const double s = u[7];
+    const double seed = 0.0;
+    QColor dot = QColor::fromRgbF(u[0], u[1], u[2]);
+    const double strength = std::clamp<double>(u[3] * 6.0, 0.0, 1.0) * sparkle;
+    const int count = std::clamp(static_cast<int>(size.width() * size.height() / 90.0), 12, 160);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+      const double a = hash01(seed, i * 3 + 0), b = hash01(seed, i * 3 + 1), c = hash01(seed, i * 3 + 2);
+      const QPointF at(a * size.width(), b * size.height());
+      const double d = std::hypot(at.x() - centre.x(), at.y() - centre.y());
+      if (d > radius) continue;
+      const double twinkle = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * (c + 3.0 * s));
+      // Brightest near the ripple's front, fading towards its middle.
+      const double front = std::clamp(d / radius, 0.0, 1.0);
+      const double alpha = strength * twinkle * (0.35 + 0.65 * front);
+      if (alpha < 0.02) continue;
+      dot.setAlphaF(static_cast<float>(alpha));
+      p.setBrush(dot);
+      const double r = 0.5 + 0.7 * c;
+      p.drawEllipse(at, r, r);
+    }
+    p.restore();
+  }
+
+ private:
+  // A repeatable value in [0, 1) for a seed and an index.
+  static double hash01(double seed, int index) {
+    std::uint32_t h = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed * 7919.0)) ^
+                      (static_cast<std::uint32_t>(index) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h / 4294967296.0;
   }
 };
 

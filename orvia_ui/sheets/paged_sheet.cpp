@@ -149,9 +149,12 @@ FormSheetRoute::FormSheetRoute(QColor barrierColor, QString barrierLabel, Conten
                                FormSheetLayout layout, std::optional<QColor> backgroundColor)
     : SheetCoverRoute(
           [this](QWidget* parent) {
-            auto* v = new FormSheetViewport(this, parent);
+            // Surfaces inside a sheet take the elevated colours (one step up in dark schemes).
+            auto* elevated = new ElevatedSurfaceTheme(parent);
+            auto* v = new FormSheetViewport(this, elevated);
+            elevated->setChild(v);
             viewport_ = v;
-            return v;
+            return elevated;
           },
           milliseconds(250), milliseconds(250), barrierColor, std::move(barrierLabel)),
       content_(std::move(builder)), layout_(layout), background_(backgroundColor) {}

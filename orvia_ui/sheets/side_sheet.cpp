@@ -51,9 +51,12 @@ ModalSideSheetRoute::ModalSideSheetRoute(ContentBuilder builder, std::optional<Q
                                          QColor barrierColor, QString barrierLabel)
     : SheetCoverRoute(
           [this](QWidget* parent) {
-            auto* v = new SideSheetViewport(this, parent);
+            // Surfaces inside a sheet take the elevated colours (one step up in dark schemes).
+            auto* elevated = new ElevatedSurfaceTheme(parent);
+            auto* v = new SideSheetViewport(this, elevated);
+            elevated->setChild(v);
             viewport_ = v;
-            return v;
+            return elevated;
           },
           milliseconds(300), milliseconds(200), barrierColor, std::move(barrierLabel)),
       content_(std::move(builder)), background_(backgroundColor) {}

@@ -26,9 +26,12 @@ SnapSheetRoute::SnapSheetRoute(ContentBuilder builder, QColor barrierColor, QStr
                                SnapSheetOptions options)
     : SheetCoverRoute(
           [this](QWidget* parent) {
-            auto* v = new SnapSheetViewport(this, parent);
+            // Surfaces inside a sheet take the elevated colours (one step up in dark schemes).
+            auto* elevated = new ElevatedSurfaceTheme(parent);
+            auto* v = new SnapSheetViewport(this, elevated);
+            elevated->setChild(v);
             viewport_ = v;
-            return v;
+            return elevated;
           },
           kDuration, kDuration, barrierColor, std::move(barrierLabel)),
       content_(std::move(builder)), options_(std::move(options)) {}

@@ -12,6 +12,7 @@
 
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace orvia::gallery {
@@ -24,9 +25,8 @@ struct GalleryLook {
   const ColorScheme& scheme() const { return theme()->colorScheme(); }
 
   QColor background() const { return theme()->scaffoldBackgroundColor().toQColor(); }
-  QColor surface() const {
-    return (dark ? scheme().surfaceContainerHigh : scheme().surfaceContainerLowest).toQColor();
-  }
+  // A card on the page, at the kit's card level (menus and sheets stand above it).
+  QColor surface() const { return colorOf(SurfaceLevel::card, scheme()).toQColor(); }
   QColor surfaceHigh() const { return scheme().surfaceContainerHighest.toQColor(); }
   QColor onSurface() const { return scheme().onSurface.toQColor(); }
   QColor onSurfaceVariant() const { return scheme().onSurfaceVariant.toQColor(); }
@@ -53,6 +53,12 @@ inline ThemeDataPtr GalleryLook::theme() const {
   if (!theme) {
     theme = ThemeData::create({.brightness = dark ? Brightness::dark : Brightness::light,
                                .visualDensity = VisualDensity{double(density), double(density)}});
+    // As the program's theme: a dark scheme lifts its surfaces one step under sheets and popups.
+    if (dark) {
+      theme = ThemeData::create({.brightness = Brightness::dark,
+                                 .elevatedColorScheme = elevatedScheme(theme->colorScheme()),
+                                 .visualDensity = VisualDensity{double(density), double(density)}});
+    }
   }
   return theme;
 }

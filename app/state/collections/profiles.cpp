@@ -197,4 +197,7 @@ void Profiles::reorder(const ProfileList& profiles) {
   optimistic(std::move(list), serial(putLatest(std::move(changed))));
 }
 
+const NotifierProvider<ProfilesStream> profilesStreamProvider("profilesStreamProvider", Lifespan::autoDispose);
+const NotifierProvider<Profiles> profilesProvider("profilesProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::state

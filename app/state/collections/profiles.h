@@ -33,7 +33,7 @@ struct ProfilesStream : StreamNotifier<ProfileList> {
     return !(a.valueOrNull() == b.valueOrNull()) || a.kind() != b.kind();
   }
 };
-inline const NotifierProvider<ProfilesStream> profilesStreamProvider("profilesStreamProvider", Lifespan::autoDispose);
+extern const NotifierProvider<ProfilesStream> profilesStreamProvider;
 
 class Profiles : public Notifier<ProfileList> {
  public:
@@ -69,6 +69,6 @@ class Profiles : public Notifier<ProfileList> {
   Lifetime lifetime_;  // last: its watches die first
 };
 
-inline const NotifierProvider<Profiles> profilesProvider("profilesProvider", Lifespan::keepAlive);
+extern const NotifierProvider<Profiles> profilesProvider;
 
 }  // namespace veldra::state

@@ -235,4 +235,20 @@ Stream<qint64> ProfileGroupsCount::stream() {
   };
 }
 
+const Family<qint64, NotifierProvider<ProxyGroups>> proxyGroupsProvider("proxyGroupsProvider", [](QString name,
+                                                                                                  const qint64& id) {
+  return std::make_unique<NotifierProvider<ProxyGroups>>(std::move(name), Lifespan::autoDispose,
+                                                         [id] { return std::make_shared<ProxyGroups>(id); });
+});
+const Family<qint64, NotifierProvider<ProxyDialers>> proxyDialersProvider("proxyDialersProvider", [](QString name,
+                                                                                                     const qint64& id) {
+  return std::make_unique<NotifierProvider<ProxyDialers>>(std::move(name), Lifespan::autoDispose,
+                                                          [id] { return std::make_shared<ProxyDialers>(id); });
+});
+const Family<qint64, NotifierProvider<ProfileGroupsCount>> profileGroupsCountProvider(
+    "profileGroupsCountProvider", [](QString name, const qint64& id) {
+      return std::make_unique<NotifierProvider<ProfileGroupsCount>>(
+          std::move(name), Lifespan::autoDispose, [id] { return std::make_shared<ProfileGroupsCount>(id); });
+    });
+
 }  // namespace veldra::state

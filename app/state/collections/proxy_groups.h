@@ -72,22 +72,10 @@ struct ProfileGroupsCount : StreamNotifier<qint64> {
   qint64 profileId;
 };
 
-inline const Family<qint64, NotifierProvider<ProxyGroups>> proxyGroupsProvider(
-    "proxyGroupsProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<ProxyGroups>>(std::move(name), Lifespan::autoDispose,
-                                                             [id] { return std::make_shared<ProxyGroups>(id); });
-    });
+extern const Family<qint64, NotifierProvider<ProxyGroups>> proxyGroupsProvider;
 
-inline const Family<qint64, NotifierProvider<ProxyDialers>> proxyDialersProvider(
-    "proxyDialersProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<ProxyDialers>>(std::move(name), Lifespan::autoDispose,
-                                                              [id] { return std::make_shared<ProxyDialers>(id); });
-    });
+extern const Family<qint64, NotifierProvider<ProxyDialers>> proxyDialersProvider;
 
-inline const Family<qint64, NotifierProvider<ProfileGroupsCount>> profileGroupsCountProvider(
-    "profileGroupsCountProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<ProfileGroupsCount>>(
-          std::move(name), Lifespan::autoDispose, [id] { return std::make_shared<ProfileGroupsCount>(id); });
-    });
+extern const Family<qint64, NotifierProvider<ProfileGroupsCount>> profileGroupsCountProvider;
 
 }  // namespace veldra::state

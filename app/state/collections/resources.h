@@ -78,10 +78,10 @@ class CustomProxies : public OptimisticCollection<CustomProxyList> {
   std::function<QCoro::Task<CustomProxyList>()> oneShot(Database* db) override;
 };
 
-inline const NotifierProvider<Scripts> scriptsProvider("scriptsProvider", Lifespan::autoDispose);
-inline const NotifierProvider<IconSets> iconSetsProvider("iconSetsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<MitmModules> mitmModulesProvider("mitmModulesProvider", Lifespan::autoDispose);
-inline const NotifierProvider<ClashProviders> clashProvidersProvider("clashProvidersProvider", Lifespan::autoDispose);
-inline const NotifierProvider<CustomProxies> customProxiesProvider("customProxiesProvider", Lifespan::autoDispose);
+extern const NotifierProvider<Scripts> scriptsProvider;
+extern const NotifierProvider<IconSets> iconSetsProvider;
+extern const NotifierProvider<MitmModules> mitmModulesProvider;
+extern const NotifierProvider<ClashProviders> clashProvidersProvider;
+extern const NotifierProvider<CustomProxies> customProxiesProvider;
 
 }  // namespace veldra::state

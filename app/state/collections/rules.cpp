@@ -182,4 +182,16 @@ void ProfileDisabledRuleIds::del(qint64 ruleId) {
   optimistic(std::move(list), std::move(persist));
 }
 
+const NotifierProvider<GlobalRules> globalRulesProvider("globalRulesProvider", Lifespan::autoDispose);
+const Family<qint64, NotifierProvider<ProfileRules>> profileRulesProvider("profileRulesProvider", [](QString name,
+                                                                                                     const qint64& id) {
+  return std::make_unique<NotifierProvider<ProfileRules>>(std::move(name), Lifespan::autoDispose,
+                                                          [id] { return std::make_shared<ProfileRules>(id); });
+});
+const Family<qint64, NotifierProvider<ProfileDisabledRuleIds>> profileDisabledRuleIdsProvider(
+    "profileDisabledRuleIdsProvider", [](QString name, const qint64& id) {
+      return std::make_unique<NotifierProvider<ProfileDisabledRuleIds>>(
+          std::move(name), Lifespan::autoDispose, [id] { return std::make_shared<ProfileDisabledRuleIds>(id); });
+    });
+
 }  // namespace veldra::state

@@ -70,19 +70,11 @@ class ProfileDisabledRuleIds : public OptimisticCollection<RuleIdList> {
   qint64 profileId_;
 };
 
-inline const NotifierProvider<GlobalRules> globalRulesProvider("globalRulesProvider", Lifespan::autoDispose);
+extern const NotifierProvider<GlobalRules> globalRulesProvider;
 
-inline const Family<qint64, NotifierProvider<ProfileRules>> profileRulesProvider(
-    "profileRulesProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<ProfileRules>>(std::move(name), Lifespan::autoDispose,
-                                                              [id] { return std::make_shared<ProfileRules>(id); });
-    });
+extern const Family<qint64, NotifierProvider<ProfileRules>> profileRulesProvider;
 
-inline const Family<qint64, NotifierProvider<ProfileDisabledRuleIds>> profileDisabledRuleIdsProvider(
-    "profileDisabledRuleIdsProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<ProfileDisabledRuleIds>>(
-          std::move(name), Lifespan::autoDispose, [id] { return std::make_shared<ProfileDisabledRuleIds>(id); });
-    });
+extern const Family<qint64, NotifierProvider<ProfileDisabledRuleIds>> profileDisabledRuleIdsProvider;
 
 // A copy of `list` with the element at `from` moved so that it ends at `to`.
 template <typename T>

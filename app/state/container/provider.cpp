@@ -39,6 +39,31 @@ void Element::scheduleRetry() {
   });
 }
 
+quint64 Element::addErasedListener(ErasedListener listener) {
+  const quint64 id = nextListener_++;
+  listenerList_.emplace_back(id, std::move(listener));
+  ++listeners_;
+  return id;
+}
+
+void Element::removeListener(quint64 id) {
+  auto it = std::find_if(listenerList_.begin(), listenerList_.end(), [id](const auto& e) { return e.first == id; });
+  if (it == listenerList_.end()) return;
+  listenerList_.erase(it);
+  --listeners_;
+}
+
+void Element::callListeners(const void* previous, const void* next) {
+  const auto snapshot = listenerList_;
+  const auto alive = life_.watch();
+  for (const auto& [id, listener] : snapshot) {
+    if (!alive) return;
+    const bool still = std::any_of(listenerList_.begin(), listenerList_.end(),
+                                   [id = id](const auto& e) { return e.first == id; });
+    if (still) listener(previous, next);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Graph
 

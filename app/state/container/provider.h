@@ -112,6 +112,7 @@ class Element {
   bool active() const { return listeners_ > 0 || !dependents_.empty() || keepLinks_ > 0; }
   int listenerCount() const { return listeners_; }
   LifeWatch watch() const { return life_.watch(); }
+  void removeListener(quint64 id);
 
  protected:
   friend class Container;
@@ -151,8 +152,17 @@ class Element {
   bool everBuilt_ = false;
   int retries_ = 0;
   TimerHandle retryTimer_;
+  // Listeners see the previous value (an optional of the value type) and the next value
+  // through untyped pointers: the calling loop is compiled once, not per value type.
+  using ErasedListener = std::function<void(const void* previous, const void* next)>;
+  quint64 addErasedListener(ErasedListener listener);
+  // Calls every listener still registered, in order, until the element goes away.
+  void callListeners(const void* previous, const void* next);
+
   std::vector<std::function<void()>> onDispose_;
   std::vector<Subscription> listenSubs_;
+  std::vector<std::pair<quint64, ErasedListener>> listenerList_;
+  quint64 nextListener_ = 0;
   Lifetime life_;
 };
 
@@ -167,16 +177,9 @@ class ValueElement : public Element {
   virtual bool shouldNotify(const T& previous, const T& next) const { return !stateEquals(previous, next); }
 
   quint64 addListener(Listener listener) {
-    const quint64 id = nextListener_++;
-    listenerList_.emplace_back(id, std::move(listener));
-    ++listeners_;
-    return id;
-  }
-  void removeListener(quint64 id) {
-    auto it = std::find_if(listenerList_.begin(), listenerList_.end(), [id](const auto& e) { return e.first == id; });
-    if (it == listenerList_.end()) return;
-    listenerList_.erase(it);
-    --listeners_;
+    return addErasedListener([listener = std::move(listener)](const void* previous, const void* next) {
+      listener(*static_cast<const std::optional<T>*>(previous), *static_cast<const T*>(next));
+    });
   }
 
  protected:
@@ -197,21 +200,13 @@ class ValueElement : public Element {
     } catch (...) {
       return;  // a failed value has no listener call; readers see the failure
     }
+    if (listenerList_.empty()) return;
     const T nextCopy = *next;  // listeners may change the state again
-    const auto snapshot = listenerList_;
-    const auto alive = life_.watch();
-    for (const auto& [id, listener] : snapshot) {
-      if (!alive) return;
-      const bool still = std::any_of(listenerList_.begin(), listenerList_.end(),
-                                     [id = id](const auto& e) { return e.first == id; });
-      if (still) listener(prev, nextCopy);
-    }
+    this->callListeners(&prev, &nextCopy);
   }
 
   std::optional<T> prev_;
   bool prevCaptured_ = false;
-  std::vector<std::pair<quint64, Listener>> listenerList_;
-  quint64 nextListener_ = 0;
 };
 
 // Shared scheduling of one container and its nested scopes.

@@ -37,4 +37,6 @@ ThemeSchemeFields themeSchemeFieldsOf(const ThemeProps& theme) {
   return ThemeSchemeFields{theme.colorStyle, theme.primaryColor, theme.pureBlack};
 }
 
+const NotifierProvider<DynamicColor> dynamicColorProvider("dynamicColorProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::state

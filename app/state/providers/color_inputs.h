@@ -32,7 +32,7 @@ struct DynamicColorState {
 struct DynamicColor : Notifier<DynamicColorState> {
   DynamicColorState build() override { return {}; }
 };
-inline const NotifierProvider<DynamicColor> dynamicColorProvider("dynamicColorProvider", Lifespan::keepAlive);
+extern const NotifierProvider<DynamicColor> dynamicColorProvider;
 
 extern const Provider<Brightness> currentBrightnessProvider;
 

@@ -78,4 +78,15 @@ void Loading::stop() {
   setState(false);
 }
 
+const NotifierProvider<UpdatingKeys> updatingKeysProvider("updatingKeysProvider", Lifespan::keepAlive);
+const Family<QString, Provider<bool>> isUpdatingProvider("isUpdatingProvider", [](QString name, const QString& key) {
+  return std::make_unique<Provider<bool>>(std::move(name), Lifespan::autoDispose, [key](Ref& ref) {
+    return ref.watch(select(updatingKeysProvider, [key](const QSet<QString>& keys) { return keys.contains(key); }));
+  });
+});
+const Family<LoadingTag, NotifierProvider<Loading>> loadingProvider("loadingProvider", [](QString name,
+                                                                                          const LoadingTag&) {
+  return std::make_unique<NotifierProvider<Loading>>(std::move(name), Lifespan::keepAlive);
+});
+
 }  // namespace veldra::state

@@ -50,15 +50,8 @@ class Loading : public Notifier<bool> {
   int running_ = 0;
 };
 
-inline const NotifierProvider<UpdatingKeys> updatingKeysProvider("updatingKeysProvider", Lifespan::keepAlive);
-inline const Family<QString, Provider<bool>> isUpdatingProvider("isUpdatingProvider", [](QString name, const QString& key) {
-  return std::make_unique<Provider<bool>>(std::move(name), Lifespan::autoDispose, [key](Ref& ref) {
-    return ref.watch(select(updatingKeysProvider, [key](const QSet<QString>& keys) { return keys.contains(key); }));
-  });
-});
-inline const Family<LoadingTag, NotifierProvider<Loading>> loadingProvider("loadingProvider",
-                                                                           [](QString name, const LoadingTag&) {
-  return std::make_unique<NotifierProvider<Loading>>(std::move(name), Lifespan::keepAlive);
-});
+extern const NotifierProvider<UpdatingKeys> updatingKeysProvider;
+extern const Family<QString, Provider<bool>> isUpdatingProvider;
+extern const Family<LoadingTag, NotifierProvider<Loading>> loadingProvider;
 
 }  // namespace veldra::state

@@ -66,33 +66,26 @@ struct WindowBlur : SimpleNotifier<std::optional<double>> {};
 struct Query : SimpleNotifier<QString> {};
 struct Items : SimpleNotifier<QSet<QString>> {};
 
-inline const NotifierProvider<Init> initProvider("initProvider", Lifespan::keepAlive);
-inline const NotifierProvider<Version> versionProvider("versionProvider", Lifespan::keepAlive);
-inline const NotifierProvider<CoreStatusNotifier> coreStatusProvider("coreStatusProvider", Lifespan::keepAlive);
-inline const NotifierProvider<GroupsNotifier> groupsProvider("groupsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<Providers> providersProvider("providersProvider", Lifespan::keepAlive);
-inline const NotifierProvider<SystemBrightness> systemBrightnessProvider("systemBrightnessProvider", Lifespan::keepAlive);
-inline const NotifierProvider<AppVisible> appVisibleProvider("appVisibleProvider", Lifespan::keepAlive);
-inline const NotifierProvider<AuthorizedTunEnable> authorizedTunEnableProvider("authorizedTunEnableProvider",
-                                                                              Lifespan::keepAlive);
-inline const NotifierProvider<RunTime> runTimeProvider("runTimeProvider", Lifespan::keepAlive);
-inline const NotifierProvider<LocalIp> localIpProvider("localIpProvider", Lifespan::keepAlive);
-inline const NotifierProvider<RunningVpnOptions> runningVpnOptionsProvider("runningVpnOptionsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<CurrentSSID> currentSSIDProvider("currentSSIDProvider", Lifespan::keepAlive);
-inline const NotifierProvider<LoadedLocale> loadedLocaleProvider("loadedLocaleProvider", Lifespan::keepAlive);
-inline const NotifierProvider<WindowBlur> windowBlurProvider("windowBlurProvider", Lifespan::keepAlive);
+extern const NotifierProvider<Init> initProvider;
+extern const NotifierProvider<Version> versionProvider;
+extern const NotifierProvider<CoreStatusNotifier> coreStatusProvider;
+extern const NotifierProvider<GroupsNotifier> groupsProvider;
+extern const NotifierProvider<Providers> providersProvider;
+extern const NotifierProvider<SystemBrightness> systemBrightnessProvider;
+extern const NotifierProvider<AppVisible> appVisibleProvider;
+extern const NotifierProvider<AuthorizedTunEnable> authorizedTunEnableProvider;
+extern const NotifierProvider<RunTime> runTimeProvider;
+extern const NotifierProvider<LocalIp> localIpProvider;
+extern const NotifierProvider<RunningVpnOptions> runningVpnOptionsProvider;
+extern const NotifierProvider<CurrentSSID> currentSSIDProvider;
+extern const NotifierProvider<LoadedLocale> loadedLocaleProvider;
+extern const NotifierProvider<WindowBlur> windowBlurProvider;
 // No source for the flag exists on this platform: always false.
-inline const Provider<bool> safeModeProvider("safeModeProvider", Lifespan::keepAlive, [](Ref&) { return false; });
-inline const Provider<bool> unifiedProxyControlProvider("unifiedProxyControlProvider", Lifespan::keepAlive,
-                                                        [](Ref&) { return true; });
-inline const Provider<bool> unifiedVpnControlProvider("unifiedVpnControlProvider", Lifespan::keepAlive,
-                                                      [](Ref&) { return false; });
-inline const Family<QueryTag, NotifierProvider<Query>> queryProvider("queryProvider", [](QString name, const QueryTag&) {
-  return std::make_unique<NotifierProvider<Query>>(std::move(name), Lifespan::autoDispose);
-});
-inline const Family<QString, NotifierProvider<Items>> itemsProvider("itemsProvider", [](QString name, const QString&) {
-  return std::make_unique<NotifierProvider<Items>>(std::move(name), Lifespan::autoDispose);
-});
+extern const Provider<bool> safeModeProvider;
+extern const Provider<bool> unifiedProxyControlProvider;
+extern const Provider<bool> unifiedVpnControlProvider;
+extern const Family<QueryTag, NotifierProvider<Query>> queryProvider;
+extern const Family<QString, NotifierProvider<Items>> itemsProvider;
 
 // ---------------------------------------------------------------------------------------
 // Runtime buffers
@@ -123,13 +116,13 @@ struct TotalTraffic : SimpleNotifier<Traffic> {};
 struct RequestCount : SimpleNotifier<qint64> {};
 struct DnsQueryCount : SimpleNotifier<qint64> {};
 
-inline const NotifierProvider<Logs> logsProvider("logsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<Requests> requestsProvider("requestsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<DnsQueries> dnsQueriesProvider("dnsQueriesProvider", Lifespan::keepAlive);
-inline const NotifierProvider<Traffics> trafficsProvider("trafficsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<TotalTraffic> totalTrafficProvider("totalTrafficProvider", Lifespan::keepAlive);
-inline const NotifierProvider<RequestCount> requestCountProvider("requestCountProvider", Lifespan::keepAlive);
-inline const NotifierProvider<DnsQueryCount> dnsQueryCountProvider("dnsQueryCountProvider", Lifespan::keepAlive);
+extern const NotifierProvider<Logs> logsProvider;
+extern const NotifierProvider<Requests> requestsProvider;
+extern const NotifierProvider<DnsQueries> dnsQueriesProvider;
+extern const NotifierProvider<Traffics> trafficsProvider;
+extern const NotifierProvider<TotalTraffic> totalTrafficProvider;
+extern const NotifierProvider<RequestCount> requestCountProvider;
+extern const NotifierProvider<DnsQueryCount> dnsQueryCountProvider;
 
 // ---------------------------------------------------------------------------------------
 // Delay-test state
@@ -162,12 +155,10 @@ struct SortNum : SimpleNotifier<qint64> {
   }
 };
 
-inline const NotifierProvider<DelayDataSource> delayDataSourceProvider("delayDataSourceProvider", Lifespan::keepAlive);
-inline const NotifierProvider<PendingDelayTests> pendingDelayTestsProvider("pendingDelayTestsProvider",
-                                                                          Lifespan::keepAlive);
-inline const NotifierProvider<DelayTestingGroups> delayTestingGroupsProvider("delayTestingGroupsProvider",
-                                                                            Lifespan::keepAlive);
-inline const NotifierProvider<SortNum> sortNumProvider("sortNumProvider", Lifespan::keepAlive);
+extern const NotifierProvider<DelayDataSource> delayDataSourceProvider;
+extern const NotifierProvider<PendingDelayTests> pendingDelayTestsProvider;
+extern const NotifierProvider<DelayTestingGroups> delayTestingGroupsProvider;
+extern const NotifierProvider<SortNum> sortNumProvider;
 
 // The test URL, a NUL character and the proxy name.
 inline QString delayTestKey(const QString& testUrl, const QString& proxyName) {
@@ -183,9 +174,9 @@ struct CurrentPageLabel : Notifier<PageLabel> {
 };
 struct ViewSize : SimpleNotifier<QSizeF> {};
 struct SideWidth : SimpleNotifier<double> {};
-inline const NotifierProvider<CurrentPageLabel> currentPageLabelProvider("currentPageLabelProvider", Lifespan::keepAlive);
-inline const NotifierProvider<ViewSize> viewSizeProvider("viewSizeProvider", Lifespan::keepAlive);
-inline const NotifierProvider<SideWidth> sideWidthProvider("sideWidthProvider", Lifespan::keepAlive);
+extern const NotifierProvider<CurrentPageLabel> currentPageLabelProvider;
+extern const NotifierProvider<ViewSize> viewSizeProvider;
+extern const NotifierProvider<SideWidth> sideWidthProvider;
 
 // The eighteen start-up seeds of the runtime providers, in their fixed order.
 std::vector<Override> buildAppStateOverrides(const AppState& appState);

@@ -74,4 +74,18 @@ QCoro::Task<bool> SettingsWriteBack::saveNow(std::function<std::optional<WindowP
   co_return saved;
 }
 
+const NotifierProvider<AppSetting> appSettingProvider("appSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<WindowSetting> windowSettingProvider("windowSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<VpnSetting> vpnSettingProvider("vpnSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<NetworkSetting> networkSettingProvider("networkSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<ThemeSetting> themeSettingProvider("themeSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<CurrentProfileId> currentProfileIdProvider("currentProfileIdProvider", Lifespan::keepAlive);
+const NotifierProvider<DavSetting> davSettingProvider("davSettingProvider", Lifespan::keepAlive);
+const NotifierProvider<HotKeyActions> hotKeyActionsProvider("hotKeyActionsProvider", Lifespan::keepAlive);
+const NotifierProvider<ProxiesStyleSetting> proxiesStyleSettingProvider("proxiesStyleSettingProvider",
+                                                                        Lifespan::keepAlive);
+const NotifierProvider<PatchClashConfigNotifier> patchClashConfigProvider("patchClashConfigProvider",
+                                                                          Lifespan::keepAlive);
+const NotifierProvider<ExcludeSSIDs> excludeSSIDsProvider("excludeSSIDsProvider", Lifespan::keepAlive);
+
 }  // namespace veldra::state

@@ -32,19 +32,17 @@ struct ExcludeSSIDs : SimpleNotifier<QStringList> {};
 
 // All twelve are kept alive: a section that were disposed would come back with its start-up
 // value and lose every change since.
-inline const NotifierProvider<AppSetting> appSettingProvider("appSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<WindowSetting> windowSettingProvider("windowSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<VpnSetting> vpnSettingProvider("vpnSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<NetworkSetting> networkSettingProvider("networkSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<ThemeSetting> themeSettingProvider("themeSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<CurrentProfileId> currentProfileIdProvider("currentProfileIdProvider", Lifespan::keepAlive);
-inline const NotifierProvider<DavSetting> davSettingProvider("davSettingProvider", Lifespan::keepAlive);
-inline const NotifierProvider<HotKeyActions> hotKeyActionsProvider("hotKeyActionsProvider", Lifespan::keepAlive);
-inline const NotifierProvider<ProxiesStyleSetting> proxiesStyleSettingProvider("proxiesStyleSettingProvider",
-                                                                              Lifespan::keepAlive);
-inline const NotifierProvider<PatchClashConfigNotifier> patchClashConfigProvider("patchClashConfigProvider",
-                                                                                Lifespan::keepAlive);
-inline const NotifierProvider<ExcludeSSIDs> excludeSSIDsProvider("excludeSSIDsProvider", Lifespan::keepAlive);
+extern const NotifierProvider<AppSetting> appSettingProvider;
+extern const NotifierProvider<WindowSetting> windowSettingProvider;
+extern const NotifierProvider<VpnSetting> vpnSettingProvider;
+extern const NotifierProvider<NetworkSetting> networkSettingProvider;
+extern const NotifierProvider<ThemeSetting> themeSettingProvider;
+extern const NotifierProvider<CurrentProfileId> currentProfileIdProvider;
+extern const NotifierProvider<DavSetting> davSettingProvider;
+extern const NotifierProvider<HotKeyActions> hotKeyActionsProvider;
+extern const NotifierProvider<ProxiesStyleSetting> proxiesStyleSettingProvider;
+extern const NotifierProvider<PatchClashConfigNotifier> patchClashConfigProvider;
+extern const NotifierProvider<ExcludeSSIDs> excludeSSIDsProvider;
 
 // The eleven sections as one document; notifies only when the document differs by value.
 extern const Provider<Config> configProvider;

@@ -140,6 +140,18 @@ TEST(MitmModuleActions, PlainHttpResourcesAreNeverFetched) {
   EXPECT_TRUE(m.resources.empty());
 }
 
+TEST(MitmModuleActions, ResourcesRedirectedToPlainHttpAreNotFetched) {
+  ResourceHttps https;
+  https.set("/a.js", "a()");
+  https.redirect("/moved.js", https.clearUrl("/a.js"));
+  MitmRig r;
+  const MitmModule m = runSync(r.modules().create("[Script]\n" + mitmScriptLine("A", https.url("/moved.js"))));
+  r.settle();
+  EXPECT_EQ(https.hits("/moved.js"), 1);
+  EXPECT_EQ(https.clearHits("/a.js"), 0);
+  EXPECT_TRUE(m.resources.empty());
+}
+
 TEST(MitmModuleActions, AttachmentsUpToSixteenMebibytes) {
   MitmRig r;
   const MitmModule m = runSync(r.modules().create("[MITM]\nhostname = %APPEND% x.com\n"));

@@ -21,7 +21,8 @@
 
 namespace veldra::test {
 
-// One HTTPS server per test with a body per path that the test may change; counts hits.
+// One HTTPS server per test with a body per path that the test may change; counts hits. A
+// second server serves the same bodies in clear on another port, and a path may redirect.
 class ResourceHttps {
  public:
   ResourceHttps() : server_(ca_) {
@@ -29,39 +30,60 @@ class ResourceHttps {
     if (f.open(QIODevice::WriteOnly)) f.write(ca_.caPem());
     f.close();
     runSync(trustCoreRoots(dir_.filePath(QStringLiteral("roots.crt"))));
-    server_.on().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      ++hits_[req.path];
-      auto it = bodies_.find(req.path);
-      if (it == bodies_.end()) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(it->second, "text/plain");
-    });
+    server_.on().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) { serve(hits_, req, res); });
     server_.start();
+    clear_.on().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) { serve(clearHits_, req, res); });
+    clear_.start();
   }
   void set(const std::string& path, const std::string& body) {
     std::lock_guard lock(mutex_);
     bodies_[path] = body;
   }
+  // Answers `path` with a redirect to `target`.
+  void redirect(const std::string& path, const QString& target) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = target.toStdString();
+  }
   int hits(const std::string& path) {
     std::lock_guard lock(mutex_);
     return hits_[path];
   }
+  int clearHits(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return clearHits_[path];
+  }
   QString url(const QString& path) const { return server_.url(path); }
   // The same port over plain http: nothing listens for it in clear.
   QString plainUrl(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.port()) + path; }
+  // The server that answers in clear.
+  QString clearUrl(const QString& path) const { return clear_.url(path); }
 
  private:
+  void serve(std::map<std::string, int>& hits, const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    ++hits[req.path];
+    if (auto to = redirects_.find(req.path); to != redirects_.end()) {
+      res.set_redirect(to->second);
+      return;
+    }
+    auto it = bodies_.find(req.path);
+    if (it == bodies_.end()) {
+      res.status = 404;
+      return;
+    }
+    res.set_content(it->second, "text/plain");
+  }
   QTemporaryDir dir_;
   TestCa ca_{"VELDRA Resource Test CA"};
   std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
+  std::map<std::string, std::string> redirects_;
   std::map<std::string, int> hits_;
-  // Its handler reads the members above on the server's threads, also for an abandoned
-  // request: declared after them so that it stops first.
+  std::map<std::string, int> clearHits_;
+  // Their handlers read the members above on the servers' threads, also for an abandoned
+  // request: declared after them so that they stop first.
   LocalServer server_;
+  LocalServer clear_;
 };
 
 // Rule sets in a small text form: a first line "#behavior format" followed by the entries.

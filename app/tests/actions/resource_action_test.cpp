@@ -122,6 +122,35 @@ TEST(ResourceUpdates, PlainHttpScriptsAndIconSetsAreRefused) {
   EXPECT_FALSE(QFileInfo::exists(runSync(s.path(*r.rig.paths))));
 }
 
+// An https address that redirects to plain http is refused before anything is asked in clear.
+TEST(ResourceUpdates, RedirectsFromHttpsToPlainHttpAreRefused) {
+  ResourceHttps https;
+  https.set("/a.js", "v1");
+  https.set("/icons.json", kIconSetBody);
+  https.redirect("/moved.js", https.clearUrl("/a.js"));
+  https.redirect("/moved.json", https.clearUrl("/icons.json"));
+  ResourceRig r;
+  IconSet set;
+  set.id = snowflake().id();
+  set.name = "Flags";
+  set.url = https.url("/moved.json");
+  const Script s = Script::create("a", https.url("/moved.js"));
+  for (auto run : {std::function<void()>([&] { runSync(r.resources().updateScript(s)); }),
+                   std::function<void()>([&] { runSync(r.resources().updateIconSet(set)); })}) {
+    try {
+      run();
+      ADD_FAILURE() << "followed to plain http";
+    } catch (const HttpException& e) {
+      EXPECT_TRUE(e.message().startsWith("Refused a redirect from https to plain http: http://127.0.0.1:"))
+          << e.message().toStdString();
+    }
+  }
+  EXPECT_EQ(https.hits("/moved.js") + https.hits("/moved.json"), 2);
+  EXPECT_EQ(https.clearHits("/a.js") + https.clearHits("/icons.json"), 0);
+  EXPECT_FALSE(QFileInfo::exists(runSync(s.path(*r.rig.paths))));
+  EXPECT_TRUE(r.c().read(state::updatingKeysProvider).isEmpty());
+}
+
 TEST(ResourceUpdates, IconSetSyncStoresTheSetAndRefusesBadDocuments) {
   ResourceHttps https;
   https.set("/icons.json", kIconSetBody);

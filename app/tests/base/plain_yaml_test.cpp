@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/plain_yaml.h"
+#include "base/yaml_writer.h"
 
 namespace veldra {
 namespace {
@@ -90,6 +91,42 @@ TEST(PlainYaml, DocumentsAndErrors) {
   };
   for (const char* text : bad) {
     EXPECT_THROW(loadPlainYaml(std::string_view(text)), YamlException) << text;
+  }
+}
+
+// Bytes that are no UTF-8 are replaced once, when read, exactly as the writer would write
+// them: keys that differ only there collide at reading, and whatever reads writes back
+// unchanged.
+TEST(PlainYaml, TextThatIsNoUtf8IsDecidedAtReading) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string_view twins[] = {
+      "a\xff: 1\na\xfe: 2\n",
+      "{k\xed\xa0\x80: 1, k\xed\xbf\xbf: 2}\n",  // two encoded surrogates
+      "a\xef\xbf\xbd: 1\na\x80: 2\n",             // a stray byte and U+FFFD itself
+  };
+  for (const std::string_view text : twins) {
+    try {
+      loadPlainYaml(text);
+      ADD_FAILURE() << "read: " << text;
+    } catch (const YamlException& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("duplicate mapping key"))) << e.message().toStdString();
+    }
+  }
+
+  const struct {
+    std::string_view text;
+    Json expected;
+  } cases[] = {
+      {"k: a\xff" "b\n", Json{{"k", "a" + fffd + "b"}}},
+      {"k\xc0\xaf: 1\n", Json{{"k" + fffd + fffd, 1}}},                 // overlong form of "/"
+      {"k: 'x\xed\xa0\x80y'\n", Json{{"k", "x" + fffd + "y"}}},         // an encoded surrogate
+      {"- a\xe4\xb8", Json::array({"a" + fffd + fffd})},                // a sequence cut by the end
+      {"k: \"\\N\\_\xfe\"\n", Json{{"k", "\xC2\x85\xC2\xA0" + fffd}}},  // escapes kept beside a bad byte
+  };
+  for (const auto& c : cases) {
+    const Json read = loadPlainYaml(c.text);
+    EXPECT_EQ(read, c.expected) << c.text;
+    EXPECT_EQ(loadPlainYaml(writeYaml(read)), read) << c.text;
   }
 }
 

@@ -173,7 +173,7 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   EXPECT_THROW(test::runSync(rig.spill->readSpilledText(rig.home.filePath("config.yaml"))), CoreMethodException);
 
   // Events came in order: the setup's log lines and providers before the delay, requests after.
-  spinUntil([&] { return recorder.kinds.contains("request"); });
+  ASSERT_TRUE(spinUntil([&] { return recorder.kinds.contains("request"); }));
   const auto first = [&](const QString& k) { return recorder.kinds.indexOf(k); };
   EXPECT_GE(first("log"), 0);
   EXPECT_LT(first("loaded"), first("delay"));
@@ -218,7 +218,7 @@ TEST(E2eCoreTest, AForkedChildIsRefusedAndNeverHearsAnything) {
   TransportConnectionWaiter waiter(rig.binding.events());
   const TransportConnected connected = test::runSync(waiter.future());
   EXPECT_EQ(connected.pid, std::optional<qint64>(rig.core.processId()));
-  EXPECT_TRUE(logs.contains("IPC peer refused"));
+  EXPECT_TRUE(spinUntil([&] { return logs.contains("IPC peer refused"); }));
   EXPECT_EQ(rig.call(CoreMethod::coreInit, {{"home-dir", rig.home.path().toStdString()},
                                             {"version", 1},
                                             {"config-encryption-key", rig.key.toBase64().toStdString()}}),
@@ -256,7 +256,7 @@ TEST(E2eCoreTest, DuplicateAndMalformedAnswersLeaveTheClientRunning) {
   test::runSync(waiter.future());
   auto task = rig.client->invoke(nullptr, CoreMethod::coreGc, Millis(500));
   EXPECT_THROW(test::runSync(std::move(task)), TimeoutException);
-  EXPECT_TRUE(logs.contains("Failed to parse transport data: "));
+  EXPECT_TRUE(spinUntil([&] { return logs.contains("Failed to parse transport data: "); }));
 }
 
 TEST(CoreStderrTest, ACharacterSplitAcrossReadsComesOutWhole) {

@@ -30,7 +30,7 @@ class TrayX11Session {
   QString start(bool withTrayHost) {
     if (withTrayHost && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
       return QStringLiteral("trayer is not installed");
-    if (QString failed = x_.start(QSize(1024, 768), 100 + int(::getpid() % 500)); !failed.isEmpty()) return failed;
+    if (QString failed = x_.start(QSize(1024, 768)); !failed.isEmpty()) return failed;
     if (withTrayHost) {
       trayer_ = std::make_unique<QProcess>();
       trayer_->setProcessEnvironment(environment());

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <memory>
+#include <string>
+#include <variant>
+
 #include "kelvo_api/kelvo_lib.h"
 #include "mitm/body_decoding.h"
 #include "mitm/body_transcoding.h"
@@ -42,6 +48,58 @@ TEST(MitmBodyDecoding, JsonIsIndentedUnlessItNoLongerParses) {
   const auto guessed = read("  [1, 2]", "");
   EXPECT_EQ(guessed.language, Language::json);
   EXPECT_EQ(guessed.text, "[\n  1,\n  2\n]");
+}
+
+// Decodes on a thread with a 1 MB stack, as small as a worker's may be; a failure comes back
+// as its text.
+std::variant<MitmBodyContent, std::string> readOnSmallStack(const QByteArray& bytes, const QString& contentType) {
+  std::variant<MitmBodyContent, std::string> out = std::string("not run");
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    try {
+      out = read(bytes, contentType);
+    } catch (const std::exception& e) {
+      out = std::string(e.what());
+    }
+  }));
+  thread->setStackSize(1024 * 1024);
+  thread->start();
+  thread->wait();
+  return out;
+}
+
+// Hostile JSON bodies show as received: nesting deeper than the JSON reader takes, and a
+// shape whose indented form would dwarf the body.
+TEST(MitmBodyDecoding, HostileJsonKeepsTheTextAsReceived) {
+  auto nested = [](int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+  // 200 levels deep, then thousands of empty lists: within the reader's depth, but every
+  // "[]," of the body would indent to 400 blanks.
+  QByteArray wide = QByteArray(200, '[');
+  while (wide.size() < 40 * 1024) wide += "[],";
+  wide += "[]" + QByteArray(200, ']');
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"40 KB of nested brackets", nested(20 * 1024)},
+      {"200 KB of nested brackets", nested(100 * 1024)},
+      {"10,000 levels", nested(10000)},
+      {"40 KB that indents to megabytes", wide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = readOnSmallStack(c.body, "application/json");
+    ASSERT_TRUE(std::holds_alternative<MitmBodyContent>(result)) << std::get<std::string>(result);
+    const auto& content = std::get<MitmBodyContent>(result);
+    EXPECT_EQ(content.kind, MitmBodyKind::text);
+    EXPECT_EQ(content.language, Language::json);
+    EXPECT_EQ(content.text, QString::fromLatin1(c.body));
+    EXPECT_EQ(content.preview.size(), 3000);
+  }
+  // Ordinary nesting is still indented.
+  const auto deep = readOnSmallStack(nested(100), "application/json");
+  ASSERT_TRUE(std::holds_alternative<MitmBodyContent>(deep));
+  EXPECT_EQ(std::get<MitmBodyContent>(deep).text.count('\n'), 2 * 99);
 }
 
 TEST(MitmBodyDecoding, LanguagesFollowTheMediaType) {

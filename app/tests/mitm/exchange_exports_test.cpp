@@ -145,8 +145,8 @@ class RecordingServer {
 
 QStringList sentHeaders(const HeaderMap& headers, const QString& authority) {
   QStringList out;
-  for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    for (const QString& v : it.value()) out << it.key().toLower() + ": " + v;
+  for (const auto& [name, values] : headers) {
+    for (const QString& v : values) out << name.toLower() + ": " + v;
   }
   out << "host: " + authority;
   out.sort();
@@ -191,8 +191,8 @@ TEST(MitmCurl, ReplaysTheCapturedRequestExactly) {
     EXPECT_EQ(server.target(), k.path.toStdString());
     EXPECT_EQ(server.body(), k.body.value_or(QByteArray()).toStdString());
     HeaderMap expected = k.headers;
-    expected.remove("Host");
-    if (k.body) expected["Content-Length"] = QStringList{QString::number(k.body->size())};
+    expected.removeIf([](const auto& h) { return h.first == "Host" || h.first == "Content-Length"; });
+    if (k.body) expected.push_back({"Content-Length", QStringList{QString::number(k.body->size())}});
     EXPECT_EQ(server.headers(), sentHeaders(expected, authority)) << command.toStdString();
   }
 }
@@ -367,6 +367,41 @@ TEST(MitmHar, FileNamesAreSafeOnEveryPlatform) {
   for (const QString& name : {mitmHarFileName("http://[::1]/", 1), mitmHarFileName("https://a.b.c/", 2)}) {
     for (const QChar c : name) EXPECT_FALSE(QStringLiteral("<>:\"/\\|?*").contains(c)) << name.toStdString();
   }
+}
+
+// ---- header order ------------------------------------------------------------------------------
+
+// Every export writes the headers in the order the core reported them, not sorted by name.
+TEST(MitmExports, HeadersKeepTheOrderTheCoreGave) {
+  const MitmExchange x = MitmExchange::fromJson(parseJson(QByteArray(R"({
+    "id": 9, "start": "2024-05-01T10:00:00Z", "method": "POST", "url": "https://a.com/p", "proto": "HTTP/1.1",
+    "status": 200,
+    "request-header": {"User-Agent": ["u"], "Accept": ["*/*"], "X-Zeta": ["1", "2"], "Content-Type": ["text/plain"],
+                       "accept-language": ["en"]},
+    "response-header": {"Server": ["s"], "Date": ["d"], "Content-Type": ["text/plain"], "ETag": ["e"]}
+  })")));
+  const QStringList requestLines = {"User-Agent: u", "Accept: */*", "X-Zeta: 1", "X-Zeta: 2", "Content-Type: text/plain",
+                                    "accept-language: en"};
+  const QStringList responseLines = {"Server: s", "Date: d", "Content-Type: text/plain", "ETag: e"};
+
+  EXPECT_EQ(mitmRawRequest({x, {}, {}}), "POST /p HTTP/1.1\n" + requestLines.join('\n'));
+  EXPECT_EQ(mitmRawResponse({x, {}, {}}), "HTTP/1.1 200\n" + responseLines.join('\n'));
+
+  QStringList curlHeaders;
+  for (const QString& line : requestLines) curlHeaders << "-H '" + line + "'";
+  EXPECT_EQ(mitmCurl(x, bodyOf("q")), "curl 'https://a.com/p' \\\n  " + curlHeaders.join(" \\\n  ") + " \\\n  --data-raw 'q'");
+
+  const Json har = parseJson(mitmHar({x, std::nullopt, std::nullopt, "v1", {}}));
+  auto harLines = [](const Json& headers) {
+    QStringList out;
+    for (const Json& h : headers) out << fromStd(h["name"].get<std::string>()) + ": " + fromStd(h["value"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(harLines(har["log"]["entries"][0]["request"]["headers"]), requestLines);
+  EXPECT_EQ(harLines(har["log"]["entries"][0]["response"]["headers"]), responseLines);
+  // The record's own JSON form keeps the order too.
+  EXPECT_EQ(MitmExchange::fromJson(x.toJson()), x);
+  EXPECT_EQ(x.toJson()["request-header"].begin().key(), "User-Agent");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(CoreMessages, MitmRecords) {
   const auto x = MitmExchange::fromJson(js(
       R"({"id":1,"start":"2024-05-01T10:00:00Z","ttfb":3,"request-header":{"Accept":["a","b"]},"actions":[{"kind":"script"}]})"));
   EXPECT_TRUE(x.responseHeader.isEmpty());
-  EXPECT_EQ(x.requestHeader.value("Accept"), QStringList({"a", "b"}));
+  EXPECT_EQ(x.requestHeader, HeaderMap({{"Accept", {"a", "b"}}}));
   EXPECT_EQ(x.actions, std::vector<MitmAction>({MitmAction{"script", "", ""}}));
   expectRoundTrip(x);
   EXPECT_EQ(failureOf([] {
@@ -141,7 +141,7 @@ TEST(CoreMessages, MitmRecords) {
   EXPECT_EQ(failureOf([] { MitmAction::fromJson(js(R"({"kind":3})")); }), "kind: expected a string, found integer");
 
   MitmExchange secret = x;
-  secret.requestHeader.insert("Authorization", {"Bearer abc"});
+  secret.requestHeader.push_back({"Authorization", {"Bearer abc"}});
   secret.url = "https://api.example.com/v1?token=abc";
   EXPECT_FALSE(secret.toString().contains("Bearer abc"));
   EXPECT_FALSE(secret.toString().contains("token=abc"));

@@ -281,6 +281,19 @@ TEST_F(DownloadTest, RedirectsToNonWebAddressesFailAndReadNothing) {
   }
 }
 
+TEST_F(DownloadTest, HttpsOnlyDownloadsNeverAskInClear) {
+  Request req;
+  try {
+    test::runSync(req.getTextResponseForUrl(other.url(QStringLiteral("/landing?token=s")), DownloadTransport::httpsOnly));
+    ADD_FAILURE() << "asked in clear";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.message(), "Refused a plain http address: " + other.url(QStringLiteral("/landing")));
+  }
+  EXPECT_FALSE(landed.load());
+  // Without the rule the same address is fetched.
+  EXPECT_EQ(test::runSync(req.getTextResponseForUrl(other.url(QStringLiteral("/landing")))).text(), "ok");
+}
+
 // A streamed call aborts a reply whose status is no answer from inside the reply's own
 // signal, which ends the call there and then: only the answer's pieces arrive.
 TEST_F(DownloadTest, StreamedCallsSkipBodiesThatAreNoAnswer) {

@@ -213,5 +213,71 @@ TEST(ZAvedoControllerTest, RemoteConfigurationWaitsForTheRequestInFlight) {
   EXPECT_EQ(c->config().website, "https://site.example");
 }
 
+ZAvedoFailure supportSyncFailure(QCoro::Task<std::optional<Json>> task) {
+  try {
+    test::runSync(std::move(task));
+  } catch (const ZAvedoException& e) {
+    return e.failure();
+  }
+  ADD_FAILURE() << "no failure";
+  return ZAvedoFailure::uncertain;
+}
+
+TEST(ZAvedoControllerTest, SupportSyncJoinsRequestsAndKeepsAnIdentityConfigurationForAMinute) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ControllerRig rig(panel);
+  auto c = rig.make();
+  EXPECT_EQ(supportSyncFailure(c->requestSupportSync(true)), ZAvedoFailure::unauthorized);
+  test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  const Json config{{"identityEnabled", true}, {"inboxId", "in-1"}};
+  const Json identity{{"visitorId", "v-7"}, {"signature", "sig"}};
+  panel.setSupportSync(config, identity);
+  const std::string identityPath = "/api/v1/support-sync-lite/identity";
+  const std::string configPath = "/api/v1/support-sync-lite/config";
+
+  // Two identity requests at once: one HTTP request, one share of the requests in flight.
+  panel.setDelayMs(0, 200);
+  auto first = c->requestSupportSync(true);
+  auto second = c->requestSupportSync(true);
+  EXPECT_EQ(c->pendingRequests(), 1);
+  EXPECT_EQ(test::runSync(std::move(first)), identity);
+  EXPECT_EQ(test::runSync(std::move(second)), identity);
+  EXPECT_EQ(panel.hits(0, identityPath), 1);
+  EXPECT_EQ(panel.lastAuthorization(), TestPanel::kAuthorization);
+  EXPECT_EQ(c->pendingRequests(), 0);
+  // Identity answers are never kept.
+  test::runSync(c->requestSupportSync(true));
+  EXPECT_EQ(panel.hits(0, identityPath), 2);
+  panel.setDelayMs(0, 0);
+
+  // A configuration that enables identity is kept for 60 s.
+  EXPECT_EQ(test::runSync(c->requestSupportSync(false)), config);
+  clock.advance(Millis(59999));
+  EXPECT_EQ(test::runSync(c->requestSupportSync(false)), config);
+  EXPECT_EQ(panel.hits(0, configPath), 1);
+  clock.advance(Millis(1));
+  test::runSync(c->requestSupportSync(false));
+  EXPECT_EQ(panel.hits(0, configPath), 2);
+
+  // One without identity is asked for every time; a panel without support sync gives none.
+  const Json plain{{"identityEnabled", false}};
+  panel.setSupportSync(plain, identity);
+  clock.advance(Millis(60000));
+  EXPECT_EQ(test::runSync(c->requestSupportSync(false)), plain);
+  EXPECT_EQ(test::runSync(c->requestSupportSync(false)), plain);
+  EXPECT_EQ(panel.hits(0, configPath), 4);
+  panel.setSupportSync(Json(), identity);
+  EXPECT_EQ(test::runSync(c->requestSupportSync(false)), std::nullopt);
+
+  // A sign-out drops the cache; requests then fail as unauthorized.
+  panel.setSupportSync(config, identity);
+  test::runSync(c->requestSupportSync(false));
+  test::runSync(c->logout());
+  EXPECT_EQ(supportSyncFailure(c->requestSupportSync(false)), ZAvedoFailure::unauthorized);
+  EXPECT_EQ(c->pendingRequests(), 0);
+}
+
 }  // namespace
 }  // namespace veldra

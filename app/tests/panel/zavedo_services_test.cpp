@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_services.h"
 #include "panel/zavedo_test_panel.h"
@@ -167,8 +169,15 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
     bool answered;
   };
   const Case cases[] = {{"old300", now - 300, "nothing", true}, {"old301", now - 301, "nothing", false},
-                        {"ahead300", now + 300, "nothing", true}, {"ahead301", now + 301, "nothing", false}};
+                        {"ahead300", now + 300, "nothing", true}, {"ahead301", now + 301, "nothing", false},
+                        // Timestamps whose distance to the clock no 64-bit integer holds.
+                        {"min", std::numeric_limits<qint64>::min(), "nothing", false},
+                        {"minPlusNow", std::numeric_limits<qint64>::min() + now, "nothing", false},
+                        {"minPlusNow300", std::numeric_limits<qint64>::min() + now + 300, "nothing", false},
+                        {"max", std::numeric_limits<qint64>::max(), "nothing", false}};
   for (const Case& c : cases) panel.socket().sendToAll(rig.task(c.id, c.timestamp, c.action));
+  panel.socket().sendToAll(QStringLiteral(
+      R"({"event":"task","payload":{"id":"minText","timestamp":"-9223372036854775808","action":"nothing"}})"));
   panel.socket().sendToAll(QStringLiteral("{\"event\":\"ping\"}"));
   QString padded = rig.task("big", now, "nothing");
   padded.insert(1, QString(8193 - padded.size(), QLatin1Char(' ')));
@@ -179,8 +188,36 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
   ASSERT_TRUE(test::spinUntil([&] { return rig.answers("fits") == 1; }));
   rig.settle();
   for (const Case& c : cases) EXPECT_EQ(rig.answers(c.id), c.answered ? 1 : 0) << c.id;
+  EXPECT_EQ(rig.answers("minText"), 0);
   EXPECT_EQ(rig.answers("big"), 0);
   EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
+}
+
+// A frame or message far over the task text limit is refused as it arrives (close code
+// 1009) instead of being buffered whole and dropped afterwards; the services reconnect.
+TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ServicesRig rig(panel, true);
+  rig.start();
+  rig.signIn();
+  const struct {
+    const char* what;
+    quint64 frameBytes;
+  } cases[] = {{"one large frame", 0}, {"many small frames", 4096}};
+  int closed = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); })) << c.what;
+    panel.socket().sendToAll(QString(1 << 20, QLatin1Char(' ')), c.frameBytes);
+    const int tooMuch = int(QWebSocketProtocol::CloseCodeTooMuchData);
+    ASSERT_TRUE(test::spinUntil([&] { return panel.socket().closeCodes.count(tooMuch) == closed + 1; }, 3000)) << c.what;
+    ++closed;
+    ASSERT_TRUE(test::spinUntil([&] { return !rig.services->connected(); })) << c.what;
+    panel.socket().dropAll();
+    clock.advance(Millis(2000));  // the first back-off after a connection that opened
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
 }
 
 TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
@@ -208,6 +245,40 @@ TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
   EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"failed\"")));
   EXPECT_TRUE(rig.services->updateCheckFailed());
   EXPECT_EQ(rig.updateRuns, 1);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(ZAvedoSocketMessageTest, ReadsPingsAndTasksAndIgnoresTheRest) {
+  const qint64 now = 1'700'000'000;
+  const QString big(kZAvedoMaxTaskText, QLatin1Char(' '));
+  struct Case {
+    QString text;
+    ZAvedoSocketMessage read;
+  };
+  const Case cases[] = {
+      {R"({"event":"ping"})", ZAvedoSocketPing{}},
+      {R"({"event":"task","payload":{"id":"a","timestamp":1700000000,"action":"check_update"}})",
+       ZAvedoSocketTask{"a", "check_update"}},
+      {R"({"event":"task","payload":{"id":"b","timestamp":"1700000300"}})", ZAvedoSocketTask{"b", ""}},
+      {R"({"event":"task","payload":{"id":"c","timestamp":1699999699}})", {}},  // beyond the skew
+      {R"({"event":"task","payload":{"id":"d","timestamp":1.7e9}})", {}},
+      // The ends of the range: compared without overflowing.
+      {R"({"event":"task","payload":{"id":"e","timestamp":-9223372036854775808}})", {}},
+      {R"({"event":"task","payload":{"id":"f","timestamp":"9223372036854775807"}})", {}},
+      {R"({"event":"task","payload":{"id":7,"timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":")" + QString(129, 'x') + R"(","timestamp":1700000000}})", {}},
+      {R"({"event":"task","payload":{"id":"g"}})", {}},
+      {R"({"event":"pong"})", {}},
+      {R"([{"event":"ping"}])", {}},
+      {R"({"event":"ping")", {}},
+      {R"({"event":"ping"})" + big, {}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(readZAvedoSocketMessage(c.text, now) == c.read) << c.text.left(120).toStdString();
 }
 
 }  // namespace

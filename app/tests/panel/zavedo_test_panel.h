@@ -23,7 +23,8 @@
 
 namespace veldra::test {
 
-enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError };
+// `dribble`: answers 200 at once, then one byte of body every few milliseconds, never ending.
+enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError, dribble };
 
 class TestPanel {
  public:
@@ -107,12 +108,17 @@ class TestPanel {
           clientKeys << QString::fromLatin1(c->request().rawHeader("X-Client-Key"));
           clients_.push_back(c);
           QObject::connect(c, &QWebSocket::textMessageReceived, c, [this](const QString& t) { received << t; });
+          QObject::connect(c, &QWebSocket::disconnected, c, [this, c] { closeCodes << int(c->closeCode()); });
         }
       });
     }
     QString url() const { return QStringLiteral("wss://127.0.0.1:%1/ws").arg(server_.serverPort()); }
-    void sendToAll(const QString& text) {
-      for (QWebSocket* c : clients_) c->sendTextMessage(text);
+    // `frameBytes` splits a message into frames of that size (Qt's default otherwise).
+    void sendToAll(const QString& text, quint64 frameBytes = 0) {
+      for (QWebSocket* c : clients_) {
+        if (frameBytes) c->setOutgoingFrameSize(frameBytes);
+        c->sendTextMessage(text);
+      }
     }
     // Drops every open connection as a failing server would.
     void dropAll() {
@@ -128,6 +134,7 @@ class TestPanel {
     int connections = 0;
     QStringList clientKeys;
     QStringList received;
+    QList<int> closeCodes;  // of the connections the client closed or lost
 
    private:
     template <typename F>
@@ -160,6 +167,12 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     appVersion_ = std::move(data);
   }
+  // The support-sync answers (their `data`); a null configuration answers 404.
+  void setSupportSync(Json config, Json identity) {
+    std::lock_guard lock(mutex_);
+    supportConfig_ = std::move(config);
+    supportIdentity_ = std::move(identity);
+  }
   void setReleaseNotes(Json data) {
     std::lock_guard lock(mutex_);
     releaseNotes_ = std::move(data);
@@ -191,6 +204,15 @@ class TestPanel {
       case PanelFault::slow:
         for (int waited = 0; waited < slowMs_ && !released_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return false;
+      case PanelFault::dribble:
+        res.status = 200;
+        // A type the server does not compress, so every byte leaves at once.
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+          if (released_ || !sink.is_writable()) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return sink.write(" ", 1);
+        });
+        return true;
       case PanelFault::unauthorized:
         reply(res, 401, Json{{"message", "Unauthenticated"}});
         return true;
@@ -312,6 +334,32 @@ class TestPanel {
       }
       reply(res, 200, Json{{"status", "success"}, {"data", data}});
     });
+    on.Get("/api/v1/support-sync-lite/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = supportConfig_;
+      }
+      if (data.is_null()) {
+        reply(res, 404, Json{{"message", "Not Found"}});
+        return;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
+    on.Get("/api/v1/support-sync-lite/identity", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (faulted(s, req, res)) return;
+      if (req.get_header_value("Authorization") != kAuthorization) {
+        reply(res, 401, Json{{"message", "Unauthenticated"}});
+        return;
+      }
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = supportIdentity_;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    });
     on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -325,6 +373,8 @@ class TestPanel {
   std::unique_ptr<Socket> socket_;
   Json appVersion_ = Json::object();
   Json releaseNotes_ = Json::object();
+  Json supportConfig_;
+  Json supportIdentity_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 
 #include "panel/zavedo_api.h"
 #include "panel/zavedo_test_panel.h"
@@ -148,6 +149,80 @@ TEST(ZAvedoTransportTest, SignInAnswersAndObfuscation) {
   EXPECT_EQ(settings.termsUrl, QStringLiteral("https://t.example/tos"));
   const auto sub = test::runSync(api.subscription(QString::fromLatin1(TestPanel::kAuthorization)));
   EXPECT_EQ(sub.planName, QStringLiteral("Basic"));
+}
+
+// Runs `call` while fake time moves on in steps and the servers keep talking in real time.
+// Answers the fake time at which the call ended, or nothing when it still ran at `bound`.
+std::optional<Millis> fakeTimeToEnd(FakeClock& clock, const std::function<QCoro::Task<void>()>& call, Millis bound) {
+  auto done = std::make_shared<bool>(false);  // outlives this call if the task does
+  auto run = [](std::function<QCoro::Task<void>()> f, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+    try {
+      co_await f();
+    } catch (...) {
+    }
+    *finished = true;
+  };
+  const qint64 start = clock.monotonicMs();
+  auto running = run(call, done);
+  const Millis step(250);
+  while (!*done && Millis(clock.monotonicMs() - start) < bound) {
+    test::spinUntil([&] { return *done; }, 15);
+    if (!*done) clock.advance(step);
+  }
+  if (!*done) return std::nullopt;
+  return Millis(clock.monotonicMs() - start);
+}
+
+// A server that trickles its answer, or never completes the handshake, cannot hold the
+// race past the connect time-out plus the probe's 5 s, nor a request past its own limits.
+TEST(ZAvedoTransportTest, DeadlinesHoldAgainstDribblingAndSilentServers) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  TestPanel panel(2);
+  panel.setFault(0, PanelFault::dribble);
+  panel.setFault(1, PanelFault::down);
+  const ZAvedoHttpClient::Defaults limits;  // connect 8 s, send 15 s, receive 20 s
+  {
+    ZAvedoTransport transport(ZAvedoConfig::fromJson(panel.configDocument()));
+    const auto took = fakeTimeToEnd(clock, [&] { return transport.prepare(); }, Millis(60000));
+    ASSERT_TRUE(took.has_value()) << "the race is still open";
+    EXPECT_LE(*took, limits.connectTimeout + Millis(5000) + Millis(250));
+    EXPECT_GE(panel.hits(0, "/api/v1/guest/comm/config"), 1);
+    EXPECT_EQ(transport.activeServer(), panel.base(0));  // no probe won
+  }
+
+  Json dribbling = panel.configDocument();
+  dribbling["RemoteHosts"] = Json::array({toStd(panel.base(0))});
+  QTcpServer silent;  // takes the connection, never says a word
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  Json mute = panel.configDocument();
+  mute["RemoteHosts"] = Json::array({"https://127.0.0.1:" + std::to_string(silent.serverPort())});
+  const struct {
+    const char* what;
+    Json config;
+    HttpErrorKind kind;
+    Millis limit;
+  } cases[] = {
+      {"dribbling", dribbling, HttpErrorKind::receiveTimeout, limits.connectTimeout + limits.sendTimeout + limits.receiveTimeout},
+      {"silent", mute, HttpErrorKind::connectionTimeout, limits.connectTimeout},
+  };
+  for (const auto& c : cases) {
+    std::optional<HttpErrorKind> kind;  // outlives the transport, whose closing ends the call
+    ZAvedoTransport transport(ZAvedoConfig::fromJson(c.config));
+    const auto took = fakeTimeToEnd(
+        clock,
+        [&]() -> QCoro::Task<void> {
+          try {
+            co_await transport.request(QStringLiteral("user/order/fetch"), ZAvedoRequestOptions{});
+          } catch (const HttpException& e) {
+            kind = e.kind();
+          }
+        },
+        Millis(120000));
+    ASSERT_TRUE(took.has_value()) << c.what << ": the request is still running";
+    EXPECT_EQ(kind, c.kind) << c.what;
+    EXPECT_LE(*took, c.limit + Millis(250)) << c.what;
+  }
 }
 
 TEST(ZAvedoTransportTest, EnvelopeRules) {

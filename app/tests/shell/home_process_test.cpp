@@ -18,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/json.h"
 #include "models/config.h"
@@ -36,7 +37,7 @@ class HomeXServer {
  public:
   QString start() {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return QStringLiteral("xdotool is not installed");
-    return x_.start(QSize(1600, 1000), 600 + int(::getpid() % 300));
+    return x_.start(QSize(1600, 1000));
   }
   QProcessEnvironment environment(QProcessEnvironment env) const {
     env = x_.environment(env);
@@ -44,10 +45,12 @@ class HomeXServer {
     return env;
   }
   // xdotool's output, empty on failure.
-  QString xdotool(const QStringList& args) const {
+  QString xdotool(const QStringList& args) const { return run(QStringLiteral("xdotool"), args); }
+  // An X11 tool's output on this server, empty on failure.
+  QString run(const QString& tool, const QStringList& args) const {
     QProcess p;
     p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-    p.start(QStringLiteral("xdotool"), args);
+    p.start(tool, args);
     if (!p.waitForFinished(10000)) {
       p.kill();
       p.waitForFinished();
@@ -123,9 +126,34 @@ class HomeProgram {
   QByteArray output_;
 };
 
-// Keeps the event loop turning while the program reacts.
+// Keeps the event loop turning while the program reacts. Only for what must NOT happen
+// (a window that stays, a program that keeps running); anything that should happen is
+// waited for with its condition.
 void settleFor(int ms) {
   veldra::test::spinUntil([] { return false; }, ms);
+}
+
+// Pictures of the window until one shows `done` (the X server and the program's motions run
+// at their own pace under load); the last picture either way.
+QImage grabUntil(const HomeXServer& x, const QString& window, const QString& file,
+                 const std::function<bool(const QImage&)>& done, int ms = 20000) {
+  QImage shot;
+  veldra::test::spinUntil([&] {
+    shot = QImage(x.grab(window, file));
+    return !shot.isNull() && done(shot);
+  }, ms);
+  return shot;
+}
+
+// The window's picture once it has `size` and two pictures in a row are the same (its
+// motions have ended).
+QImage grabSettled(const HomeXServer& x, const QString& window, const QString& file, std::optional<QSize> size = {}) {
+  QImage previous;
+  return grabUntil(x, window, file, [&](const QImage& shot) {
+    const bool still = (!size || shot.size() == *size) && shot == previous;
+    previous = shot;
+    return still;
+  });
 }
 
 QString visibleWindow(const HomeXServer& x) { return x.xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0); }
@@ -182,10 +210,10 @@ TEST(HomeProgramX11, MainScreenAtBothWidthsInLightAndDark) {
     QImage wide, narrow;
     for (const QSize size : {QSize(1280, 800), QSize(400, 800), QSize(1280, 800)}) {
       x.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
-      settleFor(1200);  // the sidebar, dock and bar motions are 300 ms
       const QString file = shotFolder() + QStringLiteral("/home_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-      ASSERT_FALSE(x.grab(window, file).isEmpty()) << file.toStdString();
-      const QImage image(file);
+      // The sidebar, dock and bar motions (300 ms) have ended once the picture stands still.
+      const QImage image = grabSettled(x, window, file, size);
+      ASSERT_FALSE(image.isNull()) << file.toStdString();
       ASSERT_EQ(image.size(), size) << name.toStdString();
       (size.width() == 400 ? narrow : wide) = image;
     }
@@ -215,30 +243,30 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
     x.xdotool({"windowsize", window, "1280", "800"});
-    settleFor(800);
     // A double click on the drag area maximises; the caption's maximise button turns into restore.
     const QRect button(1280 - 2 * 46 + 8, 4, 30, 24);
-    const QImage before(x.grab(window, shotFolder() + "/caption_before.png"));
+    const auto buttonOf = [](const QImage& shot) { return shot.copy(shot.width() - 2 * 46 + 8, 4, 30, 24); };
+    const QImage before = grabSettled(x, window, shotFolder() + "/caption_before.png", QSize(1280, 800));
+    ASSERT_EQ(before.size(), QSize(1280, 800));
     x.xdotool({"mousemove", "--window", window, "500", "16", "click", "--repeat", "2", "--delay", "60", "1"});
-    settleFor(800);
-    const QImage maximised(x.grab(window, shotFolder() + "/caption_maximised.png"));
-    ASSERT_FALSE(before.isNull());
+    const QImage maximised = grabUntil(x, window, shotFolder() + "/caption_maximised.png",
+                                       [&](const QImage& shot) { return buttonOf(shot) != before.copy(button); });
     ASSERT_FALSE(maximised.isNull());
-    EXPECT_NE(before.copy(button), maximised.copy(maximised.width() - 2 * 46 + 8, 4, 30, 24))
-        << "the maximise glyph gives way to the restore glyph";
+    EXPECT_NE(before.copy(button), buttonOf(maximised)) << "the maximise glyph gives way to the restore glyph";
     x.xdotool({"mousemove", "--window", window, "500", "16", "click", "--repeat", "2", "--delay", "60", "1"});
-    settleFor(800);
+    // The restore glyph is back once the second double click has been handled.
+    grabUntil(x, window, shotFolder() + "/caption_restoring.png",
+              [&](const QImage& shot) { return buttonOf(shot) == before.copy(button); });
     x.xdotool({"windowsize", window, "1280", "800"});
-    settleFor(500);
-    const QImage restored(x.grab(window, shotFolder() + "/caption_restored.png"));
+    const QImage restored = grabSettled(x, window, shotFolder() + "/caption_restored.png", QSize(1280, 800));
     EXPECT_EQ(before.copy(button), restored.copy(button)) << "a second double click restores";
     // The close button at the right end of the bar. This desktop has no tray, so the window
     // is minimised, never hidden (without a window manager it stays on the screen).
+    EXPECT_TRUE(program.waitFor("no tray host", 10000)) << program.output().toStdString();
     x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
-    settleFor(1500);
+    settleFor(1500);  // what must not happen: the window going or the program ending
     EXPECT_FALSE(visibleWindow(x).isEmpty()) << "the window stays reachable";
     EXPECT_FALSE(program.finished()) << program.output().toStdString();
-    EXPECT_TRUE(program.output().contains("no tray host")) << program.output().toStdString();
   }
   {
     // Close with the setting off: the program exits.
@@ -249,7 +277,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
     x.xdotool({"windowsize", window, "1280", "800"});
-    settleFor(800);
+    ASSERT_EQ(grabSettled(x, window, shotFolder() + "/caption_close.png", QSize(1280, 800)).size(), QSize(1280, 800));
     x.xdotool({"mousemove", "--window", window, "1257", "16", "click", "1"});
     EXPECT_TRUE(program.waitForExit(15000)) << program.output().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
@@ -262,7 +290,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
-    settleFor(500);
+    ASSERT_FALSE(grabSettled(x, window, shotFolder() + "/back_before.png").isNull());
     x.xdotool({"windowfocus", "--sync", window});
     x.xdotool({"key", "--window", window, "Escape"});
     EXPECT_TRUE(program.waitForExit(15000)) << program.output().toStdString();
@@ -371,29 +399,29 @@ TEST(HomeProgramX11, LaptopToggleOpensTheOverlayAndEscapeWithoutATrayKeepsTheWin
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   x.xdotool({"windowsize", window, "720", "800"});
-  settleFor(1200);
-  const QImage before(x.grab(window, shotFolder() + "/laptop_720.png"));
-  ASSERT_FALSE(before.isNull());
+  const QImage before = grabSettled(x, window, shotFolder() + "/laptop_720.png", QSize(720, 800));
+  ASSERT_EQ(before.size(), QSize(720, 800));
   // The toggle at the top of the rail, below the caption bar.
   x.xdotool({"mousemove", "--window", window, "24", "58", "click", "1"});
-  settleFor(1000);
-  const QImage open(x.grab(window, shotFolder() + "/laptop_720_overlay.png"));
+  const QRect pane(90, 140, 120, 200);  // right of the rail, where the overlay pane lies (below the toggle's tooltip)
+  grabUntil(x, window, shotFolder() + "/laptop_720_opening.png",
+            [&](const QImage& shot) { return shot.copy(pane) != before.copy(pane); });
+  const QImage open = grabSettled(x, window, shotFolder() + "/laptop_720_overlay.png");
   ASSERT_FALSE(open.isNull()) << program.output().toStdString();
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
   EXPECT_FALSE(program.output().contains("No UiLocalizations"));
-  const QRect pane(90, 140, 120, 200);  // right of the rail, where the overlay pane lies (below the toggle's tooltip)
   EXPECT_NE(before.copy(pane), open.copy(pane)) << "the overlay pane shows its labels";
   // Escape closes the overlay, then, with nothing to close and no tray, keeps the window.
   x.xdotool({"windowfocus", "--sync", window});
   x.xdotool({"key", "Escape"});
-  settleFor(800);
-  const QImage closed(x.grab(window, shotFolder() + "/laptop_720_closed.png"));
+  const QImage closed = grabUntil(x, window, shotFolder() + "/laptop_720_closed.png",
+                                  [&](const QImage& shot) { return shot.copy(pane) == before.copy(pane); });
   EXPECT_EQ(before.copy(pane), closed.copy(pane)) << "the overlay closed";
+  EXPECT_TRUE(program.waitFor("no tray host", 10000)) << program.output().toStdString();
   x.xdotool({"key", "Escape"});
-  settleFor(1200);
+  settleFor(1200);  // what must not happen: the window going or the program ending
   EXPECT_FALSE(visibleWindow(x).isEmpty()) << "the window stays reachable without a tray";
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
-  EXPECT_TRUE(program.output().contains("no tray host")) << program.output().toStdString();
   const QImage after(x.grab(window, shotFolder() + "/laptop_720_escape_no_tray.png"));
   EXPECT_FALSE(after.isNull());
 }
@@ -412,7 +440,13 @@ TEST(HomeProgramX11, WithATrayHostEscapeHidesToTheTray) {
   ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
-  settleFor(1500);  // the tray is shown after the first frame
+  // The tray icon is shown after the first frame: Escape hides to the tray once the icon's
+  // window sits inside the host.
+  QString hostTree;
+  EXPECT_TRUE(veldra::test::spinUntil([&] {
+    hostTree = x.run(QStringLiteral("xwininfo"), {"-tree", "-id", x.xdotool({"search", "--class", "trayer"}).section('\n', 0, 0)});
+    return hostTree.contains(QStringLiteral("VELDRA"), Qt::CaseInsensitive);
+  }, 15000)) << "the tray icon is embedded in the host\n" << hostTree.toStdString();
   x.xdotool({"windowfocus", "--sync", window});
   x.xdotool({"key", "Escape"});
   EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "hidden to the tray";
@@ -439,7 +473,7 @@ TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDesti
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   x.xdotool({"windowsize", window, "1280", "800"});
-  settleFor(1200);
+  ASSERT_EQ(grabSettled(x, window, shotFolder() + "/keyboard_1280_before.png", QSize(1280, 800)).size(), QSize(1280, 800));
   const QString tree = screenReaderTree(x, bus);
   saveText(shotFolder() + "/atspi_tree_1280.txt", tree);
   EXPECT_EQ(shownButtons(tree).filter(QRegularExpression("^\\*?(Dashboard|Node list|Buy plans|General settings)$")),
@@ -449,13 +483,16 @@ TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDesti
   x.xdotool({"windowfocus", "--sync", window});
   for (const char* key : {"Tab", "Down", "Return"}) {
     x.xdotool({"key", key});
-    settleFor(300);
+    settleFor(300);  // keys typed at a person's pace, each handled before the next
   }
-  settleFor(800);
-  const QImage shot(x.grab(window, shotFolder() + "/keyboard_1280_dark.png"));
-  EXPECT_FALSE(shot.isNull());
-  const QString after = screenReaderTree(x, bus);
+  // The page changes in its own time; the screen reader reads the new selection then.
+  QString after;
+  EXPECT_TRUE(veldra::test::spinUntil([&] {
+    after = screenReaderTree(x, bus);
+    return shownButtons(after).contains("*Node list");
+  }, 30000)) << after.toStdString();
   saveText(shotFolder() + "/atspi_tree_1280_after_keys.txt", after);
-  EXPECT_TRUE(shownButtons(after).contains("*Node list")) << after.toStdString();
+  const QImage shot = grabSettled(x, window, shotFolder() + "/keyboard_1280_dark.png");
+  EXPECT_FALSE(shot.isNull());
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -127,7 +128,7 @@ TEST(ProgramProcess, StartsTheCoreAndEndsWithItWithinTheExitWatchdog) {
   ProgramUser user;
   Program program(user);
   ASSERT_TRUE(program.waitFor("core status connected")) << program.output().toStdString();
-  EXPECT_TRUE(program.output().contains("first frame")) << "the window was shown";
+  EXPECT_TRUE(program.waitFor("first frame", 10000)) << "the window was shown";
   // A fresh start finds everything it ships with: the core's root certificates too.
   EXPECT_FALSE(program.output().contains("trustCoreRoots error")) << program.output().toStdString();
   const QList<qint64> cores = coreChildrenOf(program.pid());
@@ -151,7 +152,7 @@ TEST(ProgramProcess, SecondStartHandsItsLinkToTheRunningInstanceAndExitsZero) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_FALSE(second.output().contains("first frame")) << "the second start opened no window";
   ASSERT_TRUE(first.waitFor("confirm: Add profile", 10000)) << first.output().toStdString();
-  EXPECT_TRUE(first.output().contains("onAppLink: veldra://install-config"));
+  EXPECT_TRUE(first.waitFor("onAppLink: veldra://install-config", 10000));
   EXPECT_FALSE(first.output().contains("secret-token")) << "links are logged without their query";
 }
 
@@ -195,9 +196,11 @@ TEST(ProgramProcess, InstallLinkOfASecondStartIsConfirmedFetchedOverHttpsAndStor
   EXPECT_EQ(fetched.load(), 1);
   const QString file = user.dataFolder() + "/profiles/" + QString::number(*id) + ".yaml";
   EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
-  const QString output = first.output();
-  EXPECT_TRUE(output.contains("untrusted certificate for 127.0.0.1")) << "the server's certificate is not trusted by itself";
-  EXPECT_FALSE(output.contains("secret-token")) << "the address is logged without its query";
+  // The warning is written when the fetch meets the certificate; its line may reach this
+  // end of the pipe after the profile is stored.
+  EXPECT_TRUE(first.waitFor("untrusted certificate for 127.0.0.1", 10000))
+      << "the server's certificate is not trusted by itself\n" << first.output().toStdString();
+  EXPECT_FALSE(first.output().contains("secret-token")) << "the address is logged without its query";
   first.signal(SIGTERM);
   EXPECT_TRUE(first.waitForExit(5000));
 }
@@ -293,6 +296,11 @@ TEST(ProgramProcess, TemporaryFilesOfKilledWritesAreSweptAtStartButNotThoseOfRun
   }
   Program program(user);
   ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+  // The sweep runs in a worker during start-up: the dead writers' files go within a limit,
+  // then the kept ones are looked at.
+  EXPECT_TRUE(veldra::test::spinUntil([&] {
+    return std::none_of(files.begin(), files.end(), [](const Left& f) { return !f.kept && QFileInfo::exists(f.path); });
+  }, 10000)) << program.output().toStdString();
   for (const Left& f : files) EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
   program.signal(SIGTERM);
   EXPECT_TRUE(program.waitForExit(5000));

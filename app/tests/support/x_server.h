@@ -2,6 +2,7 @@
 // A private X server (Xvfb) for the tests that need a real X11 desktop: started on the first
 // free display from a number, stopped with this object.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -24,25 +25,32 @@ class PrivateXServer {
     }
   }
 
-  // Empty on success, else what went wrong. Displays are tried from `firstDisplay` on.
-  QString start(QSize screen, int firstDisplay) {
+  // Empty on success, else what went wrong. The server picks a free display itself and
+  // names it once it accepts clients (`-displayfd`): tests started side by side never race
+  // for one number or mistake another test's server for their own.
+  QString start(QSize screen) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return QStringLiteral("Xvfb is not installed");
-    for (int n = firstDisplay, tries = 0; tries < 50; ++n, ++tries) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      display_ = QStringLiteral(":%1").arg(n);
-      server_ = std::make_unique<QProcess>();
-      server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      server_->start(QStringLiteral("Xvfb"),
-                     {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1);
-      for (int i = 0; i < 100 && !QFile::exists(socket) && server_->state() != QProcess::NotRunning; ++i) QThread::msleep(50);
-      if (QFile::exists(socket)) return {};
-      server_.reset();
+    server_ = std::make_unique<QProcess>();
+    server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    QByteArray named;
+    QElapsedTimer waited;
+    waited.start();
+    while (!named.contains('\n') && server_->state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+      server_->waitForReadyRead(200);
+      named += server_->readAllStandardOutput();
     }
-    return QStringLiteral("Xvfb did not start");
+    bool ok = false;
+    const int number = named.trimmed().toInt(&ok);
+    if (!named.contains('\n') || !ok || server_->state() == QProcess::NotRunning) {
+      server_.reset();
+      return QStringLiteral("Xvfb did not start");
+    }
+    display_ = QStringLiteral(":%1").arg(number);
+    return {};
   }
 
   const QString& display() const { return display_; }

@@ -79,8 +79,14 @@ TEST(DevCoreMitmTest, RecordsPlainHttpExchangesWhileCapturing) {
   const MitmExchange first = MitmExchange::fromJson(rig.call(CoreMethod::mitmExchange, {{"id", list.exchanges[0].id}}));
   EXPECT_EQ(first.connection, connection);
   EXPECT_EQ(first.proto, "HTTP/1.1");
-  EXPECT_EQ(first.requestHeader.value("Authorization"), QStringList{"Bearer t"});
-  EXPECT_EQ(first.responseHeader.value("Content-Type"), QStringList{"text/plain"});
+  const auto values = [](const HeaderMap& headers, const QString& name) {
+    for (const auto& [header, list] : headers) {
+      if (header == name) return list;
+    }
+    return QStringList();
+  };
+  EXPECT_EQ(values(first.requestHeader, "Authorization"), QStringList{"Bearer t"});
+  EXPECT_EQ(values(first.responseHeader, "Content-Type"), QStringList{"text/plain"});
   EXPECT_TRUE(first.actions.empty());
   const auto body = [&](qint64 id, bool response) {
     return MitmBody::fromJson(rig.call(CoreMethod::mitmBody, {{"id", id}, {"response", response}}));

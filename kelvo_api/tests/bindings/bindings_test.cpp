@@ -133,6 +133,28 @@ TEST(KelvoLibTest, CharsetAndScripts) {
   }
 }
 
+// A script that allocates without end meets the memory limit and fails with a clear
+// error; this process lives on and the next script runs as usual.
+TEST(KelvoLibTest, ScriptsThatAllocateWithoutEndFailClearly) {
+  ensureInit();
+  const QString config = R"({"proxies":[]})";
+  const char* hostile[] = {
+      "function main(c) { const a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length); }",
+      "function main(c) { let s = 'ab'; for (;;) { s = s + s; c.keep = s; } }",
+      "function main(c) { const a = []; for (let i = 0;; ++i) a.push({i, n: [i, i, i]}); }",
+  };
+  for (const char* script : hostile) {
+    try {
+      veldra::test::runSync(evaluateScript(script, config, std::chrono::milliseconds(60000), std::size_t(256) << 20));
+      ADD_FAILURE() << script;
+    } catch (const KelvoTextError& e) {
+      EXPECT_TRUE(e.message().contains("memory")) << script << ": " << e.message().toStdString();
+    }
+  }
+  const QString same = veldra::test::runSync(evaluateScript("const main = (config) => {\n  return config;\n}", config));
+  EXPECT_EQ(veldra::parseJson(same), veldra::parseJson(config));
+}
+
 TEST(KelvoLibTest, HotKeysRegisterOrReportThemselvesUnavailable) {
   ensureInit();
   try {

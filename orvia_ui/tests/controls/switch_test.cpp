@@ -150,18 +150,20 @@ TEST(SwitchControl, ColoursOverTheStateSet) {
     bool enabled;
     Color track;
     Color thumb;
+    Color trackOutline;  // the off track keeps an edge; the on track none
   };
   const Row rows[] = {
-      {false, true, c.surfaceContainerHighest, c.outline},
-      {true, true, c.primary, c.onPrimary},
-      {false, false, c.surfaceContainerHighest.withAlpha(0.12), c.onSurface.withAlpha(0.38)},
-      {true, false, c.onSurface.withAlpha(0.12), c.surface},
+      {false, true, c.surfaceContainerHighest, c.outline, c.outline},
+      {true, true, c.primary, c.onPrimary, c.outline.withAlpha(0)},
+      {false, false, c.surfaceContainerHighest.withAlpha(0.12), c.onSurface.withAlpha(0.38), c.onSurface.withAlpha(0.12)},
+      {true, false, c.onSurface.withAlpha(0.12), c.surface, c.onSurface.withAlpha(0)},
   };
   for (const Row& row : rows) {
     SwitchOwner owner(&rig.host, row.value, row.enabled);
     const Switch::Look look = owner.widget->look();
     EXPECT_EQ(look.track, row.track) << row.value << row.enabled;
     EXPECT_EQ(look.thumb, row.thumb) << row.value << row.enabled;
+    EXPECT_EQ(look.trackOutline, row.trackOutline) << row.value << row.enabled;
     EXPECT_FALSE(look.shadow.has_value());
     EXPECT_FALSE(look.ring);
     delete owner.widget;
@@ -253,6 +255,11 @@ TEST(SwitchControl, HeldThumbIsAGlassLensOnlyWhereGlassIsOn) {
   EXPECT_EQ(lens->contentsRect().size(), withGlass.widget->thumbRect().toAlignedRect().size());
   rig.step(200);
   EXPECT_EQ(withGlass.widget->glassThumb()->glassStyle(), LiquidGlassStyle::lens(s).scale(withGlass.widget->pressValue()));
+  // Fully held: the lens swells past the track, the painted thumb stays inside it.
+  ASSERT_EQ(plain.widget->pressValue(), 1.0);
+  EXPECT_EQ(withGlass.widget->thumbRect().size(), QSizeF(40, 40));
+  const QRectF track = plain.widget->trackRect();
+  EXPECT_TRUE(track.adjusted(2, 2, -2, -2).contains(plain.widget->thumbRect())) << plain.widget->thumbRect().x();
   for (SwitchOwner* owner : {&withGlass, &plain}) {
     owner->widget->handlePointerEvent({PointerEvent::Type::up, 1, PointerKind::mouse, QPointF(20, 20)});
   }

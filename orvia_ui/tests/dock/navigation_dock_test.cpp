@@ -252,3 +252,47 @@ TEST(NavigationDockTest, ALongPressShowsATruncatedLabelWhole) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// Pixels near `colour` in the box.
+int inkIn(const QImage& image, const QRect& box, QColor colour) {
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 60) ++n;
+    }
+  }
+  return n;
+}
+
+TEST(NavigationDockTest, OnlyTheSelectedDestinationShowsItsGlyphSolid) {
+  docktest::DockHost host{QSize(400, 120)};
+  std::vector<NavigationDockDestination> destinations;
+  for (const char* label : {"Home", "Proxies", "Rules", "Settings"}) destinations.push_back({Glyphs::clock().get(), QString::fromLatin1(label)});
+  auto* dock = new NavigationDock(std::move(destinations), 0, host.host.get());
+  dock->setGeometry(0, 0, 400, 120);
+  host.show();
+  host.clock.pumpUntilIdle();
+  QImage image(dock->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  dock->render(&image);
+  const DockLayout l = dock->layout();
+  const double cy = dock->barRect().center().y();
+  auto glyphBox = [&](int i) {
+    const double cx = dock->barRect().left() + 4 + l.inset + (i + 0.5) * l.pitch;
+    return QRect(int(cx - 16), int(cy - 26), 32, 30);
+  };
+  const ColorScheme scheme = colorSchemeOf(WidgetThemeContext(dock));
+  // The solid clock face at 28 px covers about π · 10.3² px; its outline about half of that.
+  const int solid = inkIn(image, glyphBox(0), scheme.primary.toQColor());
+  const int outlined = inkIn(image, glyphBox(2), scheme.onSurfaceVariant.toQColor());
+  EXPECT_GT(solid, 250);
+  EXPECT_LT(outlined, solid * 2 / 3);
+  EXPECT_GT(outlined, 60);
+}
+
+}  // namespace
+}  // namespace orvia

@@ -49,15 +49,20 @@ TEST(ContainerFrameTest, ClosingCutShortContinuesWithoutAJumpAndEndsOnTheRow) {
   EXPECT_DOUBLE_EQ(closingZoomFrame(row, page, 12, 0, -0.05).radius, 12);
 }
 
-TEST(ContainerFrameTest, OpacitiesCrossFade) {
+TEST(ContainerFrameTest, OpacitiesFadeThroughWithoutOverlap) {
   struct Case {
     double v;
     bool completed;
     double open, closed;
-  } cases[] = {{0, false, 0, 1}, {0.35, false, 0.35 / 0.65, 1}, {0.65, false, 1, 0.35 / 0.65}, {1, false, 1, 0}, {1, true, 1, 0}};
+  } cases[] = {{0, false, 0, 1},   {0.15, false, 0, 0.5}, {0.3, false, 0, 0}, {0.55, false, 0.5, 0},
+               {0.8, false, 1, 0}, {1, false, 1, 0},      {1, true, 1, 0}};
   for (const auto& c : cases) {
     EXPECT_NEAR(containerOpenOpacity(c.v, c.completed), c.open, 1e-12) << c.v;
     EXPECT_NEAR(containerClosedOpacity(c.v, c.completed), c.closed, 1e-12) << c.v;
+  }
+  // Never both at once: the row's text and the page's are not ghosted over each other.
+  for (double v = 0; v <= 1.0; v += 0.01) {
+    EXPECT_EQ(std::min(containerOpenOpacity(v, false), containerClosedOpacity(v, false)), 0.0) << v;
   }
 }
 

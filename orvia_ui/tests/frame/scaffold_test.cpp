@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -171,8 +172,8 @@ TEST(ScaffoldBarTest, ScrimLoadingBarAndRebuilds) {
   const int covered = 24 + AppBar::kHeight;
   EXPECT_EQ(bar->geometry(), QRect(0, 0, 400, covered));
   EXPECT_DOUBLE_EQ(bar->preferredHeight(), 72.0);
-  // Solid over the status area, fading across the bar and 16 px below it.
-  EXPECT_DOUBLE_EQ(bar->solidFraction(), 24.0 / 96.0);
+  // Solid over the status area and the whole bar, fading across the 16 px below it.
+  EXPECT_DOUBLE_EQ(bar->solidFraction(), 1.0);
   EXPECT_EQ(bar->skirt()->geometry(), QRect(0, covered, 400, ScaffoldBar::kScrimExtension));
 
   // The loading bar hangs 3 px below the bar's edge, over the page, and lets presses through.
@@ -195,6 +196,40 @@ TEST(ScaffoldBarTest, ScrimLoadingBarAndRebuilds) {
 
   ScaffoldBar compact(ScaffoldBar::Config{.compact = true});
   EXPECT_DOUBLE_EQ(compact.preferredHeight(), 48.0);
+}
+
+// A body that is all ink, as rows scrolled under the bar are.
+class InkBody : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+TEST(ScaffoldBarTest, RowsScrolledUnderTheBarDoNotShowBehindItAndFadeOutBelowIt) {
+  PageRig rig(true, 24);
+  ScaffoldBar::Config config;
+  config.builder = [](QWidget* host) -> QWidget* { return new AppBar(host); };
+  auto* bar = new ScaffoldBar(config);
+  auto* scaffold = new OrviaScaffold(bar, rig.root);
+  scaffold->setBody(new InkBody);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->show();
+  QImage image(scaffold->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  scaffold->render(&image);
+  const QColor page = bar->scrimColor();
+  const int covered = 24 + AppBar::kHeight;
+  // Over the status area, behind the title row and at the bar's lower edge: the bar's colour.
+  for (int y : {4, 30, 60, covered - 2}) {
+    const QColor seen(image.pixel(200, y));
+    EXPECT_NEAR(seen.red(), page.red(), 2) << y;
+    EXPECT_NEAR(seen.green(), page.green(), 2) << y;
+    EXPECT_NEAR(seen.blue(), page.blue(), 2) << y;
+  }
+  // Below the edge the rows come back gradually.
+  const int justBelow = qGray(image.pixel(200, covered + 3));
+  const int lower = qGray(image.pixel(200, covered + 12));
+  EXPECT_GT(justBelow, lower);
+  EXPECT_EQ(qGray(image.pixel(200, covered + ScaffoldBar::kScrimExtension + 4)), 0);
 }
 
 TEST(ScaffoldBarTest, WindowControlsClearanceOnlyForFullWindowPages) {

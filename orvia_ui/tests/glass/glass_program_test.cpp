@@ -3,6 +3,7 @@
 // makes GL contexts through GLX when a display is there). Without Xvfb the GL cases skip.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
@@ -41,16 +42,28 @@ XvfbRun runUnderXvfb(const QString& filter) {
     run.reason = QStringLiteral("Xvfb is not installed (package xvfb)");
     return run;
   }
-  const int display = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
+  // The server picks a free display and names it once it accepts clients: runs side by side
+  // never share one number.
   QProcess server;
-  server.start(xvfb, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   if (!server.waitForStarted(5000)) {
     run.reason = QStringLiteral("Xvfb did not start");
     return run;
   }
-  const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-  for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i) QThread::msleep(50);
+  QByteArray named;
+  QElapsedTimer waited;
+  waited.start();
+  while (!named.contains('\n') && server.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+    server.waitForReadyRead(200);
+    named += server.readAllStandardOutput();
+  }
+  bool ok = false;
+  const int display = named.trimmed().toInt(&ok);
+  if (!named.contains('\n') || !ok) {
+    run.reason = QStringLiteral("Xvfb named no display");
+    return run;
+  }
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));

@@ -128,13 +128,17 @@ TEST(GlyphPainterTest, FillStagesOfABodyWithADetail) {
     const QImage outlined = glyphImageAt(globe, 0.0, Qt::black, dpr);
     const QImage half = glyphImageAt(globe, 0.5, Qt::black, dpr);
     const QImage solid = glyphImageAt(globe, 1.0, Qt::black, dpr);
-    // The detail line (y 11.1 … 12.9) in the middle: drawn at fill 0, gone at 0.5 (the band has
-    // not reached the middle), cut out of the solid body at 1. At DPR 1 the pixel row 11 is
-    // 0.9 covered.
+    // The detail line (y 11.1 … 12.9) in the middle: drawn at fill 0, still drawn at 0.5 where
+    // the band has not reached (the middle), cut out of the solid body at 1. At DPR 1 the pixel
+    // row 11 is 0.9 covered.
     const int covered = dpr == 2 ? 255 : 230;
     EXPECT_NEAR(alphaAt(outlined, 12.0, 11.75), covered, 2);
-    EXPECT_NEAR(alphaAt(half, 12.0, 11.75), 0, 2);
+    EXPECT_NEAR(alphaAt(half, 12.0, 11.75), covered, 2);
     EXPECT_NEAR(alphaAt(solid, 12.0, 11.75), 255 - covered, 2);
+    // Where the half band has reached, the same line is already a cut-out: the glyph never
+    // passes through a plain ring.
+    EXPECT_NEAR(alphaAt(half, 12.0 - 8.8 + 2.5, 11.75), 255 - covered, 2);
+    EXPECT_NEAR(alphaAt(half, 12.0 - 8.8 + 2.5, 9.0), 255, 2);
     // The interior between the marks: empty outlined, solid at 1.
     EXPECT_NEAR(alphaAt(outlined, 6.5, 8.5), 0, 2);
     EXPECT_NEAR(alphaAt(solid, 6.5, 8.5), 255, 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,6 +153,33 @@ TEST(KeyedAnimatedList, AnimatesExactlyTheChangedKeysInView) {
   EXPECT_DOUBLE_EQ(*rig.top(5), 3 * 50);
 }
 
+TEST(KeyedAnimatedList, ARowHalfFoldedAwayIsAlmostGoneSoItsCutTextDoesNotShow) {
+  KeyedListRig rig(20);
+  std::vector<ItemKey> without = rig.keys;
+  without.erase(without.begin() + 2);  // key 3 leaves
+  rig.list->setKeys(without);
+  rig.frame(0);
+  // Step until the leaving row is cut to about half its height.
+  std::optional<QRectF> leaving;
+  for (int i = 0; i < 40; ++i) {
+    rig.frame(8);
+    leaving = rig.list->view().itemRect(*rig.list->indexOfKey(3));
+    ASSERT_TRUE(leaving.has_value());
+    if (leaving->height() <= 30) break;
+  }
+  ASSERT_GT(leaving->height(), 12);
+  ASSERT_LE(leaving->height(), 30);
+  QImage image(300, 500, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    rig.list->view().paintRows(p);
+  }
+  // Rows paint solid grey; the half-cut one has faded to a fifth or less of it.
+  EXPECT_EQ(qAlpha(image.pixel(150, 25)), 255);
+  EXPECT_LE(qAlpha(image.pixel(150, int(leaving->center().y()))), 255 / 5);
+}
+
 TEST(KeyedAnimatedList, RemovedAndReaddedMidAnimationEndsInPlace) {
   KeyedListRig rig(20);
   std::vector<ItemKey> without = rig.keys;
@@ -247,6 +276,28 @@ TEST(ReorderableList, DragBelowTheNextRowReportsOnceOnDrop) {
   rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 100));
   EXPECT_EQ(rig.reports, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
   EXPECT_EQ(rig.view.draggedIndex(), std::nullopt);
+}
+
+TEST(ReorderableList, ALiftedRowCastsAShadowOverTheRowsItPasses) {
+  ReorderRig rig;
+  rig.mouse(QEvent::MouseButtonPress, QPointF(100, 32));
+  // Over row 3's place: the rows above close up, the hole is under the lifted row.
+  for (double y = 40; y <= 224; y += 8) rig.mouse(QEvent::MouseMove, QPointF(100, y));
+  rig.clock.pumpUntilIdle();
+  ASSERT_EQ(rig.view.draggedIndex(), std::optional<std::size_t>(0));
+  QImage image(rig.view.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    rig.view.paintRows(p);
+  }
+  // Rows paint flat grey: the lifted row (grabbed 32 px from its top, now at 224) is followed
+  // by a darker band over the row under it, fading out a few pixels further down.
+  const int rowGrey = qGray(image.pixel(100, 500));
+  const int bottom = 224 - 32 + 64;
+  EXPECT_LT(qGray(image.pixel(100, bottom + 3)), rowGrey - 8);
+  EXPECT_NEAR(qGray(image.pixel(100, bottom + 40)), rowGrey, 2);
+  rig.mouse(QEvent::MouseButtonRelease, QPointF(100, 224));
 }
 
 TEST(ReorderableList, EdgeAutoScrollAndEscapeCancels) {

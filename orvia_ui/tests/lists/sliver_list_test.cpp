@@ -178,6 +178,21 @@ TEST(SuperSliverList, EmptyListReportsUnderflow) {
   EXPECT_TRUE(list.children().empty());
 }
 
+TEST(SuperSliverList, ViewDeletedBeforeTheRelayoutAfterAJump) {
+  FakeFrameClock clock;
+  FrameClockOverride o(clock);
+  KeyedRows rows(100000, 64, 64);
+  auto* view = new OrviaListView(rows);
+  view->resize(360, 640);
+  view->layoutIfNeeded();
+  view->position().jumpTo(64.0 * 90000);
+  view->layoutIfNeeded();
+  ASSERT_EQ(clock.postFrameCallbackCount(), 1);  // the cache window fills in after the frame
+  delete view;
+  EXPECT_EQ(clock.postFrameCallbackCount(), 0);
+  clock.pumpUntilIdle();  // under the sanitizers: no write into the deleted view
+}
+
 TEST(SuperSliverList, EndStaysWhenTotalGrowsAtEnd) {
   ListHarness h(30);
   const double end = 30 * 64 - 640;

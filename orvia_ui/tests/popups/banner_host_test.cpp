@@ -143,3 +143,45 @@ TEST(BannerHostTest, WidthAndTopMarginFollowTheWindow) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// Grey level of the host rendered with its banners, at a point of the host.
+int greyAt(const QImage& image, QPoint at) { return qGray(image.pixel(at)); }
+
+TEST(BannerHostTest, ABannerCastsASoftShadowAndStackedBannersAreNeverCut) {
+  BannerRig r(true);
+  r.host->show("first");
+  r.advance(milliseconds(800));
+  r.host->show("second, dropping in over the first");
+  r.advance(milliseconds(40));
+  // Mid-drop the newest banner is drawn whole, coming down from above its place: no mask
+  // cuts its text.
+  for (const BannerEntry& e : r.host->entries()) {
+    EXPECT_TRUE(r.host->bannerWidgetOf(e.message.id)->mask().isEmpty()) << e.message.text.toStdString();
+  }
+  r.advance(milliseconds(800));
+
+  // Under the settled lower banner a shadow fades out smoothly into the page.
+  QWidget* card = r.host->bannerWidgetOf(r.host->entries().back().message.id);
+  ASSERT_NE(card, nullptr);
+  QImage image(r.h.host->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  r.h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRect g(card->mapTo(r.h.host.get(), QPoint(0, 0)), card->size());
+  const int x = g.center().x();
+  const int near = greyAt(image, QPoint(x, g.bottom() + 3));
+  const int mid = greyAt(image, QPoint(x, g.bottom() + 8));
+  const int far = greyAt(image, QPoint(x, g.bottom() + 19));
+  const int page = greyAt(image, QPoint(x, g.bottom() + 60));
+  EXPECT_LT(near, mid);
+  EXPECT_LT(mid, far);
+  EXPECT_LE(far, page);
+  EXPECT_GT(near, page - 60);  // a soft shade, not a dark band
+  // Beside the card, past its shadow, the page is untouched.
+  EXPECT_EQ(greyAt(image, QPoint(g.left() - 24, g.center().y())), page);
+}
+
+}  // namespace
+}  // namespace orvia

@@ -462,6 +462,42 @@ TEST(PopupMenuTest, TheLazyWidthAddsCheckAndGlyphRoomAndStopsAtTheRootLimit) {
   EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({item(shortLabel, true)}, style), 20 + shortWidth + 24);
 }
 
+// The first column holding ink in the row's face, right of `from`.
+int firstInkColumn(PopupMenuRow* row, int from) {
+  QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  row->render(&image);
+  for (int x = from; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (qAlpha(image.pixel(x, y)) > 160) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(PopupMenuTest, LabelsOfRowsWithoutAGlyphLineUpWithThoseBesideAGlyph) {
+  PopupHarness h;
+  auto items = std::vector<PopupMenuItemPtr>{
+      PopupMenuItem::make({.label = "Copy", .glyph = Glyphs::check(), .onSelected = [] {}}),
+      PopupMenuItem::make({.label = "Copy", .onSelected = [] {}}),
+  };
+  OpenMenu m = openMenuOn(h, items);
+  ASSERT_NE(m.menu, nullptr);
+  const auto rows = m.menu->rowsOf(0);
+  ASSERT_EQ(rows.size(), 2u);
+  // Past the glyph's 20 px column: the same label starts at the same place in both rows.
+  const int withGlyph = firstInkColumn(rows[0], 12 + 20 + 4);
+  const int without = firstInkColumn(rows[1], 0);
+  EXPECT_GE(without, 12 + 32 - 2);
+  EXPECT_EQ(without, withGlyph);
+  // A lazily built root reserves the column as well.
+  TextStyle style;
+  style.fontSize = 15;
+  const auto plain = PopupMenuItem::make({.label = "A longer label"});
+  const auto marked = PopupMenuItem::make({.label = "A", .glyph = Glyphs::check()});
+  EXPECT_DOUBLE_EQ(PopupMenu::lazyWidthOf({plain, marked}, style), 24 + 32 + widthOf("A longer label", style, nullptr));
+}
+
 TEST(PopupMenuTest, LevelsEndWhereTheStepsNoLongerMatchTheItems) {
   auto leaf = PopupMenuItem::make({.label = "Leaf", .onSelected = [] {}});
   auto group = PopupMenuItem::make({.label = "Group", .children = {leaf}});

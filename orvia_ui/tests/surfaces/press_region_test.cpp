@@ -205,5 +205,47 @@ TEST(PressSparkleProgram, AFailedLoadIsNeverRetried) {
   SparkleProgramSlot::resetForTest();
 }
 
+TEST(PressSparkleProgram, TheRasterProgramDrawsASoftRippleAndSparklesInsideIt) {
+  SparkleProgramSlot::resetForTest();
+  SparkleProgramSlot::setLoader(nullptr);
+  SparkleProgramSlot::ensureLoading();
+  const SparkleProgram* program = SparkleProgramSlot::program();
+  ASSERT_NE(program, nullptr);
+  const QSizeF size(220, 72);
+  // A third of the way through, pressed near the left: the ripple is grown and sparkling.
+  const SparkleUniforms u = sparkleUniforms(Color::fromArgb(0xFF000000).withAlpha(0.1), size, 0.3, 420, QPointF(40, 24));
+  QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    program->paint(p, size, u);
+  }
+  const QPointF centre(u[8], u[9]);
+  const double radius = u[10] * u[7];
+  const int ripple = qAlpha(image.pixel(centre.toPoint()));
+  EXPECT_GT(ripple, 0);
+  // Sparkles: small dots well above the ripple's own alpha, several of them.
+  int dots = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > ripple + 40) ++dots;
+    }
+  }
+  EXPECT_GE(dots, 8);
+  // No band at the ripple's edge: along a ray from the centre outwards (between the dots) the
+  // ripple only fades.
+  int last = 255, rises = 0;
+  for (double d = radius * 0.5; d < std::min(radius, 200.0); d += 1) {
+    const QPoint at = (centre + QPointF(d, 0)).toPoint();
+    if (!image.rect().contains(at)) break;
+    const int a = qAlpha(image.pixel(at));
+    if (a > ripple + 10) continue;  // a sparkle on the ray
+    if (a > last + 2) ++rises;
+    last = a;
+  }
+  EXPECT_EQ(rises, 0);
+  SparkleProgramSlot::resetForTest();
+}
+
 }  // namespace
 }  // namespace orvia

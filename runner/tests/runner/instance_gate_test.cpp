@@ -130,3 +130,33 @@ TEST(InstanceGate, ASocketPathTooLongToListenOnIsReportedWithItsReason) {
   EXPECT_FALSE(gate.listen());
   EXPECT_TRUE(gate.listenError().contains(gate.socketPath())) << gate.listenError().toStdString();
 }
+
+TEST(HandoffMessage, ArgumentsReadBackAndAnyOtherLineGivesTexts) {
+  const QStringList arguments{"veldra://install-config?url=https%3A%2F%2Fsub.example%2Fp", "--minimized", "", "ü \"q\""};
+  const QByteArray message = handoffMessage(arguments);
+  EXPECT_TRUE(message.endsWith('\n'));
+  EXPECT_EQ(message.count('\n'), 1);
+  EXPECT_EQ(handedOffArguments(message), arguments);
+  struct Case {
+    QByteArray line;
+    QStringList read;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"not json\n", {}},
+      {"[\"a\"]\n", {}},
+      {"{\"arguments\": \"a\"}\n", {}},
+      {"{\"arguments\": [1, null, {\"a\": 1}, \"b\"]}\n", {"", "", "", "b"}},
+      {"{\"arguments\": [\"a\"]", {}},  // cut off
+  };
+  for (const Case& c : cases) EXPECT_EQ(handedOffArguments(c.line), c.read) << c.line.toStdString();
+}
+
+TEST(HandoffMessage, OnlyTheThreeAnswersAreRead) {
+  for (const LaunchAnswer answer : {LaunchAnswer::activated, LaunchAnswer::refused, LaunchAnswer::exiting}) {
+    EXPECT_EQ(launchAnswerOf(launchAnswerText(answer)), answer);
+  }
+  for (const QByteArray& reply : {QByteArray(), QByteArray("activated"), QByteArray("activated\nx"), QByteArray("ACTIVATED\n")}) {
+    EXPECT_EQ(launchAnswerOf(reply), std::nullopt) << reply.toStdString();
+  }
+}

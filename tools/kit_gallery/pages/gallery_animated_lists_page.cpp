@@ -131,6 +131,15 @@ class AnimatedListsPage : public LookedWidget {
     sortView_->layoutIfNeeded();
     auto* fake = dynamic_cast<FakeFrameClock*>(&FrameClock::of(this));
     if (!fake) return;
+    // Lift the third row of the sortable list, hold it over the fifth and let the lift finish
+    // (before the keyed change, which the shot catches midway).
+    const auto row = sortView_->itemRect(2);
+    if (row) {
+      const QPointF at(60, row->center().y());
+      sendMouse(sortView_, QEvent::MouseButtonPress, at);
+      for (int dy = 10; dy <= 150; dy += 10) sendMouse(sortView_, QEvent::MouseMove, at + QPointF(8, dy));
+      for (int i = 0; i < 20; ++i) fake->pump(std::chrono::milliseconds(16));
+    }
     // Paint once so the rows know where they stood, then a live change: 3 leaves, 100 and 101
     // arrive, 9 moves to the top.
     QImage scratch(columnWidth, height(), QImage::Format_ARGB32_Premultiplied);
@@ -151,13 +160,6 @@ class AnimatedListsPage : public LookedWidget {
     }
     for (int i = 0; i < 9; ++i) fake->pump(std::chrono::milliseconds(16));
     animated_->view().layoutIfNeeded();
-    // Lift the third row of the sortable list and hold it over the fifth.
-    const auto row = sortView_->itemRect(2);
-    if (row) {
-      const QPointF at(60, row->center().y());
-      sendMouse(sortView_, QEvent::MouseButtonPress, at);
-      for (int dy = 10; dy <= 150; dy += 10) sendMouse(sortView_, QEvent::MouseMove, at + QPointF(8, dy));
-    }
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -38,7 +38,8 @@ class GlassRows : public LookedWidget {
 
 class GlassLabel : public LookedWidget {
  public:
-  GlassLabel(QWidget* parent, QString text) : LookedWidget(parent), text_(std::move(text)) {
+  GlassLabel(QWidget* parent, QString text, bool onAccent = false)
+      : LookedWidget(parent), text_(std::move(text)), onAccent_(onAccent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -46,12 +47,15 @@ class GlassLabel : public LookedWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     TextStyle s = look().style(AppTextStyle::subheadline, true);
+    // On a pane tinted with the accent, the accent's own content colour keeps the contrast.
+    if (onAccent_) s.color = look().scheme().onPrimary.toQColor();
     const double w = textLineWidth(text_, s);
     drawTextLine(p, QPointF((width() - w) / 2, (height() - s.lineHeight()) / 2), text_, s);
   }
 
  private:
   QString text_;
+  bool onAccent_;
 };
 
 class GlassPage : public LookedWidget {
@@ -64,7 +68,7 @@ class GlassPage : public LookedWidget {
     labels_[0] = new GlassLabel(panes_[0], QStringLiteral("Regular, with a rim"));
     labels_[1] = new GlassLabel(panes_[1], QStringLiteral("Pill bar"));
     labels_[2] = new GlassLabel(panes_[2], QStringLiteral("Menu"));
-    labels_[3] = new GlassLabel(panes_[3], QStringLiteral("Tinted"));
+    labels_[3] = new GlassLabel(panes_[3], QStringLiteral("Tinted"), true);
     labels_[4] = new GlassLabel(panes_[4], QString());
     panes_[0]->setBorderRadius(shapes::CornerRadii{24, 24, 24, 24});
     panes_[0]->setRim(LiquidGlassRim{0.35, 0.2, 0.05, 0.8});

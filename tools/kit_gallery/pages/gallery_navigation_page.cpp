@@ -2,8 +2,8 @@
 // fade-through switcher and the resizable navigator box. Under the screenshot's fake clock the
 // pages step the clock themselves when first shown, so the shots can catch a motion midway.
 #include <QPainter>
-#include <QPushButton>
 
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/fade_through.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -29,9 +29,10 @@ class LevelPage : public LookedWidget {
  public:
   LevelPage(int level, int rows, QWidget* parent) : LookedWidget(parent), level_(level), rows_(rows) {
     if (level < 3) {
-      auto* next = new QPushButton(QStringLiteral("Open level %1").arg(level + 1), this);
-      next->setGeometry(24, 88, 160, 36);
-      connect(next, &QPushButton::clicked, this, [this]() { openNext(); });
+      auto* next = makeFilledButton(
+          LabelButtonConfig{.label = QStringLiteral("Open level %1").arg(level + 1), .onPressed = [this] { openNext(); }},
+          this);
+      next->setGeometry(24, 88, 160, 40);
     }
   }
   void openNext() {
@@ -119,12 +120,13 @@ class FadeThroughPage : public LookedWidget {
   explicit FadeThroughPage(QWidget* parent) : LookedWidget(parent) {
     box_ = new FadeThroughBox(this);
     box_->setChild(new SwatchCard(QStringLiteral("Overview"), false));
-    auto* next = new QPushButton(QStringLiteral("Switch"), this);
-    next->setGeometry(24, 88, 120, 36);
-    connect(next, &QPushButton::clicked, this, [this]() {
-      ++count_;
-      box_->setChild(new SwatchCard(QStringLiteral("Page %1").arg(count_ + 1), count_ % 2 == 1));
-    });
+    auto* next = makeFilledButton(LabelButtonConfig{.label = QStringLiteral("Switch"), .onPressed = [this] {
+                                                      ++count_;
+                                                      box_->setChild(new SwatchCard(
+                                                          QStringLiteral("Page %1").arg(count_ + 1), count_ % 2 == 1));
+                                                    }},
+                                  this);
+    next->setGeometry(24, 88, 120, 40);
   }
 
  protected:
@@ -154,12 +156,13 @@ class ResizablePage : public LookedWidget {
   explicit ResizablePage(QWidget* parent) : LookedWidget(parent) {
     sheet_ = new NavigatorResizable(this);
     sheet_->navigator()->push(sheetPage(1, 160));
-    auto* push = new QPushButton(QStringLiteral("Push taller page"), this);
-    push->setGeometry(24, 88, 170, 36);
-    connect(push, &QPushButton::clicked, this, [this]() { sheet_->navigator()->push(sheetPage(2, 380)); });
-    auto* pop = new QPushButton(QStringLiteral("Pop"), this);
-    pop->setGeometry(204, 88, 80, 36);
-    connect(pop, &QPushButton::clicked, this, [this]() { sheet_->navigator()->pop(); });
+    auto* push = makeFilledButton(LabelButtonConfig{.label = QStringLiteral("Push taller page"),
+                                                    .onPressed = [this] { sheet_->navigator()->push(sheetPage(2, 380)); }},
+                                  this);
+    push->setGeometry(24, 88, 170, 40);
+    auto* pop = makeTextButton(
+        LabelButtonConfig{.label = QStringLiteral("Pop"), .onPressed = [this] { sheet_->navigator()->pop(); }}, this);
+    pop->setGeometry(204, 88, 80, 40);
   }
 
  protected:
@@ -218,17 +221,52 @@ ORVIA_GALLERY_PAGE(resizablenav, "Resizable navigator", "Navigation", QSize(520,
 
 // A page frame: the scaffold with its floating app bar over a scrolling body, and the
 // navigation bar at the foot, its pill moving from the first destination to the second.
-#include <QListWidget>
-#include <QScrollBar>
-#include <QToolButton>
-
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/list_view.h"
 
 namespace orvia::gallery {
 namespace {
+
+// The body's rows: painted kit list rows in the look's colours.
+class ConnectionRow : public ListItem {
+ public:
+  explicit ConnectionRow(const GalleryLook* look) : look_(look) {}
+  void bind(std::size_t index) {
+    text_ = QStringLiteral("example-%1.org:443  →  Proxy %2").arg(index).arg(index % 5);
+    markNeedsPaint();
+  }
+  double layout(double) override { return 48; }
+  void paint(QPainter& p, const QRectF& r) const override {
+    drawTextLine(p, QPointF(r.left() + 20, r.top() + 14), text_, look_->style(AppTextStyle::subheadline));
+    p.fillRect(QRectF(r.left() + 20, r.bottom() - 1, r.width() - 40, 1), look_->outline());
+  }
+
+ private:
+  const GalleryLook* look_;
+  QString text_;
+};
+
+class ConnectionRows : public ListChildDelegate {
+ public:
+  explicit ConnectionRows(const GalleryLook* look) : look_(look) {}
+  std::size_t itemCount() const override { return 40; }
+  ItemKey keyOf(std::size_t i) const override { return i; }
+  std::optional<std::size_t> indexOfKey(ItemKey k) const override { return std::size_t(k); }
+  std::unique_ptr<ListItem> build(std::size_t i, std::unique_ptr<ListItem> recycled) override {
+    std::unique_ptr<ConnectionRow> row(static_cast<ConnectionRow*>(recycled.release()));
+    if (!row) row = std::make_unique<ConnectionRow>(look_);
+    row->bind(i);
+    return row;
+  }
+  double estimateExtent(std::optional<std::size_t>, double) override { return 48; }
+
+ private:
+  const GalleryLook* look_;
+};
 
 class FramePage : public LookedWidget {
  public:
@@ -236,18 +274,12 @@ class FramePage : public LookedWidget {
     ViewScope::provide(this, ViewFacts{QSizeF(420, 760), true, QSizeF(0, 0)});
     scaffold_ = new OrviaScaffold(this);
     scaffold_->appBar()->setTitle(QStringLiteral("Connections"));
-    auto* back = new QToolButton;
-    back->setText(QStringLiteral("‹"));
-    scaffold_->appBar()->setLeading(back);
-    auto* search = new QToolButton;
-    search->setText(QStringLiteral("⌕"));
-    scaffold_->appBar()->addAction(search);
-    auto* list = new QListWidget;
-    list->setFrameShape(QFrame::NoFrame);
-    list->addItem(QString());  // room under the bar
-    list->item(0)->setSizeHint(QSize(10, static_cast<int>(scaffold_->contentTopInset())));
-    for (int i = 0; i < 40; ++i) list->addItem(QStringLiteral("example-%1.org:443  →  Proxy %2").arg(i).arg(i % 5));
-    list->verticalScrollBar()->setValue(0);
+    scaffold_->appBar()->setLeading(new AppBarActionButton(IconButtonData{Glyphs::globe(), [] {}, QStringLiteral("Back")}));
+    scaffold_->appBar()->addAction(new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, QStringLiteral("Search")}));
+    look_ = look();
+    rows_ = std::make_unique<ConnectionRows>(&look_);
+    auto* list = new OrviaListView(*rows_);
+    list->setPadding(scaffold_->contentTopInset(), 0);  // the first row starts under the bar
     scaffold_->setBody(list);
     bar_ = new NavigationBar({{Glyphs::globe().get(), QStringLiteral("Home")},
                               {Glyphs::graph().get(), QStringLiteral("Proxies")},
@@ -269,6 +301,12 @@ class FramePage : public LookedWidget {
   }
 
  private:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), look().background()); }
+  void lookChanged() override { look_ = look(); }
+
+ private:
+  GalleryLook look_;
+  std::unique_ptr<ConnectionRows> rows_;
   OrviaScaffold* scaffold_;
   NavigationBar* bar_;
   bool shown_ = false;

@@ -49,7 +49,14 @@ class PressPage : public LookedWidget {
         c.foregroundColor = s.onSecondaryContainer;
         c.shape = AppShape::all(14);
         c.look = looks[row];
-        if (shown[col] != Shown::disabled) c.onPressed = [] {};
+        if (shown[col] != Shown::disabled) {
+          c.onPressed = [] {};
+        } else {
+          // A surface is only a surface: its owner shows that it is off, as kit controls do
+          // (on-surface at 12 % behind, 38 % for the content).
+          c.color = s.onSurface.withAlpha(0.12);
+          c.foregroundColor = s.onSurface.withAlpha(0.38);
+        }
         auto* surface = new PressSurface(c, nullptr, this);
         surface->setGeometry(136 + col * 116, 112 + row * 72, 100, 56);
         surface->show();
