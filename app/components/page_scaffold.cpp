@@ -248,9 +248,6 @@ class FootRow : public QWidget {
 
 // ---- Scaffold
 
-// The swell of the search action is drawn through a paint transform of the bar item.
-constexpr bool kSwellSearchAction = false;
-
 Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), theme_(this, [this] { barChanged_.notify(); }) {
   appBarState_ = config_.searchState;
@@ -268,7 +265,9 @@ Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
     if (!field) return;
     const bool wasIn = old && (old == field || field->isAncestorOf(old));
     const bool isIn = now && (now == field || field->isAncestorOf(now));
-    if (wasIn && !isIn) onSearchFocusChanged(false);
+    // A window that stops being active (another window, or this one closing) keeps its focus
+    // for when it comes back: only a move inside the active window leaves the search.
+    if (wasIn && !isIn && field->window()->isActiveWindow()) onSearchFocusChanged(false);
   });
   rebuild();
 }
@@ -523,7 +522,7 @@ std::vector<QWidget*> Scaffold::buildActions(QWidget* host) {
   bar.insert(bar.end(), folded.bar.begin(), folded.bar.end());
 
   const auto fadeUnder = [&](QWidget* w, bool isSearch) -> QWidget* {
-    if (!hasSearchButton || isSearch) return w;
+    if (!hasSearchButton) return w;
     auto* fade = new UnderBarSearch(w, host);
     fade->apply(isSearch ? 1.0 : frame.actions, searching);
     if (!isSearch) {
@@ -564,7 +563,7 @@ std::vector<QWidget*> Scaffold::buildActions(QWidget* host) {
     overflow_ = more;
     items.push_back(fadeUnder(more, false));
   }
-  if (kSwellSearchAction && searchAction_ && !items.empty()) {
+  if (searchAction_ && !items.empty()) {
     // The search action swells under the motion and leans toward the field.
     QWidget* first = items.front();
     auto* swell = new SearchSwell(first, host);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include "components/components_test_support.h"
@@ -83,8 +84,7 @@ TEST(FoldBarActions, KeepsThreeSlotsAndFoldsTheRestIntoMore) {
   EXPECT_EQ(selectionSlots(4), 3);
 }
 
-// The widget tests of the scaffold are disabled: a focus change away from one of its bar
-// buttons crashes in the kit button's focus-out rebuild (a stale content holder); see the report.
+// A scaffold with search in a window of its own.
 namespace {
 
 struct SearchPage {
@@ -116,7 +116,7 @@ struct SearchPage {
 
 }  // namespace
 
-TEST(Scaffold, DISABLED_ControlFOpensTheSearchThenSelectsItsText) {
+TEST(Scaffold, ControlFOpensTheSearchThenSelectsItsText) {
   SearchPage p;
   EXPECT_FALSE(p.scaffold->appBarState()->query.has_value());
   EXPECT_TRUE(p.controlF());
@@ -128,7 +128,7 @@ TEST(Scaffold, DISABLED_ControlFOpensTheSearchThenSelectsItsText) {
   EXPECT_EQ(field->field()->activeSelection(), (std::pair<int, int>{0, 3}));
 }
 
-TEST(Scaffold, DISABLED_ControlFIsLeftAloneWithoutSearchInSortModeOrOnAnInactivePage) {
+TEST(Scaffold, ControlFIsLeftAloneWithoutSearchInSortModeOrOnAnInactivePage) {
   SearchPage sorting(true);
   sorting.scaffold->toggleSorting();
   EXPECT_FALSE(sorting.controlF());
@@ -144,7 +144,7 @@ TEST(Scaffold, DISABLED_ControlFIsLeftAloneWithoutSearchInSortModeOrOnAnInactive
   EXPECT_FALSE(plain.controlF());
 }
 
-TEST(Scaffold, DISABLED_ARebuildKeepsTheQueryAndDroppingTheSearchClosesIt) {
+TEST(Scaffold, ARebuildKeepsTheQueryAndDroppingTheSearchClosesIt) {
   SearchPage p;
   p.scaffold->handleToSearch();
   p.scaffold->searchField()->field()->setText(QStringLiteral("cn"));
@@ -159,7 +159,7 @@ TEST(Scaffold, DISABLED_ARebuildKeepsTheQueryAndDroppingTheSearchClosesIt) {
   EXPECT_FALSE(p.scaffold->searchSettled());
 }
 
-TEST(Scaffold, DISABLED_LeavingTheSearchClearsTheTextAndTellsThePage) {
+TEST(Scaffold, LeavingTheSearchClearsTheTextAndTellsThePage) {
   SearchPage p;
   p.scaffold->handleToSearch();
   p.scaffold->searchField()->field()->setText(QStringLiteral("abc"));
@@ -169,7 +169,38 @@ TEST(Scaffold, DISABLED_LeavingTheSearchClearsTheTextAndTellsThePage) {
   EXPECT_EQ(p.queries.last(), QString());
 }
 
-TEST(Scaffold, DISABLED_SortModeReachesTheBodyAndEndsWhenThePageStopsBeingSortable) {
+// An empty search closes when the focus moves elsewhere in its window, not when another window
+// takes the focus, nor while its own window closes.
+TEST(Scaffold, AnEmptySearchClosesOnFocusLeavingItInsideItsWindowOnly) {
+  SearchPage p;
+  auto* elsewhere = new QLineEdit(p.page);
+  elsewhere->show();
+  QApplication::setActiveWindow(&p.window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.window.isActiveWindow(); }, 2000));
+  p.controlF();
+  orvia::SearchField* field = p.scaffold->searchField();
+  ASSERT_NE(field, nullptr);
+  field->field()->setFocus(Qt::ShortcutFocusReason);
+  ASSERT_TRUE(field->field()->hasFocus());
+
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+  EXPECT_TRUE(p.scaffold->appBarState()->query.has_value()) << "another window took the focus";
+
+  QApplication::setActiveWindow(&p.window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.window.isActiveWindow(); }, 2000));
+  ASSERT_TRUE(p.scaffold->appBarState()->query.has_value());
+  p.scaffold->searchField()->field()->setFocus(Qt::ShortcutFocusReason);
+  elsewhere->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(p.scaffold->appBarState()->query.has_value());
+
+  p.controlF();
+  p.scaffold->searchField()->field()->setFocus(Qt::ShortcutFocusReason);
+}  // the window closes with the search focused
+
+TEST(Scaffold, SortModeReachesTheBodyAndEndsWhenThePageStopsBeingSortable) {
   SearchPage p(true);
   QWidget* body = p.scaffold->config().body;
   auto* row = new QWidget(body);

@@ -108,6 +108,11 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
     host.content = page;
     const QString tag = mobile ? QStringLiteral("400") : QStringLiteral("1280");
     host.shoot({}, QStringLiteral("scaffold_folded_") + tag);
+    page->handleToSearch();
+    page->searchMotion().jumpTo(true);
+    host.shoot({}, QStringLiteral("scaffold_search_open_") + tag);
+    page->handleExitSearching();
+    page->searchMotion().jumpTo(false);
     page->toggleSorting();
     const QImage sorting = host.shoot({}, QStringLiteral("scaffold_sorting_") + tag);
     EXPECT_GT(colourCount(sorting), 2);
