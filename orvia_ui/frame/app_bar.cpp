@@ -197,7 +197,7 @@ void AppBarActionButton::rebuild() {
     style.foregroundColor = [fg = s.onPrimary](const InteractionStates&) { return std::optional<Color>(fg); };
     c.style = style;
   }
-  // The given icon survives the swap of content (the old content goes later).
+  // The given icon survives the swap of content.
   if (icon_) icon_->setParent(nullptr);
   setIconConfig(c);
   indicator_ = nullptr;
@@ -205,7 +205,8 @@ void AppBarActionButton::rebuild() {
     indicator_ = new ActivityIndicator;
     indicator_->setIndicatorSize(kIndicatorSize);
   }
-  setChild(new ActionContent(enabled ? icon_.data() : nullptr, enabled ? data_.glyph : nullptr, indicator_, nullptr));
+  // Into the holder, not in its place: the button restyles its holder on every state change.
+  setContent(new ActionContent(enabled ? icon_.data() : nullptr, enabled ? data_.glyph : nullptr, indicator_, nullptr));
 }
 
 // ---- AppBar ----

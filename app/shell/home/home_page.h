@@ -46,7 +46,9 @@ class HomePageView;
 QString pageLabelText(PageLabel label);
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items);
+// With a container, pages built so far get their builders ("General settings").
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items,
+                                                state::Container* container = nullptr);
 // The kit's empty state naming the page.
 QWidget* makeUnbuiltPage(PageLabel label);
 

@@ -311,6 +311,32 @@ TEST(AppBarActionButtonTest, LoadingSelectedAndGlass) {
   EXPECT_TRUE(custom->isAncestorOf(icon));
 }
 
+// The button keeps its content holder across rebuilds: a focus change after the old child's
+// deferred deletion restyles the holder, which must still be the button's own.
+TEST(AppBarActionButtonTest, ContentStaysInTheHolderAcrossRebuildsAndFocus) {
+  PageRig rig;
+  auto* button = new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, QStringLiteral("Find")}, nullptr, rig.root);
+  button->setGeometry(0, 0, 44, 44);
+  button->show();
+  button->setData(IconButtonData{Glyphs::search(), [] {}, QStringLiteral("Find"), true});
+  button->setParent(rig.root);  // a change of parent rebuilds as well
+  button->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(button->child(), button->holder());
+  ASSERT_NE(button->content(), nullptr);
+  EXPECT_TRUE(button->holder()->isAncestorOf(button->indicator()));
+  auto* other = new QLineEdit(rig.root);
+  other->show();
+  rig.root->activateWindow();
+  button->setData(IconButtonData{Glyphs::search(), [] {}, QStringLiteral("Find")});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  button->setFocus(Qt::TabFocusReason);
+  other->setFocus(Qt::TabFocusReason);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(button->states().count(InteractionState::focused));
+  EXPECT_EQ(button->child(), button->holder());
+}
+
 TEST(ScaffoldTest, BodyUnderTheBarWithAndWithoutAHeader) {
   PageRig rig(true, 24);
   OrviaScaffold* scaffold = rig.scaffold();

@@ -1,0 +1,39 @@
+#pragma once
+// English kit texts for widgets built outside the application's frame.
+#include <QWidget>
+
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/ui_localizations.h"
+
+namespace veldra::test {
+
+class ComponentTexts : public orvia::UiLocalizations {
+ public:
+  QString back() const override { return QStringLiteral("Back"); }
+  QString cancel() const override { return QStringLiteral("Cancel"); }
+  QString clearSearch() const override { return QStringLiteral("Clear search"); }
+  QString close() const override { return QStringLiteral("Close"); }
+  QString copy() const override { return QStringLiteral("Copy"); }
+  QString cut() const override { return QStringLiteral("Cut"); }
+  QString dialog() const override { return QStringLiteral("Dialog"); }
+  QString hidePassword() const override { return QStringLiteral("Hide password"); }
+  QString more() const override { return QStringLiteral("More"); }
+  QString noSearchResults() const override { return QStringLiteral("No results"); }
+  QString paste() const override { return QStringLiteral("Paste"); }
+  QString reset() const override { return QStringLiteral("Reset"); }
+  QString search() const override { return QStringLiteral("Search"); }
+  QString select() const override { return QStringLiteral("Select"); }
+  QString selectAll() const override { return QStringLiteral("Select all"); }
+  QString showLess() const override { return QStringLiteral("Show less"); }
+  QString showMore() const override { return QStringLiteral("Show more"); }
+  QString showPassword() const override { return QStringLiteral("Show password"); }
+  QString sort() const override { return QStringLiteral("Sort"); }
+  QString submit() const override { return QStringLiteral("Submit"); }
+};
+
+inline void installComponentTexts(QWidget* host) {
+  static ComponentTexts texts;
+  orvia::setUiLocalizationsOf(host, &texts);
+}
+
+}  // namespace veldra::test

@@ -1,0 +1,242 @@
+// The page scaffold: folding actions into "More", sort mode, the search state across rebuilds
+// and the Control+F shortcut.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "components/components_test_support.h"
+#include "components/page_activity.h"
+#include "components/page_scaffold.h"
+#include "components/scaffold_search.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/sortable_items.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/textinput/text_fields.h"
+
+using namespace veldra;
+using orvia::IconButtonData;
+
+namespace {
+
+IconButtonData act(const char* name, bool loading = false) {
+  return IconButtonData{.glyph = nullptr, .onPressed = [] {}, .tooltip = QString::fromUtf8(name), .isLoading = loading};
+}
+
+std::vector<IconButtonData> acts(int n) {
+  static const char* names[] = {"a", "b", "c", "d", "e"};
+  std::vector<IconButtonData> out;
+  for (int i = 0; i < n; ++i) out.push_back(act(names[i]));
+  return out;
+}
+
+QStringList tooltips(const std::vector<IconButtonData>& list) {
+  QStringList out;
+  for (const auto& a : list) out << a.tooltip.value_or(QString());
+  return out;
+}
+
+QStringList labels(const std::vector<orvia::PopupMenuItemPtr>& list) {
+  QStringList out;
+  for (const auto& a : list) out << a->label;
+  return out;
+}
+
+}  // namespace
+
+TEST(FoldBarActions, KeepsThreeSlotsAndFoldsTheRestIntoMore) {
+  const auto more = orvia::PopupMenuItem::make({.label = QStringLiteral("extra")});
+  struct Case {
+    const char* name;
+    bool search;
+    int actions;
+    int otherSlots;
+    bool confirm;
+    bool menu;
+    QStringList bar;
+    QStringList menuLabels;
+  };
+  const Case cases[] = {
+      {"search, two actions, menu items", true, 2, 0, false, true, {"a"}, {"b", "extra"}},
+      {"three actions alone", false, 3, 0, false, false, {"a", "b", "c"}, {}},
+      {"four actions", false, 4, 0, false, false, {"a", "b"}, {"c", "d"}},
+      {"four actions and a confirm", false, 4, 0, true, false, {"a", "ok"}, {"b", "c", "d"}},
+      {"selection group, search, one action", true, 1, 1, false, false, {"a"}, {}},
+      {"selection group, search, two actions", true, 2, 1, false, false, {}, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    std::optional<IconButtonData> confirm;
+    if (c.confirm) confirm = act("ok");
+    const FoldedActions f = foldBarActions(c.search, acts(c.actions), c.otherSlots, std::nullopt, confirm,
+                                           c.menu ? std::vector<orvia::PopupMenuItemPtr>{more} : std::vector<orvia::PopupMenuItemPtr>{});
+    EXPECT_EQ(tooltips(f.bar), c.bar) << c.name;
+    EXPECT_EQ(labels(f.menu), c.menuLabels) << c.name;
+  }
+  // A primary action folds last; a loading action folds without an action.
+  const FoldedActions p = foldBarActions(false, {act("a"), act("b", true), act("c")}, 0, act("p"));
+  EXPECT_EQ(tooltips(p.bar), (QStringList{"p", "a"}));
+  ASSERT_EQ(p.menu.size(), 2u);
+  EXPECT_FALSE(p.menu[0]->onSelected) << "a loading action is listed without an action";
+  EXPECT_TRUE(p.menu[1]->onSelected);
+  EXPECT_EQ(selectionSlots(0), 0);
+  EXPECT_EQ(selectionSlots(2), 1);
+  EXPECT_EQ(selectionSlots(4), 3);
+}
+
+// A scaffold with search in a window of its own.
+namespace {
+
+struct SearchPage {
+  QWidget window;
+  QWidget* page = new QWidget(&window);
+  Scaffold* scaffold;
+  QStringList queries;
+  explicit SearchPage(bool sortable = false) {
+    orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(1000, 700), false, QSizeF()});
+    test::installComponentTexts(&window);
+    PageActivityScope::provide(page, true);
+    scaffold = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = QStringLiteral("Rules"),
+                                           .searchState = state(), .sortable = sortable},
+                            page);
+    window.resize(1000, 700);
+    page->resize(1000, 700);
+    scaffold->resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+  }
+  AppBarSearchState state() {
+    return AppBarSearchState{.onChanged = [this](const QString& q) { queries << q; }};
+  }
+  bool controlF() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    return scaffold->handleSearchShortcut(&press);
+  }
+};
+
+}  // namespace
+
+TEST(Scaffold, ControlFOpensTheSearchThenSelectsItsText) {
+  SearchPage p;
+  EXPECT_FALSE(p.scaffold->appBarState()->query.has_value());
+  EXPECT_TRUE(p.controlF());
+  ASSERT_TRUE(p.scaffold->appBarState()->query.has_value());
+  orvia::SearchField* field = p.scaffold->searchField();
+  ASSERT_NE(field, nullptr);
+  field->field()->setText(QStringLiteral("geo"));
+  EXPECT_TRUE(p.controlF()) << "open: the shortcut focuses and selects instead of reopening";
+  EXPECT_EQ(field->field()->activeSelection(), (std::pair<int, int>{0, 3}));
+}
+
+TEST(Scaffold, ControlFIsLeftAloneWithoutSearchInSortModeOrOnAnInactivePage) {
+  SearchPage sorting(true);
+  sorting.scaffold->toggleSorting();
+  EXPECT_FALSE(sorting.controlF());
+
+  SearchPage hidden;
+  PageActivityScope::provide(hidden.page, false);
+  EXPECT_FALSE(hidden.controlF());
+
+  SearchPage plain;
+  ScaffoldConfig config = plain.scaffold->config();
+  config.searchState.reset();
+  plain.scaffold->setConfig(config);
+  EXPECT_FALSE(plain.controlF());
+}
+
+TEST(Scaffold, ARebuildKeepsTheQueryAndDroppingTheSearchClosesIt) {
+  SearchPage p;
+  p.scaffold->handleToSearch();
+  p.scaffold->searchField()->field()->setText(QStringLiteral("cn"));
+  ScaffoldConfig next = p.scaffold->config();
+  next.searchState = p.state();
+  p.scaffold->setConfig(next);
+  ASSERT_TRUE(p.scaffold->appBarState()->query.has_value());
+
+  next.searchState.reset();
+  p.scaffold->setConfig(next);
+  EXPECT_FALSE(p.scaffold->appBarState().has_value());
+  EXPECT_FALSE(p.scaffold->searchSettled());
+}
+
+TEST(Scaffold, LeavingTheSearchClearsTheTextAndTellsThePage) {
+  SearchPage p;
+  p.scaffold->handleToSearch();
+  p.scaffold->searchField()->field()->setText(QStringLiteral("abc"));
+  p.scaffold->handleExitSearching();
+  EXPECT_FALSE(p.scaffold->appBarState()->query.has_value());
+  ASSERT_FALSE(p.queries.isEmpty());
+  EXPECT_EQ(p.queries.last(), QString());
+}
+
+// An empty search closes when the focus moves elsewhere in its window, not when another window
+// takes the focus, nor while its own window closes.
+TEST(Scaffold, AnEmptySearchClosesOnFocusLeavingItInsideItsWindowOnly) {
+  SearchPage p;
+  auto* elsewhere = new QLineEdit(p.page);
+  elsewhere->show();
+  QApplication::setActiveWindow(&p.window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.window.isActiveWindow(); }, 2000));
+  p.controlF();
+  orvia::SearchField* field = p.scaffold->searchField();
+  ASSERT_NE(field, nullptr);
+  field->field()->setFocus(Qt::ShortcutFocusReason);
+  ASSERT_TRUE(field->field()->hasFocus());
+
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+  EXPECT_TRUE(p.scaffold->appBarState()->query.has_value()) << "another window took the focus";
+
+  QApplication::setActiveWindow(&p.window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.window.isActiveWindow(); }, 2000));
+  ASSERT_TRUE(p.scaffold->appBarState()->query.has_value());
+  p.scaffold->searchField()->field()->setFocus(Qt::ShortcutFocusReason);
+  elsewhere->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(p.scaffold->appBarState()->query.has_value());
+
+  p.controlF();
+  p.scaffold->searchField()->field()->setFocus(Qt::ShortcutFocusReason);
+}  // the window closes with the search focused
+
+TEST(Scaffold, SortModeReachesTheBodyAndEndsWhenThePageStopsBeingSortable) {
+  SearchPage p(true);
+  QWidget* body = p.scaffold->config().body;
+  auto* row = new QWidget(body);
+  p.scaffold->toggleSorting();
+  EXPECT_TRUE(p.scaffold->sorting());
+  EXPECT_EQ(orvia::SortModeScope::maybeOf(row), true);
+  ScaffoldConfig next = p.scaffold->config();
+  next.sortable = false;
+  p.scaffold->setConfig(next);
+  EXPECT_FALSE(p.scaffold->sorting());
+  EXPECT_EQ(orvia::SortModeScope::maybeOf(row), false);
+}
+
+TEST(KeywordStrip, SectionStartsGetAWiderGapAndAnEmptyListShowsNothing) {
+  QWidget stripHost;
+  test::installComponentTexts(&stripHost);
+  KeywordStrip strip({{.value = "a", .label = "alpha"}, {.value = "b", .label = "beta"},
+                      {.value = "c", .label = "gamma", .startsSection = true}}, &stripHost);
+  strip.resize(800, 56);
+  const auto starts = strip.chipStarts();
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_DOUBLE_EQ(starts[0], 16);
+  EXPECT_DOUBLE_EQ(starts[1] - (starts[0] + strip.chips()[0]->sizeHint().width()), 8);
+  EXPECT_DOUBLE_EQ(starts[2] - (starts[1] + strip.chips()[1]->sizeHint().width()), 20);
+
+  auto keywords = std::make_shared<KeywordList>();
+  QWidget window;
+  test::installComponentTexts(&window);
+  auto* page = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = QStringLiteral("Logs"), .keywords = keywords}, &window);
+  page->resize(600, 400);
+  // No Q_OBJECT on the strip: look for it by its C++ type.
+  int strips = 0;
+  for (QWidget* w : page->findChildren<QWidget*>()) strips += dynamic_cast<KeywordStrip*>(w) != nullptr;
+  EXPECT_EQ(strips, 0);
+  keywords->set({{.value = "x", .label = "x"}});
+  strips = 0;
+  for (QWidget* w : page->findChildren<QWidget*>()) strips += dynamic_cast<KeywordStrip*>(w) != nullptr;
+  EXPECT_EQ(strips, 1);
+}

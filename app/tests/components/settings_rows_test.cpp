@@ -1,0 +1,118 @@
+// The settings rows and the appearance settings' rules: switches, options, the swatch list
+// edits, the text scale shown and the language choice.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "components/list_item.h"
+#include "components/settings_rows.h"
+#include "orvia_ui/controls/switch.h"
+#include "state/providers/settings.h"
+#include "views/font_family_view.h"
+#include "views/theme_colors.h"
+#include "views/theme_view.h"
+
+using namespace veldra;
+
+TEST(ListItemRows, ToggleAndOptionsRowsReportWithoutHoldingState) {
+  std::vector<bool> seen;
+  std::unique_ptr<ListItem> on(ListItem::toggle({.title = QStringLiteral("Blur")}, true, [&](bool v) { seen.push_back(v); }));
+  on->tap();
+  EXPECT_EQ(seen, std::vector<bool>{false}) << "a tap on a true row asks for false, once";
+
+  std::unique_ptr<ListItem> inert(ListItem::toggle({.title = QStringLiteral("Blur")}, true, {}));
+  EXPECT_FALSE(inert->tapAction());
+  EXPECT_FALSE(inert->switchControl()->isEnabled());
+
+  std::vector<int> picked;
+  std::unique_ptr<ListItem> options(ListItem::options<int>(
+      {.title = QStringLiteral("Size")}, {1, 2, 3}, 7, [](const int& v) { return QString::number(v); },
+      [&](const int& v) { picked.push_back(v); }));
+  for (const auto& item : options->optionItems()) EXPECT_FALSE(item->checked.has_value()) << "a value not offered checks nothing";
+  options->optionItems()[1]->onSelected();
+  EXPECT_EQ(picked, std::vector<int>{2});
+
+  std::unique_ptr<ListItem> again(ListItem::options<int>(
+      {.title = QStringLiteral("Size")}, {1, 2, 3}, 2, [](const int& v) { return QString::number(v); },
+      [&](const int& v) { picked.push_back(v); }));
+  EXPECT_EQ(again->optionItems()[1]->checked, true);
+  again->optionItems()[1]->onSelected();
+  EXPECT_EQ(picked.back(), 2) << "choosing the checked entry still reports it";
+}
+
+TEST(ConfigRows, AToggleWritesOnEveryTapAndShowsTheStoredValueAfterTheWrite) {
+  state::Container c;
+  int writes = 0;
+  std::unique_ptr<BoundRow> row(ConfigToggleItem(
+      c, state::themeSettingProvider, [](const ThemeProps& p) { return p.sidebarBlur; }, [] { return QStringLiteral("Blur"); },
+      [&](state::Container& c, bool v) {
+        ++writes;
+        c.notifier(state::themeSettingProvider).update([v](ThemeProps p) {
+          p.sidebarBlur = v;
+          return p;
+        });
+      }));
+  auto* item = static_cast<ListItem*>(row->row());
+  EXPECT_FALSE(item->switchControl()->config().value);
+  item->tap();
+  EXPECT_EQ(writes, 1);
+  EXPECT_TRUE(c.read(state::themeSettingProvider).sidebarBlur);
+  EXPECT_EQ(row->builds(), 2);
+  EXPECT_TRUE(static_cast<ListItem*>(row->row())->switchControl()->config().value);
+}
+
+TEST(ThemeColors, SwatchEditsKeepTheListFreeOfDuplicates) {
+  ThemeProps t;
+  const qint64 blue = kDefaultPrimaryColor, purple = 0xFFCB30E0, custom = 0xFF123456;
+  const auto added = withColorAdded(t, purple);
+  EXPECT_EQ(added.primaryColors, t.primaryColors) << "an existing colour is only selected";
+  EXPECT_EQ(added.primaryColor, purple);
+
+  const auto edited = withColorEdited(t, purple, blue);
+  EXPECT_EQ(edited.primaryColors.size(), t.primaryColors.size() - 1) << "editing onto another swatch removes the edited one";
+  EXPECT_EQ(edited.primaryColor, blue) << "the selection was another swatch: unchanged";
+  ThemeProps selectedPurple = t;
+  selectedPurple.primaryColor = purple;
+  EXPECT_EQ(withColorEdited(selectedPurple, purple, custom).primaryColor, custom);
+  EXPECT_EQ(withColorEdited(selectedPurple, purple, custom).primaryColors[1], custom);
+
+  EXPECT_EQ(withColorDeleted(selectedPurple, purple).primaryColor, blue);
+  const auto noBlue = withColorDeleted(t, blue);
+  EXPECT_EQ(noBlue.primaryColor, std::nullopt) << "deleting the default while selected follows the system";
+
+  ThemeProps empty = t;
+  for (qint64 c : t.primaryColors) empty = withColorDeleted(empty, c);
+  EXPECT_TRUE(empty.primaryColors.empty());
+
+  ThemeProps soft = t;
+  soft.colorStyle = ColorStyle::soft;
+  EXPECT_FALSE(themeColorsAreDefault(soft));
+  EXPECT_TRUE(themeColorsAreDefault(withColorsReset(withColorAdded(soft, custom))));
+
+  EXPECT_EQ(swatchLayout(294), (std::pair<int, int>{6, 6}));
+  EXPECT_EQ(swatchLayout(90), (std::pair<int, int>{1, 0}));
+}
+
+TEST(ThemeView, TextScaleShownAndLanguageChoices) {
+  EXPECT_EQ(textScalePercent(displayedTextScale(std::nullopt, false, 1.2, 1.5)), QStringLiteral("140%"));
+  EXPECT_EQ(textScalePercent(displayedTextScale(std::nullopt, false, 1.2, 0.5)), QStringLiteral("80%"));
+  EXPECT_EQ(textScalePercent(displayedTextScale(std::nullopt, true, 1.2, 0.5)), QStringLiteral("120%"));
+  EXPECT_EQ(textScalePercent(displayedTextScale(1.05, true, 1.2, 0.5)), QStringLiteral("105%"));
+
+  EXPECT_EQ(shownLanguage(QStringLiteral("zh_CN")), QStringLiteral("zh_CN"));
+  EXPECT_EQ(shownLanguage(QStringLiteral("de")), QStringLiteral("de"));
+  EXPECT_EQ(shownLanguage(std::nullopt), std::nullopt);
+  EXPECT_EQ(languageLabel(QStringLiteral("de")), QStringLiteral("de"));
+  EXPECT_EQ(languageLabel(std::nullopt), QStringLiteral("Default"));
+  EXPECT_EQ(languageLabel(QStringLiteral("zh_CN")), QStringLiteral("Simplified Chinese"));
+
+  state::Container c;
+  std::unique_ptr<QWidget> row(SettingsLanguageItem(c));
+  auto* item = static_cast<ListItem*>(static_cast<BoundRow*>(row.get())->row());
+  ASSERT_EQ(item->optionItems().size(), 8u);
+  item->optionItems()[6]->onSelected();
+  EXPECT_EQ(c.read(state::appSettingProvider).locale, QStringLiteral("ru"));
+  item = static_cast<ListItem*>(static_cast<BoundRow*>(row.get())->row());
+  item->optionItems()[0]->onSelected();
+  EXPECT_EQ(c.read(state::appSettingProvider).locale, std::nullopt) << "Default clears the language";
+}

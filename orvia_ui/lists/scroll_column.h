@@ -1,0 +1,35 @@
+#pragma once
+// A vertical column of widgets that scrolls under the page's floating bar: the first entry
+// starts below the app-bar inset (or a given top), the last ends `bottom` above the page's
+// bottom inset. Entries are stretched across; gaps between entries are given per entry.
+// Wheel and keyboard scrolling come from Qt's scroll area; no scroll bar is drawn by it.
+#include <QScrollArea>
+
+#include <optional>
+
+namespace orvia {
+
+class ScrollColumn : public QScrollArea {
+ public:
+  struct Padding {
+    std::optional<double> top;  // none: the app-bar inset of the context
+    double bottom = 32;
+    double sides = 0;
+  };
+  explicit ScrollColumn(Padding padding, QWidget* parent = nullptr);
+  ScrollColumn() : ScrollColumn(Padding{}) {}
+  // Adds an entry with `gapAfter` below it.
+  void add(QWidget* entry, double gapAfter = 0);
+  QWidget* column() const { return column_; }
+  int count() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void applyPadding();
+  Padding padding_;
+  QWidget* column_;
+};
+
+}  // namespace orvia
