@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <map>
 
 #include "actions/system_action.h"
 #include "base/common_print.h"
@@ -31,7 +30,6 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "shell/home/home_page_view.h"
-#include "views/general_settings_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -96,17 +94,9 @@ QWidget* makeUnbuiltPage(PageLabel label) {
   return page;
 }
 
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, state::Container* container) {
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
-    if (!item.builder && container && item.label == PageLabel::zavedoAccount) {
-      // The settings page stands in for the account page until that one exists; one builder
-      // per container, so the items compare equal across refreshes.
-      static std::map<state::Container*, PageBuilder> settings;
-      auto [at, fresh] = settings.try_emplace(container);
-      if (fresh) at->second = PageBuilder([container] { return new GeneralSettingsView(*container); });
-      item.builder = at->second;
-    }
     if (!item.builder) {
       const PageLabel label = item.label;
       item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
@@ -439,7 +429,7 @@ QWidget* HomePage::pageElementOf(PageLabel label) const {
 
 void HomePage::build() {
   const NavigationState state = container_.read(state::navigationStateProvider);
-  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, &container_);
+  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems);
   const bool mobile = container_.read(state::isMobileViewProvider);
   auto builder = [items](int index) -> QWidget* {
     const auto& item = items[static_cast<std::size_t>(index)];
@@ -509,7 +499,7 @@ void HomePage::refresh() {
   if (!back_) build();
   back_->show();
   NavigationState state = container_.read(state::navigationStateProvider);
-  state.navigationItems = homeNavigationItems(state.navigationItems, &container_);
+  state.navigationItems = homeNavigationItems(state.navigationItems);
   const AppSettingProps settings = container_.read(state::appSettingProvider);
   const std::vector<NavigationItem> items = state.navigationItems;
   pageView_->setItems(

@@ -46,9 +46,7 @@ class HomePageView;
 QString pageLabelText(PageLabel label);
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
-// With a container, pages built so far get their builders ("General settings").
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items,
-                                                state::Container* container = nullptr);
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items);
 // The kit's empty state naming the page.
 QWidget* makeUnbuiltPage(PageLabel label);
 
