@@ -196,38 +196,38 @@ void paintPage(QPainter& p, QSizeF size, const MiniGeometry& g, int page, double
   p.restore();
 }
 
-void paintPages(QPainter& p, QSizeF size, const MiniGeometry& g, const MiniScreenSpec& spec, const Inks& ink) {
-  if (!spec.previousPage) {
-    paintPage(p, size, g, spec.page, 0, 1, ink);
-  } else if (spec.tabAnimation == TabAnimation::fade) {
-    paintPage(p, size, g, *spec.previousPage, 0, 1 - spec.progress, ink);
-    paintPage(p, size, g, spec.page, 0, spec.progress, ink);
+void paintPages(QPainter& p, QSizeF size, const MiniGeometry& g, const MiniScreenScene& scene, const Inks& ink) {
+  if (!scene.previousPage) {
+    paintPage(p, size, g, scene.page, 0, 1, ink);
+  } else if (scene.tabAnimation == TabAnimation::fade) {
+    paintPage(p, size, g, *scene.previousPage, 0, 1 - scene.progress, ink);
+    paintPage(p, size, g, scene.page, 0, scene.progress, ink);
   } else {
-    const auto [prevX, pageX] = miniSlideOffsets(spec.page, *spec.previousPage, spec.progress, size.width());
-    paintPage(p, size, g, *spec.previousPage, prevX, 1, ink);
-    paintPage(p, size, g, spec.page, pageX, 1, ink);
+    const auto [prevX, pageX] = miniSlideOffsets(scene.page, *scene.previousPage, scene.progress, size.width());
+    paintPage(p, size, g, *scene.previousPage, prevX, 1, ink);
+    paintPage(p, size, g, scene.page, pageX, 1, ink);
   }
 }
 
 }  // namespace
 
-void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
-  const ColorScheme& scheme = spec.scheme;
-  const MiniGeometry g = MiniGeometry::of(size, spec.floating);
+void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenScene& scene) {
+  const ColorScheme& scheme = scene.scheme;
+  const MiniGeometry g = MiniGeometry::of(size, scene.floating);
   const Inks ink = Inks::of(scheme);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(QRectF(QPointF(0, 0), size));
   p.fillRect(QRectF(QPointF(0, 0), size), orvia::colorOf(SurfaceLevel::page, scheme).toQColor());
-  paintPages(p, size, g, spec, ink);
+  paintPages(p, size, g, scene, ink);
 
   const bool dark = scheme.isDark();
   const SurfaceLevel barLevel = dark ? SurfaceLevel::block : SurfaceLevel::card;
   const QColor barColor = orvia::colorOf(barLevel, scheme).toQColor();
   QPainterPath pill;
   pill.addRoundedRect(g.bar, g.bar.height() / 2, g.bar.height() / 2);
-  const bool glass = spec.floating && spec.glass;
-  if (!spec.floating) {
+  const bool glass = scene.floating && scene.glass;
+  if (!scene.floating) {
     p.fillRect(g.bar, barColor);
   } else {
     // The shadow, outside the bar only.
@@ -244,7 +244,7 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
       p.save();
       p.setClipPath(pill, Qt::IntersectClip);
       p.setOpacity(0.55);
-      paintPages(p, size, g, spec, ink);
+      paintPages(p, size, g, scene, ink);
       p.restore();
       const orvia::LiquidGlassStyle style = orvia::LiquidGlassStyle::pill(scheme);
       p.fillPath(pill, style.tint.toQColor());
@@ -264,12 +264,12 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
 
   // Destinations.
   const double slot = g.bar.width() / 4;
-  const int selected = ((spec.page % 4) + 4) % 4;
+  const int selected = ((scene.page % 4) + 4) % 4;
   for (int i = 0; i < 4; ++i) {
     const double cx = g.bar.left() + (i + 0.5) * slot;
     const double cy = g.bar.center().y();
     if (i == selected) {
-      QRectF indicator = spec.floating ? QRectF(cx - (slot - 0.5 * g.unit) / 2, cy - (g.barHeight - 0.5 * g.unit) / 2,
+      QRectF indicator = scene.floating ? QRectF(cx - (slot - 0.5 * g.unit) / 2, cy - (g.barHeight - 0.5 * g.unit) / 2,
                                                 slot - 0.5 * g.unit, g.barHeight - 0.5 * g.unit)
                                        : QRectF(cx - 1.4 * g.unit, cy - 0.4 * g.unit - 0.75 * g.unit, 2.8 * g.unit, 1.5 * g.unit);
       QColor c = glass ? scheme.onSurface.withAlpha(dark ? 0.14 : 0.08).toQColor()
@@ -294,13 +294,13 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
 
 // ---- MiniScreen
 
-MiniScreen::MiniScreen(MiniScreenSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
+MiniScreen::MiniScreen(MiniScreenScene scene, QWidget* parent) : QWidget(parent), scene_(std::move(scene)) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void MiniScreen::setSpec(MiniScreenSpec spec) {
-  if (spec == spec_) return;
-  spec_ = std::move(spec);
+void MiniScreen::setScene(MiniScreenScene scene) {
+  if (scene == scene_) return;
+  scene_ = std::move(scene);
   update();
 }
 
@@ -312,12 +312,12 @@ void MiniScreen::setOnSelect(std::function<void(int)> onSelect) {
 void MiniScreen::paintEvent(QPaintEvent*) {
   ++repaints_;
   QPainter p(this);
-  paintMiniScreen(p, size(), spec_);
+  paintMiniScreen(p, size(), scene_);
 }
 
 void MiniScreen::mousePressEvent(QMouseEvent* event) {
   if (!onSelect_) return QWidget::mousePressEvent(event);
-  const MiniGeometry g = MiniGeometry::of(size(), spec_.floating);
+  const MiniGeometry g = MiniGeometry::of(size(), scene_.floating);
   const QPointF at = event->position();
   if (!g.bar.contains(at)) return;
   const int zone = std::clamp(int((at.x() - g.bar.left()) / (g.bar.width() / 4)), 0, 3);
@@ -326,14 +326,14 @@ void MiniScreen::mousePressEvent(QMouseEvent* event) {
 
 void MiniScreen::mouseMoveEvent(QMouseEvent* event) {
   if (!onSelect_) return;
-  const MiniGeometry g = MiniGeometry::of(size(), spec_.floating);
+  const MiniGeometry g = MiniGeometry::of(size(), scene_.floating);
   setCursor(g.bar.contains(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 // ---- thumb
 
-MiniScreenThumb::MiniScreenThumb(MiniScreenSpec spec, std::optional<MiniScreenSpec> darkHalf, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), dark_(std::move(darkHalf)) {
+MiniScreenThumb::MiniScreenThumb(MiniScreenScene scene, std::optional<MiniScreenScene> darkHalf, QWidget* parent)
+    : QWidget(parent), scene_(std::move(scene)), dark_(std::move(darkHalf)) {
   setFixedSize(44, 30);
   setAccessibleName(QString());
 }
@@ -344,14 +344,14 @@ void MiniScreenThumb::paintEvent(QPaintEvent*) {
   const QRectF box(0, 0, 30 * 96.0 / 66, 30);
   p.setClipPath(orvia::AppShape::all(8).toPath(box));
   const double scale = box.height() / 66;
-  const auto paintOne = [&](const MiniScreenSpec& spec) {
+  const auto paintOne = [&](const MiniScreenScene& scene) {
     p.save();
     p.scale(scale, scale);
     p.translate(0, -(128 - 66));
-    paintMiniScreen(p, QSizeF(96, 128), spec);
+    paintMiniScreen(p, QSizeF(96, 128), scene);
     p.restore();
   };
-  paintOne(spec_);
+  paintOne(scene_);
   if (dark_) {
     const double w = box.width(), h = box.height();
     QPainterPath diagonal;
@@ -365,7 +365,7 @@ void MiniScreenThumb::paintEvent(QPaintEvent*) {
 
 ThemeLivePreview::ThemeLivePreview(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), theme_(this, [this] { refresh(); }) {
-  mini_ = new MiniScreen(MiniScreenSpec{}, this);
+  mini_ = new MiniScreen(MiniScreenScene{}, this);
   mini_->setAccessibleName(QString());
   mini_->setOnSelect([this](int i) { select(i); });
   auto& clock = orvia::FrameClock::of(this);
@@ -387,7 +387,7 @@ ThemeLivePreview::ThemeLivePreview(state::Container& container, QWidget* parent)
       refresh();
       return;
     }
-    from_ = mini_->spec().scheme;
+    from_ = mini_->scene().scheme;
     to_ = next;
     colors_->forward(0);
   };
@@ -430,18 +430,18 @@ void ThemeLivePreview::select(int page) {
 void ThemeLivePreview::refresh() {
   const AppSettingProps app = container_.read(state::appSettingProvider);
   const ThemeProps theme = container_.read(state::themeSettingProvider);
-  MiniScreenSpec spec;
+  MiniScreenScene scene;
   const double t = colors_ ? colors_->value() : 1;
-  spec.scheme = t >= 1 ? to_ : ColorScheme::lerp(from_, to_, t);
-  spec.floating = app.floatingNavigationBar;
-  spec.glass = theme.liquidGlass != LiquidGlassMode::none;
-  spec.page = page_;
-  spec.previousPage = previous_;
+  scene.scheme = t >= 1 ? to_ : ColorScheme::lerp(from_, to_, t);
+  scene.floating = app.floatingNavigationBar;
+  scene.glass = theme.liquidGlass != LiquidGlassMode::none;
+  scene.page = page_;
+  scene.previousPage = previous_;
   const bool fade = app.tabAnimation == TabAnimation::fade;
   const orvia::Curve& curve = fade ? orvia::curves::easeInOut() : orvia::curves::easeOut();
-  spec.progress = previous_ ? curve.transform(slide_->value()) : 1;
-  spec.tabAnimation = app.tabAnimation;
-  mini_->setSpec(spec);
+  scene.progress = previous_ ? curve.transform(slide_->value()) : 1;
+  scene.tabAnimation = app.tabAnimation;
+  mini_->setScene(scene);
   update();
 }
 

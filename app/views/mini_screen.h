@@ -21,7 +21,7 @@ class AnimationController;
 
 namespace veldra {
 
-struct MiniScreenSpec {
+struct MiniScreenScene {
   orvia::ColorScheme scheme;
   bool floating = true;
   bool glass = false;
@@ -29,7 +29,7 @@ struct MiniScreenSpec {
   std::optional<int> previousPage;
   double progress = 1;
   TabAnimation tabAnimation = TabAnimation::fade;
-  bool operator==(const MiniScreenSpec&) const = default;
+  bool operator==(const MiniScreenScene&) const = default;
 };
 
 struct MiniGeometry {
@@ -39,15 +39,15 @@ struct MiniGeometry {
 };
 
 // Paints the miniature into `size` from the painter's origin.
-void paintMiniScreen(QPainter& painter, QSizeF size, const MiniScreenSpec& spec);
+void paintMiniScreen(QPainter& painter, QSizeF size, const MiniScreenScene& scene);
 // The horizontal offsets of the previous and the current page during a slide (in pixels).
 std::pair<double, double> miniSlideOffsets(int page, int previous, double progress, double width);
 
 class MiniScreen : public QWidget {
  public:
-  explicit MiniScreen(MiniScreenSpec spec, QWidget* parent = nullptr);
-  void setSpec(MiniScreenSpec spec);
-  const MiniScreenSpec& spec() const { return spec_; }
+  explicit MiniScreen(MiniScreenScene scene, QWidget* parent = nullptr);
+  void setScene(MiniScreenScene scene);
+  const MiniScreenScene& scene() const { return scene_; }
   // Four tap zones over the bar, each calling with its index.
   void setOnSelect(std::function<void(int)> onSelect);
   int repaints() const { return repaints_; }
@@ -58,7 +58,7 @@ class MiniScreen : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  MiniScreenSpec spec_;
+  MiniScreenScene scene_;
   std::function<void(int)> onSelect_;
   int repaints_ = 0;
 };
@@ -66,15 +66,15 @@ class MiniScreen : public QWidget {
 // The bottom 66 units of a 96 × 128 miniature (or a light/dark split) in a 43.64 × 30 box.
 class MiniScreenThumb : public QWidget {
  public:
-  MiniScreenThumb(MiniScreenSpec spec, std::optional<MiniScreenSpec> darkHalf = std::nullopt, QWidget* parent = nullptr);
+  MiniScreenThumb(MiniScreenScene scene, std::optional<MiniScreenScene> darkHalf = std::nullopt, QWidget* parent = nullptr);
   QSize sizeHint() const override { return QSize(44, 30); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  MiniScreenSpec spec_;
-  std::optional<MiniScreenSpec> dark_;
+  MiniScreenScene scene_;
+  std::optional<MiniScreenScene> dark_;
 };
 
 class ThemeLivePreview : public QWidget {

@@ -351,8 +351,8 @@ class ColorPreview : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    light_ = new MiniScreen(MiniScreenSpec{});
-    dark_ = new MiniScreen(MiniScreenSpec{});
+    light_ = new MiniScreen(MiniScreenScene{});
+    dark_ = new MiniScreen(MiniScreenScene{});
     for (MiniScreen* m : {light_, dark_}) {
       m->setFixedSize(72, 96);
       row->addWidget(m);
@@ -379,11 +379,11 @@ class ColorPreview : public QWidget {
     const AppSettingProps app = c_.read(state::appSettingProvider);
     const bool glass = c_.read(state::themeSettingProvider).liquidGlass != LiquidGlassMode::none;
     for (auto [mini, b] : {std::pair{light_, Brightness::light}, std::pair{dark_, Brightness::dark}}) {
-      MiniScreenSpec spec;
-      spec.scheme = c_.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{b, seed}));
-      spec.floating = app.floatingNavigationBar;
-      spec.glass = glass;
-      mini->setSpec(spec);
+      MiniScreenScene scene;
+      scene.scheme = c_.read(manager::genColorSchemeProvider(state::ColorSchemeRequest{b, seed}));
+      scene.floating = app.floatingNavigationBar;
+      scene.glass = glass;
+      mini->setScene(scene);
     }
     hex_->setColor(color_->value());
   }

@@ -86,12 +86,12 @@ BarLook barLook(state::Container& c) {
           c.read(state::themeSettingProvider).liquidGlass != LiquidGlassMode::none};
 }
 
-std::function<QWidget*()> thumb(MiniScreenSpec spec, std::optional<MiniScreenSpec> dark = std::nullopt) {
-  return [spec, dark] { return new MiniScreenThumb(spec, dark); };
+std::function<QWidget*()> thumb(MiniScreenScene scene, std::optional<MiniScreenScene> dark = std::nullopt) {
+  return [scene, dark] { return new MiniScreenThumb(scene, dark); };
 }
 
-MiniScreenSpec specOf(orvia::ColorScheme scheme, BarLook bar, int page = 0) {
-  MiniScreenSpec s;
+MiniScreenScene sceneOf(orvia::ColorScheme scheme, BarLook bar, int page = 0) {
+  MiniScreenScene s;
   s.scheme = std::move(scheme);
   s.floating = bar.floating;
   s.glass = bar.glass;
@@ -113,8 +113,8 @@ BoundRow* themeBound(state::Container& c, std::function<QWidget*()> build) {
 
 QWidget* themeModeItem(state::Container& c) {
   const BarLook bar = barLook(c);
-  const MiniScreenSpec light = specOf(schemeFor(c, Brightness::light), bar);
-  const MiniScreenSpec dark = specOf(schemeFor(c, Brightness::dark), bar);
+  const MiniScreenScene light = sceneOf(schemeFor(c, Brightness::light), bar);
+  const MiniScreenScene dark = sceneOf(schemeFor(c, Brightness::dark), bar);
   const auto t = texts();
   return PreviewChoiceGroup<ThemeMode>(
       Info{t.themeMode(), AppGlyphs::sun()},
@@ -130,8 +130,8 @@ QWidget* pureBlackItem(state::Container& c) {
   const auto t = texts();
   return PreviewChoiceGroup<bool>(
       Info{t.pureBlackMode(), AppGlyphs::monitor()},
-      {{false, t.standard(), thumb(specOf(schemeFor(c, Brightness::dark, false), bar))},
-       {true, t.pureBlack(), thumb(specOf(schemeFor(c, Brightness::dark, true), bar))}},
+      {{false, t.standard(), thumb(sceneOf(schemeFor(c, Brightness::dark, false), bar))},
+       {true, t.pureBlack(), thumb(sceneOf(schemeFor(c, Brightness::dark, true), bar))}},
       c.read(state::themeSettingProvider).pureBlack,
       [&c](const bool& v) { writeTheme(c, [v](ThemeProps& p) { p.pureBlack = v; }); });
 }
@@ -142,8 +142,8 @@ QWidget* navigationBarItem(state::Container& c) {
   const auto t = texts();
   return PreviewChoiceGroup<bool>(
       Info{t.navigationBarStyle(), AppGlyphs::layers()},
-      {{true, t.floating(), thumb(specOf(scheme, {true, bar.glass}))},
-       {false, t.docked(), thumb(specOf(scheme, {false, false}))}},
+      {{true, t.floating(), thumb(sceneOf(scheme, {true, bar.glass}))},
+       {false, t.docked(), thumb(sceneOf(scheme, {false, false}))}},
       c.read(state::appSettingProvider).floatingNavigationBar,
       [&c](const bool& v) { writeApp(c, [v](AppSettingProps& p) { p.floatingNavigationBar = v; }); });
 }
@@ -153,7 +153,7 @@ QWidget* tabAnimationItem(state::Container& c) {
   const auto scheme = pageScheme(c);
   const auto t = texts();
   const auto frozen = [&](TabAnimation a) {
-    MiniScreenSpec s = specOf(scheme, bar, 1);
+    MiniScreenScene s = sceneOf(scheme, bar, 1);
     s.previousPage = 0;
     s.progress = 0.55;
     s.tabAnimation = a;
@@ -172,9 +172,9 @@ QWidget* liquidGlassItem(state::Container& c) {
   const auto t = texts();
   return PreviewChoiceGroup<LiquidGlassMode>(
       Info{t.liquidGlass(), AppGlyphs::drop()},
-      {{LiquidGlassMode::none, t.none(), thumb(specOf(scheme, {true, false}, 1))},
-       {LiquidGlassMode::standard, t.standard(), thumb(specOf(scheme, {true, true}, 1))},
-       {LiquidGlassMode::ultra, t.ultra(), thumb(specOf(scheme, {true, true}, 1))}},
+      {{LiquidGlassMode::none, t.none(), thumb(sceneOf(scheme, {true, false}, 1))},
+       {LiquidGlassMode::standard, t.standard(), thumb(sceneOf(scheme, {true, true}, 1))},
+       {LiquidGlassMode::ultra, t.ultra(), thumb(sceneOf(scheme, {true, true}, 1))}},
       c.read(state::themeSettingProvider).liquidGlass,
       [&c](const LiquidGlassMode& m) { writeTheme(c, [m](ThemeProps& p) { p.liquidGlass = m; }); });
 }
