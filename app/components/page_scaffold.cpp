@@ -439,8 +439,9 @@ QWidget* Scaffold::buildBar(QWidget* host) {
 }
 
 QWidget* Scaffold::buildLeading(QWidget* host) {
+  // Looked up only once a button is needed: a page built before it joins the tree has none.
   orvia::WidgetThemeContext theme(host);
-  const orvia::UiLocalizations& texts = orvia::UiLocalizations::of(theme);
+  auto texts = [&theme]() -> const orvia::UiLocalizations& { return orvia::UiLocalizations::of(theme); };
   IconButtonData data;
   const orvia::ScaffoldSurface surface = orvia::ScaffoldSurface::of(this);
   if (!surface.inSheet) {
@@ -450,18 +451,18 @@ QWidget* Scaffold::buildLeading(QWidget* host) {
                             if (!self) return;
                             if (auto* nav = orvia::Navigator::of(self)) (void)nav->maybePop();
                           },
-                          .tooltip = texts.back()};
+                          .tooltip = texts().back()};
   } else {
     if (!form_.sheetPop || form_.sheetPop->showsFootActions) return nullptr;
     if (form_.sheetPop->closesSheet) {
-      data = IconButtonData{.glyph = AppGlyphs::close(), .onPressed = closeSheet(), .tooltip = texts.close()};
+      data = IconButtonData{.glyph = AppGlyphs::close(), .onPressed = closeSheet(), .tooltip = texts().close()};
     } else {
       QPointer<Scaffold> self = this;
       data = IconButtonData{.glyph = AppGlyphs::back(), .onPressed = [self] {
                               if (!self) return;
                               if (auto* nav = orvia::Navigator::of(self)) (void)nav->maybePop();
                             },
-                            .tooltip = texts.back()};
+                            .tooltip = texts().back()};
     }
   }
   QWidget* button = barButton(data, host);

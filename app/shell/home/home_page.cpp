@@ -30,6 +30,7 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "shell/home/home_page_view.h"
+#include "views/general_settings_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -94,9 +95,11 @@ QWidget* makeUnbuiltPage(PageLabel label) {
   return page;
 }
 
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items) {
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, const PageBuilder& settings) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
+    // The settings page stands in for the account page until that one exists.
+    if (!item.builder && settings && item.label == PageLabel::zavedoAccount) item.builder = settings;
     if (!item.builder) {
       const PageLabel label = item.label;
       item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
@@ -408,6 +411,7 @@ void AppSidebarContainer::reportSideWidth() {
 HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent)
     : QWidget(parent), container_(container), hooks_(std::move(hooks)), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("homePage"));
+  settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
@@ -429,7 +433,7 @@ QWidget* HomePage::pageElementOf(PageLabel label) const {
 
 void HomePage::build() {
   const NavigationState state = container_.read(state::navigationStateProvider);
-  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems);
+  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_);
   const bool mobile = container_.read(state::isMobileViewProvider);
   auto builder = [items](int index) -> QWidget* {
     const auto& item = items[static_cast<std::size_t>(index)];
@@ -499,7 +503,7 @@ void HomePage::refresh() {
   if (!back_) build();
   back_->show();
   NavigationState state = container_.read(state::navigationStateProvider);
-  state.navigationItems = homeNavigationItems(state.navigationItems);
+  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_);
   const AppSettingProps settings = container_.read(state::appSettingProvider);
   const std::vector<NavigationItem> items = state.navigationItems;
   pageView_->setItems(

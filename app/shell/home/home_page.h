@@ -46,7 +46,9 @@ class HomePageView;
 QString pageLabelText(PageLabel label);
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items);
+// With a settings builder, "General settings" opens the settings page.
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items,
+                                                const PageBuilder& settings = {});
 // The kit's empty state naming the page.
 QWidget* makeUnbuiltPage(PageLabel label);
 
@@ -214,6 +216,8 @@ class HomePage : public QWidget {
 
   state::Container& container_;
   HomeHooks hooks_;
+  // One builder for the home page's life, so the items compare equal across refreshes.
+  PageBuilder settingsBuilder_;
   HomeBackScopeContainer* back_ = nullptr;
   AppSidebarContainer* sidebarContainer_ = nullptr;
   HomeShell* shell_ = nullptr;
