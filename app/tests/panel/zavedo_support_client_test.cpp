@@ -163,6 +163,31 @@ TEST(ZAvedoLiveSupportTest, AddressAndFileNameRules) {
   }
 }
 
+TEST(ZAvedoLiveSupportTest, PreviewReadingDropsWhatBreaksItsRules) {
+  EXPECT_FALSE(ZAvedoSupportPreview::fromMessage(Json{{"text", "hi"}}));
+  EXPECT_FALSE(ZAvedoSupportPreview::fromMessage(Json{{"name", 3}, {"text", "hi"}}));
+  auto p = ZAvedoSupportPreview::fromMessage(Json{{"name", "  Ada  "},
+                                                  {"text", " one   two\nthree "},
+                                                  {"avatar", "http://pic.example/a.png"},
+                                                  {"conversation", std::string(129, 'c')},
+                                                  {"key", ""}});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->name, "Ada");
+  EXPECT_EQ(p->text, "one t");
+  EXPECT_TRUE(p->truncated);
+  EXPECT_FALSE(p->avatar);  // not https
+  EXPECT_FALSE(p->conversation);
+  EXPECT_FALSE(p->key);
+  p = ZAvedoSupportPreview::fromMessage(Json{{"name", ""}, {"text", "ok"}, {"avatar", "https://user@pic.example/a.png"}});
+  EXPECT_FALSE(p->avatar);  // user information
+  p = ZAvedoSupportPreview::fromMessage(Json{{"name", ""}, {"text", "ok"}, {"avatar", "https://pic.example/a.png"},
+                                             {"truncated", true}, {"attachment", true}, {"key", std::string(256, 'k')}});
+  EXPECT_EQ(p->avatar, QStringLiteral("https://pic.example/a.png"));
+  EXPECT_TRUE(p->truncated);
+  EXPECT_TRUE(p->attachment);
+  EXPECT_TRUE(p->key);
+}
+
 TEST(ZAvedoLiveSupportTest, OpenLoadsThePageAndTheBridgeActsOnlyOnKeyedMessagesFromTheHostPage) {
   SupportRig rig;
   ClientRig c(rig);
