@@ -294,6 +294,15 @@ TEST(ZAvedoLiveSupportTest, AMissingRuntimeAndASilentPageFail) {
   EXPECT_FALSE(c.client->view());
 }
 
+// Moves fake time on a second at a time and lets every inbox check that starts finish before
+// the next step, so that no request's own time limit (on the same clock) runs out under it.
+void advanceCalmly(FakeClock& clock, ZAvedoLiveSupport& client, int seconds) {
+  for (int i = 0; i < seconds; ++i) {
+    clock.advance(Millis(1000));
+    ASSERT_TRUE(test::spinUntil([&] { return !client.inboxChecking(); }, 30000));
+  }
+}
+
 TEST(ZAvedoLiveSupportTest, InboxPollingPreviewsARepliesAndADismissalSticks) {
   SupportRig rig;
   FakeClock clock;
@@ -317,6 +326,12 @@ TEST(ZAvedoLiveSupportTest, InboxPollingPreviewsARepliesAndADismissalSticks) {
   ASSERT_EQ(c.engine->setups.size(), 1u);
   EXPECT_TRUE(c.client->heldByBackground());
   EXPECT_TRUE(c.client->inboxWaiting());
+  // The preloaded page reports "loaded" but no live connection: polling goes on.
+  c.engine->events.loadFinished(true, c.engine->setups[0].hostUri);
+  ASSERT_TRUE(test::spinUntil([&] { return !c.bridgeKey().isEmpty(); }));
+  c.say(Json{{"type", "loaded"}}, c.bridgeKey());
+  EXPECT_FALSE(c.client->loading());
+  EXPECT_FALSE(c.client->heldByBackground());
 
   EXPECT_TRUE(test::runSync(c.client->dismissPreview(preview)));
   EXPECT_FALSE(c.client->preview());
@@ -325,16 +340,20 @@ TEST(ZAvedoLiveSupportTest, InboxPollingPreviewsARepliesAndADismissalSticks) {
 
   // The next poll finds the same reply: it stays dismissed.
   const int polls = rig.service.hits("/api/v1/widget/chat/conversations");
-  clock.advance(Millis(120000));
-  ASSERT_TRUE(test::spinUntil([&] { return rig.service.hits("/api/v1/widget/chat/conversations") > polls && c.client->inboxWaiting(); }));
+  advanceCalmly(clock, *c.client, 120);
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return rig.service.hits("/api/v1/widget/chat/conversations") > polls && c.client->inboxWaiting(); }, 30000));
   EXPECT_FALSE(c.client->preview());
   EXPECT_FALSE(c.client->unread());
 
   // A new reply shows; opening support clears it and stops polling.
   rig.service.setConversations(TestSupportService::agentReply("Second", "2026-01-03T00:00:00Z", "Ada",
                                                               "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeee2"));
-  clock.advance(Millis(120000));
-  ASSERT_TRUE(test::spinUntil([&] { return c.client->preview().has_value(); }));
+  const int before = rig.service.hits("/api/v1/widget/chat/conversations");
+  advanceCalmly(clock, *c.client, 120);
+  ASSERT_TRUE(test::spinUntil([&] { return c.client->preview().has_value(); }, 30000))
+      << "polls " << rig.service.hits("/api/v1/widget/chat/conversations") - before << " waiting " << c.client->inboxWaiting()
+      << " checking " << c.client->inboxChecking();
   EXPECT_EQ(c.client->preview()->text, "Secon");
   c.client->open();
   EXPECT_FALSE(c.client->preview());

@@ -51,7 +51,8 @@ const bool kPrepared = (environment(), true);
 // host page, reports that to the stand-in, then speaks a few page messages.
 const char* kFramePage = R"(<!doctype html><html><body>chat
 <script>
-function report(name, value) { fetch('/report?' + name + '=' + encodeURIComponent(value)); }
+var found = [];
+function report(name, value) { found.push(name + '=' + encodeURIComponent(value)); }
 var seen = false;
 window.addEventListener('message', function (e) {
   if (e.source !== window.parent || !e.data || e.data.type !== 'configure' || seen) return;
@@ -72,6 +73,8 @@ window.addEventListener('message', function (e) {
   window.parent.postMessage({ type: 'unread', count: 2 }, '*');
   window.parent.postMessage({ type: 'loaded' }, '*');
   report('done', 'yes');
+  // One request for every finding, so they arrive together.
+  fetch('/report?' + found.join('&'));
 });
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
