@@ -94,7 +94,8 @@ TEST(TableColumnWidthsStore, resizeSaveResetAndNonsenseFallsBackToDefaults) {
   widths.resizeColumn(columns, laid, 0, 30);
   EXPECT_EQ(widths.columnWidths().at("time"), 150);
   widths.saveColumnWidths();
-  const auto* saved = c.read(state::appSettingProvider).tableColumnWidths.find("dns");
+  const AppSettingProps settings = c.read(state::appSettingProvider);
+  const auto* saved = settings.tableColumnWidths.find("dns");
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(*saved->find("time"), 150);
   // Read again (a restart of the page) finds the width.
