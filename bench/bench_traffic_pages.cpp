@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "app/tests/components/components_test_support.h"
 #include "bench/offscreen_screens.h"
 #include "components/page_activity.h"
 #include "components/record/record_feed_list.h"
@@ -66,6 +67,7 @@ struct Window {
     orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
     // The page is not the active one: no poll reaches for a core, the benchmark feeds it.
     PageActivityScope::provide(&window, false);
+    test::installComponentTexts(&window);
     for (QScreen* screen : QGuiApplication::screens()) {
       if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
     }
@@ -128,7 +130,7 @@ void BM_LiveConnections(benchmark::State& state) {
   for (auto _ : state) {
     state::Container container;
     Window w(QSize(1280, 800));
-    auto* view = new RequestsView(container, RequestFeed::live);
+    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
     w.window.setChild(view);
     w.window.show();
     std::mt19937 rng(7);
@@ -168,7 +170,7 @@ void BM_RecentRequests(benchmark::State& state) {
   for (auto _ : state) {
     state::Container container;
     Window w(QSize(1280, 800));
-    auto* view = new RequestsView(container, RequestFeed::recent);
+    auto* view = new RequestsView(container, RequestFeed::recent, &w.window);
     w.window.setChild(view);
     w.window.show();
     QList<TrackerInfo> all = connections(2600);
