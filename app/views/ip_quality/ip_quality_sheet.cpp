@@ -105,6 +105,7 @@ void IpQualityText::refresh() {
   const bool hidden = container_.read(state::appSettingProvider).hideIp;
   orvia::WidgetThemeContext ctx(this);
   orvia::TextStyle style = style_.value_or(orvia::themeTextStyle(*orvia::Theme::of(ctx), orvia::AppTextStyle::subheadline));
+  if (!style.color) style.color = orvia::colorSchemeOf(ctx).onSurface.toQColor();
   if (hidden) style = toJetBrainsMono(style);
   const auto& quality = container_.read(state::ipQualityProvider(ip_)).valueOrNull();
   if (quality) {
