@@ -119,6 +119,7 @@ void IpQualityText::refresh() {
 
 QSize IpQualityText::sizeHint() const { return text_->sizeHint(); }
 void IpQualityText::resizeEvent(QResizeEvent*) { text_->setGeometry(rect()); }
+void IpQualityText::showEvent(QShowEvent*) { refresh(); }
 
 IpQualitySheet::IpQualitySheet(state::Container& container, QString ip, QWidget* parent)
     : QWidget(parent), container_(container), ip_(std::move(ip)) {

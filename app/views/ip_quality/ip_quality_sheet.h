@@ -41,6 +41,8 @@ class IpQualityText : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Built before it joins the page: the theme is read again once it is shown there.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh();
