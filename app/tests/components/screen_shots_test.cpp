@@ -60,6 +60,8 @@ struct Host {
     theme->setChild(content);
     theme->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // No event loop runs here: rebuilt bars would otherwise linger under the new ones.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QImage image = theme->grab().toImage();
     image.save(screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
@@ -103,6 +105,7 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
         .actions = {{orvia::Glyphs::pin(), [] {}, QStringLiteral("Pin")}, {orvia::Glyphs::bolt(), [] {}, QStringLiteral("Update")}},
         .menuItems = {more},
         .searchState = AppBarSearchState{},
+        .searchActions = {{orvia::Glyphs::bolt(), [] {}, QStringLiteral("Update")}},
         .selectionActions = {{orvia::Glyphs::check(), [] {}, QStringLiteral("Select all")}},
         .sortable = true}, host.theme);
     host.content = page;
