@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 
+#include "components/components_test_support.h"
 #include "components/list_item.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/navigation/route_animation.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "state/providers/settings.h"
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
@@ -115,4 +123,39 @@ TEST(ThemeView, TextScaleShownAndLanguageChoices) {
   item = static_cast<ListItem*>(static_cast<BoundRow*>(row.get())->row());
   item->optionItems()[0]->onSelected();
   EXPECT_EQ(c.read(state::appSettingProvider).locale, std::nullopt) << "Default clears the language";
+}
+
+// A confirmed custom colour changes the whole window: it is handed over once the sheet has
+// finished closing, not while the sheet still moves.
+TEST(ThemeColors, AConfirmedColourAppliesAfterTheSheetHasClosed) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  host.resize(400, 800);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator(&host);
+  navigator->setGeometry(host.rect());
+  host.show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  state::Container c;
+  std::optional<qint64> applied;
+  QPointer<CustomColorSheet> sheet;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    sheet = new CustomColorSheet(c, QColor(0x34, 0xC7, 0x59), [&](qint64 v) { applied = v; }, parent);
+    return sheet.data();
+  }));
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(sheet);
+  orvia::Route* route = navigator->current();
+  sheet->confirm();
+  clock.pump(orvia::milliseconds(16));
+  EXPECT_FALSE(applied.has_value()) << "the sheet is still closing";
+  EXPECT_FALSE(route->animation().isDismissed());
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(applied.has_value());
+  EXPECT_EQ(*applied, qint64(QColor(0x34, 0xC7, 0x59).rgba()));
 }
