@@ -127,7 +127,10 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
 // The settings pages in Chinese, Japanese and Russian on a phone: looked at for clipped text.
 TEST(ScreenShots, SettingsPagesInChineseJapaneseAndRussianOnAPhone) {
   for (const char* language : {"zh", "ja", "ru"}) {
-    AppLocalizations::load(Locale{QString::fromLatin1(language)});
+    // The supported locale of that language (Chinese is given with its script).
+    for (const Locale& locale : supportedLocales()) {
+      if (locale.language == QString::fromLatin1(language)) AppLocalizations::load(locale);
+    }
     state::Container c;
     const QString tag = QStringLiteral("%1_400").arg(QString::fromLatin1(language));
     {
