@@ -73,6 +73,18 @@ void CodeEditor::setLanguage(CodeLanguage language) {
 
 void CodeEditor::setTheme(const HighlightTheme& theme) {
   theme_ = theme;
+  // Slim scrollbars in the text's colour, over the editor's background.
+  QColor thumb = theme_.styles.value(QStringLiteral("root")).colour;
+  thumb.setAlphaF(0.35f);
+  const QString style = QStringLiteral(
+                            "QScrollBar { background: %1; border: none; margin: 0; }"
+                            "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
+                            "QScrollBar::handle { background: %2; border-radius: 3px; margin: 2px; min-height: 24px; min-width: 24px; }"
+                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                            .arg(theme_.background.name(QColor::HexArgb), thumb.name(QColor::HexArgb));
+  verticalScrollBar()->setStyleSheet(style);
+  horizontalScrollBar()->setStyleSheet(style);
   invalidateLayouts();
 }
 
@@ -412,7 +424,7 @@ void CodeEditor::onFindChanged() {
   }
   if (findPanel_) findPanel_->setVisible(open);
   placeFindPanel();
-  if (open && find_->current()) {
+  if (open && find_->current() && viewport()->height() > lineHeight_) {
     const FindMatch& m = find_->matches()[*find_->current()];
     if (m.start.line < topLine_ || m.start.line >= topLine_ + visibleRows() - 1) scrollToLine(std::max(0, m.start.line - visibleRows() / 3));
   }

@@ -56,6 +56,7 @@ class CodeEditorPage : public LookedWidget {
     script_.find->show(false);
     script_.find->setQuery(QStringLiteral("groups"));
     script_.controller->setCaret({4, 12});
+    script_.editor->scrollToLine(0);
     lookChanged();
   }
 
