@@ -1,4 +1,4 @@
-#include "components/quick_edit.h"
+#include "pages/quick_edit.h"
 
 #include <QRegularExpression>
 #include <QSet>

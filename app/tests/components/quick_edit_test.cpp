@@ -5,18 +5,18 @@
 
 #include <QTest>
 
-#include "components/quick_edit.h"
+#include "pages/quick_edit.h"
 
 namespace veldra {
 namespace {
 
 TEST(QuickEditList, SplitsCleansAndKeepsRuleLinesWhole) {
   const ListReadResult r = readListText(QStringLiteral("- a, b\uFF0C c,\n\"DOMAIN-SUFFIX,example.com,DIRECT\"\n"
-                                                       "domain-keyword,x\n'q'\n\n a \nlongvalue"),
-                                        5);
+                                                       "domain-keyword,x\n'q'\n\n a \n") + QString(40, u'v'),
+                                        36);
   EXPECT_EQ(r.values, (QStringList{"a", "b", "c", "\"DOMAIN-SUFFIX,example.com,DIRECT\"", "domain-keyword,x", "q"}));
   ASSERT_EQ(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0], (QuickEditIssue{7, QuickEditIssueKind::tooLong, "longvalue"}));
+  EXPECT_EQ(r.issues[0], (QuickEditIssue{7, QuickEditIssueKind::tooLong, QString(40, u'v')}));
 }
 
 TEST(QuickEditList, ValidatorIssuesAndTheFirstThreeLines) {
