@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "views/font_family_view.h"
+#include "views/scripts_view.h"
 #include "views/theme_view.h"
 
 namespace veldra {
@@ -12,7 +13,8 @@ namespace veldra {
 GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("generalSettingsView"));
   auto* column = new orvia::ScrollColumn;
-  QWidget* group = settingsGroup({SettingsLanguageItem(container), SettingsThemeItem(container)});
+  QWidget* group = settingsGroup({SettingsLanguageItem(container), SettingsThemeItem(container),
+                                  SettingsScriptsItem(container)});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
   scaffold_ = new Scaffold(ScaffoldConfig{.body = column, .title = AppLocalizations().zavedoGeneralSettings()}, this);
