@@ -6,6 +6,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "state/providers/runtime_providers.h"
 #include "views/font_family_view.h"
+#include "views/scripts_view.h"
 #include "views/theme_view.h"
 #include "views/traffic_sheets.h"
 
@@ -21,7 +22,8 @@ GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* p
 
 ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
-  QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_)});
+  QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
+                                  SettingsScriptsItem(container_)});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
   // Until the dashboard's connection statistics open them.

@@ -1,0 +1,65 @@
+// Quick edit: the list and map text formats the user types, the issue lines reported (first
+// three, with line numbers), and the leave question that saves only changed text.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "pages/quick_edit.h"
+
+namespace veldra {
+namespace {
+
+TEST(QuickEditList, SplitsCleansAndKeepsRuleLinesWhole) {
+  const ListReadResult r = readListText(QStringLiteral("- a, b\uFF0C c,\n\"DOMAIN-SUFFIX,example.com,DIRECT\"\n"
+                                                       "domain-keyword,x\n'q'\n\n a \n") + QString(40, u'v'),
+                                        36);
+  EXPECT_EQ(r.values, (QStringList{"a", "b", "c", "\"DOMAIN-SUFFIX,example.com,DIRECT\"", "domain-keyword,x", "q"}));
+  ASSERT_EQ(r.issues.size(), 1u);
+  EXPECT_EQ(r.issues[0], (QuickEditIssue{7, QuickEditIssueKind::tooLong, QString(40, u'v')}));
+}
+
+TEST(QuickEditList, ValidatorIssuesAndTheFirstThreeLines) {
+  const ListReadResult r = readListText(QStringLiteral("1\nx\n2\ny\nz\nw"), std::nullopt,
+                                        [](const QString& v) { return v.front().isDigit(); });
+  EXPECT_EQ(r.values, (QStringList{"1", "2"}));
+  ASSERT_EQ(r.issues.size(), 4u);
+  EXPECT_EQ(issueLines(r.issues, [](const QuickEditIssue& i) { return i.raw; }), "Line 2: x\nLine 4: y\nLine 5: z");
+}
+
+TEST(QuickEditMap, SeparatorsQuotesDuplicatesAndIssues) {
+  const MapReadResult r = readMapText(QStringLiteral("a: 1\nb=2\nc = 3\n\"d\" '4'\ne:5\nA: dup\nf\n"
+                                                     "verylongkey: v\ng: toolongvalue"),
+                                      true, 8, 6);
+  const std::vector<std::pair<QString, QString>> expected{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
+  EXPECT_EQ(r.entries, expected);
+  const std::vector<QuickEditIssue> issues{{5, QuickEditIssueKind::missingValue, "e:5"},
+                                           {7, QuickEditIssueKind::missingValue, "f"},
+                                           {8, QuickEditIssueKind::keyTooLong, "verylongkey"},
+                                           {9, QuickEditIssueKind::tooLong, "toolongvalue"}};
+  EXPECT_EQ(r.issues, issues);
+  // Without ignoring case both keys stay.
+  EXPECT_EQ(readMapText(QStringLiteral("a 1\nA 2"), false, 8, 8).entries.size(), 2u);
+}
+
+TEST(QuickEditLeave, UnchangedTextLeavesWithoutSavingAndASavedTextLeaves) {
+  int saves = 0;
+  QuickEditSave save = [&](QString) -> QCoro::Task<void> {
+    ++saves;
+    co_return;
+  };
+  std::optional<bool> answer;
+  auto run = [&](QString edited) -> QCoro::Task<void> { answer = co_await quickEditLeave("a", edited, save, std::nullopt, nullptr); };
+  run("a");
+  (void)QTest::qWaitFor([&] { return answer.has_value(); }, 2000);
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(saves, 0);
+  answer.reset();
+  run("b");
+  (void)QTest::qWaitFor([&] { return answer.has_value(); }, 2000);
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(saves, 1);
+}
+
+}  // namespace
+}  // namespace veldra

@@ -1,0 +1,147 @@
+// The editor widget: clicks place the caret, the context menu offers what the selection and
+// read-only state allow, completion accepted by keyboard and by the popup, and the find panel
+// hook shown above the text.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "orvia_ui/tests/codeedit/codeedit_test_support.h"
+#include "orvia_ui/textinput/text_selection_menu.h"
+
+namespace orvia {
+namespace {
+
+using codeedit_test::markText;
+using codeedit_test::ScriptRig;
+
+struct ShownRig : ScriptRig {
+  explicit ShownRig(const QString& text) : ScriptRig(text) {
+    editor.resize(400, 300);
+    editor.show();
+    setTextMenuPresenter([this](const TextMenuRequest& r) {
+      menus.push_back(r);
+      return true;
+    });
+  }
+  ~ShownRig() { setTextMenuPresenter({}); }
+  std::vector<TextMenuRequest> menus;
+};
+
+std::vector<TextMenuAction> kindsOf(const TextMenuRequest& r) {
+  std::vector<TextMenuAction> out;
+  for (const TextMenuItem& item : r.items) out.push_back(item.kind);
+  return out;
+}
+
+TEST(CodeEditorWidget, ClickPlacesTheCaretAndShiftClickSelects) {
+  ShownRig rig("|first line\nsecond line\nthird");
+  const QRectF second = *rig.editor.positionRect({1, 3});
+  QTest::mouseClick(rig.editor.viewport(), Qt::LeftButton, {}, second.center().toPoint());
+  EXPECT_EQ(rig.controller.selection().caret, (TextPos{1, 3}));
+  const QRectF third = *rig.editor.positionRect({2, 5});
+  QTest::mouseClick(rig.editor.viewport(), Qt::LeftButton, Qt::ShiftModifier, third.center().toPoint() + QPoint(40, 0));
+  EXPECT_EQ(markText(rig.controller), "first line\nsec^ond line\nthird|");
+}
+
+TEST(CodeEditorWidget, ContextMenuFollowsSelectionAndReadOnly) {
+  ShownRig rig("ab|c");
+  rig.editor.showContextMenu(QPoint(5, 5));
+  ASSERT_EQ(rig.menus.size(), 1u);
+  EXPECT_EQ(kindsOf(rig.menus[0]), (std::vector{TextMenuAction::paste, TextMenuAction::selectAll}));
+  rig.controller.setSelection({{0, 0}, {0, 1}});
+  rig.editor.showContextMenu(QPoint(5, 5));
+  EXPECT_EQ(kindsOf(rig.menus[1]),
+            (std::vector{TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll}));
+  rig.editor.setReadOnly(true);
+  rig.controller.selectAll();
+  rig.editor.showContextMenu(QPoint(5, 5));
+  EXPECT_EQ(kindsOf(rig.menus[2]), (std::vector{TextMenuAction::copy}));
+}
+
+std::optional<CodeCompletion> wordsSource(const CodeEditController& c) {
+  const TextPos caret = c.selection().caret;
+  const QString before = c.line(caret.line).left(caret.column);
+  qsizetype start = before.size();
+  while (start > 0 && isWordChar(before[start - 1])) --start;
+  const QString prefix = before.mid(start);
+  if (prefix.isEmpty()) return std::nullopt;
+  CodeCompletion out{prefix, {}};
+  for (const char* word : {"mixed-port", "mode", "proxies"})
+    if (QString::fromLatin1(word).startsWith(prefix)) out.suggestions.push_back({word, "detail", std::nullopt});
+  out.suggestions.push_back({"snip", {}, QStringLiteral("snip(\\$$0)")});
+  return out;
+}
+
+TEST(CodeEditorWidget, CompletionAcceptedByKeyboardAndByThePopup) {
+  ShownRig rig("|");
+  rig.editor.setCompletionSource(wordsSource);
+  std::vector<SuggestionDetails> shown;
+  rig.editor.setSuggestionPopupBuilder([&](QWidget* parent, const SuggestionDetails& details) {
+    shown.push_back(details);
+    return new QLabel(QStringLiteral("popup"), parent);
+  });
+  rig.play("m");
+  ASSERT_TRUE(rig.editor.suggestions().has_value());
+  EXPECT_EQ(rig.editor.suggestions()->suggestions.size(), 3u);
+  EXPECT_NE(rig.editor.suggestionPopup(), nullptr);
+  rig.play("<Down><Enter>");
+  EXPECT_EQ(markText(rig.controller), "mode|");
+  EXPECT_FALSE(rig.editor.suggestions().has_value());
+
+  // The popup's select action, as a tap on its row calls it; a snippet places the caret.
+  rig.play("<Enter>s");
+  ASSERT_FALSE(shown.empty());
+  shown.back().select(0);
+  EXPECT_EQ(markText(rig.controller), "mode\nsnip($|)");
+  // Escape closes without inserting; typing a space ends the completion.
+  rig.play("<End><Enter>m<Esc>");
+  EXPECT_FALSE(rig.editor.suggestions().has_value());
+  EXPECT_EQ(rig.controller.line(2), "m");
+  // Read-only editors offer no completion.
+  rig.editor.setReadOnly(true);
+  rig.play("o");
+  EXPECT_FALSE(rig.editor.suggestions().has_value());
+}
+
+TEST(CodeEditorWidget, FindPanelSitsAboveTheTextWhileOpen) {
+  ShownRig rig("|alpha beta alpha");
+  rig.editor.setFindPanelBuilder([](FindController*, QWidget* parent) {
+    auto* panel = new QLabel(QStringLiteral("find"), parent);
+    panel->setMinimumHeight(40);
+    return panel;
+  });
+  EXPECT_EQ(rig.editor.findPanel(), nullptr);
+  rig.find.show(false);
+  ASSERT_NE(rig.editor.findPanel(), nullptr);
+  EXPECT_TRUE(rig.editor.findPanel()->isVisible());
+  EXPECT_GE(rig.editor.viewport()->y(), 40);
+  rig.find.setQuery("alpha");
+  EXPECT_EQ(rig.find.matches().size(), 2u);
+  rig.editor.setFocus();
+  rig.play("<Esc>");
+  EXPECT_FALSE(rig.find.isOpen());
+  EXPECT_FALSE(rig.editor.findPanel()->isVisible());
+  EXPECT_EQ(rig.editor.viewport()->y(), 0);
+}
+
+TEST(CodeEditorWidget, LargeDocumentPaintsOnlyTheLinesInView) {
+  QStringList lines;
+  for (int i = 0; i < 100000; ++i) lines << QStringLiteral("key%1: value").arg(i);
+  ScriptRig rig(lines.join(u'\n') + u'|');
+  rig.editor.setLanguage(CodeLanguage::yaml);
+  rig.editor.resize(600, 400);
+  QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+  rig.editor.viewport()->render(&image);
+  rig.editor.scrollToLine(50000);
+  rig.editor.viewport()->render(&image);
+  EXPECT_EQ(rig.editor.topLine(), 50000);
+  // The caret at the end: keys keep it in view.
+  rig.play("<C-End>x");
+  EXPECT_GT(rig.editor.topLine(), 99000);
+  EXPECT_EQ(rig.controller.line(99999), "key99999: valuex");
+}
+
+}  // namespace
+}  // namespace orvia
