@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,8 @@
 #include "base/clock.h"
 #include "base/timing.h"
 #include "bench/offscreen_screens.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -83,20 +88,27 @@ struct Page {
   orvia::FakeFrameClock frames;
   orvia::FrameClockOverride override{frames};
   orvia::ScopedAnimationsDisabled animations{false};
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
   std::unique_ptr<Container> c;
+  Subscription keepProfiles;
   orvia::Theme window{orvia::ThemeData::create(orvia::ThemeDataParams{
       .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))})};
 
   explicit Page(QStringList unfolded) {
     env.clock = &clock;
     env.debouncer = &debouncer;
-    Profile p;
-    p.id = 1;
-    p.label = QStringLiteral("bench");
+    Profile p = Profile::custom(QStringLiteral("bench"));
     p.unfoldSet = std::move(unfolded);
+    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+    QCoro::waitFor(db->profilesDao().put(toCompanion(p)));
     c = std::make_unique<Container>(std::vector<Override>{
-        profilesProvider.overrideWithValue({p}), currentProfileIdProvider.overrideWithValue(qint64(1)),
+        databaseProvider.overrideWithValue(db.get()), currentProfileIdProvider.overrideWithValue(p.id),
         groupsProvider.overrideWithValue(benchGroups()), actions::actionEnvProvider.overrideWithValue(&env)});
+    keepProfiles = c->listen(profilesProvider, [](const auto&, const auto&) {});
+    QElapsedTimer t;
+    t.start();
+    while (!c->read(currentProfileProvider) && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     const QSize size(1280, 800);
     window.resize(size);
     orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), false, QSizeF()});
@@ -109,6 +121,13 @@ struct Page {
       QApplication::processEvents();
       frames.pumpUntilIdle(orvia::milliseconds(16), 200);
     }
+  }
+  ~Page() {
+    window.setChild(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (c->notifier(profilesProvider).pendingWrites() > 0 && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    keepProfiles.reset();
   }
   double timedRepaint() {
     QElapsedTimer f;

@@ -17,6 +17,8 @@
 #include "components/components_test_support.h"
 #include "components/icon_cache.h"
 #include "components/page_scaffold.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -30,6 +32,7 @@
 #include "views/proxies/proxies_list_view.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "views/proxies/proxies_view.h"
+#include "support/test_support.h"
 
 using namespace veldra;
 using namespace veldra::state;
@@ -65,6 +68,8 @@ struct ProxiesRig {
   Debouncer debouncer;
   actions::ActionEnv env;
   orvia::ScopedAnimationsDisabled still;
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
   std::unique_ptr<Container> c;
   orvia::Theme* theme = nullptr;
 
@@ -72,14 +77,17 @@ struct ProxiesRig {
                       QMap<QString, QString> selected = {}) {
     env.clock = &clock;
     env.debouncer = &debouncer;
-    Profile p;
-    p.id = 1;
-    p.label = QStringLiteral("p1");
+    Profile p = Profile::custom(QStringLiteral("p1"));
     p.unfoldSet = std::move(unfolded);
     p.selectedMap = std::move(selected);
+    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+    test::runSync(db->profilesDao().put(toCompanion(p)));
     c = std::make_unique<Container>(std::vector<Override>{
-        profilesProvider.overrideWithValue({p}), currentProfileIdProvider.overrideWithValue(qint64(1)),
+        databaseProvider.overrideWithValue(db.get()), currentProfileIdProvider.overrideWithValue(p.id),
         groupsProvider.overrideWithValue(std::move(groups)), actions::actionEnvProvider.overrideWithValue(&env)});
+    keepProfiles = c->listen(profilesProvider, [](const auto&, const auto&) {});
+    test::spinUntil([&] { return c->read(currentProfileProvider).has_value(); });
+    profileId = p.id;
     const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                  orvia::Color::fromArgb(0xFF007AFF));
     theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
@@ -87,8 +95,12 @@ struct ProxiesRig {
     orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
     theme->resize(size);
   }
+  Subscription keepProfiles;
+  qint64 profileId = 0;
   ~ProxiesRig() {
     delete theme;
+    test::spinUntil([&] { return c->notifier(profilesProvider).pendingWrites() == 0; }, 3000);
+    keepProfiles.reset();
     c.reset();
   }
   ProxiesListView* list(ProxiesListView::Options options = {}) {
@@ -179,7 +191,7 @@ TEST(ProxiesList, ScrollToSelectedLandsOnTheCardBelowThePinnedHeader) {
   EXPECT_DOUBLE_EQ(view->headerFloating("Long"), 1) << "a floating header changes its surface";
   // The proxy that is not a member scrolls nowhere.
   const double before = view->position().pixels();
-  rig.c->notifier(profilesProvider).updateProfile(1, [](Profile p) {
+  rig.c->notifier(profilesProvider).updateProfile(rig.profileId, [](Profile p) {
     p.selectedMap.insert("Tail", "nobody");
     return p;
   });

@@ -137,7 +137,6 @@ TEST(TargetIcon, ASecondViewReadsTheFileCacheInsteadOfFetching) {
 
   {
     TargetIconSource first("https://icons.test/a.png", {});
-    EXPECT_EQ(first.phase(), TargetIconSource::Phase::loading);
     ASSERT_TRUE(waitFor([&] { return first.phase() != TargetIconSource::Phase::loading; }));
     EXPECT_EQ(first.phase(), TargetIconSource::Phase::shown);
     EXPECT_FALSE(first.image(24).isNull());

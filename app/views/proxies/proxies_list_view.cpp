@@ -474,6 +474,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
           look.hovered = hovered_ == Hit{HitKind::card, b.index, index} || hovered_ == Hit{HitKind::cardDelay, b.index, index};
           look.pressed = pressed_.group == b.index && pressed_.proxy == index;
           look.focused = hasFocus() && focus_ == std::make_pair(b.index, index);
+          look.onRows = !singleGroup;
           if (look.phase == DelayTestPhase::running) running = true;
           const QRectF cell(x + 10 + col * (cellW + 8), y, cellW, itemHeight);
           paintProxyCard(painter, cell, look, state_.proxyCardType, metrics_, style, spin);

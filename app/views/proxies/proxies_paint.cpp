@@ -153,7 +153,7 @@ QRectF delayFaceRect(const QRectF& rect, ProxyCardType type, const ProxiesMetric
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, ProxyCardType type,
                     const ProxiesMetrics& metrics, const ProxiesPaintStyle& style, double spin) {
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = look.selected ? style.selectedCard : style.card;
+  QColor fill = look.selected ? style.selectedCard : look.onRows ? style.block : style.card;
   if (look.pressed) fill = fill.darker(style.dark ? 80 : 106);
   else if (look.hovered) fill = style.dark ? fill.lighter(112) : fill.darker(103);
   painter.setPen(Qt::NoPen);

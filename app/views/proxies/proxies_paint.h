@@ -45,6 +45,8 @@ struct ProxyCardLook {
   bool hovered = false;
   bool pressed = false;
   bool focused = false;
+  // On a group's rows (one level above them) rather than on the page.
+  bool onRows = true;
 };
 
 // The box of the delay face inside a card at `rect` (a tap there tests the delay).
