@@ -158,6 +158,10 @@ void BM_FirstPaintAndScroll(benchmark::State& state) {
       first.push_back(t.nsecsElapsed() / 1e6);
       page.settle();
       ProxiesListView* list = view->listView();
+      if (!list) {
+        state.SkipWithError("the list layout is not shown");
+        return;
+      }
       auto& position = list->position();
       for (int i = 0; i < 400; ++i) {
         position.jumpTo(std::min(position.metrics().maxScrollExtent, position.pixels() + 37));

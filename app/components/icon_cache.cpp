@@ -113,7 +113,9 @@ QImage decodeIconImage(const QByteArray& bytes, bool svg, int extent) {
   reader.setAllocationLimit(static_cast<int>(qint64(kMaxIconPixels) * kMaxIconPixels * 4 / (1024 * 1024)));
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > kMaxIconPixels || size.height() > kMaxIconPixels) return {};
-  if (size.width() > extent || size.height() > extent) reader.setScaledSize(size.scaled(extent, extent, Qt::KeepAspectRatio));
+  if (size.width() > extent || size.height() > extent) {
+    reader.setScaledSize(size.scaled(extent, extent, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
   QImage image = reader.read();
   if (image.isNull()) return {};
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -160,8 +162,7 @@ IconCache::~IconCache() = default;
 std::optional<QByteArray> IconCache::decodeIcon(const QString& icon) {
   if (iconSourceKindOf(icon) != IconSourceKind::dataUrl || icon.size() > kMaxIconDataUrlBytes) return std::nullopt;
   if (decoded_.contains(icon)) return decoded_.get(icon);
-  const qsizetype at = icon.indexOf(QLatin1String("base64,"));
-  std::optional<QByteArray> bytes = getBase64(icon.mid(at + 7));
+  std::optional<QByteArray> bytes = getBase64(icon);
   if (bytes && bytes->isEmpty()) bytes.reset();
   decoded_.put(icon, bytes);
   return bytes;
