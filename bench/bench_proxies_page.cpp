@@ -29,6 +29,7 @@
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/ui_localizations.h"
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
 #include "state/providers/group_views.h"
@@ -80,6 +81,31 @@ Groups benchGroups() {
   return groups;
 }
 
+// The kit's own texts, as the window gives them.
+class BenchTexts : public orvia::UiLocalizations {
+ public:
+  QString back() const override { return QStringLiteral("Back"); }
+  QString cancel() const override { return QStringLiteral("Cancel"); }
+  QString clearSearch() const override { return QStringLiteral("Clear search"); }
+  QString close() const override { return QStringLiteral("Close"); }
+  QString copy() const override { return QStringLiteral("Copy"); }
+  QString cut() const override { return QStringLiteral("Cut"); }
+  QString dialog() const override { return QStringLiteral("Dialog"); }
+  QString hidePassword() const override { return QStringLiteral("Hide password"); }
+  QString more() const override { return QStringLiteral("More"); }
+  QString noSearchResults() const override { return QStringLiteral("No results"); }
+  QString paste() const override { return QStringLiteral("Paste"); }
+  QString reset() const override { return QStringLiteral("Reset"); }
+  QString search() const override { return QStringLiteral("Search"); }
+  QString select() const override { return QStringLiteral("Select"); }
+  QString selectAll() const override { return QStringLiteral("Select all"); }
+  QString showLess() const override { return QStringLiteral("Show less"); }
+  QString showMore() const override { return QStringLiteral("Show more"); }
+  QString showPassword() const override { return QStringLiteral("Show password"); }
+  QString sort() const override { return QStringLiteral("Sort"); }
+  QString submit() const override { return QStringLiteral("Submit"); }
+};
+
 struct Page {
   FakeClock clock;
   ScopedClock scoped{clock};
@@ -110,6 +136,8 @@ struct Page {
     t.start();
     while (!c->read(currentProfileProvider) && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     const QSize size(1280, 800);
+    static BenchTexts texts;
+    orvia::setUiLocalizationsOf(&window, &texts);
     window.resize(size);
     orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), false, QSizeF()});
     for (QScreen* screen : QGuiApplication::screens()) {

@@ -101,7 +101,8 @@ ProxiesPaintStyle ProxiesPaintStyle::of(const orvia::ThemeData& theme, double te
 }
 
 QColor ProxiesPaintStyle::delayColor(qint64 delay) const {
-  if (delay < 0) return error;
+  // A failed test (0) reads "Failed": it takes the error colour like a timeout.
+  if (delay < 1) return error;
   return delay > 599 ? warning : success;
 }
 

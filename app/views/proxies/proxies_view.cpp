@@ -106,13 +106,17 @@ ProxiesView::ProxiesView(state::Container& container, Options options, QWidget* 
           if (bodyHost_) bodyHost_->deleteLater();
           bodyHost_ = nullptr;
         }
-        rebuild();
+        if (parentWidget()) rebuild();
       },
       true);
   lifetime_ += container_.listen(
-      state::loadingProvider(LoadingTag::proxies), [this](const std::optional<bool>&, const bool&) { rebuild(); });
+      state::loadingProvider(LoadingTag::proxies), [this](const std::optional<bool>&, const bool&) {
+        if (scaffold_) rebuild();
+      });
   lifetime_ += container_.listen(
-      state::currentGroupDelayTestingProvider, [this](const std::optional<bool>&, const bool&) { rebuild(); });
+      state::currentGroupDelayTestingProvider, [this](const std::optional<bool>&, const bool&) {
+        if (scaffold_) rebuild();
+      });
 }
 
 ProxiesView::~ProxiesView() { lifetime_.end(); }
@@ -209,6 +213,7 @@ QWidget* ProxiesView::body() {
 }
 
 void ProxiesView::rebuild() {
+  if (!parentWidget()) return;
   built_ = true;
   AppLocalizations l10n;
   ScaffoldConfig config;
@@ -242,6 +247,12 @@ void ProxiesView::rebuild() {
   } else {
     scaffold_->setConfig(std::move(config));
   }
+}
+
+bool ProxiesView::event(QEvent* event) {
+  // The page's pieces read the kit's texts and theme from above: built once it has a parent.
+  if (event->type() == QEvent::ParentChange && parentWidget() && !scaffold_) rebuild();
+  return QWidget::event(event);
 }
 
 void ProxiesView::resizeEvent(QResizeEvent*) {

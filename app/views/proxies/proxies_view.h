@@ -42,6 +42,7 @@ class ProxiesView : public QWidget {
   std::vector<orvia::PopupMenuItemPtr> menuItems();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
