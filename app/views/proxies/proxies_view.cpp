@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/providers/group_views.h"
 #include "state/providers/progress.h"
@@ -106,7 +107,7 @@ ProxiesView::ProxiesView(state::Container& container, Options options, QWidget* 
           if (bodyHost_) bodyHost_->deleteLater();
           bodyHost_ = nullptr;
         }
-        if (parentWidget()) rebuild();
+        rebuild();
       },
       true);
   lifetime_ += container_.listen(
@@ -213,7 +214,7 @@ QWidget* ProxiesView::body() {
 }
 
 void ProxiesView::rebuild() {
-  if (!parentWidget()) return;
+  if (!orvia::WidgetThemeContext(this).uiLocalizations()) return;
   built_ = true;
   AppLocalizations l10n;
   ScaffoldConfig config;
@@ -250,8 +251,17 @@ void ProxiesView::rebuild() {
 }
 
 bool ProxiesView::event(QEvent* event) {
-  // The page's pieces read the kit's texts and theme from above: built once it has a parent.
-  if (event->type() == QEvent::ParentChange && parentWidget() && !scaffold_) rebuild();
+  // The page's pieces read the kit's texts from above: built once they are reachable.
+  switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::Resize:
+    case QEvent::Show:
+      if (!scaffold_) rebuild();
+      break;
+    default:
+      break;
+  }
   return QWidget::event(event);
 }
 
