@@ -94,6 +94,7 @@ struct ProxiesRig {
     test::installComponentTexts(theme);
     orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
     theme->resize(size);
+    c->notifier(viewSizeProvider).setState(QSizeF(size));
   }
   Subscription keepProfiles;
   qint64 profileId = 0;
