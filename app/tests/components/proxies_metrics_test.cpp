@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "views/proxies/proxies_metrics.h"
+#include "views/proxies/proxies_paint.h"
 #include "views/proxies/proxy_selection.h"
 
 using namespace veldra;
@@ -164,5 +165,26 @@ TEST(ProxySelection, ChoiceRulePerGroupType) {
     EXPECT_EQ(chosenProxyName(c.type, c.stored, c.tapped), c.sent)
         << static_cast<int>(c.type) << " stored " << c.stored.value_or("<none>").toStdString() << " tapped "
         << c.tapped.toStdString();
+  }
+}
+
+TEST(ProxyDelayText, LabelsAndColours) {
+  ProxiesPaintStyle style;
+  style.error = Qt::red;
+  style.success = Qt::green;
+  style.warning = Qt::yellow;
+  struct Case {
+    qint64 delay;
+    QString label;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {-1, "Timeout", Qt::red}, {-7, "Failed", Qt::red},
+      {0, "Failed", Qt::red},  // a failed test reads as a failure, not in the success colour
+      {1, "1 ms", Qt::green},   {599, "599 ms", Qt::green}, {600, "600 ms", Qt::yellow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(delayLabel(c.delay), c.label) << c.delay;
+    EXPECT_EQ(style.delayColor(c.delay), c.colour) << c.delay;
   }
 }
