@@ -108,6 +108,9 @@ VELDRA_GLYPH(bin, make({g::polyline(GlyphRole::line, {{3.5, 6}, {20.5, 6}}), g::
                          g::polyline(GlyphRole::body, {{5.5, 6}, {18.5, 6}, {17.5, 20.5, 2}, {6.5, 20.5, 2}}, true)}))
 VELDRA_GLYPH(eyedropper, make({g::polyline(GlyphRole::body, {{15, 4.5, 2}, {19.5, 9, 2}, {17, 11.5, 0.5}, {12.5, 7, 0.5}}, true),
                                 g::polyline(GlyphRole::line, {{13.5, 10}, {5.5, 18}, {4.5, 19.5, 0.5}, {6, 18.5}})}))
+VELDRA_GLYPH(crosshair, make({g::circle(GlyphRole::body, 12, 12, 7.5), g::circle(GlyphRole::detail, 12, 12, 2, true),
+                               g::polyline(GlyphRole::line, {{12, 2}, {12, 6}}), g::polyline(GlyphRole::line, {{12, 18}, {12, 22}}),
+                               g::polyline(GlyphRole::line, {{2, 12}, {6, 12}}), g::polyline(GlyphRole::line, {{18, 12}, {22, 12}})}))
 
 VELDRA_GLYPH(filter, make({g::polyline(GlyphRole::body, {{3.5, 5, 1}, {20.5, 5, 1}, {14, 12.5, 0.8}, {14, 19, 0.5}, {10, 21, 0.5}, {10, 12.5, 0.8}},
                                         true)}))

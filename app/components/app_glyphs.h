@@ -28,6 +28,8 @@ struct AppGlyphs {
   static const orvia::GlyphPtr& textSize();
   static const orvia::GlyphPtr& reset();
   static const orvia::GlyphPtr& palette();
+  // A target ring with ticks (scroll to the selected item).
+  static const orvia::GlyphPtr& crosshair();
   static const orvia::GlyphPtr& plus();
   static const orvia::GlyphPtr& pencil();
   static const orvia::GlyphPtr& bin();

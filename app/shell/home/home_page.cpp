@@ -31,6 +31,7 @@
 #include "orvia_ui/widgets/null_status.h"
 #include "shell/home/home_page_view.h"
 #include "views/general_settings_view.h"
+#include "views/proxies/proxies_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -95,11 +96,14 @@ QWidget* makeUnbuiltPage(PageLabel label) {
   return page;
 }
 
-std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, const PageBuilder& settings) {
+std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, const PageBuilder& settings,
+                                                const PageBuilder& proxies) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
     // The settings page stands in for the account page until that one exists.
     if (!item.builder && settings && item.label == PageLabel::zavedoAccount) item.builder = settings;
+    // The proxies page stands alone until the nodes page wraps it.
+    if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
     if (!item.builder) {
       const PageLabel label = item.label;
       item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
@@ -412,6 +416,7 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
     : QWidget(parent), container_(container), hooks_(std::move(hooks)), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("homePage"));
   settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
+  proxiesBuilder_ = PageBuilder([c = &container_] { return new ProxiesView(*c, {}); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
@@ -433,7 +438,7 @@ QWidget* HomePage::pageElementOf(PageLabel label) const {
 
 void HomePage::build() {
   const NavigationState state = container_.read(state::navigationStateProvider);
-  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_);
+  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_);
   const bool mobile = container_.read(state::isMobileViewProvider);
   auto builder = [items](int index) -> QWidget* {
     const auto& item = items[static_cast<std::size_t>(index)];
@@ -503,7 +508,7 @@ void HomePage::refresh() {
   if (!back_) build();
   back_->show();
   NavigationState state = container_.read(state::navigationStateProvider);
-  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_);
+  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_);
   const AppSettingProps settings = container_.read(state::appSettingProvider);
   const std::vector<NavigationItem> items = state.navigationItems;
   pageView_->setItems(

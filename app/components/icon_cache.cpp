@@ -1,0 +1,314 @@
+#include "components/icon_cache.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+#include "base/common_print.h"
+#include "base/text_utils.h"
+#include "net/request.h"
+
+namespace veldra {
+
+// ---- the LRU
+
+std::optional<QByteArray> IconBytesCache::get(const QString& key) {
+  const auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  entries_.splice(entries_.end(), entries_, it.value());
+  return it.value()->bytes;
+}
+
+void IconBytesCache::remove(const QString& key) {
+  const auto it = index_.find(key);
+  if (it == index_.end()) return;
+  if (it.value()->bytes) total_ -= it.value()->bytes->size();
+  entries_.erase(it.value());
+  index_.erase(it);
+}
+
+void IconBytesCache::put(const QString& key, std::optional<QByteArray> bytes) {
+  remove(key);
+  const qint64 length = bytes ? bytes->size() : 0;
+  if (length > budget_) return;
+  entries_.push_back(Entry{key, std::move(bytes)});
+  index_.insert(key, std::prev(entries_.end()));
+  total_ += length;
+  while (total_ > budget_) {
+    const Entry& first = entries_.front();
+    if (first.bytes) total_ -= first.bytes->size();
+    index_.remove(first.key);
+    entries_.pop_front();
+  }
+}
+
+// ---- classification and decoding
+
+IconSourceKind iconSourceKindOf(const QString& icon) {
+  if (icon.isEmpty()) return IconSourceKind::none;
+  if (icon.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+    return icon.contains(QLatin1String("base64,")) ? IconSourceKind::dataUrl : IconSourceKind::refused;
+  }
+  const QUrl url(icon, QUrl::StrictMode);
+  if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty()) {
+    return IconSourceKind::https;
+  }
+  return IconSourceKind::refused;
+}
+
+bool isSvgIcon(const QString& icon) {
+  if (icon.startsWith(QLatin1String("data:"))) return icon.startsWith(QLatin1String("data:image/svg+xml"));
+  const QUrl url(icon);
+  const QString path = url.isValid() ? url.path() : icon;
+  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+bool isSelfContainedSvg(const QByteArray& bytes) {
+  if (bytes.size() > kMaxIconSvgBytes) return false;
+  const QString text = QString::fromUtf8(bytes);
+  if (text.contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive)) return false;
+  if (text.contains(QLatin1String("@import"), Qt::CaseInsensitive)) return false;
+  // Any link or url() must point at a fragment of this document.
+  static const QRegularExpression href(QStringLiteral(R"re(href\s*=\s*["']\s*([^"']*))re"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  for (auto it = href.globalMatch(text); it.hasNext();) {
+    if (!it.next().captured(1).startsWith(QLatin1Char('#'))) return false;
+  }
+  static const QRegularExpression url(QStringLiteral(R"re(url\s*\(\s*["']?\s*([^)"'\s]*))re"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  for (auto it = url.globalMatch(text); it.hasNext();) {
+    if (!it.next().captured(1).startsWith(QLatin1Char('#'))) return false;
+  }
+  return true;
+}
+
+QImage decodeIconImage(const QByteArray& bytes, bool svg, int extent) {
+  if (bytes.isEmpty() || extent <= 0) return {};
+  if (svg) {
+    if (!isSelfContainedSvg(bytes)) return {};
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return {};
+    QSizeF size = renderer.defaultSize();
+    if (size.isEmpty()) size = QSizeF(extent, extent);
+    size.scale(extent, extent, Qt::KeepAspectRatio);
+    QImage image(size.toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(QPointF(), image.size()));
+    return image;
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // 4096 × 4096 × 4 bytes: no decode allocates more than that.
+  reader.setAllocationLimit(static_cast<int>(qint64(kMaxIconPixels) * kMaxIconPixels * 4 / (1024 * 1024)));
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kMaxIconPixels || size.height() > kMaxIconPixels) return {};
+  if (size.width() > extent || size.height() > extent) {
+    reader.setScaledSize(size.scaled(extent, extent, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// ---- the cache
+
+struct IconCache::Load {
+  std::function<void(const QByteArray&)> onBytes;
+  std::function<void()> onDone;
+};
+
+namespace {
+
+QCoro::Task<std::optional<QByteArray>> fetchWithDownloadClient(QUrl url, qint64 maxBytes) {
+  try {
+    HttpCall call{.url = url, .totalLimit = Millis(20000), .maxBodyBytes = maxBytes, .httpsOnly = true};
+    const HttpResponse response = co_await request().downloadClient().get(std::move(call));
+    co_return response.body;
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("Failed to read icon ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) +
+                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    co_return std::nullopt;
+  }
+}
+
+std::unique_ptr<IconCache>& cacheSlot() {
+  static std::unique_ptr<IconCache> slot;
+  return slot;
+}
+
+}  // namespace
+
+IconCache::IconCache(Options options) : options_(std::move(options)) {
+  if (!options_.fetch) options_.fetch = fetchWithDownloadClient;
+  if (options_.directory.isEmpty()) {
+    options_.directory = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/veldra/icons");
+  }
+  if (!options_.now) options_.now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+IconCache::~IconCache() = default;
+
+std::optional<QByteArray> IconCache::decodeIcon(const QString& icon) {
+  if (iconSourceKindOf(icon) != IconSourceKind::dataUrl || icon.size() > kMaxIconDataUrlBytes) return std::nullopt;
+  if (decoded_.contains(icon)) return decoded_.get(icon);
+  std::optional<QByteArray> bytes = getBase64(icon);
+  if (bytes && bytes->isEmpty()) bytes.reset();
+  decoded_.put(icon, bytes);
+  return bytes;
+}
+
+QString IconCache::fileOf(const QString& address) const {
+  const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+  return options_.directory + QLatin1Char('/') + QString::fromLatin1(digest);
+}
+
+const QByteArray& IconCache::dedup(const QString& address, const QByteArray& bytes) {
+  // An unchanged file keeps its buffer, so the picture decoded from it stays valid.
+  if (auto held = remote_.get(address); held && *held == bytes) {
+    remote_.put(address, *held);
+  } else {
+    remote_.put(address, bytes);
+  }
+  static thread_local QByteArray current;
+  auto now = remote_.get(address);
+  current = now ? *now : bytes;
+  return current;
+}
+
+Subscription IconCache::loadRemoteIcon(const QString& address, std::function<void(const QByteArray&)> onBytes,
+                                       std::function<void()> onDone) {
+  auto load = std::make_shared<Load>(Load{std::move(onBytes), std::move(onDone)});
+  if (iconSourceKindOf(address) != IconSourceKind::https) {
+    if (load->onDone) load->onDone();
+    return {};
+  }
+  bool fresh = false;
+  QFile file(fileOf(address));
+  if (file.size() <= kMaxIconDownloadBytes && file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    fresh = modified.addDays(kIconFileValidityDays) > options_.now();
+    if (!bytes.isEmpty() && load->onBytes) load->onBytes(dedup(address, bytes));
+  }
+  if (fresh) {
+    if (load->onDone) load->onDone();
+    return {};
+  }
+  auto& listeners = waiting_[address];
+  listeners.push_back(load);
+  if (listeners.size() == 1) startFetch(address);
+  std::weak_ptr<Load> weak = load;
+  LifeWatch watch = lifetime_.watch();
+  return Subscription([this, watch, address, weak] {
+    if (!watch) return;
+    auto it = waiting_.find(address);
+    if (it == waiting_.end()) return;
+    auto held = weak.lock();
+    std::erase_if(it.value(), [&](const std::shared_ptr<Load>& l) { return l == held; });
+  });
+}
+
+void IconCache::startFetch(const QString& address) {
+  queue_.append(address);
+  pump();
+}
+
+void IconCache::pump() {
+  while (running_ < kIconDownloadSlots && !queue_.isEmpty()) {
+    const QString address = queue_.takeFirst();
+    ++running_;
+    ++fetches_;
+    LifeWatch watch = lifetime_.watch();
+    auto task = [](IconCache* self, LifeWatch watch, QString address, Fetcher fetch) -> QCoro::Task<void> {
+      std::optional<QByteArray> bytes = co_await fetch(QUrl(address), kMaxIconDownloadBytes);
+      if (!watch) co_return;
+      self->finish(address, std::move(bytes));
+    };
+    // The coroutine takes its arguments by value and runs on by itself.
+    (void)task(this, watch, address, options_.fetch);
+  }
+}
+
+void IconCache::finish(const QString& address, std::optional<QByteArray> bytes) {
+  --running_;
+  if (bytes && !bytes->isEmpty() && bytes->size() <= kMaxIconDownloadBytes) {
+    if (QDir().mkpath(options_.directory)) {
+      QSaveFile out(fileOf(address));
+      if (out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size()) out.commit();
+      trimFiles();
+    }
+  } else {
+    bytes.reset();
+  }
+  const auto listeners = waiting_.take(address);
+  const QByteArray* delivered = bytes ? &dedup(address, *bytes) : nullptr;
+  const QByteArray copy = delivered ? *delivered : QByteArray();
+  for (const auto& load : listeners) {
+    if (bytes && load->onBytes) load->onBytes(copy);
+    if (load->onDone) load->onDone();
+  }
+  pump();
+}
+
+void IconCache::trimFiles() {
+  QDir dir(options_.directory);
+  const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Time);  // newest first
+  for (qsizetype i = kIconFileLimit; i < files.size(); ++i) QFile::remove(files[i].absoluteFilePath());
+}
+
+QCoro::Task<void> IconCache::precacheTargetIcons(QStringList icons) {
+  icons.removeDuplicates();
+  QStringList addresses;
+  for (const QString& icon : icons) {
+    if (iconSourceKindOf(icon) == IconSourceKind::https && !remote_.contains(icon)) addresses.append(icon);
+  }
+  for (const QString& address : addresses) {
+    // Each read reports through its callbacks; decoding fills the picture cache.
+    auto sub = std::make_shared<Subscription>();
+    *sub = loadRemoteIcon(
+        address,
+        [this, address](const QByteArray& bytes) {
+          if (!isSvgIcon(address)) imageFor(address, bytes, false, kIconDecodeExtent);
+        },
+        [sub] {});
+  }
+  co_return;
+}
+
+QImage IconCache::imageFor(const QString& key, const QByteArray& bytes, bool svg, int extent) {
+  const QString full = key + QLatin1Char('@') + QString::number(extent) + QLatin1Char('#') +
+                       QString::number(qHash(bytes), 16);
+  if (auto it = images_.find(full); it != images_.end()) return it.value();
+  QImage image = decodeIconImage(bytes, svg, extent);
+  images_.insert(full, image);
+  imageOrder_.push_back(full);
+  imageBytes_ += image.sizeInBytes() + 64;
+  while (imageBytes_ > kIconBytesBudget && !imageOrder_.empty()) {
+    const QString old = imageOrder_.front();
+    imageOrder_.pop_front();
+    imageBytes_ -= images_.value(old).sizeInBytes() + 64;
+    images_.remove(old);
+  }
+  return image;
+}
+
+IconCache& iconCache() {
+  auto& slot = cacheSlot();
+  if (!slot) slot = std::make_unique<IconCache>();
+  return *slot;
+}
+
+void setIconCacheForTesting(std::unique_ptr<IconCache> cache) { cacheSlot() = std::move(cache); }
+
+}  // namespace veldra

@@ -1,0 +1,357 @@
+// The proxies page over a container seeded with groups of several types, driven by real mouse
+// and key input: what a tap chooses, folding remembered in the profile, pinned headers, and
+// scroll targets that land exactly on the selected card; rendered to PNG in light and dark.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "actions/action_env.h"
+#include "base/clock.h"
+#include "base/timing.h"
+#include "components/components_test_support.h"
+#include "components/icon_cache.h"
+#include "components/page_scaffold.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/core_params.h"
+#include "state/providers/group_views.h"
+#include "state/collections/profiles.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_tab_view.h"
+#include "views/proxies/proxies_view.h"
+#include "support/test_support.h"
+
+using namespace veldra;
+using namespace veldra::state;
+
+namespace {
+
+Proxy proxyNamed(const QString& name, const QString& type = QStringLiteral("Shadowsocks")) {
+  Proxy p;
+  p.name = name;
+  p.type = type;
+  return p;
+}
+
+Group groupWith(const QString& name, int members, GroupType type = GroupType::Selector,
+                std::optional<QString> now = std::nullopt) {
+  Group g;
+  g.name = name;
+  g.type = type;
+  for (int i = 0; i < members; ++i) g.all.push_back(proxyNamed(QStringLiteral("%1-%2").arg(name).arg(i)));
+  g.now = std::move(now);
+  g.hidden = false;
+  return g;
+}
+
+Groups fixtureGroups() {
+  return {groupWith("Sel", 5), groupWith("Auto", 3, GroupType::URLTest, QStringLiteral("Auto-1")),
+          groupWith("LB", 2, GroupType::LoadBalance), groupWith("Long", 60), groupWith("Tail", 4)};
+}
+
+struct ProxiesRig {
+  FakeClock clock;
+  ScopedClock scoped{clock};
+  Debouncer debouncer;
+  actions::ActionEnv env;
+  orvia::ScopedAnimationsDisabled still;
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Container> c;
+  orvia::Theme* theme = nullptr;
+
+  explicit ProxiesRig(Groups groups, QStringList unfolded, bool dark = false, QSize size = QSize(1280, 800),
+                      QMap<QString, QString> selected = {}) {
+    env.clock = &clock;
+    env.debouncer = &debouncer;
+    Profile p = Profile::custom(QStringLiteral("p1"));
+    p.unfoldSet = std::move(unfolded);
+    p.selectedMap = std::move(selected);
+    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+    test::runSync(db->profilesDao().put(toCompanion(p)));
+    c = std::make_unique<Container>(std::vector<Override>{
+        databaseProvider.overrideWithValue(db.get()), currentProfileIdProvider.overrideWithValue(p.id),
+        groupsProvider.overrideWithValue(std::move(groups)), actions::actionEnvProvider.overrideWithValue(&env)});
+    keepProfiles = c->listen(profilesProvider, [](const auto&, const auto&) {});
+    test::spinUntil([&] { return c->read(currentProfileProvider).has_value(); });
+    profileId = p.id;
+    const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                 orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    theme->resize(size);
+    c->notifier(viewSizeProvider).setState(QSizeF(size));
+  }
+  Subscription keepProfiles;
+  qint64 profileId = 0;
+  ~ProxiesRig() {
+    delete theme;
+    test::spinUntil([&] { return c->notifier(profilesProvider).pendingWrites() == 0; }, 3000);
+    keepProfiles.reset();
+    c.reset();
+  }
+  ProxiesListView* list(ProxiesListView::Options options = {}) {
+    options.topPadding = 0.0;
+    auto* view = new ProxiesListView(*c, options, theme);
+    theme->setChild(view);
+    theme->show();
+    settle();
+    return view;
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+  QMap<QString, QString> picks() { return c->read(currentProfileProvider)->selectedMap; }
+};
+
+void clickAt(QWidget* w, QPointF p) { QTest::mouseClick(w, Qt::LeftButton, {}, p.toPoint()); }
+
+}  // namespace
+
+TEST(ProxiesList, TapsChooseByGroupTypeAndAreStoredAtOnce) {
+  ProxiesRig rig(fixtureGroups(), {"Sel", "Auto", "LB"});
+  ProxiesListView* view = rig.list();
+  auto card = [&](const QString& g, int i) {
+    const auto r = view->cardRect(g, i);
+    EXPECT_TRUE(r.has_value()) << g.toStdString() << i;
+    // Away from the delay face, which tests instead.
+    return r ? QPointF(r->left() + 20, r->top() + 12) : QPointF();
+  };
+  clickAt(view, card("Sel", 2));
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-2") << "stored in the profile before the core hears of it";
+  clickAt(view, card("Sel", 4));
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-4");
+
+  clickAt(view, card("Auto", 0));
+  EXPECT_EQ(rig.picks().value("Auto"), "Auto-0") << "a url-test tap pins";
+  clickAt(view, card("Auto", 0));
+  EXPECT_EQ(rig.picks().value("Auto"), "") << "a tap on the pin hands the choice back to the core";
+
+  clickAt(view, card("LB", 1));
+  EXPECT_FALSE(rig.picks().contains("LB")) << "a load-balance group cannot be chosen in";
+
+  // Keyboard: Enter on the focused card chooses it, arrows move between cards.
+  clickAt(view, card("Sel", 0));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-1");
+}
+
+TEST(ProxiesList, FoldIsStoredInTheProfileAndOffsetsFollowIt) {
+  ProxiesRig rig(fixtureGroups(), {});
+  ProxiesListView* view = rig.list();
+  EXPECT_FALSE(view->cardRect("Sel", 0).has_value());
+  const auto header = view->headerRect("Sel");
+  ASSERT_TRUE(header);
+  clickAt(view, QPointF(header->left() + header->width() / 2, header->center().y()));
+  rig.settle();
+  EXPECT_EQ(rig.c->read(currentProfileProvider)->unfoldSet, QStringList{"Sel"});
+  EXPECT_TRUE(view->cardRect("Sel", 0).has_value());
+  // The next block starts below the unfolded rows: the cards' rows and the 2-unit spacer.
+  const auto& m = view->metrics();
+  const int rows = rowCountOf(5, view->columns().proxyColumns);
+  if (view->columns().groupColumns == 1) {
+    EXPECT_DOUBLE_EQ(view->headerRect("Auto")->top() - view->headerRect("Sel")->top(),
+                     m.listHeaderHeight() + rows * m.getRowExtent(view->cardType()) + 2 + view->columns().spacing);
+  }
+  clickAt(view, QPointF(header->left() + header->width() / 2, header->center().y()));
+  rig.settle();
+  EXPECT_TRUE(rig.c->read(currentProfileProvider)->unfoldSet.isEmpty());
+}
+
+TEST(ProxiesList, ScrollToSelectedLandsOnTheCardBelowThePinnedHeader) {
+  // A narrow window: one block column, so the long group scrolls.
+  Groups groups = fixtureGroups();
+  ProxiesRig rig(groups, {"Sel", "Long", "Tail"}, false, QSize(400, 800), {{"Long", "Long-37"}});
+  ProxiesListView* view = rig.list();
+  ASSERT_EQ(view->columns().groupColumns, 1);
+  EXPECT_DOUBLE_EQ(view->headerFloating("Long"), 0);
+  view->scrollToGroupSelected("Long");
+  rig.settle();
+  view->repaint();
+  const auto card = view->cardRect("Long", 37);
+  const auto header = view->headerRect("Long");
+  ASSERT_TRUE(card && header);
+  EXPECT_DOUBLE_EQ(header->top(), 0) << "the header is pinned at the top while its rows scroll";
+  EXPECT_DOUBLE_EQ(card->top(), header->bottom()) << "the selected row lies just below the pinned header";
+  EXPECT_DOUBLE_EQ(view->headerFloating("Long"), 1) << "a floating header changes its surface";
+  // The proxy that is not a member scrolls nowhere.
+  const double before = view->position().pixels();
+  rig.c->notifier(profilesProvider).updateProfile(rig.profileId, [](Profile p) {
+    p.selectedMap.insert("Tail", "nobody");
+    return p;
+  });
+  view->scrollToGroupSelected("Tail");
+  rig.settle();
+  EXPECT_DOUBLE_EQ(view->position().pixels(), before);
+}
+
+TEST(ProxiesList, OnlyVisibleCardsArePainted) {
+  Groups groups;
+  for (int i = 0; i < 100; ++i) groups.append(groupWith(QStringLiteral("g%1").arg(i), 10));
+  QStringList all;
+  for (const Group& g : groups) all.append(g.name);
+  ProxiesRig rig(groups, all);
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  EXPECT_GT(view->paintedCards(), 0);
+  EXPECT_LT(view->paintedCards(), 200) << "1,000 cards, a screenful painted";
+}
+
+TEST(ProxiesPage, MenuOffersIconStyleOnlyInTheListLayoutAndNothingInASheet) {
+  ProxiesRig rig(fixtureGroups(), {});
+  auto* page = new ProxiesView(*rig.c, {}, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  EXPECT_EQ(page->menuItems().size(), 5u);
+  EXPECT_FALSE(page->scaffold()->config().primaryAction.has_value()) << "no page-wide delay test in the list layout";
+  // Choosing the stored value changes nothing; another value writes only that field.
+  const ProxiesStyleProps before = rig.c->read(proxiesStyleSettingProvider);
+  page->menuItems()[2]->children[1]->onSelected();  // Layout: Standard, the stored one
+  EXPECT_EQ(rig.c->read(proxiesStyleSettingProvider), before);
+  page->menuItems()[0]->children[0]->onSelected();  // Style: Tab
+  rig.settle();
+  EXPECT_TRUE(page->isTab());
+  EXPECT_EQ(page->menuItems().size(), 4u);
+  EXPECT_TRUE(page->scaffold()->config().primaryAction.has_value()) << "the tab layout's delay test";
+  ProxiesStyleProps expected = before;
+  expected.type = ProxiesType::tab;
+  EXPECT_EQ(rig.c->read(proxiesStyleSettingProvider), expected);
+
+  auto* sheet = new ProxiesView(*rig.c, {.isSheet = true}, rig.theme);
+  rig.settle();
+  EXPECT_TRUE(sheet->menuItems().empty());
+  delete sheet;
+}
+
+TEST(ProxiesPage, TabLayoutRemembersItsGroup) {
+  ProxiesRig rig(fixtureGroups(), {});
+  rig.c->notifier(proxiesStyleSettingProvider).update([](ProxiesStyleProps p) {
+    p.type = ProxiesType::tab;
+    return p;
+  });
+  auto* page = new ProxiesView(*rig.c, {}, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  ProxiesTabView* tab = page->tabView();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->currentGroup());
+  EXPECT_EQ(tab->currentGroup()->name, "Sel") << "no stored group: the first tab";
+  const QRectF third = tab->tabs()->tabRect(2);
+  QTest::mouseClick(tab->tabs(), Qt::LeftButton, {}, third.center().toPoint());
+  QElapsedTimer t;
+  t.start();
+  while (rig.c->read(currentProfileProvider)->currentGroupName != std::optional<QString>("LB") && t.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(rig.c->read(currentProfileProvider)->currentGroupName, std::optional<QString>("LB"));
+}
+
+namespace {
+
+QString proxiesScreensFolder() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QByteArray proxiesPng(QColor colour) {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(colour);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRectF(4, 4, 56, 56));
+  p.end();
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return buffer.data();
+}
+
+Groups screenGroups() {
+  const QByteArray svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2" y="2" width="20" height="20" rx="6" fill="#ff7a00"/><circle cx="12" cy="12" r="5" fill="#fff"/></svg>)";
+  auto with = [](Group g, QString icon) {
+    g.icon = std::move(icon);
+    return g;
+  };
+  Group proxy = with(groupWith("Proxy", 0), "data:image/svg+xml;base64," + QString::fromLatin1(svg.toBase64()));
+  for (const char* n : {"Auto", "Fallback", "HK-01", "JP-01", "US-01", "alpha"}) proxy.all.push_back(proxyNamed(n, "Shadowsocks"));
+  proxy.all[0].type = "URLTest";
+  proxy.all[1].type = "Fallback";
+  Group autoGroup = with(groupWith("Auto", 0, GroupType::URLTest, QStringLiteral("JP-01")), "https://icons.test/auto.png");
+  for (const char* n : {"HK-01", "JP-01", "US-01"}) autoGroup.all.push_back(proxyNamed(n, "Vmess"));
+  Group fallback = with(groupWith("Fallback", 0, GroupType::Fallback), "http://icons.test/plain.png");
+  for (const char* n : {"US-01", "HK-01"}) fallback.all.push_back(proxyNamed(n, "Trojan"));
+  Group balance = with(groupWith("负载均衡", 0, GroupType::LoadBalance), "https://icons.test/broken.png");
+  for (const char* n : {"HK-01", "JP-01", "US-01", "alpha"}) balance.all.push_back(proxyNamed(n, "Vless"));
+  Group many = with(groupWith("Streaming", 24), "data:image/png;base64," + QString::fromLatin1(proxiesPng(QColor(0x34, 0xc7, 0x59)).toBase64()));
+  return {proxy, autoGroup, fallback, balance, many};
+}
+
+}  // namespace
+
+TEST(ProxiesScreens, ListAndTabLayoutsAtTwoWidthsLightAndDark) {
+  QTemporaryDir cacheDir;
+  int fetched = 0;
+  const QByteArray png = proxiesPng(QColor(0x00, 0x7a, 0xff));
+  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
+      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+        ++fetched;
+        if (url.path().endsWith("broken.png")) co_return QByteArray("not a picture");
+        co_return png;
+      },
+      .directory = cacheDir.path()}));
+  for (bool dark : {false, true}) {
+    for (int width : {400, 1280}) {
+      for (bool tab : {false, true}) {
+        const QString tag = QStringLiteral("%1_%2_%3").arg(tab ? "tab" : "list").arg(width).arg(dark ? "dark" : "light");
+        ProxiesRig rig(screenGroups(), {"Proxy", "Auto", "Fallback", "负载均衡", "Streaming"}, dark, QSize(width, 800),
+                       {{"Proxy", "HK-01"}, {"Auto", "US-01"}});
+        rig.c->notifier(proxiesStyleSettingProvider).update([tab](ProxiesStyleProps p) {
+          p.type = tab ? ProxiesType::tab : ProxiesType::list;
+          return p;
+        });
+        const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+        rig.c->notifier(delayDataSourceProvider)
+            .setDelays({Delay{"HK-01", url, 86}, Delay{"JP-01", url, 742}, Delay{"US-01", url, -1}, Delay{"alpha", url, 0},
+                        Delay{"Streaming-0", url, 120}, Delay{"Streaming-1", url, 95}});
+        rig.c->notifier(pendingDelayTestsProvider)
+            .apply({delayTestKey(url, "Streaming-2"), delayTestKey(url, "Streaming-3")}, {delayTestKey(url, "Streaming-3")});
+        auto* page = new ProxiesView(*rig.c, {}, rig.theme);
+        QPalette pal = rig.theme->palette();
+        rig.theme->setAutoFillBackground(true);
+        rig.theme->setPalette(pal);
+        rig.theme->setChild(page);
+        rig.theme->show();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QImage image = rig.theme->grab().toImage();
+        image.save(proxiesScreensFolder() + QStringLiteral("/proxies_") + tag + QStringLiteral(".png"));
+        EXPECT_FALSE(image.isNull()) << tag.toStdString();
+      }
+    }
+  }
+  EXPECT_LE(fetched, 2) << "each https icon is fetched once, then read from the file cache";
+  setIconCacheForTesting(nullptr);
+}

@@ -1,0 +1,331 @@
+#include "views/proxies/proxies_paint.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "components/app_glyphs.h"
+#include "components/page_bits.h"
+#include "components/target_icon.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/indicators/indicator_painters.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+
+namespace veldra {
+
+namespace {
+
+QFont fontOf(const orvia::ThemeData& theme, orvia::AppTextStyle style, bool emphasized, double textScale) {
+  const orvia::TextStyle t = orvia::themeTextStyle(theme, style, emphasized);
+  QFont font = t.toFont();
+  if (t.fontSize) font.setPixelSize(std::max(1, qRound(*t.fontSize * textScale)));
+  return font;
+}
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(c.alphaF() * a);
+  return c;
+}
+
+void drawGlyphAt(QPainter& painter, const QRectF& rect, const orvia::GlyphPtr& glyph, const QColor& color) {
+  painter.save();
+  painter.translate(rect.topLeft());
+  orvia::paintGlyph(painter, rect.size(), *glyph, 0, color);
+  painter.restore();
+}
+
+void drawElided(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
+                Qt::Alignment align, int lines = 1) {
+  painter.setFont(font);
+  painter.setPen(color);
+  const QFontMetricsF fm(font);
+  if (lines <= 1) {
+    painter.drawText(rect, align | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, rect.width()));
+    return;
+  }
+  // Two lines: wrap at the width, the second line elided.
+  QString rest = text;
+  const double lineHeight = rect.height() / lines;
+  for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
+    QString line = rest;
+    if (i < lines - 1) {
+      int fit = static_cast<int>(rest.size());
+      while (fit > 1 && fm.horizontalAdvance(rest.left(fit)) > rect.width()) --fit;
+      line = rest.left(fit);
+      rest = rest.mid(fit);
+    } else {
+      line = fm.elidedText(rest, Qt::ElideRight, rect.width());
+      rest.clear();
+    }
+    painter.drawText(QRectF(rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight), align | Qt::AlignVCenter, line);
+  }
+}
+
+void drawBadge(QPainter& painter, const QRectF& rect, const orvia::GlyphPtr& glyph, const ProxiesPaintStyle& style, bool dim) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(style.primary, dim ? 0.38 : 1));
+  painter.drawEllipse(rect);
+  drawGlyphAt(painter, rect.adjusted(4, 4, -4, -4), glyph, style.onPrimary);
+}
+
+}  // namespace
+
+ProxiesPaintStyle ProxiesPaintStyle::of(const orvia::ThemeData& theme, double textScale) {
+  using orvia::AppTextStyle;
+  const orvia::ColorScheme& s = theme.colorScheme();
+  ProxiesPaintStyle style;
+  style.subheadline = fontOf(theme, AppTextStyle::subheadline, false, textScale);
+  style.footnote = fontOf(theme, AppTextStyle::footnote, false, textScale);
+  style.caption2Em = fontOf(theme, AppTextStyle::caption2, true, textScale);
+  style.calloutEm = fontOf(theme, AppTextStyle::callout, true, textScale);
+  style.caption1Em = fontOf(theme, AppTextStyle::caption1, true, textScale);
+  style.dark = theme.brightness() == orvia::Brightness::dark;
+  style.page = orvia::colorOf(orvia::SurfaceLevel::page, s).toQColor();
+  style.block = orvia::colorOf(orvia::SurfaceLevel::block, s).toQColor();
+  style.card = orvia::colorOf(orvia::SurfaceLevel::card, s).toQColor();
+  style.selectedCard = s.primaryContainer.toQColor();
+  style.text = s.onSurface.toQColor();
+  style.subText = s.onSurfaceVariant.toQColor();
+  style.primary = s.primary.toQColor();
+  style.onPrimary = s.onPrimary.toQColor();
+  style.error = s.error.toQColor();
+  style.success = s.success().toQColor();
+  style.warning = s.warning().toQColor();
+  style.shadow = s.shadow.toQColor();
+  style.adaptiveScale = orvia::adaptiveScale(textScale);
+  return style;
+}
+
+QColor ProxiesPaintStyle::delayColor(qint64 delay) const {
+  // A failed test (0) reads "Failed": it takes the error colour like a timeout.
+  if (delay < 1) return error;
+  return delay > 599 ? warning : success;
+}
+
+QString delayLabel(qint64 delay) {
+  if (delay == -1) return AppLocalizations().timeout();
+  if (delay < 1) return AppLocalizations().delayFailed();
+  return QString::number(delay) + QStringLiteral(" ms");
+}
+
+namespace {
+
+struct CardParts {
+  QRectF name, badge, lower, type, delay;
+};
+
+CardParts cardParts(const QRectF& rect, ProxyCardType type, const ProxiesMetrics& m, const ProxyCardLook& look,
+                    const ProxiesPaintStyle& style) {
+  const ProxiesLineHeights& l = m.lines();
+  const QRectF inner = rect.adjusted(12, 8, -12, -8);
+  CardParts p;
+  const int nameLines = type == ProxyCardType::compact ? 1 : 2;
+  p.badge = QRectF(inner.right() - 22, inner.top(), 22, 22);
+  const bool hasBadge = look.selected || look.pinned;
+  p.name = QRectF(inner.left(), inner.top(), inner.width() - (hasBadge ? 26 : 0), nameLines * l.subheadline);
+  const double lowerTop = p.name.bottom() + 8;
+  p.lower = QRectF(inner.left(), lowerTop, inner.width(), l.footnote);
+  const double box = l.caption2;
+  const bool face = look.phase || !look.delay;
+  if (type == ProxyCardType::loose) {
+    const double delayTop = p.lower.bottom() + 6;
+    const double w = face ? box : QFontMetricsF(style.caption2Em).horizontalAdvance(delayLabel(*look.delay)) + 1;
+    p.delay = QRectF(inner.left(), delayTop, std::min(w, inner.width()), box);
+    p.type = p.lower;
+  } else {
+    const double w = face ? box : QFontMetricsF(style.caption2Em).horizontalAdvance(delayLabel(*look.delay)) + 1;
+    p.delay = QRectF(inner.right() - w, p.lower.center().y() - box / 2, w, box);
+    p.type = QRectF(inner.left(), p.lower.top(), std::max(0.0, inner.width() - w - 8), l.footnote);
+  }
+  return p;
+}
+
+}  // namespace
+
+QRectF delayFaceRect(const QRectF& rect, ProxyCardType type, const ProxiesMetrics& metrics, const ProxyCardLook& look,
+                     const ProxiesPaintStyle& style) {
+  return cardParts(rect, type, metrics, look, style).delay;
+}
+
+void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, ProxyCardType type,
+                    const ProxiesMetrics& metrics, const ProxiesPaintStyle& style, double spin) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = look.selected ? style.selectedCard : look.onRows ? style.block : style.card;
+  if (look.pressed) fill = fill.darker(style.dark ? 80 : 106);
+  else if (look.hovered) fill = style.dark ? fill.lighter(112) : fill.darker(103);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(rect, 20, 20);
+  if (look.focused) {
+    painter.setPen(QPen(style.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 19, 19);
+  }
+  const CardParts p = cardParts(rect, type, metrics, look, style);
+  drawElided(painter, p.name, style.subheadline, style.text, look.name, Qt::AlignLeft,
+             type == ProxyCardType::compact ? 1 : 2);
+  if (look.pinned) {
+    drawBadge(painter, p.badge, orvia::Glyphs::pin(), style, !look.selected);
+  } else if (look.selected) {
+    drawBadge(painter, p.badge, orvia::Glyphs::check(), style, false);
+  }
+  const QColor lower = withAlpha(style.text, 0.8);
+  if (type == ProxyCardType::loose) {
+    drawElided(painter, p.type, style.footnote, lower, look.desc.isEmpty() ? look.type : look.desc, Qt::AlignLeft);
+  } else {
+    drawElided(painter, p.type, style.footnote, lower, look.type, Qt::AlignLeft);
+  }
+  // The delay face: testing, queued, untested, or the result.
+  const QRectF face = p.delay;
+  if (look.phase == DelayTestPhase::running) {
+    painter.save();
+    painter.translate(face.topLeft());
+    orvia::paintArcIndicator(painter, face.size(), spin, style.primary, false);
+    painter.restore();
+  } else if (look.phase == DelayTestPhase::queued) {
+    drawGlyphAt(painter, face, orvia::Glyphs::clock(), withAlpha(style.text, 0.38));
+  } else if (!look.delay) {
+    drawGlyphAt(painter, face, orvia::Glyphs::bolt(), withAlpha(style.text, 0.6));
+  } else {
+    painter.setFont(style.caption2Em);
+    painter.setPen(style.delayColor(*look.delay));
+    painter.drawText(face.adjusted(-1, 0, 1, 0), Qt::AlignVCenter | (type == ProxyCardType::loose ? Qt::AlignLeft : Qt::AlignRight),
+                     delayLabel(*look.delay));
+  }
+}
+
+GroupHeaderHits groupHeaderHits(const QRectF& rect, const GroupHeaderLook& look) {
+  const QRectF inner = rect.adjusted(4 + 6, 4 + 6, -(4 + 6), -(4 + 6));
+  GroupHeaderHits hits;
+  const double b = std::min(36.0, inner.height());
+  const double cy = inner.center().y();
+  hits.fold = QRectF(inner.right() - b, cy - b / 2, b, b);
+  if (look.expanded) {
+    hits.delayTest = QRectF(hits.fold.left() - 6 - b, cy - b / 2, b, b);
+    hits.scrollToSelected = QRectF(hits.delayTest->left() - b, cy - b / 2, b, b);
+  }
+  return hits;
+}
+
+void paintGroupHeader(QPainter& painter, const QRectF& rect, const GroupHeaderLook& look, TargetIconSource* icon,
+                      const ProxiesPaintStyle& style, double spin) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double a = style.adaptiveScale;
+  // The surface: the block level while floating in the dark theme, the card level in the light
+  // one; at rest the level above the page.
+  const QColor level = look.floating > 0 ? (style.dark ? style.block : style.card) : style.card;
+  const double top = 24 * a;
+  const double bottom = look.unfoldCompleted ? look.floating * 24 * a : 24 * a;
+  QPainterPath back;
+  {
+    const QRectF r = rect;
+    back.moveTo(r.left() + top, r.top());
+    back.lineTo(r.right() - top, r.top());
+    back.quadTo(r.right(), r.top(), r.right(), r.top() + top);
+    back.lineTo(r.right(), r.bottom() - bottom);
+    back.quadTo(r.right(), r.bottom(), r.right() - bottom, r.bottom());
+    back.lineTo(r.left() + bottom, r.bottom());
+    back.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bottom);
+    back.lineTo(r.left(), r.top() + top);
+    back.quadTo(r.left(), r.top(), r.left() + top, r.top());
+  }
+  if (look.lift > 0) {
+    const double k = style.dark ? 3 : 1;
+    for (int i = 0; i < 3; ++i) {
+      QColor shadow = style.shadow;
+      shadow.setAlphaF(std::min(1.0, 0.08 * k * look.lift) / (i + 1));
+      painter.fillPath(back.translated(0, 1.5 + i * 1.5), shadow);
+    }
+  }
+  painter.fillPath(back, level);
+  const QRectF card = rect.adjusted(4, 4, -4, -4);
+  if (look.focused) {
+    painter.setPen(QPen(style.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(card, 24 * a - 4, 24 * a - 4);
+  }
+  const QRectF row = card.adjusted(6, 6, -6, -6);
+  double x = row.left();
+  // The icon.
+  const double h = row.height();
+  switch (look.iconStyle) {
+    case ProxiesIconStyle::hidden:
+      x += 4;
+      break;
+    case ProxiesIconStyle::plain: {
+      x += 2;
+      const QRectF box(x, row.top(), h, h);
+      if (icon) paintTargetIcon(painter, box, *icon, look.name, style.text, withAlpha(style.subText, 0.5));
+      x += h + 10;
+      break;
+    }
+    case ProxiesIconStyle::filled: {
+      const QRectF tile(x, row.top(), h, h);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(style.dark ? style.card.lighter(130) : style.block);
+      painter.drawRoundedRect(tile, std::max(2.0, 24 * a - 10), std::max(2.0, 24 * a - 10));
+      const QRectF box = tile.adjusted(6 * a, 6 * a, -6 * a, -6 * a);
+      painter.save();
+      painter.setClipRect(tile);
+      if (icon) paintTargetIcon(painter, box, *icon, look.name, style.text, withAlpha(style.subText, 0.5));
+      painter.restore();
+      x += h + 12;
+      break;
+    }
+  }
+  const GroupHeaderHits hits = groupHeaderHits(rect, look);
+  double right = hits.fold.left() - 6;
+  // Actions.
+  if (look.expanded) {
+    right = hits.scrollToSelected->left() - 6;
+    drawGlyphAt(painter, hits.scrollToSelected->adjusted(8.5, 8.5, -8.5, -8.5), AppGlyphs::crosshair(), style.primary);
+    if (look.testing) {
+      painter.save();
+      painter.translate(hits.delayTest->center() - QPointF(12, 12));
+      orvia::paintArcIndicator(painter, QSizeF(24, 24), spin, withAlpha(style.primary, 0.6), false);
+      painter.restore();
+    } else {
+      drawGlyphAt(painter, hits.delayTest->adjusted(8, 8, -8, -8), orvia::Glyphs::bolt(), style.primary);
+    }
+  } else {
+    painter.setFont(style.caption1Em);
+    const double w = QFontMetricsF(style.caption1Em).horizontalAdvance(look.typeName) + 2;
+    painter.setPen(withAlpha(style.text, 0.8));
+    painter.drawText(QRectF(right - w, row.top(), w, row.height()), Qt::AlignVCenter | Qt::AlignRight, look.typeName);
+    right -= w + 6;
+  }
+  // The fold chevron, turned when unfolded.
+  {
+    const QRectF f = hits.fold;
+    if (look.hoveredFold) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withAlpha(style.text, 0.08));
+      painter.drawEllipse(f);
+    }
+    painter.save();
+    painter.translate(f.center());
+    if (look.expanded) painter.rotate(180);
+    painter.translate(-12, -12);
+    orvia::paintGlyph(painter, QSizeF(24, 24), *orvia::Glyphs::chevronDown(), 0, style.subText);
+    painter.restore();
+  }
+  // The summary: the name, then the selected proxy.
+  const QFontMetricsF nameMetrics(style.calloutEm);
+  const QFontMetricsF subMetrics(style.caption1Em);
+  const double textWidth = std::max(0.0, right - x);
+  const double nameH = nameMetrics.height();
+  const double subH = look.selected.trimmed().isEmpty() ? 0 : subMetrics.height();
+  const double total = nameH + (subH > 0 ? 2 + subH : 0);
+  const double y = row.center().y() - total / 2;
+  drawElided(painter, QRectF(x, y, textWidth, nameH), style.calloutEm, style.text, look.name, Qt::AlignLeft);
+  if (subH > 0) {
+    drawElided(painter, QRectF(x, y + nameH + 2, textWidth, subH), style.caption1Em, withAlpha(style.text, 0.8),
+               look.selected.trimmed(), Qt::AlignLeft);
+  }
+}
+
+}  // namespace veldra

@@ -1,0 +1,293 @@
+// The proxies page at DPR 2 on the offscreen platform, stepped by a fake frame clock, with
+// 5,000 proxies in 500 groups (one of 500 proxies, one of 200, the rest of 8 or 9): the page's
+// first paint, scrolling frames through the list with every group unfolded, the frames of
+// unfolding the 200-proxy group, and the frames while a delay test of the 500-proxy group
+// reports its phases and results in batches of 32. Reported: median, p99 and worst.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "actions/action_env.h"
+#include "base/clock.h"
+#include "base/timing.h"
+#include "bench/offscreen_screens.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/ui_localizations.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/group_views.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_view.h"
+
+namespace {
+
+using namespace veldra;
+using namespace veldra::state;
+
+struct Figures {
+  double median = 0, p99 = 0, worst = 0;
+  int frames = 0;
+};
+Figures g_first, g_scroll, g_unfold, g_delay;
+
+Figures summary(std::vector<double> frames) {
+  Figures f;
+  if (frames.empty()) return f;
+  std::sort(frames.begin(), frames.end());
+  f.frames = int(frames.size());
+  f.median = frames[frames.size() / 2];
+  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  f.worst = frames.back();
+  return f;
+}
+
+Groups benchGroups() {
+  Groups groups;
+  auto make = [&](const QString& name, int members, GroupType type) {
+    Group g;
+    g.name = name;
+    g.type = type;
+    g.hidden = false;
+    for (int i = 0; i < members; ++i) {
+      Proxy p;
+      p.name = QStringLiteral("%1 node %2").arg(name).arg(i);
+      p.type = i % 3 ? QStringLiteral("Shadowsocks") : QStringLiteral("Trojan");
+      g.all.push_back(p);
+    }
+    groups.append(g);
+  };
+  make(QStringLiteral("big500"), 500, GroupType::Selector);
+  make(QStringLiteral("big200"), 200, GroupType::URLTest);
+  for (int i = 0; i < 498; ++i) make(QStringLiteral("group %1").arg(i), i < 316 ? 9 : 8, GroupType::Selector);
+  return groups;
+}
+
+// The kit's own texts, as the window gives them.
+class BenchTexts : public orvia::UiLocalizations {
+ public:
+  QString back() const override { return QStringLiteral("Back"); }
+  QString cancel() const override { return QStringLiteral("Cancel"); }
+  QString clearSearch() const override { return QStringLiteral("Clear search"); }
+  QString close() const override { return QStringLiteral("Close"); }
+  QString copy() const override { return QStringLiteral("Copy"); }
+  QString cut() const override { return QStringLiteral("Cut"); }
+  QString dialog() const override { return QStringLiteral("Dialog"); }
+  QString hidePassword() const override { return QStringLiteral("Hide password"); }
+  QString more() const override { return QStringLiteral("More"); }
+  QString noSearchResults() const override { return QStringLiteral("No results"); }
+  QString paste() const override { return QStringLiteral("Paste"); }
+  QString reset() const override { return QStringLiteral("Reset"); }
+  QString search() const override { return QStringLiteral("Search"); }
+  QString select() const override { return QStringLiteral("Select"); }
+  QString selectAll() const override { return QStringLiteral("Select all"); }
+  QString showLess() const override { return QStringLiteral("Show less"); }
+  QString showMore() const override { return QStringLiteral("Show more"); }
+  QString showPassword() const override { return QStringLiteral("Show password"); }
+  QString sort() const override { return QStringLiteral("Sort"); }
+  QString submit() const override { return QStringLiteral("Submit"); }
+};
+
+struct Page {
+  FakeClock clock;
+  ScopedClock scoped{clock};
+  Debouncer debouncer;
+  actions::ActionEnv env;
+  orvia::FakeFrameClock frames;
+  orvia::FrameClockOverride override{frames};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Container> c;
+  Subscription keepProfiles;
+  orvia::Theme window{orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))})};
+
+  explicit Page(QStringList unfolded) {
+    env.clock = &clock;
+    env.debouncer = &debouncer;
+    Profile p = Profile::custom(QStringLiteral("bench"));
+    p.unfoldSet = std::move(unfolded);
+    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+    QCoro::waitFor(db->profilesDao().put(toCompanion(p)));
+    c = std::make_unique<Container>(std::vector<Override>{
+        databaseProvider.overrideWithValue(db.get()), currentProfileIdProvider.overrideWithValue(p.id),
+        groupsProvider.overrideWithValue(benchGroups()), actions::actionEnvProvider.overrideWithValue(&env)});
+    keepProfiles = c->listen(profilesProvider, [](const auto&, const auto&) {});
+    QElapsedTimer t;
+    t.start();
+    while (!c->read(currentProfileProvider) && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QSize size(1280, 800);
+    static BenchTexts texts;
+    orvia::setUiLocalizationsOf(&window, &texts);
+    window.resize(size);
+    orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), false, QSizeF()});
+    for (QScreen* screen : QGuiApplication::screens()) {
+      if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
+    }
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      frames.pumpUntilIdle(orvia::milliseconds(16), 200);
+    }
+  }
+  ~Page() {
+    window.setChild(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (c->notifier(profilesProvider).pendingWrites() > 0 && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    keepProfiles.reset();
+  }
+  double timedRepaint() {
+    QElapsedTimer f;
+    f.start();
+    frames.pump(orvia::milliseconds(16));
+    window.repaint();
+    return f.nsecsElapsed() / 1e6;
+  }
+};
+
+QStringList allNames() {
+  QStringList names;
+  for (const Group& g : benchGroups()) names.append(g.name);
+  return names;
+}
+
+void BM_FirstPaintAndScroll(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> first, scroll;
+    for (int round = 0; round < 3; ++round) {
+      Page page(allNames());
+      QElapsedTimer t;
+      t.start();
+      auto* view = new ProxiesView(*page.c, {});
+      page.window.setChild(view);
+      page.window.show();
+      page.window.repaint();
+      first.push_back(t.nsecsElapsed() / 1e6);
+      page.settle();
+      ProxiesListView* list = view->listView();
+      if (!list) {
+        state.SkipWithError("the list layout is not shown");
+        return;
+      }
+      auto& position = list->position();
+      for (int i = 0; i < 400; ++i) {
+        position.jumpTo(std::min(position.metrics().maxScrollExtent, position.pixels() + 37));
+        scroll.push_back(page.timedRepaint());
+      }
+    }
+    g_first = summary(first);
+    g_scroll = summary(scroll);
+  }
+  state.counters["first_paint_ms"] = g_first.median;
+  state.counters["scroll_median_ms"] = g_scroll.median;
+  state.counters["scroll_p99_ms"] = g_scroll.p99;
+}
+
+void BM_Unfold200(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> frames;
+    for (int round = 0; round < 5; ++round) {
+      Page page({});
+      auto* list = new ProxiesListView(*page.c, {});
+      page.window.setChild(list);
+      page.window.show();
+      page.settle();
+      list->toggleGroup(QStringLiteral("big200"));
+      for (int guard = 0; guard < 60; ++guard) {
+        QElapsedTimer f;
+        f.start();
+        const bool ran = page.frames.pump(orvia::milliseconds(16));
+        page.window.repaint();
+        if (!ran) break;
+        frames.push_back(f.nsecsElapsed() / 1e6);
+      }
+      list->toggleGroup(QStringLiteral("big200"));
+      page.settle();
+    }
+    g_unfold = summary(frames);
+  }
+  state.counters["median_ms"] = g_unfold.median;
+}
+
+void BM_GroupDelayTest500(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> frames;
+    Page page({QStringLiteral("big500")});
+    auto* list = new ProxiesListView(*page.c, {});
+    page.window.setChild(list);
+    page.window.show();
+    page.settle();
+    const Group group = benchGroups().first();
+    const QString url = page.c->read(realTestUrlProvider(std::nullopt));
+    QStringList keys;
+    for (const Proxy& p : group.all) keys.append(delayTestKey(url, p.name));
+    auto& pending = page.c->notifier(pendingDelayTestsProvider);
+    auto& delays = page.c->notifier(delayDataSourceProvider);
+    page.c->notifier(delayTestingGroupsProvider).start(group.name);
+    pending.apply(keys);
+    frames.push_back(page.timedRepaint());
+    // 32 at once: each frame one batch starts and the previous one reports.
+    for (int at = 0; at < keys.size(); at += 32) {
+      const QStringList batch = keys.mid(at, 32);
+      pending.apply({}, batch);
+      frames.push_back(page.timedRepaint());
+      QList<Delay> results;
+      for (int i = at; i < std::min<int>(at + 32, group.all.size()); ++i) {
+        results.append(Delay{group.all[static_cast<std::size_t>(i)].name, url, i % 17 == 0 ? -1 : 40 + i});
+      }
+      delays.setDelays(results);
+      pending.apply({}, {}, batch, batch);
+      frames.push_back(page.timedRepaint());
+    }
+    page.c->notifier(delayTestingGroupsProvider).stop(group.name);
+    frames.push_back(page.timedRepaint());
+    g_delay = summary(frames);
+  }
+  state.counters["median_ms"] = g_delay.median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("proxies-page"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::RegisterBenchmark("ProxiesPage/FirstPaintAndScroll/5000in500/1280x800/DPR2", BM_FirstPaintAndScroll)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/Unfold200/DPR2", BM_Unfold200)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/GroupDelayTest500/DPR2", BM_GroupDelayTest500)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nProxies page, 5,000 proxies in 500 groups at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames "
+              "median %.2f ms, p99 %.2f ms (%d frames)\n",
+              g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.frames);
+  std::printf("Unfolding a 200-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_unfold.median,
+              g_unfold.p99, g_unfold.worst, g_unfold.frames);
+  std::printf("Delay test of a 500-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_delay.median,
+              g_delay.p99, g_delay.worst, g_delay.frames);
+  std::printf("goal: first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
+  return 0;
+}
