@@ -61,8 +61,9 @@ function(veldra_add_test_area name dir)
   endif()
   veldra_precompile(${name})
   # Test files share their heavy headers: compiled a few at a time in one unit (each file
-  # keeps its helpers in an anonymous namespace named after nothing else's).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 6)
+  # keeps its helpers in an anonymous namespace named after nothing else's). Batches of six
+  # took 15-30 s a unit; three keep a unit near the 10 s of one core.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 3)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -17,6 +17,7 @@
 #include "models/hot_key_action.h"
 #include "models/navigation_item.h"
 #include "models/profile.h"
+#include "models/proxy_state.h"
 #include "models/theme_props.h"
 
 namespace veldra {
@@ -41,36 +42,6 @@ struct NavigationState {
 
 // The layout class of a window width: up to 600 mobile, up to 840 laptop, else desktop.
 ViewMode viewModeFor(double width);
-
-struct SystemProxySelectorState {
-  bool systemProxy = false;
-  QStringList bypassDomain;
-  bool operator==(const SystemProxySelectorState&) const = default;
-  QString toString() const {
-    return TextForm("SystemProxySelectorState").field("systemProxy", systemProxy).field("bypassDomain", bypassDomain).str();
-  }
-};
-
-struct ProxyState {
-  bool isStart = false;
-  bool systemProxy = false;
-  QStringList bassDomain;  // sic: the bypass list
-  qint64 port = 7890;
-  bool operator==(const ProxyState&) const = default;
-
-  // Running and not suspended; with unified proxy control the system proxy is used
-  // exactly while TUN is off; never in safe mode.
-  static ProxyState of(bool running, bool suspended, bool tunEnable, const SystemProxySelectorState& selector,
-                       qint64 mixedPort, bool safeMode, bool unifiedProxyControl = true);
-  QString toString() const {
-    return TextForm("ProxyState")
-        .field("isStart", isStart)
-        .field("systemProxy", systemProxy)
-        .field("bassDomain", bassDomain)
-        .field("port", port)
-        .str();
-  }
-};
 
 // Everything the tray icon and its menu depend on.
 struct TrayState {

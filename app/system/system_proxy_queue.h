@@ -12,7 +12,7 @@
 
 #include "base/completion.h"
 #include "base/subscription.h"
-#include "models/selector_state.h"
+#include "models/proxy_state.h"
 
 namespace veldra {
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "models/mitm_exchange.h"
+
 namespace veldra::test {
 
 inline QByteArray bytesOf(std::initializer_list<int> values) {

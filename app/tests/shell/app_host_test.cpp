@@ -1,7 +1,7 @@
 // The entry inside a window, in this test's own process and data folder: an unreadable
 // database gives the start-up error page, whose clear-data action leaves a folder the next
-// bootstrap starts from cleanly. (CTest runs each test in its own process, so the process-wide
-// paths resolve to this test's folders.)
+// bootstrap starts from cleanly. Each test owns its process (`ownsProcess`), so the
+// process-wide paths resolve to its own folders.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,6 +22,7 @@
 #include "manager/window_plugin.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
+#include "tests/shell/own_process.h"
 
 using namespace veldra;
 using namespace veldra::shell;
@@ -37,6 +38,7 @@ class HostFixedKey : public ConfigKeyLoader {
 }  // namespace
 
 TEST(AppHostStartUp, UnreadableDatabaseShowsTheErrorPageAndClearingLeadsToACleanStart) {
+  if (!ownsProcess()) return;
   QTemporaryDir root;
   qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
   qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
@@ -88,6 +90,7 @@ TEST(AppHostStartUp, UnreadableDatabaseShowsTheErrorPageAndClearingLeadsToAClean
 }
 
 TEST(AppHostExit, TheExitSavesTheWindowsBoundsAndTheScaleItIsShownAt) {
+  if (!ownsProcess()) return;
   QTemporaryDir root;
   qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
   qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
