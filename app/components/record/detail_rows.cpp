@@ -15,12 +15,12 @@
 
 namespace veldra {
 
-QWidget* detailRow(const DetailRowSpec& spec, QWidget* parent) {
-  QWidget* trailing = spec.valueWidget;
-  if (trailing == nullptr && !spec.value.isEmpty()) {
-    auto* text = new orvia::EmojiText(spec.value, std::nullopt, 2);
+QWidget* detailRow(const DetailRowData& data, QWidget* parent) {
+  QWidget* trailing = data.valueWidget;
+  if (trailing == nullptr && !data.value.isEmpty()) {
+    auto* text = new orvia::EmojiText(data.value, std::nullopt, 2);
     text->setObjectName(QStringLiteral("detailValue"));
-    if (spec.error) {
+    if (data.error) {
       orvia::WidgetThemeContext ctx(text);
       orvia::TextStyle s = orvia::themeTextStyle(*orvia::Theme::of(ctx), orvia::AppTextStyle::subheadline);
       s.color = orvia::colorSchemeOf(ctx).error.toQColor();
@@ -29,9 +29,9 @@ QWidget* detailRow(const DetailRowSpec& spec, QWidget* parent) {
     trailing = text;
   }
   std::function<void()> onTap;
-  if (spec.copyText) {
-    const QString copy = *spec.copyText;
-    const bool captured = spec.captured;
+  if (data.copyText) {
+    const QString copy = *data.copyText;
+    const bool captured = data.captured;
     auto holder = std::make_shared<QPointer<QWidget>>();
     onTap = [holder, copy, captured] {
       if (captured) {
@@ -40,11 +40,11 @@ QWidget* detailRow(const DetailRowSpec& spec, QWidget* parent) {
         copyRecordText(holder->data(), copy);
       }
     };
-    ListItem* row = ListItem::plain(ListItemParts{.title = spec.label, .trailing = trailing}, onTap, parent);
+    ListItem* row = ListItem::plain(ListItemParts{.title = data.label, .trailing = trailing}, onTap, parent);
     *holder = row;
     return row;
   }
-  return ListItem::plain(ListItemParts{.title = spec.label, .trailing = trailing}, {}, parent);
+  return ListItem::plain(ListItemParts{.title = data.label, .trailing = trailing}, {}, parent);
 }
 
 QWidget* detailSection(const QString& title, std::vector<QWidget*> rows) {

@@ -14,7 +14,7 @@ namespace veldra {
 
 class Scaffold;
 
-struct DetailRowSpec {
+struct DetailRowData {
   QString label;
   QString value;                    // shown at the end; empty: the label alone
   std::optional<QString> copyText;  // none: the press does nothing
@@ -24,13 +24,13 @@ struct DetailRowSpec {
   bool captured = true;
 };
 // `DetailRow.text`: the value shown and copied.
-inline DetailRowSpec detailText(QString label, QString text) {
-  DetailRowSpec s{std::move(label), text};
+inline DetailRowData detailText(QString label, QString text) {
+  DetailRowData s{std::move(label), text};
   s.copyText = std::move(text);
   return s;
 }
 
-QWidget* detailRow(const DetailRowSpec& spec, QWidget* parent = nullptr);
+QWidget* detailRow(const DetailRowData& data, QWidget* parent = nullptr);
 // A titled grouped card of rows (nothing when there are none).
 QWidget* detailSection(const QString& title, std::vector<QWidget*> rows);
 

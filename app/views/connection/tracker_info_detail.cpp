@@ -49,7 +49,7 @@ std::vector<QWidget*> trackerInfoDetailSections(const TrackerInfo& r) {
   // The chain, outermost group first, exit node last.
   QStringList chain;
   for (auto i = r.chains.size(); i-- > 0;) chain << r.chains[i];
-  DetailRowSpec chainRow{l10n.proxyChains(), chain.join(QStringLiteral(" → "))};
+  DetailRowData chainRow{l10n.proxyChains(), chain.join(QStringLiteral(" → "))};
   proxies.push_back(detailRow(chainRow));
   sections.push_back(detailSection(l10n.proxies(), std::move(proxies)));
   return sections;

@@ -372,12 +372,12 @@ void DnsQueriesView::openDetail(const DnsQuery& q) {
     add(l10n.delay(), QString::number(copy.delay) + QStringLiteral(" ms"));
     sections.push_back(detailSection(l10n.basicInfo(), std::move(basic)));
     if (!copy.error.isEmpty()) {
-      DetailRowSpec e{QString(), copy.error, copy.error};
+      DetailRowData e{QString(), copy.error, copy.error};
       e.error = true;
       sections.push_back(detailSection(l10n.error(), {detailRow(e)}));
     }
     std::vector<QWidget*> answers;
-    for (const QString& a : copy.answers) answers.push_back(detailRow(DetailRowSpec{a, QString(), a}));
+    for (const QString& a : copy.answers) answers.push_back(detailRow(DetailRowData{a, QString(), a}));
     sections.push_back(detailSection(l10n.answers(), std::move(answers)));
     return new DetailPage(title, std::move(sections), parent);
   }, this);

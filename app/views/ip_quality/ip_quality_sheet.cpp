@@ -157,24 +157,24 @@ void IpQualitySheet::rebuild() {
   sections.push_back(tip);
 
   std::vector<QWidget*> basic;
-  DetailRowSpec ipRow{l10n.ipAddress(), QString(), ip_};
+  DetailRowData ipRow{l10n.ipAddress(), QString(), ip_};
   ipRow.valueWidget = new IpQualityText(container_, ip_);
   ipRow.captured = false;
   basic.push_back(detailRow(ipRow));
   if (failed) {
-    DetailRowSpec t{l10n.ipType(), l10n.ipQualityFailed()};
+    DetailRowData t{l10n.ipType(), l10n.ipQualityFailed()};
     t.error = true;
     basic.push_back(detailRow(t));
   } else if (!quality) {
     for (const auto& [label, width] : std::vector<std::pair<QString, double>>{
              {l10n.ipQualityLevel(), 40}, {l10n.ipType(), 64}, {l10n.ipFlags(), 40}}) {
-      DetailRowSpec s{label};
+      DetailRowData s{label};
       s.valueWidget = new orvia::SkeletonText(width);
       basic.push_back(detailRow(s));
     }
   } else {
     const IpQualityLevel level = state::ipQualityLevel(*quality);
-    DetailRowSpec lv{l10n.ipQualityLevel()};
+    DetailRowData lv{l10n.ipQualityLevel()};
     auto* levelText = new orvia::EmojiText(ipQualityLevelLabel(level));
     {
       orvia::WidgetThemeContext ctx(this);
@@ -184,13 +184,13 @@ void IpQualitySheet::rebuild() {
     }
     lv.valueWidget = levelText;
     basic.push_back(detailRow(lv));
-    basic.push_back(detailRow(DetailRowSpec{l10n.ipType(), ipTypeLabel(quality->type)}));
+    basic.push_back(detailRow(DetailRowData{l10n.ipType(), ipTypeLabel(quality->type)}));
     QStringList flags;
     if (quality->isTor) flags << l10n.ipFlagTor();
     if (quality->isAbuser) flags << l10n.ipFlagAbuser();
     if (quality->isVpn) flags << l10n.ipFlagVpn();
     if (quality->isProxy) flags << l10n.ipFlagProxy();
-    DetailRowSpec fl{l10n.ipFlags()};
+    DetailRowData fl{l10n.ipFlags()};
     if (flags.isEmpty()) {
       fl.value = l10n.none();
     } else {
@@ -209,7 +209,7 @@ void IpQualitySheet::rebuild() {
   if (!failed) {
     std::vector<QWidget*> net;
     const auto row = [&](const QString& label, std::optional<QString> text, double skeleton, bool copies) {
-      DetailRowSpec s{label};
+      DetailRowData s{label};
       if (!quality) {
         s.valueWidget = new orvia::SkeletonText(skeleton);
       } else {
@@ -234,7 +234,7 @@ void IpQualitySheet::rebuild() {
     } catch (const IpQualityLookupException& e) {
       std::vector<QWidget*> rows;
       for (const auto& [source, status] : e.failures()) {
-        rows.push_back(detailRow(DetailRowSpec{sourceLabel(source), ipQualitySourceStatusLabel(status)}));
+        rows.push_back(detailRow(DetailRowData{sourceLabel(source), ipQualitySourceStatusLabel(status)}));
       }
       sections.push_back(detailSection(l10n.ipQualitySources(), std::move(rows)));
     } catch (...) {
