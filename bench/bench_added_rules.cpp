@@ -25,8 +25,10 @@
 #include "orvia_ui/runtime/scroll_position.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/ui_localizations.h"
 #include "state/collections/profiles.h"
 #include "state/collections/rules.h"
+#include "shell/ui_texts.h"
 #include "views/added_rules_view.h"
 
 namespace {
@@ -87,6 +89,7 @@ struct Rig {
     auto& rules = c.notifier(state::globalRulesProvider);
     rules.putAll(manyRules());
     wait([&] { return rules.pendingWrites() == 0; });
+    orvia::setUiLocalizationsOf(&window, &appUiLocalizations());
     const QSize size(1280, 800);
     window.resize(size);
     orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), false, QSizeF()});
@@ -117,7 +120,7 @@ void BM_AddedRules(benchmark::State& state) {
     for (int round = 0; round < 5; ++round) {
       QElapsedTimer t;
       t.start();
-      view = new AddedRulesView(rig.c);
+      view = new AddedRulesView(rig.c, &rig.window);
       rig.window.setChild(view);
       rig.window.show();
       rig.window.repaint();

@@ -16,6 +16,7 @@
 #include "manager/dialogs.h"
 #include "models/input_parsing.h"
 #include "orvia_ui/frame/pop_scope.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/list_view.h"
@@ -519,6 +520,7 @@ void EditView::rebuild() {
   const std::size_t count = entries.size();
   auto options = list_->options();
   options.itemCount = count;
+  options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 16);
   const SelectableRowLook* look = look_.get();
   const auto config = config_;
   options.itemBuilder = [look, entries, selected, count, config](std::size_t i, std::unique_ptr<orvia::ListItem> recycled) {
@@ -551,6 +553,11 @@ void EditView::rebuild() {
 }
 
 void EditView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+void EditView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  rebuild();
+}
 
 EditView* ListEditView(state::Container& container, QString title, std::optional<QString> footer, QStringList initialItems,
                        std::optional<int> itemMaxLength, ItemValidator itemValidator,

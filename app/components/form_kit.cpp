@@ -1,6 +1,7 @@
 #include "components/form_kit.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -100,7 +101,8 @@ class FormRowContent : public QWidget {
     }
     const int titleMax = int((w - 16) / 2.0);
     const int titleWidth = std::min(titleMax, title_->sizeHint().width());
-    title_->setGeometry(0, 0, titleWidth, height());
+    const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
+    title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
     const int x = titleWidth + 16;
     trailing_->setGeometry(x, (height() - 44) / 2, std::max(0, w - x), 44);
   }
@@ -109,6 +111,15 @@ class FormRowContent : public QWidget {
   QWidget* title_;
   QWidget* trailing_;
 };
+
+// The title takes the row's text style from the row (font and palette pass down).
+QLabel* formRowTitle(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
 
 }  // namespace
 
@@ -234,7 +245,7 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
 // ---- FormRow ----
 
 FormRow::FormRow(FormRowConfig config, QWidget* parent)
-    : orvia::DecorationListItem(new FormRowContent(new orvia::TooltipLabel(config.title, std::nullopt, 2), config.trailing, nullptr),
+    : orvia::DecorationListItem(new FormRowContent(formRowTitle(config.title), config.trailing, nullptr),
                                 orvia::DecorationListItemConfig{.error = config.invalid,
                                                                 .horizontalTitleGap = config.leading ? std::optional<double>(12) : std::nullopt,
                                                                 .onTap = config.onTap},

@@ -22,6 +22,7 @@
 #include "base/subscription.h"
 #include "components/page_scaffold.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
@@ -199,6 +200,7 @@ class ListEditorPage : public QWidget {
     options.itemExtent = config_.itemExtent;
     if (config_.itemExtent) options.estimatedItemExtent = *config_.itemExtent;
     options.sorting = !searching();
+    options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 24);
     auto builder = config_.itemBuilder;
     auto idOf = config_.idOf;
     options.itemBuilder = [rows, builder, idOf, selectedSet, selecting, count](std::size_t i, std::unique_ptr<orvia::ListItem> recycled) {
@@ -215,6 +217,10 @@ class ListEditorPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { scaffold_->setGeometry(rect()); }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    rebuild();
+  }
 
  private:
   static orvia::GlyphPtr binGlyph();

@@ -36,6 +36,7 @@ class Slot : public QWidget {
     layout->setSpacing(0);
     set(child);
   }
+  // The slot stands in the group for its row: the row gets the slot's place (its corners).
   void set(QWidget* child) {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     if (child_) {
@@ -45,10 +46,25 @@ class Slot : public QWidget {
     }
     child_ = child;
     if (child_) layout->addWidget(child_);
+    place();
+  }
+
+  // The group places its direct items only; the slot passes its place on.
+  void setPosition(orvia::ItemPosition position) {
+    position_ = position;
+    place();
   }
 
  private:
+  void place() {
+    auto* item = dynamic_cast<orvia::DecorationListItem*>(child_);
+    if (!item || !position_) return;
+    auto c = item->config();
+    c.position = position_;
+    item->setConfig(c);
+  }
   QWidget* child_ = nullptr;
+  std::optional<orvia::ItemPosition> position_;
 };
 
 QLabel* valueLabel(const QString& text) {
@@ -135,6 +151,8 @@ RuleForm::RuleForm(state::Container& container, std::optional<Rule> rule, std::f
   typeSlot_ = new Slot(typeRow_ = buildTypeRow());
   targetSlot_ = new Slot(targetRow_ = buildTargetRow());
   QWidget* basic = orvia::generateSection({typeSlot_, contentRow_, targetSlot_}, t.basicInfo());
+  static_cast<Slot*>(typeSlot_)->setPosition(orvia::ItemPosition::start);
+  static_cast<Slot*>(targetSlot_)->setPosition(orvia::ItemPosition::end);
   paramsSlot_ = new Slot(params_ = buildParams());
   page_ = new FormPage(FormPageConfig{.title = rule_ ? t.editRule() : t.addRule(),
                                       .onSave =

@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/frame/pop_scope.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
@@ -46,11 +47,17 @@ QString searchTextOf(const Rule& rule) { return SearchQuery::textOf(rule.searchF
 
 }  // namespace
 
-QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query) {
+QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query, QHash<qint64, QString>* cache) {
   if (!query.isNotEmpty()) return rules;
   QList<Rule> out;
   for (const auto& rule : rules) {
-    if (query.matchesText(searchTextOf(rule))) out.push_back(rule);
+    if (!cache) {
+      if (query.matchesText(searchTextOf(rule))) out.push_back(rule);
+      continue;
+    }
+    auto it = cache->find(rule.id);
+    if (it == cache->end()) it = cache->insert(rule.id, searchTextOf(rule));
+    if (query.matchesText(*it)) out.push_back(rule);
   }
   return out;
 }
@@ -96,7 +103,9 @@ AddedRulesView::AddedRulesView(state::Container& container, QWidget* parent)
                            this);
 
   rulesSub_ = container_.listen(globalRulesProvider, [self](const auto&, const auto&) {
-    if (self) self->rebuild();
+    if (!self) return;
+    self->searchTexts_.clear();  // texts belong to the rule objects of the previous list
+    self->rebuild();
   });
   selectionSub_ = container_.listen(itemsProvider(selectionKey_), [self](const auto&, const auto&) {
     if (self) self->rebuild();
@@ -230,7 +239,7 @@ void AddedRulesView::changeEvent(QEvent* event) {
 void AddedRulesView::rebuild() {
   const auto& state = container_.read(globalRulesProvider);
   const QList<Rule> all = state.valueOrNull().value_or(QList<Rule>{});
-  visible_ = visibleAddedRules(all, query_);
+  visible_ = visibleAddedRules(all, query_, &searchTexts_);
   indexOfId_.clear();
   for (qsizetype i = 0; i < visible_.size(); ++i) indexOfId_.insert(visible_[i].id, std::size_t(i));
   applyBar();
@@ -242,18 +251,25 @@ void AddedRulesView::applyBar() {
   const AppLocalizations t;
   QPointer<AddedRulesView> self = this;
   const QSet<qint64> selected = selection();
+  bool anyVisibleSelected = false;
+  for (const auto& rule : visible_) anyVisibleSelected = anyVisibleSelected || selected.contains(rule.id);
+  // The bar is built again only when what it shows changes (not on every search keystroke).
+  const std::pair<bool, bool> shown{selected.isEmpty(), anyVisibleSelected};
+  if (barShown_ == shown) return;
+  barShown_ = shown;
   ScaffoldConfig c = scaffold_->config();
   c.actions.clear();
+  c.primaryAction = std::nullopt;
   c.selectionActions.clear();
   if (selected.isEmpty()) {
     c.actions = {
         orvia::IconButtonData{.glyph = helpGlyph(), .onPressed = [self] { if (self) self->handleHelp(); }, .tooltip = t.addedRulesHelpTitle()},
-        orvia::IconButtonData{.glyph = boltListGlyph(), .onPressed = [self] { if (self) self->handleQuickActions(); }, .tooltip = t.quickActions()},
-        orvia::IconButtonData{.glyph = AppGlyphs::plus(), .onPressed = [self] { if (self) self->handleAddOrUpdate(); }, .tooltip = t.add()}};
+        orvia::IconButtonData{.glyph = boltListGlyph(), .onPressed = [self] { if (self) self->handleQuickActions(); }, .tooltip = t.quickActions()}};
+    // "Add" is the primary action, so it is the last to fold into "More".
+    c.primaryAction = orvia::IconButtonData{.glyph = AppGlyphs::plus(), .onPressed = [self] { if (self) self->handleAddOrUpdate(); }, .tooltip = t.add()};
     backLayer_.reset();
   } else {
-    bool anyVisible = false;
-    for (const auto& rule : visible_) anyVisible = anyVisible || selected.contains(rule.id);
+    const bool anyVisible = anyVisibleSelected;
     c.selectionActions = {
         orvia::IconButtonData{.glyph = AppGlyphs::bin(),
                               .onPressed = anyVisible ? std::function<void()>([self] { if (self) self->handleDelete(); })
@@ -283,6 +299,8 @@ void AddedRulesView::applyList() {
   options.itemExtent = look_->height;
   options.estimatedItemExtent = look_->height;
   options.sorting = !query_.isNotEmpty();
+  // Under the floating bar: the content top inset; the bottom inset plus 24.
+  options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 24);
   QPointer<AddedRulesView> self = this;
   const RuleRowLook* look = look_.get();
   const QList<Rule> rows = visible_;
@@ -309,6 +327,11 @@ void AddedRulesView::applyList() {
 }
 
 void AddedRulesView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+void AddedRulesView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  applyList();
+}
 
 bool openAddedRulesTextEditor(state::Container&, QWidget*) { return false; }
 

@@ -29,7 +29,8 @@ class Scaffold;
 struct RuleRowLook;
 
 // The rules whose search text (type name and rule line) holds every term, in list order.
-QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query);
+// With a cache, each rule's search text is made once (the owner clears it when the list changes).
+QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query, QHash<qint64, QString>* cache = nullptr);
 // "Select all" over the visible ids: none when all are selected already, else exactly them.
 QSet<qint64> selectAllOf(const QSet<qint64>& selection, const QList<qint64>& visible);
 
@@ -62,6 +63,7 @@ class AddedRulesView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void setSelection(QSet<qint64> ids);
@@ -75,6 +77,8 @@ class AddedRulesView : public QWidget {
   SearchQuery query_;
   QList<Rule> visible_;
   QHash<qint64, std::size_t> indexOfId_;
+  QHash<qint64, QString> searchTexts_;
+  std::optional<std::pair<bool, bool>> barShown_;
   Scaffold* scaffold_ = nullptr;
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   orvia::OrviaReorderableListView* list_ = nullptr;

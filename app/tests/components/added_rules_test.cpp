@@ -96,11 +96,14 @@ TEST(AddedRulesPage, ListsSelectsSearchesDeletesAndReorders) {
   ASSERT_EQ(view->visibleRules().size(), 3);
   EXPECT_EQ(view->list()->options().itemCount, 3u);
   const AppLocalizations t;
-  EXPECT_EQ(ruleBarTips(view->scaffold()->config().actions), (QStringList{t.addedRulesHelpTitle(), t.quickActions(), t.add()}));
+  EXPECT_EQ(ruleBarTips(view->scaffold()->config().actions), (QStringList{t.addedRulesHelpTitle(), t.quickActions()}));
+  ASSERT_TRUE(view->scaffold()->config().primaryAction.has_value());
+  EXPECT_EQ(view->scaffold()->config().primaryAction->tooltip, t.add());
 
   // Selecting one swaps help, quick actions and add for delete and select all.
   view->handleSelected(1);
   EXPECT_TRUE(view->scaffold()->config().actions.empty());
+  EXPECT_FALSE(view->scaffold()->config().primaryAction.has_value());
   EXPECT_EQ(ruleBarTips(view->scaffold()->config().selectionActions), (QStringList{t.delete_(), t.selectAll()}));
   view->handleSelectAll();
   EXPECT_EQ(view->selection(), (QSet<qint64>{1, 2, 3}));
