@@ -204,10 +204,10 @@ void RulePresetSheet::rebuild() {
 }
 
 void RulePresetSheet::confirm() {
+  // Hand the rules over before the pop: popping may delete this sheet.
   const QList<Rule> rules = rulePresetRules(ticked_);
-  auto done = onConfirm_;
+  if (onConfirm_) onConfirm_(rules);
   if (auto* nav = orvia::Navigator::of(this)) (void)nav->maybePop();
-  if (done) done(rules);
 }
 
 QWidget* RulePresetSheet::buildBody() {
