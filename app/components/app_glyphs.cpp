@@ -109,6 +109,23 @@ VELDRA_GLYPH(bin, make({g::polyline(GlyphRole::line, {{3.5, 6}, {20.5, 6}}), g::
 VELDRA_GLYPH(eyedropper, make({g::polyline(GlyphRole::body, {{15, 4.5, 2}, {19.5, 9, 2}, {17, 11.5, 0.5}, {12.5, 7, 0.5}}, true),
                                 g::polyline(GlyphRole::line, {{13.5, 10}, {5.5, 18}, {4.5, 19.5, 0.5}, {6, 18.5}})}))
 
+VELDRA_GLYPH(filter, make({g::polyline(GlyphRole::body, {{3.5, 5, 1}, {20.5, 5, 1}, {14, 12.5, 0.8}, {14, 19, 0.5}, {10, 21, 0.5}, {10, 12.5, 0.8}},
+                                        true)}))
+VELDRA_GLYPH(groupBy, make({g::box(GlyphRole::body, 3, 3.5, 10.5, 11, 2), g::box(GlyphRole::body, 3, 13, 10.5, 20.5, 2),
+                             g::polyline(GlyphRole::line, {{14, 6}, {21, 6}}), g::polyline(GlyphRole::line, {{14, 9}, {19, 9}}),
+                             g::polyline(GlyphRole::line, {{14, 15.5}, {21, 15.5}}), g::polyline(GlyphRole::line, {{14, 18.5}, {19, 18.5}})}))
+VELDRA_GLYPH(arrowUp, make({g::polyline(GlyphRole::line, {{12, 20}, {12, 4.8}}),
+                             g::polyline(GlyphRole::line, {{5.5, 10.5}, {12, 4, 0.8}, {18.5, 10.5}})}))
+VELDRA_GLYPH(arrowDown, make({g::polyline(GlyphRole::line, {{12, 4}, {12, 19.2}}),
+                               g::polyline(GlyphRole::line, {{5.5, 13.5}, {12, 20, 0.8}, {18.5, 13.5}})}))
+VELDRA_GLYPH(refresh, make({g::arc(GlyphRole::line, 12, 12, 7.5, 3.9, 5.2),
+                             g::polyline(GlyphRole::line, {{20, 4.5}, {19.4, 9.6, 0.5}, {14.5, 8.6}})}))
+VELDRA_GLYPH(broom, make({g::polyline(GlyphRole::line, {{19.5, 3.5}, {12.5, 10.5}}),
+                           g::polyline(GlyphRole::body, {{10, 9.5, 1}, {14.5, 14, 1}, {12, 20.5, 1}, {3.5, 12, 1}}, true),
+                           g::polyline(GlyphRole::detail, {{7.5, 15}, {10, 12.5}})}))
+VELDRA_GLYPH(closeAll, make({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::detail, {{9, 9}, {15, 15}}),
+                              g::polyline(GlyphRole::detail, {{15, 9}, {9, 15}})}))
+
 #undef VELDRA_GLYPH
 
 }  // namespace veldra

@@ -32,6 +32,13 @@ struct AppGlyphs {
   static const orvia::GlyphPtr& pencil();
   static const orvia::GlyphPtr& bin();
   static const orvia::GlyphPtr& eyedropper();
+  static const orvia::GlyphPtr& filter();
+  static const orvia::GlyphPtr& groupBy();
+  static const orvia::GlyphPtr& arrowUp();
+  static const orvia::GlyphPtr& arrowDown();
+  static const orvia::GlyphPtr& refresh();
+  static const orvia::GlyphPtr& broom();
+  static const orvia::GlyphPtr& closeAll();
 };
 
 }  // namespace veldra

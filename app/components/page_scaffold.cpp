@@ -198,6 +198,34 @@ class TitleMenuButton : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// A plain page title as a widget, so that the bar search can fade it like the other bar items.
+class PlainTitle : public QWidget {
+ public:
+  PlainTitle(QString text, orvia::TextStyle style, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), style_(std::move(style)), theme_(this, [this] { update(); }) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text_);
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF m(style_.toFont());
+    return QSize(int(std::ceil(m.horizontalAdvance(text_))) + 1, int(std::ceil(std::max(m.height(), style_.lineHeight()))));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFont font = style_.toFont();
+    p.setFont(font);
+    p.setPen(style_.color.value_or(orvia::colorSchemeOf(theme_).onSurface.toQColor()));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString text_;
+  orvia::TextStyle style_;
+  orvia::WidgetThemeContext theme_;
+};
+
 QWidget* barButton(const IconButtonData& data, QWidget* parent) {
   // Built in place, so the button sees its theme from the start.
   return new orvia::AppBarActionButton(data, nullptr, parent);
@@ -332,8 +360,17 @@ void Scaffold::rebuild() {
   }
   form_ = SheetForm::of(this, config_.confirmAction.has_value(), config_.keepSearchInBar, config_.searchState.has_value());
   compactBar_ = orvia::ViewScope::isMobileOf(this) || orvia::ScaffoldSurface::of(this).inSheet;
-  if (frame_) frame_->deleteLater();
+  if (frame_) {
+    // Hidden at once: a deferred delete may wait for the next turn of the event loop.
+    frame_->hide();
+    frame_->deleteLater();
+  }
   frame_ = nullptr;
+  // The layer is this page's child, not the frame's: it goes with the bar it covered.
+  if (barSearch_) {
+    barSearch_->hide();
+    barSearch_->deleteLater();
+  }
   barSearch_ = nullptr;
   docked_ = nullptr;
 
@@ -364,7 +401,9 @@ void Scaffold::rebuild() {
   }
   if (form_.sheetPop && form_.sheetPop->showsFootActions) frame_->setFootActions(buildFoot(frame_));
   if (config_.searchState && !form_.docked) {
-    barSearch_ = new BarSearchLayer(this, this);
+    double trailingWidth = 0;
+    std::vector<QWidget*> trailing = buildSearchTrailing(this, &trailingWidth);
+    barSearch_ = new BarSearchLayer(this, std::move(trailing), trailingWidth, this);
     barSearch_->setText(searchText_);
     barSearch_->setGeometry(0, 0, width(), int(bar_->sizeHint().height()));
     barSearch_->raise();
@@ -419,6 +458,10 @@ QWidget* Scaffold::buildBar(QWidget* host) {
   }
   if (!(settledOpen && compactBar_)) {
     QWidget* title = buildTitle(app);
+    if (!title && config_.title && barSearch && compactBar_) {
+      title = new PlainTitle(*config_.title,
+                             orvia::themeTextStyle(*theme, headline ? orvia::AppTextStyle::headline : orvia::AppTextStyle::pageTitle), app);
+    }
     if (title) {
       if (barSearch && compactBar_) {
         auto* fade = new UnderBarSearch(title, app);
@@ -578,6 +621,20 @@ std::vector<QWidget*> Scaffold::buildActions(QWidget* host) {
     items.front() = swell;
   }
   return orvia::genActions(items);
+}
+
+std::vector<QWidget*> Scaffold::buildSearchTrailing(QWidget* host, double* width) {
+  // Beside the open field: the selection buttons, the page's search actions that fit (the
+  // cancel button takes the search button's slot in a compact bar) and "More" for the rest.
+  const int selection = int(config_.selectionActions.size());
+  const FoldedActions folded = foldBarActions(compactBar_, config_.searchActions, selectionSlots(selection));
+  std::vector<QWidget*> items;
+  for (const IconButtonData& data : config_.selectionActions) items.push_back(barButton(data, host));
+  for (const IconButtonData& data : folded.bar) items.push_back(barButton(data, host));
+  if (!folded.menu.empty()) items.push_back(overflowMenuButton(folded.menu, host));
+  const double extent = orvia::extentOf(orvia::TonalButtonSize::bar);
+  *width = double(items.size()) * extent + std::max(0.0, double(items.size()) - 1) * 8;
+  return items;
 }
 
 QWidget* Scaffold::buildFoot(QWidget* host) {

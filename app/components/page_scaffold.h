@@ -177,6 +177,7 @@ class Scaffold : public QWidget {
   QWidget* buildTitle(QWidget* host);
   std::vector<QWidget*> buildActions(QWidget* host);
   QWidget* buildFoot(QWidget* host);
+  std::vector<QWidget*> buildSearchTrailing(QWidget* host, double* width);
   QWidget* buildKeywordStrip(QWidget* host);
   void setAppBarState(std::optional<AppBarSearchState> state);
   void notifyBar();

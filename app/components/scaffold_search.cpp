@@ -9,6 +9,11 @@
 #include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/glass/goo_surface.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -71,18 +76,97 @@ QRectF barSearchFieldRect(QSizeF size, double extent, double actionsWidth, bool 
 
 // ---- bar search layer
 
-BarSearchLayer::BarSearchLayer(Scaffold* scaffold, QWidget* parent)
-    : QWidget(parent), scaffold_(scaffold), theme_(this, [this] { update(); }) {
+namespace {
+
+// The magnifier drawn over the field while it grows, faded by the glyph channel.
+class SearchMark : public QWidget {
+ public:
+  explicit SearchMark(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    setVisible(opacity_ > 0);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (opacity_ <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::min(1.0, opacity_));
+    const double side = 24;
+    p.translate((width() - side) / 2, (height() - side) / 2);
+    orvia::paintGlyph(p, QSizeF(side, side), *orvia::Glyphs::search(), 0,
+                      orvia::colorSchemeOf(theme_).onSurfaceVariant.toQColor());
+  }
+
+ private:
+  double opacity_ = 0;
+  orvia::WidgetThemeContext theme_;
+};
+
+QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
+  const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
+  return QRectF(QPointF(lerp(a.left(), b.left()), lerp(a.top(), b.top())),
+                QPointF(lerp(a.right(), b.right()), lerp(a.bottom(), b.bottom())));
+}
+
+QRectF scaledAboutCentre(const QRectF& r, double s) {
+  const QPointF c = r.center();
+  return QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
+}
+
+// Draws a box's layout rectangle `laid` onto `moving` (both in the box's coordinates) and
+// masks the box to it, so that presses beside it reach the widgets underneath.
+void drawOnto(orvia::PaintTransformBox* box, const QRectF& laid, const QRectF& moving, double opacity) {
+  QTransform t;
+  if (laid.width() > 0 && laid.height() > 0) {
+    const double sx = moving.width() / laid.width();
+    const double sy = moving.height() / laid.height();
+    t.translate(moving.left() - laid.left() * sx, moving.top() - laid.top() * sy);
+    t.scale(sx, sy);
+  }
+  box->setPaintTransform(t);
+  box->setContentOpacity(std::clamp(opacity, 0.0, 1.0));
+  const QRect mask = moving.toAlignedRect().adjusted(-2, -2, 2, 2);
+  box->setVisible(moving.width() > 0.5 && moving.height() > 0.5 && opacity > 0.001);
+  if (!mask.isEmpty()) box->setMask(mask);
+}
+
+}  // namespace
+
+BarSearchLayer::BarSearchLayer(Scaffold* scaffold, std::vector<QWidget*> trailing, double trailingWidth, QWidget* parent)
+    : QWidget(parent),
+      scaffold_(scaffold),
+      trailing_(std::move(trailing)),
+      trailingWidth_(trailingWidth),
+      theme_(this, [this] { sync(); }) {
   setObjectName(QStringLiteral("barSearch"));
-  field_ = new orvia::SearchField(
-      orvia::SearchFieldConfig{.onChanged = [this](const QString& text) { scaffold_->onSearchEdited(text); }}, this);
+  // The row and the cancel button lie under the field: each is masked to where it is drawn.
+  rowBox_ = new orvia::PaintTransformBox(this);
+  row_ = new QWidget;
+  for (QWidget* item : trailing_) item->setParent(row_);
+  rowBox_->setContent(row_);
   if (scaffold->compactBar()) {
+    cancelBox_ = new orvia::PaintTransformBox(this);
+    cancelHolder_ = new QWidget;
     cancel_ = new orvia::AppBarActionButton(
         orvia::IconButtonData{.glyph = AppGlyphs::close(),
                               .onPressed = [this] { scaffold_->handleExitAppBarLayer(); },
                               .tooltip = orvia::UiLocalizations::of(theme_).cancel()},
-        nullptr, this);
+        nullptr, cancelHolder_);
+    cancelBox_->setContent(cancelHolder_);
   }
+  surface_ = new orvia::GooSurface(this);
+  pane_ = new orvia::GooPane(surface_);
+  fieldBox_ = new orvia::PaintTransformBox(pane_);
+  field_ = new orvia::SearchField(
+      orvia::SearchFieldConfig{.onChanged = [this](const QString& text) { scaffold_->onSearchEdited(text); }});
+  fieldBox_->setContent(field_);
+  magnifier_ = new SearchMark(pane_);
   hide();
 }
 
@@ -101,7 +185,7 @@ void BarSearchLayer::resizeEvent(QResizeEvent*) { sync(); }
 
 QRectF BarSearchLayer::fieldTarget() const {
   const double extent = orvia::extentOf(orvia::TonalButtonSize::bar);
-  return barSearchFieldRect(size(), extent, 0, cancel_ != nullptr, layoutDirection() == Qt::RightToLeft);
+  return barSearchFieldRect(size(), extent, trailingWidth_, cancel_ != nullptr, layoutDirection() == Qt::RightToLeft);
 }
 
 void BarSearchLayer::sync() {
@@ -112,32 +196,76 @@ void BarSearchLayer::sync() {
     hide();
     return;
   }
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
   const SearchFrame f = motion ? motion->frame() : SearchFrame::open();
   const double extent = orvia::extentOf(orvia::TonalButtonSize::bar);
   const QRectF target = fieldTarget();
-  QRectF start = origin_ ? origin_->at(f.travel) : QRectF(target.right() - extent, target.top(), extent, extent);
-  if (cancel_ && origin_ && origin_->leading) {
-    const QRectF home = *origin_->leading;
-    const auto lerp = [&](double a, double b) { return a + (b - a) * f.home; };
-    start = QRectF(QPointF(lerp(start.left(), home.left()), lerp(start.top(), home.top())),
-                   QPointF(lerp(start.right(), home.right()), lerp(start.bottom(), home.bottom())));
-  }
+  QRectF start = origin_ ? origin_->at(f.travel)
+                         : QRectF(rtl ? target.left() : target.right() - extent, target.top(), extent, extent);
+  if (cancel_ && origin_ && origin_->leading) start = lerpRect(start, *origin_->leading, f.home);
   const double g = f.growth;
-  const auto mix = [g](double a, double b) { return a + (b - a) * g; };
-  QRectF rect(QPointF(mix(start.left(), target.left()), mix(start.top(), target.top())),
-              QPointF(mix(start.right(), target.right()), mix(start.bottom(), target.bottom())));
-  rect = liftedRect(rect, f.swell + f.fieldLift);
-  field_->setGeometry(rect.toAlignedRect());
-  field_->setWindowOpacity(1);
-  if (cancel_) {
-    const double gg = std::max(0.0, g);
-    const double offset = extent / 2 + (-12 - extent / 2) * gg;
-    const double side = extent * gg * f.sideScale;
-    const QRectF laid(width() - 16 - extent, target.top(), extent, extent);
-    QRectF moving(rect.right() - offset, laid.center().y() - side / 2, side, side);
-    cancel_->setGeometry(moving.toAlignedRect());
-    cancel_->setVisible(side > 1 && f.sides > 0.01);
+  fieldRect_ = liftedRect(lerpRect(start, target, g), f.swell + f.fieldLift);
+
+  // The field: a pill of the goo surface in the raised surface colour (glass when glass is on).
+  const auto scheme = orvia::colorSchemeOf(theme_);
+  QColor fill = orvia::colorOf(orvia::raisedSurfaceLevel(orvia::SurfaceScope::of(this)), scheme).toQColor();
+  fill.setAlphaF(fill.alphaF() * std::clamp(f.barLayer, 0.0, 1.0));
+  surface_->setColor(orvia::Color::fromQColor(fill));
+  surface_->setGlass(orvia::LiquidGlassScope::of(this) ? std::optional(orvia::LiquidGlassStyle::regular(scheme)) : std::nullopt);
+  surface_->setGeometry(rect());
+  surface_->setMask(fieldRect_.toAlignedRect().adjusted(-4, -4, 4, 4));
+  const QRect pill = fieldRect_.toAlignedRect();
+  pane_->setGeometry(pill);
+  fieldBox_->setGeometry(QRect(QPoint(), pill.size()));
+  fieldBox_->setContentOpacity(std::clamp(f.fieldContent * f.barLayer, 0.0, 1.0));
+  static_cast<SearchMark*>(magnifier_)->setOpacity(f.fieldGlyph * f.barLayer);
+  magnifier_->setGeometry(QRect(QPoint(), pill.size()));
+  magnifier_->raise();
+  surface_->update();
+
+  // The row and the cancel button keep their laid-out rectangles and are drawn onto moving
+  // ones that sit 12 beside the field once it has grown.
+  const double gg = std::max(0.0, g);
+  const double offset = extent / 2 + (-12 - extent / 2) * gg;
+  const auto moving = [&](const QRectF& laid, bool before) {
+    const QSizeF size = laid.size() * gg;
+    const double top = laid.center().y() - size.height() / 2;
+    // "Before" the field in reading order: the row ends at the field's start edge.
+    const bool leftSide = before != rtl;
+    const double x = leftSide ? fieldRect_.left() + offset - size.width() : fieldRect_.right() - offset;
+    return QRectF(QPointF(x, top), size);
+  };
+  const double opacity = f.sides * f.barLayer;
+  rowBox_->setGeometry(rect());
+  row_->resize(size());
+  trailingRect_ = QRectF();
+  if (!trailing_.empty()) {
+    const double margin = cancel_ ? 16 : 20;
+    const double startX = rtl ? width() - margin - trailingWidth_ : margin;
+    const QRectF laid(startX, target.top(), trailingWidth_, extent);
+    double x = rtl ? laid.right() : laid.left();
+    for (QWidget* item : trailing_) {
+      const QRectF cell(rtl ? x - extent : x, laid.top(), extent, extent);
+      item->setGeometry(cell.toAlignedRect());
+      x += rtl ? -(extent + 8) : extent + 8;
+    }
+    trailingRect_ = scaledAboutCentre(liftedRect(moving(laid, true), f.swell), f.sideScale);
+    drawOnto(rowBox_, laid, trailingRect_, opacity);
+  } else {
+    rowBox_->hide();
   }
+  cancelRect_ = QRectF();
+  if (cancel_) {
+    const QRectF laid(rtl ? 16 : width() - 16 - extent, target.top(), extent, extent);
+    cancelBox_->setGeometry(rect());
+    cancelHolder_->resize(size());
+    cancel_->setGeometry(laid.toAlignedRect());
+    QRectF r = moving(laid, false);
+    if (origin_ && origin_->leading) r = lerpRect(r, lerpRect(origin_->to, laid, gg), f.home);
+    cancelRect_ = scaledAboutCentre(liftedRect(r, f.swell), f.sideScale);
+    drawOnto(cancelBox_, laid, cancelRect_, opacity);
+  }
+  surface_->raise();
   setAttribute(Qt::WA_TransparentForMouseEvents, !open);
   show();
   raise();

@@ -18,6 +18,9 @@
 namespace orvia {
 class SearchField;
 class AnimationController;
+class GooSurface;
+class GooPane;
+class PaintTransformBox;
 }  // namespace orvia
 
 namespace veldra {
@@ -51,17 +54,26 @@ QRectF liftedRect(const QRectF& rect, double x);
 QRectF barSearchFieldRect(QSizeF size, double extent, double actionsWidth, bool cancelButton, bool rightToLeft);
 
 // The bar search layer: the field (and in compact bars its cancel button) grown from the
-// search action by the motion; it shows nothing while closed and at rest.
+// search action by the motion, the page's search actions beside it; it shows nothing while
+// closed and at rest. The field is a pill of a goo surface; the row and the cancel button are
+// drawn onto their moving rectangles, each masked to where it is drawn so that presses reach
+// whatever lies beside it.
 class BarSearchLayer : public QWidget {
  public:
-  BarSearchLayer(Scaffold* scaffold, QWidget* parent);
+  // `trailing`: the buttons beside the field (already built), `trailingWidth` their row's width.
+  BarSearchLayer(Scaffold* scaffold, std::vector<QWidget*> trailing, double trailingWidth, QWidget* parent);
   ~BarSearchLayer() override;
   orvia::SearchField* field() const { return field_; }
   QWidget* cancelButton() const { return cancel_; }
+  const std::vector<QWidget*>& trailing() const { return trailing_; }
   void setOrigin(std::optional<SearchOrigin> origin);
   const std::optional<SearchOrigin>& origin() const { return origin_; }
   void setText(const QString& text);
   QRectF fieldTarget() const;
+  // Where the field, the row and the cancel button are drawn in the current frame.
+  QRectF fieldRect() const { return fieldRect_; }
+  QRectF trailingRect() const { return trailingRect_; }
+  QRectF cancelRect() const { return cancelRect_; }
   // Lays the field out for the motion's current frame.
   void sync();
 
@@ -72,6 +84,17 @@ class BarSearchLayer : public QWidget {
   Scaffold* scaffold_;
   orvia::SearchField* field_ = nullptr;
   QWidget* cancel_ = nullptr;
+  std::vector<QWidget*> trailing_;
+  double trailingWidth_ = 0;
+  orvia::GooSurface* surface_ = nullptr;
+  orvia::GooPane* pane_ = nullptr;
+  orvia::PaintTransformBox* fieldBox_ = nullptr;
+  QWidget* magnifier_ = nullptr;
+  orvia::PaintTransformBox* rowBox_ = nullptr;
+  QWidget* row_ = nullptr;
+  orvia::PaintTransformBox* cancelBox_ = nullptr;
+  QWidget* cancelHolder_ = nullptr;
+  QRectF fieldRect_, trailingRect_, cancelRect_;
   std::optional<SearchOrigin> origin_;
   orvia::WidgetThemeContext theme_;
   orvia::Lifetime lifetime_;

@@ -5,22 +5,39 @@
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "state/providers/runtime_providers.h"
 #include "views/added_rules_view.h"
 #include "views/font_family_view.h"
 #include "views/theme_view.h"
+#include "views/traffic_sheets.h"
 
 namespace veldra {
 
-GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* parent) : QWidget(parent) {
+GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("generalSettingsView"));
+  scaffold_ = new Scaffold(build(), this);
+  // A new language relabels the open page once its messages are in use.
+  lifetime_.add(container.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { scaffold_->setConfig(build()); }));
+}
+
+ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
-  state::Container* c = &container;
-  QWidget* group = settingsGroup({SettingsLanguageItem(container), SettingsThemeItem(container),
+  state::Container* c = &container_;
+  QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
                                   ListItem::open(ListItemParts{.title = AppLocalizations().addedRules(), .leadingGlyph = AppGlyphs::layers()},
                                                  [c](QWidget* parent) -> QWidget* { return new AddedRulesView(*c, parent); })});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
-  scaffold_ = new Scaffold(ScaffoldConfig{.body = column, .title = AppLocalizations().zavedoGeneralSettings()}, this);
+  // Until the dashboard's connection statistics open them.
+  const AppLocalizations l10n;
+  QWidget* traffic = settingsGroup(
+      {ListItem::plain({.title = l10n.connections()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::live); }),
+       ListItem::plain({.title = l10n.requests()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::recent); }),
+       ListItem::plain({.title = l10n.dnsQueries()}, [this, c] { showDnsQueriesSheet(this, *c); })});
+  traffic->setContentsMargins(16, 16, 16, 0);
+  column->add(traffic, 0);
+  return ScaffoldConfig{.body = column, .title = AppLocalizations().zavedoGeneralSettings()};
 }
 
 void GeneralSettingsView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

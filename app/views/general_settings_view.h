@@ -3,11 +3,13 @@
 // account page takes its place; later settings add their rows to it.
 #include <QWidget>
 
+#include "base/subscription.h"
 #include "state/container/provider.h"
 
 namespace veldra {
 
 class Scaffold;
+struct ScaffoldConfig;
 
 class GeneralSettingsView : public QWidget {
  public:
@@ -18,7 +20,11 @@ class GeneralSettingsView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The rows and the title in the messages now in use.
+  ScaffoldConfig build();
+  state::Container& container_;
   Scaffold* scaffold_;
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

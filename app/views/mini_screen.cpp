@@ -312,7 +312,18 @@ void MiniScreen::setOnSelect(std::function<void(int)> onSelect) {
 void MiniScreen::paintEvent(QPaintEvent*) {
   ++repaints_;
   QPainter p(this);
-  paintMiniScreen(p, size(), scene_);
+  // A scrolled page repaints the miniature often and unchanged: it is drawn from its picture.
+  const double dpr = devicePixelRatioF();
+  if (cache_.isNull() || cache_.devicePixelRatio() != dpr || cache_.size() != (QSizeF(size()) * dpr).toSize() ||
+      !(cachedScene_ == scene_)) {
+    cache_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter into(&cache_);
+    paintMiniScreen(into, size(), scene_);
+    cachedScene_ = scene_;
+  }
+  p.drawImage(QPointF(0, 0), cache_);
 }
 
 void MiniScreen::mousePressEvent(QMouseEvent* event) {
@@ -339,7 +350,18 @@ MiniScreenThumb::MiniScreenThumb(MiniScreenScene scene, std::optional<MiniScreen
 }
 
 void MiniScreenThumb::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  const double dpr = devicePixelRatioF();
+  if (cache_.isNull() || cache_.devicePixelRatio() != dpr) {
+    cache_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter into(&cache_);
+    paintThumb(into);
+  }
+  QPainter(this).drawImage(QPointF(0, 0), cache_);
+}
+
+void MiniScreenThumb::paintThumb(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(0, 0, 30 * 96.0 / 66, 30);
   p.setClipPath(orvia::AppShape::all(8).toPath(box));

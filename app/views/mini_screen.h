@@ -3,6 +3,7 @@
 // floating or glass look, four destinations), optionally mid-way through a page transition,
 // so appearance choices can be seen before they apply. `ThemeLivePreview` follows the theme
 // settings live and plays the chosen tab animation when a destination is tapped.
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,8 @@ class MiniScreen : public QWidget {
   MiniScreenScene scene_;
   std::function<void(int)> onSelect_;
   int repaints_ = 0;
+  QImage cache_;
+  MiniScreenScene cachedScene_;
 };
 
 // The bottom 66 units of a 96 × 128 miniature (or a light/dark split) in a 43.64 × 30 box.
@@ -73,8 +76,10 @@ class MiniScreenThumb : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintThumb(QPainter& painter) const;
   MiniScreenScene scene_;
   std::optional<MiniScreenScene> dark_;
+  QImage cache_;  // the scenes never change: painted once per pixel ratio
 };
 
 class ThemeLivePreview : public QWidget {

@@ -17,6 +17,8 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -422,10 +424,25 @@ void CustomColorSheet::confirm() {
   const qint64 value = qint64(color_->value().rgba());
   auto done = onConfirm_;
   orvia::Navigator* nav = orvia::Navigator::of(this);
-  if (nav) {
-    orvia::RouteFuture<bool> popped = nav->maybePop(QVariant(value));
-    popped.then([done, value](const bool&) {
+  orvia::Route* route = orvia::Route::of(this);
+  if (nav && route) {
+    // The colour changes the whole window: it applies once the sheet has finished closing,
+    // so the closing sheet does not repaint in the new colour mid-way.
+    auto waiting = std::make_shared<orvia::Subscription>();
+    auto applied = std::make_shared<bool>(false);
+    const auto apply = [done, value, applied, waiting] {
+      if (*applied) return;
+      *applied = true;
+      waiting->cancel();
       if (done) done(value);
+    };
+    *waiting = route->animation().listenStatus([apply](orvia::AnimationStatus status) {
+      if (status == orvia::AnimationStatus::dismissed) apply();
+    });
+    orvia::RouteFuture<bool> popped = nav->maybePop(QVariant(value));
+    popped.then([apply, waiting](const bool& closed) {
+      // A pop held back keeps the sheet open: the colour applies at once, as it always did.
+      if (!closed || !waiting->active()) apply();
     });
   } else if (done) {
     done(value);

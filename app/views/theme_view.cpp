@@ -20,6 +20,7 @@
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/color_inputs.h"
+#include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/font_family_view.h"
 #include "views/mini_screen.h"
@@ -398,6 +399,15 @@ QWidget* SettingsThemeItem(state::Container& container, QWidget* parent) {
 
 ThemeView::ThemeView(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("themeView"));
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = buildBody(), .title = texts().theme()}, this);
+  // A new language relabels the open page once its messages are in use.
+  lifetime_.add(container.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) {
+    scaffold_->setConfig(ScaffoldConfig{.body = buildBody(), .title = texts().theme()});
+  }));
+}
+
+QWidget* ThemeView::buildBody() {
+  state::Container& container = container_;
   auto* column = new orvia::ScrollColumn;
   preview_ = new ThemeLivePreview(container);
   auto* previewInset = new QWidget;
@@ -415,7 +425,7 @@ ThemeView::ThemeView(state::Container& container, QWidget* parent) : QWidget(par
   column->add(sidebarBlurItem(container), 16);
   column->add(fontFamilyItem(container), 16);
   column->add(new TextScaleSection(container), 0);
-  scaffold_ = new Scaffold(ScaffoldConfig{.body = column, .title = texts().theme()}, this);
+  return column;
 }
 
 void ThemeView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/subscription.h"
 #include "components/list_item.h"
 #include "orvia_ui/surfaces/card.h"
 #include "state/container/provider.h"
@@ -64,9 +65,12 @@ class ThemeView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The page's sections in the messages now in use.
+  QWidget* buildBody();
   state::Container& container_;
   Scaffold* scaffold_;
   ThemeLivePreview* preview_;
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -10,6 +10,8 @@
 #include "components/page_activity.h"
 #include "components/page_scaffold.h"
 #include "components/scaffold_search.h"
+#include "components/search_motion.h"
+#include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -113,6 +115,15 @@ struct SearchPage {
     return scaffold->handleSearchShortcut(&press);
   }
 };
+
+// How many of `widgets` are shown with the accessible name `name`.
+int shown(const QList<QWidget*>& widgets, QWidget* window, const char* name) {
+  int n = 0;
+  for (QWidget* w : widgets) {
+    if (w->isVisibleTo(window) && w->accessibleName() == QString::fromUtf8(name)) ++n;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -239,4 +250,48 @@ TEST(KeywordStrip, SectionStartsGetAWiderGapAndAnEmptyListShowsNothing) {
   strips = 0;
   for (QWidget* w : page->findChildren<QWidget*>()) strips += dynamic_cast<KeywordStrip*>(w) != nullptr;
   EXPECT_EQ(strips, 1);
+}
+
+// The open bar search: the page's search actions 12 before the field, the cancel button 12
+// after it on a phone, and nothing of the bar left under them (a wide bar keeps its title).
+TEST(Scaffold, TheOpenSearchLaysItsRowFieldAndCancelButtonApartAndCoversTheBar) {
+  for (const bool mobile : {true, false}) {
+    const double width = mobile ? 400 : 1280;
+    QWidget window;
+    orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(width, 700), mobile, QSizeF()});
+    test::installComponentTexts(&window);
+    auto* scaffold = new Scaffold(
+        ScaffoldConfig{.body = new QWidget, .title = QStringLiteral("Rules"), .actions = acts(2),
+                       .searchState = AppBarSearchState{}, .searchActions = {act("x")}, .selectionActions = {act("s")}},
+        &window);
+    window.resize(int(width), 700);
+    scaffold->resize(int(width), 700);
+    window.show();
+    QApplication::processEvents();
+    if (mobile) EXPECT_EQ(shown(scaffold->appBar()->findChildren<QWidget*>(), &window, "Rules"), 1) << "the phone's title fades";
+    scaffold->handleToSearch();
+    scaffold->searchMotion().jumpTo(true);
+    QApplication::processEvents();
+    BarSearchLayer* layer = scaffold->barSearch();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->trailing().size(), 2u) << "the selection button and the search action";
+    const QRectF field = layer->fieldRect();
+    EXPECT_NEAR(layer->trailingRect().right() + 12, field.left(), 1) << mobile;
+    const double extent = orvia::extentOf(orvia::TonalButtonSize::bar);
+    EXPECT_NEAR(layer->trailingRect().width(), 2 * extent + 8, 1) << mobile;
+    EXPECT_EQ(layer->cancelButton() != nullptr, mobile);
+    if (mobile) EXPECT_NEAR(layer->cancelRect().left(), field.right() + 12, 1);
+    if (!mobile) EXPECT_NEAR(field.width(), 280, 1);
+    // Settled open: the bar drops its actions, and on a phone its title too.
+    ASSERT_TRUE(scaffold->searchSettled());
+    orvia::AppBar* bar = scaffold->appBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().empty()) << mobile;
+    if (mobile) EXPECT_EQ(shown(bar->findChildren<QWidget*>(), &window, "Rules"), 0);
+    scaffold->handleExitSearching();
+    scaffold->searchMotion().jumpTo(false);
+    QApplication::processEvents();
+    bar = scaffold->appBar();
+    EXPECT_FALSE(bar->actions().empty()) << "closed: the actions are back";
+  }
 }

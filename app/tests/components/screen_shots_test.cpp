@@ -10,6 +10,8 @@
 #include "components/components_test_support.h"
 #include "components/page_scaffold.h"
 #include "components/search_motion.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -60,6 +62,8 @@ struct Host {
     theme->setChild(content);
     theme->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // No event loop runs here: rebuilt bars would otherwise linger under the new ones.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QImage image = theme->grab().toImage();
     image.save(screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
@@ -103,6 +107,7 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
         .actions = {{orvia::Glyphs::pin(), [] {}, QStringLiteral("Pin")}, {orvia::Glyphs::bolt(), [] {}, QStringLiteral("Update")}},
         .menuItems = {more},
         .searchState = AppBarSearchState{},
+        .searchActions = {{orvia::Glyphs::bolt(), [] {}, QStringLiteral("Update")}},
         .selectionActions = {{orvia::Glyphs::check(), [] {}, QStringLiteral("Select all")}},
         .sortable = true}, host.theme);
     host.content = page;
@@ -117,4 +122,27 @@ TEST(ScreenShots, CustomColorSheetAndScaffoldStates) {
     const QImage sorting = host.shoot({}, QStringLiteral("scaffold_sorting_") + tag);
     EXPECT_GT(colourCount(sorting), 2);
   }
+}
+
+// The settings pages in Chinese, Japanese and Russian on a phone: looked at for clipped text.
+TEST(ScreenShots, SettingsPagesInChineseJapaneseAndRussianOnAPhone) {
+  for (const char* language : {"zh", "ja", "ru"}) {
+    // The supported locale of that language (Chinese is given with its script).
+    for (const Locale& locale : supportedLocales()) {
+      if (locale.language == QString::fromLatin1(language)) AppLocalizations::load(locale);
+    }
+    state::Container c;
+    const QString tag = QStringLiteral("%1_400").arg(QString::fromLatin1(language));
+    {
+      Host host(false, QSize(400, 800));
+      const QImage general = host.shoot([&](QWidget* p) { return new GeneralSettingsView(c, p); }, QStringLiteral("general_settings_") + tag);
+      EXPECT_GT(colourCount(general), 8) << language;
+    }
+    {
+      Host host(false, QSize(400, 800));
+      const QImage theme = host.shoot([&](QWidget* p) { return new ThemeView(c, p); }, QStringLiteral("theme_") + tag);
+      EXPECT_GT(colourCount(theme), 40) << language;
+    }
+  }
+  AppLocalizations::load(Locale{QStringLiteral("en")});
 }

@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 
+#include "components/components_test_support.h"
 #include "components/list_item.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/navigation/route_animation.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+#include "components/page_scaffold.h"
+#include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "views/general_settings_view.h"
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
@@ -115,4 +128,66 @@ TEST(ThemeView, TextScaleShownAndLanguageChoices) {
   item = static_cast<ListItem*>(static_cast<BoundRow*>(row.get())->row());
   item->optionItems()[0]->onSelected();
   EXPECT_EQ(c.read(state::appSettingProvider).locale, std::nullopt) << "Default clears the language";
+}
+
+// A confirmed custom colour changes the whole window: it is handed over once the sheet has
+// finished closing, not while the sheet still moves.
+TEST(ThemeColors, AConfirmedColourAppliesAfterTheSheetHasClosed) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  host.resize(400, 800);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator(&host);
+  navigator->setGeometry(host.rect());
+  host.show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  state::Container c;
+  std::optional<qint64> applied;
+  QPointer<CustomColorSheet> sheet;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    sheet = new CustomColorSheet(c, QColor(0x34, 0xC7, 0x59), [&](qint64 v) { applied = v; }, parent);
+    return sheet.data();
+  }));
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(sheet);
+  orvia::Route* route = navigator->current();
+  sheet->confirm();
+  clock.pump(orvia::milliseconds(16));
+  EXPECT_FALSE(applied.has_value()) << "the sheet is still closing";
+  EXPECT_FALSE(route->animation().isDismissed());
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(applied.has_value());
+  EXPECT_EQ(*applied, qint64(QColor(0x34, 0xC7, 0x59).rgba()));
+}
+
+// Each language relabels the open settings pages as soon as its messages are in use.
+TEST(GeneralSettings, EveryLanguageRelabelsTheOpenPagesWithoutARestart) {
+  state::Container c;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* general = new GeneralSettingsView(c, &host);
+  auto* theme = new ThemeView(c, &host);
+  const auto use = [&](const Locale& locale) {
+    AppLocalizations::load(locale);
+    c.notifier(state::loadedLocaleProvider).setState(locale.toString());
+  };
+  use(Locale{QStringLiteral("en")});
+  const QString generalEn = general->scaffold()->config().title.value_or(QString());
+  const QString themeEn = theme->scaffold()->config().title.value_or(QString());
+  ASSERT_FALSE(generalEn.isEmpty());
+  ASSERT_EQ(supportedLocales().size(), 7);
+  for (const Locale& locale : supportedLocales()) {
+    use(locale);
+    const QString generalTitle = general->scaffold()->config().title.value_or(QString());
+    EXPECT_EQ(generalTitle, AppLocalizations().zavedoGeneralSettings()) << locale.toString().toStdString();
+    EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), AppLocalizations().theme()) << locale.toString().toStdString();
+    if (locale.language != QStringLiteral("en")) EXPECT_NE(generalTitle, generalEn) << locale.toString().toStdString();
+  }
+  use(Locale{QStringLiteral("en")});
+  EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), themeEn);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Copying from the traffic screens: plain text to the clipboard, then the "Copied
+// successfully" banner while the context is still shown. Captured traffic asks first, once per
+// run of the application, with the private-data warning.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace veldra {
+
+// Copies and shows the banner; no warning.
+void copyRecordText(QWidget* context, const QString& text);
+// The warning once per run (a refusal copies nothing), then as `copyRecordText`.
+QCoro::Task<bool> copyCapturedText(QPointer<QWidget> context, QString text);
+// Whether the warning was confirmed in this run (tests reset it).
+bool privateDataWarned();
+void resetPrivateDataWarning();
+
+}  // namespace veldra

@@ -1,0 +1,178 @@
+#include "components/record/record_feed_list.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+
+namespace veldra {
+
+void RecordFeedIndex::setKeys(QStringList keys) {
+  QStringList old = std::move(keys_);
+  keys_ = std::move(keys);
+  full_.reset();
+  previous_ = std::move(current_);
+  current_.clear();
+  shift_ = 0;
+  if (!keys_.isEmpty()) {
+    // Records dropped from the head move every remaining row's index down by p; the stripes
+    // stay on the same records.
+    const QString& first = keys_.first();
+    qsizetype p = -1;
+    if (const auto it = previous_.constFind(first); it != previous_.constEnd() && *it < old.size() && old[*it] == first) {
+      p = *it;
+    } else {
+      p = old.indexOf(first);
+    }
+    if (p >= 0) {
+      shift_ = p;
+      parity_ += p;
+      return;
+    }
+  }
+  parity_ = 0;
+}
+
+void RecordFeedIndex::noteBuilt(qsizetype index) {
+  if (index >= 0 && index < keys_.size()) current_.insert(keys_[index], index);
+}
+
+std::optional<qsizetype> RecordFeedIndex::indexOf(const QString& key) {
+  if (const auto it = current_.constFind(key); it != current_.constEnd() && *it < keys_.size() && keys_[*it] == key) {
+    return *it;
+  }
+  if (const auto it = previous_.constFind(key); it != previous_.constEnd()) {
+    const qsizetype candidate = *it - shift_;
+    if (candidate < 0) return std::nullopt;  // dropped with the head
+    if (candidate < keys_.size() && keys_[candidate] == key) return candidate;
+  }
+  if (!full_) {
+    full_.emplace();
+    full_->reserve(keys_.size());
+    for (qsizetype i = 0; i < keys_.size(); ++i) full_->insert(keys_[i], i);
+  }
+  if (const auto it = full_->constFind(key); it != full_->constEnd()) return *it;
+  return std::nullopt;
+}
+
+RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+  view_ = std::make_unique<orvia::OrviaListView>(static_cast<orvia::ListChildDelegate&>(*this), this);
+  view_->setCacheExtent(0);
+  view_->installEventFilter(this);
+  view_->onTap = [this](std::size_t row) {
+    if (!config_.onTap) return;
+    const auto rect = view_->itemRect(row);
+    const QPointF inRow = rect ? lastPress_ - rect->topLeft() : QPointF();
+    config_.onTap(recordIndexOfRow(row), inRow);
+  };
+  view_->onActivate = [this](std::size_t row) {
+    if (config_.onTap) config_.onTap(recordIndexOfRow(row), QPointF(-1, -1));
+  };
+  scrollSub_ = view_->position().listenNotifications([this](const orvia::ScrollNotification& n) { onScroll(n); });
+}
+
+RecordFeedList::~RecordFeedList() {
+  scrollSub_.cancel();
+  view_.reset();
+}
+
+void RecordFeedList::resizeEvent(QResizeEvent*) { view_->setGeometry(rect()); }
+
+bool RecordFeedList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.get()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      lastPress_ = static_cast<QMouseEvent*>(event)->position();
+    } else if (event->type() == QEvent::ContextMenu && config_.onContextMenu) {
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      if (const auto row = view_->indexAt(e->pos())) {
+        config_.onContextMenu(recordIndexOfRow(*row), e->globalPos());
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RecordFeedList::setPadding(double top, double bottom) { view_->setPadding(top, bottom); }
+
+orvia::ItemKey RecordFeedList::keyOf(std::size_t row) const {
+  return ids_.value(index_.keys()[recordIndexOfRow(row)]);
+}
+
+std::optional<std::size_t> RecordFeedList::indexOfKey(orvia::ItemKey key) const {
+  const auto name = names_.constFind(key);
+  if (name == names_.constEnd()) return std::nullopt;
+  const auto i = const_cast<RecordFeedIndex&>(index_).indexOf(*name);
+  if (!i) return std::nullopt;
+  return std::size_t(index_.size() - 1 - *i);
+}
+
+std::unique_ptr<orvia::ListItem> RecordFeedList::build(std::size_t row, std::unique_ptr<orvia::ListItem> recycled) {
+  const qsizetype i = recordIndexOfRow(row);
+  index_.noteBuilt(i);
+  return config_.build(i, index_.striped(i), std::move(recycled));
+}
+
+void RecordFeedList::setKeys(QStringList keys) {
+  // Ids of the kit list: kept for keys still present, fresh for new ones.
+  QHash<QString, orvia::ItemKey> ids;
+  QHash<orvia::ItemKey, QString> names;
+  ids.reserve(keys.size());
+  for (const QString& k : keys) {
+    auto it = ids_.constFind(k);
+    const orvia::ItemKey id = it != ids_.constEnd() ? *it : nextId_++;
+    ids.insert(k, id);
+    names.insert(id, k);
+  }
+  // Keys that just left stay resolvable for this change (the list drops their rows).
+  for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) {
+    if (!names.contains(*it)) names.insert(*it, it.key());
+  }
+  index_.setKeys(std::move(keys));
+  ids_ = std::move(ids);
+  names_ = std::move(names);
+  if (following_) {
+    // Following: the newest rows show at the top; no row holds the view.
+    view_->dataChanged([](orvia::ItemKey) { return false; });
+    if (view_->position().pixels() != 0) view_->position().jumpTo(0);
+  } else {
+    view_->dataChanged();
+  }
+  // Drop names of keys gone now that the list has re-indexed.
+  QHash<orvia::ItemKey, QString> kept;
+  for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) kept.insert(*it, it.key());
+  names_ = std::move(kept);
+}
+
+void RecordFeedList::refreshRows() {
+  if (following_) {
+    view_->dataChanged([](orvia::ItemKey) { return false; });
+  } else {
+    view_->dataChanged();
+  }
+}
+
+bool RecordFeedList::atEnd() const { return view_->position().pixels() <= 1e-10; }
+
+void RecordFeedList::setFollowing(bool following) {
+  if (following == following_) return;
+  following_ = following;
+  if (following_ && !atEnd()) view_->position().jumpTo(0);
+}
+
+void RecordFeedList::onScroll(const orvia::ScrollNotification& n) {
+  using Kind = orvia::ScrollNotification::Kind;
+  if (n.kind == Kind::update && n.byUser && following_ && n.metrics.pixels > 1e-10) {
+    following_ = false;
+    if (config_.onLeaveEnd) config_.onLeaveEnd();
+  } else if (n.kind == Kind::end) {
+    const bool end = n.metrics.pixels <= 1e-10;
+    if (following_ && !end) {
+      following_ = false;
+      if (config_.onLeaveEnd) config_.onLeaveEnd();
+    } else if (!following_ && end) {
+      following_ = true;
+      if (config_.onReachEnd) config_.onReachEnd();
+    }
+  }
+}
+
+}  // namespace veldra

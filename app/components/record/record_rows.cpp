@@ -1,0 +1,304 @@
+#include "components/record/record_rows.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "components/record/record_sort.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr double kCellPadding = 8;
+constexpr double kLabelPadX = 6;
+constexpr double kRunGap = 6;
+
+QColor q(const orvia::Color& c) { return c.toQColor(); }
+
+QFont fontOf(const orvia::TextStyle& style) { return style.toFont(); }
+
+double labelHeight(const RecordLook& look) { return look.caption.lineHeight() + 4; }
+
+double runWidth(const RecordRun& run, const RecordLook& look, const orvia::TextStyle& textStyle) {
+  switch (run.kind) {
+    case RecordRun::Kind::text:
+      return QFontMetricsF(fontOf(textStyle)).horizontalAdvance(run.text);
+    case RecordRun::Kind::label:
+    case RecordRun::Kind::chip:
+      return QFontMetricsF(fontOf(look.caption)).horizontalAdvance(run.text) + 2 * kLabelPadX;
+    case RecordRun::Kind::arrow:
+      return QFontMetricsF(fontOf(look.meta)).horizontalAdvance(run.text);
+  }
+  return 0;
+}
+
+// Paints one run at x on the line centred at `midY`; returns the width used.
+double paintRun(QPainter& p, const RecordLook& look, const RecordRun& run, const orvia::TextStyle& textStyle, double x,
+                double midY, double maxWidth, QColor defaultColour, QColor chipBackground,
+                std::vector<std::pair<QRectF, RecordFilter>>* hits) {
+  if (maxWidth <= 0) return 0;
+  switch (run.kind) {
+    case RecordRun::Kind::text:
+    case RecordRun::Kind::arrow: {
+      const orvia::TextStyle& s = run.kind == RecordRun::Kind::arrow ? look.meta : textStyle;
+      const QFont f = fontOf(s);
+      QFontMetricsF fm(f);
+      const QString shown = fm.elidedText(run.text, Qt::ElideRight, maxWidth);
+      QColor c = run.colour ? *run.colour : (run.muted || run.kind == RecordRun::Kind::arrow ? look.secondaryText : defaultColour);
+      p.setFont(f);
+      p.setPen(c);
+      const double w = fm.horizontalAdvance(shown);
+      p.drawText(QRectF(x, midY - s.lineHeight() / 2, w + 1, s.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+      return w;
+    }
+    case RecordRun::Kind::label:
+    case RecordRun::Kind::chip: {
+      const QFont f = fontOf(look.caption);
+      QFontMetricsF fm(f);
+      const double h = labelHeight(look);
+      const QString shown = fm.elidedText(run.text, Qt::ElideRight, std::max(0.0, maxWidth - 2 * kLabelPadX));
+      const double w = std::min(maxWidth, fm.horizontalAdvance(shown) + 2 * kLabelPadX);
+      const QRectF r(x, midY - h / 2, w, h);
+      QPainterPath path;
+      path.addRoundedRect(r, 6, 6);
+      const QColor bg = run.kind == RecordRun::Kind::chip ? chipBackground : look.labelBackground(run.tone);
+      p.fillPath(path, bg);
+      p.setFont(f);
+      p.setPen(run.kind == RecordRun::Kind::chip ? look.secondaryText : look.labelText(run.tone));
+      p.drawText(r, Qt::AlignCenter, shown);
+      if (hits && run.filter) hits->push_back({r, *run.filter});
+      return w;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+RecordLook RecordLook::of(const QWidget* context) {
+  orvia::WidgetThemeContext ctx(const_cast<QWidget*>(context));
+  const auto theme = orvia::Theme::of(ctx);
+  const orvia::ColorScheme& cs = theme->colorScheme();
+  RecordLook look;
+  const orvia::SurfaceLevel level = context ? orvia::SurfaceScope::of(context) : orvia::SurfaceLevel::page;
+  look.raised = q(orvia::colorOf(orvia::raisedSurfaceLevel(level), cs));
+  look.raisedHigh = q(orvia::colorOf(orvia::raisedSurfaceLevel(orvia::raisedSurfaceLevel(level)), cs));
+  look.pressed = q(cs.onSurface.withAlpha(0.08));
+  look.primaryText = q(cs.onSurface);
+  look.secondaryText = q(cs.onSurfaceVariant);
+  look.error = q(cs.error);
+  look.warningText = q(cs.warning());
+  look.warningContainer = q(cs.warningContainer());
+  look.onWarningContainer = q(cs.onSurface);
+  look.errorContainer = q(cs.errorContainer);
+  look.onErrorContainer = q(cs.onErrorContainer);
+  look.body = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline).toTabular();
+  look.title = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline, true);
+  look.meta = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
+  look.caption = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular();
+  look.header = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true);
+  return look;
+}
+
+QColor RecordLook::labelBackground(RecordTone tone) const {
+  switch (tone) {
+    case RecordTone::neutral:
+      return raised;
+    case RecordTone::warning:
+      return warningContainer;
+    case RecordTone::error:
+      return errorContainer;
+  }
+  return raised;
+}
+
+QColor RecordLook::labelText(RecordTone tone) const {
+  switch (tone) {
+    case RecordTone::neutral:
+      return secondaryText;
+    case RecordTone::warning:
+      return onWarningContainer;
+    case RecordTone::error:
+      return onErrorContainer;
+  }
+  return secondaryText;
+}
+
+QColor RecordLook::accent(RecordTone tone) const {
+  switch (tone) {
+    case RecordTone::neutral:
+      return {};
+    case RecordTone::warning:
+      return warningText;
+    case RecordTone::error:
+      return error;
+  }
+  return {};
+}
+
+QString recordCellText(const RecordCell& cell) {
+  QStringList parts;
+  for (const auto& run : cell) {
+    if (run.kind != RecordRun::Kind::arrow && !run.text.isEmpty()) parts << run.text;
+  }
+  const QString text = parts.join(QLatin1Char(' '));
+  return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+std::optional<RecordFilter> RecordRowItem::filterAt(QPointF point) const {
+  for (const auto& hit : hits_) {
+    if (hit.rect.contains(point)) return hit.filter;
+  }
+  return std::nullopt;
+}
+
+void paintRecordCell(QPainter& p, const RecordLook& look, const RecordCell& cell, const QRectF& rect, bool alignEnd,
+                     std::vector<std::pair<QRectF, RecordFilter>>* hits) {
+  RecordCell runs = cell;
+  bool empty = true;
+  for (const auto& r : runs) empty = empty && r.text.isEmpty();
+  if (empty) runs = {RecordRun::plain(QStringLiteral("—"), true)};
+  double total = 0;
+  std::vector<double> widths;
+  for (const auto& r : runs) {
+    widths.push_back(runWidth(r, look, look.body));
+    total += widths.back();
+  }
+  total += kRunGap * double(runs.size() - 1);
+  double x = alignEnd ? std::max(rect.left(), rect.right() - total) : rect.left();
+  const double midY = rect.center().y();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const double room = rect.right() - x;
+    if (room <= 4) break;
+    const double w = paintRun(p, look, runs[i], look.body, x, midY, runs[i].stretch ? room : std::min(room, widths[i]),
+                              look.primaryText, look.raised, hits);
+    x += w + kRunGap;
+  }
+}
+
+void RecordTableRowItem::set(Data data, bool pressed) {
+  if (data == data_ && pressed == pressed_) return;
+  data_ = std::move(data);
+  pressed_ = pressed;
+  markNeedsPaint();
+}
+
+double RecordTableRowItem::layout(double) { return data_.height; }
+
+void RecordTableRowItem::paint(QPainter& p, const QRectF& rect) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF row = rect.adjusted(8, 0, -8, 0);
+  if (data_.striped || pressed_) {
+    const double radius = recordRowRadius(row.height());
+    QPainterPath path;
+    path.addRoundedRect(row, radius, radius);
+    if (data_.striped) p.fillPath(path, look_->raised);
+    if (pressed_) p.fillPath(path, look_->pressed);
+  }
+  std::vector<std::pair<QRectF, RecordFilter>> hits;
+  double x = row.left();
+  for (std::size_t i = 0; i < data_.cells.size() && i < data_.widths.size(); ++i) {
+    const QRectF cellRect(x + kCellPadding, row.top(), std::max(0.0, data_.widths[i] - 2 * kCellPadding), row.height());
+    p.setClipRect(cellRect.adjusted(-1, 0, 1, 0));
+    paintRecordCell(p, *look_, data_.cells[i], cellRect, i < data_.alignEnd.size() && data_.alignEnd[i], &hits);
+    p.setClipping(false);
+    x += data_.widths[i];
+  }
+  hits_.clear();
+  for (auto& [r, f] : hits) hits_.push_back({r.translated(-rect.topLeft()), f});
+  p.restore();
+}
+
+void RecordCardItem::set(Data data, bool pressed) {
+  if (data == data_ && pressed == pressed_) return;
+  data_ = std::move(data);
+  pressed_ = pressed;
+  markNeedsPaint();
+}
+
+double RecordCardItem::paintRuns(QPainter* p, const RecordCell& runs, const orvia::TextStyle& style, QPointF origin,
+                                 double width, bool wrap) const {
+  // Lays runs out in a wrapping flow (6 apart, 4 between lines); returns the height used.
+  const double lineH = std::max(style.lineHeight(), labelHeight(*look_));
+  double x = 0, y = 0;
+  std::vector<std::pair<QRectF, RecordFilter>> hits;
+  for (const auto& run : runs) {
+    if (run.text.isEmpty()) continue;
+    double w = std::min(width, runWidth(run, *look_, style));
+    if (x > 0 && x + w > width) {
+      if (!wrap) {
+        w = width - x;
+        if (w < 16) break;
+      } else {
+        x = 0;
+        y += lineH + 4;
+      }
+    }
+    if (p) {
+      paintRun(*p, *look_, run, style, origin.x() + x, origin.y() + y + lineH / 2, w, look_->primaryText,
+               look_->raisedHigh, &hits);
+    }
+    x += w + kRunGap;
+  }
+  for (auto& [r, f] : hits) hits_.push_back({r, f});
+  return x == 0 && y == 0 && runs.empty() ? 0 : y + lineH;
+}
+
+double RecordCardItem::layout(double crossAxisExtent) {
+  const double inner = std::max(0.0, crossAxisExtent - 32 - 32);
+  double h = data_.spacingAbove + 10;
+  h += paintRuns(nullptr, data_.header, look_->caption, {}, inner, true);
+  h += 6;
+  h += paintRuns(nullptr, data_.title, look_->title, {}, inner, true);
+  for (const auto& line : data_.lines) {
+    if (line.empty()) continue;
+    h += 4 + paintRuns(nullptr, line, look_->meta, {}, inner, true);
+  }
+  h += 12;
+  hits_.clear();
+  height_ = h;
+  return h;
+}
+
+void RecordCardItem::paint(QPainter& p, const QRectF& rect) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect.left() + 16, rect.top() + data_.spacingAbove, rect.width() - 32,
+                             rect.height() - data_.spacingAbove);
+  QPainterPath path;
+  path.addRoundedRect(card, 24, 24);
+  p.fillPath(path, look_->raised);
+  if (pressed_) p.fillPath(path, look_->pressed);
+  hits_.clear();
+  const double inner = card.width() - 32;
+  double y = card.top() + 10;
+  // Header: labels at the start, the trailing text at the far end.
+  double trailingW = 0;
+  if (!data_.trailing.isEmpty()) {
+    const QFont f = fontOf(look_->caption);
+    trailingW = QFontMetricsF(f).horizontalAdvance(data_.trailing);
+    p.setFont(f);
+    p.setPen(look_->secondaryText);
+    p.drawText(QRectF(card.right() - 16 - trailingW, y, trailingW + 1, labelHeight(*look_)), Qt::AlignVCenter,
+               data_.trailing);
+  }
+  const double headerW = trailingW > 0 ? std::max(40.0, inner - trailingW - 12) : inner;
+  y += paintRuns(&p, data_.header, look_->caption, {card.left() + 16, y}, headerW, false) + 6;
+  y += paintRuns(&p, data_.title, look_->title, {card.left() + 16, y}, inner, true);
+  for (const auto& line : data_.lines) {
+    if (line.empty()) continue;
+    y += 4;
+    y += paintRuns(&p, line, look_->meta, {card.left() + 16, y}, inner, true);
+  }
+  for (auto& hit : hits_) hit.rect.translate(-rect.topLeft());
+  p.restore();
+}
+
+}  // namespace veldra

@@ -1,0 +1,136 @@
+#pragma once
+// The painted rows of the record kit: a table row of cells at the table's widths, and the card
+// of the list layout (header labels and timestamp, trailing text, title, meta lines and chips).
+// Rows are plain painted items of the kit's virtualised list; a pressed label reports its
+// filter through the row's hit test.
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "models/record_kit.h"
+#include "orvia_ui/lists/sliver_list.h"
+#include "orvia_ui/runtime/typography.h"
+
+namespace veldra {
+
+enum class RecordTone { neutral, warning, error };
+
+// Colours and styles every row of a list shares; taken from the theme by the list's owner.
+struct RecordLook {
+  QColor raised;       // striped rows, cards, neutral labels
+  QColor raisedHigh;   // chips on a card
+  QColor pressed;
+  QColor primaryText, secondaryText, error;
+  QColor warningContainer, onWarningContainer, errorContainer, onErrorContainer, warningText;
+  orvia::TextStyle body, title, meta, caption, header;
+  double textScale = 1;
+
+  static RecordLook of(const QWidget* context);
+  QColor labelBackground(RecordTone tone) const;
+  QColor labelText(RecordTone tone) const;
+  QColor accent(RecordTone tone) const;  // none (invalid) for neutral
+};
+
+// A run of a cell or a line: plain text (muted or in a colour), a tonal label, a chip, an arrow.
+struct RecordRun {
+  enum class Kind { text, label, chip, arrow };
+  Kind kind = Kind::text;
+  QString text;
+  bool muted = false;
+  std::optional<QColor> colour;
+  RecordTone tone = RecordTone::neutral;
+  std::optional<RecordFilter> filter;  // pressing the run adds this filter
+  bool stretch = false;                // a text run that takes the remaining width
+
+  static RecordRun plain(QString text, bool muted = false) { return {Kind::text, std::move(text), muted}; }
+  static RecordRun label(QString text, RecordTone tone = RecordTone::neutral, std::optional<RecordFilter> filter = {}) {
+    RecordRun r{Kind::label, std::move(text)};
+    r.tone = tone;
+    r.filter = std::move(filter);
+    return r;
+  }
+  static RecordRun chip(QString text, std::optional<RecordFilter> filter = {}) {
+    RecordRun r{Kind::chip, std::move(text)};
+    r.filter = std::move(filter);
+    return r;
+  }
+  static RecordRun arrow() { return {Kind::arrow, QStringLiteral("→")}; }
+  bool operator==(const RecordRun&) const = default;
+};
+using RecordCell = std::vector<RecordRun>;
+
+// The text a cell shows for copying: its runs joined; "—" stands for an empty cell.
+QString recordCellText(const RecordCell& cell);
+
+class RecordRowItem : public orvia::ListItem {
+ public:
+  // The filter of the run under a point in row coordinates, if any.
+  std::optional<RecordFilter> filterAt(QPointF point) const;
+
+ protected:
+  struct Hit {
+    QRectF rect;
+    RecordFilter filter;
+  };
+  mutable std::vector<Hit> hits_;
+};
+
+// One table row: cells at the table's widths, 8 px inside each, one line each with an ellipsis.
+class RecordTableRowItem : public RecordRowItem {
+ public:
+  struct Data {
+    std::vector<RecordCell> cells;
+    std::vector<double> widths;
+    std::vector<bool> alignEnd;
+    double height = 36;
+    bool striped = false;
+    bool operator==(const Data&) const = default;
+  };
+  explicit RecordTableRowItem(const RecordLook* look) : look_(look) {}
+  void set(Data data, bool pressed);
+  const Data& data() const { return data_; }
+  double layout(double crossAxisExtent) override;
+  void paint(QPainter& painter, const QRectF& rect) const override;
+
+ private:
+  const RecordLook* look_;
+  Data data_;
+  bool pressed_ = false;
+};
+
+// One card of the list layout.
+class RecordCardItem : public RecordRowItem {
+ public:
+  struct Data {
+    RecordCell header;     // timestamp and labels
+    QString trailing;      // at the far end of the header line
+    RecordCell title;      // first runs in the title style
+    std::vector<RecordCell> lines;  // further lines in the meta style (wrapping runs)
+    int titleMaxLines = 1;
+    double spacingAbove = 8;
+    bool operator==(const Data&) const = default;
+  };
+  explicit RecordCardItem(const RecordLook* look) : look_(look) {}
+  void set(Data data, bool pressed);
+  const Data& data() const { return data_; }
+  double layout(double crossAxisExtent) override;
+  void paint(QPainter& painter, const QRectF& rect) const override;
+
+ private:
+  double paintRuns(QPainter* painter, const RecordCell& runs, const orvia::TextStyle& style, QPointF origin,
+                   double width, bool wrap) const;
+  const RecordLook* look_;
+  Data data_;
+  bool pressed_ = false;
+  double height_ = 100;
+};
+
+// Paints the runs of one table cell into `rect` (one line, end-aligned when asked).
+void paintRecordCell(QPainter& painter, const RecordLook& look, const RecordCell& cell, const QRectF& rect,
+                     bool alignEnd, std::vector<std::pair<QRectF, RecordFilter>>* hits = nullptr);
+
+}  // namespace veldra

@@ -1,0 +1,1113 @@
+#include "panel/zavedo_support_client.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "base/clock.h"
+#include "panel/zavedo_config.h"
+#include "panel/zavedo_controller.h"
+#include "panel/zavedo_failure.h"
+
+namespace veldra {
+
+namespace {
+
+QString originOf(const QUrl& url) {
+  QUrl o;
+  o.setScheme(url.scheme());
+  o.setHost(url.host());
+  if (url.port() >= 0) o.setPort(url.port());
+  return o.toString(QUrl::FullyEncoded);
+}
+
+std::string jsonText(const QString& s) { return Json(s.toStdString()).dump(); }
+
+std::optional<QString> textMember(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+// Releases run one after another; their failures are swallowed.
+QCoro::Task<void> chainRelease(Completion<> previous, std::shared_ptr<ZAvedoSupportView> view) {
+  try {
+    co_await previous.wait();
+  } catch (...) {
+  }
+  if (view) {
+    try {
+      co_await view->dispose();
+    } catch (...) {
+    }
+  }
+}
+
+QCoro::Task<void> swallow(Completion<> c) {
+  try {
+    co_await c.wait();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// ---- preview ----
+
+std::optional<ZAvedoSupportPreview> ZAvedoSupportPreview::fromMessage(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto name = textMember(value, "name");
+  const auto text = textMember(value, "text");
+  if (!name || !text) return std::nullopt;
+  ZAvedoSupportPreview p;
+  const QString cleaned = support_text::collapse(*text);
+  p.text = support_text::graphemes(cleaned, 5);
+  p.truncated = (value.contains("truncated") && value["truncated"] == Json(true)) || support_text::graphemeCount(cleaned) > 5;
+  p.name = support_text::graphemes(*name, 80).trimmed();
+  if (const auto avatar = textMember(value, "avatar"); avatar && avatar->size() <= 4096) {
+    const QUrl u(*avatar, QUrl::StrictMode);
+    if (u.isValid() && u.scheme() == QLatin1String("https") && !u.host().isEmpty() && u.userInfo().isEmpty()) p.avatar = *avatar;
+  }
+  if (const auto c = textMember(value, "conversation"); c && c->size() <= 128) p.conversation = *c;
+  if (const auto k = textMember(value, "key"); k && !k->isEmpty() && k->size() <= 256) p.key = *k;
+  p.attachment = value.contains("attachment") && value["attachment"] == Json(true);
+  return p;
+}
+
+bool ZAvedoSupportPreview::sameContent(const ZAvedoSupportPreview& o) const {
+  return name == o.name && avatar == o.avatar && text == o.text && attachment == o.attachment && truncated == o.truncated;
+}
+
+bool ZAvedoSupportPreview::sameMessage(const ZAvedoSupportPreview& o) const {
+  if (conversation != o.conversation) return false;
+  if (key && o.key) return *key == *o.key;
+  return sameContent(o);
+}
+
+// ---- page building ----
+
+QString ZAvedoLiveSupport::normalizeScript(const QString& script) {
+  QString s = script;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  s.replace(QStringLiteral("</script"), QStringLiteral("<\\/script"));
+  return s;
+}
+
+QString ZAvedoLiveSupport::buildDocument(const QString& templ, const QString& script, const QString& meta) {
+  QString doc = templ;
+  const QString metaMark = QStringLiteral("<!-- __SUPPORT_DOCUMENT_META__ -->");
+  if (const qsizetype i = doc.indexOf(metaMark); i >= 0) doc.replace(i, metaMark.size(), meta);
+  const QString scriptMark = QStringLiteral("__SUPPORT_SCRIPT__");
+  if (const qsizetype i = doc.indexOf(scriptMark); i >= 0) doc.replace(i, scriptMark.size(), script);
+  return doc;
+}
+
+QString ZAvedoLiveSupport::contentSecurityPolicy(const QString& normalizedScript, const QString& supportOrigin) {
+  const QByteArray digest = QCryptographicHash::hash(normalizedScript.toUtf8(), QCryptographicHash::Sha256).toBase64();
+  return QStringLiteral("default-src 'none'; script-src 'sha256-") + QString::fromLatin1(digest) +
+         QStringLiteral("'; style-src 'unsafe-inline'; frame-src ") + supportOrigin +
+         QStringLiteral("; img-src data:; base-uri 'none'; form-action 'none'") + QStringLiteral("; frame-ancestors 'none'");
+}
+
+QString ZAvedoLiveSupport::bootScript(const QString& bootFunction, const QString& supportOrigin, const QString& hostOrigin) {
+  Json options = Json::object();
+  options["supportOrigin"] = supportOrigin.toStdString();
+  options["hostOrigin"] = hostOrigin.toStdString();
+  options["preserveComposerFocus"] = false;
+  options["hideChatCloseButton"] = false;
+  return QStringLiteral("(") + bootFunction + QStringLiteral(")(") + QString::fromStdString(options.dump()) + QStringLiteral(");");
+}
+
+bool ZAvedoLiveSupport::isWebUrl(const QUrl& uri, bool image) {
+  if (!uri.isValid() || uri.toString(QUrl::FullyEncoded).size() > 8192) return false;
+  const QString scheme = uri.scheme();
+  if (scheme != QLatin1String("https") && (image || scheme != QLatin1String("http"))) return false;
+  return !uri.host().isEmpty() && uri.userInfo().isEmpty();
+}
+
+std::optional<QUrl> ZAvedoLiveSupport::messageUrl(const Json& value, bool image) {
+  if (!value.is_string()) return std::nullopt;
+  const QString text = QString::fromStdString(value.get<std::string>());
+  if (text.size() > 8192) return std::nullopt;
+  for (QChar c : text) {
+    if (c.unicode() <= 0x20 || c.unicode() == 0x7f) return std::nullopt;
+  }
+  const QUrl u(text, QUrl::StrictMode);
+  if (!isWebUrl(u, image)) return std::nullopt;
+  return u;
+}
+
+QString ZAvedoLiveSupport::downloadName(const QString& name) {
+  QString n = name;
+  n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  n = n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
+  for (QChar& c : n) {
+    if (QStringLiteral("<>:\"/\\|?*").contains(c) || c.unicode() < 0x20) c = QLatin1Char('_');
+  }
+  return n.isEmpty() ? QStringLiteral("conversation.txt") : n;
+}
+
+Millis ZAvedoLiveSupport::randomInboxInterval() {
+  return Millis((60 + qint64(QRandomGenerator::global()->bounded(61))) * 1000);
+}
+
+bool ZAvedoLiveSupport::ownsHost(const QUrl& address) const {
+  if (!payload_ || !address.isValid()) return false;
+  const QUrl& host = payload_->hostUri;
+  return address.scheme() == QLatin1String("https") && !address.host().isEmpty() && address.userInfo().isEmpty() &&
+         originOf(address) == originOf(host) && address.path() == host.path() && !address.hasQuery() && !address.hasFragment();
+}
+
+Json ZAvedoLiveSupport::initConfiguration() const {
+  const ZAvedoSupportPayload& p = *payload_;
+  const QString origin = originOf(p.baseUrl);
+  Json c = Json::object();
+  c["bridgeKey"] = bridgeKey_.toStdString();
+  c["expectedBaseURL"] = origin.toStdString();
+  c["expectedInboxID"] = p.inboxId.toStdString();
+  c["config"] = Json{{"baseURL", origin.toStdString()}, {"inboxID", p.inboxId.toStdString()}, {"timezone", p.timezone.toStdString()}};
+  if (p.isSigned) c["signed"] = true;
+  if (!p.isSigned && !p.profile.empty()) c["profile"] = p.profile.toJson();
+  c["timezone"] = p.timezone.toStdString();
+  c["sessionToken"] = p.isSigned || !p.tokens ? std::string() : p.tokens->sessionToken().toStdString();
+  c["visitorToken"] = p.tokens ? p.tokens->visitorToken().toStdString() : std::string();
+  c["mobile"] = false;
+  c["visible"] = visible();
+  return c;
+}
+
+// ---- life ----
+
+ZAvedoLiveSupport::ZAvedoLiveSupport(ZAvedoController& controller, ZAvedoSupportPlatform platform, bool appVisible)
+    : controller_(controller),
+      platform_(std::move(platform)),
+      appVisible_(appVisible),
+      lastSession_(controller.session()),
+      supportSettings_(ZAvedoSupportSession::settingsOf(controller.config())) {
+  lifetime_ += controller_.listen([this] { accountChanged(); });
+}
+
+ZAvedoLiveSupport::~ZAvedoLiveSupport() {
+  dispose();
+  stopInbox();
+  cancelDismissals();
+  if (inbox_) inbox_->close();
+  if (supportSession_) supportSession_->dispose();
+  if (transport_) Completion<>::from(transport_->dispose());
+}
+
+Subscription ZAvedoLiveSupport::listen(std::function<void()> listener) {
+  return changes_.subscribe([listener = std::move(listener)](const int&) { listener(); });
+}
+
+void ZAvedoLiveSupport::notify() {
+  if (!disposed_) changes_.publish(0);
+}
+
+void ZAvedoLiveSupport::change(const std::function<void()>& step) {
+  if (closing()) return;
+  step();
+  notify();
+}
+
+void ZAvedoLiveSupport::track(QCoro::Task<void> task) {
+  Completion<> c = Completion<>::from(std::move(task));
+  if (c.isDone()) return;
+  tracked_.push_back(c);
+  LifeWatch alive = lifetime_.watch();
+  c.onDone([this, alive, c] {
+    if (!alive) return;
+    std::erase_if(tracked_, [&](const Completion<>& t) { return t.sameAs(c); });
+  });
+}
+
+void ZAvedoLiveSupport::setPreview(std::optional<ZAvedoSupportPreview> preview) {
+  if (preview_ == preview) return;
+  preview_ = std::move(preview);
+  notify();
+}
+
+void ZAvedoLiveSupport::setUnread(bool value) {
+  if (unread_ == value) return;
+  unread_ = value;
+  notify();
+}
+
+// ---- page loads ----
+
+QCoro::Task<void> ZAvedoLiveSupport::refresh() { return runRefresh(false); }
+
+QCoro::Task<void> ZAvedoLiveSupport::runRefresh(bool background) {
+  if (closing() || !foreground()) co_return;
+  Completion<> c = Completion<>::from(refreshNow(background));
+  tracked_.push_back(c);
+  LifeWatch alive = lifetime_.watch();
+  co_await swallow(c);
+  if (alive) std::erase_if(tracked_, [&](const Completion<>& t) { return t.sameAs(c); });
+}
+
+void ZAvedoLiveSupport::cancelStartup() {
+  if (startupWatchdog_) startupWatchdog_->cancel();
+  startupWatchdog_.reset();
+}
+
+void ZAvedoLiveSupport::watchStartup(int g) {
+  cancelStartup();
+  LifeWatch alive = lifetime_.watch();
+  startupWatchdog_ = appClock().schedule(Millis(kStartupLimitMs), [this, alive, g] {
+    if (alive && g == generation_) fail(ZAvedoSupportFailure::unavailable);
+  });
+}
+
+QCoro::Task<ZAvedoSupportAssets> ZAvedoLiveSupport::prepareAssets() {
+  if (!assets_) {
+    if (!platform_.assets) throw AppException(QStringLiteral("No support assets"));
+    assets_ = Completion<ZAvedoSupportAssets>::from(platform_.assets());
+  }
+  Completion<ZAvedoSupportAssets> c = *assets_;
+  LifeWatch alive = lifetime_.watch();
+  try {
+    co_return co_await c.wait();
+  } catch (...) {
+    if (alive && assets_ && assets_->sameAs(c)) assets_.reset();
+    throw;
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::refreshNow(bool background) {
+  if (closing()) co_return;
+  LifeWatch alive = lifetime_.watch();
+  const bool guest = !background && displayed_ && !controller_.session();
+  const int g = ++generation_;
+  backgroundGeneration_ = background ? std::optional<int>(g) : std::nullopt;
+  QByteArray key(16, '\0');
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
+  bridgeKey_ = QString::fromLatin1(key.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  cancelStartup();
+  change([&] {
+    failure_.reset();
+    loading_ = true;
+  });
+  co_await release(!background);
+  auto finish = [&] {
+    if (alive && backgroundGeneration_ == g) backgroundGeneration_.reset();
+  };
+  if (!alive || stale(g)) {
+    finish();
+    co_return;
+  }
+  if (supportSession_) supportSession_->dispose();
+  supportSession_.reset();
+  change([&] {
+    payload_.reset();
+    failure_.reset();
+    loading_ = true;
+  });
+  auto session = std::make_shared<ZAvedoSupportSession>(controller_, guest);
+  supportSession_ = session;
+  watchStartup(g);
+  try {
+    Completion<ZAvedoSupportAssets> assets = Completion<ZAvedoSupportAssets>::from(prepareAssets());
+    std::optional<ZAvedoSupportPayload> payload;
+    if (!background || displayed_) {
+      payload = co_await session->load();
+    } else {
+      payload = co_await session->restore();
+    }
+    if (!alive) co_return;
+    if (stale(g) || !session->isCurrent()) {
+      finish();
+      co_return;
+    }
+    if (!payload && displayed_) {
+      payload = co_await session->load();
+      if (!alive) co_return;
+      if (stale(g) || !session->isCurrent()) {
+        finish();
+        co_return;
+      }
+    }
+    if (!payload) {
+      co_await release(!background);
+      if (!alive) co_return;
+      change([&] { loading_ = false; });
+      finish();
+      co_return;
+    }
+    signedHint_ = payload->isSigned;
+    if (!payload->isSigned) exchangedSessionToken_.reset();
+    if (payload->isSigned) identityRequest_ = Completion<std::optional<QString>>::from(requestIdentity(session.get()));
+    watchStartup(g);
+    const ZAvedoSupportAssets texts = co_await assets.wait();
+    if (!alive) co_return;
+    if (stale(g) || !session->isCurrent()) {
+      finish();
+      co_return;
+    }
+    if (!platform_.engine || !platform_.engine->available()) {
+      fail(ZAvedoSupportFailure::runtime);
+      finish();
+      co_return;
+    }
+    const QString script = normalizeScript(texts[0]);
+    const QString supportOrigin = originOf(payload->baseUrl);
+    ZAvedoSupportPageSetup setup;
+    setup.generation = g;
+    setup.hostUri = payload->hostUri;
+    setup.supportOrigin = supportOrigin;
+    setup.contentSecurityPolicy = contentSecurityPolicy(script, supportOrigin);
+    // The document is handed to the engine without a response, so its policy travels in it.
+    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+                         setup.contentSecurityPolicy.toHtmlEscaped() + QStringLiteral("\">");
+    setup.document = buildDocument(texts[1], script, meta);
+    setup.bootScript = bootScript(texts[2], supportOrigin, originOf(payload->hostUri));
+    setup.userAgent = platform_.userAgent;
+    // The payload is in place before the view exists: its first callbacks check the host.
+    payload_ = payload;
+    transport_ = platform_.engine->createView(setup, callbacks(g));
+    change([&] {
+      heldByBackground_ = background && !displayed_;
+      payload_ = std::move(payload);
+    });
+    bound(g);
+  } catch (const ZAvedoException& e) {
+    if (alive && !stale(g)) fail(ZAvedoSupportFailure::unavailable, e.failure() == ZAvedoFailure::network);
+  } catch (...) {
+    if (alive && !stale(g)) fail(ZAvedoSupportFailure::unavailable);
+  }
+  finish();
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::release(bool clearPreview) {
+  cancelStartup();
+  connected_ = false;
+  if (!disposed_ && clearPreview) setPreview(std::nullopt);
+  if (supportSession_) supportSession_->dispose();
+  supportSession_.reset();
+  payload_.reset();
+  identityRequest_.reset();
+  identityDelivery_.reset();
+  heldByBackground_ = false;
+  std::shared_ptr<ZAvedoSupportView> view = std::move(transport_);
+  transport_.reset();
+  boundView_ = false;
+  notify();
+  releaseChain_ = Completion<>::from(chainRelease(releaseChain_, std::move(view)));
+  co_await swallow(releaseChain_);
+}
+
+void ZAvedoLiveSupport::fail(ZAvedoSupportFailure kind, bool retry) {
+  if (closing()) return;
+  const bool keepPreview = !displayed_ && kind != ZAvedoSupportFailure::session;
+  track(release(!keepPreview));
+  change([&] {
+    failure_ = kind;
+    loading_ = false;
+  });
+  if (retry && kind == ZAvedoSupportFailure::unavailable && canPollInbox() && backgroundAttempted_ && !backgroundRetried_) {
+    backgroundRetried_ = true;
+    backgroundAttempted_ = false;
+  }
+  if (keepPreview) scheduleInbox();
+}
+
+void ZAvedoLiveSupport::open() {
+  if (closing()) return;
+  stopInbox();
+  backgroundOperation_.reset();
+  setPreview(std::nullopt);
+  displayed_ = true;
+  if (!foreground()) {
+    change([&] { loading_ = true; });
+    return;
+  }
+  if (backgroundGeneration_ == generation_ && !failure_) {
+    syncVisibility();
+    notify();
+    return;
+  }
+  if (!supportSession_ || !supportSession_->isCurrent() || failure_) {
+    notify();
+    track(refresh());
+  } else {
+    syncVisibility();
+    notify();
+  }
+}
+
+void ZAvedoLiveSupport::close() {
+  if (closing()) return;
+  const bool wasDisplayed = displayed_;
+  displayed_ = false;
+  hooks_ = {};
+  pendingConfirmation_.reset();
+  if (wasDisplayed && (!lastSession_ || (supportSession_ && supportSession_->guest()))) {
+    ++generation_;
+    loading_ = false;
+    setUnread(false);
+    track(release());
+    return;
+  }
+  syncVisibility();
+  if (!supportSession_ && !transport_ && backgroundGeneration_ != generation_) ++generation_;
+  notify();
+  if (wasDisplayed && backgroundRequested_) track(startBackground());
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::startBackground() {
+  backgroundRequested_ = true;
+  if (!canPollInbox()) co_return;
+  if (!backgroundOperation_) {
+    Completion<> op = Completion<>::from(startBackgroundNow(generation_));
+    if (op.isDone()) co_return;
+    backgroundOperation_ = op;
+    LifeWatch alive = lifetime_.watch();
+    op.onDone([this, alive, op] {
+      if (alive && backgroundOperation_ && backgroundOperation_->sameAs(op)) backgroundOperation_.reset();
+    });
+  }
+  co_await swallow(*backgroundOperation_);
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::startBackgroundNow(int g) {
+  LifeWatch alive = lifetime_.watch();
+  auto possible = [&] { return canPollInbox() && g == generation_ && !backgroundAttempted_ && !supportSession_; };
+  if (possible() && platform_.assets) Completion<ZAvedoSupportAssets>::from(prepareAssets());
+  co_await pollInbox();
+  if (!alive) co_return;
+  if (possible()) {
+    backgroundAttempted_ = true;
+    co_await runRefresh(true);
+  }
+}
+
+void ZAvedoLiveSupport::releaseFromBackground(int g) {
+  if (!stale(g)) change([&] { heldByBackground_ = false; });
+}
+
+void ZAvedoLiveSupport::setWindowVisible(bool visible) {
+  if (closing()) return;
+  const bool was = foreground();
+  windowVisible_ = visible;
+  foregroundChanged(was);
+}
+
+void ZAvedoLiveSupport::setAppVisible(bool visible) {
+  if (closing()) return;
+  const bool was = foreground();
+  appVisible_ = visible;
+  foregroundChanged(was);
+}
+
+void ZAvedoLiveSupport::foregroundChanged(bool wasForeground) {
+  if (foreground() == wasForeground) return;
+  if (foreground()) {
+    if (displayed_) {
+      track(refresh());
+    } else if (backgroundRequested_) {
+      track(startBackground());
+    }
+    return;
+  }
+  ++generation_;
+  stopInbox();
+  backgroundOperation_.reset();
+  backgroundAttempted_ = backgroundRetried_ = false;
+  pendingConfirmation_.reset();
+  loading_ = displayed_;
+  if (boundView_) evaluateQuietly(QStringLiteral("window.VeldraSupport?.destroy()"));
+  track(release(false));
+}
+
+void ZAvedoLiveSupport::accountChanged() {
+  if (closing()) return;
+  const auto session = controller_.session();
+  const ZAvedoSupportSettings settings = ZAvedoSupportSession::settingsOf(controller_.config());
+  auto sameAccount = [](const std::shared_ptr<const ZAvedoSession>& a, const std::shared_ptr<const ZAvedoSession>& b) {
+    if (!a || !b) return !a && !b;
+    return a->panel == b->panel && a->email == b->email && a->authorization == b->authorization;
+  };
+  bool changed = settings != supportSettings_ || !sameAccount(session, lastSession_);
+  if (session) {
+    try {
+      changed = changed || session->panel != controller_.config().identity();
+    } catch (...) {
+      changed = true;
+    }
+  }
+  lastSession_ = session;
+  supportSettings_ = settings;
+  if (!changed && (!supportSession_ || supportSession_->isCurrent())) return;
+  stopInbox();
+  cancelDismissals();
+  backgroundOperation_.reset();
+  ++generation_;
+  setUnread(false);
+  signedHint_.reset();
+  exchangedSessionToken_.reset();
+  fail(ZAvedoSupportFailure::session);
+  backgroundAttempted_ = backgroundRetried_ = false;
+  if (backgroundRequested_ && !displayed_) track(startBackground());
+}
+
+void ZAvedoLiveSupport::cancelDismissals() {
+  for (auto& [id, t] : dismissalRequests_) t.cancel();
+  dismissalRequests_.clear();
+  dismissed_.clear();
+}
+
+// ---- the view and its bridge ----
+
+bool ZAvedoLiveSupport::ownsView(int g) const {
+  return !closing() && g == generation_ && !failure_ && transport_ != nullptr;
+}
+
+ZAvedoSupportViewEvents ZAvedoLiveSupport::callbacks(int g) {
+  LifeWatch alive = lifetime_.watch();
+  ZAvedoSupportViewEvents e;
+  e.loadFinished = [this, alive, g](bool ok, QUrl url) {
+    if (!alive || !ownsView(g) || !ownsHost(url)) return;
+    if (!ok) {
+      fail(ZAvedoSupportFailure::unavailable);
+      return;
+    }
+    track(initialize(g));
+  };
+  e.message = [this, alive, g](QUrl frameUrl, QString text) {
+    if (alive) handleMessage(g, frameUrl, text);
+  };
+  e.navigation = [this, alive, g](QUrl url, bool mainFrame, bool userGesture) {
+    if (!alive || !ownsView(g)) return false;
+    if (!mainFrame) return true;
+    if (ownsHost(url)) return true;
+    if (userGesture) track(openExternal(url));
+    return false;
+  };
+  e.newWindow = [this, alive, g](QUrl url, bool userGesture) {
+    if (alive && ownsView(g) && userGesture) track(openExternal(url));
+  };
+  e.download = [this, alive, g](QUrl url) {
+    if (alive && ownsView(g)) track(openExternal(url));
+  };
+  return e;
+}
+
+void ZAvedoLiveSupport::bound(int g) {
+  if (closing() || g != generation_ || failure_ || !transport_) return;
+  boundView_ = true;
+  track(syncBoundView(g));
+}
+
+void ZAvedoLiveSupport::evaluateQuietly(QString script) {
+  if (!transport_) return;
+  auto run = [](std::shared_ptr<ZAvedoSupportView> view, QString text) -> QCoro::Task<void> {
+    try {
+      co_await view->evaluate(text);
+    } catch (...) {
+    }
+  };
+  Completion<>::from(run(transport_, std::move(script)));
+}
+
+void ZAvedoLiveSupport::syncVisibility() {
+  if (boundView_) {
+    evaluateQuietly(QStringLiteral("window.VeldraSupport?.setVisible(%1)").arg(visible() ? QStringLiteral("true") : QStringLiteral("false")));
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::syncBoundView(int g) {
+  LifeWatch alive = lifetime_.watch();
+  syncVisibility();
+  std::shared_ptr<ZAvedoSupportView> view = transport_;
+  Json answer;
+  try {
+    answer = co_await view->evaluate(QStringLiteral("window.VeldraSupport?.sync()"));
+  } catch (...) {
+    co_return;
+  }
+  if (!alive || !ownsView(g) || transport_ != view) co_return;
+  if (answer == Json(true)) {
+    markLoaded();
+  } else if (answer == Json(false) && loading_) {
+    co_await initialize(g);
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::initialize(int g) {
+  if (!payload_ || !supportSession_ || !transport_) co_return;
+  LifeWatch alive = lifetime_.watch();
+  std::shared_ptr<ZAvedoSupportView> view = transport_;
+  std::shared_ptr<ZAvedoSupportSession> session = supportSession_;
+  try {
+    if (!ownsHost(view->url())) co_return;
+    if (!ownsView(g) || !session->isCurrent()) co_return;
+    const std::string config = initConfiguration().dump();
+    const QString script = QStringLiteral("typeof window.VeldraSupport?.init === \"function\" ? window.VeldraSupport.init(") +
+                           QString::fromStdString(config) + QStringLiteral(") : false");
+    const Json answer = co_await view->evaluate(script);
+    if (!alive || !ownsView(g) || transport_ != view) co_return;
+    if (answer != Json(true)) {
+      fail(ZAvedoSupportFailure::unavailable);
+    } else if (payload_ && payload_->isSigned) {
+      cancelStartup();
+    }
+  } catch (...) {
+    if (alive && ownsView(g) && transport_ == view) fail(ZAvedoSupportFailure::unavailable);
+  }
+}
+
+void ZAvedoLiveSupport::markLoaded() {
+  identityRequest_.reset();
+  if (loading_) {
+    cancelStartup();
+    // The page keeps running without a screen element, so the background host lets go now.
+    change([&] {
+      loading_ = false;
+      heldByBackground_ = false;
+    });
+  }
+}
+
+void ZAvedoLiveSupport::handleMessage(int g, const QUrl& frameUrl, const QString& text) {
+  if (closing() || failure_ || !supportSession_ || !supportSession_->isCurrent() || !ownsView(g)) return;
+  // Only the host page itself speaks to the bridge.
+  if (!ownsHost(frameUrl)) return;
+  if (text.size() > 16 * 1024 * 1024) return;
+  Json args;
+  try {
+    args = parseJson(text);
+  } catch (...) {
+    return;
+  }
+  if (!args.is_array() || args.size() != 1 || !args[0].is_object()) return;
+  const Json& m = args[0];
+  const auto key = textMember(m, "bridgeKey");
+  if (!key || *key != bridgeKey_ || bridgeKey_.isEmpty()) return;
+  const QString type = textMember(m, "type").value_or(QString());
+  if (type == QLatin1String("identityRequired")) {
+    track(deliverIdentity(g));
+  } else if (type == QLatin1String("loaded")) {
+    markLoaded();
+  } else if (type == QLatin1String("connection")) {
+    const auto it = m.find("connected");
+    if (it == m.end() || !it->is_boolean() || it->get<bool>() == connected_) return;
+    connected_ = it->get<bool>();
+    if (connected_) {
+      stopInbox();
+    } else {
+      scheduleInbox();
+    }
+  } else if (type == QLatin1String("tokens")) {
+    track(saveTokens(g, m));
+  } else if (type == QLatin1String("unread")) {
+    const auto it = m.find("count");
+    if (it == m.end() || !it->is_number_integer() || it->get<qint64>() < 0) return;
+    const qint64 count = it->get<qint64>();
+    ++messageCount_;
+    if (count == 0 || dismissed_.empty() || preview_) setUnread(count > 0);
+    if (count == 0) setPreview(std::nullopt);
+  } else if (type == QLatin1String("preview")) {
+    ++messageCount_;
+    std::optional<ZAvedoSupportPreview> p = m.contains("preview") ? ZAvedoSupportPreview::fromMessage(m["preview"]) : std::nullopt;
+    if (displayed_) p.reset();
+    std::optional<bool> unread;
+    if (const auto it = m.find("notificationCount"); it != m.end() && it->is_number_integer() && it->get<qint64>() >= 0) {
+      unread = it->get<qint64>() > 0;
+    }
+    updatePreview(std::move(p), unread);
+  } else if (type == QLatin1String("close")) {
+    if (visible() && hooks_.close) hooks_.close();
+  } else if (type == QLatin1String("error")) {
+    if (m.contains("recoverable") && m["recoverable"] == Json(true)) {
+      if (hooks_.banner) hooks_.banner(ZAvedoSupportFailure::storage);
+    } else {
+      fail(ZAvedoSupportFailure::unavailable);
+    }
+  } else if (type == QLatin1String("download")) {
+    track(saveDownload(m));
+  } else if (type == QLatin1String("openExternal")) {
+    if (const auto u = messageUrl(m.contains("url") ? m["url"] : Json())) track(openExternal(*u));
+  } else if (type == QLatin1String("image")) {
+    const auto u = messageUrl(m.contains("url") ? m["url"] : Json(), true);
+    if (u && visible() && hooks_.image) hooks_.image(*u);
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::saveTokens(int g, Json m) {
+  std::shared_ptr<ZAvedoSupportSession> session = supportSession_;
+  if (!session || session->guest() || !payload_) co_return;
+  const auto visitor = textMember(m, "visitorToken");
+  const auto sessionToken = textMember(m, "sessionToken");
+  if (!visitor || !sessionToken) co_return;
+  const ZAvedoSupportPayload& p = *payload_;
+  if (p.isSigned) {
+    if (!sessionToken->isEmpty()) co_return;
+    if (!visitor->isEmpty() && (!p.tokens || *visitor != p.tokens->visitorToken())) co_return;
+  }
+  std::optional<ZAvedoSupportTokens> tokens;
+  try {
+    tokens.emplace(*visitor, *sessionToken, p.isSigned);
+  } catch (...) {
+    co_return;  // oversized or unprintable tokens are dropped
+  }
+  LifeWatch alive = lifetime_.watch();
+  try {
+    co_await session->saveTokens(*tokens);
+  } catch (...) {
+    if (alive && !stale(g) && supportSession_ == session) fail(ZAvedoSupportFailure::storage);
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::saveDownload(Json m) {
+  const auto base64 = textMember(m, "base64");
+  const auto name = textMember(m, "name");
+  if (!visible() || saving_ || !base64 || !name || base64->size() > 14680064) co_return;
+  saving_ = true;
+  LifeWatch alive = lifetime_.watch();
+  bool failed = false;
+  try {
+    const auto decoded = QByteArray::fromBase64Encoding(base64->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) throw AppException(QStringLiteral("Bad Base64"));
+    if (decoded.decoded.size() <= 10485760) {
+      if (!platform_.saveFile) throw AppException(QStringLiteral("No save dialog"));
+      co_await platform_.saveFile(*decoded, downloadName(*name));
+    }
+  } catch (...) {
+    failed = true;
+  }
+  if (!alive) co_return;
+  if (failed && !closing() && hooks_.banner) hooks_.banner(ZAvedoSupportFailure::storage);
+  saving_ = false;
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::openExternal(QUrl uri) {
+  if (closing() || !visible() || pendingConfirmation_ || !hooks_.confirmExternal || !isWebUrl(uri)) co_return;
+  const int g = generation_;
+  std::shared_ptr<ZAvedoSupportSession> session = supportSession_;
+  const int token = ++confirmationCounter_;
+  pendingConfirmation_ = token;
+  auto confirm = hooks_.confirmExternal;
+  LifeWatch alive = lifetime_.watch();
+  bool yes = false;
+  try {
+    yes = co_await confirm(uri);
+  } catch (...) {
+  }
+  if (!alive) co_return;
+  const bool current = !closing() && visible() && g == generation_ && session == supportSession_ && pendingConfirmation_ == token &&
+                       static_cast<bool>(hooks_.confirmExternal);
+  if (yes && current) {
+    bool launched = false;
+    try {
+      launched = platform_.launchUrl && platform_.launchUrl(uri);
+    } catch (...) {
+    }
+    if (!launched && hooks_.banner) hooks_.banner(ZAvedoSupportFailure::unavailable);
+  }
+  if (pendingConfirmation_ == token) pendingConfirmation_.reset();
+}
+
+// ---- identity ----
+
+QCoro::Task<std::optional<QString>> ZAvedoLiveSupport::requestIdentity(ZAvedoSupportSession* session) {
+  try {
+    co_return co_await session->issueIdentity();
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::deliverIdentity(int g) {
+  if (!payload_ || !payload_->isSigned || identityDelivery_) co_return;
+  const int marker = ++deliveryCounter_;
+  identityDelivery_ = marker;
+  std::shared_ptr<ZAvedoSupportSession> session = supportSession_;
+  std::shared_ptr<ZAvedoSupportView> view = transport_;
+  LifeWatch alive = lifetime_.watch();
+  try {
+    if (!identityRequest_) identityRequest_ = Completion<std::optional<QString>>::from(requestIdentity(session.get()));
+    Completion<std::optional<QString>> request = *identityRequest_;
+    const std::optional<QString> token = co_await request.wait();
+    if (!alive) co_return;
+    if (ownsView(g) && transport_ == view && session->isCurrent() && ownsHost(view->url())) {
+      if (token) {
+        co_await view->evaluate(QStringLiteral("window.VeldraSupport?.provideIdentity(") + QString::fromStdString(jsonText(*token)) +
+                                QStringLiteral(")"));
+      } else {
+        fail(ZAvedoSupportFailure::unavailable);
+      }
+    }
+  } catch (...) {
+    if (alive && ownsView(g) && transport_ == view && session->isCurrent()) fail(ZAvedoSupportFailure::unavailable);
+  }
+  if (alive && identityDelivery_ == marker) identityDelivery_.reset();
+}
+
+// ---- inbox polling and preview ----
+
+bool ZAvedoLiveSupport::canPollInbox() const {
+  if (!backgroundRequested_ || closing() || displayed_ || !appVisible_ || !windowVisible_ || !supportSettings_.isEnabled() ||
+      !lastSession_) {
+    return false;
+  }
+  try {
+    return lastSession_->panel == controller_.config().identity();
+  } catch (...) {
+    return false;
+  }
+}
+
+void ZAvedoLiveSupport::scheduleInbox() {
+  if (!canPollInbox() || connected_ || inboxRequest_ || inboxTimer_) return;
+  LifeWatch alive = lifetime_.watch();
+  inboxTimer_ = appClock().schedule(randomInboxInterval(), [this, alive] {
+    if (!alive) return;
+    inboxTimer_.reset();
+    if (!backgroundOperation_) {
+      track(startBackground());
+    } else {
+      track(pollInbox());
+    }
+  });
+}
+
+void ZAvedoLiveSupport::stopInbox() {
+  if (inboxTimer_) inboxTimer_->cancel();
+  inboxTimer_.reset();
+  if (auto r = std::move(inboxRequest_)) {
+    inboxRequest_.reset();
+    r->token.cancel();
+    r->session->dispose();
+  }
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::pollInbox() {
+  if (!canPollInbox() || connected_ || inboxRequest_ || inboxTimer_) co_return;
+  auto request = std::make_shared<InboxRequest>();
+  request->session = std::make_unique<ZAvedoSupportSession>(controller_);
+  inboxRequest_ = request;
+  Completion<> c = Completion<>::from(checkInbox(request));
+  tracked_.push_back(c);
+  LifeWatch alive = lifetime_.watch();
+  co_await swallow(c);
+  if (alive) std::erase_if(tracked_, [&](const Completion<>& t) { return t.sameAs(c); });
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> ZAvedoLiveSupport::requestInbox(
+    ZAvedoSupportSession& session, CancelToken token, std::function<bool()> test,
+    std::function<QCoro::Task<T>(ZAvedoSupportInbox&, QUrl, QString, QString)> send) {
+  LifeWatch alive = lifetime_.watch();
+  auto holds = [&] { return alive && test(); };
+  const auto access = co_await session.readInbox(signedHint_);
+  if (!access || !holds()) co_return std::nullopt;
+  signedHint_ = access->isSigned;
+  if (!access->isSigned && access->token.isEmpty()) co_return std::nullopt;
+  if (!inbox_) inbox_ = std::make_unique<ZAvedoSupportInbox>(platform_.inboxClient);
+  ZAvedoSupportInbox* inbox = inbox_.get();
+  auto cancelled = [] { throw ZAvedoSupportInboxException(ZAvedoSupportInboxFailure::cancelled); };
+  auto exchange = [&]() -> QCoro::Task<QString> {
+    const QString identity = co_await session.issueIdentity();
+    if (!holds()) cancelled();
+    co_return co_await inbox->exchangeIdentity(access->baseUrl, access->inboxId, identity, token);
+  };
+  bool fromExchange = false;
+  QString chatToken;
+  if (access->isSigned) {
+    if (exchangedSessionToken_) {
+      chatToken = *exchangedSessionToken_;
+    } else {
+      chatToken = co_await exchange();
+      fromExchange = true;
+    }
+  } else {
+    chatToken = access->token;
+  }
+  if (!holds()) cancelled();
+  auto sendWith = [&](QString t) -> QCoro::Task<T> {
+    if (!holds()) cancelled();
+    if (!access->isSigned && t != access->tokens.sessionToken()) {
+      co_await inbox->verifyVisitor(access->baseUrl, access->inboxId, t, token);
+      if (!holds()) cancelled();
+    }
+    co_return co_await send(*inbox, access->baseUrl, access->inboxId, t);
+  };
+  std::optional<T> result;
+  bool reexchange = false;
+  try {
+    result = co_await sendWith(chatToken);
+  } catch (const ZAvedoSupportInboxException& e) {
+    if (e.failure() != ZAvedoSupportInboxFailure::expired || !holds()) throw;
+    if (!access->isSigned) {
+      const QString visitor = access->tokens.visitorToken();
+      if (visitor.isEmpty() || visitor == chatToken) throw;
+      chatToken = visitor;
+    } else {
+      exchangedSessionToken_.reset();
+      signedHint_.reset();
+      if (fromExchange) throw;
+      reexchange = true;
+    }
+  }
+  if (reexchange) chatToken = co_await exchange();
+  if (!result) result = co_await sendWith(chatToken);
+  if (!holds()) co_return std::nullopt;
+  signedHint_ = access->isSigned;
+  exchangedSessionToken_ = access->isSigned ? std::optional<QString>(chatToken) : std::nullopt;
+  if (!access->isSigned && chatToken != access->tokens.sessionToken()) {
+    try {
+      co_await session.saveInboxToken(chatToken, access->tokens, test);
+    } catch (const ZAvedoException& e) {
+      if (e.failure() != ZAvedoFailure::storage) throw;
+    }
+  }
+  if (!holds()) co_return std::nullopt;
+  co_return result;
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::checkInbox(std::shared_ptr<InboxRequest> request) {
+  LifeWatch alive = lifetime_.watch();
+  const int m = messageCount_;
+  ZAvedoSupportSession* session = request->session.get();
+  auto test = [this, alive, request, session] {
+    return alive && inboxRequest_ == request && canPollInbox() && session->isCurrent();
+  };
+  bool unauthorized = false;
+  try {
+    CancelToken token = request->token;
+    const auto result = co_await requestInbox<ZAvedoSupportInboxResult>(
+        *session, token, test, [token](ZAvedoSupportInbox& inbox, QUrl origin, QString inboxId, QString chat) {
+          return inbox.fetch(origin, inboxId, chat, token);
+        });
+    if (alive && result && test() && messageCount_ == m) {
+      updatePreview(result->preview ? ZAvedoSupportPreview::fromMessage(*result->preview) : std::nullopt, result->unread);
+    }
+  } catch (const ZAvedoException& e) {
+    if (alive && test()) signedHint_.reset();
+    unauthorized = e.failure() == ZAvedoFailure::unauthorized;
+  } catch (...) {
+  }
+  if (!alive) co_return;
+  const bool stillWanted = test();
+  if (inboxRequest_ == request) {
+    inboxRequest_.reset();
+    request->session->dispose();
+  }
+  if (stillWanted && !unauthorized) scheduleInbox();
+}
+
+void ZAvedoLiveSupport::updatePreview(std::optional<ZAvedoSupportPreview> preview, std::optional<bool> unread) {
+  const std::optional<ZAvedoSupportPreview> shown = preview_;
+  if (preview) {
+    for (const auto& d : dismissed_) {
+      if (preview->sameMessage(d)) {
+        if (!shown) setUnread(false);
+        return;
+      }
+    }
+  }
+  if (unread) {
+    setUnread(*unread);
+  } else if (preview && !dismissed_.empty()) {
+    setUnread(true);
+  }
+  if (preview && shown && preview->sameMessage(*shown) && preview->sameContent(*shown)) return;
+  setPreview(std::move(preview));
+}
+
+QCoro::Task<bool> ZAvedoLiveSupport::dismissPreview(ZAvedoSupportPreview preview) {
+  if (closing() || !preview_ || !(*preview_ == preview)) co_return true;
+  const bool u = unread_;
+  if (dismissed_.size() > 31) dismissed_.erase(dismissed_.begin());
+  dismissed_.push_back(preview);
+  ++messageCount_;
+  unread_ = false;
+  preview_.reset();
+  notify();
+  if (!preview.conversation || !preview.key) co_return true;
+  auto session = std::make_shared<ZAvedoSupportSession>(controller_);
+  CancelToken token;
+  const int requestId = ++deliveryCounter_;
+  dismissalRequests_.emplace(requestId, token);
+  LifeWatch alive = lifetime_.watch();
+  auto test = [this, alive, token, session] { return alive && !closing() && !token.isCancelled() && session->isCurrent(); };
+  bool answer = false;
+  bool done = false;
+  try {
+    const auto r = co_await requestInbox<bool>(*session, token, test,
+                                               [token, preview](ZAvedoSupportInbox& inbox, QUrl origin, QString inboxId, QString chat) {
+                                                 return inbox.dismissReplyPreview(origin, inboxId, chat, token, *preview.conversation,
+                                                                                  *preview.key);
+                                               });
+    if (r && *r) {
+      answer = true;
+      done = true;
+    }
+  } catch (...) {
+  }
+  if (!alive) co_return true;
+  if (!done) {
+    if (test()) {
+      std::erase_if(dismissed_, [&](const ZAvedoSupportPreview& d) { return d == preview; });
+      if (!displayed_ && !preview_) {
+        unread_ = u;
+        preview_ = preview;
+        notify();
+      }
+      answer = false;
+    } else {
+      answer = true;
+    }
+  }
+  dismissalRequests_.erase(requestId);
+  session->dispose();
+  co_return answer;
+}
+
+void ZAvedoLiveSupport::openPreviewConversation() {
+  if (closing()) return;
+  const std::optional<QString> conversation = preview_ ? preview_->conversation : std::nullopt;
+  setPreview(std::nullopt);
+  if (conversation && supportSession_ && supportSession_->isCurrent() && boundView_) {
+    evaluateQuietly(QStringLiteral("window.VeldraSupport?.openConversation(") + QString::fromStdString(jsonText(*conversation)) +
+                    QStringLiteral(")"));
+  }
+}
+
+// ---- shutdown ----
+
+QCoro::Task<void> ZAvedoLiveSupport::shutdown() {
+  if (!shutdown_) {
+    ++generation_;
+    displayed_ = false;
+    loading_ = false;
+    hooks_ = {};
+    pendingConfirmation_.reset();
+    if (!disposed_) setUnread(false);
+    shutdown_ = Completion<>::from(finishShutdown());
+  }
+  Completion<> c = *shutdown_;
+  co_await swallow(c);
+}
+
+QCoro::Task<void> ZAvedoLiveSupport::finishShutdown() {
+  LifeWatch alive = lifetime_.watch();
+  stopInbox();
+  cancelDismissals();
+  if (inbox_) inbox_->close();
+  std::vector<Completion<>> waits = tracked_;
+  co_await release();
+  for (const Completion<>& c : waits) {
+    co_await swallow(c);
+  }
+  (void)alive;
+}
+
+void ZAvedoLiveSupport::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  Completion<>::from(shutdown());
+}
+
+}  // namespace veldra

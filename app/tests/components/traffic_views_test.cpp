@@ -1,0 +1,462 @@
+// The traffic pages over a real state container: recent requests newest first, search,
+// facets, grouping, sorting, column widths kept across a restart, following the newest end,
+// DNS queries, and the screenshots of both pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "components/components_test_support.h"
+#include "components/page_activity.h"
+#include "components/page_scaffold.h"
+#include "components/record/record_feed_list.h"
+#include "components/record/record_table.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/connection/requests_view.h"
+#include "views/dns_queries/dns_queries_view.h"
+#include "views/ip_quality/ip_quality_sheet.h"
+#include "database/database.h"
+#include "core/core_controller.h"
+#include "core/core_handler.h"
+#include "state/providers/route_tracker.h"
+#include "net/ip_quality_lookup.h"
+#include "orvia_ui/widgets/emoji_text.h"
+#include "state/collections/profiles.h"
+#include "state/providers/ip_quality.h"
+#include "support/test_support.h"
+#include <QTemporaryDir>
+
+using namespace veldra;
+using test::spinUntil;
+
+namespace {
+
+void trafficSettle(int turns = 5) {
+  for (int i = 0; i < turns; ++i) QApplication::processEvents();
+}
+
+TrackerInfo request(int i) {
+  TrackerInfo t;
+  t.id = QStringLiteral("r%1").arg(i);
+  t.start = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0)).addSecs(i);
+  t.metadata.network = i % 3 == 0 ? QStringLiteral("udp") : QStringLiteral("tcp");
+  t.metadata.host = QStringLiteral("host%1.example").arg(i % 4);
+  t.metadata.destinationIP = QStringLiteral("10.0.0.%1").arg(i % 250);
+  t.metadata.destinationPort = QStringLiteral("443");
+  t.metadata.process = i % 2 ? QStringLiteral("curl") : QStringLiteral("firefox");
+  t.rule = i % 5 == 0 ? QStringLiteral("MATCH") : QStringLiteral("DOMAIN-SUFFIX");
+  t.rulePayload = i % 5 == 0 ? QString() : QStringLiteral("example");
+  t.chains = {i % 2 ? QStringLiteral("HK") : QStringLiteral("DIRECT")};
+  t.upload = 100 * i;
+  t.download = 1000 * i;
+  return t;
+}
+
+DnsQuery dnsQuery(int i) {
+  DnsQuery q;
+  q.domain = QStringLiteral("d%1.example").arg(i);
+  q.type = i % 2 ? QStringLiteral("AAAA") : QStringLiteral("A");
+  q.initiator = DnsQueryInitiator::rule;
+  q.upstream = QStringLiteral("1.1.1.1");
+  q.cached = i % 3 == 0;
+  q.answers = {QStringLiteral("10.1.0.%1").arg(i % 250)};
+  q.rcode = i % 7 == 0 ? QStringLiteral("NXDOMAIN") : QStringLiteral("NOERROR");
+  q.delay = i;
+  q.time = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0)).addSecs(i);
+  return q;
+}
+
+struct TrafficHost {
+  orvia::Theme* theme;
+  TrafficHost(bool dark, QSize size) {
+    const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                 orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    theme->resize(size);
+    theme->setAutoFillBackground(true);
+    QPalette pal = theme->palette();
+    pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+    theme->setPalette(pal);
+  }
+  ~TrafficHost() { delete theme; }
+  template <typename W>
+  W* host(W* w) {
+    theme->setChild(w);
+    theme->show();
+    trafficSettle();
+    return w;
+  }
+  QImage shoot(const QString& name) {
+    trafficSettle();
+    const QImage image = theme->grab().toImage();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+  }
+};
+
+void addRequests(state::Container& c, int from, int to) {
+  for (int i = from; i < to; ++i) c.notifier(state::requestsProvider).add(request(i));
+}
+
+QStringList shownIds(const RequestsView& v) {
+  QStringList out;
+  for (const auto& r : v.shownRecords()) out << r.id;
+  return out;
+}
+
+}  // namespace
+
+TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
+  state::Container c;
+  addRequests(c, 0, 20);
+  TrafficHost host(false, {1280, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  ASSERT_TRUE(view->frame()->table()) << "a table from 720 px";
+  ASSERT_EQ(view->shownRecords().size(), 20u);
+  EXPECT_EQ(view->shownRecords().front().id, "r19");
+
+  view->search(QStringLiteral("host1 curl"));
+  trafficSettle();
+  for (const auto& r : view->shownRecords()) {
+    EXPECT_EQ(r.metadata.host, "host1.example");
+    EXPECT_EQ(r.metadata.process, "curl");
+  }
+  EXPECT_FALSE(view->shownRecords().empty());
+  view->search(QStringLiteral("(["));  // not a pattern: taken literally, matches nothing
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
+  view->search(QString());
+  trafficSettle();
+
+  // Facets: protocol udp, then rule MATCH: both must hold.
+  view->filter().add({RecordFacetKind::network, "udp"});
+  view->filter().add({RecordFacetKind::rule, "MATCH"});
+  trafficSettle();
+  for (const auto& r : view->shownRecords()) {
+    EXPECT_EQ(r.metadata.network, "udp");
+    EXPECT_EQ(r.rule, "MATCH");
+  }
+  EXPECT_EQ(shownIds(*view), (QStringList{"r15", "r0"}));
+  view->filter().remove({RecordFacetKind::network, "udp"});
+  view->filter().remove({RecordFacetKind::rule, "MATCH"});
+
+  // Group by host: folded groups, newest group first; unfolding shows its rows.
+  view->filter().setGrouping(RecordGrouping::host);
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty()) << "groups start folded";
+  EXPECT_EQ(*c.read(state::appSettingProvider).recordGroupings.find("requests"), "host");
+  view->toggleGroup(QStringLiteral("g:host3.example"));
+  EXPECT_EQ(shownIds(*view), (QStringList{"r19", "r15", "r11", "r7", "r3"}));
+  view->filter().setGrouping(std::nullopt);
+}
+
+TEST(RequestsViewTest, sortingAndColumnWidthsSurviveARestart) {
+  state::Container c;
+  addRequests(c, 0, 12);
+  {
+    TrafficHost host(false, {1280, 800});
+    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+    view->frame()->pressHeader("upload");  // descending first
+    trafficSettle();
+    EXPECT_EQ(view->shownRecords().front().id, "r11");
+    view->frame()->pressHeader("upload");
+    trafficSettle();
+    EXPECT_EQ(view->shownRecords().front().id, "r0");
+    view->frame()->pressHeader("upload");
+    trafficSettle();
+    EXPECT_EQ(view->shownRecords().front().id, "r11") << "third press: unsorted, newest first";
+
+    auto* resizer = view->frame()->header()->resizer();
+    const auto before = view->frame()->table()->widths;
+    resizer->onResize(1, 40);  // widen "process"
+    resizer->onResizeEnd();
+    EXPECT_EQ(view->frame()->table()->widths[1], before[1] + 40);
+  }
+  TrafficHost host(false, {1280, 800});
+  auto* again = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  const AppSettingProps settings = c.read(state::appSettingProvider);
+  const auto* saved = settings.tableColumnWidths.find("requests");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(again->frame()->table()->widths[1], *saved->find("process"));
+  EXPECT_FALSE(again->frame()->sort()) << "the sort is not stored";
+}
+
+TEST(RequestsViewTest, tableFromSevenHundredTwentyAndCardsBelow) {
+  state::Container c;
+  addRequests(c, 0, 3);
+  TrafficHost host(false, {719, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  EXPECT_FALSE(view->frame()->table());
+  host.theme->resize(720, 800);
+  trafficSettle();
+  ASSERT_TRUE(view->frame()->table());
+  EXPECT_FALSE(view->frame()->table()->has("download")) << "below 1000: traffic instead";
+  EXPECT_TRUE(view->frame()->table()->has("traffic"));
+  host.theme->resize(1000, 800);
+  trafficSettle();
+  EXPECT_TRUE(view->frame()->table()->has("download"));
+  EXPECT_TRUE(view->frame()->table()->has("protocol"));
+}
+
+TEST(RequestsViewTest, followingTheEndAndReadingAway) {
+  state::Container c;
+  addRequests(c, 0, 200);
+  TrafficHost host(false, {400, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* list = view->list();
+  EXPECT_TRUE(list->following());
+  // The user scrolls away: following stops; new requests do not move the rows in view.
+  list->view().position().jumpTo(800);
+  list->view().position().beginDrag();
+  list->view().position().updateDrag(-40);
+  list->view().position().endDrag(0);
+  trafficSettle();
+  EXPECT_FALSE(view->recentList().state().autoScrollToEnd);
+  list->view().layoutIfNeeded();
+  // The first row in view and where it stands on screen.
+  const auto placeOf = [&](orvia::ItemKey key) -> std::optional<double> {
+    for (const auto& child : list->view().list().children()) {
+      if (child.key == key && child.layoutOffset) return *child.layoutOffset - list->view().position().pixels();
+    }
+    return std::nullopt;
+  };
+  orvia::ItemKey firstShown = 0;
+  for (const auto& child : list->view().list().children()) {
+    if (child.layoutOffset && *child.layoutOffset >= list->view().position().pixels()) {
+      firstShown = child.key;
+      break;
+    }
+  }
+  const auto placeBefore = placeOf(firstShown);
+  ASSERT_TRUE(placeBefore);
+  addRequests(c, 200, 210);
+  QTest::qWait(400);  // the 300 ms throttle
+  trafficSettle();
+  list->view().layoutIfNeeded();
+  EXPECT_EQ(view->shownRecords().front().id, "r209") << "new rows are added out of view";
+  EXPECT_EQ(placeOf(firstShown), placeBefore) << "the rows in view do not move";
+  // Back at the top: following resumes with the current list.
+  list->view().position().beginDrag();
+  list->view().position().updateDrag(100000);
+  list->view().position().endDrag(0);
+  trafficSettle();
+  EXPECT_TRUE(view->recentList().state().autoScrollToEnd);
+  EXPECT_EQ(view->shownRecords().size(), 210u);
+}
+
+TEST(DnsQueriesViewTest, newestFirstFiltersAndTable) {
+  state::Container c;
+  for (int i = 0; i < 30; ++i) c.notifier(state::dnsQueriesProvider).add(dnsQuery(i));
+  TrafficHost host(false, {1280, 800});
+  auto* view = host.host(new DnsQueriesView(c, host.theme));
+  ASSERT_EQ(view->shownRecords().size(), 30);
+  EXPECT_EQ(view->shownRecords().front().domain, "d29.example");
+  EXPECT_TRUE(view->frame()->table()->has("upstream"));
+  view->filter().add({RecordFacetKind::rcode, "NXDOMAIN"});
+  trafficSettle();
+  EXPECT_EQ(view->shownRecords().size(), 5);
+  view->filter().remove({RecordFacetKind::rcode, "NXDOMAIN"});
+  view->search("d2");
+  trafficSettle();
+  EXPECT_EQ(view->shownRecords().size(), 11);  // d2, d20..d29
+  view->search("");
+  trafficSettle();
+  host.theme->resize(999, 800);
+  trafficSettle();
+  EXPECT_FALSE(view->frame()->table()->has("upstream"));
+}
+
+TEST(TrafficScreenShots, requestsAndDnsLightAndDark) {
+  for (bool dark : {false, true}) {
+    for (int width : {400, 1280}) {
+      const QString tag = QStringLiteral("%1_%2").arg(width).arg(dark ? "dark" : "light");
+      state::Container c;
+      addRequests(c, 0, 40);
+      for (int i = 0; i < 40; ++i) c.notifier(state::dnsQueriesProvider).add(dnsQuery(i));
+      {
+        TrafficHost host(dark, {width, 800});
+        host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+        const QImage image = host.shoot(QStringLiteral("requests_") + tag);
+        EXPECT_FALSE(image.isNull());
+      }
+      {
+        TrafficHost host(dark, {width, 800});
+        host.host(new DnsQueriesView(c, host.theme));
+        host.shoot(QStringLiteral("dns_queries_") + tag);
+      }
+    }
+  }
+}
+
+namespace {
+
+QStringList texts(const QWidget* root) {
+  QStringList out;
+  // The kit's text has no meta-object of its own: look at every widget.
+  for (const QWidget* w : root->findChildren<QWidget*>()) {
+    if (const auto* t = dynamic_cast<const orvia::EmojiText*>(w)) out << t->text();
+  }
+  return out;
+}
+
+struct TrafficQualityFixture {
+  QTemporaryDir dir;
+  Database db{dir.filePath("database.sqlite")};
+  std::unique_ptr<state::Container> c;
+  explicit TrafficQualityFixture(state::IpQualityLookup lookup) {
+    c = std::make_unique<state::Container>(std::vector<state::Override>{
+        state::databaseProvider.overrideWithValue(&db),
+        state::ipQualityLookupProvider.overrideWithValue(std::make_shared<const state::IpQualityLookup>(std::move(lookup)))});
+  }
+};
+
+}  // namespace
+
+TEST(IpQualitySheetTest, levelTypeFlagsAndHideIpMasksEveryText) {
+  TrafficQualityFixture f([](QString ip, CancelToken) -> QCoro::Task<IpQuality> {
+    IpQuality q;
+    q.ip = ip;
+    q.type = IpType::residential;
+    q.isVpn = true;
+    q.organization = QStringLiteral("Example Net");
+    q.asn = 64500;
+    co_return q;
+  });
+  TrafficHost host(false, {1280, 800});
+  auto* sheet = host.host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.7"), host.theme));
+  ASSERT_TRUE(spinUntil([&] { return texts(sheet).contains("Good"); }));
+  const QStringList shown = texts(sheet);
+  EXPECT_TRUE(shown.contains("Residential"));
+  EXPECT_TRUE(shown.contains("AS64500"));
+  EXPECT_TRUE(shown.contains("203.0.113.7"));
+  host.shoot("ip_quality_1280_light");
+  auto* outside = new IpQualityText(*f.c, QStringLiteral("203.0.113.7"), std::nullopt, host.theme);
+  f.c->notifier(state::appSettingProvider).update([](AppSettingProps p) {
+    p.hideIp = true;
+    return p;
+  });
+  trafficSettle();
+  EXPECT_EQ(outside->shownText(), "*****");
+  EXPECT_FALSE(texts(sheet).contains("203.0.113.7")) << "every IP text masked at once";
+  EXPECT_TRUE(texts(sheet).contains("*****"));
+}
+
+TEST(IpQualitySheetTest, failedLookupListsTheSources) {
+  TrafficQualityFixture f([](QString, CancelToken) -> QCoro::Task<IpQuality> {
+    throw IpQualityLookupException({{IpQualitySource::identMe, IpQualitySourceStatus::timeout},
+                                    {IpQualitySource::ipApiCom, IpQualitySourceStatus::rateLimited}});
+    co_return IpQuality{};
+  });
+  TrafficHost host(true, {400, 800});
+  auto* sheet = host.host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.9"), host.theme));
+  ASSERT_TRUE(spinUntil([&] { return texts(sheet).contains("Couldn't determine the IP type"); }));
+  EXPECT_TRUE(texts(sheet).contains("Timeout"));
+  EXPECT_TRUE(texts(sheet).contains("Rate limited"));
+  host.shoot("ip_quality_400_dark");
+}
+
+namespace {
+
+// A core that holds open connections and answers the list, close and close-all calls.
+class ConnectionsCore : public CoreHandlerInterface {
+ public:
+  QList<TrackerInfo> open;
+  QStringList closed;
+  int closeAlls = 0;
+  bool failCloseAll = false;
+
+  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json> arguments, std::optional<Millis>) override {
+    const Json args = arguments.value_or(Json());
+    switch (method) {
+      case CoreMethod::connectionList: {
+        Json list = Json::array();
+        for (const auto& t : open) list.push_back(t.toJson());
+        co_return Json{{"connections", list}};
+      }
+      case CoreMethod::connectionClose: {
+        const QString id = QString::fromStdString(args.at("id").get<std::string>());
+        closed << id;
+        open.removeIf([&](const TrackerInfo& t) { return t.id == id; });
+        co_return Json();
+      }
+      case CoreMethod::connectionCloseAll:
+        ++closeAlls;
+        if (failCloseAll) throw std::runtime_error("refused");
+        open.clear();
+        co_return Json();
+      default:
+        co_return Json();
+    }
+  }
+  QCoro::Task<CoreLifecycleResult> start() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> restart() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> close() override { co_return CoreLifecycleResult{}; }
+};
+
+TrackerInfo connection(const QString& id, qint64 down, int startSecs) {
+  TrackerInfo t = request(startSecs);
+  t.id = id;
+  t.upload = 0;
+  t.download = down;
+  return t;
+}
+
+QStringList liveIds(const RequestsView& v) {
+  QStringList out;
+  for (const auto& r : v.shownRecords()) out << r.id;
+  return out;
+}
+
+}  // namespace
+
+TEST(RequestsViewTest, liveConnectionsRankCloseAndCloseAll) {
+  ConnectionsCore core;
+  CoreController controller(core, CoreController::Parts{});
+  state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller)});
+  c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  core.open = {connection("chat", 50000, 1), connection("dl", 0, 2), connection("ping", 900, 3)};
+  TrafficHost host(false, {1280, 800});
+  PageActivityScope::provide(host.theme, false);  // the test drives the reads itself
+  auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+  const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+  // Polls one second apart: the download grows fast and rises to the top, then keeps it.
+  for (int s = 0; s < 4; ++s) {
+    core.open[1].download = qint64(s) * 2'000'000;
+    core.open[0].download = 50000 + s * 10;
+    QList<TrackerInfo> read = core.open;
+    view->applyConnections(read, t0.addSecs(s));
+    trafficSettle();
+  }
+  EXPECT_EQ(liveIds(*view), (QStringList{"dl", "chat", "ping"}));
+  EXPECT_TRUE(view->contentShown());
+
+  // Closing it ends it in the core and refreshes the list.
+  view->closeConnection(view->shownRecords().front());
+  ASSERT_TRUE(spinUntil([&] { return !liveIds(*view).contains("dl"); }));
+  EXPECT_EQ(core.closed, (QStringList{"dl"}));
+
+  // A failed close-all still refreshes; a good one empties the list.
+  core.failCloseAll = true;
+  view->closeAll();
+  ASSERT_TRUE(spinUntil([&] { return core.closeAlls == 1; }));
+  trafficSettle();
+  EXPECT_EQ(liveIds(*view).size(), 2);
+  core.failCloseAll = false;
+  view->closeAll();
+  ASSERT_TRUE(spinUntil([&] { return view->shownRecords().empty(); }));
+
+  // While the core is disconnected the feed shows nothing and asks nothing.
+  core.open = {connection("x", 1, 1)};
+  c.notifier(state::coreStatusProvider).setState(CoreStatus::disconnected);
+  test::runSync(view->refreshConnections());
+  EXPECT_TRUE(view->shownRecords().empty());
+}

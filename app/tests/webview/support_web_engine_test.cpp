@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "panel/zavedo_support_rig.h"
+#include "webview/support_web_engine.h"
+
+namespace veldra {
+namespace support_web_engine_test {
+
+using test::SupportRig;
+using test::TestSupportService;
+
+// The engine's process-wide set-up: made before the application object. The engine trusts
+// the stand-in's authority through a certificate store in a private home folder; as root (CI)
+// its sandbox cannot start, so the test environment alone turns it off.
+struct EngineEnvironment {
+  std::shared_ptr<test::TestCa> ca = std::make_shared<test::TestCa>("VELDRA Support Test CA");
+  QTemporaryDir home;
+  bool trusted = false;
+  EngineEnvironment() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
+    QDir().mkpath(db);
+    QFile pem(home.filePath(QStringLiteral("ca.pem")));
+    pem.open(QIODevice::WriteOnly);
+    pem.write(ca->caPem());
+    pem.close();
+    const std::string init = "certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1";
+    const std::string add = "certutil -A -t C,, -n veldra-support-test -i " + pem.fileName().toStdString() + " -d sql:" +
+                            db.toStdString() + " >/dev/null 2>&1";
+    trusted = std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
+  }
+};
+EngineEnvironment& environment() {
+  static EngineEnvironment e;
+  return e;
+}
+const bool kPrepared = (environment(), true);
+
+// The chat frame: greets its parent, takes the configuration, probes what it can reach of the
+// host page, reports that to the stand-in, then speaks a few page messages.
+const char* kFramePage = R"(<!doctype html><html><body>chat
+<script>
+var found = [];
+function report(name, value) { found.push(name + '=' + encodeURIComponent(value)); }
+var seen = false;
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data || e.data.type !== 'configure' || seen) return;
+  seen = true;
+  report('channel', typeof qt === 'undefined' ? 'absent' : 'present');
+  var parentScript = 'blocked';
+  try { parentScript = typeof window.parent.VeldraSupport; } catch (x) {}
+  report('parentScript', parentScript);
+  var topChannel = 'blocked';
+  try { topChannel = typeof window.top.qt; } catch (x) {}
+  report('topChannel', topChannel);
+  report('keyInConfig', JSON.stringify(e.data).indexOf('bridgeKey') >= 0 ? 'present' : 'absent');
+  report('inbox', e.data.config && e.data.config.inboxID);
+  // A forged bridge message straight at the host window: never reaches the application.
+  window.parent.postMessage({ veldraBridge: JSON.stringify([{ type: 'image', url: 'https://pic.example/forged.png',
+                                                              bridgeKey: 'guessedguessedguessed0' }]) }, '*');
+  window.parent.postMessage({ type: 'tokens', visitorToken: 'visitor-web', sessionToken: 'session-web' }, '*');
+  window.parent.postMessage({ type: 'unread', count: 2 }, '*');
+  window.parent.postMessage({ type: 'loaded' }, '*');
+  report('done', 'yes');
+  // One request for every finding, so they arrive together.
+  fetch('/report?' + found.join('&'));
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)";
+
+TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBridgeWorks) {
+  ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
+  SupportRig rig(environment().ca);
+  rig.service.setFramePage(kFramePage);
+  auto controller = rig.make();
+  auto engine = std::make_shared<WebEngineSupportEngine>();
+  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
+  platform.inboxClient = rig.inboxClient();
+  ZAvedoLiveSupport client(*controller, platform);
+  std::vector<QUrl> images;
+  ZAvedoSupportPageHooks hooks;
+  hooks.image = [&](QUrl u) { images.push_back(u); };
+  hooks.confirmExternal = [](QUrl) -> QCoro::Task<bool> { co_return false; };
+  client.setPageHooks(hooks);
+  EXPECT_FALSE(engine->started());
+
+  client.open();
+  ASSERT_TRUE(test::spinUntil([&] { return !client.loading() || client.failure(); }, 30000));
+  ASSERT_FALSE(client.failure());
+  EXPECT_TRUE(engine->started());
+  ASSERT_TRUE(test::spinUntil([&] { return rig.service.report("done") == "yes"; }, 10000));
+  EXPECT_EQ(rig.service.report("channel"), "absent");
+  EXPECT_EQ(rig.service.report("parentScript"), "blocked");
+  EXPECT_EQ(rig.service.report("topChannel"), "blocked");
+  EXPECT_EQ(rig.service.report("keyInConfig"), "absent");
+  EXPECT_EQ(rig.service.report("inbox"), TestSupportService::kInbox);
+  EXPECT_EQ(rig.service.hits("/widget"), 1);
+
+  // The relayed messages went through the host page with the key; the forged ones did not.
+  const auto stored = [&] { return test::runSync(controller->store().readSupportTokens(rig.scope(*controller))); };
+  ASSERT_TRUE(test::spinUntil([&] { return stored().has_value(); }, 10000));
+  EXPECT_EQ(stored()->sessionToken(), "session-web");
+  EXPECT_TRUE(client.unread());
+  EXPECT_TRUE(images.empty());
+
+  // Closing and opening again reuses the page without a second load.
+  client.close();
+  client.open();
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(rig.service.hits("/widget"), 1);
+  EXPECT_FALSE(client.loading());
+  test::runSync(client.shutdown());
+  test::spinUntil([] { return false; }, 200);
+  engine->shutdown();
+  test::spinUntil([] { return false; }, 100);
+}
+
+}  // namespace support_web_engine_test
+}  // namespace veldra

@@ -1,0 +1,508 @@
+#include "views/connection/requests_view.h"
+
+#include <QResizeEvent>
+
+#include "base/common_print.h"
+#include "base/fixed_list.h"
+#include "base/timing.h"
+#include "components/active_polling.h"
+#include "components/app_glyphs.h"
+#include "components/page_bits.h"
+#include "components/page_scaffold.h"
+#include "components/record/record_copy.h"
+#include "components/record/record_feed_list.h"
+#include "components/record/record_table.h"
+#include "core/core_controller.h"
+#include "core/core_method.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "state/global_state.h"
+#include "state/providers/route_tracker.h"
+#include "state/providers/runtime_providers.h"
+#include "views/connection/tracker_info_columns.h"
+#include "views/connection/tracker_speed_ranker.h"
+
+namespace veldra {
+
+void TrackerInfoListController::set(TrackerInfosState next) {
+  if (next == state_) return;
+  state_ = std::move(next);
+  changed_.notify();
+}
+
+void TrackerInfoListController::setTrackerInfos(const QList<TrackerInfo>& list) {
+  TrackerInfosState next = state_;
+  if (state_.autoScrollToEnd) {
+    next.trackerInfos = list;
+  } else {
+    next.trackerInfos = retainTrimmedHead<TrackerInfo, QString>(state_.trackerInfos, list, kRetainLimit,
+                                                               [](const TrackerInfo& t) { return t.id; });
+  }
+  set(std::move(next));
+}
+
+void TrackerInfoListController::search(const QString& query) {
+  TrackerInfosState next = state_;
+  next.query = query;
+  set(std::move(next));
+}
+
+void TrackerInfoListController::resumeAutoScrollToEnd(const QList<TrackerInfo>& list) {
+  set(TrackerInfosState{list, state_.query, true});
+}
+
+void TrackerInfoListController::setAutoScrollToEnd(bool value) {
+  TrackerInfosState next = state_;
+  next.autoScrollToEnd = value;
+  set(std::move(next));
+}
+
+std::unique_ptr<RecordFilterController<TrackerInfo>> trackerInfoFilterController(state::Container& container) {
+  state::Container* c = &container;
+  return std::make_unique<RecordFilterController<TrackerInfo>>(RecordFilterController<TrackerInfo>::Config{
+      .facets = trackerInfoFacets(),
+      .groupers = trackerInfoGroupers(),
+      .grouping = savedRecordGrouping(container),
+      .onGroupingChanged = [c](std::optional<RecordGrouping> g) { saveRecordGrouping(*c, g); }});
+}
+
+namespace {
+constexpr double kRequestsThrottleMs = 300;
+
+QString feedLabel(RequestFeed feed) {
+  const AppLocalizations l10n;
+  return feed == RequestFeed::live ? l10n.running() : l10n.recentRequests();
+}
+}  // namespace
+
+RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent)
+    : QWidget(parent), container_(container), feed_(feed), alive_(this) {
+  setObjectName(QStringLiteral("requestsView"));
+  filter_ = trackerInfoFilterController(container_);
+  sorter_ = std::make_unique<RecordSorter<TrackerInfo>>();
+  look_ = RecordLook::of(this);
+
+  auto* bodyHost = new RecordBodyHost;
+  bodyHost->onResize = [this] { updateBody(); };
+  body_ = bodyHost;
+  frame_ = new RecordTableFrame(container_,
+                                RecordTableFrame::Config{
+                                    .tableId = feed_ == RequestFeed::live ? QStringLiteral("connections")
+                                                                          : QStringLiteral("requests"),
+                                    .columnsOf = [this](double w) { return trackerInfoColumns(this, feed_ == RequestFeed::live, w); },
+                                    .onChanged = [this] { rebuildRows(); }},
+                                body_);
+  list_ = new RecordFeedList(RecordFeedList::Config{
+      .build = [this](qsizetype i, bool, std::unique_ptr<orvia::ListItem> recycled) { return buildRow(i, std::move(recycled)); },
+      .onTap = [this](qsizetype i, QPointF p) { openRow(i, p); },
+      .onContextMenu = [this](qsizetype i, QPoint g) { openMenu(i, g); },
+      .estimatedItemExtent = 100,
+      .onLeaveEnd = [this] {
+        if (feed_ == RequestFeed::recent) recent_.setAutoScrollToEnd(false);
+      },
+      .onReachEnd = [this] {
+        if (feed_ == RequestFeed::recent) showLatestRequests();
+      }});
+  menuRegion_ = new orvia::ContextMenuRegion({}, list_);
+  frame_->setBody(menuRegion_);
+  empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::connections), body_);
+  empty_->hide();
+  spinner_ = new orvia::ActivityIndicator(false, body_);
+  spinner_->hide();
+
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = body_}, this);
+
+  lifetime_.add(filter_->listen([this] {
+    rebuildRows();
+    rebuildBar();
+  }));
+  lifetime_.add(filter_->listenOptions([this] { rebuildBar(); }));
+  lifetime_.add(live_.listen([this] {
+    if (feed_ == RequestFeed::live) rebuildRows();
+  }));
+  lifetime_.add(recent_.listen([this] {
+    if (feed_ == RequestFeed::recent) {
+      list_->setFollowing(recent_.state().autoScrollToEnd);
+      rebuildRows();
+    }
+  }));
+  // The recent feed reads the requests list at most once per 300 ms.
+  requestsSub_ = container_.listen(state::requestsProvider, [this](const auto&, const auto&) {
+    QPointer<QObject> alive = alive_;
+    throttler().call(
+        FunctionTag::requests,
+        [this, alive] {
+          if (!alive || feed_ != RequestFeed::recent) return;
+          setRequests(container_.read(state::requestsProvider).list());
+        },
+        Millis(qint64(kRequestsThrottleMs)));
+  });
+
+  if (feed_ == RequestFeed::recent) {
+    showLatestRequests();
+  } else {
+    startLive();
+  }
+  rebuildBar();
+  rebuildRows();
+}
+
+RequestsView::~RequestsView() {
+  alive_ = nullptr;
+  polling_.reset();
+  lifetime_.clear();
+}
+
+void RequestsView::resizeEvent(QResizeEvent*) {
+  scaffold_->setGeometry(rect());
+  updateBody();
+}
+
+void RequestsView::rebuildBar() {
+  const AppLocalizations l10n;
+  std::vector<orvia::PopupMenuItemPtr> titleMenu;
+  for (const RequestFeed f : {RequestFeed::recent, RequestFeed::live}) {
+    titleMenu.push_back(orvia::PopupMenuItem::make(
+        {.label = feedLabel(f), .onSelected = [this, f] { selectFeed(f); }, .checked = f == feed_}));
+  }
+  const bool desktop = !orvia::ViewScope::isMobileOf(this);
+  std::vector<orvia::IconButtonData> actions;
+  if (feed_ == RequestFeed::live) {
+    actions.push_back({.glyph = AppGlyphs::closeAll(), .onPressed = [this] { closeAll(); }, .tooltip = l10n.closeConnections()});
+  }
+  ScaffoldConfig config{
+      .body = body_,
+      .title = feedLabel(feed_),
+      .titleMenu = std::move(titleMenu),
+      .actions = std::move(actions),
+      .menuItems = filter_->menuItems(desktop),
+      .searchState = AppBarSearchState{.onChanged = [this](const QString& q) { search(q); },
+                                       .query = query_.isEmpty() ? std::nullopt : std::optional<QString>(query_)},
+      .keywords = desktop ? filter_->offeredKeywords() : filter_->removableKeywords()};
+  scaffold_->setConfig(std::move(config));
+}
+
+void RequestsView::selectFeed(RequestFeed feed) {
+  if (feed == feed_) return;
+  if (feed == RequestFeed::recent) showLatestRequests();
+  feed_ = feed;
+  if (feed_ == RequestFeed::live) {
+    startLive();
+  } else {
+    stopLive();
+  }
+  // Widths are kept per table: a new frame for the other feed.
+  menuRegion_->setParent(nullptr);
+  delete frame_;
+  frame_ = new RecordTableFrame(container_,
+                                RecordTableFrame::Config{
+                                    .tableId = feed_ == RequestFeed::live ? QStringLiteral("connections")
+                                                                          : QStringLiteral("requests"),
+                                    .columnsOf = [this](double w) { return trackerInfoColumns(this, feed_ == RequestFeed::live, w); },
+                                    .onChanged = [this] { rebuildRows(); }},
+                                body_);
+  frame_->setBody(menuRegion_);
+  frame_->lower();
+  frame_->show();
+  list_->setFollowing(feed_ == RequestFeed::live || recent_.state().autoScrollToEnd);
+  rebuildBar();
+  updateBody();
+  rebuildRows();
+}
+
+void RequestsView::search(const QString& query) {
+  query_ = query;
+  live_.search(query);
+  recent_.search(query);
+}
+
+void RequestsView::showLatestRequests() {
+  recent_.resumeAutoScrollToEnd(container_.read(state::requestsProvider).list());
+  filter_->offer(recent_.state().trackerInfos);
+}
+
+void RequestsView::setRequests(const QList<TrackerInfo>& list) {
+  recent_.setTrackerInfos(list);
+  filter_->offer(recent_.state().trackerInfos);
+}
+
+void RequestsView::startLive() {
+  ranker_ = std::make_unique<TrackerSpeedRanker>();
+  contentShown_ = false;
+  ++liveGeneration_;
+  polling_ = std::make_unique<ActivePolling>(
+      this, ActivePolling::Config{.hostName = QStringLiteral("LiveFeed"),
+                                  .interval = Millis(1000),
+                                  .poll = [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
+                                  .hostCondition = [this] { return feed_ == RequestFeed::live; }});
+}
+
+void RequestsView::stopLive() {
+  polling_.reset();
+  ranker_.reset();
+  ++liveGeneration_;
+}
+
+QCoro::Task<std::optional<QList<TrackerInfo>>> RequestsView::readConnections() {
+  if (container_.read(state::coreStatusProvider) != CoreStatus::connected) co_return QList<TrackerInfo>{};
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) co_return QList<TrackerInfo>{};
+  try {
+    co_return co_await core->core().getConnections();
+  } catch (...) {
+    const auto error = std::current_exception();
+    commonPrint().log(QStringLiteral("updateConnections error: ") + compactError(error), coreFailureLogLevel(error));
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
+  QPointer<QObject> alive = alive_;
+  const int generation = liveGeneration_;
+  auto list = co_await readConnections();
+  if (!alive || !isCurrent() || generation != liveGeneration_) co_return;
+  applyConnections(list, appClock().now());
+}
+
+QCoro::Task<void> RequestsView::refreshConnections() {
+  QPointer<QObject> alive = alive_;
+  const int generation = liveGeneration_;
+  auto list = co_await readConnections();
+  if (!alive || generation != liveGeneration_ || feed_ != RequestFeed::live) co_return;
+  applyConnections(list, appClock().now());
+}
+
+void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
+  if (!contentShown_) {
+    contentShown_ = true;
+    updateBody();
+  }
+  if (!list || !ranker_) return;  // a failed read keeps the last records on screen
+  live_.setTrackerInfos(ranker_->rank(*list, now));
+  filter_->offer(live_.state().trackerInfos);
+}
+
+QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action) {
+  QPointer<QObject> alive = alive_;
+  std::function<QCoro::Task<bool>()> job = [action]() -> QCoro::Task<bool> {
+    co_await action();
+    co_return true;
+  };
+  co_await state::GlobalState::instance().safeRun<bool>(std::move(job), QStringLiteral("close connections"));
+  if (alive && feed_ == RequestFeed::live) co_await refreshConnections();
+}
+
+void RequestsView::closeAll() {
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) return;
+  close([core]() -> QCoro::Task<void> { co_await core->core().closeConnections(); });
+}
+
+void RequestsView::closeConnection(const TrackerInfo& record) {
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) return;
+  const QString id = record.id;
+  close([core, id]() -> QCoro::Task<void> { co_await core->core().closeConnection(id); });
+}
+
+void RequestsView::toggleGroup(const QString& key) {
+  if (!unfolded_.erase(key)) unfolded_.insert(key);
+  rebuildRows();
+}
+
+void RequestsView::rebuildRows() {
+  const bool live = feed_ == RequestFeed::live;
+  const TrackerInfosState& state = current().state();
+  const QList<TrackerInfo> records = filter_->apply(state.list());
+  QList<TrackerInfo> sorted = records;
+  const auto& table = frame_->table();
+  if (table && frame_->sort()) {
+    std::vector<RecordSorter<TrackerInfo>::Column> columns;
+    for (const auto& c : table->columns) {
+      const QString id = c.column.id;
+      columns.push_back({id, [id](const TrackerInfo& t) { return trackerInfoSortKey(id, t); }});
+    }
+    sorted = sorter_->sort(records, columns, frame_->sort(), !live);
+  }
+  if (filter_->grouping() != lastGrouping_) {
+    unfolded_.clear();  // another grouping starts with every group folded
+    lastGrouping_ = filter_->grouping();
+  }
+  std::vector<Row> rows;
+  std::vector<TrackerInfo> shown;
+  if (const auto groups = filter_->groupsOf(sorted, !live)) {
+    const QString other = AppLocalizations().other();
+    for (const auto& g : *groups) {
+      Row h{.header = true, .key = QStringLiteral("g:") + g.key, .title = g.key.isEmpty() ? other : g.key,
+            .count = int(g.records.size())};
+      for (const auto& r : g.records) {
+        h.up += r.uploadSpeed.value_or(0);
+        h.down += r.downloadSpeed.value_or(0);
+      }
+      rows.push_back(h);
+      if (!unfolded_.count(rows.back().key)) continue;
+      int j = 0;
+      for (const auto& r : g.records) {
+        rows.push_back(Row{.key = r.id, .record = r, .striped = (j++ % 2) == 1});
+        shown.push_back(r);
+      }
+    }
+  } else if (live) {
+    int j = 0;
+    for (const auto& r : sorted) {
+      rows.push_back(Row{.key = r.id, .record = r, .striped = (j++ % 2) == 1});
+      shown.push_back(r);
+    }
+  } else {
+    // Oldest first: the newest shows at the top.
+    for (auto i = sorted.size(); i-- > 0;) {
+      rows.push_back(Row{.key = sorted[i].id, .record = sorted[i]});
+      shown.push_back(sorted[i]);
+    }
+  }
+  rows_ = std::move(rows);
+  shownRecords_ = std::move(shown);
+  QStringList keys;
+  keys.reserve(qsizetype(rows_.size()));
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->key);
+  list_->setKeys(std::move(keys));
+  if (!live && !filter_->grouping()) {
+    // Stripes of the recent feed stay on their records when the head is trimmed.
+    for (std::size_t d = 0; d < rows_.size(); ++d) rows_[d].striped = list_->index().striped(list_->recordIndexOfRow(d));
+    list_->refreshRows();
+  }
+  list_->setPadding(table ? 4 : orvia::appBarInsetOf(body_), 16);
+  updateBody();
+}
+
+void RequestsView::updateBody() {
+  if (frame_ == nullptr || empty_ == nullptr || list_ == nullptr) return;
+  const AppLocalizations l10n;
+  const bool live = feed_ == RequestFeed::live;
+  const bool waiting = live && !contentShown_;
+  const bool empty = rows_.empty();
+  const bool filtered = current().state().isSearching() || filter_->isFiltering();
+  frame_->setTopInset(frame_->table() ? orvia::appBarInsetOf(body_) : 0);
+  frame_->setGeometry(body_->rect());
+  frame_->setVisible(!waiting && !empty);
+  spinner_->setVisible(waiting);
+  spinner_->setGeometry(body_->width() / 2 - 16, body_->height() / 2 - 16, 32, 32);
+  empty_->setVisible(!waiting && empty);
+  if (!waiting && empty) {
+    if (filtered) {
+      empty_->setTitle(l10n.noSearchResults());
+    } else {
+      empty_->setTitle(l10n.nullTip(live ? l10n.connections() : l10n.requests()));
+    }
+    empty_->setGeometry(body_->rect());
+  }
+}
+
+std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::unique_ptr<orvia::ListItem> recycled) {
+  const std::size_t d = rows_.size() - 1 - std::size_t(index);
+  const Row& row = rows_[d];
+  const bool live = feed_ == RequestFeed::live;
+  const auto& table = frame_->table();
+  const QDateTime now = appClock().now();
+  if (row.header) {
+    auto* item = dynamic_cast<RecordCardItem*>(recycled.get());
+    std::unique_ptr<orvia::ListItem> out;
+    if (item == nullptr) {
+      out = std::make_unique<RecordCardItem>(&look_);
+      item = static_cast<RecordCardItem*>(out.get());
+    } else {
+      out = std::move(recycled);
+    }
+    RecordCardItem::Data data;
+    data.title = {RecordRun::plain(row.title), RecordRun::label(QString::number(row.count))};
+    if (live) {
+      data.trailing = QStringLiteral("↑ ") + trackerAmountText(row.up, true) + QStringLiteral("   ↓ ") +
+                      trackerAmountText(row.down, true);
+    }
+    data.header = {RecordRun::plain(unfolded_.count(row.key) ? QStringLiteral("▾") : QStringLiteral("▸"), true)};
+    item->set(std::move(data), false);
+    return out;
+  }
+  if (table) {
+    auto* item = dynamic_cast<RecordTableRowItem*>(recycled.get());
+    std::unique_ptr<orvia::ListItem> out;
+    if (item == nullptr) {
+      out = std::make_unique<RecordTableRowItem>(&look_);
+      item = static_cast<RecordTableRowItem*>(out.get());
+    } else {
+      out = std::move(recycled);
+    }
+    item->set({trackerInfoCells(*table, row.record, now), table->widths, table->alignEnd(), table->rowHeight, row.striped},
+              false);
+    return out;
+  }
+  auto* item = dynamic_cast<RecordCardItem*>(recycled.get());
+  std::unique_ptr<orvia::ListItem> out;
+  if (item == nullptr) {
+    out = std::make_unique<RecordCardItem>(&look_);
+    item = static_cast<RecordCardItem*>(out.get());
+  } else {
+    out = std::move(recycled);
+  }
+  item->set(trackerInfoCard(row.record, live, now), false);
+  return out;
+}
+
+void RequestsView::openRow(qsizetype index, QPointF point) {
+  const std::size_t d = rows_.size() - 1 - std::size_t(index);
+  if (d >= rows_.size()) return;
+  const Row row = rows_[d];
+  if (row.header) {
+    toggleGroup(row.key);
+    return;
+  }
+  // A label or chip under the press adds its filter.
+  if (point.x() >= 0) {
+    for (const auto& child : list_->view().list().children()) {
+      if (child.index != d || !child.item) continue;
+      if (auto* item = dynamic_cast<RecordRowItem*>(child.item.get())) {
+        if (const auto f = item->filterAt(point)) {
+          filter_->add(*f);
+          return;
+        }
+      }
+    }
+  }
+  const AppLocalizations l10n;
+  showTrackerInfoDetail(this, row.record,
+                        l10n.details(feed_ == RequestFeed::live ? l10n.connection() : l10n.request()));
+}
+
+void RequestsView::openMenu(qsizetype index, QPoint globalPos) {
+  const std::size_t d = rows_.size() - 1 - std::size_t(index);
+  if (d >= rows_.size() || rows_[d].header) return;
+  const TrackerInfo record = rows_[d].record;
+  std::function<void(const TrackerInfo&)> closeAction;
+  if (feed_ == RequestFeed::live) closeAction = [this](const TrackerInfo& r) { closeConnection(r); };
+  auto items = trackerInfoMenuItems(this, record, closeAction);
+  // In the table, the cell under the pointer can be copied as shown.
+  if (const auto& table = frame_->table()) {
+    if (const auto column = table->columnAt(list_->mapFromGlobal(globalPos).x())) {
+      const QString text = recordCellText(trackerInfoCell(table->columns[*column].column.id, record, appClock().now()));
+      QPointer<QWidget> self(this);
+      items.insert(items.begin(), orvia::PopupMenuItem::make({.label = AppLocalizations().copy(), .onSelected = [self, text] {
+                                                                copyCapturedText(self, text);
+                                                              }}));
+    }
+  }
+  if (items.empty()) return;
+  menuRegion_->setItems(std::move(items));
+  menuRegion_->openAt(QPointF(globalPos), false);
+}
+
+void showRequestsSheet(QWidget* context, state::Container& container, RequestFeed feed) {
+  state::Container* c = &container;
+  orvia::showSheet([c, feed](QWidget* parent) -> QWidget* { return new RequestsView(*c, feed, parent); }, context);
+}
+
+}  // namespace veldra

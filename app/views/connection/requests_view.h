@@ -1,0 +1,149 @@
+#pragma once
+// The requests page: the live connections (polled each second, ranked by speed, closable one
+// by one or all at once) and the recent requests (the application's bounded request list,
+// following its newest end), sharing one search, one set of filters and one grouping, shown
+// as a table on wide windows and as cards on narrow ones.
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/subscription.h"
+#include "components/record/record_filter.h"
+#include "components/record/record_rows.h"
+#include "components/record/record_sort.h"
+#include "enum/request_feed.h"
+#include "models/tracker_info.h"
+#include "orvia_ui/runtime/lifetime.h"
+#include "state/container/provider.h"
+#include "views/traffic_sheets.h"
+
+namespace orvia {
+class ContextMenuRegion;
+class NullStatus;
+class ActivityIndicator;
+}  // namespace orvia
+
+namespace veldra {
+
+class ActivePolling;
+class RecordFeedList;
+class RecordTableFrame;
+class Scaffold;
+class TrackerSpeedRanker;
+
+// The observable list state of one feed.
+class TrackerInfoListController {
+ public:
+  static constexpr int kRetainLimit = 4000;
+  const TrackerInfosState& state() const { return state_; }
+  // Following: the list as given; reading: dropped head records stay (up to 4000).
+  void setTrackerInfos(const QList<TrackerInfo>& list);
+  void search(const QString& query);
+  void resumeAutoScrollToEnd(const QList<TrackerInfo>& list);
+  void setAutoScrollToEnd(bool value);
+  orvia::Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
+
+ private:
+  void set(TrackerInfosState next);
+  TrackerInfosState state_;
+  orvia::ChangeNotifier changed_;
+};
+
+std::unique_ptr<RecordFilterController<TrackerInfo>> trackerInfoFilterController(state::Container& container);
+
+class RequestsView : public QWidget {
+ public:
+  RequestsView(state::Container& container, RequestFeed feed, QWidget* parent = nullptr);
+  ~RequestsView() override;
+
+  RequestFeed feed() const { return feed_; }
+  void selectFeed(RequestFeed feed);
+  void search(const QString& query);
+  void showLatestRequests();
+  void closeAll();
+  void closeConnection(const TrackerInfo& record);
+  // Reads the connections now and shows them (after a close).
+  QCoro::Task<void> refreshConnections();
+
+  Scaffold* scaffold() const { return scaffold_; }
+  RecordTableFrame* frame() const { return frame_; }
+  RecordFeedList* list() const { return list_; }
+  RecordFilterController<TrackerInfo>& filter() { return *filter_; }
+  TrackerInfoListController& liveList() { return live_; }
+  TrackerInfoListController& recentList() { return recent_; }
+  // What the page shows now, top first (records of folded groups left out).
+  const std::vector<TrackerInfo>& shownRecords() const { return shownRecords_; }
+  bool contentShown() const { return contentShown_; }
+  // Folds or unfolds the group of `key` (groups start folded).
+  void toggleGroup(const QString& key);
+  // The live feed's apply step: ranks a read list (none: the read failed) taken at `now`.
+  void applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now);
+  // The recent feed's update step.
+  void setRequests(const QList<TrackerInfo>& list);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Row {
+    bool header = false;
+    QString key;          // record id, or the group key of a header
+    TrackerInfo record;   // records only
+    QString title;        // headers: the group title
+    int count = 0;
+    qint64 up = 0, down = 0;
+    bool striped = false;
+  };
+  void rebuildBar();
+  void rebuildRows();
+  void updateBody();
+  void startLive();
+  void stopLive();
+  QCoro::Task<void> poll(std::function<bool()> isCurrent);
+  QCoro::Task<std::optional<QList<TrackerInfo>>> readConnections();
+  QCoro::Task<void> close(std::function<QCoro::Task<void>()> action);
+  std::unique_ptr<orvia::ListItem> buildRow(qsizetype index, std::unique_ptr<orvia::ListItem> recycled);
+  void openRow(qsizetype index, QPointF point);
+  void openMenu(qsizetype index, QPoint globalPos);
+  TrackerInfoListController& current() { return feed_ == RequestFeed::live ? live_ : recent_; }
+
+  state::Container& container_;
+  RequestFeed feed_;
+  TrackerInfoListController live_;
+  TrackerInfoListController recent_;
+  std::unique_ptr<RecordFilterController<TrackerInfo>> filter_;
+  std::unique_ptr<TrackerSpeedRanker> ranker_;
+  std::unique_ptr<ActivePolling> polling_;
+  std::unique_ptr<RecordSorter<TrackerInfo>> sorter_;
+  bool contentShown_ = false;
+  int liveGeneration_ = 0;
+  Scaffold* scaffold_ = nullptr;
+  QWidget* body_ = nullptr;
+  RecordTableFrame* frame_ = nullptr;
+  RecordFeedList* list_ = nullptr;
+  orvia::ContextMenuRegion* menuRegion_ = nullptr;
+  orvia::NullStatus* empty_ = nullptr;
+  orvia::ActivityIndicator* spinner_ = nullptr;
+  RecordLook look_;
+  std::vector<Row> rows_;  // display order, top first
+  std::vector<TrackerInfo> shownRecords_;
+  std::set<QString> unfolded_;
+  std::optional<RecordGrouping> lastGrouping_;
+  QString query_;
+  bool throttled_ = false;
+  QPointer<QObject> alive_;
+  orvia::Lifetime lifetime_;
+  Subscription requestsSub_;
+};
+
+
+// The detail sheet of a connection or request.
+void showTrackerInfoDetail(QWidget* context, const TrackerInfo& record, const QString& title);
+
+}  // namespace veldra

@@ -1,0 +1,44 @@
+#pragma once
+// Turns successive connection lists (cumulative byte counters only) into per-connection
+// speeds and a display order that keeps busy connections on top and changes little from one
+// poll to the next. One ranker per live feed, on the UI thread.
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "models/tracker_info.h"
+
+namespace veldra {
+
+class TrackerSpeedRanker {
+ public:
+  // One record per input connection with its speeds filled in, in display order. Records whose
+  // values did not change since the last call are the previous ones (with their cached texts).
+  QList<TrackerInfo> rank(const QList<TrackerInfo>& connections, const QDateTime& now);
+
+  // The speed class of a smoothed total speed: 0 below 1 B/s, else floor(log2) + 1.
+  static int bucketOf(double smoothed);
+  // The smoothed total speed of a connection, when it is sampled (for tests and the rows).
+  std::optional<double> smoothedOf(const QString& id) const;
+
+ private:
+  struct SpeedSample {
+    qint64 upload = 0;
+    qint64 download = 0;
+    QDateTime time;
+    qint64 uploadSpeed = 0;
+    qint64 downloadSpeed = 0;
+    double smoothed = 0;
+  };
+  SpeedSample sample(const TrackerInfo& connection, const QDateTime& now) const;
+
+  QHash<QString, SpeedSample> samples_;
+  QHash<QString, int> previousRanks_;
+  QHash<QString, TrackerInfo> previousRecords_;
+};
+
+}  // namespace veldra

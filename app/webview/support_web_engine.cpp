@@ -1,0 +1,215 @@
+#include "webview/support_web_engine.h"
+
+#include <QFile>
+#include <QVariant>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "base/completion.h"
+
+namespace veldra {
+
+namespace {
+
+Json toJson(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      return v.toLongLong();
+    case QMetaType::Double:
+      return v.toDouble();
+    case QMetaType::QString:
+      return v.toString().toStdString();
+    default:
+      return Json();
+  }
+}
+
+class SupportPage : public QWebEnginePage {
+ public:
+  SupportPage(QWebEngineProfile* profile, ZAvedoSupportViewEvents events)
+      : QWebEnginePage(profile), events_(std::move(events)) {}
+  // The host document itself, handed over with setHtml.
+  bool servingHost = false;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (isMainFrame && servingHost && url.scheme() == QLatin1String("data")) return true;
+    return events_.navigation && events_.navigation(url, isMainFrame, type == NavigationTypeLinkClicked);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+ private:
+  ZAvedoSupportViewEvents events_;
+};
+
+}  // namespace
+
+WebEngineSupportEngine::WebEngineSupportEngine() = default;
+
+WebEngineSupportEngine::~WebEngineSupportEngine() { shutdown(); }
+
+QWebEngineProfile* WebEngineSupportEngine::profile() {
+  if (!profile_) {
+    // No storage name: an off-the-record profile that keeps everything in memory.
+    profile_ = new QWebEngineProfile();
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->setSpellCheckEnabled(false);
+    QWebEngineSettings* s = profile_->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // The view downloads nothing: the address is offered outside after confirmation.
+    QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_, [](QWebEngineDownloadRequest* d) { d->cancel(); });
+  }
+  return profile_;
+}
+
+void WebEngineSupportEngine::shutdown() {
+  if (profile_) profile_->deleteLater();
+  profile_.clear();
+}
+
+std::shared_ptr<ZAvedoSupportView> WebEngineSupportEngine::createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
+  QWebEngineProfile* p = profile();
+  p->setHttpUserAgent(setup.userAgent);
+  return std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
+}
+
+WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
+  auto* page = new SupportPage(profile, events);
+  page_ = page;
+  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page, [page](const QUrl& origin, QWebEnginePage::Feature f) {
+    page->setFeaturePermission(origin, f, QWebEnginePage::PermissionDeniedByUser);
+  });
+  QObject::connect(page, &QWebEnginePage::fileSystemAccessRequested, page, [](QWebEngineFileSystemAccessRequest r) { r.reject(); });
+  QObject::connect(page, &QWebEnginePage::registerProtocolHandlerRequested, page,
+                   [](QWebEngineRegisterProtocolHandlerRequest r) { r.reject(); });
+  QObject::connect(page, &QWebEnginePage::certificateError, page, [](QWebEngineCertificateError e) { e.rejectCertificate(); });
+  QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [events](QWebEngineNewWindowRequest& r) {
+    // No window is ever opened: the address goes to the client.
+    if (events.newWindow) events.newWindow(r.requestedUrl(), r.isUserInitiated());
+  });
+  QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, events](bool ok) {
+    page->servingHost = false;
+    if (events.loadFinished) events.loadFinished(ok, page->url());
+  });
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, page, [page, events](QWebEngineDownloadRequest* d) {
+    if (d->page() == page && events.download) events.download(d->url());
+  });
+
+  bridge_ = new SupportBridgeObject;
+  bridge_->setParent(page);
+  bridge_->onMessage = [page, events](QString message) {
+    // The channel lives only in the main frame's private world; the page address is checked too.
+    if (events.message) events.message(page->url(), message);
+  };
+  channel_ = new QWebChannel(page);
+  channel_->registerObject(QStringLiteral("veldraSupport"), bridge_);
+  page->setWebChannel(channel_, kSupportScriptWorld);
+
+  QString channelScript;
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (file.open(QIODevice::ReadOnly)) channelScript = QString::fromUtf8(file.readAll());
+  QWebEngineScript boot;
+  boot.setName(QStringLiteral("veldra-support-boot"));
+  boot.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  boot.setRunsOnSubFrames(false);
+  boot.setWorldId(kSupportScriptWorld);
+  boot.setSourceCode(channelScript + QStringLiteral("\n") + setup.bootScript);
+  page->scripts().insert(boot);
+
+  page->servingHost = true;
+  page->setHtml(setup.document, setup.hostUri);
+}
+
+WebEngineSupportView::~WebEngineSupportView() {
+  if (view_) view_->deleteLater();
+  if (page_) page_->deleteLater();
+}
+
+QUrl WebEngineSupportView::url() const { return page_ ? page_->url() : QUrl(); }
+
+QCoro::Task<Json> WebEngineSupportView::evaluate(QString script) {
+  if (!page_ || disposed_) throw AppException(QStringLiteral("Support view is gone"));
+  Completion<Json> answer;
+  page_->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) mutable { answer.complete(toJson(v)); });
+  QPointer<QWebEnginePage> page = page_;
+  QObject::connect(page_, &QObject::destroyed, [answer]() mutable {
+    answer.fail(std::make_exception_ptr(AppException(QStringLiteral("Support view is gone"))));
+  });
+  co_return co_await answer.wait();
+}
+
+QCoro::Task<void> WebEngineSupportView::dispose() {
+  if (!disposed_) {
+    disposed_ = true;
+    if (view_) {
+      view_->setPage(nullptr);
+      view_->deleteLater();
+    }
+    if (page_) page_->deleteLater();
+  }
+  co_return;
+}
+
+QWebEngineView* WebEngineSupportView::attach(QWidget* parent) {
+  detach();
+  if (!page_ || disposed_) return nullptr;
+  auto* view = new QWebEngineView(parent);
+  view->setPage(page_);
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view_ = view;
+  return view;
+}
+
+void WebEngineSupportView::detach() {
+  if (!view_) return;
+  // The page stays: the view only lends it a screen.
+  view_->setPage(nullptr);
+  view_->hide();
+  view_->deleteLater();
+  view_.clear();
+}
+
+QCoro::Task<ZAvedoSupportAssets> loadSupportAssets() {
+  ZAvedoSupportAssets out;
+  const char* names[] = {":/assets/support/client.js", ":/assets/support/client.html", ":/assets/support/frame.js"};
+  for (int i = 0; i < 3; ++i) {
+    QFile f(QString::fromLatin1(names[i]));
+    if (!f.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("Missing support asset %1").arg(QString::fromLatin1(names[i])));
+    out[i] = QString::fromUtf8(f.readAll());
+  }
+  co_return out;
+}
+
+ZAvedoSupportPlatform webEngineSupportPlatform(std::shared_ptr<WebEngineSupportEngine> engine) {
+  ZAvedoSupportPlatform p;
+  p.engine = std::move(engine);
+  p.assets = loadSupportAssets;
+  return p;
+}
+
+}  // namespace veldra

@@ -1,0 +1,83 @@
+#pragma once
+// The live-support page on Qt WebEngine: one dedicated off-the-record profile (nothing of the
+// view reaches the disk), started on first use; one page per page load, served with setHtml
+// at the host address; the boot script and the bridge channel only in the application's own
+// script world of the main frame; permissions denied, certificate errors refused, new windows
+// and downloads never opened by the view.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "panel/zavedo_support_client.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+class QWebChannel;
+
+namespace veldra {
+
+// The script world of the application's own scripts in the host page.
+inline constexpr quint32 kSupportScriptWorld = 1 + 7;
+
+// Receives bridge messages from the boot script.
+class SupportBridgeObject : public QObject {
+  Q_OBJECT
+ public:
+  std::function<void(QString)> onMessage;
+ public slots:
+  void post(const QString& message) {
+    if (onMessage) onMessage(message);
+  }
+};
+
+class WebEngineSupportView;
+
+class WebEngineSupportEngine : public ZAvedoSupportEngine {
+ public:
+  WebEngineSupportEngine();
+  ~WebEngineSupportEngine() override;
+  bool available() override { return true; }
+  std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
+  void shutdown() override;
+  // The profile, made on first use.
+  QWebEngineProfile* profile();
+  bool started() const { return profile_ != nullptr; }
+
+ private:
+  QPointer<QWebEngineProfile> profile_;
+};
+
+class WebEngineSupportView : public ZAvedoSupportView {
+ public:
+  WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events);
+  ~WebEngineSupportView() override;
+  QCoro::Task<Json> evaluate(QString script) override;
+  QUrl url() const override;
+  QCoro::Task<void> dispose() override;
+
+  QWebEnginePage* page() const { return page_; }
+  // Shows the page in a new view widget inside `parent`; the page keeps running without one.
+  QWebEngineView* attach(QWidget* parent);
+  void detach();
+  QWebEngineView* attachedView() const { return view_; }
+
+ private:
+  QPointer<QWebEnginePage> page_;
+  QPointer<QWebEngineView> view_;
+  QWebChannel* channel_ = nullptr;
+  SupportBridgeObject* bridge_ = nullptr;
+  bool disposed_ = false;
+};
+
+// The three page assets from the application's resources.
+QCoro::Task<ZAvedoSupportAssets> loadSupportAssets();
+// The platform pieces of live support on this engine (the URL opener and the save dialog are
+// the caller's).
+ZAvedoSupportPlatform webEngineSupportPlatform(std::shared_ptr<WebEngineSupportEngine> engine);
+
+}  // namespace veldra

@@ -1,0 +1,159 @@
+// Live support on the real web engine against the local stand-in. Opening support while the
+// page was preloaded in the background must show the chat in under 300 ms without loading
+// it again (the stand-in counts the frame loads). The memory the engine adds is reported
+// (this process and the engine's helper processes, resident set) as counters.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "panel/zavedo_support_rig.h"
+#include "webview/support_web_engine.h"
+
+namespace {
+
+using namespace veldra;
+
+// Resident kilobytes of this process and of its child processes (the engine's helpers).
+double residentKb() {
+  double total = 0;
+  auto add = [&](const QString& pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) total += line.mid(6).trimmed().split(' ').first().toDouble();
+    }
+  };
+  add(QString::number(getpid()));
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs)) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    // Helpers are children, or grandchildren through the zygote.
+    if (fields.size() > 3 && fields[3].toInt() != getpid()) {
+      QFile parent(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(fields[3])));
+      if (!parent.open(QIODevice::ReadOnly)) continue;
+      const QList<QByteArray> pf = parent.readAll().split(' ');
+      if (pf.size() <= 3 || pf[3].toInt() != getpid()) continue;
+    } else if (fields.size() <= 3) {
+      continue;
+    }
+    add(pid);
+  }
+  return total;
+}
+
+struct Environment {
+  std::shared_ptr<test::TestCa> ca = std::make_shared<test::TestCa>("VELDRA Support Bench CA");
+  QTemporaryDir home;
+  Environment() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
+    QDir().mkpath(db);
+    QFile pem(home.filePath(QStringLiteral("ca.pem")));
+    pem.open(QIODevice::WriteOnly);
+    pem.write(ca->caPem());
+    pem.close();
+    std::system(("certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1").c_str());
+    std::system(("certutil -A -t C,, -n bench -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
+                 " >/dev/null 2>&1").c_str());
+  }
+};
+
+const char* kFrame = R"(<!doctype html><html><body>chat<script>
+window.addEventListener('message', function (e) {
+  if (e.source === window.parent && e.data && e.data.type === 'configure') window.parent.postMessage({ type: 'loaded' }, '*');
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)";
+
+void BM_SupportOpenPreloaded(benchmark::State& state) {
+  static Environment* env = new Environment;
+  int argc = 1;
+  char name[] = "bench_support_open";
+  char* argv[] = {name};
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+
+  test::SupportRig rig(env->ca);
+  rig.service.setFramePage(kFrame);
+  rig.service.acceptSession("session-1");
+  auto controller = rig.make();
+  test::runSync(controller->store().writeSupportTokens(rig.scope(*controller),
+                                                       ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
+  auto engine = std::make_shared<WebEngineSupportEngine>();
+  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
+  platform.inboxClient = rig.inboxClient();
+  ZAvedoLiveSupport client(*controller, platform);
+  QWidget window;
+  window.resize(400, 700);
+  window.show();
+
+  const double before = residentKb();
+  // The background host's preload: restores the stored conversation and loads the page.
+  test::runSync(client.startBackground());
+  if (!test::spinUntil([&] { return client.view() && !client.loading(); }, 60000)) {
+    state.SkipWithError("the page was not preloaded");
+    return;
+  }
+  const double after = residentKb();
+  const int loads = rig.service.hits("/widget");
+
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    client.open();
+    auto view = std::dynamic_pointer_cast<WebEngineSupportView>(client.view());
+    if (!view || client.loading()) {
+      state.SkipWithError("the preloaded page was not reused");
+      break;
+    }
+    QWebEngineView* shown = view->attach(&window);
+    shown->resize(window.size());
+    shown->show();
+    // Shown: the page itself reports that it is visible on screen.
+    bool visible = false;
+    std::function<void()> ask = [&] {
+      shown->page()->runJavaScript(QStringLiteral("document.visibilityState"), [&](const QVariant& v) {
+        if (v.toString() == QLatin1String("visible")) {
+          visible = true;
+        } else {
+          ask();
+        }
+      });
+    };
+    ask();
+    if (!test::spinUntil([&] { return visible; }, 5000)) {
+      state.SkipWithError("the page never became visible");
+      break;
+    }
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    client.close();
+    view->detach();
+    QCoreApplication::processEvents();
+  }
+  state.counters["frame_loads"] = double(rig.service.hits("/widget") - loads + 1);
+  state.counters["engine_added_MiB"] = (after - before) / 1024.0;
+  test::runSync(client.shutdown());
+}
+BENCHMARK(BM_SupportOpenPreloaded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

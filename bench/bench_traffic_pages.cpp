@@ -1,0 +1,226 @@
+// The connections (live) and requests (recent) pages at DPR 2 on the offscreen platform with
+// 2,000 live rows updated once a (simulated) second: the frame of each update (apply the new
+// list, rank it, rebuild changed rows, repaint the window), scrolling frames through the list,
+// and the resident memory sampled every 60 updates over 600 updates (ten minutes at 1 Hz).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "app/tests/components/components_test_support.h"
+#include "bench/offscreen_screens.h"
+#include "components/page_activity.h"
+#include "components/record/record_feed_list.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/runtime_providers.h"
+#include "views/connection/requests_view.h"
+
+namespace {
+
+using namespace veldra;
+
+struct Figures {
+  double median = 0, p99 = 0, worst = 0;
+  int frames = 0;
+};
+Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
+std::vector<double> g_rss;
+
+Figures summary(std::vector<double> frames) {
+  Figures f;
+  if (frames.empty()) return f;
+  std::sort(frames.begin(), frames.end());
+  f.frames = int(frames.size());
+  f.median = frames[frames.size() / 2];
+  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  f.worst = frames.back();
+  return f;
+}
+
+double rssMiB() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const auto parts = f.readAll().split(' ');
+  return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+struct Window {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  orvia::Theme window{orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))})};
+  explicit Window(QSize size) {
+    window.resize(size);
+    orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    // The page is not the active one: no poll reaches for a core, the benchmark feeds it.
+    PageActivityScope::provide(&window, false);
+    test::installComponentTexts(&window);
+    for (QScreen* screen : QGuiApplication::screens()) {
+      if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
+    }
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      clock.pumpUntilIdle(orvia::milliseconds(16), 200);
+    }
+  }
+};
+
+const QDateTime kStart(QDate(2026, 5, 1), QTime(12, 0, 0));
+
+QList<TrackerInfo> connections(int count) {
+  QList<TrackerInfo> out;
+  for (int i = 0; i < count; ++i) {
+    TrackerInfo t;
+    t.id = QStringLiteral("c%1").arg(i);
+    t.start = kStart.addSecs(i % 600);
+    t.metadata.network = i % 4 ? QStringLiteral("tcp") : QStringLiteral("udp");
+    t.metadata.host = QStringLiteral("host%1.example.com").arg(i % 97);
+    t.metadata.destinationIP = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256);
+    t.metadata.destinationPort = QStringLiteral("443");
+    t.metadata.sourceIP = QStringLiteral("192.168.1.5");
+    t.metadata.sourcePort = QString::number(40000 + i);
+    t.metadata.process = QStringLiteral("app%1").arg(i % 13);
+    t.rule = QStringLiteral("DOMAIN-SUFFIX");
+    t.rulePayload = QStringLiteral("example.com");
+    t.chains = {QStringLiteral("Node %1").arg(i % 7), QStringLiteral("Proxy")};
+    out.push_back(t);
+  }
+  return out;
+}
+
+// One second of traffic: a quarter of the connections move some bytes.
+void tick(QList<TrackerInfo>& list, std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, int(list.size()) - 1);
+  std::uniform_int_distribution<int> bytes(1, 200000);
+  for (int n = 0; n < int(list.size()) / 4; ++n) {
+    TrackerInfo& t = list[pick(rng)];
+    t.download += bytes(rng);
+    t.upload += bytes(rng) / 10;
+  }
+}
+
+void scrollFrames(Window& w, RecordFeedList& list, std::vector<double>& frames) {
+  auto& position = list.view().position();
+  for (int y = 0; y < 20000; y += 180) {
+    QElapsedTimer f;
+    f.start();
+    position.jumpTo(y);
+    w.window.repaint();
+    frames.push_back(f.nsecsElapsed() / 1e6);
+  }
+  position.jumpTo(0);
+}
+
+void BM_LiveConnections(benchmark::State& state) {
+  for (auto _ : state) {
+    state::Container container;
+    Window w(QSize(1280, 800));
+    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
+    w.window.setChild(view);
+    w.window.show();
+    std::mt19937 rng(7);
+    QList<TrackerInfo> list = connections(2000);
+    view->applyConnections(list, kStart);
+    w.settle();
+    std::vector<double> updates;
+    for (int second = 1; second <= 120; ++second) {
+      tick(list, rng);
+      QElapsedTimer f;
+      f.start();
+      view->applyConnections(list, kStart.addSecs(second));
+      w.window.repaint();
+      if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> scroll;
+    scrollFrames(w, *view->list(), scroll);
+    g_liveUpdate = summary(updates);
+    g_liveScroll = summary(scroll);
+    // Ten minutes of 1 Hz updates, resident memory each minute.
+    for (int minute = 0; minute <= 10; ++minute) {
+      for (int s = 0; s < 60; ++s) {
+        tick(list, rng);
+        view->applyConnections(list, kStart.addSecs(1000 + minute * 60 + s));
+        w.window.repaint();
+      }
+      QApplication::processEvents();
+      g_rss.push_back(rssMiB());
+    }
+  }
+  state.counters["update_median_ms"] = g_liveUpdate.median;
+  state.counters["update_p99_ms"] = g_liveUpdate.p99;
+  state.counters["scroll_median_ms"] = g_liveScroll.median;
+}
+
+void BM_RecentRequests(benchmark::State& state) {
+  for (auto _ : state) {
+    state::Container container;
+    Window w(QSize(1280, 800));
+    auto* view = new RequestsView(container, RequestFeed::recent, &w.window);
+    w.window.setChild(view);
+    w.window.show();
+    QList<TrackerInfo> all = connections(2600);
+    view->setRequests(all.mid(0, 2000));
+    w.settle();
+    std::vector<double> updates;
+    for (int second = 1; second <= 120; ++second) {
+      // The bounded list moves on by five requests a second.
+      const int from = std::min(600, second * 5);
+      QElapsedTimer f;
+      f.start();
+      view->setRequests(all.mid(from, 2000));
+      w.window.repaint();
+      if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> scroll;
+    scrollFrames(w, *view->list(), scroll);
+    g_recentUpdate = summary(updates);
+    g_recentScroll = summary(scroll);
+  }
+  state.counters["update_median_ms"] = g_recentUpdate.median;
+  state.counters["update_p99_ms"] = g_recentUpdate.p99;
+  state.counters["scroll_median_ms"] = g_recentScroll.median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("traffic-pages"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::RegisterBenchmark("TrafficPages/LiveConnections/2000rows/1280x800/DPR2", BM_LiveConnections)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TrafficPages/RecentRequests/2000rows/1280x800/DPR2", BM_RecentRequests)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nLive connections, 2000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
+              "scroll median %.2f ms, p99 %.2f ms (%d)\n",
+              g_liveUpdate.median, g_liveUpdate.p99, g_liveUpdate.worst, g_liveUpdate.frames, g_liveScroll.median,
+              g_liveScroll.p99, g_liveScroll.frames);
+  std::printf("Recent requests, 2000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
+              "scroll median %.2f ms, p99 %.2f ms (%d)\n",
+              g_recentUpdate.median, g_recentUpdate.p99, g_recentUpdate.worst, g_recentUpdate.frames,
+              g_recentScroll.median, g_recentScroll.p99, g_recentScroll.frames);
+  std::printf("RSS (MiB) per simulated minute of 1 Hz live updates:");
+  for (double r : g_rss) std::printf(" %.1f", r);
+  std::printf("\ngoal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no RSS growth\n");
+  return 0;
+}
