@@ -1,10 +1,12 @@
 #include "views/general_settings_view.h"
 
+#include "components/app_glyphs.h"
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "state/providers/runtime_providers.h"
+#include "views/added_rules_view.h"
 #include "views/font_family_view.h"
 #include "views/scripts_view.h"
 #include "views/theme_view.h"
@@ -22,13 +24,15 @@ GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* p
 
 ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
+  state::Container* c = &container_;
   QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
-                                  SettingsScriptsItem(container_)});
+                                  SettingsScriptsItem(container_),
+                                  ListItem::open(ListItemParts{.title = AppLocalizations().addedRules(), .leadingGlyph = AppGlyphs::layers()},
+                                                 [c](QWidget* parent) -> QWidget* { return new AddedRulesView(*c, parent); })});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
   // Until the dashboard's connection statistics open them.
   const AppLocalizations l10n;
-  state::Container* c = &container_;
   QWidget* traffic = settingsGroup(
       {ListItem::plain({.title = l10n.connections()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::live); }),
        ListItem::plain({.title = l10n.requests()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::recent); }),

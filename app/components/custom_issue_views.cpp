@@ -1,0 +1,129 @@
+#include "components/custom_issue_views.h"
+
+#include <QPainter>
+
+#include "base/completion.h"
+#include "components/app_glyphs.h"
+#include "components/page_bits.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "models/custom_issue_text.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/surfaces/card.h"
+
+namespace veldra {
+
+namespace {
+
+std::optional<QString> issuesText(const QList<CustomIssue>& issues) {
+  if (issues.isEmpty()) return std::nullopt;
+  return customIssuesMessage(issues, AppLocalizations());
+}
+
+class FilterRegexLabel : public QWidget {
+ public:
+  FilterRegexLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)), theme_(this, [this] { update(); }) {
+    setToolTip(text_);
+  }
+  QSize sizeHint() const override { return QSize(120, int(std::ceil(style().lineHeight()))); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const orvia::TextStyle s = style();
+    p.setFont(s.toFont());
+    p.setPen(*s.color);
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(s.toFont()).elidedText(text_, Qt::ElideRight, width()));
+  }
+
+ private:
+  orvia::TextStyle style() const {
+    const auto theme = orvia::Theme::of(theme_);
+    orvia::TextStyle s = toJetBrainsMono(orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
+    s.color = theme->colorScheme().tertiary.toQColor();
+    return s;
+  }
+  QString text_;
+  orvia::WidgetThemeContext theme_;
+};
+
+const orvia::GlyphPtr& pencilOnBox() {
+  static const orvia::GlyphPtr glyph = std::make_shared<const orvia::Glyph>(orvia::Glyph{
+      {orvia::glyph::polyline(orvia::GlyphRole::line, {{11, 4.5}, {6, 4.5, 2}, {4.5, 6}, {4.5, 18, 2}, {6, 19.5}, {18, 19.5, 2}, {19.5, 18}, {19.5, 13}}),
+       orvia::glyph::polyline(orvia::GlyphRole::body, {{17, 3.5, 1}, {20.5, 7, 1}, {13, 14.5, 0.5}, {9.5, 14.5, 0.5}, {9.5, 11, 0.5}}, true)},
+      false});
+  return glyph;
+}
+
+}  // namespace
+
+CustomIssuesBanner::CustomIssuesBanner(const QList<CustomIssue>& issues, QWidget* parent)
+    : ErrorBanner(issuesText(issues), parent) {}
+
+void CustomIssuesBanner::setIssues(const QList<CustomIssue>& issues) { setMessage(issuesText(issues)); }
+
+InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* parent) {
+  return new InfoMessageButton(customIssuesMessage(issues, AppLocalizations()), parent);
+}
+
+QCoro::Task<void> showSaveBlocked(QString message) {
+  (void)co_await manager::dialogs().showAlert(std::move(message), AppLocalizations().cannotSave());
+}
+
+QCoro::Task<std::optional<QMap<int, QString>>> checkFilters(CoreController* core, QStringList filters) {
+  bool allEmpty = true;
+  for (const auto& f : filters) allEmpty = allEmpty && f.isEmpty();
+  if (allEmpty) co_return QMap<int, QString>{};
+  if (!core) co_return std::nullopt;
+  try {
+    co_return co_await core->validateFilters(std::move(filters));
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+std::optional<QString> joinFilterParts(const QStringList& parts) {
+  if (parts.isEmpty()) return std::nullopt;
+  return parts.join(QLatin1Char('`'));
+}
+
+QWidget* filterRegexText(const QString& text, QWidget* parent) { return new FilterRegexLabel(text, parent); }
+
+orvia::IconButtonData customSaveAction(std::function<void()> onPressed) {
+  return orvia::IconButtonData{.glyph = orvia::Glyphs::check(), .onPressed = std::move(onPressed), .tooltip = AppLocalizations().save()};
+}
+
+orvia::IconButtonData customQuickEditAction(std::function<void()> onPressed) {
+  return orvia::IconButtonData{.glyph = pencilOnBox(), .onPressed = std::move(onPressed), .tooltip = AppLocalizations().quickEdit()};
+}
+
+FilterCheck::FilterCheck(Check check, std::function<void(std::optional<QMap<int, QString>>)> onResult, int delayMs)
+    : check_(std::move(check)), onResult_(std::move(onResult)) {
+  timer_.setSingleShot(true);
+  timer_.setInterval(delayMs);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
+}
+
+FilterCheck::~FilterCheck() { ++*generation_; }
+
+void FilterCheck::request(QStringList filters) {
+  pending_ = std::move(filters);
+  ++*generation_;  // an answer on its way is now stale
+  timer_.start();
+}
+
+void FilterCheck::run() {
+  const int mine = ++*generation_;
+  auto generation = generation_;
+  auto onResult = onResult_;
+  auto task = [](Check check, QStringList filters, std::shared_ptr<int> generation, int mine,
+                 std::function<void(std::optional<QMap<int, QString>>)> onResult) -> QCoro::Task<void> {
+    auto answer = co_await check(std::move(filters));
+    if (*generation != mine) co_return;
+    if (onResult) onResult(std::move(answer));
+  };
+  (void)Completion<>::from(task(check_, pending_, generation, mine, onResult));
+}
+
+}  // namespace veldra

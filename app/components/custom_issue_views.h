@@ -1,0 +1,72 @@
+#pragma once
+// Custom-profile issues shown to the user: a banner, an info button on a row, the alert that
+// refuses a save; the group-filter check against the core (debounced, only the newest answer
+// counts); the stored filter text; the save and quick-edit actions of the editor's form pages.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "components/form_kit.h"
+#include "models/clash_config.h"
+#include "orvia_ui/frame/app_bar.h"
+#include "state/container/provider.h"
+
+namespace veldra {
+
+class CoreController;
+
+// An error banner with the issues' text; without issues it takes no height.
+class CustomIssuesBanner : public ErrorBanner {
+ public:
+  explicit CustomIssuesBanner(const QList<CustomIssue>& issues, QWidget* parent = nullptr);
+  void setIssues(const QList<CustomIssue>& issues);
+};
+
+// The info button of a row whose item has issues.
+InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* parent = nullptr);
+
+// "Can't save" with the message; completes when closed.
+QCoro::Task<void> showSaveBlocked(QString message);
+
+// Index → message for each filter the core refuses; empty when all are fine (the core is not
+// asked when every filter is empty); none when the check itself failed.
+QCoro::Task<std::optional<QMap<int, QString>>> checkFilters(CoreController* core, QStringList filters);
+
+// The stored filter: the parts joined by "`", none for no parts.
+std::optional<QString> joinFilterParts(const QStringList& parts);
+
+// One line, ellipsised, monospace footnote in the tertiary colour.
+QWidget* filterRegexText(const QString& text, QWidget* parent = nullptr);
+
+orvia::IconButtonData customSaveAction(std::function<void()> onPressed);
+orvia::IconButtonData customQuickEditAction(std::function<void()> onPressed);
+
+// Checks group filters as the user types: the core is asked once the typing rests, and an
+// answer that a newer request superseded is dropped.
+class FilterCheck {
+ public:
+  using Check = std::function<QCoro::Task<std::optional<QMap<int, QString>>>(QStringList)>;
+  FilterCheck(Check check, std::function<void(std::optional<QMap<int, QString>>)> onResult, int delayMs = 300);
+  ~FilterCheck();
+  void request(QStringList filters);
+  int generation() const { return *generation_; }
+
+ private:
+  void run();
+  Check check_;
+  std::function<void(std::optional<QMap<int, QString>>)> onResult_;
+  QStringList pending_;
+  QTimer timer_;
+  std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+};
+
+}  // namespace veldra

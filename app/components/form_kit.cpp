@@ -1,0 +1,386 @@
+#include "components/form_kit.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "base/completion.h"
+#include "components/app_glyphs.h"
+#include "components/page_scaffold.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/surfaces/card.h"
+
+namespace veldra {
+
+using orvia::Glyph;
+using orvia::GlyphPtr;
+using orvia::GlyphRole;
+namespace g = orvia::glyph;
+
+namespace {
+
+GlyphPtr makeGlyph(std::vector<orvia::GlyphShapePtr> shapes) {
+  return std::make_shared<const Glyph>(Glyph{std::move(shapes), false});
+}
+
+const GlyphPtr& circledPlus() {
+  static const GlyphPtr glyph = makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::line, {{12, 8}, {12, 16}}),
+                                           g::polyline(GlyphRole::line, {{8, 12}, {16, 12}})});
+  return glyph;
+}
+const GlyphPtr& circledMinus() {
+  static const GlyphPtr glyph =
+      makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::line, {{8, 12}, {16, 12}})});
+  return glyph;
+}
+const GlyphPtr& alertGlyph() {
+  static const GlyphPtr glyph = makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::line, {{12, 7.5}, {12, 13}}),
+                                           g::circle(GlyphRole::detail, 12, 16.3, 1.1, true)});
+  return glyph;
+}
+const GlyphPtr& eyeGlyph() {
+  static const GlyphPtr glyph =
+      makeGlyph({g::svg(GlyphRole::body, "M2.5 12C5 7.5 8.3 5.5 12 5.5S19 7.5 21.5 12C19 16.5 15.7 18.5 12 18.5S5 16.5 2.5 12Z"),
+                 g::circle(GlyphRole::detail, 12, 12, 3)});
+  return glyph;
+}
+const GlyphPtr& eyeSlashGlyph() {
+  static const GlyphPtr glyph =
+      makeGlyph({g::svg(GlyphRole::body, "M2.5 12C5 7.5 8.3 5.5 12 5.5S19 7.5 21.5 12C19 16.5 15.7 18.5 12 18.5S5 16.5 2.5 12Z"),
+                 g::circle(GlyphRole::detail, 12, 12, 3), g::polyline(GlyphRole::line, {{4, 4}, {20, 20}})});
+  return glyph;
+}
+
+orvia::ButtonStyle compactStyle(std::optional<QColor> colour) {
+  orvia::ButtonStyle style;
+  style.padding = QMarginsF(0, 0, 0, 0);
+  style.minimumSize = QSizeF(32, 32);
+  style.tapTargetSize = orvia::TapTargetSize::shrinkWrap;
+  if (colour) style.foregroundColor = orvia::allStates(orvia::Color::fromQColor(*colour));
+  return style;
+}
+
+// The title beside a trailing control: half of the room, two lines, then cut.
+class FormRowContent : public QWidget {
+ public:
+  FormRowContent(QWidget* title, QWidget* trailing, QWidget* parent) : QWidget(parent), title_(title), trailing_(trailing) {
+    title_->setParent(this);
+    if (trailing_) trailing_->setParent(this);
+  }
+  QWidget* title() const { return title_; }
+  QSize sizeHint() const override {
+    const QSize t = title_->sizeHint();
+    const int h = std::max(t.height(), trailing_ ? 44 : 0);
+    return QSize(t.width() + (trailing_ ? 16 + trailing_->sizeHint().width() : 0), h);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int titleWidth = trailing_ ? int((width - 16) / 2.0) : width;
+    const int t = title_->hasHeightForWidth() ? title_->heightForWidth(titleWidth) : title_->sizeHint().height();
+    return std::max(t, trailing_ ? 44 : 0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int w = width();
+    if (!trailing_) {
+      title_->setGeometry(0, 0, w, height());
+      return;
+    }
+    const int titleMax = int((w - 16) / 2.0);
+    const int titleWidth = std::min(titleMax, title_->sizeHint().width());
+    const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
+    title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
+    const int x = titleWidth + 16;
+    trailing_->setGeometry(x, (height() - 44) / 2, std::max(0, w - x), 44);
+  }
+
+ private:
+  QWidget* title_;
+  QWidget* trailing_;
+};
+
+// The title takes the row's text style from the row (font and palette pass down).
+QLabel* formRowTitle(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+}  // namespace
+
+// ---- EntryButton, InfoMessageButton ----
+
+EntryButton::EntryButton(std::function<void()> onPressed, bool isAdd, QWidget* parent) : QWidget(parent), isAdd_(isAdd) {
+  const AppLocalizations t;
+  orvia::IconButtonConfig config{.onPressed = std::move(onPressed),
+                                 .icon = isAdd ? circledPlus() : circledMinus(),
+                                 .tooltip = isAdd ? t.add() : t.remove(),
+                                 .iconSize = 24,
+                                 .padding = QMarginsF(0, 0, 0, 0),
+                                 .style = compactStyle(std::nullopt)};
+  button_ = new orvia::IconButton(std::move(config));
+  press_ = new orvia::ElasticPress(button_, {}, this);
+}
+
+QSize EntryButton::sizeHint() const { return QSize(32, 32); }
+
+void EntryButton::resizeEvent(QResizeEvent*) {
+  if (auto* press = static_cast<orvia::ElasticPress*>(press_)) press->setLayoutGeometry(rect());
+}
+
+InfoMessageButton::InfoMessageButton(QString message, QWidget* parent, double glyphSize)
+    : orvia::IconButton(orvia::IconButtonConfig{}, parent), message_(std::move(message)) {
+  const AppLocalizations t;
+  const QString text = message_;
+  orvia::WidgetThemeContext context(this);
+  const QColor error = orvia::colorSchemeOf(context).error.toQColor();
+  setIconConfig(orvia::IconButtonConfig{.onPressed =
+                                            [text] {
+                                              (void)Completion<>::from([](QString text) -> QCoro::Task<void> {
+                                                (void)co_await manager::dialogs().showAlert(text);
+                                              }(text));
+                                            },
+                                        .icon = orvia::Glyphs::info(),
+                                        .tooltip = t.tip(),
+                                        .iconSize = glyphSize,
+                                        .padding = QMarginsF(0, 0, 0, 0),
+                                        .style = compactStyle(error)});
+}
+
+// ---- ErrorBanner ----
+
+ErrorBanner::ErrorBanner(std::optional<QString> message, QWidget* parent)
+    : QWidget(parent), message_(std::move(message)), theme_(this, [this] { update(); }) {
+  size_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this),
+                                                       orvia::AnimationController::Options{
+                                                           .duration = orvia::milliseconds(300),
+                                                           .value = message_ ? 1.0 : 0.0});
+  painted_ = message_.value_or(QString());
+  sizeSub_ = size_->listen([this] {
+    updateGeometry();
+    update();
+  });
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+ErrorBanner::~ErrorBanner() = default;
+
+double ErrorBanner::shown() const { return size_->value(); }
+
+void ErrorBanner::setMessage(std::optional<QString> message) {
+  if (message == message_) return;
+  const bool had = message_.has_value();
+  message_ = std::move(message);
+  if (message_) painted_ = *message_;
+  const auto duration = orvia::motionDuration(theme_, orvia::milliseconds(300));
+  size_->setDuration(duration);
+  if (message_ && !had) {
+    if (duration.count() == 0) size_->setValue(1);
+    else size_->forward();
+  } else if (!message_ && had) {
+    if (duration.count() == 0) size_->setValue(0);
+    else size_->reverse();
+  }
+  updateGeometry();
+  update();
+}
+
+double ErrorBanner::fullHeight(double width) const {
+  // Margin 8 above and 16 below, 16 inside on all sides, the 20 glyph beside the text.
+  const auto theme = orvia::Theme::of(theme_);
+  const orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  const double textWidth = std::max(10.0, width - 32 - 20 - 8);
+  const QFontMetricsF metrics(style.toFont());
+  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, painted_);
+  return 8 + 16 + std::max(20.0, bounds.height()) + 16 + 16;
+}
+
+QSize ErrorBanner::sizeHint() const { return QSize(200, heightForWidth(std::max(200, width()))); }
+
+int ErrorBanner::heightForWidth(int width) const {
+  if (size_->value() <= 0) return 0;
+  return int(std::ceil(fullHeight(width) * size_->value()));
+}
+
+void ErrorBanner::paintEvent(QPaintEvent*) {
+  if (size_->value() <= 0 || painted_.isEmpty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(rect());
+  const auto theme = orvia::Theme::of(theme_);
+  const auto& scheme = theme->colorScheme();
+  const QColor background = scheme.errorContainer.toQColor();
+  const QColor foreground = scheme.onErrorContainer.toQColor();
+  const double full = fullHeight(width());
+  const QRectF box(0, 8, width(), full - 8 - 16);
+  QPainterPath path;
+  path.addRoundedRect(box, 24, 24);
+  p.fillPath(path, background);
+  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  p.save();
+  p.translate(box.left() + 16, box.top() + 16);
+  orvia::paintGlyph(p, QSizeF(20, 20), *alertGlyph(), 0, foreground);
+  p.restore();
+  p.setPen(foreground);
+  p.setFont(style.toFont());
+  const QRectF textBox(box.left() + 16 + 20 + 8, box.top() + 16, box.width() - 32 - 28, box.height() - 32);
+  p.drawText(textBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, painted_);
+}
+
+// ---- FormRow ----
+
+FormRow::FormRow(FormRowConfig config, QWidget* parent)
+    : orvia::DecorationListItem(new FormRowContent(formRowTitle(config.title), config.trailing, nullptr),
+                                orvia::DecorationListItemConfig{.error = config.invalid,
+                                                                .horizontalTitleGap = config.leading ? std::optional<double>(12) : std::nullopt,
+                                                                .onTap = config.onTap},
+                                parent),
+      trailing_(config.trailing),
+      invalid_(config.invalid) {
+  auto* content = static_cast<FormRowContent*>(row()->title());
+  title_ = content->title();
+  if (config.leading) row()->setLeading(config.leading);
+}
+
+void FormRow::setInvalid(bool invalid) {
+  if (invalid == invalid_) return;
+  invalid_ = invalid;
+  auto c = this->config();
+  c.error = invalid;
+  setConfig(c);
+}
+
+// ---- Text fields ----
+
+orvia::TextField* formRowTextField(FormFieldConfig config, QWidget* parent) {
+  orvia::InputDecoration decoration;
+  decoration.hintText = config.hint;
+  decoration.hintMaxLines = 1;
+  decoration.isCollapsed = true;
+  decoration.contentPadding = QMarginsF(0, 0, 3, 0);
+  decoration.border = orvia::InputBorder::noBorder();
+  decoration.enabledBorder = orvia::InputBorder::noBorder();
+  decoration.focusedBorder = orvia::InputBorder::noBorder();
+  decoration.errorBorder = orvia::InputBorder::noBorder();
+  decoration.focusedErrorBorder = orvia::InputBorder::noBorder();
+  orvia::TextFieldConfig field{.decoration = decoration,
+                               .lengthLimit = config.maxLength,
+                               .textAlign = Qt::AlignTrailing,
+                               .obscureText = config.obscureText,
+                               .autocorrect = config.autocorrect,
+                               .enableSuggestions = config.enableSuggestions,
+                               .autofocus = config.autofocus,
+                               .inputHints = config.inputHints,
+                               .onChanged = config.onChanged,
+                               .onSubmitted = config.onSubmitted};
+  auto* out = new orvia::TextField(std::move(field), parent);
+  if (!config.text.isEmpty()) out->setText(config.text);
+  return out;
+}
+
+FormRowSecretTextField::FormRowSecretTextField(FormFieldConfig config, QWidget* parent) : QWidget(parent) {
+  config.obscureText = true;
+  config.autofocus = false;
+  config.autocorrect = false;
+  config.enableSuggestions = false;
+  field_ = formRowTextField(std::move(config), this);
+  const AppLocalizations t;
+  toggle_ = new orvia::IconButton(orvia::IconButtonConfig{.onPressed = [this] { flip(); },
+                                                          .icon = eyeGlyph(),
+                                                          .tooltip = t.showPassword(),
+                                                          .iconSize = 20,
+                                                          .style = compactStyle(std::nullopt)},
+                                  this);
+}
+
+void FormRowSecretTextField::flip() {
+  obscured_ = !obscured_;
+  field_->setObscureText(obscured_);
+  const AppLocalizations t;
+  auto c = toggle_->iconConfig();
+  c.icon = obscured_ ? eyeGlyph() : eyeSlashGlyph();
+  c.tooltip = obscured_ ? t.showPassword() : t.hidePassword();
+  toggle_->setIconConfig(c);
+}
+
+QSize FormRowSecretTextField::sizeHint() const { return QSize(field_->sizeHint().width() + 40, 44); }
+
+void FormRowSecretTextField::resizeEvent(QResizeEvent*) {
+  const int side = 36;
+  field_->setGeometry(0, 0, std::max(0, width() - side - 4), height());
+  toggle_->setGeometry(width() - side, (height() - side) / 2, side, side);
+}
+
+// ---- FormPage ----
+
+std::optional<orvia::IconButtonData> formSaveAction(const FormPageConfig& config) {
+  if (!config.showSave) return std::nullopt;
+  const AppLocalizations t;
+  return orvia::IconButtonData{.glyph = orvia::Glyphs::check(),
+                               .onPressed = config.saving ? std::function<void()>() : config.onSave,
+                               .tooltip = config.saveLabel.value_or(t.save()),
+                               .isLoading = config.saving};
+}
+
+FormPage::FormPage(FormPageConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+  column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = config_.bottomButton ? 0.0 : 20.0, .sides = 16});
+  banner_ = new ErrorBanner(config_.errorMessage);
+  banner_->setObjectName(QStringLiteral("formErrorBanner"));
+  column_->add(banner_);
+  for (QWidget* child : config_.children) column_->add(child, 0);
+  QWidget* body = column_;
+  if (config_.bottomButton) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(column_, 1);
+    auto* foot = new QWidget;
+    auto* footLayout = new QVBoxLayout(foot);
+    footLayout->setContentsMargins(16, 16, 16, 20);
+    footLayout->addWidget(config_.bottomButton);
+    layout->addWidget(foot);
+    body = box;
+  }
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = body, .title = config_.title, .actions = config_.actions,
+                                          .confirmAction = formSaveAction(config_)},
+                           this);
+}
+
+void FormPage::applyBar() {
+  ScaffoldConfig c = scaffold_->config();
+  c.confirmAction = formSaveAction(config_);
+  scaffold_->setConfig(std::move(c));
+}
+
+void FormPage::setErrorMessage(std::optional<QString> message) {
+  config_.errorMessage = message;
+  banner_->setMessage(std::move(message));
+}
+
+void FormPage::setSaving(bool saving) {
+  if (config_.saving == saving) return;
+  config_.saving = saving;
+  applyBar();
+}
+
+QSize FormPage::sizeHint() const { return QSize(440, 560); }
+
+void FormPage::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+}  // namespace veldra

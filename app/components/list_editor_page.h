@@ -1,0 +1,261 @@
+#pragma once
+// The page over a list of items that live in the application state (a custom profile's rules):
+// reorderable rows, search, selection with delete and select all, and the add action. Unlike
+// the edit views it keeps no copy: it reads the items on every build and reports each change
+// to its owner at once. Rows are painted items of the virtualised list, built by the owner.
+#include <QHash>
+#include <QList>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/completion.h"
+#include "base/search.h"
+#include "base/subscription.h"
+#include "components/page_scaffold.h"
+#include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/widgets/null_status.h"
+
+namespace veldra {
+
+// The add action: a plain "Add" button, or, with quick edit or extra items, a menu with "Add"
+// first, the extra items, then "Quick edit".
+struct ListEditorAddAction {
+  std::function<void()> onAdd;
+  std::function<void()> onQuickEdit;
+  std::vector<orvia::PopupMenuItemPtr> extraItems;
+  bool isMenu() const { return static_cast<bool>(onQuickEdit) || !extraItems.empty(); }
+  std::vector<orvia::PopupMenuItemPtr> menuItems() const;
+  orvia::IconButtonData button() const;
+  // The bar widget: the button, anchoring the menu when there is one.
+  std::function<QWidget*(QWidget* parent)> builder() const;
+};
+
+// Visible items: the matching ones while searching (texts prepared once per item id).
+template <typename Item, typename Id>
+QList<Item> listEditorVisible(const QList<Item>& all, const SearchQuery& query, const std::function<QStringList(const Item&)>& texts,
+                              const std::function<Id(const Item&)>& idOf, QHash<Id, QString>& cache) {
+  if (!texts || !query.isNotEmpty()) return all;
+  QList<Item> out;
+  for (const auto& item : all) {
+    const Id id = idOf(item);
+    auto it = cache.find(id);
+    if (it == cache.end()) it = cache.insert(id, SearchQuery::textOf(texts(item)));
+    if (query.matchesText(*it)) out.push_back(item);
+  }
+  return out;
+}
+
+// The selected ids among `items`, in list order.
+template <typename Item, typename Id>
+QList<Id> listEditorLiveSelection(const QList<Item>& items, const QSet<Id>& selection, const std::function<Id(const Item&)>& idOf) {
+  QList<Id> out;
+  if (selection.isEmpty()) return out;
+  for (const auto& item : items) {
+    if (selection.contains(idOf(item))) out.push_back(idOf(item));
+  }
+  return out;
+}
+
+template <typename Item, typename Id>
+struct ListEditorConfig {
+  QString title;
+  std::function<std::optional<QList<Item>>()> items;              // none while loading
+  std::function<Subscription(std::function<void()>)> watch;       // calls back when the items change
+  // The row for an item: index, selecting, selected, its place in the group, a recycled row.
+  std::function<std::unique_ptr<orvia::ListItem>(const Item&, std::size_t, bool, bool, orvia::ItemPosition,
+                                                 std::unique_ptr<orvia::ListItem>)>
+      itemBuilder;
+  std::function<void(std::size_t, std::size_t)> onReorder;
+  std::function<void()> onAdd;
+  std::function<void()> onQuickEdit;
+  std::vector<orvia::PopupMenuItemPtr> addMenuItems;
+  QString emptyText;
+  std::optional<double> itemExtent;
+  std::function<Id(const Item&)> idOf;
+  std::function<void(const QSet<Id>&)> onDelete;
+  std::function<QStringList(const Item&)> searchTexts;  // none: no search
+  std::function<void(const Item&)> onOpen;               // a tap while nothing is selected
+  // Asks before deleting; the page deletes only on true (a dialog in the application).
+  std::function<QCoro::Task<bool>(QString title)> confirmDelete;
+};
+
+template <typename Item, typename Id>
+class ListEditorPage : public QWidget {
+ public:
+  using Config = ListEditorConfig<Item, Id>;
+  explicit ListEditorPage(Config config, QWidget* parent = nullptr) : QWidget(parent), config_(std::move(config)) {
+    orvia::OrviaReorderableListView::Options options;
+    options.padding = QMarginsF(16, 8, 16, 24);
+    options.sorting = true;
+    list_ = new orvia::OrviaReorderableListView(options);
+    QPointer<ListEditorPage> self = this;
+    list_->view().onTap = [self](std::size_t index) {
+      if (self) self->handleTap(index);
+    };
+    auto* empty = new orvia::NullStatus(orvia::Illustration::search());
+    empty->setTitle(config_.emptyText);
+    switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = true}, false,
+                                              orvia::NullStatusSwitcher::Views{.emptyState = empty, .content = list_});
+    ScaffoldConfig sc{.body = switcher_, .title = config_.title};
+    if (config_.searchTexts) {
+      sc.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
+        if (self) self->handleSearch(text);
+      }};
+    }
+    scaffold_ = new Scaffold(std::move(sc), this);
+    if (config_.watch) watching_ = config_.watch([self] {
+      if (self) self->rebuild();
+    });
+    rebuild();
+  }
+  ~ListEditorPage() override { *alive_ = false; }
+
+  bool searching() const { return config_.searchTexts && query_.isNotEmpty(); }
+  const QList<Item>& visible() const { return visible_; }
+  QList<Id> liveSelection() const { return listEditorLiveSelection<Item, Id>(all_, selection_, config_.idOf); }
+  const QSet<Id>& selection() const { return selection_; }
+  Scaffold* scaffold() const { return scaffold_; }
+  orvia::OrviaReorderableListView* list() const { return list_; }
+  orvia::NullStatusSwitcher* switcher() const { return switcher_; }
+
+  void handleSearch(const QString& text) {
+    query_ = SearchQuery(text);
+    rebuild();
+  }
+  void handleToggleSelected(const Item& item) {
+    const Id id = config_.idOf(item);
+    if (selection_.contains(id)) selection_.remove(id);
+    else selection_.insert(id);
+    rebuild();
+  }
+  void handleSelectAll() {
+    QSet<Id> ids;
+    for (const auto& item : visible_) ids.insert(config_.idOf(item));
+    selection_ = (!ids.isEmpty() && selection_.contains(ids)) ? QSet<Id>{} : ids;
+    rebuild();
+  }
+  // Deletes the selected visible items once confirmed; hidden selected ones stay selected.
+  void handleDelete() {
+    const QList<Id> deletable = listEditorLiveSelection<Item, Id>(visible_, selection_, config_.idOf);
+    QSet<Id> ids(deletable.begin(), deletable.end());
+    QSet<Id> remaining;
+    for (const Id& id : liveSelection()) {
+      if (!ids.contains(id)) remaining.insert(id);
+    }
+    auto task = [](QPointer<ListEditorPage> self, std::shared_ptr<bool> alive, QSet<Id> ids, QSet<Id> remaining) -> QCoro::Task<void> {
+      bool confirmed = true;
+      if (self->config_.confirmDelete) confirmed = co_await self->config_.confirmDelete(self->config_.title);
+      if (!*alive || !self || !confirmed) co_return;
+      if (self->config_.onDelete) self->config_.onDelete(ids);
+      self->selection_ = remaining;
+      self->rebuild();
+    };
+    (void)Completion<>::from(task(this, alive_, ids, remaining));
+  }
+  void handleTap(std::size_t index) {
+    if (index >= std::size_t(visible_.size())) return;
+    const Item& item = visible_[qsizetype(index)];
+    if (!liveSelection().isEmpty()) handleToggleSelected(item);
+    else if (config_.onOpen) config_.onOpen(item);
+  }
+  void rebuild() {
+    const auto read = config_.items ? config_.items() : std::optional<QList<Item>>(QList<Item>{});
+    all_ = read.value_or(QList<Item>{});
+    visible_ = listEditorVisible<Item, Id>(all_, query_, config_.searchTexts, config_.idOf, cache_);
+    const QList<Id> selected = liveSelection();
+    const bool selecting = !selected.isEmpty();
+    QPointer<ListEditorPage> self = this;
+    ScaffoldConfig c = scaffold_->config();
+    c.selectionActions.clear();
+    c.extraActions.clear();
+    if (selecting) {
+      const bool deletable = !listEditorLiveSelection<Item, Id>(visible_, selection_, config_.idOf).isEmpty();
+      c.selectionActions = {
+          orvia::IconButtonData{.glyph = binGlyph(), .onPressed = deletable ? std::function<void()>([self] { if (self) self->handleDelete(); }) : std::function<void()>(), .tooltip = deleteText()},
+          orvia::IconButtonData{.glyph = checkGlyph(), .onPressed = [self] { if (self) self->handleSelectAll(); }, .tooltip = selectAllText()}};
+    } else {
+      c.extraActions = {ListEditorAddAction{config_.onAdd, config_.onQuickEdit, config_.addMenuItems}.builder()};
+    }
+    scaffold_->setConfig(std::move(c));
+
+    const QSet<Id> selectedSet(selected.begin(), selected.end());
+    const QList<Item> rows = visible_;
+    const std::size_t count = std::size_t(rows.size());
+    auto options = list_->options();
+    options.itemCount = count;
+    options.itemExtent = config_.itemExtent;
+    if (config_.itemExtent) options.estimatedItemExtent = *config_.itemExtent;
+    options.sorting = !searching();
+    options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 24);
+    auto builder = config_.itemBuilder;
+    auto idOf = config_.idOf;
+    options.itemBuilder = [rows, builder, idOf, selectedSet, selecting, count](std::size_t i, std::unique_ptr<orvia::ListItem> recycled) {
+      const Item& item = rows[qsizetype(i)];
+      return builder(item, i, selecting, selectedSet.contains(idOf(item)), orvia::itemPositionIn(int(i), int(count)), std::move(recycled));
+    };
+    options.keyOf = [rows, idOf](std::size_t i) { return orvia::ItemKey(qHash(idOf(rows[qsizetype(i)]))); };
+    options.onReorderItem = [self](std::size_t from, std::size_t to) {
+      if (self && !self->searching() && self->config_.onReorder) self->config_.onReorder(from, to);
+    };
+    list_->setOptions(std::move(options));
+    switcher_->setState(!read.has_value(), visible_.isEmpty(), searching());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { scaffold_->setGeometry(rect()); }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    rebuild();
+  }
+
+ private:
+  static orvia::GlyphPtr binGlyph();
+  static orvia::GlyphPtr checkGlyph();
+  static QString deleteText();
+  static QString selectAllText();
+  Config config_;
+  SearchQuery query_;
+  QHash<Id, QString> cache_;
+  QSet<Id> selection_;
+  QList<Item> all_;
+  QList<Item> visible_;
+  Scaffold* scaffold_ = nullptr;
+  orvia::NullStatusSwitcher* switcher_ = nullptr;
+  orvia::OrviaReorderableListView* list_ = nullptr;
+  Subscription watching_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The texts and glyphs the page's selection actions use (defined once, not per instantiation).
+orvia::GlyphPtr listEditorBinGlyph();
+orvia::GlyphPtr listEditorCheckGlyph();
+QString listEditorDeleteText();
+QString listEditorSelectAllText();
+
+template <typename Item, typename Id>
+orvia::GlyphPtr ListEditorPage<Item, Id>::binGlyph() { return listEditorBinGlyph(); }
+template <typename Item, typename Id>
+orvia::GlyphPtr ListEditorPage<Item, Id>::checkGlyph() { return listEditorCheckGlyph(); }
+template <typename Item, typename Id>
+QString ListEditorPage<Item, Id>::deleteText() { return listEditorDeleteText(); }
+template <typename Item, typename Id>
+QString ListEditorPage<Item, Id>::selectAllText() { return listEditorSelectAllText(); }
+
+// The application's delete question: "Are you sure you want to delete the selected {title}?".
+QCoro::Task<bool> confirmListEditorDelete(QString title);
+
+}  // namespace veldra

@@ -1,0 +1,94 @@
+#include "components/nested_form_sheet.h"
+
+#include <QPointer>
+
+#include "base/completion.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+
+namespace veldra {
+
+QCoro::Task<void> NestedFormGuard::handleDismiss(bool hasPushedPages) {
+  if (busy_) co_return;
+  busy_ = true;
+  try {
+    bool go = true;
+    if (hasPushedPages && !changed()) go = env_.confirmExit ? co_await env_.confirmExit() : true;
+    if (go && (!env_.alive || env_.alive())) co_await handleExit();
+  } catch (...) {
+    busy_ = false;
+    throw;
+  }
+  busy_ = false;
+}
+
+QCoro::Task<void> NestedFormGuard::handleExit() {
+  if (changed()) {
+    const std::optional<bool> answer = env_.saveChanges ? co_await env_.saveChanges() : std::nullopt;
+    if (!answer || (env_.alive && !env_.alive())) co_return;  // dismissed: the sheet stays
+    if (*answer) {
+      // The page's save closes the sheet when it succeeds; without one the sheet stays.
+      if (save_) co_await save_();
+      co_return;
+    }
+  }
+  if (env_.close) env_.close();
+}
+
+NestedFormSheet::NestedFormSheet(std::function<bool()> changed, PageBuilder firstPage, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("nestedFormSheet"));
+  QPointer<NestedFormSheet> self = this;
+  auto alive = alive_;
+  NestedFormGuard::Env env{
+      .confirmExit = []() -> QCoro::Task<bool> {
+        const AppLocalizations t;
+        const auto answer = co_await manager::dialogs().showMessage(t.confirmExitWindow(),
+                                                                    manager::MessageOptions{.confirmText = t.confirm()});
+        co_return answer == std::optional<bool>(true);
+      },
+      .saveChanges = []() -> QCoro::Task<std::optional<bool>> { co_return co_await manager::dialogs().showSaveChanges(); },
+      .close =
+          [self] {
+            if (!self) return;
+            if (auto* nav = orvia::Navigator::of(self)) (void)nav->pop();
+          },
+      .alive = [alive] { return *alive; }};
+  guard_ = std::make_unique<NestedFormGuard>(std::move(changed), std::move(env));
+  auto run = [self](bool pushed) {
+    if (!self) return;
+    (void)Completion<>::from(self->guard_->handleDismiss(pushed));
+  };
+  pages_ = new orvia::NestedPagedSheet(
+      std::move(firstPage), [run] { run(false); },
+      [run](bool pushed) {
+        run(pushed);
+        return orvia::RouteFuture<bool>::ready(false);  // the guard closes the sheet itself
+      },
+      this);
+}
+
+NestedFormSheet::~NestedFormSheet() { *alive_ = false; }
+
+bool NestedFormSheet::bindSave(QWidget* context, std::function<QCoro::Task<void>()> save) {
+  for (QWidget* w = context; w; w = w->parentWidget()) {
+    if (auto* sheet = dynamic_cast<NestedFormSheet*>(w)) {
+      sheet->guard_->bindSave(std::move(save));
+      return true;
+    }
+  }
+  return false;
+}
+
+QSize NestedFormSheet::sizeHint() const { return pages_->sizeHint(); }
+
+void NestedFormSheet::resizeEvent(QResizeEvent*) { pages_->setGeometry(rect()); }
+
+QCoro::Task<void> showNestedFormSheet(QWidget* context, std::function<bool()> changed, NestedFormSheet::PageBuilder firstPage) {
+  co_await orvia::showFormSheet(
+      [changed, firstPage](QWidget* parent) -> QWidget* { return new NestedFormSheet(changed, firstPage, parent); }, context);
+}
+
+}  // namespace veldra

@@ -1,0 +1,278 @@
+// The list and map editors (entry checks, the working copy, the page's actions), the list
+// editor page over state items, and the nested form sheet's leave guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include "components/components_test_support.h"
+#include "components/edit_views.h"
+#include "components/form_kit.h"
+#include "components/list_editor_page.h"
+#include "components/nested_form_sheet.h"
+#include "components/page_scaffold.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "support/test_support.h"
+
+using namespace veldra;
+
+namespace {
+
+const AppLocalizations editEn;
+
+struct EditHost {
+  orvia::Theme* theme;
+  EditHost() {
+    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    theme->resize(400, 700);
+  }
+  ~EditHost() { delete theme; }
+};
+
+QStringList tips(const std::vector<orvia::IconButtonData>& actions) {
+  QStringList out;
+  for (const auto& a : actions) out << a.tooltip.value_or(QString());
+  return out;
+}
+
+}  // namespace
+
+TEST(ListEntryDialog, ChecksInOrder) {
+  const QString label = editEn.value();
+  const QStringList entries{"a.com", "b.com"};
+  const ItemValidator noDots = [](const QString& v) -> std::optional<QString> {
+    if (!v.contains('.')) return QStringLiteral("needs a dot");
+    return std::nullopt;
+  };
+  struct Case {
+    QString text;
+    std::optional<QString> editing;
+    std::optional<QString> issue;
+  };
+  const std::vector<Case> cases{
+      {"", std::nullopt, editEn.emptyTip(label)},
+      {"   ", std::nullopt, editEn.emptyTip(label)},
+      {"x.com,y.com", std::nullopt, editEn.singleValueTip(label)},
+      {QString::fromUtf8("x.com，y.com"), std::nullopt, editEn.singleValueTip(label)},  // the full-width comma
+      {"a.com", std::nullopt, editEn.existsTip(label)},
+      {"a.com", QStringLiteral("a.com"), std::nullopt},  // editing to its own value
+      {"  c.com  ", std::nullopt, std::nullopt},
+      {"nodot", std::nullopt, QStringLiteral("needs a dot")},
+      {QString(20, 'x') + ".com", std::nullopt, editEn.maxLengthTip(label, 10)},
+  };
+  for (const auto& c : cases) {
+    const std::optional<int> limit = c.text.size() > 20 ? std::optional<int>(10) : std::nullopt;
+    EXPECT_EQ(listEntryIssue(c.text, entries, c.editing, limit, noDots, label, editEn), c.issue)
+        << c.text.toStdString();
+  }
+  EXPECT_EQ(listEntryValue("  c.com  ", std::nullopt), "c.com") << "stored trimmed";
+}
+
+TEST(MapEntryForm, KeyAndValueChecks) {
+  const QSet<QString> keys{"host", "a"};
+  EXPECT_EQ(mapEntryIssue("  ", "v", keys, std::nullopt, false, editEn), (MapEntryIssue{MapEntryField::key, editEn.emptyTip(editEn.key())}));
+  EXPECT_EQ(mapEntryIssue("a", "v", keys, QStringLiteral("a"), false, editEn), std::nullopt) << "its own key is not taken";
+  EXPECT_EQ(mapEntryIssue("a", "v", keys, std::nullopt, false, editEn), (MapEntryIssue{MapEntryField::key, editEn.existsTip(editEn.key())}));
+  EXPECT_EQ(mapEntryIssue("Host", "v", keys, std::nullopt, true, editEn), (MapEntryIssue{MapEntryField::key, editEn.existsTip(editEn.key())}));
+  EXPECT_EQ(mapEntryIssue("Host", "v", keys, std::nullopt, false, editEn), std::nullopt);
+  EXPECT_EQ(mapEntryIssue("k", " ", keys, std::nullopt, false, editEn), (MapEntryIssue{MapEntryField::value, editEn.emptyTip(editEn.value())}));
+
+  EditHost host;
+  std::optional<QPair<QString, QString>> saved;
+  MapEntryForm form(std::nullopt, keys, 512, 2048, false, [&](QPair<QString, QString> p) { saved = p; }, host.theme);
+  form.submit();
+  EXPECT_FALSE(saved.has_value());
+  EXPECT_TRUE(form.keyRow()->invalid());
+  form.setKey(QStringLiteral(" k "));
+  EXPECT_TRUE(form.valueRow()->invalid()) << "each edit after the first save revalidates";
+  form.setValue(QStringLiteral(" v "));
+  form.submit();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, (QPair<QString, QString>{"k", "v"})) << "key and value come back trimmed";
+}
+
+TEST(EditViewPage, AddEditRemoveReorderSelectResetSave) {
+  EditHost host;
+  state::Container c;
+  QStringList result;
+  EditView* view = ListEditView(c, QStringLiteral("Hosts"), std::nullopt, {"a", "b", "c"}, std::nullopt, {},
+                                [&](const QStringList& r) { result = r; }, host.theme);
+  host.theme->setChild(view);
+  host.theme->show();
+  EXPECT_EQ(tips(view->scaffold()->config().actions), QStringList{editEn.add()}) << "clean: no reset, no save";
+  EXPECT_FALSE(view->scaffold()->config().confirmAction.has_value());
+
+  view->applyAdded(EditEntry{"d"});
+  EXPECT_EQ(view->entries().keys(), (QStringList{"a", "b", "c", "d"}));
+  EXPECT_EQ(tips(view->scaffold()->config().actions), (QStringList{editEn.reset(), editEn.add()}));
+  EXPECT_TRUE(view->scaffold()->config().confirmAction.has_value());
+  view->applyEdited("b", EditEntry{"B"});
+  EXPECT_EQ(view->entries().keys(), (QStringList{"a", "B", "c", "d"}));
+
+  view->handleSelected("c");
+  EXPECT_EQ(tips(view->scaffold()->config().selectionActions), (QStringList{editEn.delete_(), editEn.selectAll()}));
+  view->handleSelectAll();
+  EXPECT_EQ(view->selection().size(), 4);
+  view->handleSelectAll();
+  EXPECT_TRUE(view->selection().isEmpty()) << "select all twice: everything, then nothing";
+  view->handleSelected("d");
+  view->deleteSelected();
+  EXPECT_EQ(view->entries().keys(), (QStringList{"a", "B", "c"}));
+  EXPECT_FALSE(view->selecting());
+
+  view->applyReset();
+  EXPECT_FALSE(view->entries().changed());
+  view->handleReorder(0, 2);
+  EXPECT_TRUE(view->entries().changed());
+  view->handleReorder(2, 0);
+  EXPECT_FALSE(view->entries().changed()) << "reordering back is clean again";
+
+  view->handleReorder(0, 1);
+  view->handleSave();
+  EXPECT_EQ(result, (QStringList{"b", "a", "c"}));
+
+  // Maps: pairs through the form count as changed even with the same texts; save keeps order.
+  QList<QPair<QString, QString>> saved;
+  EditView* map = MapEditView(c, QStringLiteral("Hosts"), std::nullopt, {{"x", "1"}, {"y", "2"}},
+                              [&](const QList<QPair<QString, QString>>& r) { saved = r; }, {}, host.theme);
+  EXPECT_NE(map->pageKey(), view->pageKey()) << "two pages keep separate selections";
+  map->applyEdited("x", EditEntry{"x", "1"});
+  EXPECT_TRUE(map->entries().changed());
+  map->handleReorder(1, 0);
+  map->handleSave();
+  EXPECT_EQ(saved, (QList<QPair<QString, QString>>{{"y", "2"}, {"x", "1"}}));
+}
+
+namespace {
+
+struct Fruit {
+  int id;
+  QString name;
+};
+
+class PlainRow : public orvia::ListItem {
+ public:
+  double layout(double) override { return 56; }
+  void paint(QPainter&, const QRectF&) const override {}
+};
+
+}  // namespace
+
+TEST(ListEditorPages, SearchSelectionAndDelete) {
+  EditHost host;
+  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
+  QSet<int> deleted;
+  ListEditorConfig<Fruit, int> config{
+      .title = QStringLiteral("Fruit"),
+      .items = [&]() -> std::optional<QList<Fruit>> { return items; },
+      .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
+        return std::unique_ptr<orvia::ListItem>(new PlainRow);
+      },
+      .onAdd = [] {},
+      .emptyText = QStringLiteral("No fruit"),
+      .itemExtent = 56,
+      .idOf = [](const Fruit& f) { return f.id; },
+      .onDelete = [&](const QSet<int>& ids) { deleted = ids; },
+      .searchTexts = [](const Fruit& f) { return QStringList{f.name}; }};
+  ListEditorPage<Fruit, int> page(config, host.theme);
+  page.handleToggleSelected(items[0]);
+  page.handleToggleSelected(items[2]);
+  EXPECT_TRUE(page.scaffold()->config().extraActions.empty()) << "with a selection the add action is hidden";
+  page.handleSearch(QStringLiteral("ap"));
+  EXPECT_EQ(page.visible().size(), 2);
+  EXPECT_EQ(page.list()->options().sorting, std::optional<bool>(false)) << "no dragging while searching";
+  page.handleDelete();
+  ASSERT_TRUE(test::spinUntil([&] { return !deleted.isEmpty(); }));
+  EXPECT_EQ(deleted, QSet<int>{1}) << "only the visible selected item";
+  EXPECT_EQ(page.selection(), QSet<int>{3}) << "the hidden selected one stays selected";
+
+  page.handleSelectAll();
+  EXPECT_EQ(page.selection(), (QSet<int>{1, 2})) << "select all takes exactly the visible items";
+  page.handleSelectAll();
+  EXPECT_TRUE(page.selection().isEmpty());
+  page.handleSearch(QString());
+  EXPECT_EQ(page.list()->options().sorting, std::optional<bool>(true));
+
+  ListEditorAddAction plain{[] {}, {}, {}};
+  EXPECT_FALSE(plain.isMenu());
+  ListEditorAddAction withExtra{[] {}, {}, {orvia::PopupMenuItem::make({.label = QStringLiteral("Import")})}};
+  ASSERT_TRUE(withExtra.isMenu());
+  EXPECT_EQ(withExtra.menuItems().front()->label, editEn.add());
+  ListEditorAddAction withQuick{[] {}, [] {}, {}};
+  EXPECT_EQ(withQuick.menuItems().back()->label, editEn.quickEdit());
+}
+
+namespace {
+
+// Answers a dialog after a short wait, counting how often it was asked.
+template <typename T>
+std::function<QCoro::Task<T>()> answering(T answer, int* asked) {
+  return [answer, asked]() -> QCoro::Task<T> {
+    ++*asked;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(20);
+    co_await qCoro(&timer, &QTimer::timeout);
+    co_return answer;
+  };
+}
+
+}  // namespace
+
+TEST(NestedFormSheets, LeaveGuard) {
+  struct Case {
+    bool changed;
+    bool pushed;
+    bool confirmExit;
+    std::optional<bool> save;
+    bool bound;
+    int expectConfirm, expectSave, expectClose, expectSaved;
+  };
+  const std::vector<Case> cases{
+      {false, false, true, std::nullopt, false, 0, 0, 1, 0},  // unchanged, first page: closes at once
+      {false, true, false, std::nullopt, false, 1, 0, 0, 0},  // pushed pages: asks, declined stays
+      {false, true, true, std::nullopt, false, 1, 0, 1, 0},
+      {true, true, true, std::nullopt, false, 0, 1, 0, 0},    // changed: asks to save; dismissed stays
+      {true, false, true, false, false, 0, 1, 1, 0},          // cancel closes
+      {true, false, true, true, false, 0, 1, 0, 0},           // save without a bound save stays open
+      {true, false, true, true, true, 0, 1, 0, 1},            // save runs the page's save
+  };
+  for (const auto& c : cases) {
+    int confirms = 0, saves = 0, closes = 0, saved = 0;
+    NestedFormGuard guard([&] { return c.changed; },
+                          NestedFormGuard::Env{.confirmExit = answering<bool>(c.confirmExit, &confirms),
+                                               .saveChanges = answering<std::optional<bool>>(c.save, &saves),
+                                               .close = [&] { ++closes; },
+                                               .alive = [] { return true; }});
+    if (c.bound) guard.bindSave([&]() -> QCoro::Task<void> { ++saved; co_return; });
+    test::runSync(guard.handleDismiss(c.pushed));
+    EXPECT_EQ(confirms, c.expectConfirm);
+    EXPECT_EQ(saves, c.expectSave);
+    EXPECT_EQ(closes, c.expectClose);
+    EXPECT_EQ(saved, c.expectSaved);
+    EXPECT_FALSE(guard.busy());
+  }
+
+  // Two quick dismissals ask once.
+  int saves = 0, closes = 0;
+  NestedFormGuard guard([] { return true; }, NestedFormGuard::Env{.saveChanges = answering<std::optional<bool>>(false, &saves),
+                                                                  .close = [&] { ++closes; }});
+  auto first = guard.handleDismiss(false);
+  auto second = guard.handleDismiss(false);
+  test::runSync(std::move(second));
+  test::runSync(std::move(first));
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(closes, 1);
+
+  QWidget outside;
+  EXPECT_FALSE(NestedFormSheet::bindSave(&outside, []() -> QCoro::Task<void> { co_return; })) << "no sheet: no effect";
+  auto changed = changedSince<int>([v = std::make_shared<int>(1)] { return *v; });
+  EXPECT_FALSE(changed());
+}

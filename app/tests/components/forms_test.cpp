@@ -1,0 +1,339 @@
+// The forms kit: rule validation and results, rule rows' validity, the quick-action presets,
+// the issue texts, the debounced filter check, and the rule form and banner as widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include "components/components_test_support.h"
+#include "components/custom_issue_views.h"
+#include "components/form_kit.h"
+#include "components/rule_form.h"
+#include "components/rule_item.h"
+#include "components/rule_presets.h"
+#include "components/selection_sheet.h"
+#include "l10n/app_localizations.h"
+#include "models/custom_issue_text.h"
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "support/test_support.h"
+#include "views/added_rules_view.h"
+
+using namespace veldra;
+
+namespace {
+
+const AppLocalizations formsEn;
+
+struct RuleCase {
+  RuleAction action;
+  QString content;
+  QString target;
+  std::optional<RuleFormIssue> issue;
+};
+
+Rule ruleOf(const QString& line, qint64 id) {
+  Rule r = Rule::parse(line, id);
+  return r;
+}
+
+void pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+TEST(RuleFormValidation, FirstIssueInFieldOrder) {
+  const QString empty = formsEn.emptyTip(formsEn.content());
+  const QString network = QStringLiteral("Only tcp or udp is supported");
+  const QString range = QStringLiteral("Enter numbers or ranges such as 80 or 8000-9000, separated by /");
+  const QString dscp = QStringLiteral("A DSCP mark cannot exceed 63");
+  const QString target = formsEn.splitStrategyNotEmpty();
+  const std::vector<RuleCase> cases{
+      {RuleAction::DOMAIN, "", "DIRECT", RuleFormIssue{RuleField::content, empty}},
+      {RuleAction::DOMAIN, "", "", RuleFormIssue{RuleField::content, empty}},  // content comes first
+      {RuleAction::DOMAIN, " ", "DIRECT", std::nullopt},                      // untrimmed: a space is content
+      {RuleAction::DOMAIN_SUFFIX, "example.com", "DIRECT", std::nullopt},
+      {RuleAction::NETWORK, "icmp", "DIRECT", RuleFormIssue{RuleField::content, network}},
+      {RuleAction::NETWORK, "TCP", "DIRECT", std::nullopt},
+      {RuleAction::DST_PORT, "80/8000-9000", "DIRECT", std::nullopt},
+      {RuleAction::DST_PORT, "80-", "DIRECT", RuleFormIssue{RuleField::content, range}},
+      {RuleAction::DST_PORT, "web", "DIRECT", RuleFormIssue{RuleField::content, range}},
+      {RuleAction::DSCP, "64", "DIRECT", RuleFormIssue{RuleField::content, dscp}},
+      {RuleAction::DSCP, "63", "DIRECT", std::nullopt},
+      {RuleAction::IP_CIDR, "10.0.0.0/8", "", RuleFormIssue{RuleField::target, target}},
+      {RuleAction::IP_CIDR, "10.0.0.0/8", "Proxies", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ruleFormIssue(c.action, c.content, c.target, formsEn), c.issue)
+        << ruleActionKeywordQ(c.action).toStdString() << " " << c.content.toStdString() << " → " << c.target.toStdString();
+  }
+}
+
+TEST(RuleFormValidation, TargetsAndResult) {
+  const QStringList builtIn = ruleFormTargets(QStringLiteral("DIRECT"));
+  EXPECT_EQ(builtIn.front(), "DIRECT");
+  EXPECT_EQ(builtIn.back(), "MATCH");
+  const QStringList withGroup = ruleFormTargets(QStringLiteral("Streaming"));
+  EXPECT_EQ(withGroup.front(), "Streaming") << "a group name is listed first";
+  EXPECT_EQ(withGroup.size(), builtIn.size() + 1);
+
+  // A new rule gets a fresh id; an edited one keeps id, order and provider.
+  const Rule fresh = ruleFormResult(std::nullopt, RuleAction::DOMAIN_SUFFIX, "a.com", "DIRECT", false, false);
+  EXPECT_GT(fresh.id, 0);
+  EXPECT_FALSE(fresh.order.has_value());
+  Rule edited = ruleOf("IP-CIDR,10.0.0.0/8,Streaming,no-resolve", 42);
+  edited.order = "a5";
+  // Switching to DOMAIN hides the options but keeps what was set.
+  const Rule saved = ruleFormResult(edited, RuleAction::DOMAIN, " spaced ", "Streaming", true, false);
+  EXPECT_EQ(saved.id, 42);
+  EXPECT_EQ(saved.order, "a5");
+  EXPECT_EQ(saved.content, " spaced ") << "the content is saved as typed";
+  EXPECT_TRUE(saved.noResolve);
+  EXPECT_EQ(saved.ruleAction, RuleAction::DOMAIN);
+
+  EXPECT_EQ(ruleTargetLabel("match", true), formsEn.matchTarget());
+  EXPECT_EQ(ruleTargetLabel("match", false), "match");
+}
+
+TEST(RuleRows, ValidityByTargetAndValidator) {
+  struct Case {
+    QString line;
+    bool allowMatch;
+    bool withValidator;
+    RuleValidity expected;
+  };
+  const RuleValidator accepts = [](const Rule&) { return std::nullopt; };
+  const std::vector<Case> cases{
+      {"DOMAIN,a.com,DIRECT", true, false, {RuleTone::success, false, std::nullopt}},
+      {"DOMAIN,a.com,compatible", true, false, {RuleTone::success, false, std::nullopt}},
+      {"DOMAIN,a.com,REJECT-DROP", true, false, {RuleTone::warning, false, std::nullopt}},
+      {"DOMAIN,a.com,GLOBAL", true, false, {RuleTone::tertiary, false, std::nullopt}},
+      {"DOMAIN,a.com,MATCH", true, false, {RuleTone::tertiary, false, std::nullopt}},
+      {"DOMAIN,a.com,MATCH", false, false, {RuleTone::error, true, std::nullopt}},
+      {"DOMAIN,a.com,Streaming", true, false, {RuleTone::error, true, std::nullopt}},
+      {"DOMAIN,a.com,Streaming", false, true, {RuleTone::tertiary, false, std::nullopt}},
+      {"SUB-RULE,(NETWORK,tcp),sub", true, false, {RuleTone::error, true, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    const Rule rule = ruleOf(c.line, 1);
+    EXPECT_EQ(ruleValidity(rule, c.allowMatch, c.withValidator ? accepts : RuleValidator{}), c.expected) << c.line.toStdString();
+  }
+  const Rule group = ruleOf("DOMAIN,a.com,Streaming", 1);
+  EXPECT_EQ(ruleTipMessage(group, ruleValidity(group, true, {})), "Streaming is an invalid policy");
+  const RuleValidator refuses = [](const Rule&) { return std::optional<QString>("no such group"); };
+  const RuleValidity refused = ruleValidity(ruleOf("DOMAIN,a.com,DIRECT", 1), true, refuses);
+  EXPECT_TRUE(refused.invalid) << "a validator's message wins even over a built-in target";
+  EXPECT_EQ(ruleTipMessage(group, refused), "no such group");
+  EXPECT_EQ(ruleTargetText(ruleOf("DOMAIN,a.com,match", 1), true), formsEn.matchTarget());
+}
+
+TEST(RulePresets, PresetOrderParsingAndPresence) {
+  const QList<Rule> two = rulePresetRules({RulePreset::lanDirect, RulePreset::blockQuic});
+  ASSERT_EQ(two.size(), 3);
+  EXPECT_EQ(two[0].ruleAction, RuleAction::AND) << "preset order wins over ticking order";
+  EXPECT_EQ(two[0].content, "((NETWORK,UDP),(DST-PORT,443))");
+  EXPECT_EQ(two[0].ruleTarget, "REJECT-DROP");
+  EXPECT_EQ(two[1].rawValue(), "GEOSITE,private,DIRECT");
+  EXPECT_EQ(two[2].rawValue(), "GEOIP,LAN,DIRECT,no-resolve");
+
+  const QList<Rule> loopback = rulePresetRules({RulePreset::blockLoopback});
+  ASSERT_EQ(loopback.size(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(loopback[i].noResolve) << i;
+  EXPECT_EQ(loopback[4].ruleAction, RuleAction::AND);
+
+  const QList<Rule> torrent = rulePresetRules({RulePreset::bittorrentDirect});
+  ASSERT_EQ(torrent.size(), 3);
+  EXPECT_EQ(torrent[2].ruleAction, RuleAction::PROCESS_NAME_REGEX);
+  EXPECT_EQ(torrent[2].content, "(?i)^(qbittorrent|transmission.*|deluge.*|aria2c|motrix|utorrent|bitcomet)(\\.exe)?$");
+  EXPECT_EQ(torrent[2].ruleTarget, "DIRECT");
+
+  const QList<Rule> again = rulePresetRules({RulePreset::blockQuic});
+  EXPECT_NE(again[0].id, two[0].id) << "each confirmation parses with new ids";
+
+  EXPECT_TRUE(rulePresetPresent(RulePreset::lanDirect, two));
+  EXPECT_FALSE(rulePresetPresent(RulePreset::blockDot, two));
+  EXPECT_FALSE(rulePresetPresent(RulePreset::lanDirect, {two[1]})) << "half a preset is not present";
+}
+
+TEST(AddedRulesSearch, TermsMatchTypeNameOrLineInAnyCase) {
+  const QList<Rule> rules{ruleOf("DOMAIN-SUFFIX,google.com,DIRECT", 1), ruleOf("DOMAIN,google.com,REJECT", 2),
+                          ruleOf("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", 3)};
+  auto ids = [&](const QString& text) {
+    QList<qint64> out;
+    for (const auto& r : visibleAddedRules(rules, SearchQuery(text))) out << r.id;
+    return out;
+  };
+  EXPECT_EQ(ids(""), (QList<qint64>{1, 2, 3}));
+  EXPECT_EQ(ids("domain_suffix"), QList<qint64>{1});
+  EXPECT_EQ(ids("Domain-Suffix"), QList<qint64>{1});
+  EXPECT_EQ(ids("google reject"), QList<qint64>{2}) << "both terms must occur";
+  EXPECT_EQ(ids("no-resolve"), QList<qint64>{3});
+  EXPECT_TRUE(ids("nothing").isEmpty());
+
+  EXPECT_EQ(selectAllOf({1, 2}, {1, 2}), QSet<qint64>{}) << "all visible selected: clears";
+  EXPECT_EQ(selectAllOf({1, 9}, {1, 2}), (QSet<qint64>{1, 2})) << "selects exactly the visible, dropping hidden";
+}
+
+TEST(CustomIssueTexts, EveryKindHasItsText) {
+  const std::vector<std::pair<CustomIssue, QString>> table{
+      {DialerLoopIssue{"P", "G"}, "P dials through G, which leads back to P, so the dial loops"},
+      {MissingDialerIssue{"D"}, "The dialer proxy D does not exist"},
+      {MissingTargetIssue{"X"}, "X is an invalid policy"},
+      {MissingSubRuleIssue{"S"}, "S is an invalid SUB_RULE"},
+      {MissingRuleSetIssue{"R"}, "R is an invalid rule set"},
+      {InvalidPayloadIssue{RulePayloadError::network}, "Only tcp or udp is supported"},
+      {InvalidPayloadIssue{RulePayloadError::numberRange}, "Enter numbers or ranges such as 80 or 8000-9000, separated by /"},
+      {InvalidPayloadIssue{RulePayloadError::dscpRange}, "A DSCP mark cannot exceed 63"},
+      {InvalidFilterIssue{"(a", "missing )"}, "(a is not a valid regex: missing )"},
+      {InvalidEmptyFallbackIssue{"F"}, "The empty fallback must be a proxy, but F does not exist or is a proxy group"},
+      {GroupLoopIssue{{"a", "b", "a"}}, QString::fromUtf8("Proxy groups reference each other in a loop: a › b › a")},
+      {NoProxySourceIssue{}, "No proxies or proxy providers are selected, so the core rejects this group"},
+      {MissingProvidersIssue{{"p1", "p2"}}, "These proxy providers do not exist: p1, p2"},
+      {MissingProxiesIssue{{"A", "B"}}, "These proxies or policies do not exist: A, B"},
+      {DuplicateNameIssue{"N"}, "The name N is already used by another proxy or proxy group"},
+      {ReservedNameIssue{"DIRECT"}, "DIRECT is a built-in policy name and cannot be used here"},
+      {EmptyNameIssue{}, "The name is empty"},
+  };
+  for (const auto& [issue, text] : table) EXPECT_EQ(customIssueMessage(issue, formsEn), text);
+  EXPECT_EQ(customIssuesMessage({EmptyNameIssue{}}, formsEn), "The name is empty") << "one issue: its bare text";
+  EXPECT_EQ(customIssuesMessage({EmptyNameIssue{}, MissingTargetIssue{"X"}}, formsEn),
+            QString::fromUtf8("• The name is empty\n• X is an invalid policy"));
+  EXPECT_EQ(joinFilterParts({}), std::nullopt);
+  EXPECT_EQ(joinFilterParts({"a", "b|c"}), "a`b|c");
+}
+
+TEST(FilterChecks, EmptyFiltersSkipTheCoreAndAFailedCheckIsNone) {
+  const auto none = test::runSync(checkFilters(nullptr, {"", ""}));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->isEmpty());
+  EXPECT_EQ(test::runSync(checkFilters(nullptr, {"(a"})), std::nullopt) << "no core: the check failed";
+}
+
+TEST(FilterChecks, DebouncedAndOnlyTheNewestAnswerCounts) {
+  std::vector<QStringList> asked;
+  std::vector<std::optional<QMap<int, QString>>> results;
+  // The first answer arrives after the second request: it must be dropped.
+  auto check = [&](QStringList filters) -> QCoro::Task<std::optional<QMap<int, QString>>> {
+    asked.push_back(filters);
+    const int delay = filters.front() == "slow" ? 200 : 10;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await qCoro(&timer, &QTimer::timeout);
+    co_return QMap<int, QString>{{0, filters.front()}};
+  };
+  FilterCheck checker(check, [&](std::optional<QMap<int, QString>> r) { results.push_back(r); }, 30);
+  checker.request({"a"});
+  checker.request({"ab"});
+  checker.request({"slow"});
+  ASSERT_TRUE(test::spinUntil([&] { return asked.size() == 1; }));
+  EXPECT_EQ(asked.front(), QStringList{"slow"}) << "typing in a burst asks once, with the last text";
+  checker.request({"fast"});
+  ASSERT_TRUE(test::spinUntil([&] { return !results.empty(); }));
+  pump(300);
+  ASSERT_EQ(results.size(), 1u) << "the superseded slow answer is dropped";
+  EXPECT_EQ(results.front()->value(0), "fast");
+}
+
+namespace {
+
+struct ThemedHost {
+  orvia::Theme* theme;
+  ThemedHost() {
+    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    theme->resize(440, 640);
+  }
+  ~ThemedHost() { delete theme; }
+};
+
+}  // namespace
+
+TEST(RuleFormWidget, NothingShowsBeforeSaveThenEachEditRevalidates) {
+  ThemedHost host;
+  state::Container c;
+  std::optional<Rule> saved;
+  auto* form = new RuleForm(c, std::nullopt, [&](const Rule& r) { saved = r; }, host.theme);
+  host.theme->setChild(form);
+  host.theme->show();
+  EXPECT_EQ(form->ruleAction(), RuleAction::DOMAIN);
+  EXPECT_EQ(form->target(), "DIRECT");
+  EXPECT_EQ(form->issue(), std::nullopt);
+  EXPECT_FALSE(form->page()->banner()->message().has_value()) << "no error before the first save";
+  EXPECT_EQ(form->paramsSection(), nullptr) << "DOMAIN takes no options";
+
+  form->submit();
+  EXPECT_FALSE(saved.has_value());
+  EXPECT_EQ(form->page()->banner()->message(), formsEn.emptyTip(formsEn.content()));
+  EXPECT_TRUE(form->contentRow()->invalid());
+
+  form->setContent(QStringLiteral("e"));
+  EXPECT_FALSE(form->page()->banner()->message().has_value()) << "the first character clears the banner";
+  EXPECT_FALSE(form->contentRow()->invalid());
+
+  form->setRuleAction(RuleAction::DSCP);
+  form->setContent(QStringLiteral("64"));
+  EXPECT_EQ(form->page()->banner()->message(), QStringLiteral("A DSCP mark cannot exceed 63"));
+  form->setRuleAction(RuleAction::IP_CIDR);
+  EXPECT_NE(form->paramsSection(), nullptr) << "IP-CIDR shows the additional parameters";
+  form->setContent(QStringLiteral("10.0.0.0/8"));
+  form->setTarget(QStringLiteral("Streaming"));
+  form->submit();
+  ASSERT_TRUE(saved.has_value()) << "a valid form returns its result";
+  EXPECT_EQ(saved->ruleAction, RuleAction::IP_CIDR);
+  EXPECT_EQ(saved->ruleTarget, "Streaming");
+}
+
+TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips) {
+  ThemedHost host;
+  auto* banner = new ErrorBanner(std::nullopt, host.theme);
+  EXPECT_EQ(banner->heightForWidth(400), 0);
+  banner->setMessage(QStringLiteral("Content cannot be empty"));
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(test::spinUntil([&] { return banner->shown() >= 1.0; }, 2000));
+  EXPECT_GE(t.elapsed(), 200) << "the banner grows over 300 ms";
+  EXPECT_GT(banner->heightForWidth(400), 40);
+
+  EntryButton add([] {}, true, host.theme);
+  EntryButton remove([] {}, false, host.theme);
+  EXPECT_EQ(add.button()->iconConfig().tooltip, formsEn.add());
+  EXPECT_EQ(remove.button()->iconConfig().tooltip, formsEn.remove());
+
+  FormRowSecretTextField secret(FormFieldConfig{.text = QStringLiteral("s3cret")}, host.theme);
+  EXPECT_TRUE(secret.obscured());
+  EXPECT_EQ(secret.toggle()->iconConfig().tooltip, formsEn.showPassword());
+  secret.flip();
+  EXPECT_FALSE(secret.obscured());
+  EXPECT_EQ(secret.toggle()->iconConfig().tooltip, formsEn.hidePassword());
+
+  FormPageConfig page{.title = QStringLiteral("Edit"), .onSave = [] {}, .saving = true};
+  const auto action = formSaveAction(page);
+  ASSERT_TRUE(action.has_value());
+  EXPECT_TRUE(action->isLoading);
+  EXPECT_FALSE(action->onPressed) << "saving: the action does nothing";
+  page.showSave = false;
+  EXPECT_FALSE(formSaveAction(page).has_value());
+}
+
+TEST(SelectionSheets, SearchKeepsMatchingOptionsAndDropsEmptySections) {
+  const std::vector<SelectionSection> sections{{std::nullopt, {"DIRECT", "REJECT", "MATCH"}, {}},
+                                               {QStringLiteral("Groups"), {"Streaming", "Games"}, {}}};
+  const auto label = [](const QString& v) { return ruleTargetLabel(v, true); };
+  const auto byLabel = matchingSections(sections, SearchQuery("match-target"), label);
+  ASSERT_EQ(byLabel.size(), 1u);
+  EXPECT_EQ(byLabel[0].items, std::vector<QString>{"MATCH"}) << "the label is searched, not only the value";
+  const auto groups = matchingSections(sections, SearchQuery("STREAM"), label);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].title, "Groups");
+  EXPECT_EQ(matchingSections(sections, SearchQuery(""), label).size(), 2u);
+}
