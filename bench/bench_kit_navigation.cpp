@@ -3,7 +3,9 @@
 // tick (route animations, card geometry) plus a synchronous repaint of the window into its
 // backing store. The moving pages are painted from snapshots or rendered live by the rule of
 // the card transition. Reported: median, p99 and worst frame, and the page builds counted
-// from the push to the end of the pop (the pushed page is built once, at its push).
+// from the push to the end of the pop (the pushed page is built once, at its push). Beside the
+// wall time of each frame, the CPU time the UI thread spent on it: on a busy machine the wall
+// time also counts the waits for a core.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -35,6 +38,13 @@ constexpr int kCycles = 20;
 
 int g_builds = 0;
 double g_median = 0, g_p99 = 0, g_worst = 0;
+double g_cpuMedian = 0, g_cpuP99 = 0, g_cpuWorst = 0;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 int g_rebuilds = 0, g_frames = 0;
 
 QWidget* listPage(QWidget* parent) {
@@ -67,13 +77,17 @@ void runNavigation(benchmark::State& state) {
   navigator->push(std::make_unique<CardPageRoute>(listPage));
   QApplication::processEvents();
 
-  std::vector<double> frames;
+  std::vector<double> frames, cpu;
   auto frame = [&]() {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpuMs();
     const bool ran = clock.pump();
     window.repaint();
-    if (ran) frames.push_back(t.nsecsElapsed() / 1e6);
+    if (ran) {
+      frames.push_back(t.nsecsElapsed() / 1e6);
+      cpu.push_back(threadCpuMs() - cpu0);
+    }
     return ran;
   };
   for (auto _ : state) {
@@ -93,6 +107,12 @@ void runNavigation(benchmark::State& state) {
   g_median = frames[frames.size() / 2];
   g_p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
   g_worst = frames.back();
+  std::sort(cpu.begin(), cpu.end());
+  g_cpuMedian = cpu[cpu.size() / 2];
+  g_cpuP99 = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+  g_cpuWorst = cpu.back();
+  state.counters["cpu_median_ms"] = g_cpuMedian;
+  state.counters["cpu_p99_ms"] = g_cpuP99;
   state.counters["median_ms"] = g_median;
   state.counters["p99_ms"] = g_p99;
   state.counters["rebuilds"] = g_rebuilds;
@@ -113,6 +133,7 @@ int main(int argc, char** argv) {
   std::printf("\nCard push and pop of a %d-row list page, %d cycles, %d frames at DPR 2\n", kRows, kCycles, g_frames);
   std::printf("median %.2f ms, p99 %.2f ms, worst %.2f ms; page builds during the transitions: %d\n", g_median, g_p99,
               g_worst, g_rebuilds);
+  std::printf("UI thread CPU per frame: median %.2f ms, p99 %.2f ms, worst %.2f ms\n", g_cpuMedian, g_cpuP99, g_cpuWorst);
   std::printf("goal: median < 8 ms, no rebuild\n");
   return 0;
 }

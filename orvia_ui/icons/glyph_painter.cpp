@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "orvia_ui/shapes/rounded_superellipse.h"
 
@@ -27,11 +30,47 @@ void drawScaled(QPainter& p, const QPainterPath& path, double k, const QColor& i
   p.restore();
 }
 
-void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
-  const double w = 1.8 + (2.2 - 1.8) * std::clamp(fill, 0.0, 1.0);
-  const bool knockout = fill > 0.5;
-  const double d = knockout ? (fill - 0.5) / 0.5 : 1.0 - fill / 0.5;
-  // Fill pass: bodies fill from the outline inwards.
+
+bool hasDetailShapes(const Glyph& glyph) {
+  return std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
+                     [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
+}
+
+// The paths of a glyph with details that never change, made on first use. An entry is kept
+// while the glyph's shapes live (a shape still alive is still at its address).
+struct GlyphOutlines {
+  std::vector<std::weak_ptr<const GlyphShape>> shapes;
+  QPainterPath marks;  // every detail at full size, united (crossing marks stay marks)
+  QPainterPath solid;  // the bodies with the details cut out (fill 1)
+
+  bool describes(const Glyph& glyph) const {
+    if (shapes.size() != glyph.shapes.size()) return false;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      if (shapes[i].expired() || shapes[i].lock().get() != glyph.shapes[i].get()) return false;
+    }
+    return true;
+  }
+};
+
+const GlyphOutlines& outlinesOf(const Glyph& glyph) {
+  static std::map<const GlyphShape*, GlyphOutlines> cache;
+  const GlyphShape* key = glyph.shapes.front().get();
+  auto it = cache.find(key);
+  if (it != cache.end() && it->second.describes(glyph)) return it->second;
+  if (cache.size() > 256) std::erase_if(cache, [](const auto& e) { return e.second.shapes.front().expired(); });
+  GlyphOutlines o;
+  for (const GlyphShapePtr& shape : glyph.shapes) o.shapes.push_back(shape);
+  QPainterPath bodies;
+  for (const GlyphShapePtr& shape : glyph.shapes) {
+    if (shape->role() == GlyphRole::detail) o.marks = o.marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
+    else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillOutline());
+  }
+  o.solid = bodies.subtracted(o.marks);
+  return cache.insert_or_assign(key, std::move(o)).first->second;
+}
+
+// The bodies' fill band from the outline inwards.
+void paintFillPass(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() != GlyphRole::body || fill <= 0.0) continue;
     const QPainterPath& path = shape->fillOutline();
@@ -46,32 +85,43 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
     strokeShape(p, *shape, ((k / 2 - 0.9) * fill + 0.9) * 2, ink);
     p.restore();
   }
+}
+
+// Outline pass, in list order.
+void paintOutlinePass(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+  const double w = 1.8 + (2.2 - 1.8) * std::clamp(fill, 0.0, 1.0);
+  for (const GlyphShapePtr& shape : glyph.shapes) {
+    if (shape->role() == GlyphRole::detail) continue;
+    const QPainterPath& path = shape->fillOutline();
+    if (shape->role() == GlyphRole::line && shape->filled()) {
+      drawScaled(p, path, w / 1.8, ink);
+    } else if (shape->filled()) {
+      p.fillPath(path, ink);
+    } else {
+      strokeShape(p, *shape, shape->role() == GlyphRole::body ? 1.8 : w, ink);
+    }
+  }
+}
+
+void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+  const bool knockout = fill > 0.5;
+  const double d = knockout ? (fill - 0.5) / 0.5 : 1.0 - fill / 0.5;
+  const bool hasDetails = hasDetailShapes(glyph);
+  if (hasDetails && fill == 1.0) {
+    // Solid at rest: the bodies with their details cut out, made once.
+    p.fillPath(outlinesOf(glyph).solid, ink);
+    paintOutlinePass(p, glyph, fill, ink);
+    return;
+  }
+  paintFillPass(p, glyph, fill, ink);
   // Detail pass. Mid-fill the marks keep their full size, so the glyph stays recognisable the
   // whole way: drawn where the body is still open and cut out where the band has reached, in
   // one exclusive-or of all the marks together (so crossing marks do not cancel each other).
-  const bool hasDetails = std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
-                                      [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
   if (hasDetails && fill > 0.0 && fill < 1.0) {
-    QImage marks(p.device()->width(), p.device()->height(), QImage::Format_ARGB32_Premultiplied);
-    marks.fill(Qt::transparent);
-    {
-      QPainter mp(&marks);
-      mp.setRenderHint(QPainter::Antialiasing);
-      mp.setTransform(p.transform());
-      for (const GlyphShapePtr& shape : glyph.shapes) {
-        if (shape->role() != GlyphRole::detail) continue;
-        if (shape->filled()) {
-          mp.fillPath(shape->fillOutline(), ink);
-        } else {
-          strokeShape(mp, *shape, 1.8, ink);
-        }
-      }
-    }
     p.save();
-    p.resetTransform();
     p.setClipping(false);
     p.setCompositionMode(QPainter::CompositionMode_Xor);
-    p.drawImage(0, 0, marks);
+    p.fillPath(outlinesOf(glyph).marks, ink);
     p.restore();
   } else if (hasDetails && d > 0.0) {
     // Outlined: drawn; solid (and beyond): cut out of the bodies, growing past 1.
@@ -87,18 +137,7 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
       p.restore();
     }
   }
-  // Outline pass, in list order.
-  for (const GlyphShapePtr& shape : glyph.shapes) {
-    if (shape->role() == GlyphRole::detail) continue;
-    const QPainterPath& path = shape->fillOutline();
-    if (shape->role() == GlyphRole::line && shape->filled()) {
-      drawScaled(p, path, w / 1.8, ink);
-    } else if (shape->filled()) {
-      p.fillPath(path, ink);
-    } else {
-      strokeShape(p, *shape, shape->role() == GlyphRole::body ? 1.8 : w, ink);
-    }
-  }
+  paintOutlinePass(p, glyph, fill, ink);
 }
 
 }  // namespace
@@ -109,39 +148,40 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   const bool knockout = fill > 0.5;
   const double d = knockout ? (fill - 0.5) / 0.5 : 1.0 - fill / 0.5;
   const double scale = std::min(size.width(), size.height()) / 24.0;
-  painter.save();
+  const bool hasDetails = hasDetailShapes(glyph);
+  // Something is cut out or exclusive-ored: only a layer of the glyph's own keeps the canvas.
+  const bool cuts = hasDetails && ((fill > 0.0 && fill < 1.0) || (knockout && d > 0.0 && fill != 1.0));
+  const QTransform saved = painter.worldTransform();
+  const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(scale, scale);
-  const bool midFillMarks = fill > 0.0 && fill < 1.0 &&
-                            std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
-                                        [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
-  if (color.alphaF() < 1.0 || (knockout && d > 0.0) || midFillMarks) {
+  if (color.alphaF() < 1.0 || cuts) {
     // One layer over the grid at device resolution, composited once at the colour's alpha.
     const QTransform device = painter.deviceTransform();
-    const QTransform world = painter.worldTransform();
     const QRect bounds = device.mapRect(QRectF(0, 0, 24, 24)).toAlignedRect();
-    if (bounds.isEmpty()) {
-      painter.restore();
-      return;
+    if (!bounds.isEmpty()) {
+      QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setTransform(device * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
+        paintGlyphPasses(lp, glyph, fill, ink);
+      }
+      // Back to device pixels: undo the world transform, keep only what the device adds (its
+      // pixel ratio).
+      const QTransform deviceOnly = painter.worldTransform().inverted() * device;
+      painter.setWorldTransform(deviceOnly.inverted());
+      const double opacity = painter.opacity();
+      painter.setOpacity(opacity * color.alphaF());
+      painter.drawImage(bounds.topLeft(), layer);
+      painter.setOpacity(opacity);
     }
-    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-      QPainter lp(&layer);
-      lp.setRenderHint(QPainter::Antialiasing);
-      lp.setTransform(device * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
-      paintGlyphPasses(lp, glyph, fill, ink);
-    }
-    // Back to device pixels: undo the world transform, keep only what the device adds (its
-    // pixel ratio).
-    const QTransform deviceOnly = world.inverted() * device;
-    painter.setWorldTransform(deviceOnly.inverted());
-    painter.setOpacity(painter.opacity() * color.alphaF());
-    painter.drawImage(bounds.topLeft(), layer);
   } else {
     paintGlyphPasses(painter, glyph, fill, ink);
   }
-  painter.restore();
+  painter.setWorldTransform(saved);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void paintCaptionGlyph(QPainter& p, const QSizeF& size, CaptionGlyph glyph, const QColor& color) {

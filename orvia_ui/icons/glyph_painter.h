@@ -1,8 +1,9 @@
 #pragma once
 // Painting a glyph at any size with one colour and a continuous fill: 0 outlined, 1 solid.
 // Pure functions over a QPainter. A translucent colour is applied once to the whole glyph
-// through one offscreen layer, so overlapping strokes do not darken; details are cut out of
-// the filled bodies in that layer. Opaque glyphs up to fill 0.5 draw straight to the canvas.
+// through one offscreen layer, so overlapping strokes do not darken. Opaque glyphs draw straight
+// to the canvas (a solid glyph as its bodies with the details cut out, made once per glyph),
+// except mid-fill or beyond 1 when the glyph has details: those are cut in a layer of its own.
 
 #include <QColor>
 #include <QPainter>

@@ -150,8 +150,39 @@ class CardBox : public RouteBox {
   void paintAbove(QPainter& p) override {
     if (!moving_ || covered_ <= 0) return;
     const double alpha = (card_->receding() ? 0.15 : 0.1) * std::min(covered_, 1.0);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)));
+    fillRectInBands(p, rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)));
   }
+
+  // A covered page shows only beside the card moving over it.
+  QRectF visibleArea() const override {
+    const QRectF box = rect();
+    if (!moving_ || covered_ <= 0) return box;
+    const auto* above = dynamic_cast<const CardPageRoute*>(card_->next());
+    const std::optional<QRectF> cover = above ? above->opaqueCardRect() : std::nullopt;
+    if (!cover || cover->top() > box.top() || cover->bottom() < box.bottom()) return box;
+    if (layoutDirection() == Qt::RightToLeft) {
+      if (cover->left() > box.left()) return box;
+      return QRectF(QPointF(std::max(box.left(), std::floor(cover->right())), box.top()), box.bottomRight());
+    }
+    if (cover->right() < box.right()) return box;
+    return QRectF(box.topLeft(), QPointF(std::min(box.right(), std::ceil(cover->left())), box.bottom()));
+  }
+
+ public:
+  std::optional<QRectF> opaqueCover() const {
+    if (!moving_ || card_->colors().surface.alpha() < 255) return std::nullopt;
+    const shapes::CornerRadii r = card_->cornerRadius();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Past the leading corners (they are cut round and show what is below).
+    const double lead = rtl ? std::max(r.topRight, r.bottomRight) : std::max(r.topLeft, r.bottomLeft);
+    QRectF c = card_rect_.intersected(rect());
+    if (rtl) c.setRight(c.right() - lead - 1);
+    else c.setLeft(c.left() + lead + 1);
+    if (c.isEmpty()) return std::nullopt;
+    return c;
+  }
+
+ protected:
 
  private:
   // The backdrop shows beside the covered card and in its rounded corners: two strips and a
@@ -170,7 +201,7 @@ class CardBox : public RouteBox {
     };
     for (const QRectF& part : parts) {
       const QRectF clipped = part.intersected(box);
-      if (!clipped.isEmpty()) p.fillRect(clipped, backdrop);
+      if (!clipped.isEmpty()) fillRectInBands(p, clipped, backdrop);
     }
   }
 
@@ -185,7 +216,7 @@ class CardBox : public RouteBox {
     const double outer = rtl ? edge + kShadowWidth : edge - kShadowWidth;
     QLinearGradient gradient(QPointF(edge, 0), QPointF(outer, 0));
     for (const auto& stop : kShadowStops) gradient.setColorAt(stop[0], QColor::fromRgbF(0, 0, 0, static_cast<float>(0.04 * stop[1])));
-    p.fillRect(QRectF(QPointF(std::min(edge, outer), top), QPointF(std::max(edge, outer), bottom)), gradient);
+    fillRectInBands(p, QRectF(QPointF(std::min(edge, outer), top), QPointF(std::max(edge, outer), bottom)), gradient);
   }
 
   CardPageRoute* card_;
@@ -259,6 +290,11 @@ void CardPageRoute::didChangeNext(Route* next) {
   if (auto* card = dynamic_cast<CardPageRoute*>(next)) receding_ = card->recedesPrevious();
   Route::didChangeNext(next);
   if (box()) box()->retakeSnapshot();
+}
+
+std::optional<QRectF> CardPageRoute::opaqueCardRect() const {
+  const auto* card = dynamic_cast<const CardBox*>(box());
+  return card ? card->opaqueCover() : std::nullopt;
 }
 
 bool CardPageRoute::snapshotAllowed() const {

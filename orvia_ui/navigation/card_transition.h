@@ -88,6 +88,9 @@ class CardPageRoute : public Route {
   virtual shapes::CornerRadii cornerRadius() const;
   // Whether the page is painted from a snapshot now.
   bool snapshotAllowed() const;
+  // Where the moving card hides what lies below it (box coordinates): the card's rectangle
+  // without its leading rounded corners; none while it rests.
+  std::optional<QRectF> opaqueCardRect() const;
 
   RouteFuture<bool> settleTo(double target, std::optional<double> velocity = {});
 

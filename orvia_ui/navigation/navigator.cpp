@@ -68,6 +68,67 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   return raw->result();
 }
 
+RouteFuture<QVariant> Navigator::replace(Route* old, std::unique_ptr<Route> route, const QVariant& result) {
+  auto it = std::find_if(routes_.begin(), routes_.end(), [old](const auto& r) { return r.get() == old; });
+  if (it == routes_.end() || !route) return RouteFuture<QVariant>::ready(QVariant());
+  Route* raw = route.get();
+  QWidget* focused = QApplication::focusWidget();
+  const bool focusInside = focused && (focused == old->box() || old->box()->isAncestorOf(focused));
+  std::unique_ptr<Route> gone = std::move(*it);
+  *it = std::move(route);
+  raw->install(this, this);
+  raw->box()->stackUnder(gone->box());
+  raw->takesHolds_ = false;
+  raw->holds_.clear();
+  raw->animation().setValue(1.0);
+  raw->offstage_ = false;
+  raw->focusOpener_ = gone->focusOpener_;
+  gone->markInactive();
+  gone->result_.complete(result);
+  chain();
+  gone.reset();
+  updateVisibility();
+  if (focusInside && raw->holdsFocus()) focusInto(raw);
+  routeListeners_.notify();
+  return raw->result();
+}
+
+void Navigator::removeRoutes(const std::vector<Route*>& doomed) {
+  std::vector<std::unique_ptr<Route>> gone;
+  for (auto it = routes_.begin(); it != routes_.end();) {
+    const bool named = std::find(doomed.begin(), doomed.end(), it->get()) != doomed.end();
+    if (named && routes_.size() > 1) {
+      (*it)->markInactive();
+      (*it)->result_.complete(QVariant());
+      gone.push_back(std::move(*it));
+      it = routes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (gone.empty()) return;
+  chain();
+  // A route popped earlier may still be leaving above the removed ones: the page now on top
+  // follows the newest of those as it would have followed it after its own pop.
+  Route* top = current();
+  for (auto it = leaving_.rbegin(); top && it != leaving_.rend(); ++it) {
+    if ((*it)->animation().status() != AnimationStatus::reverse) continue;
+    top->next_ = it->get();
+    top->didPopNext(it->get());
+    break;
+  }
+  QWidget* focused = QApplication::focusWidget();
+  for (auto& r : gone) {
+    if (focused && r->holdsFocus() && (focused == r->box() || r->box()->isAncestorOf(focused))) {
+      giveFocusBack(r.get());
+      break;
+    }
+  }
+  gone.clear();
+  updateVisibility();
+  routeListeners_.notify();
+}
+
 Route* Navigator::below(const Route* route) const {
   for (std::size_t i = 1; i < routes_.size(); ++i) {
     if (routes_[i].get() == route) return routes_[i - 1].get();

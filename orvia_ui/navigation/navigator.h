@@ -33,6 +33,13 @@ class Navigator : public QWidget {
   // The back action; completes with whether the route was popped.
   RouteFuture<bool> maybePop(const QVariant& result = QVariant());
   bool canPop() const { return routes_.size() > 1; }
+  // Puts `route` in the place of `old` without a motion; `old` goes at once and its result
+  // completes with `result`. Nothing happens when `old` is not in the stack.
+  RouteFuture<QVariant> replace(Route* old, std::unique_ptr<Route> route, const QVariant& result = QVariant());
+  // Removes the given routes at once, without a motion (never the last one left); their results
+  // complete without a value. A page uncovered while a popped route still leaves above the
+  // removed ones follows that route.
+  void removeRoutes(const std::vector<Route*>& routes);
 
   Route* current() const { return routes_.empty() ? nullptr : routes_.back().get(); }
   int depth() const { return static_cast<int>(routes_.size()); }

@@ -184,6 +184,7 @@ void NavigatorResizable::sync() {
 
   Route* top = navigator_->current();
   Route* previousTop = lastTop_;
+  bool removedTop = false;
   bool uncoveringGone = false;
   for (Route* r : known_) {
     if (contains(now, r) || contains(leaving, r)) continue;
@@ -194,7 +195,10 @@ void NavigatorResizable::sync() {
       uncovering_ = nullptr;
       uncoveringGone = true;
     }
-    if (previousTop == r) previousTop = nullptr;
+    if (previousTop == r) {
+      previousTop = nullptr;
+      removedTop = true;
+    }
   }
   std::vector<Route*> added;
   for (Route* r : now) {
@@ -229,10 +233,9 @@ void NavigatorResizable::sync() {
       if (!RouteSizes::isFinite(end) || !RouteSizes::isFinite(start)) return std::nullopt;
       return lerpSize(start, end, progressOf(top));
     });
-  } else if (top != previousTop && previousTop && contains(leaving, previousTop) && dragged_ != previousTop &&
-             !previousTop->animation().isDismissed()) {
-    // A pop: from where the box is now to the uncovered page, along the leaving route.
-    Route* gone = previousTop;
+  } else if (Route* gone = uncoveredBy(top, previousTop, removedTop, leaving); gone && top != previousTop) {
+    // A pop: from where the box is now to the uncovered page, along the leaving route (after
+    // removals, the newest route still leaving above them).
     pushing_ = nullptr;
     uncovering_ = gone;
     const double t0 = gone->animation().value();
@@ -256,6 +259,19 @@ void NavigatorResizable::sync() {
     if (!dragged_) sizes_.settle(top);
   }
   follow();
+}
+
+// The route a newly uncovered top page follows down: the popped top route while it leaves, or,
+// when the old top was removed at once, the route the top page follows now if it is leaving.
+Route* NavigatorResizable::uncoveredBy(Route* top, Route* previousTop, bool removedTop,
+                                       const std::vector<Route*>& leaving) const {
+  auto contains = [&leaving](const Route* r) { return std::find(leaving.begin(), leaving.end(), r) != leaving.end(); };
+  Route* candidate = nullptr;
+  if (previousTop && contains(previousTop)) candidate = previousTop;
+  else if (removedTop && top && top->next() && contains(top->next())) candidate = top->next();
+  if (!candidate || candidate == dragged_ || candidate->animation().isDismissed()) return nullptr;
+  if (candidate != previousTop && candidate->animation().status() != AnimationStatus::reverse) return nullptr;
+  return candidate;
 }
 
 // A drag back: the size follows the finger between the page below and the size at its start.

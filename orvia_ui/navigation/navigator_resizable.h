@@ -95,6 +95,7 @@ class NavigatorResizable : public QWidget {
  private:
   void sync();
   void gestureChanged();
+  Route* uncoveredBy(Route* top, Route* previousTop, bool removedTop, const std::vector<Route*>& leaving) const;
   void measure(Route* route);
   QSizeF contentSizeOf(const Route* route) const;
   QSizeF contentSizeAt(const Route* route, QSize bounds) const;

@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvia {
 
 namespace {
@@ -69,8 +72,36 @@ void PaintTransformBox::updateStage() {
   }
 }
 
+void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+  // Under 96 rows a blend runs on the calling thread.
+  constexpr double kRows = 64.0;
+  const QTransform& t = painter.deviceTransform();
+  const double scale = std::abs(t.m22());
+  if (!t.isAffine() || t.m12() != 0 || t.m21() != 0 || scale <= 0 || rect.height() * scale <= kRows) {
+    painter.fillRect(rect, brush);
+    return;
+  }
+  // Band edges on whole device rows, so neighbouring bands neither overlap nor leave a gap.
+  const double top = std::round(t.map(rect.topLeft()).y());
+  const double bottom = std::round(t.map(rect.bottomLeft()).y());
+  const double first = std::min(top, bottom), last = std::max(top, bottom);
+  const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (double y = first; y < last; y += kRows) {
+    const double a = (y - t.dy()) / t.m22(), b = (std::min(y + kRows, last) - t.dy()) / t.m22();
+    painter.fillRect(QRectF(QPointF(rect.left(), std::min(a, b)), QPointF(rect.right(), std::max(a, b))), brush);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+QRectF PaintTransformBox::visibleArea() const { return rect(); }
+
 void PaintTransformBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (const QRectF area = visibleArea(); area != QRectF(rect())) {
+    if (area.isEmpty()) return;
+    painter.setClipRect(area);
+  }
   paintBelow(painter);
   painter.save();
   if (const QPainterPath clip = contentClip(); !clip.isEmpty()) painter.setClipPath(clip, Qt::IntersectClip);
@@ -101,7 +132,15 @@ void PaintTransformBox::paintContent(QPainter& painter) {
     painter.drawImage(QPointF(0, 0), snapshot_);
     return;
   }
-  stage_->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  // Live: only the part that can show is painted.
+  QRegion source;
+  if (const QRectF area = visibleArea(); area != QRectF(rect())) {
+    bool invertible = true;
+    const QTransform inverse = transform_.inverted(&invertible);
+    if (invertible) source = QRegion(inverse.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1) & stage_->rect());
+    if (source.isEmpty()) return;
+  }
+  stage_->render(&painter, QPoint(), source, QWidget::DrawChildren);
 }
 
 QWidget* PaintTransformBox::hitTarget(QPointF point, QPointF* local) const {

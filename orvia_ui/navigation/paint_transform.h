@@ -16,6 +16,11 @@
 
 namespace orvia {
 
+// Fills `rect` in bands of a few dozen device rows: the raster engine hands a translucent or
+// gradient fill of more rows to worker threads and waits for them, which costs more than the
+// fill itself for a frame's dimming or shadow and stalls the frame on a busy machine.
+void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
+
 class PaintTransformBox : public QWidget {
  public:
   explicit PaintTransformBox(QWidget* parent = nullptr);
@@ -56,6 +61,9 @@ class PaintTransformBox : public QWidget {
   // and what is painted inside that outline before the content.
   virtual QPainterPath contentClip() const;
   virtual void paintUnderContent(QPainter&) {}
+  // The part of the box that can show (box coordinates): whatever lies under an opaque page
+  // above is not painted at all. The default is the whole box.
+  virtual QRectF visibleArea() const;
 
  private:
   void updateStage();

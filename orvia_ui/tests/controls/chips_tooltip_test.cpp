@@ -1,6 +1,8 @@
 // Chips, the segmented control and tooltips.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QPointingDevice>
 
 #include <vector>
@@ -189,7 +191,8 @@ TEST(Tooltips, TouchLongPressShowsAndStaysAfterTheFingerLifts) {
   target->show();
   auto* tip = new Tooltip(target, QStringLiteral("Copy"));
   // A finger arriving is no hover.
-  QEnterEvent fingerIn(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), QTest::createTouchDevice());
+  const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+  QEnterEvent fingerIn(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), finger.get());
   QCoreApplication::sendEvent(target, &fingerIn);
   EXPECT_FALSE(tip->showing());
   // A short touch is a tap: nothing shows.

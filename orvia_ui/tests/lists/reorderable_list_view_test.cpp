@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -174,7 +176,9 @@ void sendTouch(QWidget* w, QPointingDevice* device, QEvent::Type type, QEventPoi
 
 TEST(OrviaReorderableListView, TouchLiftsAfterRestingAndScrollsWhenItMovesFirst) {
   ReorderableViewRig rig(std::nullopt);
-  QPointingDevice* touch = QTest::createTouchDevice();
+  // The test makes the device, so it deletes it (which also unregisters it).
+  const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+  QPointingDevice* touch = device.get();
   OrviaListView& list = rig.list();
   FakeClockStamps stamps(&list, rig.clock);
   // A finger that moves at once scrolls the list and lifts nothing.

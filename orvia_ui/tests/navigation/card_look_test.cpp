@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
 #include "orvia_ui/theme/theme.h"
@@ -140,6 +143,71 @@ TEST(CardLookTest, EachCardPageSitsInItsOwnGlassHost) {
   EXPECT_EQ(nav.navigator->current()->box()->content(), holder);
   nav.clock.pumpUntilIdle();
   EXPECT_EQ(page->size(), QSize(400, 600));
+}
+
+// A page that remembers what it was asked to paint.
+class PaintedArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QRect painted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    painted |= event->rect();
+    QPainter(this).fillRect(event->rect(), QColor(30, 120, 60));
+  }
+};
+
+TEST(CardLookTest, APageUnderAMovingCardIsPaintedOnlyBesideIt) {
+  ThemedNav nav(Brightness::light);
+  PaintedArea* below = nullptr;
+  nav.navigator->push(std::make_unique<CardPageRoute>([&below](QWidget* parent) { return below = new PaintedArea(parent); }));
+  nav.clock.pumpUntilIdle();
+  nav.navigator->push(ThemedNav::page());
+  nav.clock.pumpUntilIdle();
+  ASSERT_NE(below, nullptr);
+  // A pop half way: the uncovered page is painted live while the card leaves over it.
+  nav.navigator->pop();
+  Route* leaving = nav.navigator->leavingAt(0);
+  leaving->animation().setValue(0.5);
+  nav.navigator->current()->box()->repaint();
+  below->painted = QRect();
+  const QImage image = nav.frame();
+  ASSERT_FALSE(below->painted.isEmpty());
+  // The card's edge is at 200; the page below lags 60 px behind its rest (parallax).
+  EXPECT_LE(below->painted.right(), 263) << "nothing is painted under the card";
+  EXPECT_EQ(image.pixelColor(100, 300).green() > image.pixelColor(100, 300).red(), true) << "the page beside the card";
+  expectNear(image.pixelColor(300, 300), colorOf(SurfaceLevel::page, nav.scheme()).toQColor(), "the card itself");
+}
+
+// Split fills land on the same pixels as one fill: no seam, no row blended twice.
+TEST(CardLookTest, BandedFillsMatchOneFill) {
+  struct Case {
+    const char* name;
+    double dpr;
+    QTransform transform;
+    QRectF rect;
+  } cases[] = {{"DPR 2", 2.0, QTransform(), QRectF(3, 1.5, 120, 391.5)},
+               {"DPR 1.5, moved", 1.5, QTransform::fromTranslate(7.25, -3.5), QRectF(0, 0.25, 90, 300)},
+               {"DPR 1, scaled", 1.0, QTransform::fromScale(1, 2.5), QRectF(2, 2, 50, 150)}};
+  QLinearGradient gradient(QPointF(0, 0), QPointF(60, 0));
+  gradient.setColorAt(0, QColor(0, 0, 0, 120));
+  gradient.setColorAt(1, QColor(0, 0, 0, 0));
+  for (const auto& c : cases) {
+    for (const QBrush& brush : {QBrush(QColor(0, 0, 0, 40)), QBrush(gradient)}) {
+      auto paint = [&](bool banded) {
+        QImage image((QSizeF(200, 420) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.dpr);
+        image.fill(QColor(240, 240, 240));
+        QPainter p(&image);
+        p.setTransform(c.transform);
+        if (banded) fillRectInBands(p, c.rect, brush);
+        else p.fillRect(c.rect, brush);
+        return image;
+      };
+      EXPECT_EQ(paint(true), paint(false)) << c.name;
+    }
+  }
 }
 
 }  // namespace

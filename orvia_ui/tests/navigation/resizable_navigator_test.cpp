@@ -116,5 +116,62 @@ TEST(ResizableNavigatorTest, ADragBackMovesTheSizeAndEndsOnTheOutcome) {
   }
 }
 
+TEST(ResizableNavigatorTest, AReplacedPageSetsTheSizeAtOnceOnlyWhenItWasOnTop) {
+  SheetRig rig;
+  Navigator* nav = rig.sheet.navigator();
+  nav->push(sizedPage(0, 100));
+  auto second = nav->push(sizedPage(0, 300));
+  rig.h.settle();
+  Route* below = nav->routeAt(0);
+  QVariant handed;
+  second.then([&handed](const QVariant& v) { handed = v; });
+  nav->replace(nav->current(), sizedPage(0, 200), QStringLiteral("replaced"));
+  EXPECT_EQ(handed.toString(), QStringLiteral("replaced"));
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 200)) << "no motion: the new page's size at once";
+  EXPECT_FALSE(nav->isMoving());
+  nav->replace(below, sizedPage(0, 50));
+  EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 200)) << "a page below changes nothing";
+  nav->pop();
+  rig.h.settle();
+  EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 50));
+}
+
+TEST(ResizableNavigatorTest, RemovingSeveralPagesJumpsOrFollowsThePageStillLeaving) {
+  {
+    SheetRig rig;
+    Navigator* nav = rig.sheet.navigator();
+    for (int h : {100, 200, 300, 400}) {
+      nav->push(sizedPage(0, h));
+      rig.h.settle();
+    }
+    nav->removeRoutes({nav->routeAt(2), nav->routeAt(3)});
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 200)) << "none leaving: the uncovered page at once";
+    nav->removeRoutes({nav->routeAt(0), nav->routeAt(1)});
+    EXPECT_EQ(nav->depth(), 1) << "the last page stays";
+  }
+  SheetRig rig;
+  Navigator* nav = rig.sheet.navigator();
+  for (int h : {100, 200, 300}) {
+    nav->push(sizedPage(0, h));
+    rig.h.settle();
+  }
+  nav->pop();
+  rig.frames(4);
+  const double s0 = rig.sheet.currentSize().height();
+  ASSERT_GT(s0, 200);
+  ASSERT_LT(s0, 300);
+  nav->removeRoutes({nav->routeAt(1)});
+  EXPECT_DOUBLE_EQ(rig.sheet.currentSize().height(), s0) << "continues from where the box is";
+  rig.frames(3);
+  const double later = rig.sheet.currentSize().height();
+  EXPECT_LT(later, s0);
+  EXPECT_GT(later, 100) << "along the leaving page, not a jump";
+  rig.h.settle();
+  EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 100));
+  EXPECT_EQ(nav->leavingCount(), 0);
+}
+
 }  // namespace
 }  // namespace orvia

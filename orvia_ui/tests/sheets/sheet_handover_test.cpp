@@ -2,6 +2,8 @@
 // sheet, mid-content they scroll it, and a reversal mid-drag hands over without a jump.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -194,7 +196,7 @@ struct ListSheetRig {
   listtest::KeyedRows rows{200, 64, 64};
   SnapSheetRoute* route = nullptr;
   OrviaListView* view = nullptr;
-  QPointingDevice* device = QTest::createTouchDevice();
+  std::unique_ptr<QPointingDevice> device{QTest::createTouchDevice()};  // deleted with the rig
   quint64 t = 1000;
   double y = 0;
 
@@ -221,7 +223,7 @@ struct ListSheetRig {
     // The finger stands still on the screen while the sheet moves under it.
     const QPointF global = h.host->mapToGlobal(QPointF(100, y));
     QEventPoint point(1, state, view->mapFromGlobal(global), global);
-    QTouchEvent e(type, device, Qt::NoModifier, {point});
+    QTouchEvent e(type, device.get(), Qt::NoModifier, {point});
     e.setTimestamp(t);
     QApplication::sendEvent(view, &e);
     return e.isAccepted();
