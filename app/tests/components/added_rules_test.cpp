@@ -52,7 +52,11 @@ struct RulesRig {
   ~RulesRig() { delete theme; }
   GlobalRules& rules() { return c.notifier(globalRulesProvider); }
   void settle() {
-    test::spinUntil([&] { return rules().pendingWrites() == 0 && !c.read(globalRulesProvider).isLoading(); });
+    EXPECT_TRUE(test::spinUntil([&] { return rules().pendingWrites() == 0 && !c.read(globalRulesProvider).isLoading(); }));
+    settleEvents();
+  }
+  // For pictures of pieces that do not read the rules: no collection to wait for.
+  static void settleEvents() {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 120) QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -178,8 +182,8 @@ TEST(ScreenShots, AddedRulesAndFormsAtPhoneAndDesktopLightAndDark) {
         rig.theme->show();
         form->setContent(QString());
         form->submit();
-        rig.settle();
-        rig.settle();
+        rig.settleEvents();
+        rig.settleEvents();
         rig.theme->grab().toImage().save(ruleScreensFolder() + QStringLiteral("/rule_form_") + tag + QStringLiteral(".png"));
       }
       {
@@ -188,7 +192,7 @@ TEST(ScreenShots, AddedRulesAndFormsAtPhoneAndDesktopLightAndDark) {
         rig.theme->setChild(sheet);
         rig.theme->show();
         sheet->toggle(RulePreset::blockQuic);
-        rig.settle();
+        rig.settleEvents();
         rig.theme->grab().toImage().save(ruleScreensFolder() + QStringLiteral("/rule_presets_") + tag + QStringLiteral(".png"));
       }
       {
@@ -196,7 +200,7 @@ TEST(ScreenShots, AddedRulesAndFormsAtPhoneAndDesktopLightAndDark) {
         QWidget* help = buildAddedRulesHelp(rig.theme);
         rig.theme->setChild(help);
         rig.theme->show();
-        rig.settle();
+        rig.settleEvents();
         rig.theme->grab().toImage().save(ruleScreensFolder() + QStringLiteral("/added_rules_help_") + tag + QStringLiteral(".png"));
       }
     }
