@@ -19,7 +19,7 @@ namespace veldra {
 
 inline constexpr double kRecordTableMinWidth = 720;
 
-struct RecordColumnSpec {
+struct RecordColumnDef {
   orvia::TableColumn column;
   bool sortable = false;
   bool descendingFirst = false;
@@ -27,7 +27,7 @@ struct RecordColumnSpec {
 
 // The laid-out table.
 struct RecordTable {
-  std::vector<RecordColumnSpec> columns;
+  std::vector<RecordColumnDef> columns;
   std::vector<double> widths;
   double rowHeight = 36;
   std::vector<orvia::TableColumn> tableColumns() const;
@@ -57,7 +57,7 @@ class RecordTableFrame : public QWidget {
  public:
   struct Config {
     QString tableId;
-    std::function<std::vector<RecordColumnSpec>(double width)> columnsOf;
+    std::function<std::vector<RecordColumnDef>(double width)> columnsOf;
     // The table (none in list layout) or the sort changed: the screen rebuilds its rows.
     std::function<void()> onChanged;
     // Top inset of the frame (the page's content top).

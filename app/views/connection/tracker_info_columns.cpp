@@ -30,11 +30,11 @@ QString trackerAmountText(qint64 bytes, bool perSecond) {
   return traffic(double(bytes)).show() + (perSecond ? QStringLiteral("/s") : QString());
 }
 
-std::vector<RecordColumnSpec> trackerInfoColumns(const QWidget* context, bool live, double width) {
+std::vector<RecordColumnDef> trackerInfoColumns(const QWidget* context, bool live, double width) {
   const AppLocalizations l10n;
   const bool wide = width >= 1000;
   const bool roomy = wide && (!live || width >= 1200);
-  std::vector<RecordColumnSpec> out;
+  std::vector<RecordColumnDef> out;
   const auto fixed = [&](const QString& id, const QString& label, double w, bool end, bool descendingFirst) {
     out.push_back({{id, label, w, 0, end}, true, descendingFirst});
   };

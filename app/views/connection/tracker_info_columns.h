@@ -26,7 +26,7 @@ QString trackerAmountText(qint64 bytes, bool perSecond = false);
 
 // The columns for `width`: wide from 1000, roomy (protocol and duration on the live feed)
 // from 1200.
-std::vector<RecordColumnSpec> trackerInfoColumns(const QWidget* context, bool live, double width);
+std::vector<RecordColumnDef> trackerInfoColumns(const QWidget* context, bool live, double width);
 RecordCell trackerInfoCell(const QString& columnId, const TrackerInfo& record, const QDateTime& now);
 RecordSortKey trackerInfoSortKey(const QString& columnId, const TrackerInfo& record);
 std::vector<RecordCell> trackerInfoCells(const RecordTable& table, const TrackerInfo& record, const QDateTime& now);

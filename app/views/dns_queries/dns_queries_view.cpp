@@ -65,9 +65,9 @@ QStringList dnsQueryKeys(const QList<DnsQuery>& list) {
   return out;
 }
 
-std::vector<RecordColumnSpec> dnsQueryColumns(bool wide) {
+std::vector<RecordColumnDef> dnsQueryColumns(bool wide) {
   const AppLocalizations l10n;
-  std::vector<RecordColumnSpec> out{
+  std::vector<RecordColumnDef> out{
       {{QStringLiteral("time"), l10n.time(), 80, 0, false}, true, true},
       {{QStringLiteral("domain"), l10n.domain(), std::nullopt, 1.3, false}, true, false},
       {{QStringLiteral("type"), l10n.ipType(), 72, 0, false}, true, false},

@@ -49,7 +49,7 @@ class DnsQueryListController {
 
 // Keys of the shown queries: a query's own fields, with a count for repeats within the list.
 QStringList dnsQueryKeys(const QList<DnsQuery>& list);
-std::vector<RecordColumnSpec> dnsQueryColumns(bool wide);
+std::vector<RecordColumnDef> dnsQueryColumns(bool wide);
 std::vector<RecordCell> dnsQueryCells(const RecordTable& table, const DnsQuery& query);
 RecordCardItem::Data dnsQueryCard(const DnsQuery& query);
 RecordSortKey dnsQuerySortKey(const QString& columnId, const DnsQuery& query);
