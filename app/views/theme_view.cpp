@@ -330,6 +330,7 @@ class TextScaleSection : public QWidget {
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(8);
     preview_ = new QLabel(QStringLiteral("Aa\n") + t.textScalePreview());
+    preview_->setWordWrap(true);  // long translations wrap instead of widening the page
     percent_ = new QLabel(textScalePercent(v));
     auto* top = new QWidget;
     auto* topRow = new QHBoxLayout(top);

@@ -140,8 +140,13 @@ TEST(ScreenShots, SettingsPagesInChineseJapaneseAndRussianOnAPhone) {
     }
     {
       Host host(false, QSize(400, 800));
-      const QImage theme = host.shoot([&](QWidget* p) { return new ThemeView(c, p); }, QStringLiteral("theme_") + tag);
+      QWidget* view = nullptr;
+      const QImage theme = host.shoot([&](QWidget* p) { return view = new ThemeView(c, p); }, QStringLiteral("theme_") + tag);
       EXPECT_GT(colourCount(theme), 40) << language;
+      // Long translations wrap or elide: nothing asks for more than the phone's width.
+      for (const QWidget* w : view->findChildren<QWidget*>()) {
+        if (w->isVisible()) EXPECT_LE(w->minimumSizeHint().width(), 400) << language;
+      }
     }
   }
   AppLocalizations::load(Locale{QStringLiteral("en")});
