@@ -194,12 +194,18 @@ Subscription IconCache::loadRemoteIcon(const QString& address, std::function<voi
     return {};
   }
   bool fresh = false;
-  QFile file(fileOf(address));
-  if (file.size() <= kMaxIconDownloadBytes && file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    const QDateTime modified = QFileInfo(file).lastModified();
-    fresh = modified.addDays(kIconFileValidityDays) > options_.now();
-    if (!bytes.isEmpty() && load->onBytes) load->onBytes(dedup(address, bytes));
+  const QFileInfo info(fileOf(address));
+  if (info.isFile() && info.size() <= kMaxIconDownloadBytes) {
+    const bool fileFresh = info.lastModified().addDays(kIconFileValidityDays) > options_.now();
+    QFile file(info.absoluteFilePath());
+    if (remote_.contains(address)) {
+      // Bytes already in memory came from this file or a later fetch: only its age is needed.
+      fresh = fileFresh;
+    } else if (file.open(QIODevice::ReadOnly)) {
+      fresh = fileFresh;
+      const QByteArray bytes = file.readAll();
+      if (!bytes.isEmpty() && load->onBytes) load->onBytes(dedup(address, bytes));
+    }
   }
   if (fresh) {
     if (load->onDone) load->onDone();
