@@ -18,6 +18,7 @@
 #include "orvia_ui/codeedit/code_edit_controller.h"
 #include "orvia_ui/codeedit/find_controller.h"
 #include "orvia_ui/codeedit/syntax_highlight.h"
+#include "orvia_ui/runtime/target_platform.h"
 
 namespace orvia {
 
@@ -60,6 +61,8 @@ struct SnippetText {
   int caret = 0;
 };
 SnippetText expandSnippet(const QString& snippet);
+
+class TextLoupe;
 
 class CodeEditor : public QAbstractScrollArea {
   Q_OBJECT
@@ -112,6 +115,10 @@ class CodeEditor : public QAbstractScrollArea {
   void ensureCaretVisible();
   void showContextMenu(QPoint globalPosition);
   int lineHeight() const { return lineHeight_; }
+  // Dragging the caret shows the kit's text loupe on touch platforms.
+  void setPlatform(TargetPlatform platform) { platform_ = platform; }
+  TargetPlatform platform() const { return platform_; }
+  TextLoupe* loupe() const;
 
  signals:
   void topLineChanged(int line);
@@ -179,6 +186,8 @@ class CodeEditor : public QAbstractScrollArea {
   FindPanelBuilder findBuilder_;
   QPointer<QWidget> findPanel_;
   std::function<void(const CodeContextMenuRequest&)> menuBuilder_;
+  TargetPlatform platform_ = hostTargetPlatform();
+  QPointer<TextLoupe> loupe_;
 };
 
 }  // namespace orvia
