@@ -27,6 +27,8 @@ CodeScrollbar::CodeScrollbar(CodeEditor* editor) : QObject(editor), editor_(edit
   editor->installEventFilter(this);
   pull();
   place();
+  // Over the text, under what the editor shows later (the completion popup, the find panel).
+  bar_->raise();
 }
 
 CodeScrollbar::~CodeScrollbar() {
@@ -64,7 +66,6 @@ void CodeScrollbar::place() {
   const QRect area = editor_->viewport()->geometry();
   bar_->setGeometry(area);
   bar_->scrollbar().setGeometry(bar_->rect());
-  bar_->raise();
 }
 
 bool CodeScrollbar::eventFilter(QObject* watched, QEvent* event) {
