@@ -201,7 +201,6 @@ ScriptsViewEnv ScriptsViewEnv::processDefaults() {
     config.hintText = t.pleaseEnterScriptName();
     config.maxLength = kScriptNameLimit;
     config.validator = check;
-    config.keyboardType = Qt::ImhNone;
     const QVariant result = co_await manager::dialogs().showCommonDialog([config](QWidget* parent) -> QWidget* {
       auto dialog = std::make_shared<QPointer<QWidget>>();
       auto* input = new orvia::InputDialog(config, [dialog](std::optional<QString> text) {
