@@ -432,9 +432,12 @@ QStringList ScriptsView::shownTrailing() const {
 
 bool ScriptsView::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &list_->view()) return QWidget::eventFilter(watched, event);
+  // The list taps on any button: a right-click is the row's menu instead, and the menu region
+  // around the list never opens on its own (its items are the last row's).
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(event);
       if (me->button() != Qt::RightButton) return false;
       if (event->type() == QEvent::MouseButtonRelease) {
@@ -444,13 +447,16 @@ bool ScriptsView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ContextMenu:
       return true;
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(event);
       const bool menuKey = ke->key() == Qt::Key_Menu || (ke->key() == Qt::Key_F10 && (ke->modifiers() & Qt::ShiftModifier));
       if (!menuKey) return false;
-      if (const auto row = list_->view().focusedIndex()) {
-        const auto rect = list_->view().itemRect(*row);
-        openMenu(*row, list_->view().mapToGlobal(rect ? rect->bottomLeft() : QPointF(0, 0)));
+      if (event->type() == QEvent::KeyPress && !ke->isAutoRepeat()) {
+        if (const auto row = list_->view().focusedIndex()) {
+          const auto rect = list_->view().itemRect(*row);
+          openMenu(*row, list_->view().mapToGlobal(rect ? rect->bottomLeft() : QPointF(0, 0)));
+        }
       }
       return true;
     }
@@ -483,8 +489,6 @@ void ScriptsView::openMenu(std::size_t row, QPointF globalPosition) {
   if (items.empty()) return;
   menuRegion_->setItems(std::move(items));
   menuRegion_->openAt(globalPosition, false);
-  // The menu took its copy; the region itself opens nothing on its own.
-  menuRegion_->setItems({});
 }
 
 void ScriptsView::openEditor(std::optional<Script> script) {
