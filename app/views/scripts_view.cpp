@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "actions/action_env.h"
+#include "actions/provider_action.h"
 #include "actions/resource_action.h"
 #include "base/common_print.h"
 #include "base/exceptions.h"
@@ -242,7 +243,8 @@ ScriptsViewEnv ScriptsViewEnv::processDefaults() {
   };
   env.pickFile = [] { return manager::Picker::instance().pickerFile(); };
   env.download = [](QString url) -> QCoro::Task<QString> {
-    // Scripts come over https only, as their syncs do.
+    // Scripts come over https only, as their syncs do: a plain address is refused before it is asked.
+    actions::requireHttpsAddress(url);
     const HttpResponse response = co_await request().getTextResponseForUrl(url, DownloadTransport::httpsOnly);
     co_return response.text();
   };
