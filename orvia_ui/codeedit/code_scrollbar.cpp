@@ -25,6 +25,8 @@ CodeScrollbar::CodeScrollbar(CodeEditor* editor) : QObject(editor), editor_(edit
   connect(own, &QScrollBar::valueChanged, this, [this] { pull(); });
   listening_ = position_->listen([this] { push(); });
   editor->installEventFilter(this);
+  // The viewport takes its size after the editor's own resize: its resize places the bar.
+  editor->viewport()->installEventFilter(this);
   pull();
   place();
   // Over the text, under what the editor shows later (the completion popup, the find panel).
@@ -69,7 +71,8 @@ void CodeScrollbar::place() {
 }
 
 bool CodeScrollbar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+  if ((watched == editor_ || watched == editor_->viewport()) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     place();
     pull();
   }
