@@ -20,7 +20,11 @@ BoundRow::BoundRow(Build build, Watch watch, QWidget* parent) : QWidget(parent),
 void BoundRow::rebuild() {
   QWidget* next = build_();
   ++builds_;
-  if (row_) row_->deleteLater();
+  if (row_) {
+    // Hidden at once: until it is deleted, Tab must not land on the old row.
+    row_->hide();
+    row_->deleteLater();
+  }
   row_ = next;
   if (row_) {
     row_->setParent(this);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
