@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
@@ -208,4 +210,40 @@ TEST(ThemeView, TheAutoThumbnailShowsTheLightLookLeftAndTheDarkLookRightOfTheSla
   EXPECT_EQ(split.pixelColor(left), lightOnly.pixelColor(left));
   EXPECT_EQ(split.pixelColor(right), darkOnly.pixelColor(right));
   EXPECT_NE(lightOnly.pixelColor(left), darkOnly.pixelColor(left));
+}
+
+// A choice made by keys rebuilds its row; the focus stays on the same control of the new row.
+TEST(BoundRows, ARebuildKeepsTheFocusOnTheSameControl) {
+  QWidget window;
+  window.resize(300, 200);
+  std::function<void()> changed;
+  std::vector<QWidget*> seconds;
+  auto* bound = new BoundRow(
+      [&] {
+        auto* row = new QWidget;
+        auto* column = new QVBoxLayout(row);
+        for (int i = 0; i < 2; ++i) {
+          auto* control = new QWidget(row);
+          control->setFocusPolicy(Qt::StrongFocus);
+          control->setMinimumHeight(30);
+          column->addWidget(control);
+          if (i == 1) seconds.push_back(control);
+        }
+        return row;
+      },
+      [&](std::function<void()> onChange) {
+        changed = std::move(onChange);
+        return Subscription();
+      },
+      &window);
+  bound->setGeometry(window.rect());
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  seconds.back()->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), seconds.back());
+  changed();
+  ASSERT_EQ(bound->builds(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), seconds.back()) << "the second control of the new row";
+  EXPECT_EQ(seconds.size(), 2u);
 }
