@@ -18,9 +18,13 @@
 #include "orvia_ui/codeedit/code_edit_controller.h"
 #include "orvia_ui/codeedit/find_controller.h"
 #include "orvia_ui/codeedit/syntax_highlight.h"
-#include "orvia_ui/runtime/target_platform.h"
 
 namespace orvia {
+
+// Declared, not included: moc reads this header with the compiler's GNU macros, where the
+// platform list's `linux` is the number 1.
+enum class TargetPlatform;
+TargetPlatform hostTargetPlatform();
 
 struct CodeSuggestion {
   QString label;
