@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "actions/update_action.h"
@@ -168,12 +169,11 @@ ScaffoldConfig AboutView::build() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(16, 24, 16, 24);
   column->setSpacing(12);
-  column->setAlignment(Qt::AlignHCenter);
   logo_ = new LogoTile([this] { detector_->tap(); });
   column->addWidget(logo_, 0, Qt::AlignHCenter);
   auto* name = new ThemedText(QStringLiteral("VELDRA"), orvia::AppTextStyle::title2, true);
   name->setAlignment(Qt::AlignHCenter);
-  column->addWidget(name, 0, Qt::AlignHCenter);
+  column->addWidget(name);
   auto& global = state::GlobalState::instance();
   const QString version = global.packageInfo.isSet() ? global.packageInfo.get().version : QString();
   column->addWidget(new VersionPill(QStringLiteral("v") + version), 0, Qt::AlignHCenter);
@@ -181,7 +181,13 @@ ScaffoldConfig AboutView::build() {
                                  [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
   tagline->setAlignment(Qt::AlignHCenter);
   tagline->setMaximumWidth(420);
-  column->addWidget(tagline, 0, Qt::AlignHCenter);
+  tagline->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Centred and at most 420 wide: the stretches share what the tagline leaves.
+  auto* taglineRow = new QHBoxLayout;
+  taglineRow->addStretch(1);
+  taglineRow->addWidget(tagline, 100);
+  taglineRow->addStretch(1);
+  column->addLayout(taglineRow);
   column->addSpacing(8);
   std::function<void()> onCheck;
   if (canCheck()) onCheck = [this] { handleCheckUpdate(); };

@@ -423,8 +423,29 @@ void UpdatePopover::rebuild() {
   text->addStretch(1);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  for (const auto& [label, run] : actions_) {
-    auto* button = orvia::makeFilledButton(orvia::LabelButtonConfig{.label = label, .onPressed = run});
+  const auto theme = orvia::Theme::of(theme_);
+  const bool ready = std::holds_alternative<UpdateReady>(*state);
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    const auto& [label, run] = actions_[i];
+    orvia::LabelButtonConfig config{.label = label, .onPressed = run};
+    if (theme) {
+      const auto& s = theme->colorScheme();
+      // Ready: the success pair; the stop step: the error pair; otherwise the next surface up.
+      orvia::Color fill = orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::inset : orvia::SurfaceLevel::block, s);
+      orvia::Color ink = s.onSurface;
+      if (ready) {
+        fill = s.success();
+        ink = s.isDark() ? orvia::Color::fromRgb(0, 57, 10) : orvia::Color::fromRgb(255, 255, 255);
+      } else if (confirming_ && i == 1) {
+        fill = s.error;
+        ink = s.onError;
+      }
+      orvia::ButtonStyle style;
+      style.backgroundColor = orvia::allStates(fill);
+      style.foregroundColor = orvia::allStates(ink);
+      config.style = style;
+    }
+    auto* button = orvia::makeFilledButton(config);
     button->setMinimumHeight(44);
     row->addWidget(button, 1);
   }
