@@ -116,7 +116,8 @@ void BM_UpdatePillDownload(benchmark::State& state) {
     for (int percent = 1; percent <= 100; ++percent) {
       container.notifier(actions::updateDownloadStateProvider)
           .setState(UpdateDownloading{QStringLiteral("v2.0.0"), total * percent / 100, total});
-      w.window.repaint();
+      // The pill asks for its own rectangle only; Qt repaints that region of the window.
+      if (button->pill()) button->pill()->repaint();
       // Between two publications nothing should run: count the frames the clock would give.
       if (w.clock.pump(orvia::milliseconds(16))) ++idle;
     }
