@@ -9,6 +9,7 @@
 #include "base/completion.h"
 #include "base/exceptions.h"
 #include "components/components_test_support.h"
+#include "l10n/locale.h"
 #include "components/form_kit.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
@@ -281,6 +282,8 @@ TEST(CoreRestartRow, TheSpinnerHoldsSixHundredMillisecondsAndADisconnectEndsItAt
 }
 
 TEST(CoreRestartRow, AsksWithTheStatusMessageAndShowsAFailure) {
+  // The failure's text is read in the language in use, as the program loads it at start.
+  AppLocalizations::load(Locale{QStringLiteral("en")});
   state::Container c;
   c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
   std::vector<QString> asked;
