@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/completion.h"
@@ -286,7 +287,8 @@ void ZAvedoLiveSupportPage::rebuild() {
 
 void ZAvedoLiveSupportPage::placeBody() {
   if (!overlay_ || !viewHolder_) return;
-  const QRect area = body_->rect();
+  // The bar floats over the body: the chat starts below it.
+  const QRect area = body_->rect().adjusted(0, static_cast<int>(orvia::contentTopPaddingOf(body_)), 0, 0);
   viewHolder_->setGeometry(area);
   if (viewWidget_) viewWidget_->setGeometry(viewHolder_->rect());
   overlay_->setGeometry(area);
@@ -300,6 +302,11 @@ void ZAvedoLiveSupportPage::placeBody() {
 void ZAvedoLiveSupportPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeBody();
+  // The scaffold lays the body out after this page: place again once it has.
+  QPointer<ZAvedoLiveSupportPage> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->placeBody();
+  });
 }
 
 void ZAvedoLiveSupportPage::closePage() {
@@ -393,7 +400,7 @@ void SupportImagePreview::finish(QNetworkReply* reply) {
 
 void SupportImagePreview::place() {
   if (!viewer_ || !spinner_ || !error_) return;
-  const QRect area = body_->rect();
+  const QRect area = body_->rect().adjusted(0, static_cast<int>(orvia::contentTopPaddingOf(body_)), 0, 0);
   viewer_->setGeometry(area);
   viewer_->setVisible(phase_ == Phase::shown);
   const QSize hint = spinner_->sizeHint();

@@ -62,6 +62,8 @@ class ZAvedoLiveSupportPage : public QWidget {
   orvia::LabelButton* retryButton() const;
   orvia::LabelButton* installButton() const;
   bool previewOpen() const { return previewOpen_; }
+  // A desktop form's card is as large as the kit allows.
+  QSize sizeHint() const override { return QSize(440, 720); }
 
   // The page's hooks on the client.
   QCoro::Task<bool> confirmExternal(QUrl uri);
@@ -104,6 +106,7 @@ class SupportImagePreview : public QWidget {
   Phase phase() const { return phase_; }
   const QImage& image() const { return image_; }
   double zoom() const;
+  QSize sizeHint() const override { return QSize(440, 720); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -93,6 +93,8 @@ void WebEngineSupportEngine::shutdown() {
     if (auto view = weak.lock()) view->destroyNow();
   }
   views_.clear();
+  for (const auto& page : pages_) delete page.data();
+  pages_.clear();
   delete profile_.data();
   profile_.clear();
 }
@@ -103,6 +105,8 @@ std::shared_ptr<ZAvedoSupportView> WebEngineSupportEngine::createView(ZAvedoSupp
   auto view = std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
   std::erase_if(views_, [](const auto& weak) { return weak.expired(); });
   views_.push_back(view);
+  std::erase_if(pages_, [](const auto& page) { return page.isNull(); });
+  pages_.push_back(view->page());
   return view;
 }
 

@@ -53,6 +53,8 @@ class WebEngineSupportEngine : public ZAvedoSupportEngine {
  private:
   QPointer<QWebEngineProfile> profile_;
   std::vector<std::weak_ptr<WebEngineSupportView>> views_;
+  // Every page made, also those a disposed view left to be deleted later.
+  std::vector<QPointer<QWebEnginePage>> pages_;
 };
 
 class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen {
