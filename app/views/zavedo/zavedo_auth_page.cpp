@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/theme/theme_data.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
 #include "state/providers/settings.h"
@@ -99,6 +101,15 @@ ZAvedoAuthPage::ZAvedoAuthPage(std::shared_ptr<ZAvedoController> controller, ZAv
 }
 
 ZAvedoAuthPage::~ZAvedoAuthPage() { countdownTimer_.cancel(); }
+
+void ZAvedoAuthPage::paintEvent(QPaintEvent*) {
+  // The sign-in layout is a full screen on the application's background.
+  if (mode_ != ZAvedoAuthMode::login) return;
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  QPainter p(this);
+  p.fillRect(rect(), orvia::ThemeData::pageColorOf(theme->colorScheme()).toQColor());
+}
 
 void ZAvedoAuthPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -210,6 +221,8 @@ orvia::TextField* ZAvedoAuthPage::makeField(ZAvedoAuthField which, const QString
                              parent);
   }
   field->setObjectName(objectName);
+  // Narrow windows give a row's end half of its width: the field yields first.
+  field->setMinimumWidth(48);
   return field;
 }
 
@@ -364,6 +377,7 @@ void ZAvedoAuthPage::buildLogin() {
   content->addWidget(links);
   content->addStretch(1);
   scroll->setWidget(page);
+  page->setAutoFillBackground(false);  // the scroll area fills its page; ours paints through
   outer->addWidget(scroll, 1);
 }
 
@@ -585,7 +599,7 @@ QWidget* ZAvedoAuthPage::makeSuffixSelector() {
             {.label = label, .icon = orvia::Glyphs::chevronDown(), .onPressed = enabled ? std::move(open) : std::function<void()>()},
             host);
         b->setObjectName(QStringLiteral("auth-email-suffix"));
-        b->setMaximumWidth(180);
+        b->setMaximumWidth(120);
         return b;
       },
       [items](QWidget* host) -> QWidget* { return new orvia::PopupMenu(items, std::nullopt, host); },

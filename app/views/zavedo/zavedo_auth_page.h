@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/subscription.h"
 #include "panel/zavedo_api.h"
+#include "orvia_ui/theme/theme.h"
 #include "views/zavedo/zavedo_auth_check.h"
 
 class QBoxLayout;
@@ -94,6 +95,7 @@ class ZAvedoAuthPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void buildLogin();
@@ -154,6 +156,7 @@ class ZAvedoAuthPage : public QWidget {
   std::vector<std::pair<ZAvedoAuthField, FormRow*>> rows_;
   bool formBuilt_ = false;
   Subscription listening_;
+  orvia::WidgetThemeContext theme_{this, [this] { update(); }};
   Lifetime lifetime_;  // last: ends first
 };
 

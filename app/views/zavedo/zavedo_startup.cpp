@@ -79,6 +79,7 @@ ZAvedoStartupPage::ZAvedoStartupPage(std::optional<QString> message, std::functi
   centre->addWidget(column, 0, Qt::AlignHCenter);
   centre->addStretch(1);
   scroll->setWidget(page);
+  page->setAutoFillBackground(false);  // the scroll area fills its page; ours paints through
   outer->addWidget(scroll);
 }
 
