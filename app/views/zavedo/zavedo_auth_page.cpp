@@ -400,9 +400,11 @@ QWidget* ZAvedoAuthPage::makeLanguageButton() {
                                                     },
                                                 .checked = tag == stored ? std::optional<bool>(true) : std::nullopt}));
   }
-  const QString shown = languageLabel(stored ? stored : std::optional<QString>(QLocale().name() == QLatin1String("zh_CN")
-                                                                                   ? QStringLiteral("zh_CN")
-                                                                                   : QLocale().name().section(QLatin1Char('_'), 0, 0)));
+  // Without a stored choice the interface speaks the system's language when it has its
+  // table, else English.
+  QString system = QLocale().name() == QLatin1String("zh_CN") ? QStringLiteral("zh_CN") : QLocale().name().section(QLatin1Char('_'), 0, 0);
+  if (!languageTags().contains(system)) system = QStringLiteral("en");
+  const QString shown = languageLabel(stored ? stored : std::optional<QString>(system));
   auto* anchor = new orvia::PopupAnchor(
       [shown, l10n](std::function<void()> open, QWidget* host) -> QWidget* {
         auto* b = orvia::makeTextButton({.label = shown, .icon = orvia::Glyphs::globe(), .onPressed = std::move(open)}, host);
@@ -563,6 +565,8 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
                                           }},
                                          termsRow);
     termsButton_->setObjectName(QStringLiteral("auth-terms-link"));
+    // A long label must not widen the page past a narrow window.
+    termsButton_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(termsButton_);
     layout->addStretch(1);
     column->addWidget(termsRow);
