@@ -295,7 +295,7 @@ void ZAvedoAuthPage::buildLogin() {
                              .inputHints = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase,
                              .onChanged = [self](const QString& t) { if (self) self->edited(ZAvedoAuthField::email, t); },
                              .onSubmitted = [self](const QString&) {
-                               if (self && self->passwordField_) self->passwordField_->activeEditor()->setFocus(Qt::TabFocusReason);
+                               if (self && self->passwordField_) self->passwordField_->activeEditor()->setFocus(Qt::OtherFocusReason);
                              }},
       column);
   emailField_->setObjectName(QStringLiteral("auth-email"));

@@ -1,5 +1,6 @@
 #include "views/zavedo/zavedo_gate.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -86,6 +87,9 @@ void ZAvedoGate::show(Shown shown, QWidget* page) {
   if (controller_ && controller_->failure()) line += QStringLiteral(" (") + wireNameQ(*controller_->failure()) + QLatin1Char(')');
   logInfo(line);
   if (page_) {
+    // The focus leaves with the page rather than moving on to whatever follows it, so the
+    // next page starts as a fresh window does.
+    if (QWidget* focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus)) focus->clearFocus();
     // Later: the old page may be the one whose change brought us here.
     page_->hide();
     page_->deleteLater();
@@ -96,6 +100,9 @@ void ZAvedoGate::show(Shown shown, QWidget* page) {
   page->setParent(this);
   page->setGeometry(rect());
   page->show();
+  // The home page takes the window's focus as it does at a start (its first Tab lands on the
+  // current destination), not a caption button the window's activation would give it.
+  if (shown == Shown::home && home_) home_->setFocus(Qt::OtherFocusReason);
 }
 
 void ZAvedoGate::resizeEvent(QResizeEvent*) {
