@@ -27,7 +27,7 @@
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
 #include "shell/home/home_page.h"
-#include "shell/ui_texts.h"
+#include "components/components_test_support.h"
 #include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 #include "tests/shell/program_user.h"
@@ -144,7 +144,7 @@ void BM_PanelAnswerToPaintedHomePage(benchmark::State& state) {
       }
     });
     orvia::Theme window(orvia::ThemeData::create(orvia::ThemeDataParams{}));
-    orvia::setUiLocalizationsOf(&window, &appUiLocalizations());
+    test::installComponentTexts(&window);
     window.resize(1280, 800);
     ZAvedoGateHooks hooks;
     shell::HomeHooks homeHooks;
