@@ -63,6 +63,7 @@
 #include "state/providers/settings.h"
 #include "system/app_system.h"
 #include "system/auto_launch.h"
+#include "views/dashboard/update_progress.h"
 #include "views/zavedo/zavedo_startup.h"
 
 namespace veldra::shell {
@@ -297,6 +298,7 @@ void AppHost::installProcessHooks() {
 
   // Releases come from the panel; the automatic check runs once per signed-in session.
   lifetime_ += installZAvedoAppUpdates(c);
+  installUpdateDialogs(c);
 
   // Core status changes are worth a log line (and the start-up benchmark reads them).
   lifetime_ += c.listen(state::coreStatusProvider, [](const std::optional<CoreStatus>& previous, CoreStatus next) {
