@@ -5,8 +5,8 @@
 // Reported: median, p99 and worst frame. A theme switch of the 1280×800 main screen inside the
 // application frame: the frame that shows the new theme (the old frame captured, the new theme
 // published and the window repainted) and the cross-fade frames after it. Then the built
-// program's cold start to its first painted home page ("home page shown") with an empty data
-// folder.
+// program's cold start to its first screen with an empty data folder: the panel build shows the
+// sign-in page there ("panel gate: sign-in"); the home page needs a signed-in account.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -194,7 +194,7 @@ void BM_ThemeSwitch(benchmark::State& state) {
   state.counters["fade_median_ms"] = g_themeFade.median;
 }
 
-// The built program started as the user starts it, to the first paint of its home page.
+// The built program started as the user starts it, to its first screen (sign-in).
 double coldStartToHomePage() {
   test::ProgramUser user;
   QProcess program;
@@ -208,7 +208,7 @@ double coldStartToHomePage() {
   while (clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
     program.waitForReadyRead(2);
     output += program.readAll();
-    if (output.contains("home page shown")) {
+    if (output.contains("panel gate: sign-in")) {
       shown = clock.nsecsElapsed() / 1e6;
       break;
     }
@@ -223,7 +223,7 @@ void BM_ColdStartToHomePage(benchmark::State& state) {
   for (auto _ : state) {
     const double ms = coldStartToHomePage();
     if (ms < 0) {
-      state.SkipWithError("the program did not show its home page");
+      state.SkipWithError("the program did not show its first screen");
       return;
     }
     g_starts.push_back(ms);

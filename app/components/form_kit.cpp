@@ -173,9 +173,39 @@ ErrorBanner::ErrorBanner(std::optional<QString> message, QWidget* parent)
   painted_ = message_.value_or(QString());
   sizeSub_ = size_->listen([this] {
     updateGeometry();
+    placeAction();
     update();
   });
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ErrorBanner::setAction(QWidget* action) {
+  if (action == action_) return;
+  delete action_;
+  action_ = action;
+  if (action_) action_->setParent(this);
+  updateGeometry();
+  placeAction();
+  update();
+}
+
+double ErrorBanner::actionWidth() const { return action_ ? action_->sizeHint().width() + 8 : 0; }
+
+void ErrorBanner::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeAction();
+}
+
+void ErrorBanner::placeAction() {
+  if (!action_) return;
+  const bool visible = size_->value() > 0 && !painted_.isEmpty();
+  action_->setVisible(visible);
+  if (!visible) return;
+  const double full = fullHeight(width());
+  const QSize hint = action_->sizeHint();
+  const double boxTop = 8, boxHeight = full - 8 - 16;
+  action_->setGeometry(int(width() - 8 - hint.width()), int(boxTop + (boxHeight - hint.height()) / 2), hint.width(),
+                       hint.height());
 }
 
 ErrorBanner::~ErrorBanner() = default;
@@ -204,7 +234,7 @@ double ErrorBanner::fullHeight(double width) const {
   // Margin 8 above and 16 below, 16 inside on all sides, the 20 glyph beside the text.
   const auto theme = orvia::Theme::of(theme_);
   const orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
-  const double textWidth = std::max(10.0, width - 32 - 20 - 8);
+  const double textWidth = std::max(10.0, width - 32 - 20 - 8 - actionWidth());
   const QFontMetricsF metrics(style.toFont());
   const QRectF bounds = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, painted_);
   return 8 + 16 + std::max(20.0, bounds.height()) + 16 + 16;
@@ -238,7 +268,7 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
   p.restore();
   p.setPen(foreground);
   p.setFont(style.toFont());
-  const QRectF textBox(box.left() + 16 + 20 + 8, box.top() + 16, box.width() - 32 - 28, box.height() - 32);
+  const QRectF textBox(box.left() + 16 + 20 + 8, box.top() + 16, box.width() - 32 - 28 - actionWidth(), box.height() - 32);
   p.drawText(textBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, painted_);
 }
 

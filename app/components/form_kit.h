@@ -61,6 +61,9 @@ class ErrorBanner : public QWidget {
   ~ErrorBanner() override;
   void setMessage(std::optional<QString> message);
   const std::optional<QString>& message() const { return message_; }
+  // A control at the banner's end (a Retry button); the banner owns it. None removes it.
+  void setAction(QWidget* action);
+  QWidget* action() const { return action_; }
   // The share of the full height shown now (0 while hidden).
   double shown() const;
   QSize sizeHint() const override;
@@ -69,9 +72,13 @@ class ErrorBanner : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   double fullHeight(double width) const;
+  double actionWidth() const;
+  void placeAction();
+  QWidget* action_ = nullptr;
   std::optional<QString> message_;
   QString painted_;  // kept while the banner shrinks away
   std::unique_ptr<orvia::AnimationController> size_;

@@ -56,6 +56,7 @@
 #include "shell/deep_links.h"
 #include "shell/failure_texts.h"
 #include "shell/init_error_page.h"
+#include "shell/panel_root.h"
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
 #include "state/providers/location_permissions.h"
@@ -64,6 +65,7 @@
 #include "system/app_system.h"
 #include "system/auto_launch.h"
 #include "views/dashboard/update_progress.h"
+#include "views/zavedo/zavedo_startup.h"
 
 namespace veldra::shell {
 
@@ -151,6 +153,7 @@ AppHost::AppHost(HostOptions options) : options_(std::move(options)) {
 }
 
 AppHost::~AppHost() {
+  delete startupApp_.data();
   delete root_.data();
   delete errorApp_.data();
 }
@@ -171,7 +174,22 @@ void AppHost::receiveLaunch(const QStringList& arguments) {
   DeepLinkInbox::instance().receiveArguments(arguments);
 }
 
+void AppHost::placeInWindow(QWidget* widget) {
+  if (!options_.window) return;
+  if (!options_.window->layout()) {
+    auto* layout = new QVBoxLayout(options_.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  options_.window->layout()->addWidget(widget);
+}
+
 QCoro::Task<void> AppHost::run() {
+  // The start-up page from the very first frame, before anything is read or migrated.
+  if (options_.window) {
+    startupApp_ = makeZAvedoStartupApp(options_.window);
+    placeInWindow(startupApp_);
+    logInfo(QStringLiteral("start-up page shown"));
+  }
   // The store is installed before any preference is read; reading it happens later.
   PreferencesLayer::setStore(
       std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::from(appPath().preferencesFilePath())));
@@ -494,15 +512,13 @@ void AppHost::showRoot() {
     (void)Completion<std::optional<bool>>::from(state::GlobalState::instance().safeRun<bool>(std::move(job)));
   };
   hooks.exitProcess = [this](int code) { exitProcess(code); };
+  // The panel build: the gate decides between the start-up page, sign-in and the home page.
+  hooks.wrapHome = [&c](QWidget* host, std::function<QWidget*(QWidget*)> home) { return makePanelGate(c, host, std::move(home)); };
 
+  // The start-up application goes before the root's frame becomes the process's navigator.
+  delete startupApp_.data();
   root_ = new Application(c, std::move(hooks), processManagers(), appClock(), options_.window);
-  if (options_.window) {
-    if (!options_.window->layout()) {
-      auto* layout = new QVBoxLayout(options_.window);
-      layout->setContentsMargins(0, 0, 0, 0);
-    }
-    options_.window->layout()->addWidget(root_);
-  }
+  placeInWindow(root_);
   QPointer<Application> root = root_;
   runAfterFrame([root] {
     if (root) startTask(root->afterFirstFrame());
@@ -527,6 +543,7 @@ void AppHost::showError(const QString& error, const QString& trace) {
       co_return yes;
     };
   }
+  delete startupApp_.data();
   delete root_.data();
   errorApp_ = makeInitErrorApp(error, trace, actions, options_.window);
   if (options_.window) {

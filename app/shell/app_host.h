@@ -70,6 +70,8 @@ class AppHost {
 
   Application* root() const { return root_; }
   QWidget* errorApp() const { return errorApp_; }
+  // The start-up page's application shown from the first frame until the root is placed.
+  QWidget* startupApp() const { return startupApp_; }
   InitErrorScreen* errorScreen() const;
   state::Container* container() const { return container_.get(); }
   Bootstrap* bootstrap() const { return bootstrap_.get(); }
@@ -82,12 +84,14 @@ class AppHost {
   ManagerFactories processManagers();
   QCoro::Task<bool> confirm(QString title, QString text, std::function<QWidget*()> content = {});
   void exitProcess(int code);
+  void placeInWindow(QWidget* widget);
 
   HostOptions options_;
   std::unique_ptr<Bootstrap> bootstrap_;
   std::shared_ptr<state::Container> container_;
   QPointer<Application> root_;
   QPointer<QWidget> errorApp_;
+  QPointer<QWidget> startupApp_;  // the start-up page's application until the root replaces it
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -133,10 +133,14 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   }
   frame_ = new orvia::OrviaApp(std::move(config), this);
   HomeHooks home = hooks_.home;
-  frame_->navigator()->push(std::make_unique<HomeRoute>([this, home](QWidget* host) -> QWidget* {
-    auto* page = new HomePage(container_, home, host);
-    homePage_ = page;
-    return page;
+  auto wrap = hooks_.wrapHome;
+  frame_->navigator()->push(std::make_unique<HomeRoute>([this, home, wrap](QWidget* host) -> QWidget* {
+    std::function<QWidget*(QWidget*)> makeHome = [this, home](QWidget* parent) -> QWidget* {
+      auto* page = new HomePage(container_, home, parent);
+      homePage_ = page;
+      return page;
+    };
+    return wrap ? wrap(host, makeHome) : makeHome(host);
   }));
   // The kit's texts sit above the window's whole tree: overlays, tooltips and loupes are
   // children of the top-level window, outside the frame.

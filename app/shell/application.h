@@ -102,6 +102,9 @@ struct ApplicationHooks {
   std::function<void(int code)> exitProcess;
   // The home page's close handling (empty: the system action's).
   HomeHooks home;
+  // The screen the home page sits under (the program's panel gate), given the maker of the
+  // home page; empty: the home page alone.
+  std::function<QWidget*(QWidget* host, std::function<QWidget*(QWidget* parent)> home)> wrapHome;
 };
 
 class Application : public QWidget {

@@ -34,6 +34,7 @@
 #include "components/app_glyphs.h"
 #include "components/zavedo_desktop_form.h"
 #include "views/general_settings_view.h"
+#include "views/zavedo/zavedo_navigation.h"
 #include "views/proxies/proxies_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
@@ -44,11 +45,9 @@ namespace veldra::shell {
 namespace {
 
 const orvia::Glyph* glyphOf(PageLabel label) {
+  // The panel's four items carry the panel's own glyphs.
+  if (const orvia::GlyphPtr& panel = zavedoNavigationGlyph(label)) return panel.get();
   switch (label) {
-    case PageLabel::dashboard: return orvia::Glyphs::bolt().get();
-    case PageLabel::proxies: return orvia::Glyphs::globe().get();
-    case PageLabel::zavedoShop: return orvia::Glyphs::heart().get();
-    case PageLabel::zavedoAccount: return orvia::Glyphs::info().get();
     case PageLabel::profiles: return orvia::Glyphs::inbox().get();
     case PageLabel::logs:
     case PageLabel::requests: return orvia::Glyphs::clock().get();

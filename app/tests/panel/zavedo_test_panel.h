@@ -173,6 +173,11 @@ class TestPanel {
     supportConfig_ = std::move(config);
     supportIdentity_ = std::move(identity);
   }
+  // The `data` of "guest/comm/config" (the sign-in settings).
+  void setGuestConfig(Json data) {
+    std::lock_guard lock(mutex_);
+    guestConfig_ = std::move(data);
+  }
   void setReleaseNotes(Json data) {
     std::lock_guard lock(mutex_);
     releaseNotes_ = std::move(data);
@@ -235,7 +240,12 @@ class TestPanel {
     auto& on = s.server->on();
     on.Get("/api/v1/guest/comm/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
-      reply(res, 200, Json{{"status", "success"}, {"data", {{"is_email_verify", 0}, {"tos_url", "https://t.example/tos"}}}});
+      Json data;
+      {
+        std::lock_guard lock(mutex_);
+        data = guestConfig_;
+      }
+      reply(res, 200, Json{{"status", "success"}, {"data", data}});
     });
     on.Post("/api/v1/passport/auth/login", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
@@ -373,6 +383,7 @@ class TestPanel {
   std::unique_ptr<Socket> socket_;
   Json appVersion_ = Json::object();
   Json releaseNotes_ = Json::object();
+  Json guestConfig_ = Json{{"is_email_verify", 0}, {"tos_url", "https://t.example/tos"}};
   Json supportConfig_;
   Json supportIdentity_ = Json::object();
   std::vector<std::unique_ptr<Server>> servers_;

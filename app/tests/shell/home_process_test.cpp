@@ -25,11 +25,11 @@
 #include "support/test_support.h"
 #include "support/x_server.h"
 #include "orvia_ui/tests/support/portal_bus.h"
+#include "panel/zavedo_test_panel.h"
+#include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
 
 namespace {
-
-const QString kHomeProgram = QStringLiteral(VELDRA_OUT_DIR "/VELDRA");
 
 QString homeShotRole() { return qEnvironmentVariable("VELDRA_HOME_SHOT_ROLE"); }
 
@@ -92,6 +92,8 @@ struct HomeProgramUser : veldra::test::ProgramUser {
   }
 };
 
+// The program of the panel build, with a built-in configuration that names a local test
+// panel; the main screen shows once the user has signed in (`signIn`).
 class HomeProgram {
  public:
   HomeProgram(const HomeXServer& x, const HomeProgramUser& user,
@@ -101,7 +103,27 @@ class HomeProgram {
     if (adjust) adjust(env);
     process_.setProcessEnvironment(env);
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
-    process_.start(kHomeProgram, {});
+    process_.start(folder_.program(), {});
+  }
+  // Types the test panel's account into the sign-in page; true once the home page shows.
+  bool signIn(const HomeXServer& x) {
+    if (!waitFor("panel gate: sign-in")) return false;
+    QString window;
+    veldra::test::spinUntil([&] {
+      window = x.xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0);
+      return !window.isEmpty();
+    }, 15000);
+    if (window.isEmpty()) return false;
+    x.xdotool({"windowfocus", "--sync", window});
+    x.xdotool({"type", "--delay", "30", "user@example.com"});
+    x.xdotool({"key", "Return"});
+    x.xdotool({"type", "--delay", "30", "secret"});
+    // The page sends nothing until the panel's start has finished: Return again after a while.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      x.xdotool({"key", "Return"});
+      if (waitFor("home page shown", 6000)) return true;
+    }
+    return false;
   }
   ~HomeProgram() {
     if (process_.state() != QProcess::NotRunning) {
@@ -123,6 +145,8 @@ class HomeProgram {
   int exitCode() const { return process_.exitCode(); }
 
  private:
+  veldra::test::TestPanel panel_{1};
+  veldra::test::PanelProgramFolder folder_{QStringLiteral(VELDRA_OUT_DIR), panel_.configDocument()};
   QProcess process_;
   QByteArray output_;
 };
@@ -205,7 +229,7 @@ TEST(HomeProgramX11, MainScreenAtBothWidthsInLightAndDark) {
     HomeProgramUser user;
     user.writeSettings(mode, true);
     HomeProgram program(x, user);
-    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty()) << "no visible VELDRA window";
     QImage wide, narrow;
@@ -240,7 +264,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     HomeProgramUser user;
     user.writeSettings(veldra::ThemeMode::light, true);
     HomeProgram program(x, user);
-    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
     x.xdotool({"windowsize", window, "1280", "800"});
@@ -274,7 +298,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     HomeProgramUser user;
     user.writeSettings(veldra::ThemeMode::light, false);
     HomeProgram program(x, user);
-    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
     x.xdotool({"windowsize", window, "1280", "800"});
@@ -288,7 +312,7 @@ TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
     HomeProgramUser user;
     user.writeSettings(veldra::ThemeMode::light, false);
     HomeProgram program(x, user);
-    ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
     const QString window = waitForVisibleWindow(x);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_FALSE(grabSettled(x, window, shotFolder() + "/back_before.png").isNull());
@@ -396,7 +420,7 @@ TEST(HomeProgramX11, LaptopToggleOpensTheOverlayAndEscapeWithoutATrayKeepsTheWin
   HomeProgramUser user;
   user.writeSettings(veldra::ThemeMode::light, true);
   HomeProgram program(x, user);
-  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   x.xdotool({"windowsize", window, "720", "800"});
@@ -438,7 +462,7 @@ TEST(HomeProgramX11, WithATrayHostEscapeHidesToTheTray) {
   HomeProgramUser user;
   user.writeSettings(veldra::ThemeMode::light, true);
   HomeProgram program(x, user);
-  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   settleFor(1500);  // the tray is shown after the first frame
@@ -464,7 +488,7 @@ TEST(HomeProgramX11, TabArrowsAndEnterChangeThePageAndAScreenReaderReadsTheDesti
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
   });
-  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   x.xdotool({"windowsize", window, "1280", "800"});
@@ -509,7 +533,7 @@ TEST(HomeProgramX11, SystemModeFollowsTheDesktopPortalWhileRunning) {
   HomeProgram program(x, user, [&](QProcessEnvironment& env) {
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.busAddress());
   });
-  ASSERT_TRUE(program.waitFor("home page shown")) << program.output().toStdString();
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
   x.xdotool({"windowsize", window, "1280", "800"});

@@ -1,0 +1,75 @@
+#pragma once
+// The panel screens' test rig: a controller over the local test panel with a sealed secret
+// store in a temporary folder and a recording managed profile, and a themed host window.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <set>
+
+#include "base/local_config_encryption.h"
+#include "components/components_test_support.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/theme_data.h"
+#include "panel/zavedo_controller.h"
+#include "panel/zavedo_test_panel.h"
+#include "support/test_support.h"
+
+namespace veldra::test {
+
+class PanelUiKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x05'); }
+};
+
+class PanelUiProfiles : public ZAvedoManagedProfiles {
+ public:
+  qint64 reserveId() override { return ++lastId; }
+  bool exists(qint64 id) const override { return present.contains(id); }
+  QCoro::Task<bool> canUseCached(qint64 id) override { co_return present.contains(id); }
+  QCoro::Task<void> sync(qint64 id, QUrl, QString) override {
+    if (failSync) throw ZAvedoProfileSyncException(QStringLiteral("Subscription has no proxies"), present.contains(id));
+    present.insert(id);
+    co_return;
+  }
+  QCoro::Task<void> remove(qint64 id) override {
+    present.erase(id);
+    co_return;
+  }
+  qint64 lastId = 500;
+  std::set<qint64> present;
+  bool failSync = false;
+};
+
+struct PanelUiRig {
+  explicit PanelUiRig(TestPanel& panel, bool configured = true) {
+    LocalConfigEncryption::installKeyLoader(std::make_shared<PanelUiKey>());
+    config = ZAvedoConfig::fromJson(panel.configDocument());
+    config.baseUrl = configured ? panel.base(0) : QString();
+    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName)));
+  }
+  std::shared_ptr<ZAvedoController> make(bool finish = true) {
+    auto c = std::make_shared<ZAvedoController>(config, profiles, std::make_shared<SecureZAvedoStore>(secrets, nullptr));
+    runSync(c->initialize());
+    if (finish) c->finishInitialization();
+    return c;
+  }
+  QTemporaryDir dir;
+  ZAvedoConfig config;
+  std::shared_ptr<ZAvedoSealedFileSecretStore> secrets;
+  std::shared_ptr<PanelUiProfiles> profiles = std::make_shared<PanelUiProfiles>();
+};
+
+struct PanelThemedHost {
+  orvia::Theme* theme;
+  explicit PanelThemedHost(orvia::Brightness brightness = orvia::Brightness::light, QSize size = QSize(440, 760)) {
+    const auto scheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    installComponentTexts(theme);
+    theme->resize(size);
+  }
+  ~PanelThemedHost() { delete theme; }
+};
+
+}  // namespace veldra::test

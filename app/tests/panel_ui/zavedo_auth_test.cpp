@@ -1,0 +1,316 @@
+// The sign-in page: the field checks (modes × fields), and the page against the local test
+// panel: what is shown beside each field, what is kept and what is sent.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "base/clock.h"
+#include "components/form_kit.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "panel_ui/panel_ui_rig.h"
+#include "views/zavedo/zavedo_auth_check.h"
+#include "views/zavedo/zavedo_auth_page.h"
+
+namespace veldra {
+namespace {
+
+using test::PanelFault;
+using test::TestPanel;
+using F = ZAvedoAuthField;
+using M = ZAvedoAuthMode;
+
+const AppLocalizations en;
+
+ZAvedoAuthSettings strictSettings() {
+  ZAvedoAuthSettings s;
+  s.emailVerify = true;
+  s.inviteForce = true;
+  s.emailSuffixes = {QStringLiteral("example.com"), QStringLiteral("mail.test")};
+  s.termsUrl = QStringLiteral("https://t.example/tos");
+  return s;
+}
+
+ZAvedoAuthInput good() {
+  return ZAvedoAuthInput{QStringLiteral("new@example.com"), std::nullopt, QStringLiteral("password8"),
+                         QStringLiteral("password8"), QStringLiteral("123456"), QStringLiteral("INV1"), true};
+}
+
+TEST(ZAvedoAuthCheck, FirstFailingCheckByModeAndField) {
+  struct Case {
+    const char* name;
+    M mode;
+    std::function<void(ZAvedoAuthInput&)> edit;
+    std::optional<ZAvedoAuthIssue> issue;
+  };
+  const auto invalidEmail = ZAvedoAuthIssue{F::email, en.zavedoInvalidEmail()};
+  const auto emptyPassword = ZAvedoAuthIssue{F::password, en.emptyTip(en.password())};
+  const auto shortPassword = ZAvedoAuthIssue{F::password, en.zavedoPasswordLength()};
+  const auto mismatch = ZAvedoAuthIssue{F::confirm, en.zavedoPasswordMismatch()};
+  const auto badCode = ZAvedoAuthIssue{F::code, en.zavedoInvalidCode()};
+  const auto noInvite = ZAvedoAuthIssue{F::invite, en.emptyTip(en.zavedoInviteCode())};
+  const auto noTerms = ZAvedoAuthIssue{F::terms, en.zavedoAcceptTerms()};
+  const std::vector<Case> cases{
+      {"valid", M::registerAccount, [](auto&) {}, std::nullopt},
+      {"valid reset", M::reset, [](auto&) {}, std::nullopt},
+      {"valid login", M::login, [](auto&) {}, std::nullopt},
+      {"no at", M::login, [](auto& i) { i.email = "user.example.com"; }, invalidEmail},
+      {"no dot in domain", M::reset, [](auto& i) { i.email = "user@example"; }, invalidEmail},
+      {"blank inside", M::registerAccount, [](auto& i) { i.email = "us er@example.com"; }, invalidEmail},
+      {"two at", M::login, [](auto& i) { i.email = "a@b@example.com"; }, invalidEmail},
+      {"empty e-mail before empty password", M::login, [](auto& i) { i.email = ""; i.password = ""; }, invalidEmail},
+      {"spaces around the e-mail", M::login, [](auto& i) { i.email = "  user@example.com "; }, std::nullopt},
+      {"empty password", M::login, [](auto& i) { i.password = ""; }, emptyPassword},
+      {"empty password register", M::registerAccount, [](auto& i) { i.password = ""; i.confirm = ""; }, emptyPassword},
+      {"7 characters sign in", M::login, [](auto& i) { i.password = "1234567"; }, std::nullopt},
+      {"7 characters register", M::registerAccount, [](auto& i) { i.password = i.confirm = "1234567"; }, shortPassword},
+      {"7 characters reset", M::reset, [](auto& i) { i.password = i.confirm = "1234567"; }, shortPassword},
+      {"mismatch register", M::registerAccount, [](auto& i) { i.confirm = "password9"; }, mismatch},
+      {"mismatch reset", M::reset, [](auto& i) { i.confirm = "password8 "; }, mismatch},
+      {"mismatch ignored signing in", M::login, [](auto& i) { i.confirm = "other"; }, std::nullopt},
+      {"code with spaces", M::reset, [](auto& i) { i.code = " 123456 "; }, std::nullopt},
+      {"code of 5", M::reset, [](auto& i) { i.code = "12345"; }, badCode},
+      {"code of 7", M::registerAccount, [](auto& i) { i.code = "1234567"; }, badCode},
+      {"code with a letter", M::reset, [](auto& i) { i.code = "12345a"; }, badCode},
+      {"missing invitation", M::registerAccount, [](auto& i) { i.invite = "  "; }, noInvite},
+      {"terms not accepted", M::registerAccount, [](auto& i) { i.termsAccepted = false; }, noTerms},
+      {"terms do not matter for reset", M::reset, [](auto& i) { i.termsAccepted = false; i.invite = ""; }, std::nullopt},
+      {"suffix appended", M::registerAccount, [](auto& i) { i.email = "new"; i.suffix = "example.com"; }, std::nullopt},
+      {"foreign domain with a suffix", M::registerAccount, [](auto& i) { i.email = "new@other.org"; i.suffix = "example.com"; },
+       invalidEmail},
+      {"allowed domain in capitals", M::registerAccount, [](auto& i) { i.email = "new@MAIL.TEST"; i.suffix = "example.com"; },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ZAvedoAuthInput input = good();
+    c.edit(input);
+    EXPECT_EQ(checkZAvedoAuthInput(c.mode, input, strictSettings(), en), c.issue) << c.name;
+  }
+  // A panel that asks for neither a code, an invitation nor terms checks none of them.
+  ZAvedoAuthInput bare = good();
+  bare.code = "x";
+  bare.invite = "";
+  bare.termsAccepted = false;
+  EXPECT_EQ(checkZAvedoAuthInput(M::registerAccount, bare, ZAvedoAuthSettings{}, en), std::nullopt);
+  EXPECT_EQ(checkZAvedoAuthInput(M::reset, bare, ZAvedoAuthSettings{}, en), badCode) << "reset always needs the code";
+}
+
+Json strictGuestConfig() {
+  return Json{{"is_email_verify", 1}, {"is_invite_force", 1}, {"email_whitelist_suffix", Json::array({"example.com", "mail.test"})},
+              {"tos_url", "https://t.example/tos"}};
+}
+
+struct PageRig {
+  explicit PageRig(TestPanel& panel, M mode, bool configured = true) : rig(panel, configured), controller(rig.make()) {
+    page = new ZAvedoAuthPage(controller, mode, QString(), ZAvedoAuthHooks{.clock = &clock}, host.theme);
+    host.theme->setChild(page);
+    host.theme->show();
+  }
+  bool settled() {
+    return test::spinUntil([&] { return !page->loadingSettings() && !page->loadingRemembered() && !page->submitting(); }, 10000);
+  }
+  // Declared so that the page (in the host) goes first and the clock last.
+  FakeClock clock;
+  test::PanelUiRig rig;
+  std::shared_ptr<ZAvedoController> controller;
+  test::PanelThemedHost host;
+  ZAvedoAuthPage* page = nullptr;
+};
+
+TEST(ZAvedoAuthPageWidget, BadInputIsShownBesideTheFieldKeepsTheTextAndSendsNothing) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  PageRig r(panel, M::registerAccount);
+  ASSERT_TRUE(r.settled());
+  ASSERT_TRUE(r.page->settings().has_value());
+  EXPECT_EQ(r.page->emailSuffix(), "example.com") << "the first allowed domain is selected";
+  struct Row {
+    const char* name;
+    std::vector<std::pair<F, QString>> texts;
+    bool terms;
+    F field;
+    QString message;
+  };
+  const std::vector<Row> rows{
+      {"invalid e-mail", {{F::email, "new@other.org"}}, true, F::email, en.zavedoInvalidEmail()},
+      {"empty password", {{F::password, ""}, {F::confirm, ""}}, true, F::password, en.emptyTip(en.password())},
+      {"7 characters", {{F::password, "1234567"}, {F::confirm, "1234567"}}, true, F::password, en.zavedoPasswordLength()},
+      {"mismatch", {{F::confirm, "password9"}}, true, F::confirm, en.zavedoPasswordMismatch()},
+      {"code of 5", {{F::code, "12345"}}, true, F::code, en.zavedoInvalidCode()},
+      {"missing invitation", {{F::invite, ""}}, true, F::invite, en.emptyTip(en.zavedoInviteCode())},
+      {"terms", {}, false, F::terms, en.zavedoAcceptTerms()},
+  };
+  for (const Row& row : rows) {
+    r.page->setText(F::email, QStringLiteral("new"));
+    r.page->setText(F::password, QStringLiteral("password8"));
+    r.page->setText(F::confirm, QStringLiteral("password8"));
+    r.page->setText(F::code, QStringLiteral("123456"));
+    r.page->setText(F::invite, QStringLiteral("INV1"));
+    for (const auto& [field, text] : row.texts) r.page->setText(field, text);
+    r.page->setTermsAccepted(row.terms);
+    test::runSync(r.page->submit());
+    EXPECT_EQ(r.page->error(), row.message) << row.name;
+    EXPECT_EQ(r.page->invalidField(), row.field) << row.name;
+    for (const auto& [field, text] : row.texts) {
+      EXPECT_EQ(r.page->text(field), text) << row.name << ": what was typed stays";
+      if (orvia::TextField* f = r.page->field(field)) EXPECT_EQ(f->text(), text) << row.name;
+    }
+  }
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 0) << "nothing was sent";
+  // With every field right the registration goes out with the composed address.
+  r.page->setText(F::email, QStringLiteral("new"));
+  r.page->setText(F::password, QStringLiteral("password8"));
+  r.page->setText(F::confirm, QStringLiteral("password8"));
+  r.page->setText(F::code, QStringLiteral("123456"));
+  r.page->setTermsAccepted(true);
+  std::optional<std::optional<QString>> done;
+  r.page->onDone = [&](std::optional<QString> email) { done = email; };
+  test::runSync(r.page->submit());
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 1);
+  const Json body = Json::parse(panel.lastBody());
+  EXPECT_EQ(body.value("email", ""), "new@example.com");
+  EXPECT_EQ(body.value("invite_code", ""), "INV1");
+  ASSERT_TRUE(r.controller->session()) << r.page->error().value_or("").toStdString();
+  ASSERT_TRUE(done.has_value());
+  EXPECT_FALSE(done->has_value()) << "a registration closes without a result";
+  EXPECT_TRUE(r.page->text(F::password).isEmpty()) << "a sign-in clears the passwords";
+}
+
+TEST(ZAvedoAuthPageWidget, TypingAnAllowedDomainSelectsItAndSendingACodeCountsDown) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  PageRig r(panel, M::registerAccount);
+  ASSERT_TRUE(r.settled());
+  QTest::keyClicks(r.page->field(F::email)->editor(), QStringLiteral("someone@MAIL.TEST"));
+  ASSERT_TRUE(test::spinUntil([&] { return r.page->emailSuffix() == QStringLiteral("mail.test"); }, 3000));
+  EXPECT_EQ(r.page->text(F::email), "someone");
+  EXPECT_EQ(r.page->field(F::email)->text(), "someone");
+  test::runSync(r.page->sendCode());
+  EXPECT_EQ(r.page->countdown(), 60);
+  EXPECT_EQ(r.page->notice(), en.zavedoCodeSent());
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/comm/sendEmailVerify"), 1);
+  test::runSync(r.page->sendCode());
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/comm/sendEmailVerify"), 1) << "no second code during the countdown";
+  r.clock.advance(Millis(1000));
+  EXPECT_EQ(r.page->countdown(), 59);
+  r.clock.advance(Millis(59000));
+  EXPECT_EQ(r.page->countdown(), 0);
+  // A failed send starts no countdown.
+  panel.setFault(0, PanelFault::malformed);
+  test::runSync(r.page->sendCode());
+  EXPECT_EQ(r.page->countdown(), 0);
+  EXPECT_EQ(r.page->error(), en.zavedoResponseError());
+}
+
+TEST(ZAvedoAuthPageWidget, ACaptchaPanelShowsTheWebsiteHintAndRegisterAndResetDoNothing) {
+  TestPanel panel(1);
+  panel.setGuestConfig(Json{{"is_captcha", 1}, {"is_email_verify", 1}});
+  for (M mode : {M::registerAccount, M::reset}) {
+    PageRig r(panel, mode);
+    ASSERT_TRUE(r.settled());
+    ASSERT_TRUE(r.page->settings() && r.page->settings()->captcha);
+    EXPECT_EQ(r.page->field(F::email), nullptr) << "no field in the captcha state";
+    r.page->setText(F::email, QStringLiteral("user@example.com"));
+    r.page->setText(F::password, QStringLiteral("password8"));
+    r.page->setText(F::confirm, QStringLiteral("password8"));
+    r.page->setText(F::code, QStringLiteral("123456"));
+    test::runSync(r.page->submit());
+    test::runSync(r.page->sendCode());
+    EXPECT_FALSE(r.page->error().has_value());
+  }
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 0);
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/forget"), 0);
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/comm/sendEmailVerify"), 0);
+}
+
+TEST(ZAvedoAuthPageWidget, AResetHandsBackTheTrimmedEmail) {
+  TestPanel panel(1);
+  PageRig r(panel, M::reset);
+  ASSERT_TRUE(r.settled());
+  std::optional<std::optional<QString>> done;
+  r.page->onDone = [&](std::optional<QString> email) { done = email; };
+  r.page->setText(F::email, QStringLiteral("  user@example.com "));
+  r.page->setText(F::code, QStringLiteral("654321"));
+  r.page->setText(F::password, QStringLiteral("newpassword"));
+  r.page->setText(F::confirm, QStringLiteral("newpassword"));
+  test::runSync(r.page->submit());
+  EXPECT_EQ(r.page->error(), QStringLiteral("Incorrect code")) << "the panel's own message";
+  EXPECT_FALSE(done.has_value());
+  r.page->setText(F::code, QStringLiteral("123456"));
+  test::runSync(r.page->submit());
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(*done, QStringLiteral("user@example.com"));
+}
+
+TEST(ZAvedoAuthPageWidget, SignInShowsThePanelsMessageThenSignsInOnceAndRemembersOnlyInTheStore) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login);
+  ASSERT_TRUE(r.settled());
+  r.page->setText(F::email, QStringLiteral("user@example.com"));
+  r.page->setText(F::password, QStringLiteral("wrong"));
+  test::runSync(r.page->submit());
+  EXPECT_EQ(r.page->error(), QStringLiteral("Incorrect email or password"));
+  EXPECT_EQ(r.page->text(F::password), "wrong") << "a failure keeps what was typed";
+
+  // A second press while the call runs sends nothing more.
+  panel.setDelayMs(0, 300);
+  r.page->setText(F::password, QStringLiteral("secret"));
+  test::runSync(r.page->setRememberPassword(true));
+  auto first = r.page->submit();
+  EXPECT_TRUE(r.page->submitting());
+  EXPECT_TRUE(r.page->blocked());
+  test::runSync(r.page->submit());
+  test::runSync(std::move(first));
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 2);
+  ASSERT_TRUE(r.controller->session());
+  EXPECT_TRUE(r.page->text(F::password).isEmpty());
+  EXPECT_TRUE(r.page->field(F::password)->text().isEmpty());
+  const auto remembered = test::runSync(r.controller->readRememberedLogin());
+  ASSERT_TRUE(remembered.has_value());
+  EXPECT_EQ(remembered->password, "secret");
+  // The store's file holds no clear text of the password.
+  QFile store(r.rig.dir.filePath(QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName)));
+  ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(store.readAll().contains("secret"));
+
+  // A new page over a signed-out controller finds the remembered sign-in.
+  test::runSync(r.controller->logout());
+  auto* again = new ZAvedoAuthPage(r.controller, M::login, QString(), {}, r.host.theme);
+  ASSERT_TRUE(test::spinUntil([&] { return !again->loadingRemembered(); }, 5000));
+  EXPECT_EQ(again->text(F::email), "user@example.com");
+  EXPECT_EQ(again->text(F::password), "secret");
+  EXPECT_TRUE(again->rememberPassword());
+  delete again;
+}
+
+TEST(ZAvedoAuthPageWidget, WithoutAPanelAddressOnlySupportLanguageAndRememberWork) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login, false);
+  ASSERT_TRUE(r.settled());
+  EXPECT_TRUE(r.page->blocked());
+  r.page->setText(F::email, QStringLiteral("user@example.com"));
+  r.page->setText(F::password, QStringLiteral("secret"));
+  test::runSync(r.page->submit());
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 0);
+  test::runSync(r.page->setRememberPassword(true));
+  EXPECT_TRUE(r.page->rememberPassword());
+  auto* banner = r.page->findChild<ErrorBanner*>(QStringLiteral("auth-unavailable"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(banner->message(), en.zavedoServiceUnavailable());
+}
+
+TEST(ZAvedoAuthPageWidget, AnExpiredSessionIsExplainedOnTheSignInPage) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login);
+  test::runSync(r.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  ASSERT_TRUE(r.controller->session());
+  panel.setFault(0, PanelFault::unauthorized);
+  test::runSync(r.controller->refresh());
+  ASSERT_FALSE(r.controller->session());
+  EXPECT_EQ(r.page->feedbackText(), en.zavedoSessionExpired());
+  EXPECT_EQ(en.zavedoSessionExpired(), QStringLiteral("Your session has expired. Sign in again."));
+}
+
+}  // namespace
+}  // namespace veldra

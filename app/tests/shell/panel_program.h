@@ -1,0 +1,60 @@
+#pragma once
+// The built program with its own built-in panel configuration: a folder beside the build's
+// output that holds the program (a hard link, else a copy), links to everything else it ships
+// with, and a "client.json" that names a local test panel trusted through its test authority.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <unistd.h>
+
+#include "base/json.h"
+
+namespace veldra::test {
+
+class PanelProgramFolder {
+ public:
+  // `out`: the build's output folder; `client`: the configuration document.
+  PanelProgramFolder(const QString& out, const Json& client) : root_(QDir(out).filePath(QStringLiteral("../panel-program-XXXXXX"))) {
+    const QDir from(out);
+    const QString to = root_.path();
+    for (const QFileInfo& entry : from.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+      const QString target = to + QLatin1Char('/') + entry.fileName();
+      if (entry.fileName() == QLatin1String("VELDRA")) {
+        // The program finds its assets beside its own path: a link of the file, not a symlink.
+        if (::link(entry.absoluteFilePath().toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0) {
+          QFile::copy(entry.absoluteFilePath(), target);
+        }
+      } else if (entry.fileName() != QLatin1String("data")) {
+        QFile::link(entry.absoluteFilePath(), target);
+      }
+    }
+    linkTree(from.filePath(QStringLiteral("data")), to + QStringLiteral("/data"));
+    QFile file(to + QStringLiteral("/data/assets/data/client.json"));
+    QFile::remove(file.fileName());
+    if (file.open(QIODevice::WriteOnly)) file.write(dumpJson(client));
+  }
+  bool valid() const { return root_.isValid() && QFile::exists(program()); }
+  QString program() const { return root_.filePath(QStringLiteral("VELDRA")); }
+
+ private:
+  // Real folders, links to the files (so one file can be replaced).
+  static void linkTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+      const QString target = to + QLatin1Char('/') + entry.fileName();
+      if (entry.isDir()) {
+        linkTree(entry.absoluteFilePath(), target);
+      } else {
+        QFile::link(entry.absoluteFilePath(), target);
+      }
+    }
+  }
+  QTemporaryDir root_;
+};
+
+}  // namespace veldra::test

@@ -1,0 +1,231 @@
+// The built program as the panel build starts it, on a private X server against the local test
+// panel: the start-up page, sign-in, the home page, a restored session, an expired session.
+// Pictures at 1280×800 and 400×800 in the light and the dark theme (build folder, tests/panel/).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <csignal>
+
+#include "base/json.h"
+#include "models/config.h"
+#include "panel/zavedo_test_panel.h"
+#include "support/test_support.h"
+#include "support/x_server.h"
+#include "tests/shell/panel_program.h"
+#include "tests/shell/program_user.h"
+
+namespace {
+
+using veldra::test::PanelFault;
+using veldra::test::TestPanel;
+
+QString panelShotRole() { return qEnvironmentVariable("VELDRA_PANEL_SHOT_ROLE"); }
+
+class PanelX {
+ public:
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return QStringLiteral("xdotool is not installed");
+    return x_.start(QSize(1600, 1000));
+  }
+  QProcessEnvironment environment(QProcessEnvironment env) const {
+    env = x_.environment(env);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+  }
+  QString xdotool(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished();
+      return {};
+    }
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+  }
+  QImage grab(const QString& window, const QString& file) const {
+    QProcess child;
+    QProcessEnvironment env = environment(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("VELDRA_PANEL_SHOT_ROLE"), window + QLatin1Char(':') + file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--gtest_filter=PanelProgramX11Child.GrabWindow")});
+    if (!child.waitForFinished(30000)) child.kill();
+    child.waitForFinished();
+    return QImage(file);
+  }
+  // The window's picture once two in a row are the same and it has `size`.
+  QImage settled(const QString& window, const QString& file, QSize size) const {
+    QImage previous, shot;
+    veldra::test::spinUntil([&] {
+      shot = grab(window, file);
+      const bool still = !shot.isNull() && shot.size() == size && shot == previous;
+      previous = shot;
+      return still;
+    }, 20000);
+    return shot;
+  }
+  QString visibleWindow() const {
+    QString window;
+    veldra::test::spinUntil([&] {
+      window = xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0);
+      return !window.isEmpty();
+    }, 15000);
+    if (!window.isEmpty()) xdotool({"windowmove", window, "0", "0"});
+    return window;
+  }
+
+ private:
+  veldra::test::PrivateXServer x_;
+};
+
+struct PanelUser : veldra::test::ProgramUser {
+  void writeTheme(veldra::ThemeMode mode) const {
+    QDir().mkpath(dataFolder());
+    QFile prefs(dataFolder() + "/preferences.json");
+    veldra::Json file = veldra::Json::object();
+    if (prefs.open(QIODevice::ReadOnly)) {
+      file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
+      prefs.close();
+    }
+    veldra::Config config;
+    if (file.is_object() && file.contains("corvane.config")) {
+      const veldra::Json stored = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+      if (stored.is_object()) config = veldra::Config::fromJson(stored);
+    } else {
+      file = veldra::Json::object();
+      file["corvane.version"] = 1;
+      file["corvane.upgradeVersion"] = 4;
+    }
+    config.themeProps.themeMode = mode;
+    config.appSettingProps.minimizeOnExit = false;
+    file["corvane.config"] = veldra::dumpJson(config.toJson()).toStdString();
+    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
+  }
+};
+
+class PanelProgram {
+ public:
+  PanelProgram(const PanelX& x, const PanelUser& user, const QString& program) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setProcessEnvironment(x.environment(user.environment()));
+    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
+    process_.start(program, {});
+  }
+  ~PanelProgram() { stop(); }
+  void stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    if (!process_.waitForFinished(10000)) process_.kill();
+    process_.waitForFinished(3000);
+  }
+  bool waitFor(const QString& fragment, int ms = 30000) {
+    return veldra::test::spinUntil([&] { return output().contains(fragment) || process_.state() == QProcess::NotRunning; }, ms) &&
+           output().contains(fragment);
+  }
+  QString output() {
+    output_ += process_.readAll();
+    return QString::fromUtf8(output_);
+  }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+QString shotFolder() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+}  // namespace
+
+TEST(PanelProgramX11Child, GrabWindow) {
+  const QString role = panelShotRole();
+  if (role.isEmpty()) GTEST_SKIP() << "runs as a child of PanelProgramX11";
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(role.section(':', 0, 0).toULongLong());
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(shot.save(role.section(':', 1)));
+}
+
+TEST(PanelProgramX11, StartUpSignInHomeRestoredSessionAndExpiredSession) {
+  if (!panelShotRole().isEmpty()) GTEST_SKIP();
+  PanelX x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelUser user;
+  const auto shoot = [&](const QString& window, const QString& name) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      x.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+      const QString file = shotFolder() + QStringLiteral("/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+      const QImage image = x.settled(window, file, size);
+      EXPECT_EQ(image.size(), size) << file.toStdString();
+    }
+    x.xdotool({"windowsize", window, "1280", "800"});
+  };
+
+  // Cold start: the start-up page first, then sign-in.
+  user.writeTheme(veldra::ThemeMode::light);
+  {
+    PanelProgram program(x, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+    const QString out = program.output();
+    EXPECT_TRUE(out.contains("panel gate: starting")) << "the gate waits on the start-up page first";
+    EXPECT_LT(out.indexOf("start-up page shown"), out.indexOf("panel gate: starting")) << out.toStdString();
+    const QString window = x.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    shoot(window, QStringLiteral("signin_light"));
+    // Sign in by typing, as a user does: e-mail, Return, password, Return.
+    x.xdotool({"windowfocus", "--sync", window});
+    x.xdotool({"type", "--delay", "30", "user@example.com"});
+    x.xdotool({"key", "Return"});
+    x.xdotool({"type", "--delay", "30", "secret"});
+    // Until the panel's start has finished the page sends nothing: Return again after a while.
+    bool home = false;
+    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+      x.xdotool({"key", "Return"});
+      home = program.waitFor("panel gate: home", 6000);
+    }
+    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(program.waitFor("home page shown", 10000));
+    shoot(window, QStringLiteral("home_light"));
+    program.stop();
+  }
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 1);
+
+  // Restart: the session is restored without signing in.
+  user.writeTheme(veldra::ThemeMode::dark);
+  {
+    PanelProgram program(x, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains("panel gate: sign-in")) << program.output().toStdString();
+    const QString window = x.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    shoot(window, QStringLiteral("home_dark"));
+    program.stop();
+  }
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 1);
+
+  // The panel rejects the session at the start's refresh: back to sign-in, with the reason.
+  panel.setFault(0, PanelFault::unauthorized);
+  {
+    PanelProgram program(x, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in (unauthorized)", 30000)) << program.output().toStdString();
+    const QString window = x.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    shoot(window, QStringLiteral("signin_expired_dark"));
+    program.stop();
+  }
+}
