@@ -1,8 +1,12 @@
 #include "components/settings_rows.h"
 
+#include <QApplication>
 #include <QPainter>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
@@ -20,12 +24,26 @@ BoundRow::BoundRow(Build build, Watch watch, QWidget* parent) : QWidget(parent),
 void BoundRow::rebuild() {
   QWidget* next = build_();
   ++builds_;
-  if (row_) row_->deleteLater();
+  // A choice made by keys rebuilds the row under the focus: the same control of the new row
+  // takes it, so the user keeps their place.
+  std::optional<std::size_t> focusedAt;
+  if (row_) {
+    const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(row_);
+    const auto at = std::find(controls.begin(), controls.end(), QApplication::focusWidget());
+    if (at != controls.end()) focusedAt = std::size_t(at - controls.begin());
+    // Hidden at once: until it is deleted, Tab must not land on the old row.
+    row_->hide();
+    row_->deleteLater();
+  }
   row_ = next;
   if (row_) {
     row_->setParent(this);
     row_->setGeometry(rect());
     row_->show();
+    if (focusedAt) {
+      const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(row_);
+      if (*focusedAt < controls.size()) controls[*focusedAt]->setFocus(Qt::OtherFocusReason);
+    }
   }
   updateGeometry();
 }

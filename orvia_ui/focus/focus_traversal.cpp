@@ -228,19 +228,37 @@ PageFocusScope::PageFocusScope(QWidget* parent) : QWidget(parent) {}
 
 namespace {
 
+// Where a control is laid out, not where it is scrolled to: content above or below a scroll
+// area's viewport keeps its place after the controls before the area.
+QPointF laidOutPosition(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    const QWidget* viewport = p->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (area && area->viewport() == viewport && area->widget() == p)
+      return laidOutPosition(viewport) + QPointF(w->mapTo(p, QPoint(0, 0)));
+  }
+  return QPointF(w->mapToGlobal(QPoint(0, 0)));
+}
+
+QRectF readingRect(const QWidget* w) { return QRectF(laidOutPosition(w), QSizeF(w->size())); }
+
 std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> remaining, bool rtl) {
   std::vector<QWidget*> sorted;
   while (!remaining.empty()) {
     auto first = std::min_element(remaining.begin(), remaining.end(), [&](QWidget* a, QWidget* b) {
-      const QRectF ra = globalRect(a), rb = globalRect(b);
+      const QRectF ra = readingRect(a), rb = readingRect(b);
       if (ra.top() != rb.top()) return ra.top() < rb.top();
       return rtl ? ra.right() > rb.right() : ra.left() < rb.left();
     });
-    const QRectF band = globalRect(*first);
+    const QRectF band = readingRect(*first);
+    // A frame around other controls (a scroll area) stands alone: as a band it would take in
+    // everything beside it.
+    QWidget* const lead = *first;
+    const bool frames = std::any_of(remaining.begin(), remaining.end(), [lead](QWidget* w) { return lead->isAncestorOf(w); });
     std::vector<QWidget*> row;
     for (auto it = remaining.begin(); it != remaining.end();) {
-      const QRectF k = globalRect(*it);
-      if (k.bottom() > band.top() && k.top() < band.bottom()) {
+      const QRectF k = readingRect(*it);
+      if (frames ? *it == lead : (k.bottom() > band.top() && k.top() < band.bottom())) {
         row.push_back(*it);
         it = remaining.erase(it);
       } else {
@@ -248,7 +266,7 @@ std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> remaining, bool
       }
     }
     std::stable_sort(row.begin(), row.end(), [&](QWidget* a, QWidget* b) {
-      return rtl ? globalRect(a).right() > globalRect(b).right() : globalRect(a).left() < globalRect(b).left();
+      return rtl ? readingRect(a).right() > readingRect(b).right() : readingRect(a).left() < readingRect(b).left();
     });
     sorted.insert(sorted.end(), row.begin(), row.end());
   }
@@ -257,9 +275,12 @@ std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> remaining, bool
 
 }  // namespace
 
-std::vector<QWidget*> PageFocusScope::readingOrder() const {
-  return sortedInReadingOrder(descendantsOf(this), layoutDirection() == Qt::RightToLeft);
+std::vector<QWidget*> focusableInReadingOrder(const QWidget* root) {
+  if (!root) return {};
+  return sortedInReadingOrder(descendantsOf(root), root->layoutDirection() == Qt::RightToLeft);
 }
+
+std::vector<QWidget*> PageFocusScope::readingOrder() const { return focusableInReadingOrder(this); }
 
 std::vector<QWidget*> focusableControlsIn(const QWidget* root) {
   if (!root) return {};

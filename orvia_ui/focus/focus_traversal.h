@@ -71,6 +71,8 @@ std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vec
 // The focusable controls below `root` in reading order (top to bottom, then by the reading
 // direction), leaving out any that holds another of them (a frame around the controls).
 std::vector<QWidget*> focusableControlsIn(const QWidget* root);
+// Every control below `root` that Tab can reach, in reading order (frames included).
+std::vector<QWidget*> focusableInReadingOrder(const QWidget* root);
 
 // A page's own focus scope: arrow keys move focus inside it and, at its edges, into the nearest
 // control of the enclosing scopes; Tab runs in reading order and hands over to the enclosing

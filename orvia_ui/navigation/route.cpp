@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +27,27 @@ void RouteBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   PaintTransformBox::keyPressEvent(event);
+}
+
+// Rows a page builds again after the push join Qt's focus chain at the window's end, so the
+// chain alone would send Tab out of the order the page shows.
+bool RouteBox::focusNextPrevChild(bool next) {
+  if (!route_ || route_->isFirst() || !route_->holdsFocus()) return PaintTransformBox::focusNextPrevChild(next);
+  const std::vector<QWidget*> order = focusableInReadingOrder(this);
+  if (order.empty()) return PaintTransformBox::focusNextPrevChild(next);
+  const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget());
+  const auto count = static_cast<long>(order.size());
+  long target = next ? 0 : count - 1;
+  if (at != order.end()) target = ((at - order.begin()) + (next ? 1 : -1) + count) % count;
+  QWidget* chosen = order[static_cast<std::size_t>(target)];
+  chosen->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  for (QWidget* p = chosen->parentWidget(); p && p != this; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(chosen);
+      break;
+    }
+  }
+  return true;
 }
 
 Route::Route(Builder builder, Duration duration, Duration reverseDuration)

@@ -37,6 +37,8 @@ class RouteBox : public PaintTransformBox {
  protected:
   // Escape that no control inside took closes the route, as the back action does.
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab in a pushed route runs in reading order and wraps inside it.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   Route* route_;

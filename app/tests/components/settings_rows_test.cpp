@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
@@ -21,6 +23,8 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/general_settings_view.h"
+#include "views/mini_screen.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
@@ -190,4 +194,56 @@ TEST(GeneralSettings, EveryLanguageRelabelsTheOpenPagesWithoutARestart) {
   }
   use(Locale{QStringLiteral("en")});
   EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), themeEn);
+}
+
+TEST(ThemeView, TheAutoThumbnailShowsTheLightLookLeftAndTheDarkLookRightOfTheSlant) {
+  MiniScreenScene light, dark;
+  light.scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromRgb(0x21, 0x96, 0xf3));
+  dark.scheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromRgb(0x21, 0x96, 0xf3));
+  const auto shot = [](MiniScreenScene scene, std::optional<MiniScreenScene> darkHalf) {
+    MiniScreenThumb thumb(std::move(scene), std::move(darkHalf));
+    thumb.resize(thumb.sizeHint());
+    return thumb.grab().toImage();
+  };
+  const QImage split = shot(light, dark), lightOnly = shot(light, std::nullopt), darkOnly = shot(dark, std::nullopt);
+  const QPoint left(6, 4), right(38, 4);  // either side of the slanted edge, above the bar
+  EXPECT_EQ(split.pixelColor(left), lightOnly.pixelColor(left));
+  EXPECT_EQ(split.pixelColor(right), darkOnly.pixelColor(right));
+  EXPECT_NE(lightOnly.pixelColor(left), darkOnly.pixelColor(left));
+}
+
+// A choice made by keys rebuilds its row; the focus stays on the same control of the new row.
+TEST(BoundRows, ARebuildKeepsTheFocusOnTheSameControl) {
+  QWidget window;
+  window.resize(300, 200);
+  std::function<void()> changed;
+  std::vector<QWidget*> seconds;
+  auto* bound = new BoundRow(
+      [&] {
+        auto* row = new QWidget;
+        auto* column = new QVBoxLayout(row);
+        for (int i = 0; i < 2; ++i) {
+          auto* control = new QWidget(row);
+          control->setFocusPolicy(Qt::StrongFocus);
+          control->setMinimumHeight(30);
+          column->addWidget(control);
+          if (i == 1) seconds.push_back(control);
+        }
+        return row;
+      },
+      [&](std::function<void()> onChange) {
+        changed = std::move(onChange);
+        return Subscription();
+      },
+      &window);
+  bound->setGeometry(window.rect());
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  seconds.back()->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), seconds.back());
+  changed();
+  ASSERT_EQ(bound->builds(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), seconds.back()) << "the second control of the new row";
+  EXPECT_EQ(seconds.size(), 2u);
 }

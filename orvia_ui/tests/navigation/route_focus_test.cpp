@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -207,6 +209,71 @@ TEST(RouteFocusTest, TheOpenerGoneFocusGoesToTheRouteNowOnTop) {
   rig.settle();
   ASSERT_EQ(rig.navigator()->depth(), 2);
   EXPECT_TRUE(lower.field->isAncestorOf(FocusRig::focused()));
+}
+
+// A control a page builds after the push (a row rebuilt on a setting's change) joins Qt's
+// focus chain at its end; Tab still visits it where it is shown, and wraps inside the route.
+TEST(RouteFocusTest, TabFollowsTheShownOrderAfterAControlIsBuiltAgain) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  RouteContent content;
+  showExtend(rig.opener, [&content](QWidget* parent) { return content.build(parent); }, ExtendProps{true});
+  rig.settle();
+  auto* column = static_cast<QVBoxLayout*>(content.second->parentWidget()->layout());
+  QWidget* late = focusableBox(nullptr, QStringLiteral("late"));
+  column->insertWidget(1, late);  // between the field and the second control
+  late->show();
+  rig.settle();
+  ASSERT_TRUE(content.field->isAncestorOf(FocusRig::focused()));
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+  EXPECT_EQ(FocusRig::focused(), late);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+  EXPECT_EQ(FocusRig::focused(), content.second);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Backtab);
+  EXPECT_EQ(FocusRig::focused(), late);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+  EXPECT_TRUE(content.field->isAncestorOf(FocusRig::focused()) || FocusRig::focused() == content.field) << "wraps to the first";
+}
+
+// Tab in a page that scrolls follows where its controls are laid out: a control scrolled
+// above the viewport still comes after the bar's button, and the scroll area around the rows
+// does not pull the controls beside it out of their order.
+TEST(RouteFocusTest, TabFollowsTheLaidOutOrderWhileThePageIsScrolled) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  QWidget* back = nullptr;
+  QScrollArea* area = nullptr;
+  std::vector<QWidget*> rows;
+  showExtend(rig.opener, [&](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    back = focusableBox(page, QStringLiteral("back"));
+    column->addWidget(back);
+    area = new QScrollArea(page);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    for (int i = 0; i < 12; ++i) rows.push_back(focusableBox(content, QStringLiteral("row%1").arg(i)));
+    for (QWidget* r : rows) list->addWidget(r);
+    area->setWidget(content);
+    area->setFixedHeight(200);
+    column->addWidget(area);
+    column->addStretch();
+    return page;
+  }, ExtendProps{true});
+  rig.settle();
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  back->setFocus(Qt::TabFocusReason);
+  std::vector<QString> visited;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
+    visited.push_back(FocusRig::focused()->objectName());
+  }
+  // The scroll area itself is a stop (it scrolls by keys), then the rows from the first.
+  EXPECT_EQ(visited, (std::vector<QString>{QString(), "row0", "row1", "row2"}));
+  EXPECT_EQ(FocusRig::focused(), rows[2]);
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "the focused row was scrolled into view";
 }
 
 TEST(AlertRouteMotionTest, OpacityFollowsTheSpringInAndTheMirroredSpringOut) {
