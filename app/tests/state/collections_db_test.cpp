@@ -207,9 +207,11 @@ TEST(RuleCollections, RulesAddedBeforeTheListLoadedStillGoFirst) {
     global.put(stored);
     f.settle(global);
   }
-  // A new session adds before its first read of the list came back: the list it holds is
-  // empty, yet the stored rule must stay behind the new ones.
-  Container later{{databaseProvider.overrideWithValue(&f.db)}};
+  // A new session (its own connection, so nothing is at hand yet) adds before its first read
+  // of the list came back: the list it holds is empty, yet the stored rule must stay behind
+  // the new ones.
+  Database session{f.dir.filePath("database.sqlite")};
+  Container later{{databaseProvider.overrideWithValue(&session)}};
   auto sub = later.listen(globalRulesProvider, [](const auto&, const auto&) {});
   auto& global = later.notifier(globalRulesProvider);
   ASSERT_TRUE(global.value().isEmpty());
