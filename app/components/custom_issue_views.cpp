@@ -76,7 +76,6 @@ SliverCustomIssuesBanner::SliverCustomIssuesBanner(const QList<CustomIssue>& iss
   room_->setFixedHeight(0);
   column_->add(room_);
   banner_ = new CustomIssuesBanner(issues, this);
-  banner_->installEventFilter(this);
   banner_->raise();
   place();
 }
@@ -88,10 +87,11 @@ void SliverCustomIssuesBanner::setIssues(const QList<CustomIssue>& issues) {
 
 void SliverCustomIssuesBanner::resizeEvent(QResizeEvent*) { place(); }
 
-bool SliverCustomIssuesBanner::eventFilter(QObject* watched, QEvent* event) {
-  // The banner grows and shrinks over 300 ms; the room under it follows each step.
-  if (watched == banner_ && event->type() == QEvent::LayoutRequest) place();
-  return QWidget::eventFilter(watched, event);
+bool SliverCustomIssuesBanner::event(QEvent* event) {
+  // The banner grows and shrinks over 300 ms, asking its parent for a new layout at each
+  // step; the room under it follows.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
 }
 
 void SliverCustomIssuesBanner::place() {

@@ -105,7 +105,11 @@ class FormRowContent : public QWidget {
     const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
     title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
     const int x = titleWidth + 16;
-    trailing_->setGeometry(x, (height() - 44) / 2, std::max(0, w - x), 44);
+    // Fields take the rest of the row; a control of its own size (a switch) sits at the end.
+    const bool fills = dynamic_cast<orvia::TextField*>(trailing_) || dynamic_cast<FormRowSecretTextField*>(trailing_);
+    const int room = std::max(0, w - x);
+    const int width = fills ? room : std::min(room, trailing_->sizeHint().width());
+    trailing_->setGeometry(w - width, (height() - 44) / 2, width, 44);
   }
 
  private:
