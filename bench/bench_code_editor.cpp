@@ -1,7 +1,9 @@
-// The code editor on a 100,000-line, 5 MB YAML document at DPR 2: opening it to the first
-// painted frame, typing at its end (edit, highlight and repaint per keystroke), finding every
-// match of a common term, and a keystroke that opens the completion popup until it is painted.
+// The code editor on a 100,000-line, 5 MB YAML document held in the native rope, at DPR 2, as
+// the editor page shows it: opening it to the first painted frame, typing at its end (edit,
+// highlight and repaint per keystroke), finding every match of a common term, and a keystroke
+// that opens the application's completion popup (the YAML source) until it is painted.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,8 +17,14 @@
 #include <cstdio>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "bench/offscreen_screens.h"
+#include "kelvo_api/kelvo_lib.h"
 #include "orvia_ui/codeedit/code_editor.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include "pages/rope_text_store.h"
 
 namespace {
 
@@ -47,24 +55,26 @@ struct PaintCounter : QObject {
   }
 };
 
+// The editor page's view: the kit editor with the page's theme, font, find panel, completion
+// source and popup; documents are ropes.
 struct Window {
   QWidget host;
   UndoHistory history;
-  CodeEditController controller;
-  FindController find{&controller};
-  CodeEditor* editor = nullptr;
+  veldra::EditorView* view = nullptr;
   Window() {
-    controller.setUndoHistory(&history);
     host.resize(1280, 800);
     for (QScreen* screen : QGuiApplication::screens())
       if (screen->devicePixelRatio() == 2.0) host.move(screen->geometry().topLeft() + QPoint(40, 40));
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    editor = new CodeEditor(&controller, &find, &host);
-    editor->setLanguage(CodeLanguage::yaml);
-    editor->setTheme(atomOneDarkTheme());
-    layout->addWidget(editor);
+    view = new veldra::EditorView(veldra::Language::yaml, veldra::EditorSchema::config, false, &history, &host);
+    view->setSettled(true);
+    layout->addWidget(view);
   }
+  // The first document makes the editor.
+  void load(const QString& text) { view->setDocument(veldra::makeTextDocument(text)); }
+  CodeEditor* editor() const { return view->codeEditor(); }
+  CodeEditController& controller() const { return *view->controller(); }
   // Painting reaches the screen only once the window is exposed, which the platform tells later.
   void showExposed() {
     host.show();
@@ -73,6 +83,12 @@ struct Window {
     while (!(host.windowHandle() && host.windowHandle()->isExposed()) && waited.elapsed() < 5000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
+  }
+  void toEnd() {
+    editor()->setFocus();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(editor(), &end);
+    editor()->viewport()->repaint();
   }
 };
 
@@ -94,15 +110,16 @@ void runOpen(benchmark::State& state) {
     w.showExposed();
     QElapsedTimer t;
     t.start();
+    w.load(text);
     PaintCounter counter;
-    w.editor->viewport()->installEventFilter(&counter);
-    w.controller.load(std::make_shared<LineTextStore>(text));
-    w.editor->viewport()->repaint();
+    w.editor()->viewport()->installEventFilter(&counter);
+    w.editor()->viewport()->repaint();
     if (counter.paints == 0) {
       state.SkipWithError("the first frame did not paint");
     }
     times.push_back(t.nsecsElapsed() / 1e6);
-    g_lines = w.controller.lineCount();
+    g_lines = w.controller().lineCount();
+    if (!dynamic_cast<const veldra::RopeTextStore*>(&w.controller().store())) state.SkipWithError("not the rope");
   }
   g_open = median(times);
   state.counters["median_ms"] = g_open;
@@ -111,22 +128,22 @@ void runOpen(benchmark::State& state) {
 void runTyping(benchmark::State& state) {
   Window w;
   w.showExposed();
-  w.controller.load(std::make_shared<LineTextStore>(bigYaml()));
-  w.editor->setFocus();
-  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-  QCoreApplication::sendEvent(w.editor, &end);
-  w.editor->viewport()->repaint();
+  w.load(bigYaml());
+  w.toEnd();
   PaintCounter counter;
-  w.editor->viewport()->installEventFilter(&counter);
+  w.editor()->viewport()->installEventFilter(&counter);
   std::vector<double> times;
+  // A comment: the completion source stays quiet, so this is edit, highlight and paint.
+  QKeyEvent hash(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("#"));
+  QCoreApplication::sendEvent(w.editor(), &hash);
   const QString letters = QStringLiteral("key: value ");
   for (auto _ : state) {
     for (int i = 0; i < 300; ++i) {
       QElapsedTimer t;
       t.start();
       QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
-      QCoreApplication::sendEvent(w.editor, &key);
-      w.editor->viewport()->repaint();
+      QCoreApplication::sendEvent(w.editor(), &key);
+      w.editor()->viewport()->repaint();
       times.push_back(t.nsecsElapsed() / 1e6);
     }
   }
@@ -138,12 +155,16 @@ void runTyping(benchmark::State& state) {
 }
 
 void runFind(benchmark::State& state) {
-  const LineTextStore store(bigYaml());
+  const auto store = veldra::makeTextDocument(bigYaml());
+  if (!dynamic_cast<const veldra::RopeTextStore*>(store.get())) {
+    state.SkipWithError("not the rope");
+    return;
+  }
   std::vector<double> times;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    g_matches = static_cast<int>(findAll(store, QStringLiteral("proxy"), {}).size());
+    g_matches = static_cast<int>(findAll(*store, QStringLiteral("proxy"), {}).size());
     times.push_back(t.nsecsElapsed() / 1e6);
   }
   g_find = median(times);
@@ -153,39 +174,31 @@ void runFind(benchmark::State& state) {
 void runCompletion(benchmark::State& state) {
   Window w;
   w.showExposed();
-  w.controller.load(std::make_shared<LineTextStore>(bigYaml()));
-  w.editor->setFocus();
-  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-  QCoreApplication::sendEvent(w.editor, &end);
-  w.editor->viewport()->repaint();
-  // Sixty suggestions, as the sources cut their lists.
-  w.editor->setCompletionSource([](const CodeEditController&) -> std::optional<CodeCompletion> {
-    CodeCompletion c{QStringLiteral("p"), {}};
-    for (int i = 0; i < 60; ++i) c.suggestions.push_back({QStringLiteral("proxy-option-%1").arg(i), QStringLiteral("detail"), std::nullopt});
-    return c;
-  });
-  w.editor->setSuggestionPopupBuilder([](QWidget* parent, const SuggestionDetails& details) {
-    auto* list = new QWidget(parent);
-    auto* column = new QVBoxLayout(list);
-    for (size_t i = 0; i < std::min<size_t>(details.suggestions.size(), 12); ++i)
-      column->addWidget(new QLabel(details.suggestions[i].label + QStringLiteral("  ") + details.suggestions[i].detail, list));
-    list->setAutoFillBackground(true);
-    return list;
-  });
+  w.load(bigYaml());
+  w.toEnd();
+  // A new key line in the last proxy: the YAML source offers the proxy's keys.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(w.editor(), &enter);
+  w.editor()->closeSuggestions();
   std::vector<double> times;
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       QElapsedTimer t;
       t.start();
-      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("p"));
-      QCoreApplication::sendEvent(w.editor, &key);
-      w.editor->viewport()->repaint();
-      if (!w.editor->suggestionPopup() || !w.editor->suggestionPopup()->isVisible()) {
-        state.SkipWithError("no popup");
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("s"));
+      QCoreApplication::sendEvent(w.editor(), &key);
+      QWidget* popup = w.editor()->suggestionPopup();
+      if (!popup || !popup->isVisible() || !dynamic_cast<veldra::EditorCompletionPopup*>(popup)) {
+        state.SkipWithError("no completion popup");
         return;
       }
+      popup->repaint();
+      w.editor()->viewport()->repaint();
       times.push_back(t.nsecsElapsed() / 1e6);
-      w.editor->closeSuggestions();
+      w.editor()->closeSuggestions();
+      QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(w.editor(), &back);
+      w.editor()->closeSuggestions();
     }
   }
   g_popup = median(times);
@@ -197,6 +210,12 @@ void runCompletion(benchmark::State& state) {
 int main(int argc, char** argv) {
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("code-editor"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
+  const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/../out");
+  if (!kelvo::isKelvoLibInitialized()) QCoro::waitFor(kelvo::KelvoLib::initFrom(QDir(out).absoluteFilePath("libkelvo.so")));
+  if (!kelvo::isKelvoLibInitialized()) {
+    std::fprintf(stderr, "the native library did not load from %s\n", qPrintable(out));
+    return 1;
+  }
   benchmark::RegisterBenchmark("CodeEditor/OpenToFirstPaint/DPR2", runOpen)->Iterations(7)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CodeEditor/TypingAtEnd/DPR2", runTyping)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CodeEditor/FindAll", runFind)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     return runner::clearStaleProxy() ? 0 : 1;
   }
 
+  // The support page's web engine shares the application's OpenGL contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList launch = toQStringList(arguments);

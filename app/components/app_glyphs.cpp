@@ -128,6 +128,9 @@ VELDRA_GLYPH(broom, make({g::polyline(GlyphRole::line, {{19.5, 3.5}, {12.5, 10.5
                            g::polyline(GlyphRole::detail, {{7.5, 15}, {10, 12.5}})}))
 VELDRA_GLYPH(closeAll, make({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::detail, {{9, 9}, {15, 15}}),
                               g::polyline(GlyphRole::detail, {{15, 9}, {9, 15}})}))
+VELDRA_GLYPH(headset, make({g::svg(GlyphRole::line, "M4 14V11a8 8 0 0 1 16 0v5a4 4 0 0 1-4 4h-2"),
+                             g::box(GlyphRole::body, 3, 11, 7, 17, 1.5), g::box(GlyphRole::body, 17, 11, 21, 17, 1.5),
+                             g::box(GlyphRole::body, 10, 18.5, 15, 21.5, 1.5)}))
 
 #undef VELDRA_GLYPH
 

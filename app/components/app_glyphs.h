@@ -41,6 +41,8 @@ struct AppGlyphs {
   static const orvia::GlyphPtr& refresh();
   static const orvia::GlyphPtr& broom();
   static const orvia::GlyphPtr& closeAll();
+  // A headset (live support).
+  static const orvia::GlyphPtr& headset();
 };
 
 }  // namespace veldra

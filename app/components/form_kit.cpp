@@ -337,7 +337,7 @@ std::optional<orvia::IconButtonData> formSaveAction(const FormPageConfig& config
   if (!config.showSave) return std::nullopt;
   const AppLocalizations t;
   return orvia::IconButtonData{.glyph = orvia::Glyphs::check(),
-                               .onPressed = config.saving ? std::function<void()>() : config.onSave,
+                               .onPressed = config.saving || !config.saveEnabled ? std::function<void()>() : config.onSave,
                                .tooltip = config.saveLabel.value_or(t.save()),
                                .isLoading = config.saving};
 }
@@ -381,6 +381,12 @@ void FormPage::setErrorMessage(std::optional<QString> message) {
 void FormPage::setSaving(bool saving) {
   if (config_.saving == saving) return;
   config_.saving = saving;
+  applyBar();
+}
+
+void FormPage::setSaveEnabled(bool enabled) {
+  if (config_.saveEnabled == enabled) return;
+  config_.saveEnabled = enabled;
   applyBar();
 }
 

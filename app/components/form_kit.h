@@ -145,6 +145,7 @@ struct FormPageConfig {
   std::vector<orvia::IconButtonData> actions;
   std::optional<QString> errorMessage;
   bool saving = false;
+  bool saveEnabled = true;
   bool showSave = true;
   std::vector<QWidget*> children;  // the form's sections, in order
   QWidget* bottomButton = nullptr;
@@ -159,6 +160,7 @@ class FormPage : public QWidget {
   // Keeps the sections; updates the banner and the save action.
   void setErrorMessage(std::optional<QString> message);
   void setSaving(bool saving);
+  void setSaveEnabled(bool enabled);
   Scaffold* scaffold() const { return scaffold_; }
   ErrorBanner* banner() const { return banner_; }
   const FormPageConfig& config() const { return config_; }

@@ -1,5 +1,7 @@
 #include "pages/editor_page.h"
 
+#include <QApplication>
+
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -155,6 +157,9 @@ void EditorPage::rebuildBar() {
   if (!scaffold_) return;
   const auto t = texts();
   const bool titleFocused = titleField_ && titleField_->activeEditor() && titleField_->activeEditor()->hasFocus();
+  // The bar is built again when the first edit makes the page dirty: the typing stays in the text.
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !view_->isAncestorOf(focused)) focused = nullptr;
   ScaffoldConfig c{.body = view_};
   const bool titleEditable = config_.titleEditable;
   c.titleContent = [this, titleEditable, t](QWidget* parent) -> QWidget* {
@@ -209,6 +214,8 @@ void EditorPage::rebuildBar() {
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, saving_);
   if (titleFocused && titleField_ && titleField_->activeEditor()) {
     titleField_->activeEditor()->setFocus();
+  } else if (focused && focused->isVisible() && !focused->hasFocus()) {
+    focused->setFocus();
   }
 }
 

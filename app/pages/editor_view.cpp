@@ -1,5 +1,8 @@
 #include "pages/editor_view.h"
 
+#include "orvia_ui/codeedit/code_scrollbar.h"
+#include "orvia_ui/lists/scrollbar.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -358,6 +361,8 @@ void EditorView::setDocument(std::shared_ptr<orvia::TextStore> store) {
   editor_->setSuggestionPopupBuilder([this](QWidget* parent, const orvia::SuggestionDetails& details) -> QWidget* {
     return new EditorCompletionPopup(details, editor_->textFont(), parent);
   });
+  // The kit's floating scrollbar in place of the editor's own, its pill naming the top line.
+  scrollbar_ = new orvia::CodeScrollbar(editor_);
   controller_->onClipboardFailure = [self = QPointer<EditorView>(this)] {
     if (self) manager::dialogs().showBanner(texts().clipboardWriteFailed(), orvia::BannerLevel::error);
   };
@@ -408,6 +413,12 @@ void EditorView::applyTheme() {
   const orvia::ColorScheme scheme = schemeOf(this);
   editor_->setTheme(editorHighlightTheme(scheme, language_));
   editor_->setSelectionColours(scheme.primary.toQColor(), orvia::textSelectionColorOf(scheme));
+  if (scrollbar_) {
+    const bool dark = scheme.isDark();
+    scrollbar_->bar()->setColours(dark ? scheme.surfaceContainerHighest.toQColor() : scheme.surface.toQColor(),
+                                  scheme.onSurface.toQColor(), scheme.onSurfaceVariant.toQColor(), scheme.shadow.toQColor());
+    scrollbar_->bar()->scrollbar().setDark(dark);
+  }
 }
 
 void EditorView::changeEvent(QEvent* event) {

@@ -16,6 +16,7 @@
 #include "orvia_ui/theme/color_scheme.h"
 
 namespace orvia {
+class CodeScrollbar;
 class TextField;
 class LabelButton;
 }  // namespace orvia
@@ -123,6 +124,7 @@ class EditorView : public QWidget {
   std::unique_ptr<orvia::CodeEditController> controller_;
   std::unique_ptr<orvia::FindController> find_;
   orvia::CodeEditor* editor_ = nullptr;
+  orvia::CodeScrollbar* scrollbar_ = nullptr;  // a child of the editor
   std::function<void()> onReady_;
   int fontPixelSize_ = 14;
   bool wrap_ = false;

@@ -132,7 +132,7 @@ QString issueLines(const std::vector<QuickEditIssue>& issues, const std::functio
 }
 
 QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditSave save, std::optional<QString> invalidMessage,
-                                 QWidget* context) {
+                                 QWidget* context, QuickEditAsk ask) {
   if (edited == original) co_return true;
   QString message;
   try {
@@ -143,11 +143,15 @@ QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditSave
   } catch (const std::exception& e) {
     message = compactError(e);
   }
-  manager::MessageOptions options;
-  options.context = context;
-  options.destructive = true;
-  const std::optional<bool> answer =
-      co_await manager::dialogs().showMessage(message + QStringLiteral("\n\n") + AppLocalizations().discardChanges(), options);
+  if (!ask) {
+    ask = [](QString text, QWidget* where) -> QCoro::Task<std::optional<bool>> {
+      manager::MessageOptions options;
+      options.context = where;
+      options.destructive = true;
+      co_return co_await manager::dialogs().showMessage(std::move(text), std::move(options));
+    };
+  }
+  const std::optional<bool> answer = co_await ask(message + QStringLiteral("\n\n") + AppLocalizations().discardChanges(), context);
   co_return answer.value_or(false);
 }
 
@@ -168,11 +172,9 @@ orvia::RouteFuture<QVariant> showQuickEdit(state::Container& container, QWidget*
   return navigator->push(std::make_unique<orvia::FadePageRoute>(build));
 }
 
-orvia::RouteFuture<QVariant> showListQuickEdit(state::Container& container, QWidget* context, QStringList items,
-                                               std::function<void(QStringList)> onChanged, QString title,
-                                               std::optional<int> itemMaxLength,
-                                               std::function<std::optional<QString>(const QString&)> itemValidator) {
-  QuickEditSave save = [onChanged, itemMaxLength, itemValidator](QString text) -> QCoro::Task<void> {
+QuickEditSave listQuickEditSave(std::function<void(QStringList)> onChanged, std::optional<int> itemMaxLength,
+                                std::function<std::optional<QString>(const QString&)> itemValidator) {
+  return [onChanged, itemMaxLength, itemValidator](QString text) -> QCoro::Task<void> {
     std::function<bool(const QString&)> valid;
     if (itemValidator) valid = [itemValidator](const QString& v) { return !itemValidator(v).has_value(); };
     const ListReadResult read = readListText(text, itemMaxLength, valid);
@@ -186,16 +188,19 @@ orvia::RouteFuture<QVariant> showListQuickEdit(state::Container& container, QWid
     onChanged(read.values);
     co_return;
   };
-  return showQuickEdit(container, context, save, items.join(u'\n'), title, {.language = Language::text});
 }
 
-orvia::RouteFuture<QVariant> showMapQuickEdit(state::Container& container, QWidget* context,
-                                              std::vector<std::pair<QString, QString>> entries, int maxKeyLength,
-                                              std::function<void(std::vector<std::pair<QString, QString>>)> onChanged,
-                                              QString title, int maxValueLength, bool ignoreKeyCase, QStringList reservedKeys) {
-  QStringList lines;
-  for (const auto& [k, v] : entries) lines << k + QStringLiteral(": ") + v;
-  QuickEditSave save = [=](QString text) -> QCoro::Task<void> {
+orvia::RouteFuture<QVariant> showListQuickEdit(state::Container& container, QWidget* context, QStringList items,
+                                               std::function<void(QStringList)> onChanged, QString title,
+                                               std::optional<int> itemMaxLength,
+                                               std::function<std::optional<QString>(const QString&)> itemValidator) {
+  return showQuickEdit(container, context, listQuickEditSave(std::move(onChanged), itemMaxLength, std::move(itemValidator)),
+                       items.join(u'\n'), title, {.language = Language::text});
+}
+
+QuickEditSave mapQuickEditSave(std::function<void(std::vector<std::pair<QString, QString>>)> onChanged, int maxKeyLength,
+                               int maxValueLength, bool ignoreKeyCase, QStringList reservedKeys) {
+  return [=](QString text) -> QCoro::Task<void> {
     const MapReadResult read = readMapText(text, ignoreKeyCase, maxKeyLength, maxValueLength);
     const AppLocalizations t;
     if (!read.issues.empty()) {
@@ -216,6 +221,15 @@ orvia::RouteFuture<QVariant> showMapQuickEdit(state::Container& container, QWidg
     onChanged(read.entries);
     co_return;
   };
+}
+
+orvia::RouteFuture<QVariant> showMapQuickEdit(state::Container& container, QWidget* context,
+                                              std::vector<std::pair<QString, QString>> entries, int maxKeyLength,
+                                              std::function<void(std::vector<std::pair<QString, QString>>)> onChanged,
+                                              QString title, int maxValueLength, bool ignoreKeyCase, QStringList reservedKeys) {
+  QStringList lines;
+  for (const auto& [k, v] : entries) lines << k + QStringLiteral(": ") + v;
+  QuickEditSave save = mapQuickEditSave(std::move(onChanged), maxKeyLength, maxValueLength, ignoreKeyCase, std::move(reservedKeys));
   return showQuickEdit(container, context, save, lines.join(u'\n'), title, {.language = Language::text});
 }
 

@@ -56,9 +56,20 @@ struct QuickEditOptions {
   EditorSchema schema = EditorSchema::config;
 };
 
-// The leave question of a quick edit: true lets the editor close.
+// The discard question: true (confirm), false (cancel) or none (dismissed).
+using QuickEditAsk = std::function<QCoro::Task<std::optional<bool>>(QString message, QWidget* context)>;
+
+// The leave question of a quick edit: true lets the editor close. A failing save asks whether
+// to discard (the application's dialogs without `ask`); anything but a yes stays.
 QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditSave save, std::optional<QString> invalidMessage,
-                                 QWidget* context);
+                                 QWidget* context, QuickEditAsk ask = {});
+
+// The save actions of the list and map forms: they parse the text, fail with the first issue
+// lines, and call `onChanged` only with a text that parsed whole.
+QuickEditSave listQuickEditSave(std::function<void(QStringList)> onChanged, std::optional<int> itemMaxLength = std::nullopt,
+                                std::function<std::optional<QString>(const QString&)> itemValidator = {});
+QuickEditSave mapQuickEditSave(std::function<void(std::vector<std::pair<QString, QString>>)> onChanged, int maxKeyLength,
+                               int maxValueLength, bool ignoreKeyCase = false, QStringList reservedKeys = {});
 
 orvia::RouteFuture<QVariant> showQuickEdit(state::Container& container, QWidget* context, QuickEditSave save, QString text,
                                            QString title, QuickEditOptions options = {});

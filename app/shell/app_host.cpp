@@ -46,6 +46,7 @@
 #include "net/update_package.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "panel/zavedo_app_update.h"
+#include "shell/live_support_setup.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/banner.h"
 #include "settings/app_data.h"
@@ -62,6 +63,7 @@
 #include "state/providers/settings.h"
 #include "system/app_system.h"
 #include "system/auto_launch.h"
+#include "views/dashboard/update_progress.h"
 
 namespace veldra::shell {
 
@@ -208,6 +210,7 @@ QCoro::Task<void> AppHost::start() {
   if (options_.window && manager::desktopWindow().hasPlatform()) {
     parts.restoreWindow = [](WindowProps saved) { return manager::Window::instance().init(saved); };
   }
+  parts.extraOverrides.push_back(liveSupportPlatformOverride());
   bootstrap_ = std::make_unique<Bootstrap>(std::move(parts));
   container_ = co_await bootstrap_->init(osMajorVersion);
   if (!container_) co_return;  // another instance owns the data folder
@@ -256,6 +259,7 @@ void AppHost::installProcessHooks() {
   }
   if (db) hooks->closeDatabase = [db] { return db->close(); };
   hooks->exitProcess = [this](int code) { exitProcess(code); };
+  hooks->shutdownSupportSessions = [&c] { return shutdownLiveSupport(c); };
 
   auto& global = state::GlobalState::instance();
   // Banners, alerts and failure summaries of code without a screen go through the dialogs
@@ -279,6 +283,7 @@ void AppHost::installProcessHooks() {
 
   // Releases come from the panel; the automatic check runs once per signed-in session.
   lifetime_ += installZAvedoAppUpdates(c);
+  installUpdateDialogs(c);
 
   // Core status changes are worth a log line (and the start-up benchmark reads them).
   lifetime_ += c.listen(state::coreStatusProvider, [](const std::optional<CoreStatus>& previous, CoreStatus next) {

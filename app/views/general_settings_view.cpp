@@ -6,7 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "state/providers/runtime_providers.h"
-#include "views/added_rules_view.h"
+#include "views/config/general_view.h"
 #include "views/font_family_view.h"
 #include "views/scripts_view.h"
 #include "views/theme_view.h"
@@ -26,9 +26,7 @@ ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
   state::Container* c = &container_;
   QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
-                                  SettingsScriptsItem(container_),
-                                  ListItem::open(ListItemParts{.title = AppLocalizations().addedRules(), .leadingGlyph = AppGlyphs::layers()},
-                                                 [c](QWidget* parent) -> QWidget* { return new AddedRulesView(*c, parent); })});
+                                  SettingsGeneralItem(container_), SettingsScriptsItem(container_)});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
   // Until the dashboard's connection statistics open them.

@@ -88,14 +88,26 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
 }
 
 void WebEngineSupportEngine::shutdown() {
-  if (profile_) profile_->deleteLater();
+  // Pages go before their profile, at once: at exit no event loop is left to delete them later.
+  for (const auto& weak : views_) {
+    if (auto view = weak.lock()) view->destroyNow();
+  }
+  views_.clear();
+  for (const auto& page : pages_) delete page.data();
+  pages_.clear();
+  delete profile_.data();
   profile_.clear();
 }
 
 std::shared_ptr<ZAvedoSupportView> WebEngineSupportEngine::createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
   QWebEngineProfile* p = profile();
   p->setHttpUserAgent(setup.userAgent);
-  return std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
+  auto view = std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
+  std::erase_if(views_, [](const auto& weak) { return weak.expired(); });
+  views_.push_back(view);
+  std::erase_if(pages_, [](const auto& page) { return page.isNull(); });
+  pages_.push_back(view->page());
+  return view;
 }
 
 WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
@@ -148,6 +160,15 @@ WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSup
 WebEngineSupportView::~WebEngineSupportView() {
   if (view_) view_->deleteLater();
   if (page_) page_->deleteLater();
+}
+
+void WebEngineSupportView::destroyNow() {
+  disposed_ = true;
+  if (view_) {
+    view_->setPage(nullptr);
+    delete view_.data();
+  }
+  delete page_.data();
 }
 
 QUrl WebEngineSupportView::url() const { return page_ ? page_->url() : QUrl(); }

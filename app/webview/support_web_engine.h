@@ -10,7 +10,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+#include "components/support_background.h"
 #include "panel/zavedo_support_client.h"
 
 #include <QWebEnginePage>
@@ -50,9 +52,12 @@ class WebEngineSupportEngine : public ZAvedoSupportEngine {
 
  private:
   QPointer<QWebEngineProfile> profile_;
+  std::vector<std::weak_ptr<WebEngineSupportView>> views_;
+  // Every page made, also those a disposed view left to be deleted later.
+  std::vector<QPointer<QWebEnginePage>> pages_;
 };
 
-class WebEngineSupportView : public ZAvedoSupportView {
+class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen {
  public:
   WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events);
   ~WebEngineSupportView() override;
@@ -62,9 +67,12 @@ class WebEngineSupportView : public ZAvedoSupportView {
 
   QWebEnginePage* page() const { return page_; }
   // Shows the page in a new view widget inside `parent`; the page keeps running without one.
-  QWebEngineView* attach(QWidget* parent);
-  void detach();
+  QWebEngineView* attach(QWidget* parent) override;
+  void detach() override;
+  QWidget* attachedWidget() const override { return view_; }
   QWebEngineView* attachedView() const { return view_; }
+  // Destroys the page and its widget at once (the engine's shutdown, before its profile goes).
+  void destroyNow();
 
  private:
   QPointer<QWebEnginePage> page_;

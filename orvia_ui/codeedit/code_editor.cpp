@@ -11,6 +11,7 @@
 #include <QTextCharFormat>
 
 #include "orvia_ui/popups/popup_placement.h"
+#include "orvia_ui/textinput/text_loupe.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
 
 namespace orvia {
@@ -63,7 +64,9 @@ CodeEditor::CodeEditor(CodeEditController* controller, FindController* find, QWi
   updateScrollRange();
 }
 
-CodeEditor::~CodeEditor() = default;
+CodeEditor::~CodeEditor() { delete loupe_.data(); }
+
+TextLoupe* CodeEditor::loupe() const { return loupe_.data(); }
 
 void CodeEditor::setLanguage(CodeLanguage language) {
   highlighter_.setLanguage(language);
@@ -663,11 +666,18 @@ void CodeEditor::mouseMoveEvent(QMouseEvent* event) {
   if (dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height()) {
     if (!dragScroll_.isActive()) dragScroll_.start(50, this);
   }
+  // The loupe follows the caret under the finger.
+  if (textLoupeAvailable(platform_)) {
+    if (!loupe_) loupe_ = new TextLoupe(this);
+    const QRectF caret = caretRect();
+    loupe_->setInfo({QRectF(mapToGlobal(caret.topLeft()), caret.size()), event->globalPosition()});
+  }
 }
 
 void CodeEditor::mouseReleaseEvent(QMouseEvent*) {
   dragging_ = false;
   dragScroll_.stop();
+  if (loupe_) loupe_->dismiss();
 }
 
 void CodeEditor::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -21,6 +21,11 @@
 
 namespace orvia {
 
+// Declared, not included: moc reads this header with the compiler's GNU macros, where the
+// platform list's `linux` is the number 1.
+enum class TargetPlatform;
+TargetPlatform hostTargetPlatform();
+
 struct CodeSuggestion {
   QString label;
   QString detail;
@@ -60,6 +65,8 @@ struct SnippetText {
   int caret = 0;
 };
 SnippetText expandSnippet(const QString& snippet);
+
+class TextLoupe;
 
 class CodeEditor : public QAbstractScrollArea {
   Q_OBJECT
@@ -112,6 +119,10 @@ class CodeEditor : public QAbstractScrollArea {
   void ensureCaretVisible();
   void showContextMenu(QPoint globalPosition);
   int lineHeight() const { return lineHeight_; }
+  // Dragging the caret shows the kit's text loupe on touch platforms.
+  void setPlatform(TargetPlatform platform) { platform_ = platform; }
+  TargetPlatform platform() const { return platform_; }
+  TextLoupe* loupe() const;
 
  signals:
   void topLineChanged(int line);
@@ -179,6 +190,8 @@ class CodeEditor : public QAbstractScrollArea {
   FindPanelBuilder findBuilder_;
   QPointer<QWidget> findPanel_;
   std::function<void(const CodeContextMenuRequest&)> menuBuilder_;
+  TargetPlatform platform_ = hostTargetPlatform();
+  QPointer<TextLoupe> loupe_;
 };
 
 }  // namespace orvia

@@ -469,7 +469,11 @@ bool ScaffoldBar::event(QEvent* event) {
 }
 
 void ScaffoldBar::build() {
-  if (content_) content_->deleteLater();
+  if (content_) {
+    // Hidden now: deleted only on the next turn, the old content would paint over the new.
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = config_.builder ? config_.builder(this) : nullptr;
   ++builds_;
   if (content_) {

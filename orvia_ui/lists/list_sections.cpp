@@ -381,11 +381,40 @@ QMarginsF ListFooter::padding() const {
   return QMarginsF(mAp(16, textScale_), mAp(8, textScale_), mAp(16, textScale_), 0);
 }
 
+QStringList ListFooter::lines(double width) const {
+  const ThemeDataPtr theme = Theme::of(theme_);
+  if (!theme) return {footer_};
+  const QFont font = themeTextStyle(*theme, AppTextStyle::footnote).toFont();
+  const QMarginsF pad = padding();
+  const double room = std::max(1.0, width - pad.left() - pad.right());
+  // Every line of the note, wrapped at words: a footnote is never cut.
+  QStringList out;
+  QTextLayout layout(footer_, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(room);
+    out << footer_.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  if (out.isEmpty()) out << QString();
+  return out;
+}
+
 QSize ListFooter::sizeHint() const {
   const ThemeDataPtr theme = Theme::of(theme_);
   const double line = theme ? themeTextStyle(*theme, AppTextStyle::footnote).lineHeight() : 18;
   const QMarginsF p = padding();
   return QSize(int(std::ceil(p.left() + p.right() + 100)), int(std::ceil(p.top() + line + p.bottom())));
+}
+
+int ListFooter::heightForWidth(int width) const {
+  const ThemeDataPtr theme = Theme::of(theme_);
+  const double line = theme ? themeTextStyle(*theme, AppTextStyle::footnote).lineHeight() : 18;
+  const QMarginsF p = padding();
+  return int(std::ceil(p.top() + lines(width).size() * line + p.bottom()));
 }
 
 void ListFooter::paintEvent(QPaintEvent*) {
@@ -395,8 +424,12 @@ void ListFooter::paintEvent(QPaintEvent*) {
   TextStyle style = themeTextStyle(*theme, AppTextStyle::footnote);
   style.color = theme->colorScheme().onSurfaceVariant.toQColor();
   const QMarginsF pad = padding();
-  const double top = pad.top() + std::max(0.0, (height() - pad.top() - pad.bottom() - style.lineHeight()) / 2);
-  drawTextLine(p, QPointF(pad.left(), top), footer_, style);
+  const QStringList shown = lines(width());
+  double y = pad.top() + std::max(0.0, (height() - pad.top() - pad.bottom() - shown.size() * style.lineHeight()) / 2);
+  for (const QString& line : shown) {
+    drawTextLine(p, QPointF(pad.left(), y), line, style);
+    y += style.lineHeight();
+  }
 }
 
 SelectionBadge::SelectionBadge(double size, GlyphPtr glyph, bool soft, QWidget* parent)

@@ -85,7 +85,11 @@ class ListFooter : public QWidget {
   explicit ListFooter(QString footer, QWidget* parent = nullptr);
   void setTextScale(double scale);
   QMarginsF padding() const;
+  // The note's lines at a width (wrapped at words, never cut).
+  QStringList lines(double width) const;
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -108,5 +108,7 @@ void SelectionArea::resizeEvent(QResizeEvent*) {
 }
 
 QSize SelectionArea::sizeHint() const { return child_ ? child_->sizeHint() : QSize(); }
+bool SelectionArea::hasHeightForWidth() const { return child_ && child_->hasHeightForWidth(); }
+int SelectionArea::heightForWidth(int width) const { return child_ ? child_->heightForWidth(width) : -1; }
 
 }  // namespace orvia

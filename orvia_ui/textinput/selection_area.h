@@ -30,6 +30,9 @@ class SelectionArea : public QWidget {
   void showSelectionMenu(QLabel* label, const QPoint& globalPos);
 
   QSize sizeHint() const override;
+  // A wrapping child (a word-wrapped label) is as tall as its lines at the width it gets.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

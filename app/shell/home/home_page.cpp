@@ -30,6 +30,9 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "shell/home/home_page_view.h"
+#include "shell/home/sidebar_support.h"
+#include "components/app_glyphs.h"
+#include "components/zavedo_desktop_form.h"
 #include "views/general_settings_view.h"
 #include "views/proxies/proxies_view.h"
 #include "state/providers/navigation.h"
@@ -181,21 +184,36 @@ HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> o
   auto* layout = new QHBoxLayout(this);
   // Room for the divider on the end side.
   layout->setContentsMargins(0, 0, 1, 0);
+  support_ = std::make_unique<SidebarSupport>(container_, this, [this] {
+    if (state_) setState(*state_, expanded_);
+  });
 }
 
+HomeSidebar::~HomeSidebar() = default;
+
 void HomeSidebar::setState(const NavigationState& state, bool expanded) {
+  state_ = state;
+  expanded_ = expanded;
   const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
-  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode) {
+  const bool supportEntry = support_->entryExists(state);
+  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode || supportEntry != supportEntry_) {
     labels_ = labels;
     mode_ = state.viewMode;
+    supportEntry_ = supportEntry;
     std::vector<orvia::SidebarDestination> destinations;
     for (const auto& item : state.navigationItems) destinations.push_back({item.glyph, pageLabelText(item.label)});
+    if (supportEntry) destinations.push_back({AppGlyphs::headset().get(), AppLocalizations().zavedoSupport()});
     const bool desktop = state.viewMode == ViewMode::desktop;
     if (follow_) follow_->stop();
     delete sidebar_;
-    sidebar_ = new orvia::NavigationSidebar(std::move(destinations), state.currentIndex(), desktop && expanded, this);
+    sidebar_ = new orvia::NavigationSidebar(std::move(destinations), support_->selectedIndex(state), desktop && expanded, this);
     sidebar_->setTextScale(textScaleOf(this));
     sidebar_->setOnDestinationSelected([this](int index) {
+      if (state_ && support_->select(index, *state_)) {
+        // Handled by support: the selection shows the state as it stands.
+        sidebar_->setSelectedIndex(support_->selectedIndex(*state_));
+        return;
+      }
       if (onSelect_) onSelect_(index);
     });
     if (desktop) {
@@ -210,7 +228,7 @@ void HomeSidebar::setState(const NavigationState& state, bool expanded) {
     layout()->addWidget(sidebar_);
     sidebar_->show();
   }
-  sidebar_->setSelectedIndex(state.currentIndex());
+  sidebar_->setSelectedIndex(support_->selectedIndex(state));
   if (state.viewMode == ViewMode::desktop && sidebar_->expanded() != expanded) {
     sidebar_->setExpanded(expanded);
     // The pane's width animates: the row follows it frame by frame until it settles.
@@ -427,6 +445,9 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
                                  [this](const std::optional<NavigationState>&, const NavigationState&) { refresh(); });
   lifetime_ += container_.listen(state::appSettingProvider,
                                  [this](const std::optional<AppSettingProps>&, const AppSettingProps&) { refresh(); });
+  // Desktop forms and the sidebar find navigation pages through the home page.
+  QPointer<HomePage> self = this;
+  setPageElementLookup([self](PageLabel label) { return self ? self->pageElementOf(label) : nullptr; });
 }
 
 HomePage::~HomePage() { lifetime_.end(); }

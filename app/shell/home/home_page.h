@@ -41,6 +41,7 @@ class RovingFocusGroup;
 namespace veldra::shell {
 
 class HomePageView;
+class SidebarSupport;
 
 // The localised title of a page ("Dashboard", "Node list", "Buy plans", "General settings" ...).
 QString pageLabelText(PageLabel label);
@@ -106,7 +107,9 @@ class HomeBackScopeContainer : public QWidget {
 class HomeSidebar : public QWidget {
  public:
   HomeSidebar(state::Container& container, std::function<void(int)> onSelect, QWidget* parent = nullptr);
+  ~HomeSidebar() override;
   void setState(const NavigationState& state, bool expanded);
+  SidebarSupport* support() const { return support_.get(); }
   orvia::NavigationSidebar* sidebar() const { return sidebar_; }
   QSize sizeHint() const override;
 
@@ -121,6 +124,10 @@ class HomeSidebar : public QWidget {
   std::unique_ptr<orvia::Ticker> follow_;
   std::vector<PageLabel> labels_;
   std::optional<ViewMode> mode_;
+  bool supportEntry_ = false;
+  std::optional<NavigationState> state_;
+  bool expanded_ = false;
+  std::unique_ptr<SidebarSupport> support_;
   orvia::WidgetThemeContext theme_;
 };
 

@@ -100,6 +100,21 @@ TEST(EditorPage, DirtinessFollowsTheTextAndTheTitle) {
   EXPECT_TRUE(saved);
 }
 
+TEST(EditorPage, TheEditThatMakesThePageDirtyKeepsTheKeyboardInTheText) {
+  PageRig rig(EditorPageConfig{.title = QStringLiteral("t"),
+                               .text = QStringLiteral("x"),
+                               .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }});
+  ASSERT_NE(rig.controller(), nullptr);
+  QApplication::setActiveWindow(&rig.host);
+  rig.page->view()->codeEditor()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page->view()->codeEditor()->hasFocus(); }, 2000));
+  rig.type("y");
+  ASSERT_TRUE(rig.page->barState().dirty) << "the bar was built again";
+  EXPECT_TRUE(rig.page->view()->codeEditor()->hasFocus());
+  rig.type("z");
+  EXPECT_EQ(rig.controller()->text(), "yzx");
+}
+
 TEST(EditorPage, SaveTwiceWhileSavingCallsOnce) {
   int calls = 0;
   auto gate = std::make_shared<orvia::RouteFuture<bool>>();

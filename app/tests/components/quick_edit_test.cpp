@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include <yaml-cpp/yaml.h>
+
+#include "l10n/app_localizations.h"
 #include "pages/quick_edit.h"
+#include "support/test_support.h"
 
 namespace veldra {
 namespace {
@@ -59,6 +63,56 @@ TEST(QuickEditLeave, UnchangedTextLeavesWithoutSavingAndASavedTextLeaves) {
   (void)QTest::qWaitFor([&] { return answer.has_value(); }, 2000);
   EXPECT_EQ(answer, true);
   EXPECT_EQ(saves, 1);
+}
+
+TEST(QuickEditLeave, AFailedSaveReportsItsLinesAndLeavesOnlyOnDiscard) {
+  const QString discard = AppLocalizations().discardChanges();
+  int listChanges = 0, mapChanges = 0;
+  const QuickEditSave list = listQuickEditSave([&](QStringList) { ++listChanges; }, 3);
+  const QuickEditSave map = mapQuickEditSave([&](auto) { ++mapChanges; }, 8, 8, true, {QStringLiteral("Host")});
+  const QuickEditSave yaml = [](QString text) -> QCoro::Task<void> {
+    (void)YAML::Load(text.toStdString());
+    co_return;
+  };
+  struct Case {
+    QuickEditSave save;
+    QString edited;
+    std::optional<QString> invalidMessage;
+    std::optional<bool> answer;
+    QString message;
+    bool leaves;
+  };
+  const std::vector<Case> cases{
+      {list, "ok\nwaytoolong", std::nullopt, false, "Line 2: Value must be at most 3 characters", false},
+      {list, "ok\nwaytoolong", std::nullopt, std::nullopt, "Line 2: Value must be at most 3 characters", false},
+      {list, "ok\nwaytoolong", std::nullopt, true, "Line 2: Value must be at most 3 characters", true},
+      {map, "a: 1\nHOST: x", std::nullopt, false, "HOST already exists", false},
+      {yaml, "a: [1", QStringLiteral("Not a valid group"), false, "Not a valid group", false},
+  };
+  for (const Case& c : cases) {
+    QStringList asked;
+    const QuickEditAsk ask = [&](QString message, QWidget*) -> QCoro::Task<std::optional<bool>> {
+      asked << message;
+      co_return c.answer;
+    };
+    const bool leaves = test::runSync(quickEditLeave("ok", c.edited, c.save, c.invalidMessage, nullptr, ask));
+    EXPECT_EQ(leaves, c.leaves) << c.edited.toStdString();
+    EXPECT_EQ(asked, QStringList{c.message + "\n\n" + discard}) << c.edited.toStdString();
+  }
+  EXPECT_EQ(listChanges, 0) << "a text with a bad line changes nothing, stay or discard";
+  EXPECT_EQ(mapChanges, 0);
+  // A YAML error without an invalid message shows the reader's own text.
+  QStringList asked;
+  (void)test::runSync(quickEditLeave("ok", "a: [1", yaml, std::nullopt, nullptr,
+                                     [&](QString message, QWidget*) -> QCoro::Task<std::optional<bool>> {
+                                       asked << message;
+                                       co_return false;
+                                     }));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains("yaml-cpp") || asked[0].contains("end of sequence")) << asked[0].toStdString();
+  // A text that parses whole reaches the form.
+  EXPECT_TRUE(test::runSync(quickEditLeave("ok", "a\nb", list, std::nullopt, nullptr, {})));
+  EXPECT_EQ(listChanges, 1);
 }
 
 }  // namespace

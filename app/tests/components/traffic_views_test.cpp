@@ -94,6 +94,7 @@ struct TrafficHost {
     return w;
   }
   QImage shoot(const QString& name) {
+    QTest::qWait(300);
     trafficSettle();
     const QImage image = theme->grab().toImage();
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");

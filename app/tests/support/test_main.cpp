@@ -9,7 +9,9 @@
 
 int main(int argc, char** argv) {
 #ifdef VELDRA_TEST_WIDGETS
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless a run asks for a real display (screenshots of web content under Xvfb).
+  const QByteArray platform = qgetenv("VELDRA_TEST_QPA");
+  qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
   QApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "panel/zavedo_support_rig.h"
+#include "webview/webview_test_support.h"
 #include "webview/support_web_engine.h"
 
 namespace veldra {
@@ -18,33 +19,7 @@ namespace support_web_engine_test {
 using test::SupportRig;
 using test::TestSupportService;
 
-// The engine's process-wide set-up: made before the application object. The engine trusts
-// the stand-in's authority through a certificate store in a private home folder; as root (CI)
-// its sandbox cannot start, so the test environment alone turns it off.
-struct EngineEnvironment {
-  std::shared_ptr<test::TestCa> ca = std::make_shared<test::TestCa>("VELDRA Support Test CA");
-  QTemporaryDir home;
-  bool trusted = false;
-  EngineEnvironment() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("HOME", home.path().toLocal8Bit());
-    const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
-    QDir().mkpath(db);
-    QFile pem(home.filePath(QStringLiteral("ca.pem")));
-    pem.open(QIODevice::WriteOnly);
-    pem.write(ca->caPem());
-    pem.close();
-    const std::string init = "certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1";
-    const std::string add = "certutil -A -t C,, -n veldra-support-test -i " + pem.fileName().toStdString() + " -d sql:" +
-                            db.toStdString() + " >/dev/null 2>&1";
-    trusted = std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
-  }
-};
-EngineEnvironment& environment() {
-  static EngineEnvironment e;
-  return e;
-}
+test::EngineEnvironment& environment() { return test::engineEnvironment(); }
 const bool kPrepared = (environment(), true);
 
 // The chat frame: greets its parent, takes the configuration, probes what it can reach of the

@@ -194,6 +194,7 @@ TEST(ScaffoldBarTest, ScrimLoadingBarAndRebuilds) {
   changes.notify();
   EXPECT_EQ(bar->builds(), before + 1);
   EXPECT_NE(bar->content(), old);
+  EXPECT_FALSE(old->isVisible()) << "the old content does not paint until it is deleted";
   EXPECT_NE(scaffold->appBar(), nullptr);
 
   ScaffoldBar compact(ScaffoldBar::Config{.compact = true});

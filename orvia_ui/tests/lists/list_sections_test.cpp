@@ -46,6 +46,16 @@ TEST(ListSections, FooterPaddingShrinksOnlyBelowNominalText) {
   EXPECT_EQ(footer.padding(), QMarginsF(12, 6, 12, 0));
 }
 
+TEST(ListSections, ALongFooterWrapsInsteadOfBeingCut) {
+  const QString text = QStringLiteral("When enabled, the app automatically connects to the proxy when it opens.");
+  ListFooter footer(text);
+  const QStringList narrow = footer.lines(200);
+  EXPECT_GT(narrow.size(), 1);
+  EXPECT_EQ(narrow.join(u' '), text) << "every word is kept";
+  EXPECT_EQ(footer.lines(2000).size(), 1);
+  EXPECT_GT(footer.heightForWidth(200), footer.heightForWidth(2000));
+}
+
 TEST(ListSections, SoftBadgeIsAFaintPrimary) {
   SelectionBadge solid(22, Glyphs::check(), false);
   SelectionBadge soft(22, Glyphs::check(), true);

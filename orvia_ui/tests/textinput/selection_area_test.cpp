@@ -35,6 +35,17 @@ TEST(SelectionAreaTest, LabelsInsideBecomeSelectableAlsoLaterOnes) {
   EXPECT_EQ(first->selectedText(), QStringLiteral("Rule"));
 }
 
+// Laid out at a width, the area is as tall as the wrapped label's lines there, so a layout gives
+// it no spare height for the label to centre its text in.
+TEST(SelectionAreaTest, AWrappedLabelSetsTheHeightAtEachWidth) {
+  auto* note = new QLabel(QStringLiteral("Core 1.19 started on port 7890; the rule set was updated."));
+  note->setWordWrap(true);
+  SelectionArea area(note);
+  ASSERT_TRUE(area.hasHeightForWidth());
+  for (int width : {120, 240, 480}) EXPECT_EQ(area.heightForWidth(width), note->heightForWidth(width)) << width;
+  EXPECT_GT(area.heightForWidth(120), area.heightForWidth(480));
+}
+
 TEST(SelectionAreaTest, MenuFollowsTheSelectionTable) {
   TextInputRig rig;
   auto* label = new QLabel(QStringLiteral("hello world"));

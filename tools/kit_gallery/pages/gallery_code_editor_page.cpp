@@ -1,10 +1,15 @@
 // Code editor: YAML and JavaScript with highlighting, line numbers, a selection, find matches
-// and word wrap, in the Atom One colours of the look's brightness.
+// and word wrap, in the Atom One colours of the look's brightness; the long YAML document has
+// the floating scrollbar, held so that its pill names the top line.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "orvia_ui/codeedit/code_editor.h"
+#include "orvia_ui/codeedit/code_scrollbar.h"
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "tools/kit_gallery/gallery_paint.h"
 #include "tools/kit_gallery/gallery_registry.h"
 
@@ -49,7 +54,11 @@ class CodeEditorPage : public LookedWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 72, 16, 16);
     row->setSpacing(16);
-    yaml_ = addEditor(row, QString::fromLatin1(kYaml), CodeLanguage::yaml, false);
+    QString yaml = QString::fromLatin1(kYaml) + QStringLiteral("proxy-groups:\n");
+    for (int i = 1; i <= 600; ++i)
+      yaml += QStringLiteral("  - {name: group-%1, type: select, proxies: [a]}\n").arg(i, 3, 10, QChar(u'0'));
+    yaml_ = addEditor(row, yaml, CodeLanguage::yaml, false);
+    scrollbar_ = new CodeScrollbar(yaml_.editor);
     script_ = addEditor(row, QString::fromLatin1(kScript), CodeLanguage::javaScript, true);
     // A selection on the left, find matches on the right.
     yaml_.controller->setSelection({{5, 0}, {7, 5}});
@@ -67,13 +76,27 @@ class CodeEditorPage : public LookedWidget {
       pane->editor->setTheme(look.scheme().isDark() ? atomOneDarkTheme() : atomOneLightTheme());
       pane->editor->setSelectionColours(look.primary(), QColor(look.primary().red(), look.primary().green(), look.primary().blue(), 70));
     }
+    scrollbar_->bar()->setColours(look.dark ? look.scheme().surfaceContainerHighest.toQColor() : look.surface(), look.onSurface(),
+                                  look.onSurfaceVariant(), look.scheme().shadow.toQColor());
+    scrollbar_->bar()->scrollbar().setDark(look.dark);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    LookedWidget::resizeEvent(event);
+    // A place deep in the document, with the thumb held so that the pill shows.
+    yaml_.editor->scrollToLine(200);
+    Scrollbar& bar = scrollbar_->bar()->scrollbar();
+    bar.setAlwaysShowThumb(true);
+    bar.pressAt(QPointF(scrollbar_->bar()->width() - 4, bar.thumb().center()));
+    if (auto* fake = dynamic_cast<FakeFrameClock*>(&FrameClock::of(this))) {
+      for (int i = 0; i < 12; ++i) fake->pump();
+    }
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const GalleryLook look = this->look();
     p.fillRect(rect(), look.background());
     paintPageHeader(p, look, QStringLiteral("Code editor"),
-                    QStringLiteral("YAML with a selection · JavaScript with word wrap and find matches"));
+                    QStringLiteral("YAML with a selection and the floating scrollbar · JavaScript with word wrap and find matches"));
   }
 
  private:
@@ -99,6 +122,7 @@ class CodeEditorPage : public LookedWidget {
   }
   Pane yaml_;
   Pane script_;
+  CodeScrollbar* scrollbar_ = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "components/zavedo_desktop_form.h"
+
+#include <QPointer>
+
+#include "base/completion.h"
+#include "base/exceptions.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/side_sheet.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/navigation.h"
+
+namespace veldra {
+
+class DesktopFormRoute : public orvia::FormSheetRoute {
+ public:
+  DesktopFormRoute(QColor barrier, QString label, ContentBuilder builder)
+      : FormSheetRoute(std::move(barrier), std::move(label), std::move(builder), orvia::FormSheetLayout::bottomAligned) {}
+  ~DesktopFormRoute() override { gone.complete(); }
+  Completion<> gone;
+};
+
+namespace {
+
+PageElementLookup& lookupSlot() {
+  static PageElementLookup lookup;
+  return lookup;
+}
+
+struct OpenForms {
+  std::vector<std::shared_ptr<ZAvedoDesktopForm>> list;
+  Broadcast<int> changes;
+  void assign(std::vector<std::shared_ptr<ZAvedoDesktopForm>> next) {
+    list = std::move(next);
+    changes.publish(0);
+  }
+};
+OpenForms& openFormsState() {
+  static OpenForms state;
+  return state;
+}
+
+}  // namespace
+
+void setPageElementLookup(PageElementLookup lookup) { lookupSlot() = std::move(lookup); }
+
+QWidget* pageElementOf(PageLabel label) { return lookupSlot() ? lookupSlot()(label) : nullptr; }
+
+std::shared_ptr<ZAvedoDesktopForm> ZAvedoDesktopForm::create(state::Container& container, QWidget* context,
+                                                             ContentBuilder builder, bool slideFromBottom) {
+  std::shared_ptr<ZAvedoDesktopForm> form(new ZAvedoDesktopForm());
+  form->navigator_ = orvia::sheetNavigatorOf(context);
+  form->slideFromBottom_ = slideFromBottom;
+  // The form belongs to the shown page only when that page is mounted over the same navigator.
+  const PageLabel shown = container.read(state::shownPageLabelProvider);
+  if (QWidget* page = pageElementOf(shown); page && orvia::sheetNavigatorOf(page) == form->navigator_) {
+    form->pageLabel_ = shown;
+  }
+  const QColor scrim = orvia::Theme::of(orvia::WidgetThemeContext(context))->colorScheme().alertScrim().toQColor();
+  form->pending_ = std::make_unique<DesktopFormRoute>(scrim, orvia::sheetCloseText(context), std::move(builder));
+  form->route_ = form->pending_.get();
+  return form;
+}
+
+ZAvedoDesktopForm::~ZAvedoDesktopForm() = default;
+
+orvia::FormSheetRoute* ZAvedoDesktopForm::route() const { return route_; }
+
+QCoro::Task<void> ZAvedoDesktopForm::show() {
+  auto self = shared_from_this();
+  auto& forms = openFormsState();
+  auto listed = forms.list;
+  listed.push_back(self);
+  forms.assign(std::move(listed));
+  auto unlist = [self] {
+    auto& state = openFormsState();
+    auto rest = state.list;
+    std::erase(rest, self);
+    state.assign(std::move(rest));
+  };
+  try {
+    if (!pending_ || !navigator_) throw AppException(QStringLiteral("The form has nowhere to show"));
+    Completion<> gone = pending_->gone;
+    gone.onDone([self] { self->route_ = nullptr; });
+    (void)navigator_->push(std::move(pending_));
+    co_await gone.wait();
+  } catch (...) {
+    unlist();
+    throw;
+  }
+  unlist();
+}
+
+void ZAvedoDesktopForm::dismiss() {
+  if (route_ && route_->navigator() && route_->isCurrent()) (void)route_->dismiss();
+}
+
+const std::vector<std::shared_ptr<ZAvedoDesktopForm>>& ZAvedoDesktopForm::openForms() { return openFormsState().list; }
+
+Subscription ZAvedoDesktopForm::listenOpenForms(std::function<void()> listener) {
+  return openFormsState().changes.subscribe([listener = std::move(listener)](const int&) { listener(); });
+}
+
+std::shared_ptr<ZAvedoDesktopForm> ZAvedoDesktopForm::openFormOf(PageLabel label) {
+  const auto& list = openFormsState().list;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if ((*it)->pageLabel_ == label) return *it;
+  }
+  return nullptr;
+}
+
+}  // namespace veldra

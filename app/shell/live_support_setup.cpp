@@ -1,0 +1,32 @@
+#include "shell/live_support_setup.h"
+
+#include <QDesktopServices>
+
+#include "base/completion.h"
+#include "manager/picker.h"
+#include "panel/zavedo_live_support.h"
+#include "webview/support_web_engine.h"
+
+namespace veldra::shell {
+
+std::shared_ptr<WebEngineSupportEngine> programSupportEngine() {
+  static std::shared_ptr<WebEngineSupportEngine> engine = std::make_shared<WebEngineSupportEngine>();
+  return engine;
+}
+
+state::Override liveSupportPlatformOverride() {
+  ZAvedoSupportPlatform platform = webEngineSupportPlatform(programSupportEngine());
+  platform.launchUrl = [](QUrl url) { return QDesktopServices::openUrl(url); };
+  platform.saveFile = [](QByteArray bytes, QString name) -> QCoro::Task<void> {
+    // Written only where the user chose to save it.
+    co_await manager::Picker::instance().saveFile(std::move(name), std::move(bytes));
+  };
+  return zavedoSupportPlatformProvider.overrideWithValue(std::make_shared<const ZAvedoSupportPlatform>(std::move(platform)));
+}
+
+QCoro::Task<void> shutdownLiveSupport(state::Container& container) {
+  co_await shutdownZAvedoLiveSupport(container);
+  programSupportEngine()->shutdown();
+}
+
+}  // namespace veldra::shell

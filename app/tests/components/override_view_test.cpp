@@ -1,0 +1,210 @@
+// The override framework over a small test section (a few DNS keys of the application-wide
+// patch): entries added and removed, the empty state, the rows' checks and the YAML quick edit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "components/components_test_support.h"
+#include "base/common_print.h"
+#include "components/input_validators.h"
+#include "l10n/app_localizations.h"
+#include "models/section_yaml.h"
+#include "state/providers/settings.h"
+#include "views/config/override_view.h"
+
+using namespace veldra;
+
+namespace {
+
+using DnsSpec = OverrideSpec<DnsOverrideKey, Dns>;
+using DnsPair = OverridePair<DnsOverrideKey, Dns>;
+
+DnsSpec dnsTestSection() {
+  DnsSpec spec;
+  spec.target.kind = OverrideTarget<DnsOverrideKey, Dns>::Kind::patch;
+  spec.target.patchReader = [](const PatchClashConfig& p) { return DnsPair{p.dnsOverrideKeys, p.dns}; };
+  spec.target.patchWriter = [](PatchClashConfig p, const DnsPair& pair) {
+    p.dnsOverrideKeys = pair.keys;
+    p.dns = pair.model;
+    return p;
+  };
+  spec.target.description = [](const AppLocalizations&) { return QStringLiteral("Laid over every profile."); };
+  spec.title = [](const AppLocalizations&) { return QStringLiteral("DNS"); };
+  spec.label = [](DnsOverrideKey k, const AppLocalizations&) { return wireNameQ(k); };
+  spec.description = [](DnsOverrideKey k, const AppLocalizations&) -> std::optional<QString> {
+    if (k == DnsOverrideKey::listen) return QStringLiteral("Where the DNS server listens.");
+    return std::nullopt;
+  };
+  spec.illustration = NullStatusIllustration::dns;
+  spec.values = {DnsOverrideKey::enable, DnsOverrideKey::listen, DnsOverrideKey::cacheAlgorithm, DnsOverrideKey::cacheMaxSize,
+                 DnsOverrideKey::nameserver};
+  spec.defaults = Dns{};
+  spec.fieldOf = [](DnsOverrideKey k) -> OverrideFieldPtr<Dns> {
+    switch (k) {
+      case DnsOverrideKey::enable:
+        return std::make_shared<ToggleOverrideField<Dns>>([](const Dns& d) { return d.enable; }, [](Dns d, const bool& v) {
+          d.enable = v;
+          return d;
+        });
+      case DnsOverrideKey::listen:
+        return std::make_shared<TextOverrideField<Dns>>(
+            [](const Dns& d) { return d.listen; },
+            [](Dns d, const QString& v) {
+              d.listen = v;
+              return d;
+            },
+            64, [](const QString& text, const AppLocalizations& l) { return validateListenAddress(text, l); });
+      case DnsOverrideKey::cacheAlgorithm:
+        return std::make_shared<OptionsOverrideField<Dns, DnsCacheAlgorithm>>(
+            [](const Dns& d) { return d.cacheAlgorithm; },
+            [](Dns d, const DnsCacheAlgorithm& v) {
+              d.cacheAlgorithm = v;
+              return d;
+            },
+            std::vector<DnsCacheAlgorithm>{DnsCacheAlgorithm::lru, DnsCacheAlgorithm::arc},
+            [](const DnsCacheAlgorithm& v) { return wireNameQ(v); });
+      case DnsOverrideKey::cacheMaxSize:
+        return std::make_shared<NumberOverrideField<Dns>>([](const Dns& d) { return d.cacheMaxSize; }, [](Dns d, const qint64& v) {
+          d.cacheMaxSize = v;
+          return d;
+        });
+      default:
+        return std::make_shared<ListOverrideField<Dns>>([](const Dns& d) { return d.nameserver; }, [](Dns d, const QStringList& v) {
+          d.nameserver = v;
+          return d;
+        });
+    }
+  };
+  spec.schema = EditorSchema::dns;
+  spec.overrideYaml = [](const Dns& d, const KeySet<DnsOverrideKey>& keys) { return overrideYaml(d, keys); };
+  spec.applyOverrideYaml = [](const Dns& d, const QString& text) {
+    const DnsYamlEdit edit = applyOverrideYaml(d, text);
+    return DnsPair{edit.keys, edit.dns};
+  };
+  return spec;
+}
+
+DnsPair stored(state::Container& c) {
+  const PatchClashConfig p = c.read(state::patchClashConfigProvider);
+  return DnsPair{p.dnsOverrideKeys, p.dns};
+}
+
+}  // namespace
+
+TEST(OverrideFramework, EmptyStateAddRemoveAndReAddFromTheDefault) {
+  state::Container c;
+  OverrideView<DnsOverrideKey, Dns> view(c, dnsTestSection());
+  test::installComponentTexts(&view);
+  EXPECT_TRUE(view.isEmpty());
+  EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("overrideEmpty")), nullptr);
+  ASSERT_EQ(view.scaffold()->config().actions.size(), 1u) << "no add action while empty; quick edit stays";
+  EXPECT_EQ(view.scaffold()->config().actions[0].tooltip, AppLocalizations().quickEdit());
+
+  // The model holds a value that the entry must not inherit.
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.dns.cacheMaxSize = 7;
+    return p;
+  });
+  view.handleAdd(DnsOverrideKey::cacheMaxSize);
+  view.handleAdd(DnsOverrideKey::enable);
+  EXPECT_FALSE(view.isEmpty());
+  EXPECT_EQ(stored(c).model.cacheMaxSize, 4096) << "a new entry starts at the section default";
+  EXPECT_EQ(view.shownKeys(), (std::vector<DnsOverrideKey>{DnsOverrideKey::enable, DnsOverrideKey::cacheMaxSize}))
+      << "entries in the section's order, not the order added";
+  EXPECT_EQ(view.entryRows().size(), 2u);
+  EXPECT_EQ(view.scaffold()->config().actions.size(), 2u);
+  EXPECT_TRUE(view.scaffold()->config().actions[0].onPressed) << "add is enabled while keys are left";
+
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.dns.cacheMaxSize = 99;
+    return p;
+  });
+  view.handleRemove(DnsOverrideKey::cacheMaxSize);
+  EXPECT_EQ(stored(c).model.cacheMaxSize, 4096) << "a removed entry goes back to the default";
+  view.handleRemove(DnsOverrideKey::enable);
+  EXPECT_TRUE(view.isEmpty()) << "removing the last entry shows the empty state";
+
+  for (DnsOverrideKey k : dnsTestSection().values) view.handleAdd(k);
+  EXPECT_FALSE(view.canAdd());
+  ASSERT_EQ(view.scaffold()->config().actions.size(), 2u);
+  EXPECT_FALSE(view.scaffold()->config().actions[0].onPressed) << "all keys added: add is shown but disabled";
+}
+
+TEST(OverrideFramework, SectionsFootersAndWithoutKeys) {
+  const DnsSpec spec = dnsTestSection();
+  const AppLocalizations t;
+  const auto groups = spec.sectionsOf(t, {DnsOverrideKey::enable, DnsOverrideKey::listen});
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].first, t.options());
+  EXPECT_EQ(spec.footerOf({DnsOverrideKey::enable, DnsOverrideKey::listen}, t), QStringLiteral("Where the DNS server listens."));
+  EXPECT_EQ(spec.footerOf({DnsOverrideKey::enable}, t), std::nullopt);
+  Dns changed;
+  changed.enable = true;
+  changed.listen = QStringLiteral("0.0.0.0:53");
+  const DnsPair pair{{DnsOverrideKey::enable, DnsOverrideKey::listen}, changed};
+  const DnsPair out = spec.withoutKeys(pair, {DnsOverrideKey::listen});
+  EXPECT_EQ(out.keys, KeySet<DnsOverrideKey>{DnsOverrideKey::enable});
+  EXPECT_EQ(out.model.listen, QString());
+  EXPECT_TRUE(out.model.enable);
+}
+
+TEST(OverrideRows, NumberTextAndListChecks) {
+  const AppLocalizations t;
+  const QString label = QStringLiteral("Cache size");
+  EXPECT_EQ(validateOverrideNumber(QStringLiteral("0"), label, 0, 2147483647, t), std::nullopt);
+  EXPECT_EQ(validateOverrideNumber(QStringLiteral("2147483647"), label, 0, 2147483647, t), std::nullopt);
+  EXPECT_EQ(validateOverrideNumber(QStringLiteral("2147483648"), label, 0, 2147483647, t),
+            t.numberRangeTip(label, QStringLiteral("0"), QStringLiteral("2147483647")));
+  EXPECT_EQ(validateOverrideNumber(QStringLiteral("4x"), label, 0, 2147483647, t), t.numberTip(label));
+  EXPECT_EQ(validateOverrideNumber(QStringLiteral(" 42 "), label, 0, 2147483647, t), std::nullopt);
+  EXPECT_EQ(listItemsSubtitle({}, t), t.none());
+  EXPECT_EQ(listItemsSubtitle({QStringLiteral("a")}, t), t.itemsCount(1));
+  EXPECT_EQ(listItemsSubtitle({QStringLiteral("a"), QStringLiteral("b")}, t), t.itemsCount(2));
+  const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+  EXPECT_EQ(listEditResult(ab, ab), std::nullopt) << "the same items in the same order write nothing";
+  EXPECT_EQ(listEditResult(ab, {QStringLiteral("b"), QStringLiteral("a")}), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+}
+
+TEST(OverrideRows, ARowWritesItsValueThroughThePatchTarget) {
+  state::Container c;
+  OverrideView<DnsOverrideKey, Dns> view(c, dnsTestSection());
+  view.handleAdd(DnsOverrideKey::enable);
+  ASSERT_EQ(view.entryRows().size(), 1u);
+  auto* bound = dynamic_cast<BoundRow*>(view.entryRows()[0]);
+  ASSERT_NE(bound, nullptr);
+  static_cast<ListItem*>(bound->row())->tap();
+  EXPECT_TRUE(stored(c).model.enable);
+  EXPECT_EQ(stored(c).keys, KeySet<DnsOverrideKey>{DnsOverrideKey::enable}) << "a value write keeps the keys";
+  EXPECT_EQ(bound->builds(), 2) << "the row follows its own value";
+}
+
+TEST(OverrideQuickEdit, RoundTripsRemovesDeletedLinesAndRefusesBadText) {
+  const DnsSpec spec = dnsTestSection();
+  Dns model;
+  model.enable = true;
+  model.cacheMaxSize = 100;
+  const DnsPair current{{DnsOverrideKey::enable, DnsOverrideKey::cacheMaxSize}, model};
+  const QString initial = spec.overrideYaml(current.model, current.keys);
+  EXPECT_EQ(spec.quickEditPair(current, initial, initial), current) << "the unchanged text round-trips";
+
+  const DnsPair fewer = spec.quickEditPair(current, initial, QStringLiteral("enable: true\n"));
+  EXPECT_EQ(fewer.keys, KeySet<DnsOverrideKey>{DnsOverrideKey::enable}) << "a deleted line removes its entry";
+  EXPECT_EQ(fewer.model.cacheMaxSize, 4096) << "and resets its value";
+
+  const DnsPair more = spec.quickEditPair(current, initial, initial + QStringLiteral("listen: 0.0.0.0:1053\n"));
+  EXPECT_TRUE(more.keys.contains(DnsOverrideKey::listen));
+  EXPECT_EQ(more.model.listen, QStringLiteral("0.0.0.0:1053"));
+
+  try {
+    (void)spec.quickEditPair(current, initial, QStringLiteral("no-such-key: 1\n"));
+    ADD_FAILURE() << "an unknown key is refused";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(compactError(e).contains(QStringLiteral("Unknown DNS key: no-such-key"))) << compactError(e).toStdString();
+  }
+  try {
+    (void)spec.quickEditPair(current, initial, QStringLiteral("enable: true\nnameserver: [a, b\n"));
+    ADD_FAILURE() << "malformed YAML is refused";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(compactError(e).contains(QStringLiteral("line"))) << compactError(e).toStdString();
+  }
+}

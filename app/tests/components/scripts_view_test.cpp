@@ -1,0 +1,345 @@
+// The scripts screen over a real database and scripts folder: names from files and addresses,
+// unique labels, files named by the id alone, the editor's save with the name dialog and its
+// refusals, delete, imports (a bad file, a failed download that keeps the address, a download
+// stored only once reviewed), sync and address changes that fail without a trace, and the
+// list's rows, menu, sort mode and empty state.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "actions/actions_test_support.h"
+#include "actions/resource_action.h"
+#include "components/components_test_support.h"
+#include "components/page_scaffold.h"
+#include "database/scripts_dao.h"
+#include "l10n/date_format.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "state/collections/resources.h"
+#include "state/providers/progress.h"
+#include "views/scripts_view.h"
+
+namespace veldra {
+namespace {
+
+using test::runSync;
+
+// A question's answers and the asks seen, in order.
+struct Asked {
+  QStringList messages;
+  std::deque<std::optional<bool>> answers;
+  QStringList alerts;
+  QStringList names;  // what the name dialog's check said, per probe
+  std::deque<std::optional<QString>> nameAnswers;
+  struct Url {
+    QString title, value;
+    std::optional<QString> failure;
+  };
+  QList<Url> urls;
+  std::deque<std::optional<QString>> urlAnswers;
+  std::optional<manager::PickedFile> picked;
+  QStringList downloads;
+  std::function<QString(QString)> download = [](QString) -> QString { throw MessageException("offline"); };
+  QStringList reviewed;
+  bool review = true;
+};
+
+ScriptsViewEnv envOf(Asked& a) {
+  ScriptsViewEnv env;
+  env.showMessage = [&a](QString message, manager::MessageOptions) -> QCoro::Task<std::optional<bool>> {
+    a.messages << message;
+    std::optional<bool> answer;
+    if (!a.answers.empty()) {
+      answer = a.answers.front();
+      a.answers.pop_front();
+    }
+    co_return answer;
+  };
+  env.showAlert = [&a](QString message, QString) -> QCoro::Task<void> {
+    a.alerts << message;
+    co_return;
+  };
+  env.showError = [&a](QString text) { a.alerts << text; };
+  env.askName = [&a](std::function<std::optional<QString>(const QString&)> check) -> QCoro::Task<std::optional<QString>> {
+    for (const QString& probe : {QStringLiteral(" "), QStringLiteral("taken"), QStringLiteral("free")})
+      a.names << check(probe).value_or(QStringLiteral("ok"));
+    std::optional<QString> answer;
+    if (!a.nameAnswers.empty()) {
+      answer = a.nameAnswers.front();
+      a.nameAnswers.pop_front();
+    }
+    co_return answer;
+  };
+  env.askUrl = [&a](QString title, QString value, std::optional<QString> failure) -> QCoro::Task<std::optional<QString>> {
+    a.urls << Asked::Url{title, value, failure};
+    std::optional<QString> answer;
+    if (!a.urlAnswers.empty()) {
+      answer = a.urlAnswers.front();
+      a.urlAnswers.pop_front();
+    }
+    co_return answer;
+  };
+  env.pickFile = [&a]() -> QCoro::Task<std::optional<manager::PickedFile>> { co_return a.picked; };
+  env.download = [&a](QString url) -> QCoro::Task<QString> {
+    a.downloads << url;
+    co_return a.download(url);
+  };
+  env.reviewText = [&a](QString, QString text) -> QCoro::Task<bool> {
+    a.reviewed << text;
+    co_return a.review;
+  };
+  return env;
+}
+
+struct ScriptsRig {
+  test::ActionsRig rig;
+  Asked asked;
+  Subscription keep;
+  orvia::Theme* theme;
+  ScriptsView* view = nullptr;
+
+  ScriptsRig() {
+    keep = c().listen(state::scriptsProvider, [](const auto&, const auto&) {});
+    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(800, 600), false, QSizeF()});
+    theme->resize(800, 600);
+    view = new ScriptsView(c(), envOf(asked), theme);
+    theme->setChild(view);
+    theme->show();
+    settle();
+  }
+  ~ScriptsRig() {
+    settle();
+    delete theme;
+  }
+  state::Container& c() { return rig.c(); }
+  state::Scripts& scripts() { return c().notifier(state::scriptsProvider); }
+  QList<Script> stored() {
+    settle();
+    const std::vector<Script> rows = runSync(rig.db->scriptsDao().query().get());
+    return QList<Script>(rows.begin(), rows.end());
+  }
+  void settle() {
+    EXPECT_TRUE(test::spinUntil([&] { return scripts().pendingWrites() == 0 && !c().read(state::scriptsProvider).isLoading(); }));
+    QApplication::processEvents();
+  }
+  Script byLabel(const QString& label) {
+    for (const Script& s : stored())
+      if (s.label == label) return s;
+    ADD_FAILURE() << "no script " << label.toStdString();
+    return {};
+  }
+  QString fileOf(const Script& s) { return runSync(s.path(*rig.paths)); }
+  QString textOf(const Script& s) { return runSync(s.content(*rig.paths)).value_or(QStringLiteral("<none>")); }
+  QStringList labels() {
+    QStringList out;
+    for (const Script& s : scripts().value()) out << s.label;
+    return out;
+  }
+};
+
+QStringList menuLabels(const std::vector<orvia::PopupMenuItemPtr>& items) {
+  QStringList out;
+  for (const auto& i : items) out << i->label;
+  return out;
+}
+
+TEST(ScriptNames, StemsAndAddressSegments) {
+  const std::vector<std::pair<QString, QString>> stems{
+      {"rules.js", "rules"}, {"a.b.js", "a.b"}, {".hidden", ".hidden"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& [name, stem] : stems) EXPECT_EQ(scriptNameStem(name), stem) << name.toStdString();
+  const std::vector<std::pair<QString, QString>> urls{{"https://x.org/a/b.js", "b.js"},
+                                                      {"https://x.org/a/dir/", "dir"},
+                                                      {"https://x.org/a//", "a"},
+                                                      {"https://x.org", ""},
+                                                      {"https://x.org/", ""},
+                                                      {"https://x.org/p%20q.js?x=1", "p q.js"},
+                                                      {"::not a url", ""}};
+  for (const auto& [url, name] : urls) EXPECT_EQ(scriptNameOfUrl(url), name) << url.toStdString();
+}
+
+TEST(ScriptsScreen, ImportsGetUniqueLabelsAndFilesNamedByTheId) {
+  ScriptsRig r;
+  for (int i = 0; i < 3; ++i) runSync(r.view->importText(QStringLiteral("// %1").arg(i), QStringLiteral("rules.js"), std::nullopt));
+  runSync(r.view->importText("x", "", QStringLiteral("https://h.example/")));
+  EXPECT_EQ(r.labels(), (QStringList{"rules", "rules(1)", "rules(2)", "Script"}));
+  ASSERT_EQ(r.stored().size(), 4);
+  const QStringList labels{"rules", "rules(1)", "rules(2)"};
+  for (qsizetype i = 0; i < 3; ++i) {
+    const Script s = r.byLabel(labels[i]);
+    EXPECT_EQ(QFileInfo(r.fileOf(s)).fileName(), QString::number(s.id) + ".js");
+    EXPECT_EQ(r.textOf(s), QStringLiteral("// %1").arg(i)) << "stored unchanged";
+    EXPECT_FALSE(s.url.has_value());
+  }
+  EXPECT_EQ(r.byLabel("Script").url, QStringLiteral("https://h.example/"));
+}
+
+TEST(ScriptsScreen, SaveAsksForAMissingNameAndRefusesATakenOne) {
+  ScriptsRig r;
+  const Script taken = *runSync(r.view->importText("t", "taken.js", std::nullopt));
+
+  // An empty title asks for a name; cancelling writes nothing and keeps the editor open.
+  r.asked.nameAnswers = {std::nullopt};
+  EXPECT_FALSE(runSync(r.view->saveFromEditor("  ", "body", std::nullopt)));
+  const AppLocalizations t;
+  EXPECT_EQ(r.asked.names, (QStringList{t.emptyTip(t.name()), t.existsTip(t.name()), "ok"}));
+  EXPECT_EQ(r.stored().size(), 1);
+
+  // A name from the dialog saves the text under the new id.
+  r.asked.nameAnswers = {QStringLiteral("fresh")};
+  EXPECT_TRUE(runSync(r.view->saveFromEditor("", "const main = (c) => c", std::nullopt)));
+  ASSERT_EQ(r.stored().size(), 2);
+  const Script fresh = r.byLabel("fresh");
+  EXPECT_EQ(r.textOf(fresh), "const main = (c) => c");
+
+  // Another script's label is refused with an alert; the script's own label is fine.
+  EXPECT_FALSE(runSync(r.view->saveFromEditor(" taken ", "changed", fresh)));
+  EXPECT_EQ(r.asked.alerts, (QStringList{t.existsTip(t.name())}));
+  EXPECT_EQ(r.textOf(fresh), "const main = (c) => c") << "nothing written";
+  EXPECT_TRUE(runSync(r.view->saveFromEditor("taken", "mine", taken)));
+  const Script renamed = r.byLabel("taken");
+  EXPECT_EQ(renamed.id, taken.id);
+  EXPECT_EQ(r.textOf(renamed), "mine");
+  EXPECT_EQ(QFileInfo(r.fileOf(renamed)).fileName(), QString::number(taken.id) + ".js");
+}
+
+TEST(ScriptsScreen, DeleteAsksThenDropsTheRowAndTheFile) {
+  ScriptsRig r;
+  const Script s = *runSync(r.view->importText("t", "a.js", std::nullopt));
+  const QString file = r.fileOf(s);
+  ASSERT_TRUE(QFile::exists(file));
+  r.asked.answers = {false};
+  runSync(r.view->handleDelete(s));
+  EXPECT_EQ(r.labels(), QStringList{"a"});
+  r.asked.answers = {true};
+  auto task = r.view->handleDelete(s);
+  // The row goes before the database write completes.
+  EXPECT_TRUE(test::spinUntil([&] { return r.labels().isEmpty(); }));
+  runSync(std::move(task));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(r.stored().isEmpty());
+}
+
+TEST(ScriptsScreen, FileImportDecodesStrictUtf8) {
+  ScriptsRig r;
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.js"), bad = dir.filePath("bad.js");
+  for (const auto& [path, bytes] : {std::pair{good, QByteArray("// caf\xc3\xa9")}, std::pair{bad, QByteArray("// caf\xe9")}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  r.asked.picked = manager::PickedFile{bad};
+  runSync(r.view->importFromFile());
+  EXPECT_TRUE(r.stored().isEmpty()) << "not UTF-8: nothing stored";
+  EXPECT_EQ(r.rig.banners.size(), 1);
+  r.asked.picked.reset();
+  runSync(r.view->importFromFile());
+  EXPECT_TRUE(r.stored().isEmpty()) << "a cancelled pick";
+  r.asked.picked = manager::PickedFile{good};
+  runSync(r.view->importFromFile());
+  const QList<Script> stored = r.stored();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].label, "good");
+  EXPECT_EQ(r.textOf(stored[0]), QString::fromUtf8("// caf\xc3\xa9"));
+}
+
+TEST(ScriptsScreen, UrlImportKeepsAFailedAddressAndStoresOnlyAReviewedText) {
+  ScriptsRig r;
+  const AppLocalizations t;
+  // A failed download comes back to the field with its error; cancelling there stores nothing.
+  r.asked.urlAnswers = {QStringLiteral("https://h.example/dir/x.js"), std::nullopt};
+  runSync(r.view->importFromUrl());
+  ASSERT_EQ(r.asked.urls.size(), 2);
+  EXPECT_EQ(r.asked.urls[0].title, t.importUrl());
+  EXPECT_EQ(r.asked.urls[0].value, "");
+  EXPECT_EQ(r.asked.urls[1].value, "https://h.example/dir/x.js");
+  EXPECT_EQ(r.asked.urls[1].failure, QStringLiteral("offline"));
+  EXPECT_TRUE(r.stored().isEmpty());
+
+  // A text the user declines after reading it is not stored.
+  r.asked.download = [](QString) { return QStringLiteral("const main = (c) => c"); };
+  r.asked.review = false;
+  r.asked.urlAnswers = {QStringLiteral("https://h.example/dir/x.js")};
+  runSync(r.view->importFromUrl());
+  EXPECT_EQ(r.asked.reviewed, QStringList{"const main = (c) => c"});
+  EXPECT_TRUE(r.stored().isEmpty());
+
+  r.asked.review = true;
+  r.asked.urlAnswers = {QStringLiteral("https://h.example/dir/")};
+  runSync(r.view->importFromUrl());
+  const QList<Script> stored = r.stored();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].label, "dir");
+  EXPECT_EQ(stored[0].url, QStringLiteral("https://h.example/dir/"));
+  EXPECT_EQ(r.textOf(stored[0]), "const main = (c) => c");
+}
+
+TEST(ScriptsScreen, FailedSyncAndAddressChangeKeepTheScript) {
+  ScriptsRig r;
+  // Nothing listens on port 1: the download fails at once.
+  const Script s = *runSync(r.view->importText("old", "a.js", QStringLiteral("https://127.0.0.1:1/a.js")));
+  runSync(r.view->syncScript(s));
+  EXPECT_EQ(r.rig.banners.size(), 1);
+  r.asked.urlAnswers = {QStringLiteral("https://127.0.0.1:1/b.js")};
+  runSync(r.view->editUrl(s));
+  ASSERT_EQ(r.asked.urls.size(), 1);
+  EXPECT_EQ(r.asked.urls[0].value, "https://127.0.0.1:1/a.js");
+  EXPECT_EQ(r.rig.banners.size(), 2);
+  const QList<Script> stored = r.stored();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].url, QStringLiteral("https://127.0.0.1:1/a.js")) << "the new address needs a good download";
+  EXPECT_EQ(r.textOf(stored[0]), "old");
+  EXPECT_TRUE(r.c().read(state::updatingKeysProvider).isEmpty());
+}
+
+TEST(ScriptsScreen, RowsMenusSortingAndEmptyState) {
+  ScriptsRig r;
+  EXPECT_EQ(r.view->switcher()->slot(), orvia::NullStatusSlot::empty);
+  const Script local = *runSync(r.view->importText("l", "local.js", std::nullopt));
+  r.settle();
+  EXPECT_FALSE(r.view->scaffold()->config().sortable) << "one script: no sort mode";
+  const Script remote = *runSync(r.view->importText("r", "remote.js", QStringLiteral("https://h.example/r.js")));
+  r.settle();
+  EXPECT_TRUE(r.view->scaffold()->config().sortable);
+  EXPECT_TRUE(test::spinUntil([&] { return r.view->switcher()->slot() == orvia::NullStatusSlot::content; }));
+  EXPECT_EQ(r.view->shownLabels(), (QStringList{"local", "remote"}));
+  EXPECT_EQ(r.view->list()->options().itemCount, 2u);
+  EXPECT_EQ(r.view->shownTrailing(), (QStringList{getLastUpdateTimeDesc(local.lastUpdateTime, true),
+                                                  getLastUpdateTimeDesc(remote.lastUpdateTime, true)}));
+  EXPECT_FALSE(r.view->shownTrailing().front().isEmpty());
+
+  const AppLocalizations t;
+  EXPECT_EQ(menuLabels(r.view->menuItemsOf(local)), (QStringList{t.edit(), t.delete_()}));
+  EXPECT_EQ(menuLabels(r.view->menuItemsOf(remote)), (QStringList{t.edit(), t.url(), t.sync(), t.delete_()}));
+  EXPECT_TRUE(r.view->menuItemsOf(remote).back()->destructive);
+
+  // A running sync: a spinner in place of the time and no menu.
+  auto& keys = r.c().notifier(state::updatingKeysProvider);
+  const qint64 token = keys.start(remote.updatingKey());
+  QApplication::processEvents();
+  EXPECT_TRUE(r.view->menuItemsOf(remote).empty());
+  EXPECT_EQ(r.view->shownTrailing().back(), "");
+  keys.stop(remote.updatingKey(), token);
+  QApplication::processEvents();
+  EXPECT_FALSE(r.view->shownTrailing().back().isEmpty());
+
+  // A drop reorders the collection.
+  r.view->list()->options().onReorderItem(1, 0);
+  r.settle();
+  EXPECT_EQ(r.labels(), (QStringList{"remote", "local"}));
+  EXPECT_EQ(r.view->shownLabels(), (QStringList{"remote", "local"}));
+}
+
+}  // namespace
+}  // namespace veldra

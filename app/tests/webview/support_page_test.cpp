@@ -1,0 +1,195 @@
+// The support page and the background host over the real engine and the support stand-in.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QWebEngineView>
+
+#include "components/components_test_support.h"
+#include "components/support_background.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "pages/zavedo_live_support_page.h"
+#include "panel/zavedo_live_support.h"
+#include "panel/zavedo_support_rig.h"
+#include "state/providers/location_permissions.h"
+#include "webview/support_web_engine.h"
+#include "webview/webview_test_support.h"
+
+namespace veldra {
+namespace support_page_test {
+
+using test::SupportRig;
+
+const bool kPrepared = (test::engineEnvironment(), true);
+
+// A chat frame that reports "loaded" once configured, and on a command from the test (posted
+// into the frame) sends one page message.
+const char* kChatFrame = R"(<!doctype html><html><body>chat
+<script>
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data) return;
+  if (e.data.type === 'configure') window.parent.postMessage({ type: 'loaded' }, '*');
+  if (e.data.command) window.parent.postMessage(e.data.command, '*');
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)";
+
+struct PageRig {
+  SupportRig rig{test::engineEnvironment().ca};
+  std::unique_ptr<ZAvedoController> controller;
+  std::shared_ptr<WebEngineSupportEngine> engine = std::make_shared<WebEngineSupportEngine>();
+  std::unique_ptr<state::Container> c;
+  explicit PageRig(bool runtime = true) {
+    rig.service.setFramePage(kChatFrame);
+    controller = rig.make();
+    // A conversation exists: the staff have replied to it.
+    rig.service.acceptVisitor("visitor-1");
+    rig.service.acceptSession("session-1");
+    rig.service.setConversations(test::TestSupportService::agentReply("Hello! How can we help you today?"));
+    test::runSync(controller->store().writeSupportTokens(
+        rig.scope(*controller), ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
+    ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
+    platform.inboxClient = rig.inboxClient();
+    if (!runtime) platform.engine.reset();
+    c = std::make_unique<state::Container>(std::vector<state::Override>{
+        zavedoSupportPlatformProvider.overrideWithValue(std::make_shared<const ZAvedoSupportPlatform>(platform))});
+    c->notifier(state::desktopWindowVisibleProvider).set(true);
+  }
+  ~PageRig() {
+    test::runSync(shutdownZAvedoLiveSupport(*c));
+    engine->shutdown();
+    c.reset();
+    test::spinUntil([] { return false; }, 50);
+  }
+  std::shared_ptr<ZAvedoLiveSupport> client() { return c->read(zavedoLiveSupportProvider(controller.get())); }
+};
+
+TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoadingAgain) {
+  ASSERT_TRUE(test::engineEnvironment().trusted);
+  PageRig r;
+  QWidget window;
+  window.resize(1280, 800);
+  auto* home = new QLabel(QStringLiteral("home"));
+  auto* background = new ZAvedoSupportBackground(*r.c, *r.controller, home, &window);
+  background->setGeometry(window.rect());
+  window.show();
+  const auto client = r.client();
+  EXPECT_EQ(background->child(), home);
+  EXPECT_EQ(home->geometry(), window.rect());
+
+  // The chat loads off stage: laid out at 320 × 480 outside the host, never on screen.
+  ASSERT_TRUE(test::spinUntil([&] { return background->host()->offStage() != nullptr || client->failure(); }, 30000));
+  ASSERT_FALSE(client->failure());
+  QWidget* box = background->host()->offStage();
+  EXPECT_EQ(box->size(), QSize(320, 480));
+  EXPECT_FALSE(QRect(QPoint(), background->size()).intersects(box->geometry()));
+  EXPECT_TRUE(client->heldByBackground());
+
+  // Once the page reports "loaded", the host lets the view go.
+  ASSERT_TRUE(test::spinUntil([&] { return !client->loading() || client->failure(); }, 30000));
+  ASSERT_FALSE(client->failure());
+  ASSERT_TRUE(test::spinUntil([&] { return background->host()->offStage() == nullptr; }, 5000));
+  EXPECT_FALSE(client->heldByBackground());
+  EXPECT_EQ(r.rig.service.hits("/widget"), 1);
+
+  // Opening support shows the chat at once, without a second load.
+  QElapsedTimer opened;
+  opened.start();
+  auto* page = new ZAvedoLiveSupportPage(client, &window);
+  page->setGeometry(window.rect());
+  page->show();
+  page->raise();
+  EXPECT_FALSE(page->overlayShown());
+  EXPECT_TRUE(page->refreshEnabled());
+  ASSERT_NE(page->viewWidget(), nullptr);
+  EXPECT_LT(opened.elapsed(), 300);
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(r.rig.service.hits("/widget"), 1);
+  delete page;
+  EXPECT_FALSE(client->displayed());
+}
+
+TEST(ZAvedoLiveSupportPage, FailuresOfferRetryAndTheMissingEngineAlsoItsDownload) {
+  struct Case {
+    const char* name;
+    bool runtime;
+    bool down;
+    bool install;
+  };
+  const Case cases[] = {{"engine missing", false, false, true}, {"service down", true, true, false}};
+  for (const Case& k : cases) {
+    PageRig r(k.runtime);
+    if (k.down) r.rig.service.setFault(test::SupportFault::down);
+    QWidget window;
+    window.resize(400, 800);
+    auto* page = new ZAvedoLiveSupportPage(r.client(), &window);
+    page->setGeometry(window.rect());
+    window.show();
+    EXPECT_FALSE(page->refreshEnabled()) << k.name << ": no refresh while connecting";
+    ASSERT_TRUE(test::spinUntil([&] { return page->retryButton() != nullptr; }, 40000)) << k.name;
+    EXPECT_EQ(page->installButton() != nullptr, k.install) << k.name;
+    if (page->installButton()) EXPECT_LT(page->installButton()->y(), page->retryButton()->y());
+    EXPECT_FALSE(page->overlayShown()) << k.name;
+    EXPECT_EQ(page->viewWidget(), nullptr) << k.name;
+  }
+}
+
+TEST(ZAvedoLiveSupportPage, AnImageOpensOnePreviewAtATime) {
+  orvia::ScopedAnimationsDisabled animations{true};
+  PageRig r;
+  QWidget window;
+  test::installComponentTexts(&window);
+  window.resize(400, 800);
+  auto* navigator = new orvia::Navigator(&window);
+  navigator->setGeometry(window.rect());
+  window.show();
+  QPointer<ZAvedoLiveSupportPage> page;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    page = new ZAvedoLiveSupportPage(r.client(), parent);
+    return page.data();
+  }));
+  ASSERT_TRUE(test::spinUntil([&] { return page && navigator->current() && !navigator->current()->isPushHeld(); }, 5000));
+  orvia::Route* pageRoute = navigator->current();
+  const QUrl picture(r.rig.service.origin() + QStringLiteral("/picture.png"));
+  page->openImage(picture);
+  ASSERT_TRUE(page->previewOpen());
+  orvia::Route* preview = navigator->current();
+  EXPECT_NE(preview, pageRoute);
+  page->openImage(picture);
+  EXPECT_EQ(navigator->current(), preview) << "a second picture is ignored while one is shown";
+  navigator->pop();
+  ASSERT_TRUE(test::spinUntil([&] { return !page->previewOpen(); }, 5000));
+  page->openImage(picture);
+  EXPECT_TRUE(page->previewOpen()) << "once closed, the next picture opens";
+}
+
+TEST(SupportImagePreview, LoadsThePictureInMemoryOrShowsError) {
+  SupportRig rig(test::engineEnvironment().ca);
+  SupportImagePreview plain(QUrl(QStringLiteral("http://example.com/a.png")));
+  EXPECT_EQ(plain.phase(), SupportImagePreview::Phase::failed);
+  SupportImagePreview untrusted(QUrl(rig.service.origin() + QStringLiteral("/picture.png")));
+  ASSERT_TRUE(test::spinUntil([&] { return untrusted.phase() != SupportImagePreview::Phase::loading; }, 10000));
+  EXPECT_EQ(untrusted.phase(), SupportImagePreview::Phase::failed) << "certificate errors are refused";
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  const QSslConfiguration before = config;
+  config.addCaCertificate(rig.ca.caCertificate());
+  QSslConfiguration::setDefaultConfiguration(config);
+  SupportImagePreview trusted(QUrl(rig.service.origin() + QStringLiteral("/picture.png")));
+  ASSERT_TRUE(test::spinUntil([&] { return trusted.phase() != SupportImagePreview::Phase::loading; }, 10000));
+  QSslConfiguration::setDefaultConfiguration(before);
+  EXPECT_EQ(trusted.phase(), SupportImagePreview::Phase::shown);
+  EXPECT_EQ(trusted.image().size(), QSize(1, 1));
+  EXPECT_EQ(trusted.zoom(), 1.0);
+}
+
+}  // namespace support_page_test
+}  // namespace veldra

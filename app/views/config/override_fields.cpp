@@ -1,0 +1,64 @@
+#include "views/config/override_fields.h"
+
+#include "components/edit_views.h"
+
+namespace veldra {
+
+std::optional<QString> validateOverrideNumber(const QString& text, const QString& label, qint64 min, qint64 max,
+                                              const AppLocalizations& l10n) {
+  const QString t = text.trimmed();
+  bool ok = !t.isEmpty();
+  for (int i = 0; ok && i < t.size(); ++i) ok = t[i].isDigit() || (i == 0 && t[i] == u'-' && t.size() > 1);
+  const qint64 value = ok ? t.toLongLong(&ok) : 0;
+  if (!ok) return l10n.numberTip(label);
+  if (value >= min && value <= max) return std::nullopt;
+  return l10n.numberRangeTip(label, QString::number(min), QString::number(max));
+}
+
+QString listItemsSubtitle(const QStringList& items, const AppLocalizations& l10n) {
+  return items.isEmpty() ? l10n.none() : l10n.itemsCount(items.size());
+}
+
+std::optional<QStringList> listEditResult(const QStringList& current, const QStringList& edited) {
+  if (edited == current) return std::nullopt;
+  return edited;
+}
+
+BoundRow* ConfigListEditItem(state::Container& container, ConfigListEditConfig config) {
+  state::Container* c = &container;
+  auto cfg = std::make_shared<ConfigListEditConfig>(std::move(config));
+  return new BoundRow(
+      [c, cfg]() -> QWidget* {
+        const AppLocalizations t;
+        const QStringList items = cfg->value();
+        const QString title = cfg->label(t);
+        const QString subtitle = cfg->subtitle ? cfg->subtitle(t) : listItemsSubtitle(items, t);
+        auto* row = ListItem::open(
+            ListItemParts{.title = title, .subtitle = subtitle, .leading = cfg->leading ? cfg->leading() : nullptr},
+            [c, cfg, title, items](QWidget* parent) -> QWidget* {
+              const AppLocalizations t;
+              ItemValidator validator;
+              if (cfg->itemValidator) {
+                validator = [cfg](const QString& item) { return cfg->itemValidator(item, AppLocalizations()); };
+              }
+              return ListEditView(*c, title, cfg->editorDescription ? std::optional<QString>(cfg->editorDescription(t)) : std::nullopt,
+                                  items, cfg->itemMaxLength, validator,
+                                  [cfg](const QStringList& edited) {
+                                    if (auto next = listEditResult(cfg->value(), edited)) cfg->write(*next);
+                                  },
+                                  parent);
+            });
+        return row;
+      },
+      [cfg](std::function<void()> onChange) {
+        auto last = std::make_shared<QStringList>(cfg->value());
+        return cfg->watch([cfg, last, onChange] {
+          QStringList now = cfg->value();
+          if (now == *last) return;
+          *last = std::move(now);
+          onChange();
+        });
+      });
+}
+
+}  // namespace veldra

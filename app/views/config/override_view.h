@@ -1,0 +1,393 @@
+#pragma once
+// The override framework: an override is a key set (the entries the user added) and a whole
+// section value; only the values of the keys in the set are in force. A section describes
+// itself in an `OverrideSpec` (keys, labels, rows, defaults) over one of two targets (the
+// application-wide patch or one profile); `OverrideView` shows its entries, adds and removes
+// them and edits them all at once as YAML.
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/completion.h"
+#include "base/enum_table.h"
+#include "base/subscription.h"
+#include "components/form_kit.h"
+#include "components/page_bits.h"
+#include "components/page_scaffold.h"
+#include "components/selection_sheet.h"
+#include "components/settings_glyphs.h"
+#include "editor/relaxed_yaml.h"
+#include "editor/yaml_schema.h"
+#include "models/patch_clash_config.h"
+#include "models/profile_overrides.h"
+#include "models/settings_json.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "pages/quick_edit.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/settings.h"
+#include "views/config/override_fields.h"
+
+namespace veldra {
+
+template <typename K, typename M>
+struct OverridePair {
+  KeySet<K> keys;
+  M model;
+  bool operator==(const OverridePair&) const = default;
+};
+
+// Where an override lives: the application-wide patch, or the overrides of one profile.
+template <typename K, typename M>
+struct OverrideTarget {
+  using Pair = OverridePair<K, M>;
+  enum class Kind { patch, profile };
+  Kind kind = Kind::patch;
+  std::function<Pair(const PatchClashConfig&)> patchReader;
+  std::function<PatchClashConfig(PatchClashConfig, const Pair&)> patchWriter;
+  qint64 profileId = 0;
+  std::function<Pair(const ProfileOverrides&)> profileReader;
+  std::function<ProfileOverrides(ProfileOverrides, const Pair&)> profileWriter;
+  std::function<QString(const AppLocalizations&)> description;
+
+  bool isProfile() const { return kind == Kind::profile; }
+  QString entriesText(const AppLocalizations& t) const { return isProfile() ? t.settingEntries() : t.overrideEntries(); }
+  QString addEntryText(const AppLocalizations& t) const { return isProfile() ? t.addSettingEntry() : t.addOverrideEntry(); }
+  QString descriptionText(const AppLocalizations& t) const {
+    if (description) return description(t);
+    return isProfile() ? t.profileSettingsDesc() : QString();
+  }
+
+  Pair read(state::Container& c) const {
+    if (!isProfile()) return patchReader(c.read(state::patchClashConfigProvider));
+    const std::optional<Profile> profile = c.read(state::profileProvider(profileId));
+    return profileReader(profile ? profile->overrides : ProfileOverrides{});
+  }
+  // Calls back after a change of the source (the caller narrows it).
+  Subscription watch(state::Container& c, std::function<void()> onChange) const {
+    if (!isProfile()) return c.listen(state::patchClashConfigProvider, [onChange](const auto&, const auto&) { onChange(); });
+    return c.listen(state::profileProvider(profileId), [onChange](const auto&, const auto&) { onChange(); });
+  }
+  void update(state::Container& c, const std::function<Pair(Pair)>& change) const {
+    if (!isProfile()) {
+      c.notifier(state::patchClashConfigProvider).update([&](PatchClashConfig p) {
+        return patchWriter(p, change(patchReader(p)));
+      });
+      return;
+    }
+    auto reader = profileReader;
+    auto writer = profileWriter;
+    c.notifier(state::profilesProvider).updateProfile(profileId, [&](const Profile& profile) {
+      Profile next = profile;
+      next.overrides = writer(profile.overrides, change(reader(profile.overrides)));
+      return next;
+    });
+  }
+};
+
+template <typename K, typename M>
+struct OverrideSpec {
+  using Pair = OverridePair<K, M>;
+  OverrideTarget<K, M> target;
+  std::function<QString(const AppLocalizations&)> title;
+  std::function<QString(K, const AppLocalizations&)> label;
+  std::function<std::optional<QString>(K, const AppLocalizations&)> description;
+  NullStatusIllustration illustration = NullStatusIllustration::data;
+  std::vector<K> values;
+  M defaults;
+  std::function<OverrideFieldPtr<M>(K)> fieldOf;
+  // The heading of a key's group; none: "Options".
+  std::function<QString(K, const AppLocalizations&)> sectionOf;
+  // The YAML quick edit (none without `applyOverrideYaml`).
+  EditorSchema schema = EditorSchema::config;
+  std::function<QString(const M&, const KeySet<K>&)> overrideYaml;
+  std::function<Pair(const M&, const QString&)> applyOverrideYaml;
+
+  bool hasQuickEdit() const { return static_cast<bool>(applyOverrideYaml); }
+  QString sectionTitle(K key, const AppLocalizations& t) const { return sectionOf ? sectionOf(key, t) : t.options(); }
+
+  // (heading, keys) in the order in which each heading first occurs.
+  std::vector<std::pair<QString, std::vector<K>>> sectionsOf(const AppLocalizations& t, const std::vector<K>& keys) const {
+    std::vector<std::pair<QString, std::vector<K>>> out;
+    for (K k : keys) {
+      const QString heading = sectionTitle(k, t);
+      auto it = std::find_if(out.begin(), out.end(), [&](const auto& g) { return g.first == heading; });
+      if (it == out.end()) out.push_back({heading, {k}});
+      else it->second.push_back(k);
+    }
+    return out;
+  }
+  std::optional<QString> footerOf(const std::vector<K>& keys, const AppLocalizations& t) const {
+    QStringList parts;
+    for (K k : keys) {
+      if (!description) continue;
+      if (auto d = description(k, t)) parts << *d;
+    }
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(u'\n');
+  }
+  // The pair without those keys, their values back at the defaults.
+  Pair withoutKeys(const Pair& pair, const KeySet<K>& keys) const {
+    M model = pair.model;
+    for (K k : keys) model = fieldOf(k)->reset(std::move(model), defaults);
+    KeySet<K> left;
+    for (K k : pair.keys) {
+      if (!keys.contains(k)) left.insert(k);
+    }
+    return Pair{left, model};
+  }
+  // The keys of `values` (in that order) that the set holds.
+  std::vector<K> shownKeys(const KeySet<K>& keys) const {
+    std::vector<K> out;
+    for (K k : values) {
+      if (keys.contains(k)) out.push_back(k);
+    }
+    return out;
+  }
+  bool canAdd(const KeySet<K>& keys) const {
+    return std::any_of(values.begin(), values.end(), [&](K k) { return !keys.contains(k); });
+  }
+  bool isEmpty(const KeySet<K>& keys) const { return shownKeys(keys).empty(); }
+  // Adding an entry: appended, its value from the defaults.
+  Pair withKeyAdded(const Pair& pair, K key) const {
+    Pair out = pair;
+    out.keys.insert(key);
+    out.model = fieldOf(key)->reset(std::move(out.model), defaults);
+    return out;
+  }
+  // The pair after the quick edit's text (the current pair may have changed meanwhile);
+  // throws on a text the section rejects.
+  Pair quickEditPair(const Pair& current, const QString& initialText, const QString& edited) const {
+    const KeySet<K> shown = applyOverrideYaml(current.model, initialText).keys;
+    const Pair next = readRelaxed(edited, schema, [&](const QString& text) { return applyOverrideYaml(current.model, text); });
+    const KeySet<K> kept = applyOverrideYaml(next.model, overrideYaml(next.model, next.keys)).keys;
+    KeySet<K> keys = next.keys;
+    for (K k : current.keys) {
+      if (!shown.contains(k)) keys.insert(k);
+    }
+    KeySet<K> dropped;
+    for (K k : shown) {
+      if (!kept.contains(k)) dropped.insert(k);
+    }
+    return withoutKeys(Pair{keys, next.model}, dropped);
+  }
+};
+
+// How a row of the spec reaches its value: through the target, and for a value row of a
+// profile override an empty value removes the entry.
+template <typename K, typename M>
+ModelAccess<M> overrideAccess(state::Container& c, std::shared_ptr<const OverrideSpec<K, M>> spec, K key) {
+  state::Container* cp = &c;
+  const bool listed = spec->target.isProfile() && spec->fieldOf(key)->isValueField();
+  return ModelAccess<M>{
+      .read = [cp, spec] { return spec->target.read(*cp).model; },
+      .watch = [cp, spec](std::function<void()> onChange) { return spec->target.watch(*cp, std::move(onChange)); },
+      .write =
+          [cp, spec, key, listed](std::function<M(M)> change, bool empty) {
+            spec->target.update(*cp, [&](OverridePair<K, M> pair) {
+              if (listed && empty) return spec->withoutKeys(pair, KeySet<K>{key});
+              pair.model = change(std::move(pair.model));
+              return pair;
+            });
+          },
+  };
+}
+
+template <typename K, typename M>
+class OverrideView : public QWidget {
+ public:
+  using Spec = OverrideSpec<K, M>;
+  using Pair = OverridePair<K, M>;
+
+  OverrideView(state::Container& container, Spec spec, QWidget* parent = nullptr)
+      : QWidget(parent), container_(container), spec_(std::make_shared<const Spec>(std::move(spec))) {
+    setObjectName(QStringLiteral("overrideView"));
+    const KeySet<K> keys = spec_->target.read(container_).keys;
+    canAdd_ = spec_->canAdd(keys);
+    empty_ = spec_->isEmpty(keys);
+    shown_ = spec_->shownKeys(keys);
+    scaffold_ = new Scaffold(build(), this);
+    listening_ = spec_->target.watch(container_, [this] { onSourceChanged(); });
+  }
+  ~OverrideView() override { *alive_ = false; }
+
+  Scaffold* scaffold() const { return scaffold_; }
+  const Spec& spec() const { return *spec_; }
+  bool canAdd() const { return canAdd_; }
+  bool isEmpty() const { return empty_; }
+  const std::vector<K>& shownKeys() const { return shown_; }
+  int listBuilds() const { return listBuilds_; }
+  // The rows of the entry list, in order (none while empty).
+  const std::vector<QWidget*>& entryRows() const { return rows_; }
+
+  void handleAdd(K key) {
+    spec_->target.update(container_, [&](Pair pair) { return pair.keys.contains(key) ? pair : spec_->withKeyAdded(pair, key); });
+  }
+  void handleRemove(K key) {
+    spec_->target.update(container_, [&](Pair pair) { return spec_->withoutKeys(pair, KeySet<K>{key}); });
+  }
+  void showAddSheet() {
+    const AppLocalizations t;
+    const Pair pair = spec_->target.read(container_);
+    std::vector<K> candidates;
+    for (K k : spec_->values) {
+      if (!pair.keys.contains(k)) candidates.push_back(k);
+    }
+    if (candidates.empty()) return;
+    auto spec = spec_;
+    std::vector<SelectionSection> sections;
+    for (const auto& [heading, keys] : spec_->sectionsOf(t, candidates)) {
+      SelectionSection section{.title = heading};
+      for (K k : keys) section.items.push_back(wireNameQ(k));
+      section.subtitleOf = [spec](const QString& item) -> std::optional<QString> {
+        const auto k = enumFromWire<K>(item);
+        return k && spec->description ? spec->description(*k, AppLocalizations()) : std::nullopt;
+      };
+      sections.push_back(std::move(section));
+    }
+    QPointer<OverrideView> self = this;
+    auto page = std::make_shared<QPointer<QWidget>>();
+    SelectionSheetConfig config{.title = spec_->target.addEntryText(t),
+                                .sections = std::move(sections),
+                                .labelOf = [spec](const QString& item) {
+                                  const auto k = enumFromWire<K>(item);
+                                  return k ? spec->label(*k, AppLocalizations()) : item;
+                                },
+                                .selected = []() -> std::optional<QString> { return std::nullopt; },
+                                .onSelected = [self, page](const QString& item) {
+                                  if (!self) return;
+                                  const auto k = enumFromWire<K>(item);
+                                  if (!k) return;
+                                  self->handleAdd(*k);
+                                  // Several entries may be added in one visit; the sheet closes once none is left.
+                                  if (!self->canAdd_ && *page) orvia::safeNestedPop(*page);
+                                }};
+    (void)orvia::showSheet(
+        [config, page](QWidget* parent) -> QWidget* {
+          auto* sheet = new SelectionSheet(config, parent);
+          *page = sheet;
+          return sheet;
+        },
+        this);
+  }
+  // Opens the YAML quick edit.
+  void handleQuickEdit() {
+    if (!spec_->hasQuickEdit()) return;
+    const Pair initial = spec_->target.read(container_);
+    const QString text = spec_->overrideYaml(initial.model, initial.keys);
+    state::Container* c = &container_;
+    auto spec = spec_;
+    QuickEditSave save = [c, spec, text](QString edited) -> QCoro::Task<void> {
+      std::exception_ptr failure;
+      spec->target.update(*c, [&](Pair current) {
+        try {
+          return spec->quickEditPair(current, text, edited);
+        } catch (...) {
+          failure = std::current_exception();
+          return current;
+        }
+      });
+      if (failure) std::rethrow_exception(failure);
+      co_return;
+    };
+    (void)showQuickEdit(container_, this, save, text, spec_->title(AppLocalizations()),
+                        QuickEditOptions{.language = Language::yaml, .schema = spec_->schema});
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { scaffold_->setGeometry(rect()); }
+
+ private:
+  void onSourceChanged() {
+    const KeySet<K> keys = spec_->target.read(container_).keys;
+    const bool canAdd = spec_->canAdd(keys), empty = spec_->isEmpty(keys);
+    std::vector<K> shown = spec_->shownKeys(keys);
+    if (canAdd == canAdd_ && empty == empty_ && shown == shown_) return;
+    canAdd_ = canAdd;
+    empty_ = empty;
+    shown_ = std::move(shown);
+    scaffold_->setConfig(build());
+  }
+
+  ScaffoldConfig build() {
+    const AppLocalizations t;
+    ScaffoldConfig config;
+    config.title = spec_->title(t);
+    if (!empty_) {
+      orvia::IconButtonData add{.glyph = SettingsGlyphs::plusCircle(), .tooltip = spec_->target.addEntryText(t)};
+      if (canAdd_) add.onPressed = [this] { showAddSheet(); };
+      config.actions.push_back(add);
+    }
+    if (spec_->hasQuickEdit()) {
+      config.actions.push_back(
+          orvia::IconButtonData{.glyph = SettingsGlyphs::quickEdit(), .onPressed = [this] { handleQuickEdit(); }, .tooltip = t.quickEdit()});
+    }
+    rows_.clear();
+    if (empty_) {
+      auto* status = new orvia::NullStatus(illustrationOf(spec_->illustration));
+      status->setObjectName(QStringLiteral("overrideEmpty"));
+      status->setTitle(t.nullTip(spec_->target.entriesText(t)));
+      const QString description = spec_->target.descriptionText(t);
+      if (!description.isEmpty()) status->setDescription(description);
+      status->setAction(new orvia::TonalButton(orvia::TonalButtonConfig{
+          .size = orvia::TonalButtonSize::bar, .glyph = SettingsGlyphs::plusCircle(), .label = spec_->target.addEntryText(t),
+          .onPressed = [this] { showAddSheet(); }}));
+      config.body = status;
+      return config;
+    }
+    ++listBuilds_;
+    auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
+    auto spec = spec_;
+    for (const auto& [heading, keys] : spec_->sectionsOf(t, shown_)) {
+      std::vector<QWidget*> rows;
+      for (K key : keys) {
+        QPointer<OverrideView> self = this;
+        RemoveButtonBuilder remove = [self, key]() -> QWidget* {
+          return new EntryButton([self, key] {
+            if (self) self->handleRemove(key);
+          }, false);
+        };
+        LabelOf label = [spec, key](const AppLocalizations& l) { return spec->label(key, l); };
+        QWidget* row = spec_->fieldOf(key)->build(container_, overrideAccess<K, M>(container_, spec_, key), remove, label);
+        row->setObjectName(QStringLiteral("overrideEntry:") + wireNameQ(key));
+        rows_.push_back(row);
+        rows.push_back(row);
+      }
+      auto* section = new QWidget;
+      auto* layout = new QVBoxLayout(section);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(0);
+      layout->addWidget(new orvia::ListHeader(heading));
+      layout->addWidget(settingsGroup(std::move(rows)));
+      if (auto footer = spec_->footerOf(keys, t)) layout->addWidget(new orvia::ListFooter(*footer));
+      column->add(section);
+    }
+    const QString description = spec_->target.descriptionText(t);
+    if (!description.isEmpty()) column->add(new orvia::ListFooter(description));
+    config.body = column;
+    return config;
+  }
+
+  state::Container& container_;
+  std::shared_ptr<const Spec> spec_;
+  Scaffold* scaffold_ = nullptr;
+  bool canAdd_ = false;
+  bool empty_ = true;
+  std::vector<K> shown_;
+  std::vector<QWidget*> rows_;
+  int listBuilds_ = 0;
+  Subscription listening_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace veldra

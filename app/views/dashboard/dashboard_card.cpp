@@ -1,0 +1,324 @@
+#include "views/dashboard/dashboard_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "models/number_format.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace veldra {
+
+namespace {
+
+const char* kDensityProperty = "veldraDashboardDensity";
+const char* kScaleProperty = "veldraDashboardScale";
+
+orvia::Color over(const orvia::Color& top, const orvia::Color& bottom) {
+  const double a = top.a;
+  return orvia::Color::fromRgb(int(std::lround((top.r * a + bottom.r * (1 - a)) * 255)),
+                               int(std::lround((top.g * a + bottom.g * (1 - a)) * 255)),
+                               int(std::lround((top.b * a + bottom.b * (1 - a)) * 255)));
+}
+
+}  // namespace
+
+// ---- density
+
+void DashboardDensityScope::provide(QWidget* host, DashboardDensity density, double scale) {
+  host->setProperty(kDensityProperty, int(density));
+  host->setProperty(kScaleProperty, scale);
+}
+
+DashboardDensity DashboardDensityScope::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QVariant v = w->property(kDensityProperty);
+    if (v.isValid()) return DashboardDensity(v.toInt());
+  }
+  return DashboardDensity::mobile;
+}
+
+double DashboardDensityScope::scaleOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QVariant v = w->property(kScaleProperty);
+    if (v.isValid()) return v.toDouble();
+  }
+  return 1.0;
+}
+
+bool DashboardDensityScope::differs(DashboardDensity a, double scaleA, DashboardDensity b, double scaleB) {
+  return a != b || std::isnan(scaleA) || std::isnan(scaleB) || scaleA != scaleB;
+}
+
+double dashboardCardRadius(DashboardDensity) { return 34; }
+QMarginsF dashboardCardPadding(DashboardDensity) { return QMarginsF(22, 20, 22, 20); }
+double dashboardHeaderHeight(double scale) { return 26 * scale; }
+
+// ---- palette, shadows, text
+
+DashboardColors DashboardColors::of(const orvia::ColorScheme& s) {
+  DashboardColors c;
+  c.page = orvia::colorOf(orvia::SurfaceLevel::page, s);
+  c.card = orvia::colorOf(orvia::SurfaceLevel::card, s);
+  c.block = orvia::colorOf(orvia::SurfaceLevel::block, s);
+  c.inset = orvia::colorOf(orvia::SurfaceLevel::inset, s);
+  c.accentSoft = over(s.primary.withAlpha(0.45), c.card);
+  c.successContainer = s.successContainer();
+  c.onSuccessContainer = s.onSuccessContainer();
+  c.warning = s.warning();
+  c.warningContainer = s.warningContainer();
+  c.onWarningContainer = s.onWarningContainer();
+  return c;
+}
+
+DashboardShadow DashboardShadows::make(int alpha, double dy, double blur, double spread) {
+  return DashboardShadow{QColor(0, 0, 0, alpha), QPointF(0, dy), blur > 1 ? (blur / 2 - 0.5) / 0.57735 : 0.0, spread};
+}
+
+const std::vector<DashboardShadow>& DashboardShadows::e1(orvia::Brightness b) {
+  static const std::vector<DashboardShadow> light{make(13, 0.5, 1), make(10, 2, 6), make(23, 12, 32, -6)};
+  static const std::vector<DashboardShadow> dark{make(128, 1, 2), make(140, 10, 28, -6)};
+  return b == orvia::Brightness::dark ? dark : light;
+}
+
+const std::vector<DashboardShadow>& DashboardShadows::e2(orvia::Brightness b) {
+  static const std::vector<DashboardShadow> light{make(15, 1, 3), make(20, 10, 24), make(56, 32, 64, -12)};
+  static const std::vector<DashboardShadow> dark{make(128, 2, 6), make(179, 32, 64, -12)};
+  return b == orvia::Brightness::dark ? dark : light;
+}
+
+void paintDashboardShadows(QPainter& p, const QPainterPath& path, const std::vector<DashboardShadow>& shadows) {
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (const auto& s : shadows) {
+    // A blur drawn as a few widening, fading rings around the offset shape.
+    const int steps = s.blurRadius > 0 ? 4 : 1;
+    for (int i = steps; i >= 1; --i) {
+      const double grow = s.spread + s.blurRadius * (double(i) / steps);
+      QColor c = s.color;
+      c.setAlphaF(s.color.alphaF() / steps);
+      QPainterPathStroker stroker;
+      stroker.setWidth(std::max(0.0, grow) * 2);
+      stroker.setJoinStyle(Qt::RoundJoin);
+      QPainterPath shape = path.translated(s.offset);
+      if (grow > 0) shape = shape.united(stroker.createStroke(shape));
+      p.fillPath(shape, c);
+    }
+  }
+  p.restore();
+}
+
+orvia::TextStyle DashboardText::label(const orvia::ThemeData& theme) {
+  orvia::TextStyle s = orvia::themeTextStyle(theme, orvia::AppTextStyle::caption1).toTabular();
+  s.color = theme.colorScheme().onSurfaceVariant.toQColor();
+  return s;
+}
+
+orvia::TextStyle DashboardText::figure(const orvia::ThemeData& theme, orvia::AppTextStyle style, std::optional<orvia::Color> color) {
+  orvia::TextStyle s = orvia::themeTextStyle(theme, style, true).toTabular();
+  s.color = (color ? *color : theme.colorScheme().onSurface).toQColor();
+  s.letterSpacing = -0.02 * s.fontSize.value_or(14);
+  return s;
+}
+
+orvia::TextStyle DashboardText::unit(const orvia::ThemeData& theme, orvia::AppTextStyle style) {
+  orvia::TextStyle s = orvia::themeTextStyle(theme, style, true);
+  s.color = theme.colorScheme().onSurfaceVariant.toQColor();
+  return s;
+}
+
+orvia::TextStyle DashboardText::mobileCardTitle(const orvia::ThemeData& theme) {
+  orvia::TextStyle s = orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline, true);
+  s.color = theme.colorScheme().onSurface.toQColor();
+  return s;
+}
+
+// ---- formatters
+
+QString dashboardCount(qint64 n) {
+  if (n > 99999) return compact(n);
+  static const QLocale locale = [] {
+    QLocale l(QLocale::English, QLocale::UnitedStates);
+    l.setNumberOptions(QLocale::DefaultNumberOptions);
+    return l;
+  }();
+  return locale.toString(n);
+}
+
+QString dashboardTraffic(double bytes) {
+  const TrafficShow t = traffic(bytes);
+  return t.value + u' ' + t.unit;
+}
+
+double dashboardTrafficShare(double used, double total) {
+  if (!(total > 0)) return 0;
+  return std::clamp(used / total, 0.0, 1.0);
+}
+
+QString dashboardTrafficPercent(double share) { return QString::number(std::lround(share * 100)) + u'%'; }
+
+QString updateProgressText(const UpdateDownloading& d) {
+  QString out = traffic(double(d.received)).show();
+  if (d.total > 0) out += QStringLiteral(" / ") + traffic(double(d.total)).show();
+  return out;
+}
+
+// ---- layout rules
+
+double cappedTrailingWidth(double width, double spacing, double trailingShare) {
+  return std::max(width - spacing, 0.0) * trailingShare;
+}
+
+double fadeOutStop(double height) {
+  if (height <= 0) return 1;
+  return std::max(0.0, std::min(1.0, (height - 44) / height));
+}
+
+std::optional<int> raisedChildAt(const std::vector<QRectF>& boxes, QPointF local) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const QRectF& b = boxes[i];
+    if (local.x() >= b.left() && local.x() < b.right() && local.y() >= b.top() && local.y() < b.bottom()) return int(i);
+  }
+  return std::nullopt;
+}
+
+// ---- card
+
+DashboardCard::DashboardCard(DashboardCardConfig config, QWidget* child, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), child_(child), theme_(this, [this] { update(); }) {
+  if (child_) child_->setParent(this);
+  if (config_.onTap) setCursor(Qt::PointingHandCursor);
+  if (!config_.semanticLabel.isEmpty()) setAccessibleName(config_.semanticLabel);
+}
+
+QMarginsF DashboardCard::padding() const { return config_.padding.value_or(dashboardCardPadding(DashboardDensityScope::of(this))); }
+
+QSize DashboardCard::sizeHint() const {
+  const QMarginsF p = padding();
+  const QSize inner = child_ ? child_->sizeHint() : QSize();
+  return QSize(inner.width() + int(p.left() + p.right()), inner.height() + int(p.top() + p.bottom()));
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double radius = dashboardCardRadius(DashboardDensityScope::of(this));
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+  p.fillPath(path, DashboardColors::of(scheme).card.toQColor());
+  if (config_.side) {
+    p.setPen(QPen(*config_.side, 1));
+    p.drawPath(path);
+  }
+}
+
+void DashboardCard::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect().marginsRemoved(padding().toMargins()));
+}
+
+void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (config_.onTap && rect().contains(event->position().toPoint())) config_.onTap();
+}
+
+// ---- chip
+
+DashboardChip::DashboardChip(QString label, DashboardChipTone tone, bool showDot, bool large, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), tone_(tone), showDot_(showDot), large_(large), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {}
+
+std::pair<orvia::Color, orvia::Color> DashboardChip::colorsOf(DashboardChipTone tone, const orvia::ColorScheme& scheme) {
+  const DashboardColors c = DashboardColors::of(scheme);
+  switch (tone) {
+    case DashboardChipTone::ok: return {c.successContainer, c.onSuccessContainer};
+    case DashboardChipTone::warn: return {c.warningContainer, c.onWarningContainer};
+    case DashboardChipTone::idle: break;
+  }
+  return {c.block, scheme.onSurfaceVariant};
+}
+
+QSize DashboardChip::sizeHint() const {
+  const auto theme = orvia::Theme::of(theme_);
+  const double h = large_ ? 28 : 24, pad = large_ ? 12 : 10;
+  double text = 0;
+  if (theme) text = orvia::textLineWidth(label_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular());
+  return QSize(int(std::ceil(text + 2 * pad + (showDot_ ? 12 : 0))), int(h));
+}
+
+void DashboardChip::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto [fill, ink] = colorsOf(tone_, theme->colorScheme());
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = rect();
+  QPainterPath path;
+  path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+  p.fillPath(path, fill.toQColor());
+  double x = large_ ? 12 : 10;
+  if (showDot_) {
+    p.setBrush(ink.toQColor());
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(x, r.height() / 2 - 3, 6, 6));
+    x += 12;
+  }
+  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular();
+  style.color = ink.toQColor();
+  const QString shown = QFontMetricsF(style.toFont()).elidedText(label_, Qt::ElideRight, r.width() - x - (large_ ? 12 : 10));
+  orvia::drawTextLine(p, QPointF(x, (r.height() - style.lineHeight()) / 2), shown, style);
+}
+
+// ---- header and icon button
+
+QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setFixedHeight(int(std::ceil(dashboardHeaderHeight(DashboardDensityScope::scaleOf(parent)))));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  if (config.glyph) {
+    auto* icon = new orvia::GlyphIcon(config.glyph);
+    icon->setIconSize(18);
+    layout->addWidget(icon);
+  }
+  auto* title = new QLabel(config.title);
+  title->setTextFormat(Qt::PlainText);
+  title->setObjectName(QStringLiteral("dashboardCardTitle"));
+  layout->addWidget(title, 1);
+  for (QWidget* w : config.titleTrailing) layout->addWidget(w);
+  for (QWidget* w : config.actions) layout->addWidget(w);
+  if (config.showChevron) {
+    auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());
+    chevron->setIconSize(18);
+    layout->addWidget(chevron);
+  }
+  return row;
+}
+
+orvia::IconButton* dashboardIconButton(orvia::GlyphPtr glyph, QString tooltip, std::function<void()> onPressed, QWidget* parent) {
+  orvia::ButtonStyle style;
+  style.padding = QMarginsF(0, 0, 0, 0);
+  style.minimumSize = QSizeF(32, 32);
+  style.fixedSize = QSizeF(32, 32);
+  style.tapTargetSize = orvia::TapTargetSize::shrinkWrap;
+  auto* button = new orvia::IconButton(
+      orvia::IconButtonConfig{.onPressed = std::move(onPressed), .icon = std::move(glyph), .tooltip = std::move(tooltip), .iconSize = 18, .style = style},
+      parent);
+  button->setFixedSize(32, 32);
+  return button;
+}
+
+}  // namespace veldra

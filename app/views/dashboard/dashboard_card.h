@@ -1,0 +1,144 @@
+#pragma once
+// The dashboard's small drawing vocabulary: the card surface and header, status chips, the
+// card palette, shadows, text styles, density scope, a few layout pieces and the number and
+// traffic formatters the cards share. All are presentation only: they read the theme and the
+// density scope, never the application state.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "net/update_package.h"
+#include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/theme/color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+class IconButton;
+}
+
+namespace veldra {
+
+enum class DashboardDensity { mobile, compact };
+enum class DashboardChipTone { idle, ok, warn };
+
+// The density and scale below a widget: the nearest scope's, else `mobile` and 1.0.
+struct DashboardDensityScope {
+  static void provide(QWidget* host, DashboardDensity density, double scale);
+  static DashboardDensity of(const QWidget* widget);
+  static double scaleOf(const QWidget* widget);
+  // Dependants rebuild when density or scale differ (a scale that is not a number always does).
+  static bool differs(DashboardDensity a, double scaleA, DashboardDensity b, double scaleB);
+};
+
+double dashboardCardRadius(DashboardDensity density);
+QMarginsF dashboardCardPadding(DashboardDensity density);
+double dashboardHeaderHeight(double scale);
+
+struct DashboardColors {
+  orvia::Color page, card, block, inset, accentSoft;
+  orvia::Color successContainer, onSuccessContainer, warning, warningContainer, onWarningContainer;
+  static DashboardColors of(const orvia::ColorScheme& scheme);
+};
+
+struct DashboardShadow {
+  QColor color;
+  QPointF offset;
+  double blurRadius = 0;
+  double spread = 0;
+  bool operator==(const DashboardShadow&) const = default;
+};
+struct DashboardShadows {
+  static const std::vector<DashboardShadow>& e1(orvia::Brightness brightness);
+  static const std::vector<DashboardShadow>& e2(orvia::Brightness brightness);
+  // (alpha byte, vertical offset, blur, spread) as drawn.
+  static DashboardShadow make(int alpha, double dy, double blur, double spread = 0);
+};
+// Paints the shadows of `path` (a drawn approximation of each blur).
+void paintDashboardShadows(QPainter& painter, const QPainterPath& path, const std::vector<DashboardShadow>& shadows);
+
+struct DashboardText {
+  static orvia::TextStyle label(const orvia::ThemeData& theme);
+  static orvia::TextStyle figure(const orvia::ThemeData& theme, orvia::AppTextStyle style, std::optional<orvia::Color> color = {});
+  static orvia::TextStyle unit(const orvia::ThemeData& theme, orvia::AppTextStyle style = orvia::AppTextStyle::subheadline);
+  static orvia::TextStyle mobileCardTitle(const orvia::ThemeData& theme);
+};
+
+// ---- formatters
+QString dashboardCount(qint64 n);
+QString dashboardTraffic(double bytes);
+double dashboardTrafficShare(double used, double total);
+QString dashboardTrafficPercent(double share);
+// Received, and " / " with the total when it is above 0 (value and unit without a blank).
+QString updateProgressText(const UpdateDownloading& downloading);
+
+// ---- layout rules
+// The width the trailing element of a capped row may take.
+double cappedTrailingWidth(double width, double spacing, double trailingShare);
+// The fade mask's opaque stop for a masked area `height` high (the last 44 fade out).
+double fadeOutStop(double height);
+// The child a press at `local` raises, by the children's boxes (left/top inclusive); none
+// when the press hits no child.
+std::optional<int> raisedChildAt(const std::vector<QRectF>& boxes, QPointF local);
+
+// ---- widgets
+struct DashboardCardConfig {
+  std::optional<QMarginsF> padding;
+  std::function<void()> onTap;
+  QString semanticLabel;
+  std::optional<QColor> side;
+};
+
+class DashboardCard : public QWidget {
+ public:
+  DashboardCard(DashboardCardConfig config, QWidget* child, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  QMarginsF padding() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  DashboardCardConfig config_;
+  QWidget* child_;
+  orvia::WidgetThemeContext theme_;
+};
+
+class DashboardChip : public QWidget {
+ public:
+  DashboardChip(QString label, DashboardChipTone tone, bool showDot = false, bool large = false, QWidget* parent = nullptr);
+  // Fill and foreground for the tone.
+  static std::pair<orvia::Color, orvia::Color> colorsOf(DashboardChipTone tone, const orvia::ColorScheme& scheme);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString label_;
+  DashboardChipTone tone_;
+  bool showDot_;
+  bool large_;
+  orvia::WidgetThemeContext theme_;
+};
+
+struct DashboardCardHeaderConfig {
+  orvia::GlyphPtr glyph;
+  QString title;
+  std::vector<QWidget*> titleTrailing;
+  std::vector<QWidget*> actions;
+  bool showChevron = false;
+};
+QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent = nullptr);
+
+// A 32 × 32 icon button with an 18 glyph in the muted colour.
+orvia::IconButton* dashboardIconButton(orvia::GlyphPtr glyph, QString tooltip, std::function<void()> onPressed,
+                                       QWidget* parent = nullptr);
+
+}  // namespace veldra

@@ -1,0 +1,513 @@
+#include "views/dashboard/update_progress.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "actions/update_action.h"
+#include "base/completion.h"
+#include "components/settings_glyphs.h"
+#include "components/themed_text.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "models/number_format.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
+#include "state/global_state.h"
+#include "views/dashboard/dashboard_card.h"
+
+namespace veldra {
+
+std::optional<double> updateFraction(const UpdateDownloading& d) {
+  if (d.total < 1) return std::nullopt;
+  return std::clamp(double(d.received) / double(d.total), 0.0, 1.0);
+}
+
+QString updateProgressLabel(const UpdateDownloading& d) {
+  if (const auto f = updateFraction(d)) return QString::number(int(std::floor(*f * 100))) + u'%';
+  return traffic(double(d.received)).show();
+}
+
+int litTicks(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 60)); }
+
+QString readyVersionText(const QString& version) { return version.startsWith(u'v') ? version.mid(1) : version; }
+
+bool canInstallUpdates() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return false;
+#endif
+}
+
+void paintProgressRing(QPainter& p, const QRectF& square, double fraction, const QColor& colour) {
+  const double d = std::min(square.width(), square.height());
+  const double w = 0.14 * d;
+  const double inset = w / 2 + 1;
+  const QRectF circle = QRectF(square.center().x() - d / 2, square.center().y() - d / 2, d, d).adjusted(inset, inset, -inset, -inset);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor faint = colour;
+  faint.setAlphaF(colour.alphaF() * 0.3);
+  p.setPen(QPen(faint, w, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(circle);
+  if (fraction > 0) {
+    p.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(circle, 90 * 16, -int(std::lround(std::clamp(fraction, 0.0, 1.0) * 360 * 16)));
+  }
+  p.restore();
+}
+
+void paintTicks(QPainter& p, const QRectF& square, double fraction, const QColor& active, const QColor& track) {
+  const double d = std::min(square.width(), square.height());
+  const QPointF c = square.center();
+  const double outer = d / 2 - 4;
+  const int lit = litTicks(fraction);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 60; ++i) {
+    const double angle = i / 60.0 * 2 * M_PI - M_PI / 2;
+    const double inner = outer - (i % 5 == 0 ? 13 : 8);
+    const QPointF dir(std::cos(angle), std::sin(angle));
+    p.setPen(QPen(i < lit ? active : track, 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c + dir * outer, c + dir * inner);
+  }
+  p.restore();
+}
+
+// ---- pill
+
+namespace {
+
+orvia::Color successContainerOf(const orvia::ColorScheme& s) { return s.successContainer(); }
+
+std::optional<std::variant<UpdateDownloading, UpdateReady>> stateOf(state::Container& c) {
+  const UpdateDownload d = c.read(actions::updateDownloadStateProvider);
+  if (!d) return std::nullopt;
+  return *d;
+}
+
+}  // namespace
+
+UpdateProgressPill::UpdateProgressPill(std::variant<UpdateDownloading, UpdateReady> state, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), state_(std::move(state)), onTap_(std::move(onTap)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("updateProgressPill"));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  const AppLocalizations t;
+  setToolTip(ready() ? t.updateReady() : t.downloadingUpdate());
+  setAccessibleName(toolTip() + u' ' + label());
+}
+
+void UpdateProgressPill::setState(std::variant<UpdateDownloading, UpdateReady> state) {
+  if (state == state_) return;
+  const bool sizeMayChange = label() != (std::holds_alternative<UpdateReady>(state) ? QStringLiteral("100%")
+                                                                                    : updateProgressLabel(std::get<UpdateDownloading>(state)));
+  state_ = std::move(state);
+  const AppLocalizations t;
+  setToolTip(ready() ? t.updateReady() : t.downloadingUpdate());
+  setAccessibleName(toolTip() + u' ' + label());
+  if (sizeMayChange) updateGeometry();
+  update();
+}
+
+QString UpdateProgressPill::label() const {
+  if (ready()) return QStringLiteral("100%");
+  return updateProgressLabel(std::get<UpdateDownloading>(state_));
+}
+
+QSize UpdateProgressPill::sizeHint() const {
+  const QFontMetricsF m(font());
+  const double line = std::ceil(m.height());
+  return QSize(int(std::ceil(m.horizontalAdvance(label()) + line + 8 + 28)), int(line + 16));
+}
+
+void UpdateProgressPill::paintEvent(QPaintEvent*) {
+  ++paints_;
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QColor fill = ready() ? (scheme.isDark() ? successContainerOf(scheme) : successContainerOf(scheme)).toQColor()
+                              : scheme.primary.toQColor();
+  const QColor ink = ready() ? scheme.onSuccessContainer().toQColor() : scheme.onPrimary.toQColor();
+  QPainterPath path;
+  path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+  p.fillPath(path, fill);
+  const QFontMetricsF m(font());
+  const double icon = std::ceil(m.height());
+  const QRectF square(14, (r.height() - icon) / 2, icon, icon);
+  if (ready()) {
+    p.save();
+    p.translate(square.topLeft());
+    orvia::paintGlyph(p, square.size(), *SettingsGlyphs::checkCircle(), 0, ink);
+    p.restore();
+  } else {
+    paintProgressRing(p, square, updateFraction(std::get<UpdateDownloading>(state_)).value_or(0), ink);
+  }
+  p.setPen(ink);
+  p.drawText(QRectF(square.right() + 8, 0, r.width() - square.right() - 8, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+}
+
+void UpdateProgressPill::mouseReleaseEvent(QMouseEvent* event) {
+  if (onTap_ && rect().contains(event->position().toPoint())) onTap_();
+}
+
+UpdateProgressButton::UpdateProgressButton(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("updateProgressButton"));
+  listening_ = container_.listen(actions::updateDownloadStateProvider, [this](const auto&, const auto&) { sync(); });
+  sync();
+}
+
+void UpdateProgressButton::sync() {
+  const auto state = stateOf(container_);
+  if (!state) {
+    delete pill_;
+    pill_ = nullptr;
+    updateGeometry();
+    return;
+  }
+  // Keyed by the kind: the switch from downloading to ready swaps the pill.
+  if (pill_ && pill_->ready() != std::holds_alternative<UpdateReady>(*state)) {
+    delete pill_;
+    pill_ = nullptr;
+  }
+  if (!pill_) {
+    QPointer<UpdateProgressButton> self = this;
+    pill_ = new UpdateProgressPill(*state, [self] {
+      if (self) showUpdatePopover(self->container_, self);
+    }, this);
+    pill_->setGeometry(rect());
+    pill_->show();
+    updateGeometry();
+  } else {
+    pill_->setState(*state);
+  }
+}
+
+QSize UpdateProgressButton::sizeHint() const { return pill_ ? pill_->sizeHint() : QSize(0, 0); }
+
+void UpdateProgressButton::resizeEvent(QResizeEvent*) {
+  if (pill_) pill_->setGeometry(rect());
+}
+
+// ---- popover
+
+namespace {
+
+QPointer<UpdatePopover>& openPopover() {
+  static QPointer<UpdatePopover> popover;
+  return popover;
+}
+
+// The download dial with the progress label and the version in its centre.
+class DownloadHero : public QWidget {
+ public:
+  DownloadHero(UpdateDownloading d) : d_(std::move(d)), theme_(this, [this] { update(); }) { setMinimumHeight(140); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& s = theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 26, 26);
+    p.fillPath(box, s.primaryContainer.toQColor());
+    const QRectF dial(width() / 2.0 - 66, height() / 2.0 - 66, 132, 132);
+    QColor track = s.primary.toQColor();
+    track.setAlphaF(0.22);
+    paintTicks(p, dial, updateFraction(d_).value_or(0), s.primary.toQColor(), track);
+    orvia::TextStyle big = orvia::themeTextStyle(*theme, orvia::AppTextStyle::title1, true).toTabular();
+    big.color = s.onPrimaryContainer.toQColor();
+    orvia::TextStyle small = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular();
+    small.color = s.onPrimaryContainer.toQColor();
+    const QString label = updateProgressLabel(d_);
+    const double lw = orvia::textLineWidth(label, big), vw = orvia::textLineWidth(d_.version, small);
+    const double top = dial.center().y() - (big.lineHeight() + small.lineHeight()) / 2;
+    orvia::drawTextLine(p, QPointF(dial.center().x() - lw / 2, top), label, big);
+    orvia::drawTextLine(p, QPointF(dial.center().x() - vw / 2, top + big.lineHeight()), d_.version, small);
+  }
+
+ private:
+  UpdateDownloading d_;
+  orvia::WidgetThemeContext theme_;
+};
+
+// The ready hero: a check in a success circle above the running and the new version.
+class ReadyHero : public QWidget {
+ public:
+  ReadyHero(QString running, QString next) : running_(std::move(running)), next_(std::move(next)), theme_(this, [this] { update(); }) {
+    setMinimumHeight(140);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& s = theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 26, 26);
+    p.fillPath(box, s.successContainer().toQColor());
+    const QPointF c(width() / 2.0, height() / 2.0 - 18);
+    p.setBrush(s.success().toQColor());
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c, 30, 30);
+    p.save();
+    p.translate(c.x() - 14, c.y() - 14);
+    orvia::paintGlyph(p, QSizeF(28, 28), *SettingsGlyphs::check(), 0, s.isDark() ? QColor(0, 57, 10) : QColor(255, 255, 255));
+    p.restore();
+    orvia::TextStyle chip = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toTabular();
+    chip.color = s.onSurfaceVariant.toQColor();
+    orvia::TextStyle chipNew = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true).toTabular();
+    chipNew.color = s.success().toQColor();
+    const QString a = running_, b = readyVersionText(next_), arrow = QStringLiteral("›");
+    const double aw = orvia::textLineWidth(a, chip) + 20, bw = orvia::textLineWidth(b, chipNew) + 20;
+    const double total = aw + 8 + 12 + 8 + bw;
+    double x = width() / 2.0 - total / 2;
+    const double y = c.y() + 30 + 14;
+    const QColor chipFill = orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, s).toQColor();
+    auto pill = [&](double w, const QString& text, const orvia::TextStyle& style) {
+      QPainterPath path;
+      const QRectF r(x, y, w, style.lineHeight() + 6);
+      path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+      p.fillPath(path, chipFill);
+      orvia::drawTextLine(p, QPointF(x + 10, y + 3), text, style);
+      x += w;
+    };
+    pill(aw, a, chip);
+    x += 8;
+    p.setPen(s.onSuccessContainer().toQColor());
+    p.drawText(QRectF(x, y, 12, chip.lineHeight() + 6), Qt::AlignCenter, arrow);
+    x += 20;
+    pill(bw, b, chipNew);
+  }
+
+ private:
+  QString running_, next_;
+  orvia::WidgetThemeContext theme_;
+};
+
+}  // namespace
+
+UpdatePopover::UpdatePopover(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("updatePopover"));
+  listening_ = container_.listen(actions::updateDownloadStateProvider, [this](const auto&, const UpdateDownload& next) {
+    if (!next) {
+      closePopover();
+      return;
+    }
+    rebuild();
+  });
+  rebuild();
+}
+
+QString UpdatePopover::title() const {
+  const AppLocalizations t;
+  const auto state = stateOf(container_);
+  if (!state) return {};
+  if (std::holds_alternative<UpdateReady>(*state)) return t.updateReady();
+  return confirming_ ? t.stopUpdateDownloadTip() : t.downloadingUpdate();
+}
+
+QString UpdatePopover::subtitle() const {
+  const AppLocalizations t;
+  const auto state = stateOf(container_);
+  if (!state) return {};
+  if (std::holds_alternative<UpdateReady>(*state)) return canInstallUpdates() ? t.updateRestartTip() : t.updateInstallFailed();
+  return confirming_ ? t.stopUpdateDownloadDesc() : updateProgressText(std::get<UpdateDownloading>(*state));
+}
+
+QStringList UpdatePopover::buttons() const {
+  QStringList out;
+  for (const auto& a : actions_) out << a.first;
+  return out;
+}
+
+bool UpdatePopover::press(const QString& label) {
+  for (const auto& a : actions_) {
+    if (a.first == label) {
+      const auto run = a.second;
+      run();
+      return true;
+    }
+  }
+  return false;
+}
+
+void UpdatePopover::closePopover() {
+  if (auto* route = orvia::Route::of(this); route && route->navigator() && route->isCurrent()) route->navigator()->pop();
+}
+
+void UpdatePopover::rebuild() {
+  const AppLocalizations t;
+  const auto state = stateOf(container_);
+  actions_.clear();
+  delete content_;
+  content_ = new QWidget(this);
+  if (!state) return;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(0);
+  state::Container* c = &container_;
+  QPointer<UpdatePopover> self = this;
+  if (const auto* ready = std::get_if<UpdateReady>(&*state)) {
+    auto& global = state::GlobalState::instance();
+    const QString running = global.packageInfo.isSet() ? global.packageInfo.get().version : QString();
+    column->addWidget(new ReadyHero(running, ready->version), 1);
+    if (canInstallUpdates()) {
+      actions_.push_back({t.installUpdate(), [self, c] {
+                            if (self) self->closePopover();
+                            (void)Completion<>::from(c->notifier(actions::appUpdateActionProvider).installUpdate());
+                          }});
+    } else {
+      // This build cannot start the installer: offer the release page instead of pretending.
+      const QString url = ready->url;
+      actions_.push_back({t.goDownload(), [self, url] {
+                            if (self) self->closePopover();
+                            (void)Completion<>::from(manager::dialogs().openUrl(url));
+                          }});
+    }
+  } else {
+    column->addWidget(new DownloadHero(std::get<UpdateDownloading>(*state)), 1);
+    if (!confirming_) {
+      actions_.push_back({t.cancel(), [self] {
+                            if (!self) return;
+                            self->confirming_ = true;
+                            self->rebuild();
+                          }});
+    } else {
+      actions_.push_back({t.cancel(), [self] {
+                            if (!self) return;
+                            self->confirming_ = false;
+                            self->rebuild();
+                          }});
+      actions_.push_back({t.stopDownload(), [self, c] {
+                            c->notifier(actions::appUpdateActionProvider).cancelUpdateDownload();
+                            if (!self) return;
+                            self->confirming_ = false;
+                            self->rebuild();
+                          }});
+    }
+  }
+  auto* footer = new QWidget;
+  footer->setFixedHeight(128);
+  auto* text = new QVBoxLayout(footer);
+  text->setContentsMargins(8, 12, 8, 4);
+  text->setSpacing(2);
+  auto* titleLabel = new ThemedText(title(), orvia::AppTextStyle::headline, true);
+  titleLabel->setWordWrap(false);
+  titleLabel->setObjectName(QStringLiteral("updatePopoverTitle"));
+  text->addWidget(titleLabel);
+  auto* sub = new ThemedText(subtitle(), orvia::AppTextStyle::footnote, false,
+                             [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
+  sub->setObjectName(QStringLiteral("updatePopoverSubtitle"));
+  text->addWidget(sub);
+  text->addStretch(1);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  const auto theme = orvia::Theme::of(theme_);
+  const bool ready = std::holds_alternative<UpdateReady>(*state);
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    const auto& [label, run] = actions_[i];
+    orvia::LabelButtonConfig config{.label = label, .onPressed = run};
+    if (theme) {
+      const auto& s = theme->colorScheme();
+      // Ready: the success pair; the stop step: the error pair; otherwise the next surface up.
+      orvia::Color fill = orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::inset : orvia::SurfaceLevel::block, s);
+      orvia::Color ink = s.onSurface;
+      if (ready) {
+        fill = s.success();
+        ink = s.isDark() ? orvia::Color::fromRgb(0, 57, 10) : orvia::Color::fromRgb(255, 255, 255);
+      } else if (confirming_ && i == 1) {
+        fill = s.error;
+        ink = s.onError;
+      }
+      orvia::ButtonStyle style;
+      style.backgroundColor = orvia::allStates(fill);
+      style.foregroundColor = orvia::allStates(ink);
+      config.style = style;
+    }
+    auto* button = orvia::makeFilledButton(config);
+    button->setMinimumHeight(44);
+    row->addWidget(button, 1);
+  }
+  text->addLayout(row);
+  column->addWidget(footer);
+  content_->setGeometry(rect());
+  content_->show();
+}
+
+void UpdatePopover::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& s = theme->colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 34, 34);
+  paintDashboardShadows(p, path, {DashboardShadow{QColor(0, 0, 0, 16), QPointF(0, 6), 12, 0}});
+  p.fillPath(path, orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, s).toQColor());
+}
+
+void UpdatePopover::resizeEvent(QResizeEvent*) {
+  if (content_) content_->setGeometry(rect());
+}
+
+UpdatePopover* openUpdatePopover() { return openPopover().data(); }
+
+void showUpdatePopover(state::Container& container, QWidget* anchor) {
+  if (openPopover()) return;
+  QWidget* context = anchor ? static_cast<QWidget*>(anchor) : orvia::OrviaApp::rootNavigator();
+  if (!context || !orvia::Navigator::of(context)) return;
+  state::Container* c = &container;
+  (void)orvia::showFloatingDialog(context, [c](QWidget* parent) -> QWidget* {
+    auto* popover = new UpdatePopover(*c, parent);
+    popover->setFixedSize(320, 300);
+    openPopover() = popover;
+    return popover;
+  });
+}
+
+void installUpdateDialogs(state::Container& container) {
+  state::Container* c = &container;
+  actions::UpdateHooks& h = *container.read(actions::updateHooksProvider);
+  h.showOffer = [](actions::UpdateOfferDialog offer) -> QCoro::Task<actions::UpdateOfferAnswer> {
+    QString text = offer.version;
+    if (offer.notes) text += QStringLiteral("\n\n") + *offer.notes;
+    const auto answer = co_await manager::dialogs().showMessage(
+        text, manager::MessageOptions{.title = offer.title, .confirmText = offer.confirmLabel, .cancelText = offer.cancelLabel});
+    if (!answer) co_return actions::UpdateOfferAnswer::closed;
+    co_return *answer ? actions::UpdateOfferAnswer::confirmed : actions::UpdateOfferAnswer::cancelled;
+  };
+  h.showMessage = [](QString title, QString message, QString confirmLabel) -> QCoro::Task<bool> {
+    const auto answer =
+        co_await manager::dialogs().showMessage(message, manager::MessageOptions{.title = title, .confirmText = confirmLabel});
+    co_return answer == std::optional<bool>(true);
+  };
+  h.showAlert = [](QString title, QString text) {
+    (void)Completion<std::optional<bool>>::from(manager::dialogs().showAlert(text, title));
+  };
+  h.showInfo = [](QString text) { manager::dialogs().showBanner(text); };
+  h.showUpdatePopover = [c] { showUpdatePopover(*c); };
+  h.openUrl = [](QString url) { (void)Completion<>::from(manager::dialogs().openUrl(url)); };
+}
+
+}  // namespace veldra

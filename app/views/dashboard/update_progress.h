@@ -1,0 +1,108 @@
+#pragma once
+// The update pill and its popover: while the application downloads its own update (and once
+// the installer is ready) a pill shows the progress; tapping it opens the popover with a dial
+// of ticks, "Cancel" → "Stop" (after a confirmation) and, when ready, the install step. The
+// popover only reads the download state and calls the update action's cancel and install.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include "base/subscription.h"
+#include "net/update_package.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/container/provider.h"
+
+class QPainter;
+
+namespace veldra {
+
+// None while the total is unknown (below 1), else received ÷ total within 0…1.
+std::optional<double> updateFraction(const UpdateDownloading& d);
+// With a fraction floor(fraction × 100) and "%", else the received amount (1.2MB).
+QString updateProgressLabel(const UpdateDownloading& d);
+// Ticks of the 60-tick dial lit for a fraction.
+int litTicks(double fraction);
+// The ready chip's version: a leading "v" dropped.
+QString readyVersionText(const QString& version);
+// Whether this build can start the downloaded installer (Windows only).
+bool canInstallUpdates();
+
+// Paints the pill's ring and the popover's dial (pure painters, checked into images).
+void paintProgressRing(QPainter& painter, const QRectF& square, double fraction, const QColor& colour);
+void paintTicks(QPainter& painter, const QRectF& square, double fraction, const QColor& active, const QColor& track);
+
+class UpdateProgressPill : public QWidget {
+ public:
+  UpdateProgressPill(std::variant<UpdateDownloading, UpdateReady> state, std::function<void()> onTap, QWidget* parent = nullptr);
+  void setState(std::variant<UpdateDownloading, UpdateReady> state);
+  QString label() const;
+  bool ready() const { return std::holds_alternative<UpdateReady>(state_); }
+  int paints() const { return paints_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::variant<UpdateDownloading, UpdateReady> state_;
+  std::function<void()> onTap_;
+  int paints_ = 0;
+  orvia::WidgetThemeContext theme_;
+};
+
+// The app-bar button: nothing without a download state, else the pill.
+class UpdateProgressButton : public QWidget {
+ public:
+  explicit UpdateProgressButton(state::Container& container, QWidget* parent = nullptr);
+  UpdateProgressPill* pill() const { return pill_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void sync();
+  state::Container& container_;
+  UpdateProgressPill* pill_ = nullptr;
+  Subscription listening_;
+};
+
+class UpdatePopover : public QWidget {
+ public:
+  explicit UpdatePopover(state::Container& container, QWidget* parent = nullptr);
+  bool confirming() const { return confirming_; }
+  QString title() const;
+  QString subtitle() const;
+  // The buttons' labels, in order.
+  QStringList buttons() const;
+  // Runs the button with that label; false when there is none.
+  bool press(const QString& label);
+  QSize sizeHint() const override { return QSize(320, 300); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void closePopover();
+  state::Container& container_;
+  bool confirming_ = false;
+  QWidget* content_ = nullptr;
+  std::vector<std::pair<QString, std::function<void()>>> actions_;
+  Subscription listening_;
+  orvia::WidgetThemeContext theme_;
+};
+
+// Opens the popover on the root navigator of `anchor` (the application's root navigator
+// without one); a second request while one is open does nothing.
+void showUpdatePopover(state::Container& container, QWidget* anchor = nullptr);
+// The open popover, if any.
+UpdatePopover* openUpdatePopover();
+
+// Fills the update action's dialogs: the offer, alerts, messages, the popover, links.
+void installUpdateDialogs(state::Container& container);
+
+}  // namespace veldra
