@@ -1,6 +1,13 @@
 #include "components/custom_issue_views.h"
 
+#include <QEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/lists/scroll_column.h"
 
 #include "base/completion.h"
 #include "components/app_glyphs.h"
@@ -62,6 +69,39 @@ CustomIssuesBanner::CustomIssuesBanner(const QList<CustomIssue>& issues, QWidget
     : ErrorBanner(issuesText(issues), parent) {}
 
 void CustomIssuesBanner::setIssues(const QList<CustomIssue>& issues) { setMessage(issuesText(issues)); }
+
+SliverCustomIssuesBanner::SliverCustomIssuesBanner(const QList<CustomIssue>& issues, QWidget* parent) : QWidget(parent) {
+  column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16}, this);
+  room_ = new QWidget;
+  room_->setFixedHeight(0);
+  column_->add(room_);
+  banner_ = new CustomIssuesBanner(issues, this);
+  banner_->raise();
+  place();
+}
+
+void SliverCustomIssuesBanner::setIssues(const QList<CustomIssue>& issues) {
+  banner_->setIssues(issues);
+  place();
+}
+
+void SliverCustomIssuesBanner::resizeEvent(QResizeEvent*) { place(); }
+
+bool SliverCustomIssuesBanner::event(QEvent* event) {
+  // The banner grows and shrinks over 300 ms, asking its parent for a new layout at each
+  // step; the room under it follows.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
+void SliverCustomIssuesBanner::place() {
+  column_->setGeometry(rect());
+  const int width = std::max(0, this->width() - 32);
+  const int top = int(std::lround(orvia::contentTopPaddingOf(this)));
+  const int height = banner_->heightForWidth(width);
+  banner_->setGeometry(16, top, width, height);
+  if (room_->height() != height) room_->setFixedHeight(height);
+}
 
 InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* parent) {
   return new InfoMessageButton(customIssuesMessage(issues, AppLocalizations()), parent);

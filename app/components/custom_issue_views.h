@@ -31,6 +31,27 @@ class CustomIssuesBanner : public ErrorBanner {
   void setIssues(const QList<CustomIssue>& issues);
 };
 
+// A scrolling page whose issues banner is pinned at its top: the banner sits under the bar, 16
+// from either side, and the page's entries scroll under it; without issues it takes no space.
+class SliverCustomIssuesBanner : public QWidget {
+ public:
+  explicit SliverCustomIssuesBanner(const QList<CustomIssue>& issues, QWidget* parent = nullptr);
+  void setIssues(const QList<CustomIssue>& issues);
+  // The page's entries go here (after the room kept for the banner).
+  orvia::ScrollColumn* column() const { return column_; }
+  CustomIssuesBanner* banner() const { return banner_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void place();
+  orvia::ScrollColumn* column_;
+  QWidget* room_;
+  CustomIssuesBanner* banner_;
+};
+
 // The info button of a row whose item has issues.
 InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* parent = nullptr);
 

@@ -5,10 +5,13 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "base/completion.h"
 #include "base/ids.h"
 #include "components/app_glyphs.h"
 #include "components/form_kit.h"
+#include "components/list_editor_page.h"
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
@@ -28,6 +31,7 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/widgets/null_status.h"
+#include "pages/quick_edit.h"
 #include "state/providers/runtime_providers.h"
 
 namespace veldra {
@@ -470,7 +474,46 @@ void EditView::handleBack() {
   (void)Completion<>::from(task(this, alive_));
 }
 
-void EditView::handleQuickEdit() {}
+void EditView::applyQuickEdit(const std::vector<std::pair<QString, QString>>& pairs) {
+  std::vector<EditEntry> current = entries_.entries();
+  std::vector<EditEntry> next;
+  for (const auto& [key, value] : pairs) {
+    const QString v = config_.isMap ? value : QString();
+    auto same = std::find_if(current.begin(), current.end(), [&](const EditEntry& e) { return e.key == key && e.value == v; });
+    if (same != current.end()) {
+      next.push_back(*same);
+      current.erase(same);
+    } else {
+      next.push_back(EditEntry{key, v, serial_++});
+    }
+  }
+  entries_.setAll(std::move(next));
+  setSelection({});
+  rebuild();
+}
+
+void EditView::handleQuickEdit() {
+  QPointer<EditView> self = this;
+  auto alive = alive_;
+  if (!config_.isMap) {
+    (void)showListQuickEdit(container_, this, entries_.keys(),
+                            [self, alive](QStringList items) {
+                              if (!*alive || !self) return;
+                              std::vector<std::pair<QString, QString>> pairs;
+                              for (const auto& item : items) pairs.emplace_back(item, QString());
+                              self->applyQuickEdit(pairs);
+                            },
+                            config_.title, config_.itemMaxLength, config_.itemValidator);
+    return;
+  }
+  std::vector<std::pair<QString, QString>> pairs;
+  for (const auto& e : entries_.entries()) pairs.emplace_back(e.key, e.value);
+  (void)showMapQuickEdit(container_, this, std::move(pairs), config_.keyMaxLength,
+                         [self, alive](std::vector<std::pair<QString, QString>> entries) {
+                           if (*alive && self) self->applyQuickEdit(entries);
+                         },
+                         config_.title, config_.valueMaxLength);
+}
 
 void EditView::handleRowTap(std::size_t index, QPointF point) {
   const auto& entries = entries_.entries();
@@ -499,6 +542,7 @@ void EditView::rebuild() {
   ScaffoldConfig c = scaffold_->config();
   c.actions.clear();
   c.selectionActions.clear();
+  c.extraActions.clear();
   c.confirmAction = std::nullopt;
   if (!selected.isEmpty()) {
     c.selectionActions = {orvia::IconButtonData{.glyph = AppGlyphs::bin(), .onPressed = [self] { if (self) self->handleDelete(); }, .tooltip = t.delete_()},
@@ -510,7 +554,7 @@ void EditView::rebuild() {
       c.actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::reset(), .onPressed = [self] { if (self) self->handleReset(); }, .tooltip = t.reset()});
       c.confirmAction = orvia::IconButtonData{.glyph = orvia::Glyphs::check(), .onPressed = [self] { if (self) self->handleSave(); }, .tooltip = t.save()};
     }
-    c.actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::plus(), .onPressed = [self] { if (self) self->handleAdd(); }, .tooltip = t.add()});
+    c.extraActions = {ListEditorAddAction{[self] { if (self) self->handleAdd(); }, [self] { if (self) self->handleQuickEdit(); }, {}}.builder()};
   }
   scaffold_->setConfig(std::move(c));
 

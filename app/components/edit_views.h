@@ -78,6 +78,7 @@ class EditEntries {
   void removeKeys(const QSet<QString>& keys);
   void reorder(std::size_t from, std::size_t to);
   void reset() { entries_ = initial_; }
+  void setAll(std::vector<EditEntry> entries) { entries_ = std::move(entries); }
   QStringList keys() const;
 
  private:
@@ -157,13 +158,15 @@ class EditView : public QWidget {
   void handleReset();
   void handleSave();
   void handleBack();
-  // Quick edit needs the code editor; offered once it exists.
+  // The entries as text in the editor; a valid text left there becomes the entries.
   void handleQuickEdit();
   // The steps after a confirmation, for the dialogs' callers and tests.
   void deleteSelected();
   void applyAdded(EditEntry entry);
   void applyEdited(const QString& key, EditEntry entry);
   void applyReset();
+  // A quick edit's result: entries equal to current ones keep them, the rest are new.
+  void applyQuickEdit(const std::vector<std::pair<QString, QString>>& pairs);
   void handleRowTap(std::size_t index, QPointF point);
 
  protected:

@@ -17,6 +17,7 @@
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -104,7 +105,11 @@ class FormRowContent : public QWidget {
     const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
     title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
     const int x = titleWidth + 16;
-    trailing_->setGeometry(x, (height() - 44) / 2, std::max(0, w - x), 44);
+    // Fields take the rest of the row; a control of its own size (a switch) sits at the end.
+    const bool fills = dynamic_cast<orvia::TextField*>(trailing_) || dynamic_cast<FormRowSecretTextField*>(trailing_);
+    const int room = std::max(0, w - x);
+    const int width = fills ? room : std::min(room, trailing_->sizeHint().width());
+    trailing_->setGeometry(w - width, (height() - 44) / 2, width, 44);
   }
 
  private:
@@ -418,5 +423,66 @@ void FormPage::setSaveEnabled(bool enabled) {
 QSize FormPage::sizeHint() const { return QSize(440, 560); }
 
 void FormPage::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+// ---- Batch input
+
+BatchSection::BatchSection(BatchSectionConfig config, QWidget* parent) : QWidget(parent), onChanged_(std::move(config.onChanged)) {
+  const AppLocalizations t;
+  orvia::InputDecoration decoration;
+  decoration.hintText = config.hint.value_or(t.batchUrlInputTip());
+  decoration.isCollapsed = true;
+  decoration.contentPadding = QMarginsF(0, 0, 0, 0);
+  decoration.border = orvia::InputBorder::noBorder();
+  decoration.enabledBorder = orvia::InputBorder::noBorder();
+  decoration.focusedBorder = orvia::InputBorder::noBorder();
+  decoration.errorBorder = orvia::InputBorder::noBorder();
+  decoration.focusedErrorBorder = orvia::InputBorder::noBorder();
+  field_ = new orvia::TextField(orvia::TextFieldConfig{.decoration = decoration,
+                                                       .autocorrect = false,
+                                                       .enableSuggestions = true,
+                                                       .autofocus = true,
+                                                       .maxLines = std::nullopt,
+                                                       .minLines = 4,
+                                                       .inputHints = Qt::ImhMultiLine,
+                                                       .onChanged = [this](const QString& text) {
+                                                         refreshFooter();
+                                                         if (onChanged_) onChanged_(text);
+                                                       }});
+  if (!config.text.isEmpty()) field_->setText(config.text);
+  auto* row = new orvia::DecorationListItem(field_, orvia::DecorationListItemConfig{});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(orvia::generateGroup({row}));
+  footerSlot_ = new QWidget(this);
+  auto* footerLayout = new QVBoxLayout(footerSlot_);
+  footerLayout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(footerSlot_);
+  refreshFooter();
+}
+
+void BatchSection::setCounts(std::optional<std::pair<int, int>> counts) {
+  counts_ = counts;
+  refreshFooter();
+}
+
+std::optional<QString> BatchSection::footerText() const {
+  if (!counts_ || field_->text().trimmed().isEmpty()) return std::nullopt;
+  return AppLocalizations().batchPreviewTip(counts_->first, counts_->second);
+}
+
+void BatchSection::refreshFooter() {
+  if (!footerSlot_) return;
+  const auto text = footerText();
+  if (footer_) {
+    footer_->deleteLater();
+    footer_ = nullptr;
+  }
+  if (text) {
+    footer_ = new orvia::ListFooter(*text, footerSlot_);
+    footerSlot_->layout()->addWidget(footer_);
+  }
+  footerSlot_->setVisible(text.has_value());
+}
 
 }  // namespace veldra

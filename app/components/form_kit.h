@@ -20,6 +20,7 @@
 
 namespace orvia {
 class AnimationController;
+class ListFooter;
 class ScrollColumn;
 }  // namespace orvia
 
@@ -181,6 +182,36 @@ class FormPage : public QWidget {
   Scaffold* scaffold_ = nullptr;
   ErrorBanner* banner_ = nullptr;
   orvia::ScrollColumn* column_ = nullptr;
+};
+
+// The multi-line batch input: one field of at least four lines in a list row, and under it the
+// latest parse's counts while the text holds more than white space.
+struct BatchSectionConfig {
+  std::optional<QString> hint;  // none: "One URL per line"
+  QString text;
+  std::function<void(const QString&)> onChanged;  // the whole text, on every edit
+};
+
+class BatchSection : public QWidget {
+ public:
+  explicit BatchSection(BatchSectionConfig config, QWidget* parent = nullptr);
+  // The latest parse result's counts (entries to add, skipped as existing), or none.
+  template <typename Parsed>
+  void setParsed(const std::optional<Parsed>& parsed) {
+    setCounts(parsed ? std::optional<std::pair<int, int>>({int(parsed->values.size()), parsed->skipped}) : std::nullopt);
+  }
+  void setCounts(std::optional<std::pair<int, int>> counts);
+  // The footer shown now, or none.
+  std::optional<QString> footerText() const;
+  orvia::TextField* field() const { return field_; }
+
+ private:
+  void refreshFooter();
+  orvia::TextField* field_ = nullptr;
+  QWidget* footerSlot_ = nullptr;
+  orvia::ListFooter* footer_ = nullptr;
+  std::optional<std::pair<int, int>> counts_;
+  std::function<void(const QString&)> onChanged_;
 };
 
 }  // namespace veldra

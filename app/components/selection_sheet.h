@@ -2,10 +2,12 @@
 // The forms kit's page for picking one option out of sections: a title, a search once there
 // are ten options or more, a check mark on the current choice, which is scrolled into view on
 // opening. The page does not close itself: it calls `onSelected` and the caller decides.
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,8 @@
 
 namespace orvia {
 class ScrollColumn;
+template <typename K>
+class EntryTransitions;
 }
 
 namespace veldra {
@@ -32,17 +36,28 @@ struct SelectionSheetConfig {
   std::function<std::optional<QString>()> selected;
   std::function<void(const QString&)> onSelected;
   std::optional<QString> emptyText;
+  // Pick-to-remove: each picked option folds away so that several can be picked in turn; the
+  // sheet closes itself when nothing would remain.
+  bool removePicked = false;
 };
 
 // The sections left after the search: options whose label (and subtitle) hold every term;
-// sections without options are dropped.
+// sections without options are dropped, and so are options in `removed`.
 std::vector<SelectionSection> matchingSections(const std::vector<SelectionSection>& sections, const SearchQuery& query,
-                                               const std::function<QString(const QString&)>& labelOf);
+                                               const std::function<QString(const QString&)>& labelOf,
+                                               const QSet<QString>& removed = {});
 
 class SelectionSheet : public QWidget {
  public:
   explicit SelectionSheet(SelectionSheetConfig config, QWidget* parent = nullptr);
+  ~SelectionSheet() override;
   void handleSearch(const QString& text);
+  // Calls `onSelected`; in pick-to-remove mode the option then folds away, or the sheet closes.
+  void handleSelected(const QString& value);
+  // An option whose fold has ended: it leaves the sections.
+  void handleLeft(const QString& value);
+  bool isLeaving(const QString& value) const;
+  const QSet<QString>& removed() const { return removed_; }
   bool offersSearch() const;
   Scaffold* scaffold() const { return scaffold_; }
   // The rows shown now, in order (each row's accessible name is its label).
@@ -60,6 +75,9 @@ class SelectionSheet : public QWidget {
   Scaffold* scaffold_ = nullptr;
   std::vector<QWidget*> rows_;
   bool revealed_ = false;
+  std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
+  std::vector<QString> leaveOrder_;
+  QSet<QString> removed_;
 };
 
 }  // namespace veldra

@@ -174,6 +174,38 @@ void RulesDao::putRules(Session& s, const std::vector<RawRule>& rules) {
   for (const auto& r : rules) s.put(schema::rules(), r.toColumns());
 }
 
+void RulesDao::putRulesFirst(Session& s, std::optional<std::int64_t> owner, std::vector<RawRule> rules) {
+  if (rules.empty()) return;
+  QSet<std::int64_t> own;
+  for (const auto& r : rules) own.insert(r.id);
+  std::optional<QString> first;
+  SQLite::Statement st(s.db, owner ? "SELECT id, \"order\" FROM rules WHERE profile_id = ?"
+                                   : "SELECT id, \"order\" FROM rules WHERE profile_id IS NULL");
+  if (owner) st.bind(1, static_cast<std::int64_t>(*owner));
+  while (st.executeStep()) {
+    if (own.contains(st.getColumn(0).getInt64()) || st.getColumn(1).isNull()) continue;
+    const QString key = QString::fromStdString(st.getColumn(1).getString());
+    if (!first || key < *first) first = key;
+  }
+  bool fits = true;
+  for (std::size_t i = 0; i < rules.size() && fits; ++i) {
+    const auto& key = rules[i].order;
+    fits = key && !key->isEmpty() && (i == 0 || *rules[i - 1].order < *key) && (!first || *key < *first);
+  }
+  if (!fits) {
+    const QStringList keys = indexing().generateNKeysBetween(std::nullopt, first, int(rules.size()));
+    for (std::size_t i = 0; i < rules.size(); ++i) rules[i].order = keys[int(i)];
+  }
+  putRules(s, rules);
+}
+
+void RulesDao::replaceRules(Session& s, const std::vector<std::int64_t>& removed, const std::vector<RawRule>& rules) {
+  s.deleteInChunks(schema::rules(), removed, "id");
+  if (!removed.empty()) s.touch("disabled_rules");  // cascades
+  s.touch("rules");
+  putRules(s, rules);
+}
+
 void RulesDao::putAllWithBatch(Batch& batch, std::vector<RawRule> rules, std::vector<RawDisabledRule> disabled) {
   const QStringList keys = indexing().generateNKeys(int(rules.size()));
   for (std::size_t i = 0; i < rules.size(); ++i) rules[i].order = keys[int(i)];

@@ -71,6 +71,12 @@ class RulesDao {
   QCoro::Task<QSet<std::int64_t>> profileIdsUsingRuleProvider(QString name);
   // Stores each row as given (owner and order key included), inside the caller's transaction.
   static void putRules(Session& s, const std::vector<RawRule>& rules);
+  // Writes `rules` ahead of every other stored rule of the owner (none: the global rules),
+  // keyed again when their keys do not sort before the stored ones: the caller's keys come
+  // from the list it holds, which may not have been read yet.
+  static void putRulesFirst(Session& s, std::optional<std::int64_t> owner, std::vector<RawRule> rules);
+  // Deletes `removed` (and their switch-offs) and writes `rules`, in one session.
+  static void replaceRules(Session& s, const std::vector<std::int64_t>& removed, const std::vector<RawRule>& rules);
 
  private:
   Selectable<RawRule> rulesWhere(QString where, std::vector<SqlValue> params, QSet<QString> tables);

@@ -4,21 +4,28 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "base/completion.h"
+#include "base/exceptions.h"
 #include "base/ids.h"
 #include "components/app_glyphs.h"
+#include "components/custom_issue_views.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "components/rule_form.h"
 #include "components/rule_item.h"
 #include "components/rule_presets.h"
+#include "enum/rule_action.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
+#include "pages/quick_edit.h"
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -195,6 +202,8 @@ void AddedRulesView::handleQuickActions() {
       this);
 }
 
+void AddedRulesView::handleQuickEdit() { (void)openAddedRulesTextEditor(container_, this); }
+
 void AddedRulesView::handleHelp() { showAddedRulesHelp(this); }
 
 void AddedRulesView::handleRowTap(std::size_t index, QPointF point) {
@@ -264,7 +273,8 @@ void AddedRulesView::applyBar() {
   if (selected.isEmpty()) {
     c.actions = {
         orvia::IconButtonData{.glyph = helpGlyph(), .onPressed = [self] { if (self) self->handleHelp(); }, .tooltip = t.addedRulesHelpTitle()},
-        orvia::IconButtonData{.glyph = boltListGlyph(), .onPressed = [self] { if (self) self->handleQuickActions(); }, .tooltip = t.quickActions()}};
+        orvia::IconButtonData{.glyph = boltListGlyph(), .onPressed = [self] { if (self) self->handleQuickActions(); }, .tooltip = t.quickActions()},
+        customQuickEditAction([self] { if (self) self->handleQuickEdit(); })};
     // "Add" is the primary action, so it is the last to fold into "More".
     c.primaryAction = orvia::IconButtonData{.glyph = AppGlyphs::plus(), .onPressed = [self] { if (self) self->handleAddOrUpdate(); }, .tooltip = t.add()};
     backLayer_.reset();
@@ -333,6 +343,70 @@ void AddedRulesView::showEvent(QShowEvent* event) {
   applyList();
 }
 
-bool openAddedRulesTextEditor(state::Container&, QWidget*) { return false; }
+QString addedRulesText(const QList<Rule>& rules) {
+  QStringList lines;
+  for (const auto& rule : rules) lines << rule.rawValue();
+  return lines.join(u'\n');
+}
+
+AddedRulesTextRead readAddedRulesText(const QString& text, const QList<Rule>& existing) {
+  const AppLocalizations t;
+  QHash<QString, QList<Rule>> unchanged;  // by line, in list order
+  for (const auto& rule : existing) unchanged[rule.rawValue()].push_back(rule);
+  const std::vector<RuleAction>& offered = addedRuleActions();
+  AddedRulesTextRead out;
+  QString normal = text;
+  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QStringList lines = normal.split(u'\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    QString line = lines[i].trimmed();
+    if (line.startsWith(QStringLiteral("- "))) line = line.mid(2).trimmed();
+    if (line.size() >= 2 && (line.front() == u'"' || line.front() == u'\'') && line.back() == line.front())
+      line = line.mid(1, line.size() - 2).trimmed();
+    if (line.isEmpty()) continue;
+    const QString head = line.section(u',', 0, 0).trimmed().toUpper();
+    const auto action = ruleActionFromKeyword(head);
+    if (!action || std::find(offered.begin(), offered.end(), *action) == offered.end()) {
+      out.issues.push_back({i + 1, t.emptyTip(t.proxyType())});
+      continue;
+    }
+    Rule parsed = Rule::parse(line, 0);
+    if (const auto issue = ruleFormIssue(parsed.ruleAction, parsed.content.value_or(QString()),
+                                         parsed.ruleTarget.value_or(QString()), t)) {
+      out.issues.push_back({i + 1, issue->message});
+      continue;
+    }
+    auto same = unchanged.find(parsed.rawValue());
+    if (same != unchanged.end() && !same->isEmpty()) {
+      out.rules.push_back(same->takeFirst());
+      continue;
+    }
+    parsed.id = snowflake().id();
+    out.rules.push_back(parsed);
+  }
+  return out;
+}
+
+bool openAddedRulesTextEditor(state::Container& container, QWidget* context) {
+  if (!orvia::Navigator::of(context)) return false;
+  state::Container* c = &container;
+  QuickEditSave save = [c](QString text) -> QCoro::Task<void> {
+    auto& rules = c->notifier(globalRulesProvider);
+    const AddedRulesTextRead read = readAddedRulesText(text, rules.value());
+    if (!read.issues.empty()) {
+      const AppLocalizations t;
+      QStringList lines;
+      for (std::size_t i = 0; i < read.issues.size() && i < 3; ++i)
+        lines << t.lineIssueTip(read.issues[i].line, read.issues[i].message);
+      throw MessageException(lines.join(u'\n'));
+    }
+    rules.replaceAll(read.rules);
+    co_return;
+  };
+  const QString text = addedRulesText(container.notifier(globalRulesProvider).value());
+  (void)showQuickEdit(container, context, std::move(save), text, AppLocalizations().addedRules(),
+                      QuickEditOptions{.language = Language::text});
+  return true;
+}
 
 }  // namespace veldra

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/search.h"
 #include "base/subscription.h"
@@ -55,6 +56,8 @@ class AddedRulesView : public QWidget {
   void handleAddOrUpdate(std::optional<Rule> rule = std::nullopt);
   void handleQuickActions();
   void handleHelp();
+  // The whole list as text in the editor.
+  void handleQuickEdit();
   // A tap on the row at `index` at `point` (row coordinates): the check box selects, the tip
   // mark explains, elsewhere it selects while selecting and edits otherwise.
   void handleRowTap(std::size_t index, QPointF point);
@@ -94,8 +97,23 @@ class AddedRulesView : public QWidget {
 void showAddedRulesHelp(QWidget* context);
 QWidget* buildAddedRulesHelp(QWidget* parent);
 
-// Where the whole-list text editor will open once the code editor lands: not offered to
-// users until then, and answers false without doing anything.
+// The whole list as text: one rule line per line, in list order.
+QString addedRulesText(const QList<Rule>& rules);
+struct AddedRulesTextIssue {
+  int line = 0;  // from 1
+  QString message;
+  bool operator==(const AddedRulesTextIssue&) const = default;
+};
+struct AddedRulesTextRead {
+  QList<Rule> rules;
+  std::vector<AddedRulesTextIssue> issues;
+};
+// Reads the text back, a rule per non-empty line, checked as the rule form checks it. A line
+// equal to an existing rule's line keeps that rule (and its id); other lines get fresh ids.
+AddedRulesTextRead readAddedRulesText(const QString& text, const QList<Rule>& existing);
+
+// Opens the whole list in the text editor; leaving with a valid text replaces the list, a
+// text with bad lines names them and lets the user stay. False without a navigator.
 bool openAddedRulesTextEditor(state::Container& container, QWidget* context);
 
 }  // namespace veldra

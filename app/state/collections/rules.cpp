@@ -50,15 +50,18 @@ RuleCollection::Persist RuleCollection::persistRule(const Rule& rule) {
   };
 }
 
-RuleCollection::Persist RuleCollection::persistRules(const RuleList& rules) {
+RuleCollection::Persist RuleCollection::persistRules(const RuleList& rules, bool first) {
   std::vector<RawRule> rows;
   for (const auto& r : rules) {
     RawRule row = toCompanion(r, owner_);
     row.profileId = owner_;
     rows.push_back(std::move(row));
   }
-  return [db = db(), rows = std::move(rows)]() -> QCoro::Task<void> {
-    auto job = [rows](Session& s) { RulesDao::putRules(s, rows); };
+  return [db = db(), rows = std::move(rows), first, owner = owner_]() -> QCoro::Task<void> {
+    auto job = [rows, first, owner](Session& s) {
+      if (first) RulesDao::putRulesFirst(s, owner, rows);
+      else RulesDao::putRules(s, rows);
+    };
     co_await db->transaction(std::move(job));
   };
 }
@@ -69,10 +72,13 @@ void RuleCollection::put(const Rule& rule) {
   auto at = std::find_if(list.begin(), list.end(), [&](const Rule& r) { return r.id == ordered.id; });
   if (at != list.end()) {
     *at = ordered;
-  } else {
-    list.prepend(ordered);
+    optimistic(std::move(list), persistRule(ordered));
+    return;
   }
-  optimistic(std::move(list), persistRule(ordered));
+  list.prepend(ordered);
+  // A new rule goes ahead of the stored ones even when the list was not read yet.
+  auto persist = rule.order && !rule.order->isEmpty() ? persistRule(ordered) : persistRules({ordered}, true);
+  optimistic(std::move(list), std::move(persist));
 }
 
 void RuleCollection::putAll(const RuleList& rules) {
@@ -85,7 +91,7 @@ void RuleCollection::putAll(const RuleList& rules) {
     r.order = keys[i];
     added << r;
   }
-  auto persist = persistRules(added);
+  auto persist = persistRules(added, true);
   optimistic(added + current, std::move(persist));
 }
 
@@ -114,6 +120,32 @@ void RuleCollection::delAll(const QSet<qint64>& ids) {
   Persist persist = [db = db(), keys]() -> QCoro::Task<void> {
     auto task = db->rulesDao().delRules(keys);
     co_await task;
+  };
+  optimistic(std::move(list), std::move(persist));
+}
+
+void RuleCollection::replaceAll(const RuleList& rules) {
+  const RuleList current = value();
+  const QStringList keys = indexing().generateNKeys(int(rules.size()));
+  RuleList list;
+  std::vector<RawRule> rows;
+  QSet<qint64> kept;
+  for (qsizetype i = 0; i < rules.size(); ++i) {
+    Rule r = rules[i];
+    r.order = keys[i];
+    RawRule row = toCompanion(r, owner_);
+    row.profileId = owner_;
+    rows.push_back(std::move(row));
+    kept.insert(r.id);
+    list << r;
+  }
+  std::vector<std::int64_t> removed;
+  for (const auto& r : current) {
+    if (!kept.contains(r.id)) removed.push_back(r.id);
+  }
+  Persist persist = [db = db(), removed = std::move(removed), rows = std::move(rows)]() -> QCoro::Task<void> {
+    auto job = [removed, rows](Session& s) { RulesDao::replaceRules(s, removed, rows); };
+    co_await db->transaction(std::move(job));
   };
   optimistic(std::move(list), std::move(persist));
 }

@@ -29,12 +29,15 @@ class RuleCollection : public OptimisticCollection<RuleList> {
   // Moves the rule at `from` so that it ends at `to`; writes only its key.
   void order(int from, int to);
   void delAll(const QSet<qint64>& ids);
+  // The whole list becomes `rules`, in that order: rules missing from it are deleted, the
+  // others keep their ids (and with them a profile's switch-offs) and get new keys.
+  void replaceAll(const RuleList& rules);
   // Each new rule right after the rule whose id it is filed under; only the copies are written.
   void insertAfterEach(const QHash<qint64, Rule>& inserts);
 
  protected:
   Persist persistRule(const Rule& rule);
-  Persist persistRules(const RuleList& rules);
+  Persist persistRules(const RuleList& rules, bool first = false);
   Stream<RuleList> changes(Database* db) override;
   std::function<QCoro::Task<RuleList>()> oneShot(Database* db) override;
 

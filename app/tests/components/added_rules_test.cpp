@@ -100,7 +100,7 @@ TEST(AddedRulesPage, ListsSelectsSearchesDeletesAndReorders) {
   ASSERT_EQ(view->visibleRules().size(), 3);
   EXPECT_EQ(view->list()->options().itemCount, 3u);
   const AppLocalizations t;
-  EXPECT_EQ(ruleBarTips(view->scaffold()->config().actions), (QStringList{t.addedRulesHelpTitle(), t.quickActions()}));
+  EXPECT_EQ(ruleBarTips(view->scaffold()->config().actions), (QStringList{t.addedRulesHelpTitle(), t.quickActions(), t.quickEdit()}));
   ASSERT_TRUE(view->scaffold()->config().primaryAction.has_value());
   EXPECT_EQ(view->scaffold()->config().primaryAction->tooltip, t.add());
 
@@ -138,6 +138,44 @@ TEST(AddedRulesPage, ListsSelectsSearchesDeletesAndReorders) {
   view->handleSearch(QStringLiteral("nothing-like-this"));
   rig.settle();
   EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::noResults);
+}
+
+TEST(AddedRulesText, LinesBecomeRulesAndBadLinesAreNamed) {
+  const AppLocalizations t;
+  const QList<Rule> existing{Rule::parse("DOMAIN-SUFFIX,google.com,DIRECT", 1), Rule::parse("IP-CIDR,10.0.0.0/8,REJECT,no-resolve", 2)};
+  EXPECT_EQ(addedRulesText(existing), "DOMAIN-SUFFIX,google.com,DIRECT\nIP-CIDR,10.0.0.0/8,REJECT,no-resolve");
+  struct Case {
+    QString text;
+    QStringList lines;                          // the rules read, as lines
+    QList<qint64> keptIds;                      // ids kept from `existing`, in order
+    std::vector<AddedRulesTextIssue> issues;
+  };
+  const std::vector<Case> cases{
+      {"IP-CIDR,10.0.0.0/8,REJECT,no-resolve\r\n\n  - DOMAIN-SUFFIX,google.com,DIRECT  \n",
+       {"IP-CIDR,10.0.0.0/8,REJECT,no-resolve", "DOMAIN-SUFFIX,google.com,DIRECT"}, {2, 1}, {}},
+      {"'domain,a.com,REJECT'", {"DOMAIN,a.com,REJECT"}, {}, {}},
+      {"DOMAIN,a.com,DIRECT\nFOO,bar,DIRECT\nDST-PORT,99999x,REJECT\nDOMAIN,,DIRECT\nDOMAIN,b.com\nMATCH,DIRECT",
+       {"DOMAIN,a.com,DIRECT"},
+       {},
+       {{2, t.emptyTip(t.proxyType())},
+        {3, t.invalidRangeContent()},
+        {4, t.emptyTip(t.content())},
+        {5, t.splitStrategyNotEmpty()},
+        {6, t.emptyTip(t.proxyType())}}},
+  };
+  for (const auto& c : cases) {
+    const auto read = readAddedRulesText(c.text, existing);
+    QStringList lines;
+    QList<qint64> kept;
+    for (const auto& r : read.rules) {
+      lines << r.rawValue();
+      if (r.id == 1 || r.id == 2) kept << r.id;
+      else EXPECT_GT(r.id, 2) << "a new line gets a fresh id";
+    }
+    EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+    EXPECT_EQ(kept, c.keptIds) << c.text.toStdString();
+    EXPECT_EQ(read.issues, c.issues) << c.text.toStdString();
+  }
 }
 
 TEST(AddedRulesPage, RowTapsSelectWhileSelectingAndTheCheckBoxAlwaysToggles) {

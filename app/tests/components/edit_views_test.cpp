@@ -106,12 +106,13 @@ TEST(EditViewPage, AddEditRemoveReorderSelectResetSave) {
                                 [&](const QStringList& r) { result = r; }, host.theme);
   host.theme->setChild(view);
   host.theme->show();
-  EXPECT_EQ(tips(view->scaffold()->config().actions), QStringList{editEn.add()}) << "clean: no reset, no save";
+  EXPECT_TRUE(view->scaffold()->config().actions.empty()) << "clean: no reset, no save";
+  EXPECT_EQ(view->scaffold()->config().extraActions.size(), 1u) << "the add action, with quick edit in its menu";
   EXPECT_FALSE(view->scaffold()->config().confirmAction.has_value());
 
   view->applyAdded(EditEntry{"d"});
   EXPECT_EQ(view->entries().keys(), (QStringList{"a", "b", "c", "d"}));
-  EXPECT_EQ(tips(view->scaffold()->config().actions), (QStringList{editEn.reset(), editEn.add()}));
+  EXPECT_EQ(tips(view->scaffold()->config().actions), (QStringList{editEn.reset()}));
   EXPECT_TRUE(view->scaffold()->config().confirmAction.has_value());
   view->applyEdited("b", EditEntry{"B"});
   EXPECT_EQ(view->entries().keys(), (QStringList{"a", "B", "c", "d"}));
@@ -148,6 +149,27 @@ TEST(EditViewPage, AddEditRemoveReorderSelectResetSave) {
   map->handleReorder(1, 0);
   map->handleSave();
   EXPECT_EQ(saved, (QList<QPair<QString, QString>>{{"y", "2"}, {"x", "1"}}));
+}
+
+TEST(EditViewPage, QuickEditResultKeepsUnchangedEntries) {
+  EditHost host;
+  state::Container c;
+  EditView* list = ListEditView(c, QStringLiteral("Hosts"), std::nullopt, {"a", "b"}, std::nullopt, {}, {}, host.theme);
+  list->handleSelected("a");
+  list->applyQuickEdit({{"b", ""}, {"a", ""}});
+  EXPECT_EQ(list->entries().keys(), (QStringList{"b", "a"}));
+  EXPECT_FALSE(list->selecting()) << "the text replaced the rows the selection named";
+  list->applyQuickEdit({{"a", ""}, {"b", ""}});
+  EXPECT_FALSE(list->entries().changed()) << "the same list again is clean";
+  list->applyQuickEdit({{"a", ""}, {"b", ""}, {"c", ""}});
+  EXPECT_TRUE(list->entries().changed());
+
+  EditView* map = MapEditView(c, QStringLiteral("Hosts"), std::nullopt, {{"x", "1"}, {"y", "2"}}, {}, {}, host.theme);
+  map->applyQuickEdit({{"x", "1"}, {"y", "2"}});
+  EXPECT_FALSE(map->entries().changed()) << "equal pairs keep their entries";
+  map->applyQuickEdit({{"x", "1"}, {"y", "3"}});
+  EXPECT_TRUE(map->entries().changed());
+  EXPECT_EQ(map->entries().entries().back().value, "3");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -18,7 +19,15 @@
 #include "components/selection_sheet.h"
 #include "l10n/app_localizations.h"
 #include "models/custom_issue_text.h"
+#include "models/input_parsing.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/lists/animated_entries.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "support/test_support.h"
@@ -325,6 +334,103 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   EXPECT_FALSE(formSaveAction(page).has_value());
 }
 
+TEST(FormKitWidgets, BatchFooterFollowsTheParseAndHidesForBlankText) {
+  ThemedHost host;
+  QString typed;
+  BatchSection batch(BatchSectionConfig{.onChanged = [&](const QString& text) { typed = text; }}, host.theme);
+  ASSERT_TRUE(batch.field()->config().decoration.has_value());
+  EXPECT_EQ(batch.field()->config().decoration->hintText, std::optional<QString>(formsEn.batchUrlInputTip()));
+  EXPECT_EQ(batch.field()->config().minLines, std::optional<int>(4));
+  ParsedInput<QString> parsed{{"https://a.example", "https://b.example"}, 1, {}};
+  batch.setParsed(std::optional<ParsedInput<QString>>(parsed));
+  EXPECT_EQ(batch.footerText(), std::nullopt) << "no text: no footer, even with a parse result";
+  batch.field()->setText(QStringLiteral("  \n  "));
+  EXPECT_EQ(batch.footerText(), std::nullopt) << "white space only";
+  batch.field()->setText(QStringLiteral("https://a.example\nhttps://b.example\nhttps://c.example"));
+  batch.setParsed(std::optional<ParsedInput<QString>>(parsed));
+  EXPECT_EQ(batch.footerText(), formsEn.batchPreviewTip(2, 1));
+  batch.setParsed(std::optional<ParsedInput<QString>>());
+  EXPECT_EQ(batch.footerText(), std::nullopt);
+}
+
+TEST(FormKitWidgets, PinnedIssuesBannerStaysAtTheTopWhileTheEntriesScroll) {
+  ThemedHost host;
+  auto* page = new SliverCustomIssuesBanner({}, host.theme);
+  page->resize(440, 640);
+  for (int i = 0; i < 30; ++i) {
+    auto* entry = new QWidget;
+    entry->setFixedHeight(60);
+    page->column()->add(entry);
+  }
+  host.theme->setChild(page);
+  host.theme->show();
+  EXPECT_EQ(page->banner()->height(), 0) << "no issues: no room taken";
+  page->setIssues({CustomIssue{EmptyNameIssue{}}});
+  ASSERT_TRUE(test::spinUntil([&] { return page->banner()->shown() >= 1.0 && page->banner()->height() > 40; }, 2000));
+  const int top = page->banner()->y();
+  page->column()->verticalScrollBar()->setValue(400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->banner()->y(), top) << "pinned while the entries scroll";
+  EXPECT_EQ(page->banner()->x(), 16);
+  EXPECT_EQ(page->banner()->width(), 440 - 32);
+}
+
+TEST(SelectionSheets, PickToRemoveFoldsEachPickAwayAndClosesWhenNothingRemains) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  host.resize(400, 800);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator(&host);
+  navigator->setGeometry(host.rect());
+  host.show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  QStringList picked;
+  QPointer<SelectionSheet> sheet;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Add"),
+                                                    .sections = {{QStringLiteral("One"), {"a", "b"}, {}},
+                                                                 {QStringLiteral("Two"), {"c"}, {}}},
+                                                    .onSelected = [&](const QString& v) { picked << v; },
+                                                    .removePicked = true},
+                               parent);
+    return sheet.data();
+  }));
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(sheet);
+  const auto positionOf = [&](const QString& label) -> std::optional<orvia::ItemPosition> {
+    for (QWidget* row : sheet->rows()) {
+      if (row->accessibleName() == label) return static_cast<orvia::DecorationListItem*>(row)->config().position;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(positionOf("a"), orvia::ItemPosition::start);
+
+  sheet->handleSelected("a");
+  EXPECT_EQ(picked, QStringList{"a"}) << "called at once";
+  EXPECT_TRUE(sheet->isLeaving("a"));
+  EXPECT_EQ(positionOf("a").has_value(), true) << "still listed while it folds";
+  EXPECT_EQ(positionOf("b"), orvia::ItemPosition::startAndEnd) << "the neighbour takes over the corners";
+  clock.pump(orvia::milliseconds(150));
+  EXPECT_FALSE(sheet->removed().contains("a"));
+  clock.pumpUntilIdle();
+  EXPECT_TRUE(sheet->removed().contains("a"));
+  EXPECT_FALSE(positionOf("a").has_value()) << "gone once the fold has ended";
+
+  sheet->handleSelected("c");
+  clock.pumpUntilIdle();
+  EXPECT_FALSE(positionOf("c").has_value());
+  ASSERT_TRUE(navigator->canPop());
+  sheet->handleSelected("b");
+  EXPECT_EQ(picked, (QStringList{"a", "c", "b"}));
+  EXPECT_FALSE(navigator->canPop()) << "the last option closes the sheet without waiting for a fold";
+  clock.pumpUntilIdle();
+}
+
 TEST(SelectionSheets, SearchKeepsMatchingOptionsAndDropsEmptySections) {
   const std::vector<SelectionSection> sections{{std::nullopt, {"DIRECT", "REJECT", "MATCH"}, {}},
                                                {QStringLiteral("Groups"), {"Streaming", "Games"}, {}}};
@@ -336,4 +442,6 @@ TEST(SelectionSheets, SearchKeepsMatchingOptionsAndDropsEmptySections) {
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].title, "Groups");
   EXPECT_EQ(matchingSections(sections, SearchQuery(""), label).size(), 2u);
+  const auto left = matchingSections(sections, SearchQuery(""), label, {"Streaming", "Games"});
+  ASSERT_EQ(left.size(), 1u) << "a section whose options all left loses its header";
 }

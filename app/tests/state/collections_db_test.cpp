@@ -190,6 +190,64 @@ TEST(RuleCollections, KeysFollowTheMovesAndInsertions) {
   EXPECT_EQ(rules.value(), before);
 }
 
+TEST(RuleCollections, RulesAddedBeforeTheListLoadedStillGoFirst) {
+  CollectionsDbFixture f;
+  auto storedGlobal = [&] {
+    QList<qint64> ids;
+    for (const auto& r : test::runSync(f.db.rulesDao().queryGlobalRules().get())) ids << r.id;
+    return ids;
+  };
+  {
+    Container earlier{{databaseProvider.overrideWithValue(&f.db)}};
+    auto sub = earlier.listen(globalRulesProvider, [](const auto&, const auto&) {});
+    auto& global = earlier.notifier(globalRulesProvider);
+    f.settle(global);
+    Rule stored = Rule::parse("DST-PORT,853,REJECT", 21);
+    stored.order.reset();
+    global.put(stored);
+    f.settle(global);
+  }
+  // A new session (its own connection, so nothing is at hand yet) adds before its first read
+  // of the list came back: the list it holds is empty, yet the stored rule must stay behind
+  // the new ones.
+  Database session{f.dir.filePath("database.sqlite")};
+  Container later{{databaseProvider.overrideWithValue(&session)}};
+  auto sub = later.listen(globalRulesProvider, [](const auto&, const auto&) {});
+  auto& global = later.notifier(globalRulesProvider);
+  ASSERT_TRUE(global.value().isEmpty());
+  global.putAll({matchRule(22, "A"), matchRule(23, "B")});
+  Rule single = matchRule(24, "C");
+  global.put(single);
+  f.settle(global);
+  EXPECT_EQ(storedGlobal(), (QList<qint64>{24, 22, 23, 21}));
+  QList<qint64> shown;
+  for (const auto& r : global.value()) shown << r.id;
+  EXPECT_EQ(shown, storedGlobal()) << "the read-back shows the stored order";
+  EXPECT_EQ(f.banners, 0);
+}
+
+TEST(RuleCollections, ReplaceAllKeepsIdsDeletesTheRestAndStoresTheOrder) {
+  CollectionsDbFixture f;
+  auto sub = f.c.listen(globalRulesProvider, [](const auto&, const auto&) {});
+  auto& global = f.c.notifier(globalRulesProvider);
+  f.settle(global);
+  global.putAll({matchRule(31, "A"), matchRule(32, "B"), matchRule(33, "C")});
+  f.settle(global);
+  auto sub2 = f.c.listen(profileDisabledRuleIdsProvider(f.profileId), [](const auto&, const auto&) {});
+  auto& disabled = f.c.notifier(profileDisabledRuleIdsProvider(f.profileId));
+  disabled.put(32);
+  disabled.put(31);
+  f.settle(disabled);
+  global.replaceAll({global.value()[2], matchRule(34, "D"), global.value()[0]});
+  f.settle(global);
+  f.settle(disabled);
+  QList<qint64> stored;
+  for (const auto& r : test::runSync(f.db.rulesDao().queryGlobalRules().get())) stored << r.id;
+  EXPECT_EQ(stored, (QList<qint64>{33, 34, 31}));
+  EXPECT_EQ(disabled.value(), RuleIdList{31}) << "a kept rule keeps its switch-off; a deleted one loses it";
+  EXPECT_EQ(f.banners, 0);
+}
+
 TEST(RuleCollections, DisabledIdsWriteEvenWhenAlreadyOff) {
   CollectionsDbFixture f;
   auto sub = f.c.listen(profileDisabledRuleIdsProvider(f.profileId), [](const auto&, const auto&) {});
