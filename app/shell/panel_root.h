@@ -14,9 +14,10 @@ class Container;
 
 namespace veldra::shell {
 
-// Where the signed-in home page goes: inside the live-support background host once that host
-// exists in the program; until then the home page itself.
-QWidget* placeHomeInSupportBackground(std::shared_ptr<ZAvedoController> controller, QWidget* home, QWidget* parent);
+// Where the signed-in home page goes: inside the live-support background host of the panel
+// controller, which preloads the chat while the user is on the home page.
+QWidget* placeHomeInSupportBackground(state::Container& container, std::shared_ptr<ZAvedoController> controller,
+                                      QWidget* home, QWidget* parent);
 
 // The panel gate with the home page (made by `home`) as its child.
 QWidget* makePanelGate(state::Container& container, QWidget* host, std::function<QWidget*(QWidget* parent)> home);
