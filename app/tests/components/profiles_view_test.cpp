@@ -1,0 +1,222 @@
+// The profiles page over a real container and database: the column rule, the card texts and
+// menus as tables, then the page itself — cards with their chips and selection, a tap that
+// selects, an updating card without menu, the empty state, and 200 profiles built on demand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "actions/action_env.h"
+#include "base/clock.h"
+#include "base/timing.h"
+#include "components/chip_title.h"
+#include "components/components_test_support.h"
+#include "components/page_scaffold.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "l10n/app_localizations.h"
+#include "models/number_format.h"
+#include "net/profile_file.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/progress.h"
+#include "state/providers/settings.h"
+#include "support/test_support.h"
+#include "views/profiles/add_profile_menu.h"
+#include "views/profiles/profiles_view.h"
+
+#include <QScrollBar>
+
+namespace veldra {
+namespace {
+
+using state::Container;
+const AppLocalizations profilesEn;
+
+Profile urlProfile(const QString& label, const QString& url, std::optional<SubscriptionInfo> info = std::nullopt) {
+  Profile p = Profile::normal(label, url);
+  p.subscriptionInfo = info;
+  p.lastUpdateDate = QDateTime::currentDateTime().addSecs(-3600);
+  return p;
+}
+
+struct ProfilesRig {
+  actions::ActionEnv env;
+  orvia::ScopedAnimationsDisabled still;
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Container> c;
+  orvia::Theme* theme = nullptr;
+  Subscription keep;
+
+  ProfilesRig(QList<Profile> profiles, std::optional<qint64> current, QSize size = QSize(1280, 800)) {
+    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+    for (int i = 0; i < profiles.size(); ++i) {
+      profiles[i].order = i;
+      test::runSync(db->profilesDao().put(toCompanion(profiles[i])));
+    }
+    c = std::make_unique<Container>(std::vector<state::Override>{
+        state::databaseProvider.overrideWithValue(db.get()), state::currentProfileIdProvider.overrideWithValue(current),
+        actions::actionEnvProvider.overrideWithValue(&env)});
+    keep = c->listen(state::profilesProvider, [](const auto&, const auto&) {});
+    test::spinUntil([&] { return c->read(state::profilesProvider).size() == profiles.size(); });
+    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    theme->resize(size);
+  }
+  ~ProfilesRig() {
+    delete theme;
+    test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
+    keep.reset();
+    c.reset();
+  }
+  ProfilesView* page() {
+    auto* view = new ProfilesView(*c, true, theme);
+    theme->setChild(view);
+    theme->show();
+    settle();
+    return view;
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST(ProfilesRules, ColumnsSubtitlesMenusAndTheDeleteQuestion) {
+  struct Columns {
+    double width, spacing;
+    int columns;
+  } widths[] = {{647, 16, 1}, {648, 16, 2}, {963, 16, 2}, {964, 16, 3},
+                {643, 12, 1}, {644, 12, 2}, {955, 12, 2}, {956, 12, 3}, {3000, 8, 3}, {100, 8, 1}};
+  for (const Columns& w : widths) EXPECT_EQ(profilesColumnsFor(w.width, w.spacing, 1.0), w.columns) << w.width;
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::desktop, 1.0), 16);
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::mobile, 1.4), 8) << "never enlarged";
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::laptop, 0.8), 12 * 0.9);
+
+  const SubscriptionInfo used{.upload = 512LL << 20, .download = 512LL << 20, .total = 10LL << 30, .expire = 0};
+  EXPECT_EQ(profileSubtitle(urlProfile("a", "https://a.test/s", used), profilesEn),
+            traffic(double(1LL << 30)).show() + " / " + traffic(double(10LL << 30)).show());
+  EXPECT_EQ(profileSubtitle(urlProfile("a", "https://a.test/s", SubscriptionInfo{}), profilesEn), profilesEn.remote())
+      << "a total of 0 shows the kind";
+  EXPECT_EQ(profileSubtitle(Profile::normal(QStringLiteral("f")), profilesEn), profilesEn.local());
+  EXPECT_EQ(profileSubtitle(Profile::custom(QStringLiteral("c")), profilesEn), profilesEn.custom());
+
+  using A = ProfileMenuAction;
+  EXPECT_EQ(profileMenuEntries(ProfileType::url),
+            (std::vector<ProfileMenuEntry>{{A::edit, {}},
+                                           {A::extend, {}},
+                                           {A::sync, {}},
+                                           {A::more, {{A::runtimeConfig, {}}, {A::copyLink, {}}, {A::qrcode, {}}, {A::exportFile, {}}}},
+                                           {A::remove, {}}}));
+  EXPECT_EQ(profileMenuEntries(ProfileType::file),
+            (std::vector<ProfileMenuEntry>{
+                {A::edit, {}}, {A::extend, {}}, {A::more, {{A::runtimeConfig, {}}, {A::exportFile, {}}}}, {A::remove, {}}}));
+  EXPECT_EQ(profileMenuEntries(ProfileType::custom),
+            (std::vector<ProfileMenuEntry>{{A::edit, {}}, {A::rename, {}}, {A::runtimeConfig, {}}, {A::remove, {}}}));
+
+  const Profile base = urlProfile(QStringLiteral("Base"), QStringLiteral("https://a.test/s"));
+  EXPECT_EQ(profileDeleteMessage(base, {}, profilesEn), profilesEn.deleteTip(profilesEn.profile()));
+  const QList<Profile> users{Profile::custom(QStringLiteral("Mine")), Profile::custom(QStringLiteral("Work"))};
+  EXPECT_EQ(profileDeleteMessage(base, users, profilesEn), profilesEn.providerInUse("Base", "Mine, Work"));
+
+  // The add menu's link rule and the existing set.
+  EXPECT_EQ(profileLinkIssue(QString(), profilesEn), profilesEn.emptyTip(profilesEn.link()));
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("example.test/sub"), profilesEn), profilesEn.invalidLinkTip());
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("socks5:host:1080"), profilesEn), profilesEn.invalidLinkTip());
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("ftp://files.test/p.yaml"), profilesEn), std::nullopt);
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("ss://YWVzLTI1Ni1nY206cGFzcw@1.2.3.4:8388#n"), profilesEn), std::nullopt);
+  EXPECT_EQ(existingProfileUrls({base, Profile::normal(QStringLiteral("f"))}), QSet<QString>{"https://a.test/s"});
+}
+
+TEST(ProfilesPage, CardsShowTheirFiguresAndATapSelects) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  Profile sub = urlProfile(QStringLiteral("Subscribed"), QStringLiteral("https://a.test/1"),
+                           SubscriptionInfo{.upload = 1 << 20, .download = 1 << 20, .total = 1LL << 30, .expire = future});
+  Profile bare = urlProfile(QStringLiteral("Bare"), QStringLiteral("https://a.test/2"), SubscriptionInfo{});
+  Profile local = Profile::normal(QStringLiteral("Local file"));
+  ProfilesRig rig({sub, bare, local}, sub.id);
+  ProfilesView* view = rig.page();
+  EXPECT_TRUE(view->scaffold()->config().actions.empty()) << "no page actions";
+  EXPECT_FALSE(view->scaffold()->config().primaryAction.has_value()) << "no add button in the bar";
+  EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::content);
+  EXPECT_EQ(view->grid()->columns(), 3);
+  const auto items = view->grid()->builtItems();
+  ASSERT_EQ(items.size(), 3U);
+
+  EXPECT_TRUE(items[0]->selected());
+  EXPECT_FALSE(items[1]->selected());
+  ASSERT_NE(items[0]->title()->expireChip(), nullptr);
+  EXPECT_EQ(items[0]->title()->expireChip()->text(), expireDateText(QDateTime::fromSecsSinceEpoch(future)));
+  EXPECT_FALSE(items[0]->title()->expireChip()->expired());
+  EXPECT_EQ(items[1]->title()->expireChip(), nullptr) << "an expiry of 0 shows no chip";
+  EXPECT_EQ(items[1]->subtitle(), profilesEn.remote());
+  EXPECT_EQ(items[2]->subtitle(), profilesEn.local());
+  EXPECT_FALSE(items[0]->trailingText().isEmpty()) << "the last update time";
+
+  {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    const QImage shot = rig.theme->grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/profiles_page.png")));
+  }
+  items[1]->tap();
+  rig.settle();
+  EXPECT_EQ(rig.c->read(state::currentProfileIdProvider), bare.id);
+  EXPECT_TRUE(view->grid()->itemFor(bare.id)->selected());
+  EXPECT_FALSE(view->grid()->itemFor(sub.id)->selected());
+
+  // An updating card shows the activity indicator, has no menu and can still be selected.
+  const qint64 token = rig.c->notifier(state::updatingKeysProvider).start(profileUpdatingKey(sub.id));
+  rig.settle();
+  ProfileItem* updating = view->grid()->itemFor(sub.id);
+  EXPECT_EQ(updating->trailingText(), "updating");
+  EXPECT_TRUE(updating->menuItems().empty());
+  EXPECT_FALSE(updating->menuRegion()->enabled());
+  updating->tap();
+  EXPECT_EQ(rig.c->read(state::currentProfileIdProvider), sub.id);
+  rig.c->notifier(state::updatingKeysProvider).stop(profileUpdatingKey(sub.id), token);
+  rig.settle();
+  EXPECT_EQ(view->grid()->itemFor(sub.id)->menuItems().size(), 5U);
+}
+
+TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
+  {
+    ProfilesRig rig({}, std::nullopt);
+    ProfilesView* view = rig.page();
+    EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::empty);
+    auto* anchor = dynamic_cast<orvia::PopupAnchor*>(view->addButton());
+    ASSERT_NE(anchor, nullptr);
+    const auto items = addProfileMenuItems(*rig.c, view);
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(items[0]->label, profilesEn.qrcode());
+    EXPECT_EQ(items[1]->label, profilesEn.file());
+    EXPECT_EQ(items[2]->label, profilesEn.link());
+  }
+  QList<Profile> many;
+  for (int i = 0; i < 200; ++i) many.push_back(urlProfile(QStringLiteral("P%1").arg(i), QStringLiteral("https://h%1.test/s").arg(i)));
+  ProfilesRig rig(many, many[0].id, QSize(1280, 800));
+  ProfilesView* view = rig.page();
+  const std::size_t built = view->grid()->builtItems().size();
+  EXPECT_GT(built, 0U);
+  EXPECT_LT(built, 60U) << "only the rows in view (and one more each side)";
+  EXPECT_EQ(view->grid()->itemFor(many[199].id), nullptr);
+  view->grid()->reveal(many[199].id);
+  rig.settle();
+  ASSERT_NE(view->grid()->itemFor(many[199].id), nullptr);
+  EXPECT_EQ(view->grid()->itemFor(many[0].id), nullptr) << "cards scrolled far away are released";
+}
+
+}  // namespace veldra
