@@ -33,7 +33,7 @@ struct UrlFormHost {
 };
 
 // Replaces the field's text as the user would: select all, then one typed edit.
-void typeInto(orvia::TextField* field, const QString& text) {
+void typeUrlFormField(orvia::TextField* field, const QString& text) {
   QWidget* editor = field->activeEditor();
   field->setActiveSelection(0, static_cast<int>(field->text().size()));
   QKeyEvent key(QEvent::KeyPress, text.isEmpty() ? Qt::Key_Delete : 0, Qt::NoModifier, text);
@@ -105,20 +105,20 @@ TEST(NamedUrlFormWidget, SingleModeValidatesOnSubmitAndReturnsTrimmedValues) {
   host.theme->setChild(form);
   host.theme->show();
   EXPECT_FALSE(form->page()->banner()->message().has_value());
-  typeInto(form->urlField(), QStringLiteral("not a link"));
+  typeUrlFormField(form->urlField(), QStringLiteral("not a link"));
   EXPECT_FALSE(form->page()->banner()->message().has_value()) << "nothing shows before the first submit";
   form->submit();
   EXPECT_FALSE(result);
   EXPECT_EQ(form->page()->banner()->message(), urlFormEn.urlTip(QStringLiteral("Link")));
   EXPECT_TRUE(form->urlRow()->invalid());
   EXPECT_EQ(form->urlField()->text(), "not a link") << "typed text is kept";
-  typeInto(form->urlField(), QStringLiteral(" https://sub.test/x?token=1 "));
+  typeUrlFormField(form->urlField(), QStringLiteral(" https://sub.test/x?token=1 "));
   EXPECT_FALSE(form->page()->banner()->message().has_value()) << "each edit validates again";
   EXPECT_FALSE(form->urlRow()->invalid());
-  typeInto(form->labelField(), QStringLiteral("  Home  "));
+  typeUrlFormField(form->labelField(), QStringLiteral("  Home  "));
   ASSERT_NE(form->ageKeyField(), nullptr);
   EXPECT_TRUE(form->ageKeyField()->obscured()) << "the age key is masked";
-  typeInto(form->ageKeyField()->field(), QStringLiteral(" AGE-SECRET-KEY-1ABC "));
+  typeUrlFormField(form->ageKeyField()->field(), QStringLiteral(" AGE-SECRET-KEY-1ABC "));
   form->submit();
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, (std::vector<NamedUrl>{{QStringLiteral("AGE-SECRET-KEY-1ABC"), QStringLiteral("Home"),
@@ -133,7 +133,7 @@ TEST(NamedUrlFormWidget, BatchModeTakesTheSingleAddressAndReportsLinesWhileTypin
       [&](const std::vector<NamedUrl>& entries) { result = entries; }, host.theme);
   host.theme->setChild(form);
   host.theme->show();
-  typeInto(form->urlField(), QStringLiteral(" https://a.test/1 "));
+  typeUrlFormField(form->urlField(), QStringLiteral(" https://a.test/1 "));
   form->submit();  // valid: would close; take a fresh form for the batch path
   ASSERT_TRUE(result);
   result.reset();
@@ -142,19 +142,19 @@ TEST(NamedUrlFormWidget, BatchModeTakesTheSingleAddressAndReportsLinesWhileTypin
       NamedUrlFormConfig{.title = QStringLiteral("Add"), .existingUrls = {QStringLiteral("https://a.test/old")}},
       [&](const std::vector<NamedUrl>& entries) { result = entries; }, host.theme);
   host.theme->setChild(batch);
-  typeInto(batch->urlField(), QStringLiteral(" https://a.test/1 "));
-  typeInto(batch->labelField(), QStringLiteral("Kept"));
+  typeUrlFormField(batch->urlField(), QStringLiteral(" https://a.test/1 "));
+  typeUrlFormField(batch->labelField(), QStringLiteral("Kept"));
   batch->toggleBatch();
   ASSERT_TRUE(batch->batchMode());
   ASSERT_NE(batch->batchField(), nullptr);
   EXPECT_EQ(batch->batchField()->text(), "https://a.test/1");
   EXPECT_EQ(batch->page()->config().title, urlFormEn.batchImport());
-  typeInto(batch->batchField(), QStringLiteral("https://a.test/1\nbroken\nhttps://a.test/old\nhttps://a.test/2"));
+  typeUrlFormField(batch->batchField(), QStringLiteral("https://a.test/1\nbroken\nhttps://a.test/old\nhttps://a.test/2"));
   EXPECT_EQ(batch->page()->banner()->message(), urlFormEn.lineIssueTip(2, urlFormEn.urlTip(urlFormEn.url())))
       << "bad lines show while typing";
   batch->submit();
   EXPECT_FALSE(result);
-  typeInto(batch->batchField(), QStringLiteral("https://a.test/1\nhttps://a.test/old\nhttps://a.test/2 https://a.test/1"));
+  typeUrlFormField(batch->batchField(), QStringLiteral("https://a.test/1\nhttps://a.test/old\nhttps://a.test/2 https://a.test/1"));
   EXPECT_FALSE(batch->page()->banner()->message().has_value());
   batch->submit();
   ASSERT_TRUE(result);
@@ -164,7 +164,7 @@ TEST(NamedUrlFormWidget, BatchModeTakesTheSingleAddressAndReportsLinesWhileTypin
   batch->toggleBatch();
   EXPECT_EQ(batch->labelField()->text(), "Kept") << "single-mode fields keep their texts";
   batch->toggleBatch();
-  typeInto(batch->batchField(), QString());
+  typeUrlFormField(batch->batchField(), QString());
   batch->submit();
   EXPECT_EQ(batch->page()->banner()->message(), urlFormEn.emptyTip(urlFormEn.url()));
 }

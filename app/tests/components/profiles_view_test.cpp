@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "actions/action_env.h"
+#include "actions/actions_test_support.h"
 #include "base/clock.h"
 #include "base/timing.h"
 #include "components/chip_title.h"
@@ -32,6 +33,11 @@
 #include "state/providers/settings.h"
 #include "support/test_support.h"
 #include "views/profiles/add_profile_menu.h"
+#include "views/profiles/edit_profile_view.h"
+#include "components/form_kit.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/controls/switch.h"
+#include <QKeyEvent>
 #include "views/profiles/profiles_view.h"
 
 #include <QScrollBar>
@@ -49,26 +55,25 @@ Profile urlProfile(const QString& label, const QString& url, std::optional<Subsc
   return p;
 }
 
+// Replaces the field's text as the user would: select all, then one typed edit.
+void typeProfileField(orvia::TextField* field, const QString& text) {
+  field->setActiveSelection(0, static_cast<int>(field->text().size()));
+  QKeyEvent key(QEvent::KeyPress, text.isEmpty() ? Qt::Key_Delete : 0, Qt::NoModifier, text);
+  QApplication::sendEvent(field->activeEditor(), &key);
+}
+
+// The page over the actions' rig (scratch folders, sealed database, a scripted core).
 struct ProfilesRig {
-  actions::ActionEnv env;
+  test::ActionsRig actions;
   orvia::ScopedAnimationsDisabled still;
-  QTemporaryDir dir;
-  std::unique_ptr<Database> db;
-  std::unique_ptr<Container> c;
+  std::shared_ptr<Container> c;
   orvia::Theme* theme = nullptr;
-  Subscription keep;
 
   ProfilesRig(QList<Profile> profiles, std::optional<qint64> current, QSize size = QSize(1280, 800)) {
-    db = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
-    for (int i = 0; i < profiles.size(); ++i) {
-      profiles[i].order = i;
-      test::runSync(db->profilesDao().put(toCompanion(profiles[i])));
-    }
-    c = std::make_unique<Container>(std::vector<state::Override>{
-        state::databaseProvider.overrideWithValue(db.get()), state::currentProfileIdProvider.overrideWithValue(current),
-        actions::actionEnvProvider.overrideWithValue(&env)});
-    keep = c->listen(state::profilesProvider, [](const auto&, const auto&) {});
-    test::spinUntil([&] { return c->read(state::profilesProvider).size() == profiles.size(); });
+    c = actions.container;
+    for (const Profile& p : profiles) c->notifier(state::profilesProvider).put(p);
+    test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 30000);
+    c->notifier(state::currentProfileIdProvider).setState(current);
     const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
     theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
     test::installComponentTexts(theme);
@@ -78,8 +83,6 @@ struct ProfilesRig {
   ~ProfilesRig() {
     delete theme;
     test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
-    keep.reset();
-    c.reset();
   }
   ProfilesView* page() {
     auto* view = new ProfilesView(*c, true, theme);
@@ -217,6 +220,94 @@ TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
   rig.settle();
   ASSERT_NE(view->grid()->itemFor(many[199].id), nullptr);
   EXPECT_EQ(view->grid()->itemFor(many[0].id), nullptr) << "cards scrolled far away are released";
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(EditProfileRules, IssuesInFieldOrderAndTheEditedRecord) {
+  const AppLocalizations& t = profilesEn;
+  struct Row {
+    ProfileType type;
+    ProfileFormValues values;
+    std::optional<ProfileFormIssue> issue;
+  } rows[] = {
+      {ProfileType::url, {.label = "", .url = "", .intervalMinutes = "0"},
+       ProfileFormIssue{ProfileField::label, t.profileNameNullValidationDesc()}},
+      {ProfileType::url, {.label = "  ", .url = "https://a.test/s", .intervalMinutes = "60"}, std::nullopt},
+      {ProfileType::url, {.label = "a", .url = "", .intervalMinutes = "60"},
+       ProfileFormIssue{ProfileField::url, t.profileUrlNullValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "a.test/s", .intervalMinutes = "60"},
+       ProfileFormIssue{ProfileField::url, t.profileUrlInvalidValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = true, .intervalMinutes = ""},
+       ProfileFormIssue{ProfileField::autoUpdateInterval, t.profileAutoUpdateIntervalNullValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = true, .intervalMinutes = "0"},
+       ProfileFormIssue{ProfileField::autoUpdateInterval, t.profileAutoUpdateIntervalInvalidValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = false, .intervalMinutes = "abc"},
+       std::nullopt},
+      {ProfileType::file, {.label = "a", .url = "", .intervalMinutes = ""}, std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(profileFormIssue(row.type, row.values, t), row.issue) << row.values.label.toStdString();
+
+  Profile base = Profile::normal(QStringLiteral("Old"), QStringLiteral("https://a.test/s"));
+  base.autoUpdateDuration = std::chrono::hours(24);
+  EXPECT_EQ(intervalMinutesText(base), "1440");
+  Profile next = editedProfile(base, {.label = "New", .url = "https://b.test/s", .ageSecretKey = "  K  ",
+                                      .autoUpdate = false, .intervalMinutes = "abc"});
+  EXPECT_EQ(next.label, "New");
+  EXPECT_EQ(next.url, "https://b.test/s");
+  EXPECT_EQ(next.ageSecretKey, "K");
+  EXPECT_FALSE(next.autoUpdate);
+  EXPECT_EQ(next.autoUpdateDuration, std::chrono::hours(24)) << "an unparsable interval keeps the old one";
+  EXPECT_EQ(editedProfile(base, {.label = "x", .url = base.url, .intervalMinutes = "90"}).autoUpdateDuration,
+            std::chrono::minutes(90));
+  Profile file = Profile::normal(QStringLiteral("F"));
+  file.url = QStringLiteral("kept");
+  EXPECT_EQ(editedProfile(file, {.label = "F", .url = "changed"}).url, "kept") << "a file profile's URL stays";
+  EXPECT_EQ(validateProfileName(t, std::nullopt), t.profileNameNullValidationDesc());
+  EXPECT_EQ(validateProfileName(t, QStringLiteral("   ")), std::nullopt);
+}
+
+TEST(EditProfilePage, SaveShowsTheFirstIssueThenStoresANameChangeWithoutDownloading) {
+  Profile sub = urlProfile(QStringLiteral("Sub"), QStringLiteral("https://a.test/1"));
+  Profile local = Profile::normal(QStringLiteral("Local"));
+  ProfilesRig rig({sub, local}, sub.id);
+  {
+    auto* page = new EditProfileView(*rig.c, local, rig.theme);
+    rig.theme->setChild(page);
+    rig.theme->show();
+    rig.settle();
+    EXPECT_EQ(page->urlField(), nullptr) << "a file profile has no URL field";
+    EXPECT_EQ(page->autoUpdateSwitch(), nullptr) << "nor an auto-update section";
+    ASSERT_NE(page->ageKeyField(), nullptr);
+    EXPECT_TRUE(page->ageKeyField()->obscured()) << "the key is masked";
+    delete page;
+  }
+  auto* page = new EditProfileView(*rig.c, sub, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  EXPECT_EQ(page->intervalField()->text(), "1440");
+  typeProfileField(page->labelField(), QString());
+  EXPECT_FALSE(page->banner()->message().has_value()) << "nothing before the first save";
+  test::runSync(page->confirm());
+  EXPECT_EQ(page->banner()->message(), profilesEn.profileNameNullValidationDesc());
+  EXPECT_TRUE(page->rowOf(ProfileField::label)->invalid());
+  EXPECT_EQ(page->labelField()->text(), "") << "typed text kept";
+  typeProfileField(page->labelField(), QStringLiteral("R"));
+  EXPECT_FALSE(page->banner()->message().has_value()) << "a letter removes the banner at once";
+  typeProfileField(page->intervalField(), QStringLiteral("0"));
+  EXPECT_EQ(page->banner()->message(), profilesEn.profileAutoUpdateIntervalInvalidValidationDesc());
+  typeProfileField(page->intervalField(), QStringLiteral("90"));
+  test::runSync(page->confirm());
+  test::spinUntil([&] { return state::findProfile(rig.c->read(state::profilesProvider), sub.id)->label == "R"; });
+  const Profile stored = *state::findProfile(rig.c->read(state::profilesProvider), sub.id);
+  EXPECT_EQ(stored.label, "R");
+  EXPECT_EQ(stored.autoUpdateDuration, std::chrono::minutes(90));
+  EXPECT_EQ(stored.url, sub.url);
+  EXPECT_FALSE(rig.c->read(state::isUpdatingProvider(profileUpdatingKey(sub.id)))) << "no download for a name change";
+  delete page;
 }
 
 }  // namespace veldra

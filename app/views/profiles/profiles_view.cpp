@@ -43,6 +43,8 @@
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
 #include "views/profiles/add_profile_menu.h"
+#include "views/profiles/edit_profile_view.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
 
 namespace veldra {
 
@@ -581,6 +583,11 @@ void ProfilesView::select(qint64 id) {
 
 void ProfilesView::runMenu(const Profile& profile, ProfileMenuAction action) {
   switch (action) {
+    case ProfileMenuAction::edit:
+      // A custom profile opens in the custom profile editor, which this build has not yet.
+      if (profile.type != ProfileType::custom) openEditPage(profile);
+      break;
+    case ProfileMenuAction::rename: (void)renameProfile(this, container_, profile); break;
     case ProfileMenuAction::sync: (void)syncProfile(profile); break;
     case ProfileMenuAction::copyLink: copyLink(profile); break;
     case ProfileMenuAction::qrcode: (void)showQrCode(profile); break;
@@ -599,6 +606,12 @@ QCoro::Task<void> ProfilesView::syncProfile(Profile profile) {
         co_return true;
       },
       LoadingTag::profiles);
+}
+
+void ProfilesView::openEditPage(const Profile& profile) {
+  state::Container* c = &container_;
+  (void)orvia::showExtend(this, [c, profile](QWidget* parent) -> QWidget* { return new EditProfileView(*c, profile, parent); },
+                          orvia::ExtendProps{});
 }
 
 void ProfilesView::copyLink(const Profile& profile) {

@@ -155,6 +155,7 @@ class ProfilesView : public QWidget {
   QCoro::Task<void> exportProfile(Profile profile);
   QCoro::Task<void> deleteProfile(Profile profile);
   void copyLink(const Profile& profile);
+  void openEditPage(const Profile& profile);
   QCoro::Task<void> showQrCode(Profile profile);
 
  protected:
