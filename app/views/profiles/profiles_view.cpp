@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -493,22 +494,40 @@ void ProfilesGrid::placeVisible() {
     const int row = index / columns_;
     const int column = index % columns_;
     item->setGeometry(QRectF(column * (cellW + spacing_), row * rowStep, cellW, itemHeight_).toRect());
-    item->show();
+    if (!item->isVisible()) item->show();
   }
-  for (auto it = built_.begin(); it != built_.end();) {
-    if (!keep.contains(it.key())) {
-      it.value()->deleteLater();
-      it = built_.erase(it);
-    } else {
-      ++it;
+  // Cards out of view are hidden, not destroyed: scrolling back costs no rebuild.
+  for (auto it = built_.begin(); it != built_.end(); ++it)
+    if (!keep.contains(it.key())) it.value()->hide();
+  schedulePrebuild();
+}
+
+void ProfilesGrid::schedulePrebuild() {
+  if (prebuildQueued_ || built_.size() >= profiles_.size()) return;
+  prebuildQueued_ = true;
+  QPointer<ProfilesGrid> self = this;
+  // A few cards per turn of the event loop once the page is shown, so that scrolling later
+  // finds them built.
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->prebuildQueued_ = false;
+    int made = 0;
+    for (const Profile& p : self->profiles_) {
+      if (made >= 6) break;
+      if (self->built_.contains(p.id)) continue;
+      auto* item = new ProfileItem(self->container_, p, self->currentId_, self->handlers_, self->itemHeight_, self->canvas_);
+      item->hide();
+      self->built_.insert(p.id, item);
+      ++made;
     }
-  }
+    if (made > 0) self->schedulePrebuild();
+  });
 }
 
 std::vector<ProfileItem*> ProfilesGrid::builtItems() const {
   std::vector<ProfileItem*> out;
   for (const Profile& p : profiles_)
-    if (ProfileItem* item = built_.value(p.id)) out.push_back(item);
+    if (ProfileItem* item = built_.value(p.id); item && !item->isHidden()) out.push_back(item);
   return out;
 }
 

@@ -111,7 +111,7 @@ class ProfilesGrid : public QWidget {
   void setSpacing(double spacing);
   int columns() const { return columns_; }
   double itemHeight() const { return itemHeight_; }
-  // The cards built now, in grid order.
+  // The cards shown now, in grid order.
   std::vector<ProfileItem*> builtItems() const;
   ProfileItem* itemFor(qint64 id) const;
   orvia::ScrollColumn* scroll() const { return scroll_; }
@@ -125,6 +125,8 @@ class ProfilesGrid : public QWidget {
   class Canvas;
   void relayout();
   void placeVisible();
+  void schedulePrebuild();
+  bool prebuildQueued_ = false;
   state::Container& container_;
   ProfileItem::Handlers handlers_;
   QList<Profile> profiles_;
