@@ -34,6 +34,8 @@
 #include "support/test_support.h"
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/preview_profile_view.h"
+#include "pages/editor_page.h"
 #include "components/form_kit.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/controls/switch.h"
@@ -308,6 +310,22 @@ TEST(EditProfilePage, SaveShowsTheFirstIssueThenStoresANameChangeWithoutDownload
   EXPECT_EQ(stored.url, sub.url);
   EXPECT_FALSE(rig.c->read(state::isUpdatingProvider(profileUpdatingKey(sub.id)))) << "no download for a name change";
   delete page;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(PreviewProfile, AReadOnlyEditorTitledWithTheProfileLabel) {
+  Profile local = Profile::normal(QStringLiteral("Preview me"));
+  ProfilesRig rig({local}, local.id);
+  EditorPage* page = makePreviewProfileView(*rig.c, local, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  EXPECT_TRUE(page->readOnly()) << "no save handler";
+  EXPECT_FALSE(page->hasSaveAction());
+  EXPECT_EQ(page->titleText(), "Preview me");
 }
 
 }  // namespace veldra

@@ -45,6 +45,7 @@
 #include "state/providers/settings.h"
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/preview_profile_view.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 
 namespace veldra {
@@ -607,6 +608,7 @@ void ProfilesView::runMenu(const Profile& profile, ProfileMenuAction action) {
       if (profile.type != ProfileType::custom) openEditPage(profile);
       break;
     case ProfileMenuAction::rename: (void)renameProfile(this, container_, profile); break;
+    case ProfileMenuAction::runtimeConfig: showPreviewProfile(this, container_, profile); break;
     case ProfileMenuAction::sync: (void)syncProfile(profile); break;
     case ProfileMenuAction::copyLink: copyLink(profile); break;
     case ProfileMenuAction::qrcode: (void)showQrCode(profile); break;
