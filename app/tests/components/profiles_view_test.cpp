@@ -34,6 +34,9 @@
 #include "support/test_support.h"
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/extend_view.h"
+#include "state/collections/rules.h"
+#include "state/collections/resources.h"
 #include "views/profiles/preview_profile_view.h"
 #include "pages/editor_page.h"
 #include "components/form_kit.h"
@@ -326,6 +329,95 @@ TEST(PreviewProfile, AReadOnlyEditorTitledWithTheProfileLabel) {
   EXPECT_TRUE(page->readOnly()) << "no save handler";
   EXPECT_FALSE(page->hasSaveAction());
   EXPECT_EQ(page->titleText(), "Preview me");
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ExtendRules, MatchTargetChoicesAndMissingTargets) {
+  ClashConfig config;
+  ProxyGroup direct;
+  direct.name = QStringLiteral("DIRECT");
+  ProxyGroup auto_;
+  auto_.name = QStringLiteral("Auto");
+  auto_.type = GroupType::URLTest;
+  config.proxyGroups = {direct, auto_};
+  config.proxies = {Proxy{.name = QStringLiteral("node-1"), .type = QStringLiteral("Shadowsocks")}};
+  const auto sections = matchTargetSections(config, profilesEn);
+  ASSERT_EQ(sections.size(), 4U);
+  EXPECT_EQ(sections[0].items, std::vector<QString>{QString()}) << "follow profile";
+  EXPECT_EQ(std::count(sections[1].items.begin(), sections[1].items.end(), QStringLiteral("DIRECT")), 0)
+      << "a group named DIRECT is offered as a group, not a basic strategy";
+  EXPECT_EQ(sections[2].items, (std::vector<QString>{"DIRECT", "Auto"}));
+  EXPECT_EQ(sections[2].subtitleOf(QStringLiteral("Auto")), wireNameQ(GroupType::URLTest));
+  EXPECT_EQ(sections[3].items, std::vector<QString>{"node-1"});
+  EXPECT_EQ(sections[3].subtitleOf(QStringLiteral("node-1")), QStringLiteral("Shadowsocks"));
+
+  EXPECT_FALSE(matchTargetMissing(std::nullopt, config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("REJECT"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("Auto"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("node-1"), config));
+  EXPECT_TRUE(matchTargetMissing(QStringLiteral("Gone"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("Gone"), std::nullopt)) << "not loaded: never missing";
+}
+
+TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  Profile other = Profile::normal(QStringLiteral("Other"));
+  ProfilesRig rig({local, other}, other.id);
+  auto* page = new ExtendView(*rig.c, local.id, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  rig.settle();
+  ASSERT_NE(page->modeRow(ExtendType::standard), nullptr);
+  ASSERT_NE(page->matchRow(), nullptr);
+
+  rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
+  rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,b.test,REJECT")));
+  test::spinUntil([&] { return page->ruleRows().size() == 2; });
+  EXPECT_EQ(page->ruleRows().size(), 2U);
+  EXPECT_FALSE(page->dirty()) << "a profile that is not current never offers Apply now";
+
+  page->setMatchTarget(QStringLiteral("REJECT"));
+  test::spinUntil([&] { return page->inputs() && page->inputs()->matchTarget == std::optional<QString>("REJECT"); });
+  page->setMatchTarget(QString());
+  test::spinUntil([&] { return page->inputs() && !page->inputs()->matchTarget; });
+
+  // Script mode: one script chosen, a second tap clears it.
+  Script script = Script::create(QStringLiteral("rename"));
+  rig.c->notifier(state::scriptsProvider).put(script);
+  page->setExtendType(ExtendType::script);
+  test::spinUntil([&] { return page->scriptRows().size() == 1; });
+  page->chooseScript(script.id);
+  test::spinUntil([&] { return page->inputs() && page->inputs()->scriptId == script.id; });
+  page->chooseScript(script.id);
+  test::spinUntil([&] { return page->inputs() && !page->inputs()->scriptId; });
+
+  // A global rule switched off for this profile only.
+  Rule global = Rule::parse(QStringLiteral("DOMAIN-SUFFIX,ads.test,REJECT"));
+  rig.c->notifier(state::globalRulesProvider).put(global);
+  auto* rules = new EditGlobalAddedRulesView(*rig.c, local.id, rig.theme);
+  test::spinUntil([&] { return rules->shown().size() == 1; });
+  EXPECT_TRUE(rules->shown()[0].second);
+  rules->setEnabled(rules->shown()[0].first.id, false);
+  test::spinUntil([&] { return !rules->shown()[0].second; });
+  EXPECT_TRUE(rig.c->read(state::profileDisabledRuleIdsProvider(other.id)).valueOrNull().value_or(QList<qint64>()).isEmpty())
+      << "other profiles keep it on";
+  rules->setQuery(QStringLiteral("DOMAIN-KEYWORD"));
+  EXPECT_TRUE(rules->shown().empty());
+  rules->setQuery(QStringLiteral("ads"));
+  EXPECT_EQ(rules->shown().size(), 1U);
+  delete rules;
+  delete page;
+
+  // The current profile, never set up with these inputs: "Apply now" shows before any edit.
+  auto* current = new ExtendView(*rig.c, other.id, rig.theme);
+  test::spinUntil([&] { return current->dirty(); }, 5000);
+  EXPECT_TRUE(current->dirty());
+  EXPECT_NE(current->scaffold()->findChild<QWidget*>(QStringLiteral("applyNow")), nullptr);
+  delete current;
 }
 
 }  // namespace veldra

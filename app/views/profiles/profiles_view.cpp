@@ -45,6 +45,9 @@
 #include "state/providers/settings.h"
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/extend_view.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
 #include "views/profiles/preview_profile_view.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 
@@ -609,6 +612,14 @@ void ProfilesView::runMenu(const Profile& profile, ProfileMenuAction action) {
       break;
     case ProfileMenuAction::rename: (void)renameProfile(this, container_, profile); break;
     case ProfileMenuAction::runtimeConfig: showPreviewProfile(this, container_, profile); break;
+    case ProfileMenuAction::extend:
+      if (orvia::Navigator* navigator = orvia::Navigator::of(this)) {
+        state::Container* c = &container_;
+        const qint64 id = profile.id;
+        navigator->push(std::make_unique<orvia::FadePageRoute>(
+            [c, id](QWidget* parent) -> QWidget* { return new ExtendView(*c, id, parent); }));
+      }
+      break;
     case ProfileMenuAction::sync: (void)syncProfile(profile); break;
     case ProfileMenuAction::copyLink: copyLink(profile); break;
     case ProfileMenuAction::qrcode: (void)showQrCode(profile); break;
