@@ -217,7 +217,8 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenScene& scene) {
   const Inks ink = Inks::of(scheme);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setClipRect(QRectF(QPointF(0, 0), size));
+  // Intersected: a split thumbnail paints its dark half through a diagonal clip.
+  p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   p.fillRect(QRectF(QPointF(0, 0), size), orvia::colorOf(SurfaceLevel::page, scheme).toQColor());
   paintPages(p, size, g, scene, ink);
 

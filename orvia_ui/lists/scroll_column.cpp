@@ -16,11 +16,12 @@ ScrollColumn::ScrollColumn(Padding padding, QWidget* parent) : QScrollArea(paren
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   column_ = new QWidget;
-  column_->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(column_);
   layout->setSpacing(0);
   layout->addStretch(1);
   setWidget(column_);
+  // setWidget turns filling on; the page's surface below must show through.
+  column_->setAutoFillBackground(false);
   applyPadding();
 }
 

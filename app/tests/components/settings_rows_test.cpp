@@ -21,6 +21,8 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/general_settings_view.h"
+#include "views/mini_screen.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
@@ -190,4 +192,20 @@ TEST(GeneralSettings, EveryLanguageRelabelsTheOpenPagesWithoutARestart) {
   }
   use(Locale{QStringLiteral("en")});
   EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), themeEn);
+}
+
+TEST(ThemeView, TheAutoThumbnailShowsTheLightLookLeftAndTheDarkLookRightOfTheSlant) {
+  MiniScreenScene light, dark;
+  light.scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromRgb(0x21, 0x96, 0xf3));
+  dark.scheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromRgb(0x21, 0x96, 0xf3));
+  const auto shot = [](MiniScreenScene scene, std::optional<MiniScreenScene> darkHalf) {
+    MiniScreenThumb thumb(std::move(scene), std::move(darkHalf));
+    thumb.resize(thumb.sizeHint());
+    return thumb.grab().toImage();
+  };
+  const QImage split = shot(light, dark), lightOnly = shot(light, std::nullopt), darkOnly = shot(dark, std::nullopt);
+  const QPoint left(6, 4), right(38, 4);  // either side of the slanted edge, above the bar
+  EXPECT_EQ(split.pixelColor(left), lightOnly.pixelColor(left));
+  EXPECT_EQ(split.pixelColor(right), darkOnly.pixelColor(right));
+  EXPECT_NE(lightOnly.pixelColor(left), darkOnly.pixelColor(left));
 }

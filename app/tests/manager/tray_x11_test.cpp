@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(TrayX11Child, IconAppearsAndMenuFollowsRunState) {
   client.setPlatform(plugin);
   AppTray glue(client);
   int toggles = 0;
+  // The parent saw trayer's window; its tray selection may be taken a moment later.
+  ASSERT_TRUE(test::spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000));
   glue.hooks.toggleRunning = [&] { ++toggles; };
 
   TrayState stopped;
@@ -88,7 +91,7 @@ TEST(TrayX11Child, IconAppearsAndMenuFollowsRunState) {
     iconWindow = trayX11IconWindow();
     const QString parent = iconWindow ? trayX11ParentOf(iconWindow) : QString();
     return !parent.isEmpty() && !parent.contains(QLatin1String("root window"));
-  })) << "icon window " << iconWindow << " parent: " << trayX11ParentOf(iconWindow).toStdString();
+  }, 20000)) << "icon window " << iconWindow << " parent: " << trayX11ParentOf(iconWindow).toStdString();
 
   using E = TrayX11MenuEntry;
   EXPECT_EQ(trayX11Entries(plugin->menu()),
