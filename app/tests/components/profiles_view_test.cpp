@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
+#include <QSet>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -74,20 +76,43 @@ struct ProfilesRig {
   std::shared_ptr<Container> c;
   orvia::Theme* theme = nullptr;
 
-  ProfilesRig(QList<Profile> profiles, std::optional<qint64> current, QSize size = QSize(1280, 800)) {
+  ProfilesRig(QList<Profile> profiles, std::optional<qint64> current, QSize size = QSize(1280, 800), bool dark = false) {
     c = actions.container;
     for (const Profile& p : profiles) c->notifier(state::profilesProvider).put(p);
     test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 30000);
     c->notifier(state::currentProfileIdProvider).setState(current);
-    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                 orvia::Color::fromArgb(0xFF007AFF));
     theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
     test::installComponentTexts(theme);
     orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
     theme->resize(size);
+    theme->setAutoFillBackground(true);
+    QPalette pal = theme->palette();
+    pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+    theme->setPalette(pal);
   }
   ~ProfilesRig() {
     delete theme;
     test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
+    // Closed pages ask the setup to catch up; one more run on its serial queue waits for those.
+    settle();
+    try {
+      test::runSync(c->notifier(actions::setupActionProvider).applyProfile(true));
+    } catch (...) {
+    }
+  }
+  // Saves what the window shows under "screens/" beside the test program; the number of colours.
+  int shoot(const QString& name) {
+    settle();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    const QImage shot = theme->grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+      for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+    return colours.size();
   }
   ProfilesView* page() {
     auto* view = new ProfilesView(*c, true, theme);
@@ -174,12 +199,6 @@ TEST(ProfilesPage, CardsShowTheirFiguresAndATapSelects) {
   EXPECT_EQ(items[2]->subtitle(), profilesEn.local());
   EXPECT_FALSE(items[0]->trailingText().isEmpty()) << "the last update time";
 
-  {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
-    QDir().mkpath(dir);
-    const QImage shot = rig.theme->grab().toImage();
-    EXPECT_TRUE(shot.save(dir + QStringLiteral("/profiles_page.png")));
-  }
   items[1]->tap();
   rig.settle();
   EXPECT_EQ(rig.c->read(state::currentProfileIdProvider), bare.id);
@@ -418,6 +437,43 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
   EXPECT_TRUE(current->dirty());
   EXPECT_NE(current->scaffold()->findChild<QWidget*>(QStringLiteral("applyNow")), nullptr);
   delete current;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ProfilesScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  const qint64 past = QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch();
+  for (bool dark : {false, true}) {
+    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      Profile sub = urlProfile(QStringLiteral("Home subscription"), QStringLiteral("https://a.test/1?token=x"),
+                               SubscriptionInfo{.upload = 3LL << 30, .download = 12LL << 30, .total = 100LL << 30, .expire = future});
+      Profile old = urlProfile(QStringLiteral("Expired plan"), QStringLiteral("https://b.test/2"),
+                               SubscriptionInfo{.upload = 1, .download = 50LL << 30, .total = 50LL << 30, .expire = past});
+      Profile local = Profile::normal(QStringLiteral("Office file"));
+      Profile mine = Profile::custom(QStringLiteral("My rules"));
+      ProfilesRig rig({sub, old, local, mine}, sub.id, size, dark);
+      const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light").arg(size.width());
+      rig.page();
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_page") + suffix), 12);
+      delete rig.theme->child();
+      auto* edit = new EditProfileView(*rig.c, sub, rig.theme);
+      rig.theme->setChild(edit);
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_edit") + suffix), 12);
+      delete edit;
+      rig.c->notifier(state::profileRulesProvider(sub.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
+      auto* extend = new ExtendView(*rig.c, sub.id, rig.theme);
+      rig.theme->setChild(extend);
+      test::spinUntil([&] { return !extend->ruleRows().empty(); });
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_extend") + suffix), 12);
+      delete extend;
+    }
+    ProfilesRig empty({}, std::nullopt, QSize(400, 800), dark);
+    empty.page();
+    EXPECT_GT(empty.shoot(QStringLiteral("profiles_empty_") + (dark ? "dark" : "light")), 8);
+  }
 }
 
 }  // namespace veldra

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -160,12 +161,10 @@ EditProfileView::EditProfileView(state::Container& container, Profile profile, Q
   column->add(orvia::generateSection(first), 16);
 
   if (profile_.type == ProfileType::url) {
-    autoSwitch_ = new orvia::Switch(orvia::SwitchConfig{.value = values_.autoUpdate, .onChanged = [self](bool on) {
-                                                          if (self) self->setAutoUpdate(on);
-                                                        }});
-    auto* autoRow = new FormRow(FormRowConfig{.title = t.autoUpdate(), .trailing = autoSwitch_, .onTap = [self] {
-                                                if (self) self->setAutoUpdate(!self->values_.autoUpdate);
-                                              }});
+    auto* autoRow = ListItem::toggle(ListItemParts{.title = t.autoUpdate()}, values_.autoUpdate, [self](bool on) {
+      if (self) self->setAutoUpdate(on);
+    });
+    autoSwitch_ = autoRow->switchControl();
     intervalField_ = formRowTextField(FormFieldConfig{.text = values_.intervalMinutes,
                                                       .hint = t.required(),
                                                       .maxLength = 10,
@@ -187,6 +186,8 @@ EditProfileView::EditProfileView(state::Container& container, Profile profile, Q
   }
 
   auto* fileHolder = new QWidget;
+  auto* fileLayout = new QVBoxLayout(fileHolder);
+  fileLayout->setContentsMargins(0, 0, 0, 0);
   fileSlot_ = fileHolder;
   column->add(orvia::generateSection({fileHolder}));
   rebuild();
@@ -259,23 +260,19 @@ QWidget* EditProfileView::buildFileRow() {
   const AppLocalizations t;
   if (!fileInfo_) return nullptr;
   QPointer<EditProfileView> self = this;
-  QWidget* subtitle = nullptr;
-  QString subtitleText;
+  QString when = t.unknown();
   if (fileInfo_->lastModified) {
-    subtitle = new LastUpdateTimeText(LastUpdateTimeText::Config{.time = fileInfo_->lastModified});
-  } else {
-    subtitleText = t.unknown();
+    LastUpdateTimeText probe(LastUpdateTimeText::Config{.time = fileInfo_->lastModified});
+    when = probe.text();
   }
-  auto* row = ListItem::plain(ListItemParts{.title = t.profile(),
-                                            .subtitle = subtitle ? std::nullopt : std::optional<QString>(subtitleText),
-                                            .leading = nullptr,
-                                            .trailing = nullptr},
-                              [self] {
-                                if (self) self->editFile();
-                              });
+  auto* row = ListItem::plain(
+      ListItemParts{.title = t.profile(),
+                    .subtitle = when + QStringLiteral(" · ") + traffic(static_cast<double>(fileInfo_->size)).show(),
+                    .trailing = nullptr},
+      [self] {
+        if (self) self->editFile();
+      });
   row->setObjectName(QStringLiteral("profileFileRow"));
-  row->setAccessibleDescription(traffic(static_cast<double>(fileInfo_->size)).show());
-  if (subtitle) subtitle->setParent(row), subtitle->hide();
   auto* region = new orvia::ContextMenuRegion(
       {orvia::PopupMenuItem::make({.label = t.edit(), .glyph = AppGlyphs::pencil(), .onSelected = [self] {
                                      if (self) self->editFile();
@@ -291,13 +288,7 @@ void EditProfileView::rebuild() {
   if (!fileSlot_) return;
   if (fileRow_) fileRow_->deleteLater();
   fileRow_ = buildFileRow();
-  if (fileRow_) {
-    fileRow_->setParent(fileSlot_);
-    fileSlot_->setMinimumHeight(fileRow_->sizeHint().height());
-    fileRow_->setGeometry(fileSlot_->rect());
-    fileRow_->show();
-    fileSlot_->installEventFilter(this);
-  }
+  if (fileRow_) fileSlot_->layout()->addWidget(fileRow_);
 }
 
 QCoro::Task<void> EditProfileView::loadFileInfo() {
