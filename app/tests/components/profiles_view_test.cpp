@@ -37,6 +37,8 @@
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
 #include "views/profiles/extend_view.h"
+#include "views/profiles/external_providers.h"
+#include "base/exceptions.h"
 #include "state/collections/rules.h"
 #include "state/collections/resources.h"
 #include "views/profiles/preview_profile_view.h"
@@ -474,6 +476,78 @@ TEST(ProfilesScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
     empty.page();
     EXPECT_GT(empty.shoot(QStringLiteral("profiles_empty_") + (dark ? "dark" : "light")), 8);
   }
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ExternalProviders, FileKindsMenusAndCounts) {
+  QTemporaryDir dir;
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return dir.filePath(name);
+  };
+  struct Row {
+    std::optional<QString> path;
+    ProviderFileKind kind;
+  } rows[] = {
+      {std::nullopt, ProviderFileKind::binary},
+      {QString(), ProviderFileKind::binary},
+      {dir.filePath(QStringLiteral("missing.yaml")), ProviderFileKind::text},
+      {write(QStringLiteral("set.mrs"), QByteArray("\x28\xB5\x2F\xFD\x00\x01", 6)), ProviderFileKind::ruleSet},
+      {write(QStringLiteral("bin.dat"), QByteArray("abc\0def", 7)), ProviderFileKind::binary},
+      {write(QStringLiteral("ok.yaml"), QByteArray("payload:\n  - a.test\n")), ProviderFileKind::text},
+  };
+  for (const Row& row : rows) EXPECT_EQ(probeProviderFile(row.path), row.kind) << row.path.value_or("<none>").toStdString();
+
+  EXPECT_EQ(decodeProviderFile(QByteArray("caf\xC3\xA9")), QString::fromUtf8("caf\xC3\xA9"));
+  try {
+    decodeProviderFile(QByteArray("\xFF\xFE\x00", 3));
+    ADD_FAILURE() << "invalid UTF-8 must be refused";
+  } catch (const MessageException& e) {
+    EXPECT_EQ(e.message(), profilesEn.nonTextProviderFile());
+  }
+
+  using A = ProviderMenuAction;
+  ExternalProvider http{.name = "p", .type = "Proxy", .count = 3, .vehicleType = "HTTP"};
+  ExternalProvider file{.name = "r", .type = "Rule", .count = 1, .vehicleType = "File"};
+  EXPECT_EQ(providerMenuActions(http, ProviderFileKind::text, false), (std::vector<A>{A::edit, A::upload, A::sync}));
+  EXPECT_EQ(providerMenuActions(file, ProviderFileKind::ruleSet, false), (std::vector<A>{A::preview, A::upload}));
+  EXPECT_EQ(providerMenuActions(file, ProviderFileKind::binary, true), (std::vector<A>{A::upload, A::sync}));
+  http.subscriptionInfo = SubscriptionInfo{.total = 10};
+  EXPECT_EQ(providerMenuActions(http, ProviderFileKind::binary, false), (std::vector<A>{A::upload, A::sync, A::subscriptionInfo}));
+  EXPECT_EQ(providerCountText(http, profilesEn), profilesEn.proxiesCount(3, "3"));
+  EXPECT_EQ(providerCountText(file, profilesEn), profilesEn.rulesCount(1, "1"));
+}
+
+TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
+  ProfilesRig rig({}, std::nullopt);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("p.yaml"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: []\n");
+  }
+  ExternalProvider provider{.name = "subs", .type = "Proxy", .path = path, .count = 0, .vehicleType = "HTTP"};
+  EXPECT_THROW(test::runSync(sideLoadProvider(*rig.c, provider, QByteArray("\xFF\xFE", 2))), MessageException);
+  for (const auto& call : rig.actions.scripted.calls) EXPECT_NE(call.method, CoreMethod::providerSideLoad);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "proxies: []\n") << "the file is left as it was";
+
+  auto* item = new ProviderItem(*rig.c, provider, rig.theme);
+  test::spinUntil([&] { return item->fileKind() == ProviderFileKind::text; });
+  EXPECT_EQ(item->menuItems().size(), 3U) << "edit, upload, sync";
+  const qint64 token = rig.c->notifier(state::updatingKeysProvider).start(provider.updatingKey());
+  rig.settle();
+  EXPECT_TRUE(item->updating());
+  EXPECT_TRUE(item->menuItems().empty());
+  rig.c->notifier(state::updatingKeysProvider).stop(provider.updatingKey(), token);
+  delete item;
 }
 
 }  // namespace veldra
