@@ -17,6 +17,7 @@
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/text_utils.h"
+#include "manager/qr_code_view.h"
 #include "manager/text_input_limits.h"
 #include "manager/window_control.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -163,6 +164,14 @@ class SelectableLabel : public QLabel {
   bool elided_;
   WidgetThemeContext theme_;
 };
+
+}  // namespace
+
+QWidget* selectableText(const QString& text, QWidget* parent) {
+  return new SelectableLabel(text, AppTextStyle::subheadline, true, false, parent);
+}
+
+namespace {
 
 // Holds a dialog's content on its route: the escape key dismisses a dismissible dialog, and
 // content that does not centre itself (anything but the kit's alert dialog) is centred here,
@@ -627,6 +636,44 @@ QCoro::Task<void> Dialogs::openUrl(QString url, std::optional<QString> title) {
   const std::optional<bool> answer =
       co_await showMessage(url + QStringLiteral("\n\n") + texts.host() + QStringLiteral(": ") + host, options);
   if (answer == true && env_.openExternalUrl) env_.openExternalUrl(parsed);
+}
+
+QCoro::Task<void> Dialogs::showQrCode(QString data, QString caption, QString title) {
+  const AppLocalizations texts = env_.localizations();
+  const QString tooLong = texts.qrcodeTooLongTip();
+  const QString close = texts.close();
+  Builder builder = [=](QWidget* parent) -> QWidget* {
+    auto dialog = std::make_shared<QPointer<QWidget>>();
+    AlertDialogConfig config;
+    config.title = title;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("qr-dialog-content"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    if (QrCodeView::fits(data)) {
+      auto* code = new QrCodeView(data, 240, content);
+      code->setFixedSize(240, 240);
+      column->addWidget(code, 0, Qt::AlignHCenter);
+      if (!caption.isEmpty()) {
+        auto* label = new SelectableLabel(caption, AppTextStyle::subheadline, true, false, content);
+        label->setObjectName(QStringLiteral("qr-dialog-caption"));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        column->addWidget(label);
+      }
+    } else {
+      auto* label = new SelectableLabel(tooLong, AppTextStyle::subheadline, true, false, content);
+      label->setObjectName(QStringLiteral("qr-dialog-too-long"));
+      label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      column->addWidget(label);
+    }
+    config.content = content;
+    config.actions.push_back({close, [dialog] { closeDialogOf(*dialog, QVariant(true)); }});
+    auto* alert = new AlertDialog(std::move(config), parent);
+    *dialog = alert;
+    return alert;
+  };
+  co_await showCommonDialog(std::move(builder));
 }
 
 }  // namespace veldra::manager

@@ -96,6 +96,9 @@ class Dialogs {
   // Asks before opening an http or https address with the platform's opener; anything else is
   // refused without asking. An address that is no URI at all fails with an `AppException`.
   QCoro::Task<void> openUrl(QString url, std::optional<QString> title = std::nullopt);
+  // The data as a QR code of 240 logical pixels with the caption below it, or the too-long
+  // message when it does not fit a symbol; one "close" action.
+  QCoro::Task<void> showQrCode(QString data, QString caption, QString title);
 
   // Where a dialog opened now would stand: the navigator of the innermost alert-hosting route
   // around the focus, else the root navigator (none without one).
@@ -137,6 +140,9 @@ Dialogs& dialogs();
 // Closes the dialog that holds `content` with `value` (a null value: dismissed), when that
 // dialog is the top route of its navigator.
 void closeDialogOf(QWidget* content, const QVariant& value = QVariant());
+
+// Read-only text the user can select and copy, wrapped, in the dialogs' message style.
+QWidget* selectableText(const QString& text, QWidget* parent = nullptr);
 
 // The text with every address in it shown without user information, query or fragment.
 QString withRedactedUrls(const QString& text);

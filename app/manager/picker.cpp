@@ -75,7 +75,8 @@ Picker::Picker()
 QCoro::Task<std::optional<QUrl>> Picker::saveFile(QString fileName, QByteArray bytes) {
   const QString folder = co_await startFolder();
   const std::optional<QUrl> location = dialogs->save(fileName, folder);
-  if (location && location->isLocalFile()) co_await safeWriteAsBytes(location->toLocalFile(), bytes);
+  // Written beside the target and renamed over it: a failed export never leaves half a file.
+  if (location && location->isLocalFile()) co_await writeAsBytesAtomically(location->toLocalFile(), bytes);
   co_return location;
 }
 

@@ -8,7 +8,6 @@
 #include "state/providers/runtime_providers.h"
 #include "views/config/general_view.h"
 #include "views/font_family_view.h"
-#include "views/scripts_view.h"
 #include "views/theme_view.h"
 #include "views/traffic_sheets.h"
 
@@ -26,7 +25,7 @@ ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
   state::Container* c = &container_;
   QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
-                                  SettingsGeneralItem(container_), SettingsScriptsItem(container_)});
+                                  SettingsGeneralItem(container_)});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
   // Until the dashboard's connection statistics open them.

@@ -17,6 +17,7 @@
 #include "base/exceptions.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
+#include "manager/qr_code_view.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -544,6 +545,38 @@ TEST(Dialogs, TheConfirmationTheBannerAndTheDetailsSheetRender) {
   const QImage sheet = r.host->grab().toImage();
   EXPECT_TRUE(sheet.save(dialogShotPath("failure_details")));
   EXPECT_NE(sheet.pixelColor(700, 300), before.pixelColor(700, 300));
+}
+
+}  // namespace veldra::manager
+
+namespace veldra::manager {
+
+TEST(Dialogs, AQrCodeShowsTheSymbolWithItsCaptionOrTheTooLongMessage) {
+  DialogsRig r;
+  const QString link = QStringLiteral("https://example.test/sub?token=abc");
+  auto shown = Completion<>::from(r.dialogs->showQrCode(link, QStringLiteral("My profile"), QStringLiteral("QR code")));
+  r.settle();
+  ASSERT_NE(r.alert(), nullptr);
+  EXPECT_EQ(r.actionLabels(), QStringList{r.texts.close()});
+  auto* code = dynamic_cast<QrCodeView*>(r.top()->findChild<QWidget*>(QStringLiteral("qr-code-view")));
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->data(), link);
+  EXPECT_EQ(code->size(), QSize(240, 240));
+  auto* caption = r.top()->findChild<QLabel*>(QStringLiteral("qr-dialog-caption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), "My profile");
+  EXPECT_FALSE(shown.isDone());
+  r.press(0);
+  EXPECT_TRUE(shown.isDone());
+
+  auto tooLong = Completion<>::from(r.dialogs->showQrCode(QString(2332, QLatin1Char('a')), QStringLiteral("c"), QStringLiteral("t")));
+  r.settle();
+  EXPECT_EQ(r.top()->findChild<QWidget*>(QStringLiteral("qr-code-view")), nullptr);
+  auto* message = r.top()->findChild<QLabel*>(QStringLiteral("qr-dialog-too-long"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), r.texts.qrcodeTooLongTip());
+  r.press(0);
+  EXPECT_TRUE(tooLong.isDone());
 }
 
 }  // namespace veldra::manager

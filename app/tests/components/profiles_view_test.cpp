@@ -1,0 +1,553 @@
+// The profiles page over a real container and database: the column rule, the card texts and
+// menus as tables, then the page itself — cards with their chips and selection, a tap that
+// selects, an updating card without menu, the empty state, and 200 profiles built on demand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QSet>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "actions/action_env.h"
+#include "actions/actions_test_support.h"
+#include "base/clock.h"
+#include "base/timing.h"
+#include "components/chip_title.h"
+#include "components/components_test_support.h"
+#include "components/page_scaffold.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "l10n/app_localizations.h"
+#include "models/number_format.h"
+#include "net/profile_file.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/progress.h"
+#include "state/providers/settings.h"
+#include "support/test_support.h"
+#include "views/profiles/add_profile_menu.h"
+#include "views/profiles/edit_profile_view.h"
+#include "views/profiles/extend_view.h"
+#include "views/profiles/external_providers.h"
+#include "base/exceptions.h"
+#include "state/collections/rules.h"
+#include "state/collections/resources.h"
+#include "views/profiles/preview_profile_view.h"
+#include "pages/editor_page.h"
+#include "components/form_kit.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/controls/switch.h"
+#include <QKeyEvent>
+#include "views/profiles/profiles_view.h"
+
+#include <QScrollBar>
+
+namespace veldra {
+namespace {
+
+using state::Container;
+const AppLocalizations profilesEn;
+
+Profile urlProfile(const QString& label, const QString& url, std::optional<SubscriptionInfo> info = std::nullopt) {
+  Profile p = Profile::normal(label, url);
+  p.subscriptionInfo = info;
+  p.lastUpdateDate = QDateTime::currentDateTime().addSecs(-3600);
+  return p;
+}
+
+// Replaces the field's text as the user would: select all, then one typed edit.
+void typeProfileField(orvia::TextField* field, const QString& text) {
+  field->setActiveSelection(0, static_cast<int>(field->text().size()));
+  QKeyEvent key(QEvent::KeyPress, text.isEmpty() ? Qt::Key_Delete : 0, Qt::NoModifier, text);
+  QApplication::sendEvent(field->activeEditor(), &key);
+}
+
+// The page over the actions' rig (scratch folders, sealed database, a scripted core).
+struct ProfilesRig {
+  test::ActionsRig actions;
+  orvia::ScopedAnimationsDisabled still;
+  std::shared_ptr<Container> c;
+  orvia::Theme* theme = nullptr;
+
+  ProfilesRig(QList<Profile> profiles, std::optional<qint64> current, QSize size = QSize(1280, 800), bool dark = false) {
+    c = actions.container;
+    for (const Profile& p : profiles) c->notifier(state::profilesProvider).put(p);
+    test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 30000);
+    c->notifier(state::currentProfileIdProvider).setState(current);
+    const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                 orvia::Color::fromArgb(0xFF007AFF));
+    theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    test::installComponentTexts(theme);
+    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    theme->resize(size);
+    theme->setAutoFillBackground(true);
+    QPalette pal = theme->palette();
+    pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+    theme->setPalette(pal);
+  }
+  ~ProfilesRig() {
+    delete theme;
+    test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
+    // Closed pages ask the setup to catch up; one more run on its serial queue waits for those.
+    settle();
+    try {
+      test::runSync(c->notifier(actions::setupActionProvider).applyProfile(true));
+    } catch (...) {
+    }
+  }
+  // Saves what the window shows under "screens/" beside the test program; the number of colours.
+  int shoot(const QString& name) {
+    settle();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    const QImage shot = theme->grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+      for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+    return colours.size();
+  }
+  ProfilesView* page() {
+    auto* view = new ProfilesView(*c, true, theme);
+    theme->setChild(view);
+    theme->show();
+    settle();
+    return view;
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST(ProfilesRules, ColumnsSubtitlesMenusAndTheDeleteQuestion) {
+  struct Columns {
+    double width, spacing;
+    int columns;
+  } widths[] = {{647, 16, 1}, {648, 16, 2}, {963, 16, 2}, {964, 16, 3},
+                {643, 12, 1}, {644, 12, 2}, {955, 12, 2}, {956, 12, 3}, {3000, 8, 3}, {100, 8, 1}};
+  for (const Columns& w : widths) EXPECT_EQ(profilesColumnsFor(w.width, w.spacing, 1.0), w.columns) << w.width;
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::desktop, 1.0), 16);
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::mobile, 1.4), 8) << "never enlarged";
+  EXPECT_DOUBLE_EQ(profilesSpacing(ViewMode::laptop, 0.8), 12 * 0.9);
+
+  const SubscriptionInfo used{.upload = 512LL << 20, .download = 512LL << 20, .total = 10LL << 30, .expire = 0};
+  EXPECT_EQ(profileSubtitle(urlProfile("a", "https://a.test/s", used), profilesEn),
+            traffic(double(1LL << 30)).show() + " / " + traffic(double(10LL << 30)).show());
+  EXPECT_EQ(profileSubtitle(urlProfile("a", "https://a.test/s", SubscriptionInfo{}), profilesEn), profilesEn.remote())
+      << "a total of 0 shows the kind";
+  EXPECT_EQ(profileSubtitle(Profile::normal(QStringLiteral("f")), profilesEn), profilesEn.local());
+  EXPECT_EQ(profileSubtitle(Profile::custom(QStringLiteral("c")), profilesEn), profilesEn.custom());
+
+  using A = ProfileMenuAction;
+  EXPECT_EQ(profileMenuEntries(ProfileType::url),
+            (std::vector<ProfileMenuEntry>{{A::edit, {}},
+                                           {A::extend, {}},
+                                           {A::sync, {}},
+                                           {A::more, {{A::runtimeConfig, {}}, {A::copyLink, {}}, {A::qrcode, {}}, {A::exportFile, {}}}},
+                                           {A::remove, {}}}));
+  EXPECT_EQ(profileMenuEntries(ProfileType::file),
+            (std::vector<ProfileMenuEntry>{
+                {A::edit, {}}, {A::extend, {}}, {A::more, {{A::runtimeConfig, {}}, {A::exportFile, {}}}}, {A::remove, {}}}));
+  EXPECT_EQ(profileMenuEntries(ProfileType::custom),
+            (std::vector<ProfileMenuEntry>{{A::edit, {}}, {A::rename, {}}, {A::runtimeConfig, {}}, {A::remove, {}}}));
+
+  const Profile base = urlProfile(QStringLiteral("Base"), QStringLiteral("https://a.test/s"));
+  EXPECT_EQ(profileDeleteMessage(base, {}, profilesEn), profilesEn.deleteTip(profilesEn.profile()));
+  const QList<Profile> users{Profile::custom(QStringLiteral("Mine")), Profile::custom(QStringLiteral("Work"))};
+  EXPECT_EQ(profileDeleteMessage(base, users, profilesEn), profilesEn.providerInUse("Base", "Mine, Work"));
+
+  // The add menu's link rule and the existing set.
+  EXPECT_EQ(profileLinkIssue(QString(), profilesEn), profilesEn.emptyTip(profilesEn.link()));
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("example.test/sub"), profilesEn), profilesEn.invalidLinkTip());
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("socks5:host:1080"), profilesEn), profilesEn.invalidLinkTip());
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("ftp://files.test/p.yaml"), profilesEn), std::nullopt);
+  EXPECT_EQ(profileLinkIssue(QStringLiteral("ss://YWVzLTI1Ni1nY206cGFzcw@1.2.3.4:8388#n"), profilesEn), std::nullopt);
+  EXPECT_EQ(existingProfileUrls({base, Profile::normal(QStringLiteral("f"))}), QSet<QString>{"https://a.test/s"});
+}
+
+TEST(ProfilesPage, CardsShowTheirFiguresAndATapSelects) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  Profile sub = urlProfile(QStringLiteral("Subscribed"), QStringLiteral("https://a.test/1"),
+                           SubscriptionInfo{.upload = 1 << 20, .download = 1 << 20, .total = 1LL << 30, .expire = future});
+  Profile bare = urlProfile(QStringLiteral("Bare"), QStringLiteral("https://a.test/2"), SubscriptionInfo{});
+  Profile local = Profile::normal(QStringLiteral("Local file"));
+  ProfilesRig rig({sub, bare, local}, sub.id);
+  ProfilesView* view = rig.page();
+  EXPECT_TRUE(view->scaffold()->config().actions.empty()) << "no page actions";
+  EXPECT_FALSE(view->scaffold()->config().primaryAction.has_value()) << "no add button in the bar";
+  EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::content);
+  EXPECT_EQ(view->grid()->columns(), 3);
+  const auto items = view->grid()->builtItems();
+  ASSERT_EQ(items.size(), 3U);
+
+  EXPECT_TRUE(items[0]->selected());
+  EXPECT_FALSE(items[1]->selected());
+  ASSERT_NE(items[0]->title()->expireChip(), nullptr);
+  EXPECT_EQ(items[0]->title()->expireChip()->text(), expireDateText(QDateTime::fromSecsSinceEpoch(future)));
+  EXPECT_FALSE(items[0]->title()->expireChip()->expired());
+  EXPECT_EQ(items[1]->title()->expireChip(), nullptr) << "an expiry of 0 shows no chip";
+  EXPECT_EQ(items[1]->subtitle(), profilesEn.remote());
+  EXPECT_EQ(items[2]->subtitle(), profilesEn.local());
+  EXPECT_FALSE(items[0]->trailingText().isEmpty()) << "the last update time";
+
+  items[1]->tap();
+  rig.settle();
+  EXPECT_EQ(rig.c->read(state::currentProfileIdProvider), bare.id);
+  EXPECT_TRUE(view->grid()->itemFor(bare.id)->selected());
+  EXPECT_FALSE(view->grid()->itemFor(sub.id)->selected());
+
+  // An updating card shows the activity indicator, has no menu and can still be selected.
+  const qint64 token = rig.c->notifier(state::updatingKeysProvider).start(profileUpdatingKey(sub.id));
+  rig.settle();
+  ProfileItem* updating = view->grid()->itemFor(sub.id);
+  EXPECT_EQ(updating->trailingText(), "updating");
+  EXPECT_TRUE(updating->menuItems().empty());
+  EXPECT_FALSE(updating->menuRegion()->enabled());
+  updating->tap();
+  EXPECT_EQ(rig.c->read(state::currentProfileIdProvider), sub.id);
+  rig.c->notifier(state::updatingKeysProvider).stop(profileUpdatingKey(sub.id), token);
+  rig.settle();
+  EXPECT_EQ(view->grid()->itemFor(sub.id)->menuItems().size(), 5U);
+}
+
+TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
+  {
+    ProfilesRig rig({}, std::nullopt);
+    ProfilesView* view = rig.page();
+    EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::empty);
+    auto* anchor = dynamic_cast<orvia::PopupAnchor*>(view->addButton());
+    ASSERT_NE(anchor, nullptr);
+    const auto items = addProfileMenuItems(*rig.c, view);
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(items[0]->label, profilesEn.qrcode());
+    EXPECT_EQ(items[1]->label, profilesEn.file());
+    EXPECT_EQ(items[2]->label, profilesEn.link());
+  }
+  QList<Profile> many;
+  for (int i = 0; i < 200; ++i) many.push_back(urlProfile(QStringLiteral("P%1").arg(i), QStringLiteral("https://h%1.test/s").arg(i)));
+  ProfilesRig rig(many, many[0].id, QSize(1280, 800));
+  ProfilesView* view = rig.page();
+  const std::size_t built = view->grid()->builtItems().size();
+  EXPECT_GT(built, 0U);
+  EXPECT_LT(built, 60U) << "only the rows in view (and one more each side) are shown";
+  view->grid()->reveal(many[199].id);
+  rig.settle();
+  ASSERT_NE(view->grid()->itemFor(many[199].id), nullptr);
+  EXPECT_FALSE(view->grid()->itemFor(many[199].id)->isHidden());
+  EXPECT_TRUE(view->grid()->itemFor(many[0].id)->isHidden()) << "cards scrolled away are hidden";
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(EditProfileRules, IssuesInFieldOrderAndTheEditedRecord) {
+  const AppLocalizations& t = profilesEn;
+  struct Row {
+    ProfileType type;
+    ProfileFormValues values;
+    std::optional<ProfileFormIssue> issue;
+  } rows[] = {
+      {ProfileType::url, {.label = "", .url = "", .intervalMinutes = "0"},
+       ProfileFormIssue{ProfileField::label, t.profileNameNullValidationDesc()}},
+      {ProfileType::url, {.label = "  ", .url = "https://a.test/s", .intervalMinutes = "60"}, std::nullopt},
+      {ProfileType::url, {.label = "a", .url = "", .intervalMinutes = "60"},
+       ProfileFormIssue{ProfileField::url, t.profileUrlNullValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "a.test/s", .intervalMinutes = "60"},
+       ProfileFormIssue{ProfileField::url, t.profileUrlInvalidValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = true, .intervalMinutes = ""},
+       ProfileFormIssue{ProfileField::autoUpdateInterval, t.profileAutoUpdateIntervalNullValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = true, .intervalMinutes = "0"},
+       ProfileFormIssue{ProfileField::autoUpdateInterval, t.profileAutoUpdateIntervalInvalidValidationDesc()}},
+      {ProfileType::url, {.label = "a", .url = "https://a.test/s", .autoUpdate = false, .intervalMinutes = "abc"},
+       std::nullopt},
+      {ProfileType::file, {.label = "a", .url = "", .intervalMinutes = ""}, std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(profileFormIssue(row.type, row.values, t), row.issue) << row.values.label.toStdString();
+
+  Profile base = Profile::normal(QStringLiteral("Old"), QStringLiteral("https://a.test/s"));
+  base.autoUpdateDuration = std::chrono::hours(24);
+  EXPECT_EQ(intervalMinutesText(base), "1440");
+  Profile next = editedProfile(base, {.label = "New", .url = "https://b.test/s", .ageSecretKey = "  K  ",
+                                      .autoUpdate = false, .intervalMinutes = "abc"});
+  EXPECT_EQ(next.label, "New");
+  EXPECT_EQ(next.url, "https://b.test/s");
+  EXPECT_EQ(next.ageSecretKey, "K");
+  EXPECT_FALSE(next.autoUpdate);
+  EXPECT_EQ(next.autoUpdateDuration, std::chrono::hours(24)) << "an unparsable interval keeps the old one";
+  EXPECT_EQ(editedProfile(base, {.label = "x", .url = base.url, .intervalMinutes = "90"}).autoUpdateDuration,
+            std::chrono::minutes(90));
+  Profile file = Profile::normal(QStringLiteral("F"));
+  file.url = QStringLiteral("kept");
+  EXPECT_EQ(editedProfile(file, {.label = "F", .url = "changed"}).url, "kept") << "a file profile's URL stays";
+  EXPECT_EQ(validateProfileName(t, std::nullopt), t.profileNameNullValidationDesc());
+  EXPECT_EQ(validateProfileName(t, QStringLiteral("   ")), std::nullopt);
+}
+
+TEST(EditProfilePage, SaveShowsTheFirstIssueThenStoresANameChangeWithoutDownloading) {
+  Profile sub = urlProfile(QStringLiteral("Sub"), QStringLiteral("https://a.test/1"));
+  Profile local = Profile::normal(QStringLiteral("Local"));
+  ProfilesRig rig({sub, local}, sub.id);
+  {
+    auto* page = new EditProfileView(*rig.c, local, rig.theme);
+    rig.theme->setChild(page);
+    rig.theme->show();
+    rig.settle();
+    EXPECT_EQ(page->urlField(), nullptr) << "a file profile has no URL field";
+    EXPECT_EQ(page->autoUpdateSwitch(), nullptr) << "nor an auto-update section";
+    ASSERT_NE(page->ageKeyField(), nullptr);
+    EXPECT_TRUE(page->ageKeyField()->obscured()) << "the key is masked";
+    delete page;
+  }
+  auto* page = new EditProfileView(*rig.c, sub, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  EXPECT_EQ(page->intervalField()->text(), "1440");
+  typeProfileField(page->labelField(), QString());
+  EXPECT_FALSE(page->banner()->message().has_value()) << "nothing before the first save";
+  test::runSync(page->confirm());
+  EXPECT_EQ(page->banner()->message(), profilesEn.profileNameNullValidationDesc());
+  EXPECT_TRUE(page->rowOf(ProfileField::label)->invalid());
+  EXPECT_EQ(page->labelField()->text(), "") << "typed text kept";
+  typeProfileField(page->labelField(), QStringLiteral("R"));
+  EXPECT_FALSE(page->banner()->message().has_value()) << "a letter removes the banner at once";
+  typeProfileField(page->intervalField(), QStringLiteral("0"));
+  EXPECT_EQ(page->banner()->message(), profilesEn.profileAutoUpdateIntervalInvalidValidationDesc());
+  typeProfileField(page->intervalField(), QStringLiteral("90"));
+  test::runSync(page->confirm());
+  test::spinUntil([&] { return state::findProfile(rig.c->read(state::profilesProvider), sub.id)->label == "R"; });
+  const Profile stored = *state::findProfile(rig.c->read(state::profilesProvider), sub.id);
+  EXPECT_EQ(stored.label, "R");
+  EXPECT_EQ(stored.autoUpdateDuration, std::chrono::minutes(90));
+  EXPECT_EQ(stored.url, sub.url);
+  EXPECT_FALSE(rig.c->read(state::isUpdatingProvider(profileUpdatingKey(sub.id)))) << "no download for a name change";
+  delete page;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(PreviewProfile, AReadOnlyEditorTitledWithTheProfileLabel) {
+  Profile local = Profile::normal(QStringLiteral("Preview me"));
+  ProfilesRig rig({local}, local.id);
+  EditorPage* page = makePreviewProfileView(*rig.c, local, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  EXPECT_TRUE(page->readOnly()) << "no save handler";
+  EXPECT_FALSE(page->hasSaveAction());
+  EXPECT_EQ(page->titleText(), "Preview me");
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ExtendRules, MatchTargetChoicesAndMissingTargets) {
+  ClashConfig config;
+  ProxyGroup direct;
+  direct.name = QStringLiteral("DIRECT");
+  ProxyGroup auto_;
+  auto_.name = QStringLiteral("Auto");
+  auto_.type = GroupType::URLTest;
+  config.proxyGroups = {direct, auto_};
+  config.proxies = {Proxy{.name = QStringLiteral("node-1"), .type = QStringLiteral("Shadowsocks")}};
+  const auto sections = matchTargetSections(config, profilesEn);
+  ASSERT_EQ(sections.size(), 4U);
+  EXPECT_EQ(sections[0].items, std::vector<QString>{QString()}) << "follow profile";
+  EXPECT_EQ(std::count(sections[1].items.begin(), sections[1].items.end(), QStringLiteral("DIRECT")), 0)
+      << "a group named DIRECT is offered as a group, not a basic strategy";
+  EXPECT_EQ(sections[2].items, (std::vector<QString>{"DIRECT", "Auto"}));
+  EXPECT_EQ(sections[2].subtitleOf(QStringLiteral("Auto")), wireNameQ(GroupType::URLTest));
+  EXPECT_EQ(sections[3].items, std::vector<QString>{"node-1"});
+  EXPECT_EQ(sections[3].subtitleOf(QStringLiteral("node-1")), QStringLiteral("Shadowsocks"));
+
+  EXPECT_FALSE(matchTargetMissing(std::nullopt, config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("REJECT"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("Auto"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("node-1"), config));
+  EXPECT_TRUE(matchTargetMissing(QStringLiteral("Gone"), config));
+  EXPECT_FALSE(matchTargetMissing(QStringLiteral("Gone"), std::nullopt)) << "not loaded: never missing";
+}
+
+TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  Profile other = Profile::normal(QStringLiteral("Other"));
+  ProfilesRig rig({local, other}, other.id);
+  auto* page = new ExtendView(*rig.c, local.id, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  rig.settle();
+  ASSERT_NE(page->modeRow(ExtendType::standard), nullptr);
+  ASSERT_NE(page->matchRow(), nullptr);
+
+  rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
+  rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,b.test,REJECT")));
+  test::spinUntil([&] { return page->ruleRows().size() == 2; });
+  EXPECT_EQ(page->ruleRows().size(), 2U);
+  EXPECT_FALSE(page->dirty()) << "a profile that is not current never offers Apply now";
+
+  page->setMatchTarget(QStringLiteral("REJECT"));
+  test::spinUntil([&] { return page->inputs() && page->inputs()->matchTarget == std::optional<QString>("REJECT"); });
+  page->setMatchTarget(QString());
+  test::spinUntil([&] { return page->inputs() && !page->inputs()->matchTarget; });
+
+  // Script mode: one script chosen, a second tap clears it.
+  Script script = Script::create(QStringLiteral("rename"));
+  rig.c->notifier(state::scriptsProvider).put(script);
+  page->setExtendType(ExtendType::script);
+  test::spinUntil([&] { return page->scriptRows().size() == 1; });
+  page->chooseScript(script.id);
+  test::spinUntil([&] { return page->inputs() && page->inputs()->scriptId == script.id; });
+  page->chooseScript(script.id);
+  test::spinUntil([&] { return page->inputs() && !page->inputs()->scriptId; });
+
+  // A global rule switched off for this profile only.
+  Rule global = Rule::parse(QStringLiteral("DOMAIN-SUFFIX,ads.test,REJECT"));
+  rig.c->notifier(state::globalRulesProvider).put(global);
+  auto* rules = new EditGlobalAddedRulesView(*rig.c, local.id, rig.theme);
+  test::spinUntil([&] { return rules->shown().size() == 1; });
+  EXPECT_TRUE(rules->shown()[0].second);
+  rules->setEnabled(rules->shown()[0].first.id, false);
+  test::spinUntil([&] { return !rules->shown()[0].second; });
+  EXPECT_TRUE(rig.c->read(state::profileDisabledRuleIdsProvider(other.id)).valueOrNull().value_or(QList<qint64>()).isEmpty())
+      << "other profiles keep it on";
+  rules->setQuery(QStringLiteral("DOMAIN-KEYWORD"));
+  EXPECT_TRUE(rules->shown().empty());
+  rules->setQuery(QStringLiteral("ads"));
+  EXPECT_EQ(rules->shown().size(), 1U);
+  delete rules;
+  delete page;
+
+  // The current profile, never set up with these inputs: "Apply now" shows before any edit.
+  auto* current = new ExtendView(*rig.c, other.id, rig.theme);
+  test::spinUntil([&] { return current->dirty(); }, 5000);
+  EXPECT_TRUE(current->dirty());
+  EXPECT_NE(current->scaffold()->findChild<QWidget*>(QStringLiteral("applyNow")), nullptr);
+  delete current;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ProfilesScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  const qint64 past = QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch();
+  for (bool dark : {false, true}) {
+    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      Profile sub = urlProfile(QStringLiteral("Home subscription"), QStringLiteral("https://a.test/1?token=x"),
+                               SubscriptionInfo{.upload = 3LL << 30, .download = 12LL << 30, .total = 100LL << 30, .expire = future});
+      Profile old = urlProfile(QStringLiteral("Expired plan"), QStringLiteral("https://b.test/2"),
+                               SubscriptionInfo{.upload = 1, .download = 50LL << 30, .total = 50LL << 30, .expire = past});
+      Profile local = Profile::normal(QStringLiteral("Office file"));
+      Profile mine = Profile::custom(QStringLiteral("My rules"));
+      ProfilesRig rig({sub, old, local, mine}, sub.id, size, dark);
+      const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light").arg(size.width());
+      rig.page();
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_page") + suffix), 12);
+      delete rig.theme->child();
+      auto* edit = new EditProfileView(*rig.c, sub, rig.theme);
+      rig.theme->setChild(edit);
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_edit") + suffix), 12);
+      delete edit;
+      rig.c->notifier(state::profileRulesProvider(sub.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
+      auto* extend = new ExtendView(*rig.c, sub.id, rig.theme);
+      rig.theme->setChild(extend);
+      test::spinUntil([&] { return !extend->ruleRows().empty(); });
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_extend") + suffix), 12);
+      delete extend;
+    }
+    ProfilesRig empty({}, std::nullopt, QSize(400, 800), dark);
+    empty.page();
+    EXPECT_GT(empty.shoot(QStringLiteral("profiles_empty_") + (dark ? "dark" : "light")), 8);
+  }
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ExternalProviders, FileKindsMenusAndCounts) {
+  QTemporaryDir dir;
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return dir.filePath(name);
+  };
+  struct Row {
+    std::optional<QString> path;
+    ProviderFileKind kind;
+  } rows[] = {
+      {std::nullopt, ProviderFileKind::binary},
+      {QString(), ProviderFileKind::binary},
+      {dir.filePath(QStringLiteral("missing.yaml")), ProviderFileKind::text},
+      {write(QStringLiteral("set.mrs"), QByteArray("\x28\xB5\x2F\xFD\x00\x01", 6)), ProviderFileKind::ruleSet},
+      {write(QStringLiteral("bin.dat"), QByteArray("abc\0def", 7)), ProviderFileKind::binary},
+      {write(QStringLiteral("ok.yaml"), QByteArray("payload:\n  - a.test\n")), ProviderFileKind::text},
+  };
+  for (const Row& row : rows) EXPECT_EQ(probeProviderFile(row.path), row.kind) << row.path.value_or("<none>").toStdString();
+
+  EXPECT_EQ(decodeProviderFile(QByteArray("caf\xC3\xA9")), QString::fromUtf8("caf\xC3\xA9"));
+  try {
+    decodeProviderFile(QByteArray("\xFF\xFE\x00", 3));
+    ADD_FAILURE() << "invalid UTF-8 must be refused";
+  } catch (const MessageException& e) {
+    EXPECT_EQ(e.message(), profilesEn.nonTextProviderFile());
+  }
+
+  using A = ProviderMenuAction;
+  ExternalProvider http{.name = "p", .type = "Proxy", .count = 3, .vehicleType = "HTTP"};
+  ExternalProvider file{.name = "r", .type = "Rule", .count = 1, .vehicleType = "File"};
+  EXPECT_EQ(providerMenuActions(http, ProviderFileKind::text, false), (std::vector<A>{A::edit, A::upload, A::sync}));
+  EXPECT_EQ(providerMenuActions(file, ProviderFileKind::ruleSet, false), (std::vector<A>{A::preview, A::upload}));
+  EXPECT_EQ(providerMenuActions(file, ProviderFileKind::binary, true), (std::vector<A>{A::upload, A::sync}));
+  http.subscriptionInfo = SubscriptionInfo{.total = 10};
+  EXPECT_EQ(providerMenuActions(http, ProviderFileKind::binary, false), (std::vector<A>{A::upload, A::sync, A::subscriptionInfo}));
+  EXPECT_EQ(providerCountText(http, profilesEn), profilesEn.proxiesCount(3, "3"));
+  EXPECT_EQ(providerCountText(file, profilesEn), profilesEn.rulesCount(1, "1"));
+}
+
+TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
+  ProfilesRig rig({}, std::nullopt);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("p.yaml"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: []\n");
+  }
+  ExternalProvider provider{.name = "subs", .type = "Proxy", .path = path, .count = 0, .vehicleType = "HTTP"};
+  EXPECT_THROW(test::runSync(sideLoadProvider(*rig.c, provider, QByteArray("\xFF\xFE", 2))), MessageException);
+  for (const auto& call : rig.actions.scripted.calls) EXPECT_NE(call.method, CoreMethod::providerSideLoad);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "proxies: []\n") << "the file is left as it was";
+
+  auto* item = new ProviderItem(*rig.c, provider, rig.theme);
+  test::spinUntil([&] { return item->fileKind() == ProviderFileKind::text; });
+  EXPECT_EQ(item->menuItems().size(), 3U) << "edit, upload, sync";
+  const qint64 token = rig.c->notifier(state::updatingKeysProvider).start(provider.updatingKey());
+  rig.settle();
+  EXPECT_TRUE(item->updating());
+  EXPECT_TRUE(item->menuItems().empty());
+  rig.c->notifier(state::updatingKeysProvider).stop(provider.updatingKey(), token);
+  delete item;
+}
+
+}  // namespace veldra

@@ -1,0 +1,377 @@
+#include "views/profiles/external_providers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include "actions/action_env.h"
+#include "actions/provider_action.h"
+#include "actions/proxies_action.h"
+#include "base/async.h"
+#include "base/exceptions.h"
+#include "base/file_utils.h"
+#include "components/app_glyphs.h"
+#include "components/chip_title.h"
+#include "components/list_item.h"
+#include "core/core_handler.h"
+#include "l10n/app_localizations.h"
+#include "manager/dialogs.h"
+#include "manager/picker.h"
+#include "models/number_format.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "pages/editor_page.h"
+#include "state/global_state.h"
+#include "state/providers/progress.h"
+
+namespace veldra {
+
+ProviderFileKind probeProviderFile(const std::optional<QString>& path) {
+  if (!path || path->isEmpty()) return ProviderFileKind::binary;
+  if (!QFileInfo::exists(*path)) return ProviderFileKind::text;
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) return ProviderFileKind::binary;
+  const QByteArray head = file.read(512);
+  if (head.startsWith(QByteArray("\x28\xB5\x2F\xFD", 4))) return ProviderFileKind::ruleSet;
+  if (head.contains('\0')) return ProviderFileKind::binary;
+  return ProviderFileKind::text;
+}
+
+QString decodeProviderFile(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError()) throw MessageException(AppLocalizations().nonTextProviderFile());
+  return text;
+}
+
+std::vector<ProviderMenuAction> providerMenuActions(const ExternalProvider& provider, ProviderFileKind kind, bool hasRemote) {
+  std::vector<ProviderMenuAction> out;
+  if (kind == ProviderFileKind::text) out.push_back(ProviderMenuAction::edit);
+  if (kind == ProviderFileKind::ruleSet) out.push_back(ProviderMenuAction::preview);
+  out.push_back(ProviderMenuAction::upload);
+  if (provider.vehicleType == QLatin1String("HTTP") || hasRemote) out.push_back(ProviderMenuAction::sync);
+  if (provider.subscriptionInfo && provider.subscriptionInfo->total > 0) out.push_back(ProviderMenuAction::subscriptionInfo);
+  return out;
+}
+
+QString providerCountText(const ExternalProvider& provider, const AppLocalizations& l10n) {
+  if (provider.type == QLatin1String("Proxy")) return l10n.proxiesCount(provider.count, compact(provider.count));
+  return l10n.rulesCount(provider.count, compact(provider.count));
+}
+
+QCoro::Task<void> sideLoadProvider(state::Container& container, ExternalProvider provider, QByteArray bytes) {
+  if (!provider.path || provider.path->isEmpty()) co_return;
+  const QString text = decodeProviderFile(bytes);  // nothing changes for a file that is not text
+  co_await container.notifier(actions::proxiesActionProvider).sideLoadExternalProvider(provider, text);
+  co_await safeWriteAsBytes(*provider.path, bytes);
+}
+
+namespace {
+QCoro::Task<std::shared_ptr<orvia::TextStore>> openProviderText(QString path) {
+  const QByteArray bytes = co_await runInWorker([path] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  });
+  co_return makeTextDocument(decodeProviderFile(bytes));
+}
+}  // namespace
+
+ProviderItem::ProviderItem(state::Container& container, ExternalProvider provider, QWidget* parent)
+    : QWidget(parent), container_(container), provider_(std::move(provider)) {
+  setObjectName(QStringLiteral("providerItem-") + provider_.name);
+  rebuild();
+  (void)probe();
+}
+
+ProviderItem::~ProviderItem() {
+  *alive_ = false;
+  watches_.end();
+}
+
+void ProviderItem::setProvider(const ExternalProvider& provider) {
+  const bool reprobe = provider.path != provider_.path || provider.updateAt != provider_.updateAt;
+  provider_ = provider;
+  rebuild();
+  if (reprobe) (void)probe();
+}
+
+QCoro::Task<void> ProviderItem::probe() {
+  const std::shared_ptr<bool> alive = alive_;
+  const std::optional<QString> path = provider_.path;
+  const ProviderFileKind kind = co_await runInWorker([path] { return probeProviderFile(path); });
+  bool remote = false;
+  try {
+    remote = (co_await container_.notifier(actions::clashProvidersActionProvider).remoteProviderOf(provider_)).has_value();
+  } catch (...) {
+    remote = false;
+  }
+  if (!*alive || (kind == kind_ && remote == hasRemote_)) co_return;
+  kind_ = kind;
+  hasRemote_ = remote;
+  rebuild();
+}
+
+std::vector<orvia::PopupMenuItemPtr> ProviderItem::menuItems() const {
+  if (updating_) return {};
+  const AppLocalizations t;
+  QPointer<ProviderItem> self = const_cast<ProviderItem*>(this);
+  std::vector<orvia::PopupMenuItemPtr> out;
+  for (ProviderMenuAction a : providerMenuActions(provider_, kind_, hasRemote_)) {
+    switch (a) {
+      case ProviderMenuAction::edit:
+        out.push_back(orvia::PopupMenuItem::make({.label = t.edit(), .glyph = AppGlyphs::pencil(), .onSelected = [self] {
+                                                    if (self) self->edit();
+                                                  }}));
+        break;
+      case ProviderMenuAction::preview:
+        out.push_back(orvia::PopupMenuItem::make({.label = t.preview(), .glyph = orvia::Glyphs::search(), .onSelected = [self] {
+                                                    if (self) self->preview();
+                                                  }}));
+        break;
+      case ProviderMenuAction::upload:
+        out.push_back(orvia::PopupMenuItem::make({.label = t.upload(), .glyph = AppGlyphs::arrowUp(), .onSelected = [self] {
+                                                    if (self) (void)self->upload();
+                                                  }}));
+        break;
+      case ProviderMenuAction::sync:
+        out.push_back(orvia::PopupMenuItem::make({.label = t.sync(), .glyph = AppGlyphs::refresh(), .onSelected = [self] {
+                                                    if (self) (void)self->sync();
+                                                  }}));
+        break;
+      case ProviderMenuAction::subscriptionInfo:
+        out.push_back(orvia::PopupMenuItem::make({.label = t.subscriptionInfo(), .glyph = orvia::Glyphs::info(), .onSelected = [self] {
+                                                    if (self) (void)self->showSubscriptionInfo();
+                                                  }}));
+        break;
+    }
+  }
+  return out;
+}
+
+void ProviderItem::rebuild() {
+  watches_.end();
+  updating_ = container_.read(state::isUpdatingProvider(provider_.updatingKey()));
+  watches_ += container_.listen(state::isUpdatingProvider(provider_.updatingKey()), [this](const std::optional<bool>&, const bool& on) {
+    if (on != updating_) rebuild();
+  });
+  const AppLocalizations t;
+  const bool usage = provider_.subscriptionInfo && provider_.subscriptionInfo->total > 0;
+  std::optional<QDateTime> expire = provider_.subscriptionInfo ? provider_.subscriptionInfo->expireDate() : std::nullopt;
+  QString subtitle;
+  if (usage) {
+    const SubscriptionInfo& info = *provider_.subscriptionInfo;
+    subtitle = traffic(double(info.upload + info.download)).show() + QStringLiteral(" / ") + traffic(double(info.total)).show();
+  } else {
+    subtitle = providerCountText(provider_, t);
+  }
+  auto* title = new ChipTitle(ChipTitleConfig{.title = provider_.name,
+                                              .chip = usage ? std::optional<QString>(compact(provider_.count)) : std::nullopt,
+                                              .expire = expire});
+  QPointer<ProviderItem> self = this;
+  auto* row = ListItem::plain(ListItemParts{.title = QString(), .subtitle = subtitle, .leading = title}, [self] {
+    if (self) self->tap();
+  });
+  row->setObjectName(QStringLiteral("providerRow"));
+  auto* region = new orvia::ContextMenuRegion(menuItems(), row, this);
+  if (region_) region_->deleteLater();
+  region_ = region;
+  region_->setGeometry(rect());
+  region_->show();
+  updateGeometry();
+}
+
+QSize ProviderItem::sizeHint() const { return region_ ? region_->sizeHint() : QSize(300, 64); }
+
+void ProviderItem::resizeEvent(QResizeEvent*) {
+  if (region_) region_->setGeometry(rect());
+}
+
+void ProviderItem::tap() {
+  if (updating_ || kind_ == ProviderFileKind::binary) return;
+  preview();
+}
+
+void ProviderItem::preview() {
+  if (!provider_.path || provider_.path->isEmpty()) return;
+  orvia::Navigator* navigator = orvia::Navigator::of(this);
+  if (!navigator) return;
+  state::Container* c = &container_;
+  const QString path = *provider_.path;
+  const bool ruleSet = kind_ == ProviderFileKind::ruleSet;
+  const QString title = provider_.name;
+  navigator->push(std::make_unique<orvia::FadePageRoute>([c, path, ruleSet, title](QWidget* parent) -> QWidget* {
+    EditorPageConfig config{.title = title, .language = Language::yaml, .schema = EditorSchema::provider};
+    config.loadDocument = [c, path, ruleSet]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
+      if (ruleSet) {
+        CoreHandlerInterface* core = c->read(actions::actionEnvProvider)->core;
+        const QString dump = core ? co_await core->dumpRuleSet(path) : QString();
+        co_return makeTextDocument(dump);
+      }
+      co_return co_await openProviderText(path);
+    };
+    return new EditorPage(*c, std::move(config), parent);
+  }));
+}
+
+void ProviderItem::edit() {
+  if (!provider_.path || provider_.path->isEmpty()) return;
+  orvia::Navigator* navigator = orvia::Navigator::of(this);
+  if (!navigator) return;
+  state::Container* c = &container_;
+  const ExternalProvider provider = provider_;
+  navigator->push(std::make_unique<orvia::FadePageRoute>([c, provider](QWidget* parent) -> QWidget* {
+    EditorPageConfig config{.title = provider.name, .language = Language::yaml, .schema = EditorSchema::provider};
+    config.loadDocument = [path = *provider.path]() { return openProviderText(path); };
+    auto save = [c, provider](QWidget* page, QByteArray bytes) -> QCoro::Task<void> {
+      QPointer<QWidget> guard(page);
+      const auto ok = co_await state::GlobalState::instance().safeRun<bool>(
+          [c, provider, bytes]() -> QCoro::Task<bool> {
+            co_await sideLoadProvider(*c, provider, bytes);
+            co_return true;
+          },
+          AppLocalizations().tip(), {}, {}, false);
+      if (ok != true) co_return;
+      c->notifier(actions::proxiesActionProvider).updateGroupsDebounce();
+      if (guard)
+        if (orvia::Navigator* n = orvia::Navigator::of(guard)) n->pop();
+    };
+    config.onSave = [save](QWidget* page, QString, EditorContent content) { return save(page, content.readBytes()); };
+    config.onPop = [save, name = provider.name](QWidget* page, QString, EditorContent content) -> QCoro::Task<bool> {
+      const AppLocalizations t;
+      manager::MessageOptions options;
+      options.title = name;
+      options.confirmText = t.confirm();
+      options.cancelText = t.cancel();
+      const auto answer = co_await manager::dialogs().showMessage(t.saveChanges(), options);
+      if (!answer) co_return false;
+      if (!*answer) co_return true;
+      (void)save(page, content.readBytes());
+      co_return false;
+    };
+    return new EditorPage(*c, std::move(config), parent);
+  }));
+}
+
+QCoro::Task<void> ProviderItem::upload() {
+  state::Container* c = &container_;
+  const ExternalProvider provider = provider_;
+  co_await state::GlobalState::instance().safeRun<bool>([c, provider]() -> QCoro::Task<bool> {
+    const auto picked = co_await manager::Picker::instance().pickerFile();
+    if (!picked) co_return false;
+    const QByteArray bytes = co_await runInWorker(picked->readBytes());
+    co_await sideLoadProvider(*c, provider, bytes);
+    co_return true;
+  });
+  c->notifier(actions::proxiesActionProvider).updateGroupsDebounce();
+}
+
+QCoro::Task<void> ProviderItem::sync() {
+  if (!(provider_.vehicleType == QLatin1String("HTTP") || hasRemote_)) co_return;
+  state::Container* c = &container_;
+  const ExternalProvider provider = provider_;
+  co_await state::GlobalState::instance().safeRun<bool>(
+      [c, provider]() -> QCoro::Task<bool> {
+        co_await c->notifier(actions::proxiesActionProvider).updateProvider(provider);
+        co_return true;
+      },
+      AppLocalizations().tip(), {}, {}, false);
+  c->notifier(actions::proxiesActionProvider).updateGroupsDebounce();
+}
+
+QCoro::Task<void> ProviderItem::showSubscriptionInfo() {
+  if (!provider_.subscriptionInfo) co_return;
+  const AppLocalizations t;
+  const SubscriptionInfo info = *provider_.subscriptionInfo;
+  const QString used = traffic(double(info.upload + info.download)).show();
+  const QString total = traffic(double(info.total)).show();
+  const QString expiry = info.expireDate() ? expireDateText(*info.expireDate()) : t.infiniteTime();
+  const QString text = t.trafficUsage() + QStringLiteral("\n") + t.usedTraffic() + QStringLiteral(": ") + used +
+                       QStringLiteral("\n") + t.totalTraffic() + QStringLiteral(": ") + total + QStringLiteral("\n\n") +
+                       t.expireTime() + QStringLiteral("\n") + expiry;
+  co_await manager::dialogs().showCommonDialog([t, text](QWidget* parent) -> QWidget* {
+    auto dialog = std::make_shared<QPointer<QWidget>>();
+    orvia::AlertDialogConfig config;
+    config.title = t.subscriptionInfo();
+    config.content = manager::selectableText(text);
+    config.actions.push_back({t.confirm(), [dialog] { manager::closeDialogOf(*dialog, QVariant(true)); }});
+    auto* alert = new orvia::AlertDialog(std::move(config), parent);
+    *dialog = alert;
+    return alert;
+  });
+}
+
+ExternalProvidersList::ExternalProvidersList(state::Container& container, QList<ExternalProvider> providers, QWidget* parent)
+    : QWidget(parent), container_(container), providers_(std::move(providers)) {
+  setObjectName(QStringLiteral("externalProviders"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  rebuild();
+}
+
+ExternalProvidersList::~ExternalProvidersList() { *alive_ = false; }
+
+void ExternalProvidersList::setProviders(QList<ExternalProvider> providers) {
+  providers_ = std::move(providers);
+  rebuild();
+}
+
+void ExternalProvidersList::rebuild() {
+  const AppLocalizations t;
+  QPointer<ExternalProvidersList> self = this;
+  if (body_) body_->deleteLater();
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* header = new orvia::ListHeader(
+      t.providers(), std::vector<orvia::IconButtonData>{orvia::IconButtonData{.glyph = AppGlyphs::refresh(),
+                                                                              .onPressed = [self] {
+                                                                                if (self) (void)self->updateAll();
+                                                                              },
+                                                                              .tooltip = t.update(),
+                                                                              .isLoading = updatingAll_}});
+  column->addWidget(header);
+  items_.clear();
+  std::vector<QWidget*> rows;
+  for (const ExternalProvider& p : providers_) {
+    auto* item = new ProviderItem(container_, p);
+    items_.push_back(item);
+    rows.push_back(item);
+  }
+  if (!rows.empty()) column->addWidget(orvia::generateSection(rows));
+  layout()->addWidget(body_);
+}
+
+QCoro::Task<void> ExternalProvidersList::updateAll() {
+  if (updatingAll_) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  updatingAll_ = true;
+  rebuild();
+  state::Container* c = &container_;
+  auto failures = std::make_shared<QList<UpdatingMessage>>();
+  std::vector<QCoro::Task<void>> runs;
+  for (const ExternalProvider& p : providers_) {
+    runs.push_back([](state::Container* c, ExternalProvider p, std::shared_ptr<QList<UpdatingMessage>> failures) -> QCoro::Task<void> {
+      try {
+        co_await c->notifier(actions::proxiesActionProvider).updateProvider(p);
+      } catch (...) {
+        failures->append(UpdatingMessage{p.name, state::GlobalState::instance().userMessage(std::current_exception())});
+      }
+    }(c, p, failures));
+  }
+  for (auto& run : runs) co_await run;
+  if (*alive) {
+    updatingAll_ = false;
+    rebuild();
+  }
+  c->notifier(actions::proxiesActionProvider).updateGroupsDebounce();
+  state::GlobalState::instance().showFailures(*failures);
+}
+
+}  // namespace veldra
