@@ -8,7 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "components/components_test_support.h"
-#include "components/edit_views.h"
+#include "pages/edit_views.h"
 #include "components/form_kit.h"
 #include "components/list_editor_page.h"
 #include "components/nested_form_sheet.h"

@@ -1,6 +1,6 @@
 #include "views/config/override_fields.h"
 
-#include "components/edit_views.h"
+#include "pages/edit_views.h"
 
 namespace veldra {
 

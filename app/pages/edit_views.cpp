@@ -1,4 +1,4 @@
-#include "components/edit_views.h"
+#include "pages/edit_views.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
