@@ -151,8 +151,13 @@ TEST(ZAvedoGateWidget, ACreationFailureOffersRetryAndKeepsThatPageUntilTheNextRe
   ASSERT_NE(page->retryButton(), nullptr);
   rig.assetMissing = false;
   page->retryButton()->buttonConfig().onPressed();
-  EXPECT_EQ(gate->shown(), ZAvedoGate::Shown::failed) << "the error page stays while the new attempt runs";
-  ASSERT_TRUE(test::spinUntil([&] { return gate->shown() == ZAvedoGate::Shown::signIn; }, 10000));
+  // The new attempt may end at once or later; until it ends the error page stays.
+  bool startedOver = false;
+  ASSERT_TRUE(test::spinUntil([&] {
+    startedOver = startedOver || gate->shown() == ZAvedoGate::Shown::starting;
+    return gate->shown() == ZAvedoGate::Shown::signIn;
+  }, 10000));
+  EXPECT_FALSE(startedOver) << "the error page stays while the new attempt runs";
 }
 
 TEST(ZAvedoRefreshNoticeWidget, BannerWithRetryCompactPillAndNothingWithoutAFailure) {
