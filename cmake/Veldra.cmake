@@ -40,7 +40,7 @@ endfunction()
 
 # One GoogleTest executable per module area: every .cpp below `dir`.
 function(veldra_add_test_area name dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
@@ -64,10 +64,16 @@ function(veldra_add_test_area name dir)
   # keeps its helpers in an anonymous namespace named after nothing else's). Batches of six
   # took 15-30 s a unit; three keep a unit near the 10 s of one core.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 3)
+  # SERIAL: tests that start a web engine each run alone; started beside dozens of others
+  # the engine crashed now and then.
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
 
 # Every subfolder of `tests_root` except `support` becomes one test executable.

@@ -22,9 +22,6 @@ struct EngineEnvironment {
   bool trusted = false;
   EngineEnvironment() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Offscreen there is no GL to share: a context that fails to come up under load left the
-    // engine without a graphics backend (and crashed it). The software scene graph needs none.
-    qputenv("QT_QUICK_BACKEND", "software");
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("HOME", home.path().toLocal8Bit());
     const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
