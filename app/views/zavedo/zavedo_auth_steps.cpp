@@ -181,6 +181,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
     terms_ = new orvia::Checkbox({.value = termsAccepted_}, termsRow);
     terms_->setObjectName(QStringLiteral("auth-terms"));
     terms_->setAccessibleName(l10n.zavedoAcceptTerms());
+    terms_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the label gives way, not the box
     layout->addWidget(terms_);
     const QString url = *settings_->termsUrl;
     termsButton_ = orvia::makeTextButton({.label = l10n.zavedoAcceptTerms(), .onPressed = [self, url] {
@@ -188,8 +189,10 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
                                           }},
                                          termsRow);
     termsButton_->setObjectName(QStringLiteral("auth-terms-link"));
-    // A long label must not widen the page past a narrow window.
-    termsButton_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Its own width beside the box where there is room; a long label must not widen the page
+    // past a narrow window (a minimum of 0 would mean "unset").
+    termsButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    termsButton_->setMinimumWidth(1);
     layout->addWidget(termsButton_);
     layout->addStretch(1);
     column->addWidget(termsRow);
