@@ -16,30 +16,30 @@ using namespace veldra;
 
 namespace {
 
-using DnsSpec = OverrideSpec<DnsOverrideKey, Dns>;
+using DnsDefinition = OverrideSpec<DnsOverrideKey, Dns>;
 using DnsPair = OverridePair<DnsOverrideKey, Dns>;
 
-DnsSpec dnsTestSection() {
-  DnsSpec spec;
-  spec.target.kind = OverrideTarget<DnsOverrideKey, Dns>::Kind::patch;
-  spec.target.patchReader = [](const PatchClashConfig& p) { return DnsPair{p.dnsOverrideKeys, p.dns}; };
-  spec.target.patchWriter = [](PatchClashConfig p, const DnsPair& pair) {
+DnsDefinition dnsTestSection() {
+  DnsDefinition def;
+  def.target.kind = OverrideTarget<DnsOverrideKey, Dns>::Kind::patch;
+  def.target.patchReader = [](const PatchClashConfig& p) { return DnsPair{p.dnsOverrideKeys, p.dns}; };
+  def.target.patchWriter = [](PatchClashConfig p, const DnsPair& pair) {
     p.dnsOverrideKeys = pair.keys;
     p.dns = pair.model;
     return p;
   };
-  spec.target.description = [](const AppLocalizations&) { return QStringLiteral("Laid over every profile."); };
-  spec.title = [](const AppLocalizations&) { return QStringLiteral("DNS"); };
-  spec.label = [](DnsOverrideKey k, const AppLocalizations&) { return wireNameQ(k); };
-  spec.description = [](DnsOverrideKey k, const AppLocalizations&) -> std::optional<QString> {
+  def.target.description = [](const AppLocalizations&) { return QStringLiteral("Laid over every profile."); };
+  def.title = [](const AppLocalizations&) { return QStringLiteral("DNS"); };
+  def.label = [](DnsOverrideKey k, const AppLocalizations&) { return wireNameQ(k); };
+  def.description = [](DnsOverrideKey k, const AppLocalizations&) -> std::optional<QString> {
     if (k == DnsOverrideKey::listen) return QStringLiteral("Where the DNS server listens.");
     return std::nullopt;
   };
-  spec.illustration = NullStatusIllustration::dns;
-  spec.values = {DnsOverrideKey::enable, DnsOverrideKey::listen, DnsOverrideKey::cacheAlgorithm, DnsOverrideKey::cacheMaxSize,
+  def.illustration = NullStatusIllustration::dns;
+  def.values = {DnsOverrideKey::enable, DnsOverrideKey::listen, DnsOverrideKey::cacheAlgorithm, DnsOverrideKey::cacheMaxSize,
                  DnsOverrideKey::nameserver};
-  spec.defaults = Dns{};
-  spec.fieldOf = [](DnsOverrideKey k) -> OverrideFieldPtr<Dns> {
+  def.defaults = Dns{};
+  def.fieldOf = [](DnsOverrideKey k) -> OverrideFieldPtr<Dns> {
     switch (k) {
       case DnsOverrideKey::enable:
         return std::make_shared<ToggleOverrideField<Dns>>([](const Dns& d) { return d.enable; }, [](Dns d, const bool& v) {
@@ -75,13 +75,13 @@ DnsSpec dnsTestSection() {
         });
     }
   };
-  spec.schema = EditorSchema::dns;
-  spec.overrideYaml = [](const Dns& d, const KeySet<DnsOverrideKey>& keys) { return overrideYaml(d, keys); };
-  spec.applyOverrideYaml = [](const Dns& d, const QString& text) {
+  def.schema = EditorSchema::dns;
+  def.overrideYaml = [](const Dns& d, const KeySet<DnsOverrideKey>& keys) { return overrideYaml(d, keys); };
+  def.applyOverrideYaml = [](const Dns& d, const QString& text) {
     const DnsYamlEdit edit = applyOverrideYaml(d, text);
     return DnsPair{edit.keys, edit.dns};
   };
-  return spec;
+  return def;
 }
 
 DnsPair stored(state::Container& c) {
@@ -131,18 +131,18 @@ TEST(OverrideFramework, EmptyStateAddRemoveAndReAddFromTheDefault) {
 }
 
 TEST(OverrideFramework, SectionsFootersAndWithoutKeys) {
-  const DnsSpec spec = dnsTestSection();
+  const DnsDefinition def = dnsTestSection();
   const AppLocalizations t;
-  const auto groups = spec.sectionsOf(t, {DnsOverrideKey::enable, DnsOverrideKey::listen});
+  const auto groups = def.sectionsOf(t, {DnsOverrideKey::enable, DnsOverrideKey::listen});
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].first, t.options());
-  EXPECT_EQ(spec.footerOf({DnsOverrideKey::enable, DnsOverrideKey::listen}, t), QStringLiteral("Where the DNS server listens."));
-  EXPECT_EQ(spec.footerOf({DnsOverrideKey::enable}, t), std::nullopt);
+  EXPECT_EQ(def.footerOf({DnsOverrideKey::enable, DnsOverrideKey::listen}, t), QStringLiteral("Where the DNS server listens."));
+  EXPECT_EQ(def.footerOf({DnsOverrideKey::enable}, t), std::nullopt);
   Dns changed;
   changed.enable = true;
   changed.listen = QStringLiteral("0.0.0.0:53");
   const DnsPair pair{{DnsOverrideKey::enable, DnsOverrideKey::listen}, changed};
-  const DnsPair out = spec.withoutKeys(pair, {DnsOverrideKey::listen});
+  const DnsPair out = def.withoutKeys(pair, {DnsOverrideKey::listen});
   EXPECT_EQ(out.keys, KeySet<DnsOverrideKey>{DnsOverrideKey::enable});
   EXPECT_EQ(out.model.listen, QString());
   EXPECT_TRUE(out.model.enable);
@@ -179,30 +179,30 @@ TEST(OverrideRows, ARowWritesItsValueThroughThePatchTarget) {
 }
 
 TEST(OverrideQuickEdit, RoundTripsRemovesDeletedLinesAndRefusesBadText) {
-  const DnsSpec spec = dnsTestSection();
+  const DnsDefinition def = dnsTestSection();
   Dns model;
   model.enable = true;
   model.cacheMaxSize = 100;
   const DnsPair current{{DnsOverrideKey::enable, DnsOverrideKey::cacheMaxSize}, model};
-  const QString initial = spec.overrideYaml(current.model, current.keys);
-  EXPECT_EQ(spec.quickEditPair(current, initial, initial), current) << "the unchanged text round-trips";
+  const QString initial = def.overrideYaml(current.model, current.keys);
+  EXPECT_EQ(def.quickEditPair(current, initial, initial), current) << "the unchanged text round-trips";
 
-  const DnsPair fewer = spec.quickEditPair(current, initial, QStringLiteral("enable: true\n"));
+  const DnsPair fewer = def.quickEditPair(current, initial, QStringLiteral("enable: true\n"));
   EXPECT_EQ(fewer.keys, KeySet<DnsOverrideKey>{DnsOverrideKey::enable}) << "a deleted line removes its entry";
   EXPECT_EQ(fewer.model.cacheMaxSize, 4096) << "and resets its value";
 
-  const DnsPair more = spec.quickEditPair(current, initial, initial + QStringLiteral("listen: 0.0.0.0:1053\n"));
+  const DnsPair more = def.quickEditPair(current, initial, initial + QStringLiteral("listen: 0.0.0.0:1053\n"));
   EXPECT_TRUE(more.keys.contains(DnsOverrideKey::listen));
   EXPECT_EQ(more.model.listen, QStringLiteral("0.0.0.0:1053"));
 
   try {
-    (void)spec.quickEditPair(current, initial, QStringLiteral("no-such-key: 1\n"));
+    (void)def.quickEditPair(current, initial, QStringLiteral("no-such-key: 1\n"));
     ADD_FAILURE() << "an unknown key is refused";
   } catch (const std::exception& e) {
     EXPECT_TRUE(compactError(e).contains(QStringLiteral("Unknown DNS key: no-such-key"))) << compactError(e).toStdString();
   }
   try {
-    (void)spec.quickEditPair(current, initial, QStringLiteral("enable: true\nnameserver: [a, b\n"));
+    (void)def.quickEditPair(current, initial, QStringLiteral("enable: true\nnameserver: [a, b\n"));
     ADD_FAILURE() << "malformed YAML is refused";
   } catch (const std::exception& e) {
     EXPECT_TRUE(compactError(e).contains(QStringLiteral("line"))) << compactError(e).toStdString();

@@ -183,19 +183,19 @@ struct OverrideSpec {
   }
 };
 
-// How a row of the spec reaches its value: through the target, and for a value row of a
+// How a row of the section reaches its value: through the target, and for a value row of a
 // profile override an empty value removes the entry.
 template <typename K, typename M>
-ModelAccess<M> overrideAccess(state::Container& c, std::shared_ptr<const OverrideSpec<K, M>> spec, K key) {
+ModelAccess<M> overrideAccess(state::Container& c, std::shared_ptr<const OverrideSpec<K, M>> def, K key) {
   state::Container* cp = &c;
-  const bool listed = spec->target.isProfile() && spec->fieldOf(key)->isValueField();
+  const bool listed = def->target.isProfile() && def->fieldOf(key)->isValueField();
   return ModelAccess<M>{
-      .read = [cp, spec] { return spec->target.read(*cp).model; },
-      .watch = [cp, spec](std::function<void()> onChange) { return spec->target.watch(*cp, std::move(onChange)); },
+      .read = [cp, def] { return def->target.read(*cp).model; },
+      .watch = [cp, def](std::function<void()> onChange) { return def->target.watch(*cp, std::move(onChange)); },
       .write =
-          [cp, spec, key, listed](std::function<M(M)> change, bool empty) {
-            spec->target.update(*cp, [&](OverridePair<K, M> pair) {
-              if (listed && empty) return spec->withoutKeys(pair, KeySet<K>{key});
+          [cp, def, key, listed](std::function<M(M)> change, bool empty) {
+            def->target.update(*cp, [&](OverridePair<K, M> pair) {
+              if (listed && empty) return def->withoutKeys(pair, KeySet<K>{key});
               pair.model = change(std::move(pair.model));
               return pair;
             });
@@ -206,23 +206,23 @@ ModelAccess<M> overrideAccess(state::Container& c, std::shared_ptr<const Overrid
 template <typename K, typename M>
 class OverrideView : public QWidget {
  public:
-  using Spec = OverrideSpec<K, M>;
+  using Definition = OverrideSpec<K, M>;
   using Pair = OverridePair<K, M>;
 
-  OverrideView(state::Container& container, Spec spec, QWidget* parent = nullptr)
-      : QWidget(parent), container_(container), spec_(std::make_shared<const Spec>(std::move(spec))) {
+  OverrideView(state::Container& container, Definition def, QWidget* parent = nullptr)
+      : QWidget(parent), container_(container), def_(std::make_shared<const Definition>(std::move(def))) {
     setObjectName(QStringLiteral("overrideView"));
-    const KeySet<K> keys = spec_->target.read(container_).keys;
-    canAdd_ = spec_->canAdd(keys);
-    empty_ = spec_->isEmpty(keys);
-    shown_ = spec_->shownKeys(keys);
+    const KeySet<K> keys = def_->target.read(container_).keys;
+    canAdd_ = def_->canAdd(keys);
+    empty_ = def_->isEmpty(keys);
+    shown_ = def_->shownKeys(keys);
     scaffold_ = new Scaffold(build(), this);
-    listening_ = spec_->target.watch(container_, [this] { onSourceChanged(); });
+    listening_ = def_->target.watch(container_, [this] { onSourceChanged(); });
   }
   ~OverrideView() override { *alive_ = false; }
 
   Scaffold* scaffold() const { return scaffold_; }
-  const Spec& spec() const { return *spec_; }
+  const Definition& def() const { return *def_; }
   bool canAdd() const { return canAdd_; }
   bool isEmpty() const { return empty_; }
   const std::vector<K>& shownKeys() const { return shown_; }
@@ -231,37 +231,37 @@ class OverrideView : public QWidget {
   const std::vector<QWidget*>& entryRows() const { return rows_; }
 
   void handleAdd(K key) {
-    spec_->target.update(container_, [&](Pair pair) { return pair.keys.contains(key) ? pair : spec_->withKeyAdded(pair, key); });
+    def_->target.update(container_, [&](Pair pair) { return pair.keys.contains(key) ? pair : def_->withKeyAdded(pair, key); });
   }
   void handleRemove(K key) {
-    spec_->target.update(container_, [&](Pair pair) { return spec_->withoutKeys(pair, KeySet<K>{key}); });
+    def_->target.update(container_, [&](Pair pair) { return def_->withoutKeys(pair, KeySet<K>{key}); });
   }
   void showAddSheet() {
     const AppLocalizations t;
-    const Pair pair = spec_->target.read(container_);
+    const Pair pair = def_->target.read(container_);
     std::vector<K> candidates;
-    for (K k : spec_->values) {
+    for (K k : def_->values) {
       if (!pair.keys.contains(k)) candidates.push_back(k);
     }
     if (candidates.empty()) return;
-    auto spec = spec_;
+    auto def = def_;
     std::vector<SelectionSection> sections;
-    for (const auto& [heading, keys] : spec_->sectionsOf(t, candidates)) {
+    for (const auto& [heading, keys] : def_->sectionsOf(t, candidates)) {
       SelectionSection section{.title = heading};
       for (K k : keys) section.items.push_back(wireNameQ(k));
-      section.subtitleOf = [spec](const QString& item) -> std::optional<QString> {
+      section.subtitleOf = [def](const QString& item) -> std::optional<QString> {
         const auto k = enumFromWire<K>(item);
-        return k && spec->description ? spec->description(*k, AppLocalizations()) : std::nullopt;
+        return k && def->description ? def->description(*k, AppLocalizations()) : std::nullopt;
       };
       sections.push_back(std::move(section));
     }
     QPointer<OverrideView> self = this;
     auto page = std::make_shared<QPointer<QWidget>>();
-    SelectionSheetConfig config{.title = spec_->target.addEntryText(t),
+    SelectionSheetConfig config{.title = def_->target.addEntryText(t),
                                 .sections = std::move(sections),
-                                .labelOf = [spec](const QString& item) {
+                                .labelOf = [def](const QString& item) {
                                   const auto k = enumFromWire<K>(item);
-                                  return k ? spec->label(*k, AppLocalizations()) : item;
+                                  return k ? def->label(*k, AppLocalizations()) : item;
                                 },
                                 .selected = []() -> std::optional<QString> { return std::nullopt; },
                                 .onSelected = [self, page](const QString& item) {
@@ -282,16 +282,16 @@ class OverrideView : public QWidget {
   }
   // Opens the YAML quick edit.
   void handleQuickEdit() {
-    if (!spec_->hasQuickEdit()) return;
-    const Pair initial = spec_->target.read(container_);
-    const QString text = spec_->overrideYaml(initial.model, initial.keys);
+    if (!def_->hasQuickEdit()) return;
+    const Pair initial = def_->target.read(container_);
+    const QString text = def_->overrideYaml(initial.model, initial.keys);
     state::Container* c = &container_;
-    auto spec = spec_;
-    QuickEditSave save = [c, spec, text](QString edited) -> QCoro::Task<void> {
+    auto def = def_;
+    QuickEditSave save = [c, def, text](QString edited) -> QCoro::Task<void> {
       std::exception_ptr failure;
-      spec->target.update(*c, [&](Pair current) {
+      def->target.update(*c, [&](Pair current) {
         try {
-          return spec->quickEditPair(current, text, edited);
+          return def->quickEditPair(current, text, edited);
         } catch (...) {
           failure = std::current_exception();
           return current;
@@ -300,8 +300,8 @@ class OverrideView : public QWidget {
       if (failure) std::rethrow_exception(failure);
       co_return;
     };
-    (void)showQuickEdit(container_, this, save, text, spec_->title(AppLocalizations()),
-                        QuickEditOptions{.language = Language::yaml, .schema = spec_->schema});
+    (void)showQuickEdit(container_, this, save, text, def_->title(AppLocalizations()),
+                        QuickEditOptions{.language = Language::yaml, .schema = def_->schema});
   }
 
  protected:
@@ -309,9 +309,9 @@ class OverrideView : public QWidget {
 
  private:
   void onSourceChanged() {
-    const KeySet<K> keys = spec_->target.read(container_).keys;
-    const bool canAdd = spec_->canAdd(keys), empty = spec_->isEmpty(keys);
-    std::vector<K> shown = spec_->shownKeys(keys);
+    const KeySet<K> keys = def_->target.read(container_).keys;
+    const bool canAdd = def_->canAdd(keys), empty = def_->isEmpty(keys);
+    std::vector<K> shown = def_->shownKeys(keys);
     if (canAdd == canAdd_ && empty == empty_ && shown == shown_) return;
     canAdd_ = canAdd;
     empty_ = empty;
@@ -322,33 +322,33 @@ class OverrideView : public QWidget {
   ScaffoldConfig build() {
     const AppLocalizations t;
     ScaffoldConfig config;
-    config.title = spec_->title(t);
+    config.title = def_->title(t);
     if (!empty_) {
-      orvia::IconButtonData add{.glyph = SettingsGlyphs::plusCircle(), .tooltip = spec_->target.addEntryText(t)};
+      orvia::IconButtonData add{.glyph = SettingsGlyphs::plusCircle(), .tooltip = def_->target.addEntryText(t)};
       if (canAdd_) add.onPressed = [this] { showAddSheet(); };
       config.actions.push_back(add);
     }
-    if (spec_->hasQuickEdit()) {
+    if (def_->hasQuickEdit()) {
       config.actions.push_back(
           orvia::IconButtonData{.glyph = SettingsGlyphs::quickEdit(), .onPressed = [this] { handleQuickEdit(); }, .tooltip = t.quickEdit()});
     }
     rows_.clear();
     if (empty_) {
-      auto* status = new orvia::NullStatus(illustrationOf(spec_->illustration));
+      auto* status = new orvia::NullStatus(illustrationOf(def_->illustration));
       status->setObjectName(QStringLiteral("overrideEmpty"));
-      status->setTitle(t.nullTip(spec_->target.entriesText(t)));
-      const QString description = spec_->target.descriptionText(t);
+      status->setTitle(t.nullTip(def_->target.entriesText(t)));
+      const QString description = def_->target.descriptionText(t);
       if (!description.isEmpty()) status->setDescription(description);
       status->setAction(new orvia::TonalButton(orvia::TonalButtonConfig{
-          .size = orvia::TonalButtonSize::bar, .glyph = SettingsGlyphs::plusCircle(), .label = spec_->target.addEntryText(t),
+          .size = orvia::TonalButtonSize::bar, .glyph = SettingsGlyphs::plusCircle(), .label = def_->target.addEntryText(t),
           .onPressed = [this] { showAddSheet(); }}));
       config.body = status;
       return config;
     }
     ++listBuilds_;
     auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
-    auto spec = spec_;
-    for (const auto& [heading, keys] : spec_->sectionsOf(t, shown_)) {
+    auto def = def_;
+    for (const auto& [heading, keys] : def_->sectionsOf(t, shown_)) {
       std::vector<QWidget*> rows;
       for (K key : keys) {
         QPointer<OverrideView> self = this;
@@ -357,8 +357,8 @@ class OverrideView : public QWidget {
             if (self) self->handleRemove(key);
           }, false);
         };
-        LabelOf label = [spec, key](const AppLocalizations& l) { return spec->label(key, l); };
-        QWidget* row = spec_->fieldOf(key)->build(container_, overrideAccess<K, M>(container_, spec_, key), remove, label);
+        LabelOf label = [def, key](const AppLocalizations& l) { return def->label(key, l); };
+        QWidget* row = def_->fieldOf(key)->build(container_, overrideAccess<K, M>(container_, def_, key), remove, label);
         row->setObjectName(QStringLiteral("overrideEntry:") + wireNameQ(key));
         rows_.push_back(row);
         rows.push_back(row);
@@ -369,17 +369,17 @@ class OverrideView : public QWidget {
       layout->setSpacing(0);
       layout->addWidget(new orvia::ListHeader(heading));
       layout->addWidget(settingsGroup(std::move(rows)));
-      if (auto footer = spec_->footerOf(keys, t)) layout->addWidget(new orvia::ListFooter(*footer));
+      if (auto footer = def_->footerOf(keys, t)) layout->addWidget(new orvia::ListFooter(*footer));
       column->add(section);
     }
-    const QString description = spec_->target.descriptionText(t);
+    const QString description = def_->target.descriptionText(t);
     if (!description.isEmpty()) column->add(new orvia::ListFooter(description));
     config.body = column;
     return config;
   }
 
   state::Container& container_;
-  std::shared_ptr<const Spec> spec_;
+  std::shared_ptr<const Definition> def_;
   Scaffold* scaffold_ = nullptr;
   bool canAdd_ = false;
   bool empty_ = true;
