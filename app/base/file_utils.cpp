@@ -166,6 +166,12 @@ QCoro::Task<void> writeAsStringAtomically(QString file, QString text) {
   auto job = [file, text] { blocking::writeAsStringAtomically(file, text); };
   co_await runInWorker(std::move(job));
 }
+QCoro::Task<QByteArray> readAsBytesOrEmpty(QString file) {
+  co_return co_await runInWorker([file] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  });
+}
 QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes) {
   auto job = [file, bytes] { blocking::writeAsBytesAtomically(file, bytes); };
   co_await runInWorker(std::move(job));

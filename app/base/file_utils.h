@@ -64,6 +64,8 @@ int removeStaleAtomicTempsIn(const QString& folder);
 
 }  // namespace blocking
 
+// The whole file, or nothing when it cannot be read.
+QCoro::Task<QByteArray> readAsBytesOrEmpty(QString file);
 QCoro::Task<void> writeAsStringAtomically(QString file, QString text);
 QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes);
 // Deletes the file or folder when it exists (a folder with its content when recursive).

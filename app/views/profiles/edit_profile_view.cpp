@@ -1,6 +1,5 @@
 #include "views/profiles/edit_profile_view.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
+#include "base/file_utils.h"
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/text_utils.h"
@@ -335,10 +335,7 @@ void EditProfileView::editFile() {
     config.loadDocument = [last, id]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
       if (last) co_return makeTextDocument(QString::fromUtf8(*last));
       const QString path = co_await profileFile(id);
-      const QByteArray bytes = co_await runInWorker([path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-      });
+      const QByteArray bytes = co_await readAsBytesOrEmpty(path);
       co_return makeTextDocument(QString::fromUtf8(bytes));
     };
     config.onSave = [self](QWidget* page, QString, EditorContent content) -> QCoro::Task<void> {

@@ -75,10 +75,7 @@ QCoro::Task<void> sideLoadProvider(state::Container& container, ExternalProvider
 
 namespace {
 QCoro::Task<std::shared_ptr<orvia::TextStore>> openProviderText(QString path) {
-  const QByteArray bytes = co_await runInWorker([path] {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  });
+  const QByteArray bytes = co_await readAsBytesOrEmpty(path);
   co_return makeTextDocument(decodeProviderFile(bytes));
 }
 }  // namespace
