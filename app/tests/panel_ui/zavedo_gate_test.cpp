@@ -10,6 +10,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_app_update.h"
+#include "panel/zavedo_services.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
@@ -112,6 +113,17 @@ TEST(ZAvedoGateWidget, StartUpThenSignInThenHomeAndAnExpiredSessionReturnsToSign
   test::runSync(gate->controller()->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
   ASSERT_TRUE(test::spinUntil([&] { return gate->shown() == ZAvedoGate::Shown::home; }, 5000));
   EXPECT_EQ(homes, 2);
+
+  // The panel's background services live exactly as long as the gate.
+  std::weak_ptr<ZAvedoServices> services;
+  ASSERT_TRUE(test::spinUntil([&] {
+    const auto value = c.read(zavedoServicesProvider);
+    if (value.hasValue() && *value.valueOrNull()) services = *value.valueOrNull();
+    return !services.expired();
+  }, 10000));
+  EXPECT_EQ(services.lock()->refreshDueAt().has_value(), true) << "signed in: the automatic refresh is planned";
+  delete gate;
+  EXPECT_TRUE(test::spinUntil([&] { return services.expired(); }, 5000));
 }
 
 TEST(ZAvedoGateWidget, AStoredSessionWaitsOnTheStartUpPageThenShowsHome) {
