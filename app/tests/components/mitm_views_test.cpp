@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "actions/actions_test_support.h"
 #include "components/components_test_support.h"
 #include "components/page_scaffold.h"
 #include "components/record/detail_tabs.h"
@@ -29,6 +30,7 @@
 #include "core/sealed_data.h"
 #include "database/database.h"
 #include "state/collections/profiles.h"
+#include "state/collections/resources.h"
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
@@ -619,4 +621,79 @@ TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
   EXPECT_EQ(doc["log"]["entries"][0]["response"]["status"], 200);
   EXPECT_FALSE(harText.contains("SECRET"));
   EXPECT_FALSE(harText.contains("TOKEN"));
+}
+
+// ---- the module editor's save, over the module actions
+
+namespace {
+
+struct MitmEditorRig {
+  test::ActionsRig rig;
+  Subscription keep;
+  MitmEditorRig() {
+    keep = rig.c().listen(state::mitmModulesProvider, [](const auto&, const auto&) {});
+    spinUntil([this] { return rig.c().notifier(state::mitmModulesProvider).state().hasValue(); });
+  }
+  ~MitmEditorRig() {
+    spinUntil([this] { return rig.c().notifier(state::mitmModulesProvider).pendingWrites() == 0; });
+    QTest::qWait(50);
+  }
+  QList<MitmModule> modules() { return rig.c().notifier(state::mitmModulesProvider).value(); }
+  QStringList files(QString folder) { return QDir(folder).entryList(QDir::Files); }
+};
+
+}  // namespace
+
+TEST(MitmModuleEditorSave, ARejectLineInANewModuleSavesAModuleThatParsesWithoutSkips) {
+  MitmEditorRig r;
+  const QString text = *mitmAddLine(mitmModuleTemplate("Module"), "URL Rewrite", mitmRejectLine("http://example.com/ads"));
+  const std::optional<MitmModule> saved = test::runSync(saveMitmModule(r.rig.c(), std::nullopt, text, {}));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "Module");
+  EXPECT_TRUE(saved->enabled) << "no scripts: on at once";
+  ASSERT_FALSE(r.modules().isEmpty());
+  EXPECT_EQ(r.modules().front().id, saved->id) << "a new module goes first";
+  QFile file(QDir(test::runSync(r.rig.paths->mitmModulesDirPath())).filePath(saved->fileName()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const MitmModuleContent parsed = parseMitmModule(QString::fromUtf8(file.readAll()), {}, {});
+  EXPECT_TRUE(parsed.skips.empty());
+}
+
+TEST(MitmModuleEditorSave, MapLocalAttachesTheRecordedBodyAndRefusesOneOverTheLimit) {
+  MitmEditorRig r;
+  MitmExchange x;
+  x.id = 3;
+  x.url = "http://example.com/data/list.json";
+  x.status = 200;
+  x.responseHeader = {{"Content-Type", {"application/json"}}};
+  const MitmMapLocal local = mitmMapLocalOf(x, test::bodyOf("[1,2,3]"), std::nullopt);
+  const QString text = *mitmAddLine(mitmModuleTemplate("Module"), "Map Local", local.line);
+  const std::optional<MitmModule> saved = test::runSync(saveMitmModule(r.rig.c(), std::nullopt, text, local.attachments));
+  ASSERT_TRUE(saved);
+  spinUntil([&] {
+    for (const auto& m : r.modules()) {
+      if (m.id == saved->id && m.resources.count("list.json")) return true;
+    }
+    return false;
+  });
+  MitmModule stored;
+  for (const auto& m : r.modules()) {
+    if (m.id == saved->id) stored = m;
+  }
+  ASSERT_EQ(stored.resources.count("list.json"), 1u);
+  QFile attached(QDir(test::runSync(r.rig.paths->mitmResourcesDirPath())).filePath(stored.resources["list.json"]));
+  ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
+  EXPECT_EQ(attached.readAll(), "[1,2,3]");
+
+  // Over the limit: the message, and neither the module nor its text is written.
+  const qsizetype before = r.modules().size();
+  const QString folder = test::runSync(r.rig.paths->mitmModulesDirPath());
+  const QStringList filesBefore = r.files(folder);
+  QStringList alerts;
+  state::GlobalState::instance().setDialogs({{}, [&](const QString&, const QString& text) { alerts << text; }, {}});
+  const std::map<QString, QByteArray> big{{"huge.bin", QByteArray(16 * 1024 * 1024 + 1, 'x')}};
+  EXPECT_FALSE(test::runSync(saveMitmModule(r.rig.c(), std::nullopt, text, big)));
+  EXPECT_EQ(alerts, QStringList{"The file is larger than 16 MB"});
+  EXPECT_EQ(r.modules().size(), before);
+  EXPECT_EQ(r.files(folder), filesBefore);
 }
