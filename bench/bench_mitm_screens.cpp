@@ -4,6 +4,7 @@
 // event-loop turn while the body is fetched and decoded in a worker, until its section shows).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,8 @@
 #include "components/record/detail_tabs.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
+#include "database/database.h"
+#include "state/collections/profiles.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_view.h"
@@ -95,6 +98,33 @@ QByteArray protobufBody() {
 
 void BM_HexPage(benchmark::State& state) {
   const QByteArray bytes = binaryBody();
+  {
+    // Fonts and styles load once per process: not part of a page's first paint.
+    Window warm(QSize(1280, 800));
+    MitmBodyContent small;
+    small.bytes = QByteArray(64, 'a');
+    auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &warm.window);
+    warm.window.setChild(page);
+    QElapsedTimer t;
+    t.start();
+    warm.window.show();
+    QApplication::processEvents();
+    warm.window.repaint();
+    std::fprintf(stderr, "warm-up page of 64 bytes: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
+  }
+  for (int round = 0; round < 2; ++round) {
+    Window again(QSize(1280, 800));
+    MitmBodyContent small;
+    small.bytes = QByteArray(64, 'a');
+    auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &again.window);
+    again.window.setChild(page);
+    QElapsedTimer t;
+    t.start();
+    again.window.show();
+    QApplication::processEvents();
+    again.window.repaint();
+    std::fprintf(stderr, "page of 64 bytes, new window: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
+  }
   for (auto _ : state) {
     Window w(QSize(1280, 800));
     MitmBodyContent content;
@@ -103,10 +133,14 @@ void BM_HexPage(benchmark::State& state) {
     QElapsedTimer first;
     first.start();
     auto* hex = new MitmHexView(QStringLiteral("Response body"), content, &w.window);
+    const double built = first.nsecsElapsed() / 1e6;
     w.window.setChild(hex);
     w.window.show();
+    QApplication::processEvents();
+    const double shown = first.nsecsElapsed() / 1e6;
     w.window.repaint();
     g_firstPaint = first.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "hex page: built %.1f ms, shown %.1f ms, painted %.1f ms\n", built, shown, g_firstPaint);
     auto& position = hex->list()->position();
     std::vector<double> frames;
     const double step = 180;
@@ -177,9 +211,21 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
   MitmBody body;
   body.data = QString::fromLatin1(proto.toBase64());
   core.body = body.toJson();
+  {
+    QElapsedTimer p;
+    p.start();
+    const Json copy = core.body;
+    const double copied = p.nsecsElapsed() / 1e6;
+    const MitmBody read = MitmBody::fromJson(copy);
+    std::fprintf(stderr, "body json copy %.1f ms, read %.1f ms (%lld chars)\n", copied, p.nsecsElapsed() / 1e6 - copied,
+                 (long long)read.data.size());
+  }
   for (auto _ : state) {
     CoreController controller(core, CoreController::Parts{});
-    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller)});
+    QTemporaryDir data;
+    Database db{data.filePath(QStringLiteral("database.sqlite"))};
+    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
+                                                    state::databaseProvider.overrideWithValue(&db)});
     c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
     Window w(QSize(1280, 800));
     QElapsedTimer open;
@@ -202,6 +248,7 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
       }
       w.window.repaint();
       turns.push_back(t.nsecsElapsed() / 1e6);
+      if (turns.back() > 16) std::fprintf(stderr, "slow turn %zu: %.1f ms (tab selected %d)\n", turns.size(), turns.back(), int(selected));
       if (selected && hasBodySection(view->tabs()->page())) break;
     }
     g_openMs = open.nsecsElapsed() / 1e6;

@@ -240,6 +240,8 @@ MitmHexView::MitmHexView(QString title, MitmBodyContent content, QWidget* parent
                                             if (self) (void)self->copyBase64();
                                           }});
   scaffold_ = new Scaffold(ScaffoldConfig{.body = list_, .title = title, .menuItems = {copy}}, this);
+  if (parent != nullptr) resize(parent->size());
+  measure();
 }
 
 MitmHexView::~MitmHexView() = default;
@@ -270,9 +272,12 @@ void MitmHexView::resizeEvent(QResizeEvent*) {
   scaffold_->setGeometry(rect());
   if (width() != measuredWidth_) {
     measuredWidth_ = width();
+    const int before = perLine_;
+    const double extent = lines_->lineExtent;
     measure();
     list_->setPadding(QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, 32));
-    list_->dataChanged();
+    // Every line's extent is kept: tell the list only when the lines changed.
+    if (perLine_ != before || lines_->lineExtent != extent) list_->dataChanged();
   }
 }
 
