@@ -36,9 +36,9 @@ void TrackerInfoDetailView::rebuild(bool exchanges) {
   exchanges_ = exchanges;
   const AppLocalizations l10n;
   const TrackerInfo record = record_;
-  std::vector<DetailTab> tabs{{l10n.overview(), [record](QWidget*) -> QWidget* {
+  std::vector<DetailTab> tabs{{l10n.overview(), [record](QWidget* parent) -> QWidget* {
                                  auto* column = new orvia::ScrollColumn(
-                                     orvia::ScrollColumn::Padding{.top = 16.0, .bottom = 20, .sides = 16});
+                                     orvia::ScrollColumn::Padding{.top = 16.0, .bottom = 20, .sides = 16}, parent);
                                  for (QWidget* s : trackerInfoDetailSections(record)) {
                                    if (s != nullptr) column->add(s, 8);
                                  }
@@ -46,7 +46,7 @@ void TrackerInfoDetailView::rebuild(bool exchanges) {
                                }}};
   if (exchanges) {
     state::Container* c = &container_;
-    tabs.push_back({l10n.httpRequests(), [c, record](QWidget*) -> QWidget* { return new MitmExchangesView(*c, record); }});
+    tabs.push_back({l10n.httpRequests(), [c, record](QWidget* parent) -> QWidget* { return new MitmExchangesView(*c, record, parent); }});
   }
   tabs_->setTabs(std::move(tabs));
 }

@@ -296,7 +296,8 @@ void MitmSideView::refresh() {
   const bool hasHeaders = !rows.empty();
   if (hasHeaders) column->add(detailSection(response_ ? l10n.responseHeaders() : l10n.requestHeaders(), std::move(rows)), 8);
   if (inProgress) column->add(detailSection(bodyTitle, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
-  if (bodyShown) column->add(new MitmBodySection(container_, bodyTitle, *content), 8);
+  // Built under this view so that it reads this view's theme.
+  if (bodyShown) column->add(new MitmBodySection(container_, bodyTitle, *content, this), 8);
   if (bodyError) {
     DetailRowData row{*bodyError, QString()};
     column->add(detailSection(bodyTitle, {detailRow(row)}), 8);
@@ -350,9 +351,13 @@ void MitmExchangeView::refresh() {
       const AppLocalizations l10n;
       const MitmExchange x = *exchange_;
       std::vector<DetailTab> tabs{
-          {l10n.overview(), [x](QWidget*) { return mitmExchangeOverview(x); }},
-          {l10n.request(), [c, x](QWidget*) -> QWidget* { return new MitmSideView(*c, x, false); }},
-          {l10n.response(), [c, x](QWidget*) -> QWidget* { return new MitmSideView(*c, x, true); }},
+          {l10n.overview(), [x](QWidget* parent) {
+             QWidget* overview = mitmExchangeOverview(x);
+             overview->setParent(parent);
+             return overview;
+           }},
+          {l10n.request(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, false, parent); }},
+          {l10n.response(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, true, parent); }},
       };
       if (tabs_ == nullptr) {
         tabs_ = new DetailTabs(std::move(tabs), body_);
