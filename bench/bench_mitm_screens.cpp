@@ -99,10 +99,11 @@ QByteArray protobufBody() {
 void BM_HexPage(benchmark::State& state) {
   const QByteArray bytes = binaryBody();
   {
-    // Fonts and styles load once per process: not part of a page's first paint.
+    // Fonts, styles and the glyphs of the dump load once per process: the warm-up page shows
+    // every byte value once, so the timed page draws from warm glyph caches.
     Window warm(QSize(1280, 800));
     MitmBodyContent small;
-    small.bytes = QByteArray(64, 'a');
+    for (int i = 0; i < 256; ++i) small.bytes.append(char(i));
     auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &warm.window);
     warm.window.setChild(page);
     QElapsedTimer t;
@@ -110,12 +111,12 @@ void BM_HexPage(benchmark::State& state) {
     warm.window.show();
     QApplication::processEvents();
     warm.window.repaint();
-    std::fprintf(stderr, "warm-up page of 64 bytes: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "warm-up page of every byte value: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
   }
-  for (int round = 0; round < 2; ++round) {
+  for (const qint64 size : {qint64(64), qint64(64), qint64(512 * 1024), qint64(2 * 1024 * 1024)}) {
     Window again(QSize(1280, 800));
     MitmBodyContent small;
-    small.bytes = QByteArray(64, 'a');
+    small.bytes = bytes.left(size);
     auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &again.window);
     again.window.setChild(page);
     QElapsedTimer t;
@@ -123,7 +124,8 @@ void BM_HexPage(benchmark::State& state) {
     again.window.show();
     QApplication::processEvents();
     again.window.repaint();
-    std::fprintf(stderr, "page of 64 bytes, new window: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "page of %lld bytes, new window: shown and painted in %.1f ms\n", (long long)size,
+                 t.nsecsElapsed() / 1e6);
   }
   for (auto _ : state) {
     Window w(QSize(1280, 800));
