@@ -100,8 +100,28 @@ int EmojiText::lineCountAt(double width) const {
   return std::max(lines, text_.isEmpty() ? 0 : 1);
 }
 
+double EmojiText::naturalWidth() const {
+  const TextSpan s = span();
+  const Laid laid = formatsOf(s);
+  QTextLayout layout(plainTextOf(s), laid.font);
+  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  double widest = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(1e6);
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return widest;
+}
+
 QSize EmojiText::sizeHint() const {
-  const double w = widthOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this));
+  // The measure of the style can fall short of the laid-out runs by a fraction of a glyph,
+  // which would wrap the last letter onto a line of its own.
+  const double w = std::max(widthOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this)), naturalWidth());
   return QSize(int(std::ceil(w)), heightForWidth(int(std::ceil(w)) + 1));
 }
 

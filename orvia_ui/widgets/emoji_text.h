@@ -56,6 +56,8 @@ class EmojiText : public QWidget {
   // Lays the text out at `width`: the number of lines it needs, and whether that is more
   // than the limit.
   int lineCountAt(double width) const;
+  // The widest line as the painter lays it out (its own fonts and runs, no wrapping).
+  double naturalWidth() const;
   void invalidate();
 
   QString text_;

@@ -49,5 +49,16 @@ TEST(EmojiText, TheCutReporterSpeaksOnlyOnChanges) {
   EXPECT_EQ(reports, (std::vector<bool>{true, false}));
 }
 
+TEST(EmojiText, AtItsOwnWidthItsTextIsWhole) {
+  Theme host(ThemeData::create({}));
+  for (const QString& t : {QStringLiteral("sid=SECRET"), QStringLiteral("POST"), QStringLiteral("application/json"),
+                           QStringLiteral("Wi-Fi 5 GHz"), QStringLiteral("1,234.56 KB/s")}) {
+    auto* text = new EmojiText(t, std::nullopt, 2, std::nullopt, &host);
+    text->resize(text->sizeHint());
+    EXPECT_EQ(text->shownLines(), QStringList{t}) << t.toStdString();
+    EXPECT_EQ(text->heightForWidth(text->sizeHint().width()), text->sizeHint().height());
+  }
+}
+
 }  // namespace
 }  // namespace orvia
