@@ -2,6 +2,8 @@
 // The store screens' rig: a signed-in controller over the local test panel with plans, a
 // coupon and payment methods of every checkout kind, a container that hands that controller
 // to the pages, and store hooks that record what would leave the application.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QStringList>
 
@@ -78,9 +80,13 @@ struct StoreRig {
   QByteArray savedBytes;
 };
 
+// Pages build their bodies again and drop the old ones later; a lookup sees the current ones.
+inline void storeFlush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 template <typename T = QWidget>
 T* storeChild(const QWidget* root, const QString& name) {
-  return root->findChild<T*>(name);
+  storeFlush();
+  return root ? root->findChild<T*>(name) : nullptr;
 }
 
 // Presses a kit button or card as a click would; false when it is disabled.

@@ -32,6 +32,14 @@ QString textOf(const QWidget* root, const QString& name) {
   return label ? label->text() : QStringLiteral("<none>");
 }
 
+bool showsText(const QWidget* root, const QString& text) {
+  if (!root) return false;
+  for (auto* l : root->findChildren<QLabel*>()) {
+    if (l->text() == text) return true;
+  }
+  return false;
+}
+
 bool loaded(ZAvedoDataPage* page) { return page && page->data() && !page->loading(); }
 
 template <typename Page>
@@ -58,9 +66,7 @@ TEST(ZAvedoShop, PlansWithFirstPricesSelectionAndFooter) {
   EXPECT_EQ(shop->selectedPlanId(), 2);
   auto* footer = storeChild(shop, "zavedo-shop-footer");
   ASSERT_NE(footer, nullptr);
-  bool named = false;
-  for (auto* l : footer->findChildren<QLabel*>()) named |= l->text() == storeEn.zavedoSelectedPlan(QStringLiteral("Pro"));
-  EXPECT_TRUE(named);
+  EXPECT_TRUE(showsText(footer, storeEn.zavedoSelectedPlan(QStringLiteral("Pro"))));
 }
 
 TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {
@@ -119,11 +125,9 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   ASSERT_NE(order, nullptr);
   ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
   EXPECT_EQ(order->selectedMethod(), QStringLiteral("1"));
-  EXPECT_EQ(textOf(storeChild(order, "zavedo-order-status"), QString()), QStringLiteral("<none>"));
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-status"), storeEn.zavedoPending())) << "right after the purchase";
   // 2.5 % of 10.20 is 0.255: 26 cents.
-  bool fee = false;
-  for (auto* l : storeChild(order, "zavedo-order-fee")->findChildren<QLabel*>()) fee |= l->text() == QStringLiteral("¥0.26");
-  EXPECT_TRUE(fee);
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-fee"), QStringLiteral("¥0.26")));
   auto* pay = storeChild<orvia::LabelButton>(order, "zavedo-pay-order");
   ASSERT_NE(pay, nullptr);
   ASSERT_TRUE(storePressed(order, "zavedo-pay-order"));
@@ -144,7 +148,7 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   ASSERT_TRUE(storePressed(order, "zavedo-success-details"));
   test::runSync(order->dataPage()->reload());
   EXPECT_EQ(storeChild(order, "zavedo-payment-success"), nullptr);
-  EXPECT_EQ(textOf(storeChild(order, "zavedo-order-status"), QString()), QStringLiteral("<none>"));
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-status"), storeEn.zavedoCompleted()));
 }
 
 TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
@@ -230,7 +234,10 @@ TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
   ASSERT_EQ(page->blockingOrders().size(), 1u);
   EXPECT_FALSE(page->errorText()) << "the banner stands in the refusal's place";
   auto* resolve = storeChild<orvia::LabelButton>(page, "zavedo-resolve-order");
-  ASSERT_TRUE(resolve && resolve->isVisibleTo(page));
+  ASSERT_NE(resolve, nullptr);
+  auto* banner = dynamic_cast<ErrorBanner*>(resolve->parentWidget());
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->message(), storeEn.zavedoUnpaidOrderExists());
   test::runSync(page->cancelBlockingOrder());
   EXPECT_EQ(s.questions.size(), 1);
   EXPECT_TRUE(s.questions[0].contains(QStringLiteral("OLD1")));
@@ -280,7 +287,9 @@ TEST(ZAvedoOrders, PagesByTen) {
   s.panel.setOrders(orders);
   test::PanelThemedHost h;
   auto* list = host(h, new ZAvedoOrdersPage(*s.container, h.theme));
-  const auto rows = [&] { return list->findChildren<ListItem*>(QRegularExpression(QStringLiteral("^zavedo-order-row-"))).size(); };
+  const auto rows = [&] {
+    test::storeFlush();
+    return list->findChildren<ListItem*>(QRegularExpression(QStringLiteral("^zavedo-order-row-"))).size(); };
   ASSERT_TRUE(spinUntil([&] { return loaded(list->dataPage()); }));
   EXPECT_EQ(rows(), 10);
   EXPECT_EQ(storeChild(list, "zavedo-previous-page"), nullptr);

@@ -346,11 +346,13 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(12);
       h->addWidget(new PaymentIcon(zavedoPaymentIconAsset(m)));
-      h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body), 1);
+      h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body, false,
+                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal),
+                   1);
       if (selected) h->addWidget(new orvia::SelectionCheck);
       std::function<void()> tap;
       if (!page_->loading() && !uncertain_) tap = [this, id] { selectMethod(id); };
-      auto* card = new orvia::Card(orvia::CardConfig{.selected = selected, .highlightsSelection = true, .onPressed = tap,
+      auto* card = new orvia::Card(orvia::CardConfig{.selected = selected, .onPressed = tap,
                                                      .padding = QMarginsF(16, 12, 16, 12), .childFills = true},
                                    content);
       card->setMinimumHeight(52);

@@ -149,7 +149,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   }
 
   const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
-  scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
+  scaffold_ = new Scaffold(ScaffoldConfig{.title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
   if (controller_) {
     listening_ = controller_->listen([this, alive = lifetime_.watch()] {
       QMetaObject::invokeMethod(
@@ -197,17 +197,21 @@ void ZAvedoPurchasePage::rebuildPeriods() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     auto* top = new QHBoxLayout;
-    top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary), 1);
     const bool selected = period_ && *period_ == key;
+    // The selected tile is drawn in the primary colour: its texts take the colour on it.
+    top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false,
+                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::secondary),
+                   1);
     if (selected) top->addWidget(new orvia::SelectionCheck, 0, Qt::AlignTop);
     v->addLayout(top);
-    auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true);
+    auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true,
+                                 selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal);
     v->addWidget(money);
     std::function<void()> tap;
     if (!busy_ && !uncertain_) {
       tap = [this, k = key] { selectPeriod(k); };
     }
-    auto* tile = new orvia::Card(orvia::CardConfig{.selected = selected, .highlightsSelection = true, .onPressed = tap,
+    auto* tile = new orvia::Card(orvia::CardConfig{.selected = selected, .onPressed = tap,
                                                    .padding = QMarginsF(14, 12, 14, 12), .childFills = true},
                                  content);
     tile->setObjectName(QStringLiteral("zavedo-period-") + key);
@@ -291,7 +295,12 @@ void ZAvedoPurchasePage::sync() {
       {.label = l10n.zavedoConfirmOrder() + QStringLiteral("  ") + (total ? zavedoPlanMoney(l10n, Json(*total), currency_) : QString()),
        .onPressed = confirm});
   const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
-  scaffold_->setConfig(ScaffoldConfig{.body = body_, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name, .isLoading = busy_ && !dialog_});
+  // A fresh holder each time: the scaffold drops the body it had, and ours lives on in the new one.
+  auto* holder = new QWidget;
+  auto* holding = new QVBoxLayout(holder);
+  holding->setContentsMargins(0, 0, 0, 0);
+  holding->addWidget(body_);
+  scaffold_->setConfig(ScaffoldConfig{.body = holder, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name, .isLoading = busy_ && !dialog_});
 }
 
 void ZAvedoPurchasePage::selectPeriod(const QString& key) {

@@ -48,6 +48,9 @@ class ZAvedoShopPage : public QWidget {
   ZAvedoDataPage* dataPage() const { return page_; }
   std::optional<qint64> selectedPlanId() const { return selected_; }
 
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -61,6 +64,9 @@ class ZAvedoOrdersPage : public QWidget {
  public:
   explicit ZAvedoOrdersPage(state::Container& container, QWidget* parent = nullptr);
   ZAvedoDataPage* dataPage() const { return page_; }
+
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +88,9 @@ class ZAvedoInvitePage : public QWidget {
   QCoro::Task<void> generate();
   QCoro::Task<void> copyInvite(QString text);
   QCoro::Task<void> saveInviteQr(QString code, QString link);
+
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

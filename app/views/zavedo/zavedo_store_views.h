@@ -119,6 +119,9 @@ class ZAvedoPurchasePage : public QWidget {
   orvia::LabelButton* confirmButton() const { return confirm_; }
   orvia::TextField* couponField() const { return coupon_; }
 
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -214,6 +217,9 @@ class ZAvedoOrderPage : public QWidget {
   QCoro::Task<void> openPayment(QString url);
   QCoro::Task<void> poll(std::function<bool()> isCurrent);
 
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -255,6 +261,9 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   const std::optional<Json>& plan() const { return plan_; }
   const std::optional<QString>& period() const { return period_; }
   QWidget* content() const { return content_; }
+
+  // The size a form that holds the page gives it (sheets and desktop forms fit their content).
+  QSize sizeHint() const override { return QSize(560, 760); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
