@@ -5,7 +5,8 @@
 
 Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matches the regular
 expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
-its text (ACTION "text:<value>"), or only waits for it (ACTION "exists"). Prints "done" and exits 0, or exits 2 when no such node
+its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus") or only waits
+for it (ACTION "exists"). Prints "done" and exits 0, or exits 2 when no such node
 appeared in time.
 """
 
@@ -58,7 +59,7 @@ def find(node, pattern, want_text, depth=0, any_node=False):
 
 def main():
     name, seconds, pattern, action = sys.argv[1], float(sys.argv[2]), re.compile(sys.argv[3]), sys.argv[4]
-    want_text = action.startswith("text:")
+    want_text = action.startswith("text:") or action == "focus"
     deadline = time.time() + seconds
     while time.time() < deadline:
         app = find_app(name)
@@ -66,6 +67,10 @@ def main():
         if node is not None:
             if action == "exists":
                 pass
+            elif action == "focus":
+                if not node.queryComponent().grabFocus():
+                    time.sleep(0.25)
+                    continue
             elif want_text:
                 node.queryEditableText().setTextContents(action[len("text:"):])
             else:

@@ -188,6 +188,15 @@ QWidget* ZAvedoDataPage::buildBody() {
     QMetaObject::invokeMethod(
         column, [column, offset] { column->verticalScrollBar()->setValue(offset); }, Qt::QueuedConnection);
   }
+  if (reveal_) {
+    QMetaObject::invokeMethod(
+        column,
+        [column, name = *reveal_] {
+          if (QWidget* target = column->findChild<QWidget*>(name)) column->ensureWidgetVisible(target, 0, 24);
+        },
+        Qt::QueuedConnection);
+    reveal_.reset();
+  }
   scroll_ = column;
   shownPage_ = page_;
   return body;

@@ -55,6 +55,8 @@ class ZAvedoDataPage : public QWidget {
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, bool showRetryOnError = true);
   // Renders again from the current state.
   void render();
+  // After the next render, scrolls the child named `objectName` into view (a QR code to scan).
+  void revealAfterRender(const QString& objectName) { reveal_ = objectName; }
 
   state::Container& container() const { return container_; }
   const std::shared_ptr<ZAvedoController>& controller() const { return controller_; }
@@ -95,6 +97,7 @@ class ZAvedoDataPage : public QWidget {
   Scaffold* scaffold_ = nullptr;
   QPointer<orvia::ScrollColumn> scroll_;
   int shownPage_ = 0;
+  std::optional<QString> reveal_;
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -347,12 +347,12 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
       h->setSpacing(12);
       h->addWidget(new PaymentIcon(zavedoPaymentIconAsset(m)));
       h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body, false,
-                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal),
+                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal),
                    1);
       if (selected) h->addWidget(new orvia::SelectionCheck);
       std::function<void()> tap;
       if (!page_->loading() && !uncertain_) tap = [this, id] { selectMethod(id); };
-      auto* card = new orvia::Card(orvia::CardConfig{.selected = selected, .onPressed = tap,
+      auto* card = new orvia::Card(orvia::CardConfig{.onPressed = tap,
                                                      .padding = QMarginsF(16, 12, 16, 12), .childFills = true},
                                    content);
       card->setMinimumHeight(52);
@@ -434,6 +434,7 @@ QCoro::Task<void> ZAvedoOrderPage::pay() {
     const ZAvedoPayment payment = ZAvedoPayment::fromJson(answer);
     if (!alive) co_return;
     payment_ = payment;
+    if (payment.type == 0) page_->revealAfterRender(QStringLiteral("zavedo-payment-qr"));
     if (payment.type == 1) {
       co_await openPayment(*payment.data);
     } else if (payment.type == -1) {

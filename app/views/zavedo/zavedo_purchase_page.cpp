@@ -198,20 +198,21 @@ void ZAvedoPurchasePage::rebuildPeriods() {
     v->setSpacing(8);
     auto* top = new QHBoxLayout;
     const bool selected = period_ && *period_ == key;
-    // The selected tile is drawn in the primary colour: its texts take the colour on it.
+    // The selected tile shows its check and primary texts; the card's own selected fill differs
+    // between a page and a sheet and our labels would not follow its text colour.
     top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false,
-                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::secondary),
+                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary),
                    1);
     if (selected) top->addWidget(new orvia::SelectionCheck, 0, Qt::AlignTop);
     v->addLayout(top);
     auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true,
-                                 selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal);
+                                 selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
     v->addWidget(money);
     std::function<void()> tap;
     if (!busy_ && !uncertain_) {
       tap = [this, k = key] { selectPeriod(k); };
     }
-    auto* tile = new orvia::Card(orvia::CardConfig{.selected = selected, .onPressed = tap,
+    auto* tile = new orvia::Card(orvia::CardConfig{.onPressed = tap,
                                                    .padding = QMarginsF(14, 12, 14, 12), .childFills = true},
                                  content);
     tile->setObjectName(QStringLiteral("zavedo-period-") + key);
@@ -231,10 +232,12 @@ void ZAvedoPurchasePage::rebuildPeriods() {
 void ZAvedoPurchasePage::sync() {
   if (order_) return;
   const AppLocalizations l10n;
-  const ZAvedoPriceMap prices = availablePrices();
-  rebuildPeriods();
-  shownPrices_ = prices;
-  pricesShown_ = true;
+  // The tiles are built again only when what they show changes (not for every key typed).
+  const auto tiles = std::make_tuple(availablePrices(), period_, busy_ || uncertain_);
+  if (tiles != shownTiles_) {
+    rebuildPeriods();
+    shownTiles_ = tiles;
+  }
 
   // Blocking orders.
   blockingHolder_->setVisible(!blocking_.empty());
@@ -267,12 +270,19 @@ void ZAvedoPurchasePage::sync() {
     discountValue_->setText(zavedoPlanMoney(l10n, Json(-discount_), currency_));
     totalValue_->setText(zavedoPlanMoney(l10n, Json(*total), currency_));
   }
-  coupon_->setEnabledField(!busy_ && !uncertain_);
-  orvia::InputDecoration decoration;
-  decoration.hintText = l10n.zavedoCouponHint();
-  if (couponError_) decoration.errorText = *couponError_;
-  decoration.errorMaxLines = 3;
-  coupon_->setDecoration(decoration);
+  // The field is touched only when what it shows changes: a new decoration or enabled state
+  // while the user types would take the keyboard focus away after every key.
+  const bool fieldEnabled = !busy_ && !uncertain_;
+  if (coupon_->isEnabledField() != fieldEnabled) coupon_->setEnabledField(fieldEnabled);
+  if (shownCouponError_ != couponError_ || !couponDecorated_) {
+    orvia::InputDecoration decoration;
+    decoration.hintText = l10n.zavedoCouponHint();
+    if (couponError_) decoration.errorText = *couponError_;
+    decoration.errorMaxLines = 3;
+    coupon_->setDecoration(decoration);
+    shownCouponError_ = couponError_;
+    couponDecorated_ = true;
+  }
   std::function<void()> verify;
   if (!busy_ && !uncertain_ && !verifying_ && !couponText_.trimmed().isEmpty()) verify = [this] { (void)Completion<>::from(verifyCoupon()); };
   verify_->setLabelConfig({.label = verifying_ ? l10n.zavedoVerifying() : l10n.zavedoVerify(), .onPressed = verify});
@@ -295,12 +305,17 @@ void ZAvedoPurchasePage::sync() {
       {.label = l10n.zavedoConfirmOrder() + QStringLiteral("  ") + (total ? zavedoPlanMoney(l10n, Json(*total), currency_) : QString()),
        .onPressed = confirm});
   const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  // The scaffold is built again only when its loading bar changes: a rebuild re-parents the
+  // body, which would take the keyboard focus from the coupon field while the user types.
+  const bool loading = busy_ && !dialog_;
+  if (shownLoading_ == loading) return;
+  shownLoading_ = loading;
   // A fresh holder each time: the scaffold drops the body it had, and ours lives on in the new one.
   auto* holder = new QWidget;
   auto* holding = new QVBoxLayout(holder);
   holding->setContentsMargins(0, 0, 0, 0);
   holding->addWidget(body_);
-  scaffold_->setConfig(ScaffoldConfig{.body = holder, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name, .isLoading = busy_ && !dialog_});
+  scaffold_->setConfig(ScaffoldConfig{.body = holder, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name, .isLoading = loading});
 }
 
 void ZAvedoPurchasePage::selectPeriod(const QString& key) {

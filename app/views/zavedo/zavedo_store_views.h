@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -144,8 +145,10 @@ class ZAvedoPurchasePage : public QWidget {
   std::vector<Json> blocking_;
   qint64 discount_ = 0;
   int couponGeneration_ = 0;
-  ZAvedoPriceMap shownPrices_;
-  bool pricesShown_ = false;
+  std::optional<std::tuple<ZAvedoPriceMap, std::optional<QString>, bool>> shownTiles_;
+  std::optional<QString> shownCouponError_;
+  std::optional<bool> shownLoading_;
+  bool couponDecorated_ = false;
 
   Scaffold* scaffold_ = nullptr;
   QWidget* body_ = nullptr;

@@ -31,7 +31,6 @@ void ZAvedoText::apply() {
   const QColor colour = ink_ == Ink::secondary ? scheme.onSurfaceVariant.toQColor()
                         : ink_ == Ink::primary ? scheme.primary.toQColor()
                         : ink_ == Ink::error   ? scheme.error.toQColor()
-                        : ink_ == Ink::onPrimary ? scheme.onPrimary.toQColor()
                                                : scheme.onSurface.toQColor();
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, colour);

@@ -10,7 +10,7 @@ namespace veldra {
 
 class ZAvedoText : public QLabel {
  public:
-  enum class Ink { normal, secondary, primary, error, onPrimary };
+  enum class Ink { normal, secondary, primary, error };
   ZAvedoText(QString text, orvia::AppTextStyle style, bool emphasized = false, Ink ink = Ink::normal,
              QWidget* parent = nullptr);
   void setInk(Ink ink);
