@@ -42,9 +42,9 @@ struct StoreBench {
   test::PanelUiRig rig{panel};
   std::shared_ptr<ZAvedoController> controller;
   std::unique_ptr<state::Container> container;
-  StoreBench() {
+  explicit StoreBench(int count = 50) {
     Json plans = Json::array();
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= count; ++i) {
       plans.push_back(Json{{"id", i}, {"name", "Plan " + std::to_string(i)}, {"month_price", 1000 + i}, {"year_price", 10000 + i},
                            {"content", R"([{"feature":"100 GB a month","support":1},{"feature":"Streaming","support":0},{"feature":"Five devices"}])"}});
     }
@@ -59,7 +59,7 @@ struct StoreBench {
 };
 
 void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
-  StoreBench b;
+  StoreBench b(int(state.range(0)));
   std::vector<double> times;
   for (auto _ : state) {
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
@@ -67,7 +67,11 @@ void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
     host.theme->setChild(shop);
     host.theme->show();
     if (!test::spinUntil([&] { return shop->dataPage()->data() && !shop->dataPage()->loading(); }, 10000)) {
-      state.SkipWithError("the shop did not load");
+      const auto error = shop->dataPage()->errorText();
+      const std::string why = "the shop did not load: " + (error ? error->toStdString() : std::string("no answer")) + " (plans asked " +
+                              std::to_string(b.panel.hits(0, "/api/v1/user/plan/fetch")) + ", settings asked " +
+                              std::to_string(b.panel.hits(0, "/api/v1/user/comm/config")) + ")";
+      state.SkipWithError(why.c_str());
       return;
     }
     // The answer is in hand: render its cards and paint the window.
@@ -76,7 +80,7 @@ void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
     shop->dataPage()->render();
     const QImage painted = host.theme->grab().toImage();
     const double ms = t.nsecsElapsed() / 1e6;
-    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-50"))) {
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-%1").arg(state.range(0)))) {
       state.SkipWithError("nothing painted");
       return;
     }
@@ -110,7 +114,7 @@ void BM_OrderStatusPollCoreShare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
