@@ -14,6 +14,7 @@
 #include "base/completion.h"
 #include "bench/offscreen_screens.h"
 #include "panel/zavedo_app_update.h"
+#include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "support/test_support.h"
@@ -37,6 +38,10 @@ double processCpuMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The controller as the provider's value; a coroutine over its own copy (a capturing coroutine
+// lambda would read its capture after the lambda is gone).
+inline QCoro::Task<std::shared_ptr<ZAvedoController>> readyStoreController(std::shared_ptr<ZAvedoController> c) { co_return c; }
+
 struct StoreBench {
   test::TestPanel panel{1};
   test::PanelUiRig rig{panel};
@@ -54,7 +59,7 @@ struct StoreBench {
     controller = rig.make();
     test::runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
     container = std::make_unique<state::Container>(std::vector<state::Override>{zavedoControllerProvider.overrideWith(
-        [c = controller](state::Ref&) -> QCoro::Task<std::shared_ptr<ZAvedoController>> { co_return c; })});
+        [c = controller](state::Ref&) { return readyStoreController(c); })});
   }
 };
 

@@ -40,6 +40,10 @@ inline Json storeMethods() {
   });
 }
 
+// The controller as the provider's value; a coroutine over its own copy (a capturing coroutine
+// lambda would read its capture after the lambda is gone).
+inline QCoro::Task<std::shared_ptr<ZAvedoController>> readyStoreController(std::shared_ptr<ZAvedoController> c) { co_return c; }
+
 struct StoreRig {
   explicit StoreRig(std::function<void(TestPanel&, PanelUiRig&)> prepare = {}) : rig(panel) {
     panel.setPlans(storePlans());
@@ -50,7 +54,7 @@ struct StoreRig {
     controller = rig.make();
     runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
     container = std::make_unique<state::Container>(std::vector<state::Override>{zavedoControllerProvider.overrideWith(
-        [c = controller](state::Ref&) -> QCoro::Task<std::shared_ptr<ZAvedoController>> { co_return c; })});
+        [c = controller](state::Ref&) { return readyStoreController(c); })});
     ZAvedoStoreHooks& h = zavedoStoreHooks();
     h.confirm = [this](ZAvedoStoreHooks::Question q) -> QCoro::Task<std::optional<bool>> {
       questions << q.title.value_or(QString()) + QStringLiteral(": ") + q.message;

@@ -373,5 +373,15 @@ TEST(ZAvedoPlanPurchase, RenewResetAndAPlanThatCannotBeRenewed) {
   }
 }
 
+// Every store page reads the currency; the answer kept for 300 s must serve each of them.
+TEST(ZAvedoStoreSettings, TheKeptCurrencyAnswerServesEveryPage) {
+  StoreRig s;
+  for (int i = 0; i < 3; ++i) {
+    const Json answer = test::runSync(s.controller->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(answer.value("data", Json::object()).value("currency", ""), "CNY") << "request " << i;
+  }
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/comm/config"), 1);
+}
+
 }  // namespace
 }  // namespace veldra

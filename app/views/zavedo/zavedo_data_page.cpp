@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "actions/provider_wait.h"
+#include "base/common_print.h"
 #include "base/completion.h"
 #include "components/form_kit.h"
 #include "components/list_item.h"
@@ -81,6 +82,7 @@ QCoro::Task<void> ZAvedoDataPage::reload(std::optional<int> targetPage) {
     page_ = target;
   } catch (...) {
     if (!alive) co_return;
+    logWarning(config_.title + QStringLiteral(" load failed: ") + compactError(std::current_exception()));
     error_ = zavedoStoreError(std::current_exception());
     retry_ = true;
   }
