@@ -261,7 +261,8 @@ TEST(PanelStoreX11, BuyAPlanPayByQrThenByPageAndByWallet) {
   EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.opened().contains(QStringLiteral("https://pay.example/checkout/2")); }, 15000))
       << desk.opened().join(',').toStdString();
   shot(QStringLiteral("program_payment_page"));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Wallet")));
+  // The cards take taps again once the checkout has ended.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Wallet"), QStringLiteral("press"), 40));
   ASSERT_TRUE(desk.act(QStringLiteral("^Pay ")));
   ASSERT_TRUE(desk.act(QStringLiteral("^Subscription activated$"), QStringLiteral("exists"), 20));
   EXPECT_EQ(panel.ordersCreated(), 2);
