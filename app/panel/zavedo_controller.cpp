@@ -452,7 +452,9 @@ QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> da
   if (!session || disposed_) throw ZAvedoException(ZAvedoFailure::unauthorized);
   const bool userConfig = path == QLatin1String("user/comm/config") && !data;
   if (userConfig && userConfigCache_ && userConfigCache_->first.secsTo(appClock().now()) < kUserConfigCacheSeconds) {
-    co_return userConfigCache_->second;
+    // A copy: co_return of a member moves from it, which would empty the cache for the next caller.
+    Json cached = userConfigCache_->second;
+    co_return cached;
   }
   client();
   auto api = api_;

@@ -35,6 +35,7 @@
 #include "components/zavedo_desktop_form.h"
 #include "views/general_settings_view.h"
 #include "views/zavedo/zavedo_navigation.h"
+#include "views/zavedo/zavedo_store_pages.h"
 #include "views/proxies/proxies_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
@@ -99,13 +100,14 @@ QWidget* makeUnbuiltPage(PageLabel label) {
 }
 
 std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, const PageBuilder& settings,
-                                                const PageBuilder& proxies) {
+                                                const PageBuilder& proxies, const PageBuilder& shop) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
     // The settings page stands in for the account page until that one exists.
     if (!item.builder && settings && item.label == PageLabel::zavedoAccount) item.builder = settings;
     // The proxies page stands alone until the nodes page wraps it.
     if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
+    if (!item.builder && shop && item.label == PageLabel::zavedoShop) item.builder = shop;
     if (!item.builder) {
       const PageLabel label = item.label;
       item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
@@ -434,6 +436,7 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
   setObjectName(QStringLiteral("homePage"));
   settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
   proxiesBuilder_ = PageBuilder([c = &container_] { return new ProxiesView(*c, {}); });
+  shopBuilder_ = PageBuilder([c = &container_] { return new ZAvedoShopPage(*c); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
@@ -458,7 +461,7 @@ QWidget* HomePage::pageElementOf(PageLabel label) const {
 
 void HomePage::build() {
   const NavigationState state = container_.read(state::navigationStateProvider);
-  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_);
+  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_);
   const bool mobile = container_.read(state::isMobileViewProvider);
   auto builder = [items](int index) -> QWidget* {
     const auto& item = items[static_cast<std::size_t>(index)];
@@ -528,7 +531,7 @@ void HomePage::refresh() {
   if (!back_) build();
   back_->show();
   NavigationState state = container_.read(state::navigationStateProvider);
-  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_);
+  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_);
   const AppSettingProps settings = container_.read(state::appSettingProvider);
   const std::vector<NavigationItem> items = state.navigationItems;
   pageView_->setItems(

@@ -182,6 +182,62 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     releaseNotes_ = std::move(data);
   }
+  // ---- the store: plans, currency, coupons, orders, payment methods and invitations.
+  // The plans of "user/plan/fetch" (a list; with `id` one of them).
+  void setPlans(Json plans) {
+    std::lock_guard lock(mutex_);
+    plans_ = std::move(plans);
+  }
+  // The `data` of "user/comm/config".
+  void setUserConfig(Json data) {
+    std::lock_guard lock(mutex_);
+    userConfig_ = std::move(data);
+  }
+  // A coupon the panel accepts (`type`, `value`); any other code is refused with a message.
+  void addCoupon(const std::string& code, Json answer) {
+    std::lock_guard lock(mutex_);
+    coupons_[code] = std::move(answer);
+  }
+  // The orders as the panel lists them (newest first); each needs `trade_no` and `status`.
+  void setOrders(Json orders) {
+    std::lock_guard lock(mutex_);
+    orders_ = std::move(orders);
+  }
+  Json orders() const {
+    std::lock_guard lock(mutex_);
+    return orders_;
+  }
+  void setOrderStatus(const std::string& tradeNo, int status) {
+    std::lock_guard lock(mutex_);
+    if (Json* o = findOrder(tradeNo)) (*o)["status"] = status;
+  }
+  // The methods of "user/order/getPaymentMethod"; a method's `checkout` (left out of the
+  // answer) is what its checkout answers: {"type": 0, "data": qr text}, {"type": 1, "data":
+  // url} or {"type": -1} (the order completes at once).
+  void setPaymentMethods(Json methods) {
+    std::lock_guard lock(mutex_);
+    methods_ = std::move(methods);
+  }
+  // An HTTP status answered on `path` (0: none) before the panel acts.
+  void setPathStatus(const std::string& path, int status) {
+    std::lock_guard lock(mutex_);
+    pathStatus_[path] = status;
+  }
+  // `data` of "user/invite/fetch"; "user/invite/save" adds a usable code.
+  void setInvite(Json data) {
+    std::lock_guard lock(mutex_);
+    invite_ = std::move(data);
+  }
+  Json invite() const {
+    std::lock_guard lock(mutex_);
+    return invite_;
+  }
+  // The body of the last request to `path`.
+  std::string bodyOf(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = bodies_.find(path);
+    return it == bodies_.end() ? std::string() : it->second;
+  }
   static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   static constexpr const char* kAuthorization = "Bearer test-session";
 
@@ -236,6 +292,169 @@ class TestPanel {
     }
   }
 
+  Json* findOrder(const std::string& tradeNo) {
+    for (Json& o : orders_) {
+      if (o.value("trade_no", "") == tradeNo) return &o;
+    }
+    return nullptr;
+  }
+  static Json ok(Json data) { return Json{{"status", "success"}, {"data", std::move(data)}}; }
+  // Counts, records the body and answers a configured status; true when answered.
+  bool storeFaulted(Server& s, const httplib::Request& req, httplib::Response& res) {
+    if (faulted(s, req, res)) return true;
+    int status = 0;
+    {
+      std::lock_guard lock(mutex_);
+      bodies_[req.path] = req.body;
+      auto it = pathStatus_.find(req.path);
+      if (it != pathStatus_.end()) status = it->second;
+    }
+    if (status) {
+      reply(res, status, Json{{"message", status >= 500 ? "Internal error" : "Refused"}});
+      return true;
+    }
+    return false;
+  }
+  static Json bodyJson(const httplib::Request& req) {
+    Json body = Json::parse(req.body, nullptr, false);
+    return body.is_object() ? body : Json::object();
+  }
+  static std::string textOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+  void installStore(Server& s) {
+    auto& on = s.server->on();
+    on.Get("/api/v1/user/plan/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      if (req.has_param("id")) {
+        for (const Json& p : plans_) {
+          if (textOf(p.value("id", Json())) == req.get_param_value("id")) return reply(res, 200, ok(p));
+        }
+        return reply(res, 400, Json{{"message", "This plan does not exist"}});
+      }
+      reply(res, 200, ok(plans_));
+    });
+    on.Get("/api/v1/user/comm/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      reply(res, 200, ok(userConfig_));
+    });
+    on.Post("/api/v1/user/coupon/check", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      const Json body = bodyJson(req);
+      std::lock_guard lock(mutex_);
+      auto it = coupons_.find(body.value("code", ""));
+      if (it == coupons_.end()) return reply(res, 400, Json{{"message", "Invalid coupon"}});
+      reply(res, 200, ok(it->second));
+    });
+    on.Post("/api/v1/user/order/save", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      const Json body = bodyJson(req);
+      std::lock_guard lock(mutex_);
+      for (const Json& o : orders_) {
+        const int status = int(o.value("status", Json(0)).is_number() ? o["status"].get<int>() : 0);
+        if (status == 0 || status == 1) return reply(res, 400, Json{{"message", "You have an unpaid or pending order"}});
+      }
+      Json plan;
+      for (const Json& p : plans_) {
+        if (textOf(p.value("id", Json())) == textOf(body.value("plan_id", Json()))) plan = p;
+      }
+      const std::string period = body.value("period", "");
+      if (plan.is_null() || !plan.contains(period) || plan[period].is_null()) return reply(res, 400, Json{{"message", "Invalid period"}});
+      qint64 total = plan[period].is_number() ? plan[period].get<qint64>() : std::stoll(plan[period].get<std::string>());
+      qint64 discount = 0;
+      if (body.contains("coupon_code")) {
+        auto it = coupons_.find(body.value("coupon_code", ""));
+        if (it == coupons_.end()) return reply(res, 400, Json{{"message", "Invalid coupon"}});
+        const double v = std::stod(textOf(it->second.value("value", Json(0))));
+        discount = it->second.value("type", 1) == 2 ? qint64(double(total) * v / 100) : qint64(v);
+        discount = std::min(discount, total);
+      }
+      const std::string tradeNo = "2026" + std::to_string(100000 + ++orderCount_);
+      Json order{{"trade_no", tradeNo}, {"status", 0}, {"plan_id", plan["id"]}, {"plan", {{"id", plan["id"]}, {"name", plan.value("name", "")}}},
+                 {"period", period}, {"total_amount", total - discount}, {"discount_amount", discount}, {"created_at", 1766000000 + orderCount_},
+                 {"paid_at", nullptr}, {"handling_amount", nullptr}, {"balance_amount", nullptr}, {"surplus_amount", nullptr}};
+      orders_.insert(orders_.begin(), order);
+      reply(res, 200, ok(tradeNo));
+    });
+    on.Get("/api/v1/user/order/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      reply(res, 200, ok(orders_));
+    });
+    on.Get("/api/v1/user/order/detail", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      if (Json* o = findOrder(req.get_param_value("trade_no"))) return reply(res, 200, ok(*o));
+      reply(res, 400, Json{{"message", "Order does not exist"}});
+    });
+    on.Post("/api/v1/user/order/cancel", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      const Json body = bodyJson(req);
+      std::lock_guard lock(mutex_);
+      Json* o = findOrder(body.value("trade_no", ""));
+      if (!o || (*o)["status"] != 0) return reply(res, 400, Json{{"message", "Only pending orders can be cancelled"}});
+      (*o)["status"] = 2;
+      reply(res, 200, ok(true));
+    });
+    on.Get("/api/v1/user/order/getPaymentMethod", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      Json out = Json::array();
+      for (Json m : methods_) {
+        m.erase("checkout");
+        out.push_back(m);
+      }
+      reply(res, 200, ok(out));
+    });
+    on.Post("/api/v1/user/order/checkout", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      const Json body = bodyJson(req);
+      std::lock_guard lock(mutex_);
+      ++checkouts_;
+      Json* o = findOrder(body.value("trade_no", ""));
+      if (!o || (*o)["status"] != 0) return reply(res, 400, Json{{"message", "Order cannot be paid"}});
+      Json answer = Json{{"type", -1}, {"data", true}};
+      if (body.contains("method")) {
+        for (const Json& m : methods_) {
+          if (m.value("id", Json()) == body["method"]) answer = m.value("checkout", answer);
+        }
+      }
+      if (answer.value("type", 0) == -1) {
+        (*o)["status"] = 3;
+        (*o)["paid_at"] = 1766000500;
+      }
+      res.status = 200;
+      Json envelope = answer;
+      envelope["status"] = "success";
+      if (answer.value("type", 0) == -1) envelope["data"] = true;
+      res.set_content(prefix_ + envelope.dump(), "application/json");
+    });
+    on.Get("/api/v1/user/invite/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      reply(res, 200, ok(invite_));
+    });
+    on.Get("/api/v1/user/invite/save", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      if (!invite_.contains("codes") || !invite_["codes"].is_array()) invite_["codes"] = Json::array();
+      invite_["codes"].push_back(Json{{"code", "INV" + std::to_string(invite_["codes"].size() + 1) + "abc"}, {"status", 0}});
+      reply(res, 200, ok(true));
+    });
+  }
+
+public:
+  int checkouts() const {
+    std::lock_guard lock(mutex_);
+    return checkouts_;
+  }
+  int ordersCreated() const {
+    std::lock_guard lock(mutex_);
+    return orderCount_;
+  }
+
+private:
   void install(Server& s, int index) {
     auto& on = s.server->on();
     on.Get("/api/v1/guest/comm/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
@@ -274,14 +493,7 @@ class TestPanel {
       }
       reply(res, 200, Json{{"status", "success"}, {"data", data}});
     });
-    on.Post("/api/v1/user/order/save", [this, &s](const httplib::Request& req, httplib::Response& res) {
-      if (faulted(s, req, res)) return;
-      reply(res, 200, Json{{"status", "success"}, {"data", "T123"}});
-    });
-    on.Get("/api/v1/user/order/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
-      if (faulted(s, req, res)) return;
-      reply(res, 200, Json{{"status", "success"}, {"data", Json::array()}});
-    });
+    installStore(s);
     on.Get(R"(/docs/(\w+))", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -394,6 +606,16 @@ class TestPanel {
   std::string lastAuthorization_;
   std::string lastBody_;
   Json subscription_;
+  Json plans_ = Json::array();
+  Json userConfig_ = Json{{"currency", "CNY"}};
+  std::map<std::string, Json> coupons_;
+  Json orders_ = Json::array();
+  Json methods_ = Json::array();
+  std::map<std::string, int> pathStatus_;
+  std::map<std::string, std::string> bodies_;
+  Json invite_ = Json{{"codes", Json::array()}, {"stat", Json::array({0, 0, 0, 10})}};
+  int orderCount_ = 0;
+  int checkouts_ = 0;
   std::string subscriptionBody_ =
       "proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
       "proxy-groups:\n  - {name: Proxy, type: select, proxies: [a]}\n";

@@ -1,0 +1,387 @@
+// The store's screens against the local test panel: the shop, a purchase with periods and
+// coupons, the order page through every checkout kind and its status watch, blocking and
+// uncertain orders, the orders list, the invitation page and the plan purchase sheet.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "base/completion.h"
+#include "components/active_polling.h"
+#include "components/form_kit.h"
+#include "components/list_item.h"
+#include "l10n/app_localizations.h"
+#include "manager/qr_code_view.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "panel/zavedo_controller.h"
+#include "panel_ui/store_rig.h"
+#include "views/zavedo/zavedo_text.h"
+
+namespace veldra {
+namespace {
+
+using test::StoreRig;
+using test::storeChild;
+using test::storePressed;
+using test::spinUntil;
+
+const AppLocalizations storeEn;
+
+QString textOf(const QWidget* root, const QString& name) {
+  auto* label = storeChild<QLabel>(root, name);
+  return label ? label->text() : QStringLiteral("<none>");
+}
+
+bool showsText(const QWidget* root, const QString& text) {
+  if (!root) return false;
+  for (auto* l : root->findChildren<QLabel*>()) {
+    if (l->text() == text) return true;
+  }
+  return false;
+}
+
+bool loaded(ZAvedoDataPage* page) { return page && page->data() && !page->loading(); }
+
+template <typename Page>
+Page* host(test::PanelThemedHost& h, Page* page) {
+  h.theme->setChild(page);
+  h.theme->show();
+  return page;
+}
+
+TEST(ZAvedoShop, PlansWithFirstPricesSelectionAndFooter) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  // The user holds Basic: its reset package is offered; Legacy sells only resets: unavailable.
+  EXPECT_EQ(textOf(storeChild(shop, "zavedo-shop-plan-1"), "zavedo-plan-price"), QStringLiteral("¥12 /mo"));
+  EXPECT_EQ(textOf(storeChild(shop, "zavedo-shop-plan-2"), "zavedo-plan-price"), QStringLiteral("¥25 /mo"));
+  EXPECT_EQ(textOf(storeChild(shop, "zavedo-shop-plan-3"), "zavedo-plan-price"), storeEn.zavedoUnavailable());
+  EXPECT_FALSE(storePressed(shop, "zavedo-shop-plan-3")) << "an unavailable plan does not react";
+  auto* buy = storeChild<orvia::LabelButton>(shop, "zavedo-shop-buy");
+  ASSERT_NE(buy, nullptr);
+  EXPECT_TRUE(buy->buttonConfig().onPressed) << "the first available plan is preselected";
+  ASSERT_TRUE(storePressed(shop, "zavedo-shop-plan-2"));
+  EXPECT_EQ(shop->selectedPlanId(), 2);
+  auto* footer = storeChild(shop, "zavedo-shop-footer");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_TRUE(showsText(footer, storeEn.zavedoSelectedPlan(QStringLiteral("Pro"))));
+}
+
+TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) { p.setPlans(Json::array()); });
+  test::PanelThemedHost h;
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  EXPECT_EQ(storeChild(shop, "zavedo-shop-footer"), nullptr);
+  s.panel.setPathStatus("/api/v1/user/plan/fetch", 400);
+  test::runSync(shop->dataPage()->reload());
+  EXPECT_EQ(shop->dataPage()->errorText(), QStringLiteral("Refused"));
+  EXPECT_NE(storeChild(shop, "zavedo-retry"), nullptr);
+  s.panel.setPathStatus("/api/v1/user/plan/fetch", 0);
+  s.panel.setPlans(test::storePlans());
+  test::runSync(shop->dataPage()->reload());
+  EXPECT_FALSE(shop->dataPage()->errorText());
+  EXPECT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+}
+
+// Period, a refused and an accepted coupon, the order, a payment method with its fee, the QR
+// checkout, the status watch and the success view.
+TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                              s.controller, h.theme));
+  EXPECT_NE(storeChild(page, "zavedo-period-reset_price"), nullptr) << "the held plan offers its reset";
+  ASSERT_TRUE(storePressed(page, "zavedo-period-quarter_price"));
+  EXPECT_EQ(page->selectedPeriod(), QStringLiteral("quarter_price"));
+  ASSERT_TRUE(storePressed(page, "zavedo-period-month_price"));
+
+  page->setCouponText(QStringLiteral(" BAD "));
+  EXPECT_FALSE(page->confirmButton()->buttonConfig().onPressed) << "an unverified coupon blocks the order";
+  EXPECT_EQ(textOf(page, "zavedo-coupon-note"), storeEn.zavedoCouponVerifyFirst());
+  test::runSync(page->verifyCoupon());
+  EXPECT_EQ(page->couponError(), QStringLiteral("Invalid coupon"));
+  EXPECT_EQ(page->couponField()->text(), QStringLiteral(" BAD ")) << "the typed text stays";
+  EXPECT_EQ(page->couponField()->effectiveDecoration().errorText, QStringLiteral("Invalid coupon"));
+
+  page->setCouponText(QStringLiteral("SAVE15"));
+  EXPECT_FALSE(page->couponError());
+  test::runSync(page->verifyCoupon());
+  EXPECT_EQ(page->verifiedCoupon(), QStringLiteral("SAVE15"));
+  EXPECT_EQ(page->discount(), 180);
+  EXPECT_EQ(textOf(page, "zavedo-discount"), QStringLiteral("¥-1.80"));
+  EXPECT_EQ(textOf(page, "zavedo-total"), QStringLiteral("¥10.20"));
+  EXPECT_EQ(textOf(page, "zavedo-coupon-note"), storeEn.zavedoCouponValid());
+  ASSERT_TRUE(page->confirmButton()->buttonConfig().onPressed);
+
+  test::runSync(page->purchase());
+  EXPECT_TRUE(s.questions.isEmpty()) << "renewing the held plan asks nothing";
+  ASSERT_TRUE(page->tradeNo());
+  EXPECT_EQ(s.panel.ordersCreated(), 1);
+  EXPECT_NE(s.panel.bodyOf("/api/v1/user/order/save").find("\"coupon_code\":\"SAVE15\""), std::string::npos);
+  auto* order = static_cast<ZAvedoOrderPage*>(page->orderPage());
+  ASSERT_NE(order, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  EXPECT_EQ(order->selectedMethod(), QStringLiteral("1"));
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-status"), storeEn.zavedoPending())) << "right after the purchase";
+  // 2.5 % of 10.20 is 0.255: 26 cents.
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-fee"), QStringLiteral("¥0.26")));
+  auto* pay = storeChild<orvia::LabelButton>(order, "zavedo-pay-order");
+  ASSERT_NE(pay, nullptr);
+  ASSERT_TRUE(storePressed(order, "zavedo-pay-order"));
+  ASSERT_TRUE(spinUntil([&] { return storeChild(order, "zavedo-payment-qr") != nullptr; }));
+  auto* qr = storeChild<manager::QrCodeView>(order, "zavedo-payment-qr");
+  ASSERT_TRUE(spinUntil([&] { return qr->width() > 100; }));
+  EXPECT_EQ(test::storeZxing(qr->grab().toImage()), QStringLiteral("https://qr.example/pay/1"));
+  EXPECT_EQ(s.panel.bodyOf("/api/v1/user/order/checkout").find("\"method\":1") != std::string::npos, true);
+
+  // The watch: polling runs while the order is pending and sees it complete.
+  ASSERT_TRUE(spinUntil([&] { return order->polling()->active(); }));
+  s.panel.setOrderStatus(toStd(*page->tradeNo()), 3);
+  test::runSync(order->poll([] { return true; }));
+  ASSERT_TRUE(spinUntil([&] { return order->successShown() && storeChild(order, "zavedo-payment-success"); }));
+  EXPECT_FALSE(order->polling()->active()) << "a completed order is no longer watched";
+  EXPECT_EQ(storeChild(order, "zavedo-pay-order"), nullptr);
+  // "Order details" returns to the details; a later load never shows the view again.
+  ASSERT_TRUE(storePressed(order, "zavedo-success-details"));
+  test::runSync(order->dataPage()->reload());
+  EXPECT_EQ(storeChild(order, "zavedo-payment-success"), nullptr);
+  EXPECT_TRUE(showsText(storeChild(order, "zavedo-order-status"), storeEn.zavedoCompleted()));
+}
+
+TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
+  StoreRig s;
+  s.panel.setOrders(Json::array({Json{{"trade_no", "A1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                      {"total_amount", 1000}, {"created_at", 1766000000}}}));
+  test::PanelThemedHost h;
+  auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("A1"), QStringLiteral("USD"), true, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  EXPECT_EQ(storeChild(order, "zavedo-order-status"), nullptr) << "a pending order from the list shows no status row";
+  order->selectMethod(QStringLiteral("2"));
+  EXPECT_EQ(storeChild<orvia::LabelButton>(order, "zavedo-pay-order")->buttonConfig().onPressed != nullptr, true);
+  test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+  EXPECT_EQ(s.opened, QStringList{QStringLiteral("https://pay.example/checkout/2")});
+  EXPECT_NE(storeChild(order, "zavedo-open-payment"), nullptr);
+  EXPECT_NE(s.panel.bodyOf("/api/v1/user/order/checkout").find("\"method\":\"2\""), std::string::npos) << "the id as the panel gave it";
+
+  // A plain-http page from the panel is never opened.
+  order->selectMethod(QStringLiteral("4"));
+  test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+  EXPECT_EQ(s.opened.size(), 1);
+  EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoResponseError());
+
+  const int refreshes = s.panel.hits(0, "/api/v1/user/getSubscribe");
+  order->selectMethod(QStringLiteral("3"));
+  test::runSync(order->dataPage()->reload());
+  order->selectMethod(QStringLiteral("3"));
+  test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+  EXPECT_EQ(order->status(), 3);
+  EXPECT_GT(s.panel.hits(0, "/api/v1/user/getSubscribe"), refreshes) << "the new plan reaches the account";
+  EXPECT_TRUE(order->successShown());
+  EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
+}
+
+TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {
+  StoreRig s;
+  s.panel.setOrders(Json::array({Json{{"trade_no", "U1"}, {"status", 0}, {"period", "month_price"}, {"total_amount", 1200}}}));
+  s.panel.setPathStatus("/api/v1/user/order/checkout", 502);
+  test::PanelThemedHost h;
+  auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("U1"), QStringLiteral("CNY"), false, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  auto* pay = storeChild<orvia::LabelButton>(order, "zavedo-pay-order");
+  ASSERT_TRUE(pay && pay->buttonConfig().onPressed);
+  const auto press = pay->buttonConfig().onPressed;
+  press();
+  press();  // the second tap while the first runs
+  ASSERT_TRUE(spinUntil([&] { return !order->dataPage()->loading(); }));
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/checkout"), 1);
+  EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoUncertain());
+  EXPECT_TRUE(order->paymentUncertain());
+  EXPECT_FALSE(storePressed(order, "zavedo-pay-order")) << "locked until the order is read again";
+  order->selectMethod(QStringLiteral("2"));
+  EXPECT_FALSE(storePressed(order, "zavedo-pay-order")) << "choosing another method does not unlock";
+  test::runSync(order->dataPage()->run([order] { return order->checkPayment(); }));
+  EXPECT_FALSE(order->paymentUncertain());
+  EXPECT_TRUE(storeChild<orvia::LabelButton>(order, "zavedo-pay-order")->buttonConfig().onPressed);
+}
+
+TEST(ZAvedoOrder, CancelAnUnpaidOrder) {
+  StoreRig s;
+  s.panel.setOrders(Json::array({Json{{"trade_no", "C1"}, {"status", 0}, {"period", "month_price"}, {"total_amount", 1200}}}));
+  test::PanelThemedHost h;
+  auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("C1"), QString(), true, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  s.answer = false;
+  test::runSync(order->dataPage()->run([order] { return order->cancelOrder(); }));
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/cancel"), 0);
+  s.answer = true;
+  test::runSync(order->dataPage()->run([order] { return order->cancelOrder(); }));
+  EXPECT_EQ(s.panel.orders()[0]["status"], 2);
+  EXPECT_EQ(order->status(), 2);
+  EXPECT_EQ(storeChild(order, "zavedo-pay-order"), nullptr);
+  EXPECT_FALSE(order->polling()->active());
+}
+
+TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
+  StoreRig s;
+  s.panel.setOrders(Json::array({Json{{"trade_no", "OLD1"}, {"status", 0}, {"total_amount", 1200}}}));
+  test::PanelThemedHost h;
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                              s.controller, h.theme));
+  test::runSync(page->purchase());
+  ASSERT_EQ(page->blockingOrders().size(), 1u);
+  EXPECT_FALSE(page->errorText()) << "the banner stands in the refusal's place";
+  auto* resolve = storeChild<orvia::LabelButton>(page, "zavedo-resolve-order");
+  ASSERT_NE(resolve, nullptr);
+  auto* banner = dynamic_cast<ErrorBanner*>(resolve->parentWidget());
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->message(), storeEn.zavedoUnpaidOrderExists());
+  test::runSync(page->cancelBlockingOrder());
+  EXPECT_EQ(s.questions.size(), 1);
+  EXPECT_TRUE(s.questions[0].contains(QStringLiteral("OLD1")));
+  EXPECT_TRUE(page->blockingOrders().empty());
+  test::runSync(page->purchase());
+  EXPECT_TRUE(page->tradeNo());
+}
+
+TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
+  StoreRig s;
+  test::PanelThemedHost h;
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[1], std::nullopt, QStringLiteral("CNY"), s.controller, h.theme));
+  s.answer = false;
+  test::runSync(page->purchase());
+  ASSERT_EQ(s.questions.size(), 1);
+  EXPECT_TRUE(s.questions[0].startsWith(storeEn.zavedoChangePlan())) << s.questions[0].toStdString();
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/save"), 0);
+  EXPECT_FALSE(page->busy());
+  s.answer = true;
+  s.panel.setPathStatus("/api/v1/user/order/save", 500);
+  test::runSync(page->purchase());
+  EXPECT_TRUE(page->uncertain());
+  EXPECT_EQ(page->errorText(), storeEn.zavedoUncertain());
+  EXPECT_TRUE(storeChild(page, "zavedo-purchase-orders")->isVisibleTo(page));
+  EXPECT_FALSE(page->confirmButton()->buttonConfig().onPressed);
+  test::runSync(page->purchase());
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/save"), 1) << "no second order from a locked page";
+}
+
+TEST(ZAvedoPurchase, ResetForAPlanNotHeldIsExplained) {
+  StoreRig s;
+  test::PanelThemedHost h;
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[2], QStringLiteral("reset_price"), QString(), s.controller, h.theme));
+  EXPECT_EQ(page->selectedPeriod(), QStringLiteral("reset_price"));
+  EXPECT_TRUE(storeChild(page, "zavedo-reset-unavailable")->isVisibleTo(page));
+  EXPECT_FALSE(storeChild(page, "zavedo-confirm-order")->isVisibleTo(page));
+  EXPECT_EQ(storeChild(page, "zavedo-period-reset_price"), nullptr);
+}
+
+TEST(ZAvedoOrders, PagesByTen) {
+  StoreRig s;
+  Json orders = Json::array();
+  for (int i = 1; i <= 23; ++i) {
+    orders.push_back(Json{{"trade_no", "N" + std::to_string(i)}, {"status", i % 4}, {"period", i == 1 ? "reset_price" : "month_price"},
+                          {"total_amount", 1000 + i}, {"created_at", i == 2 ? 0 : 1766000000 + i}});
+  }
+  s.panel.setOrders(orders);
+  test::PanelThemedHost h;
+  auto* list = host(h, new ZAvedoOrdersPage(*s.container, h.theme));
+  const auto rows = [&] {
+    test::storeFlush();
+    return list->findChildren<ListItem*>(QRegularExpression(QStringLiteral("^zavedo-order-row-"))).size(); };
+  ASSERT_TRUE(spinUntil([&] { return loaded(list->dataPage()); }));
+  EXPECT_EQ(rows(), 10);
+  EXPECT_EQ(storeChild(list, "zavedo-previous-page"), nullptr);
+  ASSERT_NE(storeChild(list, "zavedo-next-page"), nullptr);
+  test::runSync(list->dataPage()->reload(2));
+  EXPECT_EQ(rows(), 10);
+  EXPECT_NE(storeChild(list, "zavedo-previous-page"), nullptr);
+  test::runSync(list->dataPage()->reload(3));
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(storeChild(list, "zavedo-next-page"), nullptr);
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/fetch"), 1) << "the list is fetched once per page instance";
+  test::runSync(list->dataPage()->reload(1));
+  EXPECT_EQ(storeChild<ListItem>(list, "zavedo-order-row-N1")->accessibleName(), QStringLiteral("N1 · Reset traffic"));
+}
+
+TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
+  StoreRig s;
+  s.panel.setInvite(Json{{"codes", Json::array({Json{{"code", "used"}, {"status", 1}}})}, {"stat", Json::array({0, 12345})}});
+  test::PanelThemedHost h;
+  auto* invite = host(h, new ZAvedoInvitePage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(invite->dataPage()); }));
+  EXPECT_EQ(textOf(invite, "zavedo-commission-total"), QStringLiteral("¥123.45"));
+  EXPECT_EQ(textOf(invite, "zavedo-commission-pending"), storeEn.noData());
+  EXPECT_EQ(textOf(invite, "zavedo-commission-rate"), storeEn.noData());
+  ASSERT_TRUE(storePressed(invite, "zavedo-generate-invite"));
+  ASSERT_TRUE(spinUntil([&] { return storeChild(invite, "zavedo-invite-code") && loaded(invite->dataPage()); }));
+  EXPECT_EQ(textOf(invite, "zavedo-invite-code"), QStringLiteral("INV2abc"));
+  const QString link = QStringLiteral("https://panel.example/#/register?code=INV2abc");
+  ASSERT_TRUE(storePressed(invite, "zavedo-copy-invite"));
+  ASSERT_TRUE(spinUntil([&] { return invite->copyNoticeShown(); }));
+  EXPECT_EQ(s.copied, QStringList{link});
+  ASSERT_TRUE(storePressed(invite, "zavedo-save-invite-qr-button"));
+  ASSERT_TRUE(spinUntil([&] { return !s.banners.isEmpty(); }));
+  EXPECT_EQ(s.savedName, QStringLiteral("invite-INV2abc.png"));
+  QImage png;
+  ASSERT_TRUE(png.loadFromData(s.savedBytes, "PNG"));
+  EXPECT_EQ(test::storeZxing(png), link);
+  EXPECT_TRUE(spinUntil([&] { return !invite->copyNoticeShown(); }, 4000)) << "the notice leaves after 2 s";
+}
+
+TEST(ZAvedoPlanPurchase, RenewResetAndAPlanThatCannotBeRenewed) {
+  {
+    StoreRig s;
+    test::PanelThemedHost h;
+    auto* sheet = host(h, new ZAvedoPlanPurchaseSheet(*s.container, s.controller, false, false, false, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    EXPECT_EQ(sheet->period(), QStringLiteral("month_price"));
+    EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("zavedo-purchase"));
+  }
+  {
+    StoreRig s;
+    test::PanelThemedHost h;
+    auto* sheet = host(h, new ZAvedoPlanPurchaseSheet(*s.container, s.controller, true, false, false, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    EXPECT_EQ(sheet->period(), QStringLiteral("reset_price"));
+  }
+  {
+    // Legacy sells only resets: it cannot be renewed.
+    StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+      p.setSubscription(Json{{"plan_id", 3}, {"plan", {{"name", "Legacy"}}}, {"u", 0}, {"d", 0}, {"transfer_enable", 1000}, {"expired_at", nullptr}});
+    });
+    test::PanelThemedHost h;
+    auto* sheet = host(h, new ZAvedoPlanPurchaseSheet(*s.container, s.controller, false, false, false, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    EXPECT_FALSE(sheet->error());
+    EXPECT_EQ(textOf(sheet, "zavedo-plan-unavailable"), storeEn.zavedoRenewUnavailable());
+    EXPECT_NE(storeChild(sheet, "zavedo-plan-shop"), nullptr);
+    EXPECT_NE(storeChild(sheet, "zavedo-plan-support"), nullptr);
+  }
+  {
+    // A plan answer with `renew` 0, with the shop asked for instead.
+    StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+      Json plans = test::storePlans();
+      plans[0]["renew"] = 0;
+      p.setPlans(plans);
+    });
+    test::PanelThemedHost h;
+    auto* sheet = host(h, new ZAvedoPlanPurchaseSheet(*s.container, s.controller, false, true, false, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("zavedo-shop"));
+  }
+}
+
+// Every store page reads the currency; the answer kept for 300 s must serve each of them.
+TEST(ZAvedoStoreSettings, TheKeptCurrencyAnswerServesEveryPage) {
+  StoreRig s;
+  for (int i = 0; i < 3; ++i) {
+    const Json answer = test::runSync(s.controller->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(answer.value("data", Json::object()).value("currency", ""), "CNY") << "request " << i;
+  }
+  EXPECT_EQ(s.panel.hits(0, "/api/v1/user/comm/config"), 1);
+}
+
+}  // namespace
+}  // namespace veldra

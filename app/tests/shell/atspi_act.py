@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Acts on a running program's control as a screen reader would (AT-SPI).
+
+    atspi_act.py APP_NAME SECONDS PATTERN ACTION
+
+Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matches the regular
+expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
+its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus") or only waits
+for it (ACTION "exists"). Prints "done" and exits 0, or exits 2 when no such node
+appeared in time.
+"""
+
+import re
+import sys
+import time
+
+import pyatspi
+
+
+def find_app(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def find(node, pattern, want_text, depth=0, any_node=False):
+    if node is None or depth > 60:
+        return None
+    try:
+        states = node.getState()
+        showing = states.contains(pyatspi.STATE_SHOWING)
+        enabled = states.contains(pyatspi.STATE_ENABLED) or states.contains(pyatspi.STATE_SENSITIVE)
+        if showing and node.name and pattern.search(node.name) and any_node:
+            return node
+        if showing and enabled and node.name and pattern.search(node.name):
+            if want_text:
+                try:
+                    node.queryEditableText()
+                    return node
+                except NotImplementedError:
+                    pass
+            else:
+                try:
+                    if node.queryAction().nActions > 0:
+                        return node
+                except NotImplementedError:
+                    pass
+        for i in range(node.childCount):
+            found = find(node.getChildAtIndex(i), pattern, want_text, depth + 1, any_node)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def main():
+    name, seconds, pattern, action = sys.argv[1], float(sys.argv[2]), re.compile(sys.argv[3]), sys.argv[4]
+    want_text = action.startswith("text:") or action == "focus"
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        app = find_app(name)
+        node = find(app, pattern, want_text, 0, action == "exists") if app is not None else None
+        if node is not None:
+            if action == "exists":
+                pass
+            elif action == "focus":
+                if not node.queryComponent().grabFocus():
+                    time.sleep(0.25)
+                    continue
+            elif want_text:
+                node.queryEditableText().setTextContents(action[len("text:"):])
+            else:
+                node.queryAction().doAction(0)
+            print("done")
+            return 0
+        time.sleep(0.25)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,217 @@
+#include "views/zavedo/zavedo_data_page.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "actions/provider_wait.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "components/form_kit.h"
+#include "components/list_item.h"
+#include "components/page_scaffold.h"
+#include "components/settings_rows.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "panel/zavedo_app_update.h"
+#include "panel/zavedo_commerce.h"
+#include "panel/zavedo_controller.h"
+
+namespace veldra {
+
+QString zavedoStoreError(std::exception_ptr error) { return zavedoError(AppLocalizations(), std::move(error)); }
+
+ZAvedoDataPage::ZAvedoDataPage(state::Container& container, ZAvedoDataPageConfig config, QWidget* parent)
+    : QWidget(parent), container_(container), config_(std::move(config)) {
+  setObjectName(QStringLiteral("zavedo-data-page"));
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = config_.title, .isLoading = true}, this);
+  // The first load starts once the owner has finished building (its builders read it).
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive = lifetime_.watch()] {
+        if (!alive) return;
+        render();
+        (void)Completion<>::from(reload());
+      },
+      Qt::QueuedConnection);
+}
+
+ZAvedoDataPage::~ZAvedoDataPage() {
+  closed_ = true;
+  following_.reset();
+}
+
+void ZAvedoDataPage::follow(std::shared_ptr<ZAvedoController> controller) {
+  if (controller == followed_) return;
+  following_.reset();
+  followed_ = std::move(controller);
+  if (followed_) {
+    following_ = followed_->listen([this, alive = lifetime_.watch()] {
+      // A change renders again, after the notifying step has finished.
+      QMetaObject::invokeMethod(
+          this,
+          [this, alive] {
+            if (alive) render();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+}
+
+QCoro::Task<std::shared_ptr<ZAvedoController>> ZAvedoDataPage::obtainController() {
+  std::shared_ptr<ZAvedoController> c = co_await actions::settledValueOf(container_, zavedoControllerProvider);
+  if (!c) throw ZAvedoException(ZAvedoFailure::unauthorized);
+  co_return c;
+}
+
+QCoro::Task<void> ZAvedoDataPage::reload(std::optional<int> targetPage) {
+  const LifeWatch alive = lifetime_.watch();
+  const int target = targetPage.value_or(page_);
+  loading_ = true;
+  error_.reset();
+  render();
+  try {
+    std::shared_ptr<ZAvedoController> c = co_await obtainController();
+    if (!alive) co_return;
+    controller_ = c;
+    follow(c);
+    std::any result = co_await config_.loader(c, target);
+    if (!alive) co_return;
+    data_ = std::move(result);
+    page_ = target;
+  } catch (...) {
+    if (!alive) co_return;
+    logWarning(config_.title + QStringLiteral(" load failed: ") + compactError(std::current_exception()));
+    error_ = zavedoStoreError(std::current_exception());
+    retry_ = true;
+  }
+  if (!alive) co_return;
+  loading_ = running_;
+  render();
+}
+
+QCoro::Task<void> ZAvedoDataPage::run(std::function<QCoro::Task<void>()> action, bool showRetryOnError) {
+  if (loading_) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  running_ = true;
+  loading_ = true;
+  error_.reset();
+  render();
+  try {
+    co_await action();
+  } catch (...) {
+    if (alive) {
+      error_ = zavedoStoreError(std::current_exception());
+      retry_ = showRetryOnError;
+    }
+  }
+  if (!alive) co_return;
+  running_ = false;
+  loading_ = false;
+  render();
+}
+
+QWidget* ZAvedoDataPage::buildBody() {
+  const AppLocalizations l10n;
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  std::vector<QWidget*> items;
+  QWidget* footer = nullptr;
+  bool builderFailed = false;
+  if (data_) {
+    try {
+      items = config_.items ? config_.items(*this, *data_) : std::vector<QWidget*>{};
+      if (config_.footer) footer = config_.footer(*this, *data_);
+    } catch (...) {
+      for (QWidget* w : items) delete w;
+      delete footer;
+      items.clear();
+      footer = nullptr;
+      builderFailed = true;
+    }
+  }
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = footer ? 12.0 : 20.0, .sides = 16});
+  column->setObjectName(QStringLiteral("zavedo-data-list"));
+  if (error_) column->add(new ErrorBanner(*error_), 0);
+  if (error_ && retry_) {
+    std::function<void()> onRetry;
+    if (!loading_) onRetry = [this] { (void)Completion<>::from(reload()); };
+    QWidget* group = settingsGroup({ListItem::plain({.title = l10n.retry()}, onRetry)});
+    group->setObjectName(QStringLiteral("zavedo-retry"));
+    column->add(group, 16);
+  }
+  if (builderFailed) {
+    column->add(new ErrorBanner(l10n.zavedoResponseError()), 0);
+  } else {
+    for (QWidget* w : items) column->add(w, 0);
+  }
+  if (!data_ && loading_) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 48, 0, 48);
+    row->addStretch();
+    auto* indicator = new orvia::ActivityIndicator;
+    indicator->setFixedSize(28, 28);
+    row->addWidget(indicator);
+    row->addStretch();
+    column->add(holder, 0);
+  }
+  if (config_.paged && data_ && !builderFailed) {
+    const bool next = config_.hasNext ? config_.hasNext(*data_).value_or(true) : true;
+    if (page_ > 1 || next) {
+      std::vector<QWidget*> rows;
+      if (page_ > 1) {
+        std::function<void()> tap;
+        if (!loading_) tap = [this] { (void)Completion<>::from(reload(page_ - 1)); };
+        rows.push_back(ListItem::plain({.title = l10n.zavedoPreviousPage()}, tap));
+        rows.back()->setObjectName(QStringLiteral("zavedo-previous-page"));
+      }
+      if (next) {
+        std::function<void()> tap;
+        if (!loading_) tap = [this] { (void)Completion<>::from(reload(page_ + 1)); };
+        rows.push_back(ListItem::plain({.title = l10n.zavedoNextPage()}, tap));
+        rows.back()->setObjectName(QStringLiteral("zavedo-next-page"));
+      }
+      QWidget* group = settingsGroup(rows);
+      group->setObjectName(QStringLiteral("zavedo-pager"));
+      group->setContentsMargins(0, 16, 0, 0);
+      column->add(group, 0);
+    }
+  }
+  layout->addWidget(column, 1);
+  if (footer) layout->addWidget(footer);
+  // Each page starts at its top; the same page keeps its place while it renders again.
+  if (scroll_ && shownPage_ == page_) {
+    const int offset = scroll_->verticalScrollBar()->value();
+    QMetaObject::invokeMethod(
+        column, [column, offset] { column->verticalScrollBar()->setValue(offset); }, Qt::QueuedConnection);
+  }
+  if (reveal_) {
+    QMetaObject::invokeMethod(
+        column,
+        [column, name = *reveal_] {
+          if (QWidget* target = column->findChild<QWidget*>(name)) column->ensureWidgetVisible(target, 0, 24);
+        },
+        Qt::QueuedConnection);
+    reveal_.reset();
+  }
+  scroll_ = column;
+  shownPage_ = page_;
+  return body;
+}
+
+void ZAvedoDataPage::render() {
+  if (closed_) return;
+  ++renders_;
+  ScaffoldConfig config{.body = buildBody(), .title = config_.title, .isLoading = loading_};
+  if (config_.actions) config.actions = config_.actions(*this);
+  scaffold_->setConfig(std::move(config));
+}
+
+void ZAvedoDataPage::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+}  // namespace veldra

@@ -1,0 +1,516 @@
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "components/active_polling.h"
+#include "components/page_scaffold.h"
+#include "enum/page_label.h"
+#include "l10n/app_localizations.h"
+#include "manager/qr_code_view.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/emoji_text.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+#include "panel/zavedo_controller.h"
+#include "orvia_ui/navigation/route.h"
+#include "state/providers/runtime_providers.h"
+#include "components/zavedo_desktop_form.h"
+#include "components/app_glyphs.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_refresh_notice.h"
+#include "views/zavedo/zavedo_store_pages.h"
+#include "views/zavedo/zavedo_store_views.h"
+#include "views/zavedo/zavedo_text.h"
+
+namespace veldra {
+
+namespace {
+
+std::optional<qint64> strictInt(const Json& v) {
+  if (v.is_number_integer()) return zavedoInt(v);
+  bool ok = false;
+  const qint64 n = (v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump())).trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString idText(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
+
+// A payment method's icon from the application's images.
+class PaymentIcon : public QWidget {
+ public:
+  explicit PaymentIcon(const QString& asset, QWidget* parent = nullptr) : QWidget(parent), renderer_(QStringLiteral(":/") + asset) {
+    setFixedSize(24, 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (renderer_.isValid()) renderer_.render(&p, QRectF(rect()));
+  }
+
+ private:
+  QSvgRenderer renderer_;
+};
+
+QWidget* detailRow(const QString& label, const QString& value, bool emphasized = false, bool selectable = false) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 4, 0, 4);
+  h->setSpacing(12);
+  auto* l = new ZAvedoText(label, emphasized ? orvia::AppTextStyle::headline : orvia::AppTextStyle::body, emphasized, ZAvedoText::Ink::secondary);
+  auto* v = new ZAvedoText(value, emphasized ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::body, emphasized,
+                           emphasized ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
+  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (selectable) v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The label takes at most 40 % of the row.
+  h->addWidget(l, 2);
+  h->addWidget(v, 3);
+  return row;
+}
+
+}  // namespace
+
+// ---- the payment success view
+
+class ZAvedoPaymentSuccess::Badge : public QWidget {
+ public:
+  explicit Badge(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) { setFixedSize(160, 160); }
+  double t = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& s = theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(80, 80);
+    QColor primary = s.primary.toQColor();
+    // Pulse.
+    QColor pulse = primary;
+    pulse.setAlphaF((1 - t) * 0.18);
+    const double ps = 80 * (0.65 + 0.4 * t);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pulse);
+    p.drawEllipse(c, ps, ps);
+    // Halo.
+    const double e = orvia::curves::easeOutBack().transform(std::clamp(t / 0.65, 0.0, 1.0));
+    QColor halo = primary;
+    halo.setAlphaF(0.08);
+    const double hs = 66 * (0.7 + 0.3 * e);
+    p.setBrush(halo);
+    p.drawEllipse(c, hs, hs);
+    const double scale = 0.7 + 0.3 * e;
+    p.setBrush(primary);
+    p.drawEllipse(c, 48 * scale, 48 * scale);
+    // The check fades in between 0.1 and 0.55.
+    const double alpha = std::clamp((t - 0.1) / 0.45, 0.0, 1.0);
+    QColor on = s.onPrimary.toQColor();
+    on.setAlphaF(alpha);
+    p.setPen(QPen(on, 5.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const double k = 50.0 / 24 * scale;
+    QPolygonF check{{c.x() + (5 - 12) * k, c.y() + (12.5 - 12) * k}, {c.x() + (10 - 12) * k, c.y() + (17.5 - 12) * k},
+                    {c.x() + (19.5 - 12) * k, c.y() + (7 - 12) * k}};
+    p.drawPolyline(check);
+  }
+
+ private:
+  orvia::WidgetThemeContext theme_;
+};
+
+ZAvedoPaymentSuccess::ZAvedoPaymentSuccess(QWidget* notice, std::function<void()> onDone, std::function<void()> onOrderDetails,
+                                           QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("zavedo-payment-success"));
+  const AppLocalizations l10n;
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(8, 24, 8, 24);
+  v->setSpacing(0);
+  badge_ = new Badge(this);
+  v->addWidget(badge_, 0, Qt::AlignHCenter);
+  v->addSpacing(12);
+  auto* title = new ZAvedoText(l10n.zavedoActivationSuccess(), orvia::AppTextStyle::title1, true);
+  title->setAlignment(Qt::AlignCenter);
+  title->setAccessibleDescription(QStringLiteral("live"));
+  v->addWidget(title);
+  v->addSpacing(8);
+  auto* hint = new ZAvedoText(l10n.zavedoActivationSuccessHint(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
+  hint->setAlignment(Qt::AlignCenter);
+  v->addWidget(hint);
+  v->addSpacing(174);
+  if (notice) v->addWidget(notice);
+  v->addSpacing(24);
+  auto* done = orvia::makeFilledButton({.label = l10n.done(), .onPressed = std::move(onDone)});
+  done->setObjectName(QStringLiteral("zavedo-success-done"));
+  done->setMinimumSize(64, 48);
+  v->addWidget(done);
+  v->addSpacing(8);
+  auto* details = orvia::makeTextButton({.label = l10n.zavedoOrderDetail(), .onPressed = std::move(onOrderDetails)});
+  details->setObjectName(QStringLiteral("zavedo-success-details"));
+  v->addWidget(details);
+  animation_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::instance(), orvia::milliseconds(1100));
+  animationLife_.add(animation_->listen([this] {
+    badge_->t = animation_->value();
+    badge_->update();
+  }));
+}
+
+ZAvedoPaymentSuccess::~ZAvedoPaymentSuccess() = default;
+
+double ZAvedoPaymentSuccess::value() const { return animation_->value(); }
+
+void ZAvedoPaymentSuccess::start() {
+  if (orvia::AnimationSwitch::animationsDisabled()) {
+    animation_->setValue(1);
+    badge_->t = 1;
+    started_ = true;
+    return;
+  }
+  if (started_) return;
+  started_ = true;
+  animation_->forward();
+}
+
+void ZAvedoPaymentSuccess::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  start();
+}
+
+void ZAvedoPaymentSuccess::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    if (isVisible()) start();
+  }
+}
+
+// ---- the order page
+
+ZAvedoOrderPage::ZAvedoOrderPage(state::Container& container, QString tradeNo, QString currency, bool existingOrder, QWidget* parent)
+    : QWidget(parent), container_(container), tradeNo_(std::move(tradeNo)), currency_(std::move(currency)), existing_(existingOrder) {
+  setObjectName(QStringLiteral("zavedo-order"));
+  ZAvedoDataPageConfig config;
+  config.title = AppLocalizations().zavedoOrderDetail();
+  config.loader = [this, alive = lifetime_.watch()](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
+    std::any out = co_await load(std::move(c));
+    co_return out;
+  };
+  config.items = [this](ZAvedoDataPage&, const std::any& data) { return items(std::any_cast<const Loaded&>(data)); };
+  config.footer = [this](ZAvedoDataPage&, const std::any& data) { return paymentBar(std::any_cast<const Loaded&>(data)); };
+  config.actions = [this](ZAvedoDataPage& page) {
+    std::vector<orvia::IconButtonData> actions;
+    if (status_ == 0 || status_ == 1) {
+      std::function<void()> press;
+      if (!page.loading()) press = [this] { (void)Completion<>::from(page_->run([this]() { return checkPayment(); })); };
+      actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::refresh(),
+                                              .onPressed = press,
+                                              .tooltip = AppLocalizations().zavedoCheckPayment(),
+                                              .isLoading = page.loading()});
+    }
+    return actions;
+  };
+  page_ = new ZAvedoDataPage(container, std::move(config), this);
+  polling_ = std::make_unique<ActivePolling>(
+      this, ActivePolling::Config{.hostName = QStringLiteral("ZAvedoOrderPage"),
+                                  .interval = Millis(5000),
+                                  .poll = [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
+                                  .hostCondition = [this] { return status_ == 0 || status_ == 1; }});
+}
+
+ZAvedoOrderPage::~ZAvedoOrderPage() { polling_.reset(); }
+
+void ZAvedoOrderPage::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+
+QCoro::Task<std::any> ZAvedoOrderPage::load(std::shared_ptr<ZAvedoController> controller) {
+  const LifeWatch alive = lifetime_.watch();
+  const Json answer =
+      co_await controller->request(QStringLiteral("user/order/detail"), std::nullopt, Json{{"trade_no", toStd(tradeNo_)}}, true);
+  const Json order = answer.value("data", Json());
+  if (!order.is_object()) throw ZAvedoException(ZAvedoFailure::response);
+  const auto total = strictInt(order.value("total_amount", Json()));
+  const auto status = strictInt(order.value("status", Json()));
+  if (!total || *total < 0 || !status || *status < 0 || *status > 4) throw ZAvedoException(ZAvedoFailure::response);
+  Loaded loaded{order, {}};
+  if (*status == 0 && *total >= 1) {
+    const Json methods =
+        zavedoList((co_await controller->request(QStringLiteral("user/order/getPaymentMethod"), std::nullopt, std::nullopt, true))
+                       .value("data", Json()));
+    for (const Json& m : methods) loaded.methods.push_back(m);
+  }
+  if (!alive) co_return std::any(std::move(loaded));
+  for (const Json& m : loaded.methods) {
+    if (!m.contains("id") || m["id"].is_null()) throw ZAvedoException(ZAvedoFailure::response);
+    (void)zavedoPaymentFee(*total, m);
+  }
+  const std::optional<QString> candidate =
+      method_ ? method_ : (order.contains("payment_id") && !order["payment_id"].is_null() ? std::optional(idText(order["payment_id"])) : std::nullopt);
+  const bool offered = candidate && std::any_of(loaded.methods.begin(), loaded.methods.end(),
+                                                [&](const Json& m) { return idText(m["id"]) == *candidate; });
+  method_ = offered ? candidate : loaded.methods.empty() ? std::nullopt : std::optional(idText(loaded.methods.front()["id"]));
+  if (*status == 3 && (status_ == 0 || status_ == 1) && !successShown_) {
+    successRequested_ = true;
+    successShown_ = true;
+  }
+  status_ = int(*status);
+  if (*status == 0 || *status == 1) {
+    polling_->startPolling();
+  } else {
+    polling_->stopPolling();
+  }
+  co_return std::any(std::move(loaded));
+}
+
+qint64 ZAvedoOrderPage::selectedFee(const Loaded& data) const {
+  if (!method_) return 0;
+  const qint64 total = zavedoInt(data.order.value("total_amount", Json()));
+  for (const Json& m : data.methods) {
+    if (idText(m["id"]) == *method_) return zavedoPaymentFee(total, m);
+  }
+  return 0;
+}
+
+std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
+  const AppLocalizations l10n;
+  std::vector<QWidget*> out;
+  const Json& o = data.order;
+  const int status = int(zavedoInt(o.value("status", Json())));
+  if (successRequested_ && status == 3) {
+    std::shared_ptr<ZAvedoController> controller = page_->controller();
+    QWidget* notice = controller ? new ZAvedoRefreshNotice(controller) : nullptr;
+    out.push_back(new ZAvedoPaymentSuccess(
+        notice, [this] { returnHome(); },
+        [this] {
+          successRequested_ = false;
+          page_->render();
+        }));
+    return out;
+  }
+  const bool pending = status == 0;
+  const qint64 total = zavedoInt(o.value("total_amount", Json()));
+  const auto money = [&](qint64 amount) { return zavedoPlanMoney(l10n, Json(amount), currency_); };
+  std::vector<QWidget*> rows;
+  rows.push_back(detailRow(l10n.zavedoOrderNumber(), tradeNo_, false, true));
+  const Json plan = o.value("plan", Json());
+  rows.push_back(detailRow(l10n.zavedoPlan(), plan.is_object() && plan.contains("name") ? idText(plan["name"]) : QString()));
+  rows.push_back(detailRow(l10n.zavedoOrderPeriod(), zavedoPeriod(l10n, o.contains("period") ? idText(o["period"]) : QString())));
+  if (!(pending && existing_)) {
+    rows.push_back(detailRow(l10n.status(), zavedoOrderStatus(l10n, o.value("status", Json()))));
+    rows.back()->setObjectName(QStringLiteral("zavedo-order-status"));
+  }
+  if (existing_) {
+    rows.push_back(detailRow(l10n.creationTime(), zavedoOrderTime(o.value("created_at", Json())).value_or(QStringLiteral("—"))));
+    if (!pending) {
+      const auto paid = zavedoOrderTime(o.value("paid_at", Json()));
+      rows.push_back(detailRow(l10n.zavedoPaymentTime(), paid ? *paid : status == 2 ? l10n.zavedoUnpaid() : QStringLiteral("—")));
+    }
+  }
+  rows.push_back(new orvia::Divider(12));
+  rows.push_back(detailRow(l10n.zavedoTotal(), money(total), true));
+  rows.back()->setObjectName(QStringLiteral("zavedo-order-total"));
+  rows.push_back(detailRow(l10n.zavedoOrderDiscount(), money(-zavedoInt(o.value("discount_amount", Json())))));
+  if (const qint64 balance = zavedoInt(o.value("balance_amount", Json()))) rows.push_back(detailRow(l10n.zavedoBalanceUsed(), money(-balance)));
+  if (const qint64 surplus = zavedoInt(o.value("surplus_amount", Json()))) {
+    const qint64 credit = std::clamp(surplus - zavedoInt(o.value("surplus_credit", Json())), std::min<qint64>(0, surplus), std::max<qint64>(0, surplus));
+    rows.push_back(detailRow(l10n.zavedoPlanCredit(), money(-credit)));
+  }
+  rows.push_back(detailRow(l10n.zavedoHandlingFee(), money(pending ? selectedFee(data) : zavedoInt(o.value("handling_amount", Json())))));
+  rows.back()->setObjectName(QStringLiteral("zavedo-order-fee"));
+  out.push_back(new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 12, 16, 12), .childFills = true}, store::column(rows)));
+
+  if (pending && total > 0) {
+    auto* heading = new ZAvedoText(l10n.zavedoPay(), orvia::AppTextStyle::headline, true);
+    heading->setContentsMargins(4, 20, 0, 10);
+    out.push_back(heading);
+    if (data.methods.empty()) out.push_back(new ZAvedoText(l10n.zavedoNoPaymentMethods(), orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary));
+    for (const Json& m : data.methods) {
+      const QString id = idText(m["id"]);
+      const bool selected = method_ && *method_ == id;
+      auto* content = new QWidget;
+      auto* h = new QHBoxLayout(content);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(12);
+      h->addWidget(new PaymentIcon(zavedoPaymentIconAsset(m)));
+      h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body, false,
+                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal),
+                   1);
+      if (selected) h->addWidget(new orvia::SelectionCheck);
+      std::function<void()> tap;
+      if (!page_->loading() && !uncertain_) tap = [this, id] { selectMethod(id); };
+      auto* card = new orvia::Card(orvia::CardConfig{.onPressed = tap,
+                                                     .padding = QMarginsF(16, 12, 16, 12), .childFills = true},
+                                   content);
+      card->setMinimumHeight(52);
+      card->setObjectName(QStringLiteral("zavedo-payment-") + id);
+      card->setAccessibleName(selected ? idText(m.value("name", Json(""))) + QStringLiteral(" (selected)") : idText(m.value("name", Json(""))));
+      auto* spaced = store::column({card}, 0, QMargins(0, 0, 0, 8));
+      out.push_back(spaced);
+    }
+  }
+  if (pending && payment_ && payment_->type == 0 && payment_->data) {
+    auto* qr = new manager::QrCodeView(*payment_->data, 240);
+    qr->setObjectName(QStringLiteral("zavedo-payment-qr"));
+    auto* box = new QWidget;
+    auto* h = new QHBoxLayout(box);
+    h->addStretch();
+    h->addWidget(qr);
+    h->addStretch();
+    out.push_back(store::column({new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 16, 16, 16), .childFills = true}, box)}, 0,
+                                QMargins(0, 12, 0, 0)));
+  }
+  if (pending && payment_ && payment_->type == 1 && payment_->data) {
+    std::function<void()> open;
+    if (!page_->loading()) {
+      open = [this, url = *payment_->data] { (void)Completion<>::from(page_->run([this, url]() { return openPayment(url); })); };
+    }
+    auto* button = orvia::makeTextButton({.label = l10n.zavedoOpenPayment(), .onPressed = open});
+    button->setObjectName(QStringLiteral("zavedo-open-payment"));
+    out.push_back(button);
+  }
+  if (pending) {
+    std::function<void()> cancel;
+    if (!page_->loading()) cancel = [this] { (void)Completion<>::from(page_->run([this]() { return cancelOrder(); })); };
+    auto* button = orvia::makeTextButton({.label = l10n.zavedoCancelOrder(), .onPressed = cancel});
+    button->setObjectName(QStringLiteral("zavedo-cancel-order"));
+    out.push_back(store::column({button}, 0, QMargins(0, 8, 0, 0)));
+  }
+  return out;
+}
+
+QWidget* ZAvedoOrderPage::paymentBar(const Loaded& data) {
+  const AppLocalizations l10n;
+  if (zavedoInt(data.order.value("status", Json())) != 0) return nullptr;
+  if (successRequested_) return nullptr;
+  const qint64 total = zavedoInt(data.order.value("total_amount", Json()));
+  const qint64 due = total + selectedFee(data);
+  std::function<void()> pay;
+  if (!uncertain_ && !page_->loading() && !page_->errorText() && (total == 0 || method_)) {
+    pay = [this] { (void)Completion<>::from(page_->run([this]() { return this->pay(); })); };
+  }
+  auto* button = orvia::makeFilledButton(
+      {.label = (total != 0 ? l10n.zavedoPayNow() : l10n.zavedoActivate()) + QStringLiteral("  ") + zavedoPlanMoney(l10n, Json(due), currency_),
+       .onPressed = pay});
+  button->setObjectName(QStringLiteral("zavedo-pay-order"));
+  button->setMinimumSize(64, 48);
+  auto* bar = store::column({button}, 0, QMargins(16, 8, 16, 8));
+  bar->setObjectName(QStringLiteral("zavedo-payment-actions"));
+  return bar;
+}
+
+void ZAvedoOrderPage::selectMethod(const QString& id) {
+  if (page_->loading() || uncertain_) return;
+  method_ = id;
+  payment_.reset();
+  page_->render();
+}
+
+QCoro::Task<void> ZAvedoOrderPage::pay() {
+  const LifeWatch alive = lifetime_.watch();
+  Json body{{"trade_no", toStd(tradeNo_)}};
+  if (method_ && page_->data()) {
+    // The id exactly as the panel gave it.
+    for (const Json& m : std::any_cast<const Loaded&>(*page_->data()).methods) {
+      if (idText(m["id"]) == *method_) body["method"] = m["id"];
+    }
+  }
+  try {
+    std::shared_ptr<ZAvedoController> controller = page_->controller();
+    const Json answer = co_await controller->request(QStringLiteral("user/order/checkout"), body);
+    const ZAvedoPayment payment = ZAvedoPayment::fromJson(answer);
+    if (!alive) co_return;
+    payment_ = payment;
+    if (payment.type == 0) page_->revealAfterRender(QStringLiteral("zavedo-payment-qr"));
+    if (payment.type == 1) {
+      co_await openPayment(*payment.data);
+    } else if (payment.type == -1) {
+      co_await page_->reload();
+      if (!alive) co_return;
+      co_await controller->refresh();
+    }
+  } catch (const ZAvedoException& e) {
+    if (alive && e.failure() == ZAvedoFailure::uncertain) uncertain_ = true;
+    throw;
+  }
+}
+
+QCoro::Task<void> ZAvedoOrderPage::openPayment(QString url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  bool launched = false;
+  // Only an https page with a host and no user information leaves the application.
+  if (zavedoOpenableUrl(parsed)) {
+    try {
+      launched = store::openUrl(parsed);
+    } catch (...) {
+      launched = false;
+    }
+  }
+  if (!launched) throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoOpenPaymentFailed());
+  co_return;
+}
+
+QCoro::Task<void> ZAvedoOrderPage::cancelOrder() {
+  const LifeWatch alive = lifetime_.watch();
+  const std::optional<bool> answer = co_await store::ask(AppLocalizations().zavedoCancelOrderConfirm(), std::nullopt, this);
+  if (!alive || answer != true) co_return;
+  co_await page_->controller()->request(QStringLiteral("user/order/cancel"), Json{{"trade_no", toStd(tradeNo_)}});
+  if (!alive) co_return;
+  co_await page_->reload();
+}
+
+QCoro::Task<void> ZAvedoOrderPage::checkPayment() {
+  const LifeWatch alive = lifetime_.watch();
+  co_await page_->reload();
+  if (!alive || page_->errorText()) co_return;
+  uncertain_ = false;
+  payment_.reset();
+  if (std::shared_ptr<ZAvedoController> controller = page_->controller()) co_await controller->refresh();
+}
+
+QCoro::Task<void> ZAvedoOrderPage::poll(std::function<bool()> isCurrent) {
+  if (!page_->data() || page_->loading() || !page_->controller()) co_return;
+  ++polls_;
+  const LifeWatch alive = lifetime_.watch();
+  const Json answer = co_await page_->controller()->request(QStringLiteral("user/order/detail"), std::nullopt,
+                                                             Json{{"trade_no", toStd(tradeNo_)}}, true);
+  if (!alive || !isCurrent() || page_->loading()) co_return;
+  const auto status = strictInt(answer.value("data", Json::object()).value("status", Json()));
+  if (status && *status >= 0 && *status <= 4 && status_ != int(*status)) {
+    co_await page_->run([this]() { return checkPayment(); });
+  }
+}
+
+namespace {
+void popToFirst(orvia::Navigator* navigator) {
+  if (!navigator || navigator->depth() < 2) return;
+  std::vector<orvia::Route*> routes;
+  for (int i = 1; i < navigator->depth(); ++i) routes.push_back(navigator->routeAt(i));
+  navigator->removeRoutes(routes);
+}
+}  // namespace
+
+void ZAvedoOrderPage::returnHome() {
+  orvia::Navigator* sheet = orvia::sheetNavigatorOf(this);
+  orvia::Navigator* home = pageElementOf(PageLabel::dashboard) ? orvia::Navigator::of(pageElementOf(PageLabel::dashboard)) : nullptr;
+  state::Container& container = container_;
+  // Both pops may end this page: nothing of it is touched after them.
+  popToFirst(sheet);
+  if (home && home != sheet) popToFirst(home);
+  container.notifier(state::currentPageLabelProvider).setState(PageLabel::dashboard);
+}
+
+}  // namespace veldra

@@ -1,0 +1,87 @@
+#include <QResizeEvent>
+
+#include "components/list_item.h"
+#include "components/settings_rows.h"
+#include "l10n/app_localizations.h"
+#include "panel/zavedo_controller.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_store_pages.h"
+#include "views/zavedo/zavedo_store_views.h"
+
+namespace veldra {
+
+namespace {
+
+struct OrdersData {
+  QString currency;
+  bool hasNext = false;
+  std::vector<Json> orders;
+};
+
+QString plainText(const Json& v) { return v.is_null() ? QString() : v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
+
+}  // namespace
+
+ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("zavedo-orders"));
+  ZAvedoDataPageConfig config;
+  config.title = AppLocalizations().zavedoOrders();
+  config.paged = true;
+  config.loader = [this](std::shared_ptr<ZAvedoController> c, int page) -> QCoro::Task<std::any> {
+    QPointer<ZAvedoOrdersPage> self = this;
+    std::optional<Json> orders = orders_;
+    QString currency = currency_;
+    if (!orders) {
+      const Json list = (co_await c->request(QStringLiteral("user/order/fetch"), std::nullopt, std::nullopt, true)).value("data", Json());
+      if (!list.is_array()) throw ZAvedoException(ZAvedoFailure::response);
+      const Json settings = (co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json());
+      currency = settings.is_object() ? plainText(settings.value("currency", Json())) : QString();
+      orders = list;
+      if (self) {
+        self->orders_ = orders;
+        self->currency_ = currency;
+      }
+    }
+    OrdersData data;
+    data.currency = currency;
+    const int count = int(orders->size());
+    for (int i = (page - 1) * 10; i < std::min(count, page * 10); ++i) data.orders.push_back(zavedoMap((*orders)[std::size_t(i)]));
+    data.hasNext = page * 10 < count;
+    co_return std::any(std::move(data));
+  };
+  config.hasNext = [](const std::any& data) -> std::optional<bool> { return std::any_cast<const OrdersData&>(data).hasNext; };
+  state::Container* c = &container;
+  config.items = [c](ZAvedoDataPage&, const std::any& any) {
+    const AppLocalizations l10n;
+    const OrdersData& data = std::any_cast<const OrdersData&>(any);
+    std::vector<QWidget*> items;
+    if (data.orders.empty()) items.push_back(store::centredText(l10n.noData()));
+    std::vector<QWidget*> rows;
+    for (const Json& o : data.orders) {
+      const Json plan = o.value("plan", Json());
+      const QString tradeNo = plainText(o.value("trade_no", Json()));
+      const QString name = plan.is_object() && plan.contains("name") ? plainText(plan["name"]) : tradeNo;
+      const QString period = plainText(o.value("period", Json())).trimmed();
+      QString title = name;
+      if (!period.isEmpty()) title += QStringLiteral(" · ") + zavedoPeriod(l10n, period);
+      QString second = zavedoOrderStatus(l10n, o.value("status", Json()));
+      if (const auto time = zavedoOrderTime(o.value("created_at", Json()))) second += QStringLiteral(" · ") + *time;
+      const QString subtitle = zavedoMoney(o.value("total_amount", Json()), data.currency) + QLatin1Char('\n') + second;
+      const QString currency = data.currency;
+      ListItem* row = ListItem::open(
+          {.title = title, .subtitle = subtitle, .leadingGlyph = period == QLatin1String("reset_price") ? store::resetGlyph() : store::calendarGlyph()},
+          [c, tradeNo, currency](QWidget* parent) -> QWidget* { return new ZAvedoOrderPage(*c, tradeNo, currency, true, parent); });
+      row->setObjectName(QStringLiteral("zavedo-order-row-") + tradeNo);
+      rows.push_back(row);
+    }
+    QWidget* group = settingsGroup(rows);
+    group->setObjectName(QStringLiteral("zavedo-orders-list"));
+    items.push_back(group);
+    return items;
+  };
+  page_ = new ZAvedoDataPage(container, std::move(config), this);
+}
+
+void ZAvedoOrdersPage::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+
+}  // namespace veldra

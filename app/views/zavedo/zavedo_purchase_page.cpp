@@ -1,0 +1,549 @@
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "base/completion.h"
+#include "components/form_kit.h"
+#include "components/page_scaffold.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+#include "panel/zavedo_controller.h"
+#include "views/zavedo/zavedo_store_pages.h"
+#include "views/zavedo/zavedo_store_views.h"
+#include "views/zavedo/zavedo_text.h"
+
+namespace veldra {
+
+namespace {
+
+int orderStatusOf(const Json& order) {
+  const Json s = order.value("status", Json());
+  if (s.is_number_integer()) return int(zavedoInt(s));
+  bool ok = false;
+  const int n = (s.is_string() ? fromStd(s.get<std::string>()) : fromStd(s.dump())).trimmed().toInt(&ok);
+  return ok ? n : -1;
+}
+
+QHBoxLayout* amountRow(QVBoxLayout* into, const QString& label, ZAvedoText** value, bool emphasized) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new ZAvedoText(label, emphasized ? orvia::AppTextStyle::headline : orvia::AppTextStyle::body, emphasized), 1);
+  *value = new ZAvedoText(QString(), emphasized ? orvia::AppTextStyle::title2 : orvia::AppTextStyle::body, emphasized,
+                          emphasized ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
+  (*value)->setWordWrap(false);
+  (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(*value, 0);
+  into->addLayout(row);
+  return row;
+}
+
+}  // namespace
+
+ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, std::optional<QString> initialPeriod, QString currency,
+                                       std::shared_ptr<ZAvedoController> controller, QWidget* parent)
+    : QWidget(parent), container_(container), plan_(std::move(plan)), currency_(std::move(currency)), controller_(std::move(controller)) {
+  setObjectName(QStringLiteral("zavedo-purchase"));
+  const AppLocalizations l10n;
+  const ZAvedoPriceMap full = zavedoPrices(plan_);
+  if (initialPeriod && std::any_of(full.begin(), full.end(), [&](const auto& e) { return e.first == *initialPeriod; })) {
+    period_ = initialPeriod;
+  } else if (!full.empty()) {
+    period_ = full.front().first;
+  }
+
+  body_ = new QWidget;
+  auto* outer = new QVBoxLayout(body_);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  list_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 12, .sides = 16});
+  outer->addWidget(list_, 1);
+
+  blockingHolder_ = new QWidget;
+  auto* blockingLayout = new QVBoxLayout(blockingHolder_);
+  blockingLayout->setContentsMargins(0, 0, 0, 0);
+  blockingBanner_ = new ErrorBanner;
+  blockingLayout->addWidget(blockingBanner_);
+  resolveButton_ = orvia::makeTextButton({.label = l10n.zavedoOrders()});
+  resolveButton_->setObjectName(QStringLiteral("zavedo-resolve-order"));
+  blockingBanner_->setAction(resolveButton_);
+  list_->add(blockingHolder_, 0);
+  errorBanner_ = new ErrorBanner;
+  errorBanner_->setObjectName(QStringLiteral("zavedo-purchase-error"));
+  list_->add(errorBanner_, 0);
+  list_->add(new ZAvedoText(l10n.zavedoBillingPeriod(), orvia::AppTextStyle::headline, true), 12);
+  periodHolder_ = new QWidget;
+  new QVBoxLayout(periodHolder_);
+  periodHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+  list_->add(periodHolder_, 16);
+  unavailable_ = new ZAvedoText(l10n.zavedoResetUnavailable(), orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary);
+  unavailable_->setObjectName(QStringLiteral("zavedo-reset-unavailable"));
+  list_->add(unavailable_, 0);
+
+  priceBox_ = new QWidget;
+  auto* priceLayout = new QVBoxLayout(priceBox_);
+  priceLayout->setContentsMargins(0, 0, 0, 0);
+  priceLayout->setSpacing(8);
+  auto* couponRow = new QHBoxLayout;
+  couponRow->setSpacing(8);
+  orvia::InputDecoration decoration;
+  decoration.hintText = l10n.zavedoCouponHint();
+  QPointer<ZAvedoPurchasePage> self = this;
+  coupon_ = new orvia::TextField(orvia::TextFieldConfig{.decoration = decoration,
+                                                        .autocorrect = false,
+                                                        .inputHints = Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText,
+                                                        .onChanged = [self](const QString& t) {
+                                                          if (self) self->setCouponText(t);
+                                                        },
+                                                        .onSubmitted = [self](const QString&) {
+                                                          if (self) (void)Completion<>::from(self->verifyCoupon());
+                                                        }});
+  coupon_->setObjectName(QStringLiteral("zavedo-coupon"));
+  couponRow->addWidget(coupon_, 1);
+  verify_ = orvia::makeTextButton({.label = l10n.zavedoVerify()});
+  verify_->setObjectName(QStringLiteral("zavedo-verify-coupon"));
+  couponRow->addWidget(verify_, 0, Qt::AlignTop);
+  priceLayout->addLayout(couponRow);
+  couponNote_ = new ZAvedoText(QString(), orvia::AppTextStyle::footnote);
+  couponNote_->setObjectName(QStringLiteral("zavedo-coupon-note"));
+  priceLayout->addWidget(couponNote_);
+  auto* amounts = new QWidget;
+  auto* amountsLayout = new QVBoxLayout(amounts);
+  amountsLayout->setContentsMargins(0, 0, 0, 0);
+  amountsLayout->setSpacing(8);
+  amountRow(amountsLayout, l10n.zavedoOriginalPrice(), &priceValue_, false);
+  amountRow(amountsLayout, l10n.zavedoDiscount(), &discountValue_, false);
+  amountsLayout->addWidget(new orvia::Divider(8));
+  amountRow(amountsLayout, l10n.zavedoTotal(), &totalValue_, true);
+  priceValue_->setObjectName(QStringLiteral("zavedo-price"));
+  discountValue_->setObjectName(QStringLiteral("zavedo-discount"));
+  totalValue_->setObjectName(QStringLiteral("zavedo-total"));
+  auto* card = new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 14, 16, 14), .childFills = true}, amounts);
+  priceLayout->addSpacing(4);
+  priceLayout->addWidget(card);
+  list_->add(priceBox_, 16);
+
+  ordersButton_ = orvia::makeTextButton({.label = l10n.zavedoOrders(), .onPressed = [this] {
+                                           state::Container* c = &container_;
+                                           orvia::showExtend(this, [c](QWidget* parent) -> QWidget* { return new ZAvedoOrdersPage(*c, parent); });
+                                         }});
+  ordersButton_->setObjectName(QStringLiteral("zavedo-purchase-orders"));
+  list_->add(ordersButton_, 0);
+
+  confirmHolder_ = new QWidget;
+  auto* confirmLayout = new QVBoxLayout(confirmHolder_);
+  confirmLayout->setContentsMargins(16, 8, 16, 16);
+  confirm_ = orvia::makeFilledButton({.label = l10n.zavedoConfirmOrder()});
+  confirm_->setObjectName(QStringLiteral("zavedo-confirm-order"));
+  confirm_->setMinimumHeight(48);
+  confirmLayout->addWidget(confirm_);
+  if (orvia::isMobileView(parent ? parent : this)) {
+    list_->add(confirmHolder_, 0);
+  } else {
+    outer->addWidget(confirmHolder_);
+  }
+
+  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  scaffold_ = new Scaffold(ScaffoldConfig{.title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
+  if (controller_) {
+    listening_ = controller_->listen([this, alive = lifetime_.watch()] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, alive] {
+            if (alive) sync();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  sync();
+}
+
+ZAvedoPurchasePage::~ZAvedoPurchasePage() { listening_.reset(); }
+
+void ZAvedoPurchasePage::resizeEvent(QResizeEvent*) {
+  if (order_) order_->setGeometry(rect());
+  scaffold_->setGeometry(rect());
+}
+
+ZAvedoPriceMap ZAvedoPurchasePage::availablePrices() const {
+  return zavedoPurchasePrices(plan_, controller_ ? controller_->subscription() : std::nullopt, store::now());
+}
+
+std::optional<qint64> ZAvedoPurchasePage::price() const {
+  if (!period_) return std::nullopt;
+  for (const auto& [key, amount] : availablePrices()) {
+    if (key == *period_) return amount;
+  }
+  return std::nullopt;
+}
+
+bool ZAvedoPurchasePage::couponReady() const {
+  const QString code = couponText_.trimmed();
+  return code.isEmpty() || (verified_ && *verified_ == code);
+}
+
+void ZAvedoPurchasePage::rebuildPeriods() {
+  const AppLocalizations l10n;
+  const ZAvedoPriceMap prices = availablePrices();
+  std::vector<QWidget*> tiles;
+  for (const auto& [key, amount] : prices) {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    const bool selected = period_ && *period_ == key;
+    // The selected tile shows its check and primary texts; the card's own selected fill differs
+    // between a page and a sheet and our labels would not follow its text colour.
+    top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false,
+                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary),
+                   1);
+    if (selected) top->addWidget(new orvia::SelectionCheck, 0, Qt::AlignTop);
+    v->addLayout(top);
+    auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true,
+                                 selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
+    v->addWidget(money);
+    std::function<void()> tap;
+    if (!busy_ && !uncertain_) {
+      tap = [this, k = key] { selectPeriod(k); };
+    }
+    auto* tile = new orvia::Card(orvia::CardConfig{.onPressed = tap,
+                                                   .padding = QMarginsF(14, 12, 14, 12), .childFills = true},
+                                 content);
+    tile->setObjectName(QStringLiteral("zavedo-period-") + key);
+    tiles.push_back(tile);
+  }
+  QLayout* layout = periodHolder_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  layout->addWidget(new TileGrid(std::move(tiles)));
+}
+
+void ZAvedoPurchasePage::sync() {
+  if (order_) return;
+  const AppLocalizations l10n;
+  // The tiles are built again only when what they show changes (not for every key typed).
+  const auto tiles = std::make_tuple(availablePrices(), period_, busy_ || uncertain_);
+  if (tiles != shownTiles_) {
+    rebuildPeriods();
+    shownTiles_ = tiles;
+  }
+
+  // Blocking orders.
+  blockingHolder_->setVisible(!blocking_.empty());
+  if (!blocking_.empty()) {
+    const bool singleUnpaid = blocking_.size() == 1 && orderStatusOf(blocking_.front()) == 0;
+    const bool allProcessing = std::all_of(blocking_.begin(), blocking_.end(), [](const Json& o) { return orderStatusOf(o) == 1; });
+    blockingBanner_->setMessage(singleUnpaid ? l10n.zavedoUnpaidOrderExists()
+                                : allProcessing ? l10n.zavedoProcessingOrderExists()
+                                                : l10n.zavedoOpenOrdersExist());
+    std::function<void()> act;
+    if (!busy_) {
+      if (singleUnpaid) {
+        act = [this] { (void)Completion<>::from(cancelBlockingOrder()); };
+      } else {
+        act = [this] { (void)Completion<>::from(viewBlockingOrders()); };
+      }
+    }
+    resolveButton_->setLabelConfig({.label = singleUnpaid ? l10n.zavedoCancelThisOrder() : l10n.zavedoOrders(), .onPressed = act});
+  } else {
+    blockingBanner_->setMessage(std::nullopt);
+  }
+  errorBanner_->setMessage(error_);
+
+  const std::optional<qint64> p = price();
+  unavailable_->setVisible(!p && !error_);
+  priceBox_->setVisible(p.has_value());
+  const std::optional<qint64> total = p ? std::optional<qint64>(*p - discount_) : std::nullopt;
+  if (p) {
+    priceValue_->setText(zavedoPlanMoney(l10n, Json(*p), currency_));
+    discountValue_->setText(zavedoPlanMoney(l10n, Json(-discount_), currency_));
+    totalValue_->setText(zavedoPlanMoney(l10n, Json(*total), currency_));
+  }
+  // The field is touched only when what it shows changes: a new decoration or enabled state
+  // while the user types would take the keyboard focus away after every key.
+  const bool fieldEnabled = !busy_ && !uncertain_;
+  if (coupon_->isEnabledField() != fieldEnabled) coupon_->setEnabledField(fieldEnabled);
+  if (shownCouponError_ != couponError_ || !couponDecorated_) {
+    orvia::InputDecoration decoration;
+    decoration.hintText = l10n.zavedoCouponHint();
+    if (couponError_) decoration.errorText = *couponError_;
+    decoration.errorMaxLines = 3;
+    coupon_->setDecoration(decoration);
+    shownCouponError_ = couponError_;
+    couponDecorated_ = true;
+  }
+  std::function<void()> verify;
+  if (!busy_ && !uncertain_ && !verifying_ && !couponText_.trimmed().isEmpty()) verify = [this] { (void)Completion<>::from(verifyCoupon()); };
+  verify_->setLabelConfig({.label = verifying_ ? l10n.zavedoVerifying() : l10n.zavedoVerify(), .onPressed = verify});
+  if (verified_) {
+    couponNote_->setText(l10n.zavedoCouponValid());
+    couponNote_->setInk(ZAvedoText::Ink::primary);
+    couponNote_->show();
+  } else if (!couponReady()) {
+    couponNote_->setText(l10n.zavedoCouponVerifyFirst());
+    couponNote_->setInk(ZAvedoText::Ink::secondary);
+    couponNote_->show();
+  } else {
+    couponNote_->hide();
+  }
+  ordersButton_->setVisible(uncertain_);
+  confirmHolder_->setVisible(total.has_value());
+  std::function<void()> confirm;
+  if (total && !busy_ && !uncertain_ && !verifying_ && couponReady()) confirm = [this] { (void)Completion<>::from(purchase()); };
+  confirm_->setLabelConfig(
+      {.label = l10n.zavedoConfirmOrder() + QStringLiteral("  ") + (total ? zavedoPlanMoney(l10n, Json(*total), currency_) : QString()),
+       .onPressed = confirm});
+  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  // The scaffold is built again only when its loading bar changes: a rebuild re-parents the
+  // body, which would take the keyboard focus from the coupon field while the user types.
+  const bool loading = busy_ && !dialog_;
+  if (shownLoading_ == loading) return;
+  shownLoading_ = loading;
+  // A fresh holder each time: the scaffold drops the body it had, and ours lives on in the new one.
+  auto* holder = new QWidget;
+  auto* holding = new QVBoxLayout(holder);
+  holding->setContentsMargins(0, 0, 0, 0);
+  holding->addWidget(body_);
+  scaffold_->setConfig(ScaffoldConfig{.body = holder, .title = l10n.zavedoBuy() + QStringLiteral(" · ") + name, .isLoading = loading});
+}
+
+void ZAvedoPurchasePage::selectPeriod(const QString& key) {
+  if (busy_ || uncertain_ || (period_ && *period_ == key)) return;
+  const ZAvedoPriceMap prices = availablePrices();
+  if (std::none_of(prices.begin(), prices.end(), [&](const auto& e) { return e.first == key; })) return;
+  period_ = key;
+  error_.reset();
+  clearCoupon();
+  sync();
+}
+
+void ZAvedoPurchasePage::setCouponText(const QString& text) {
+  if (text == couponText_) return;
+  couponText_ = text;
+  if (coupon_->text() != text) coupon_->setText(text);
+  clearCoupon();
+  sync();
+}
+
+void ZAvedoPurchasePage::clearCoupon() {
+  ++couponGeneration_;
+  verified_.reset();
+  couponError_.reset();
+  verifying_ = false;
+  discount_ = 0;
+}
+
+QCoro::Task<void> ZAvedoPurchasePage::verifyCoupon() {
+  const QString code = couponText_.trimmed();
+  const std::optional<qint64> p = price();
+  if (busy_ || uncertain_ || verifying_ || code.isEmpty() || !p) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  const int generation = ++couponGeneration_;
+  verifying_ = true;
+  couponError_.reset();
+  verified_.reset();
+  discount_ = 0;
+  sync();
+  try {
+    const Json answer = co_await controller_->request(
+        QStringLiteral("user/coupon/check"), Json{{"code", toStd(code)}, {"plan_id", plan_.value("id", Json())}, {"period", toStd(*period_)}},
+        std::nullopt, true);
+    const qint64 discount = zavedoCouponDiscount(zavedoMap(answer.value("data", Json())), *p);
+    if (alive && generation == couponGeneration_) {
+      verified_ = code;
+      discount_ = discount;
+    }
+  } catch (...) {
+    if (alive && generation == couponGeneration_) couponError_ = zavedoError(AppLocalizations(), std::current_exception());
+  }
+  if (!alive || generation != couponGeneration_) co_return;
+  verifying_ = false;
+  sync();
+}
+
+void ZAvedoPurchasePage::checkTrafficResetAvailable(const std::optional<ZAvedoSubscription>& subscription) const {
+  const ZAvedoPriceMap prices = zavedoPurchasePrices(plan_, subscription, store::now());
+  if (std::none_of(prices.begin(), prices.end(), [](const auto& e) { return e.first == QLatin1String("reset_price"); })) {
+    throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoResetUnavailable());
+  }
+}
+
+QCoro::Task<void> ZAvedoPurchasePage::purchase() {
+  if (busy_ || uncertain_ || verifying_ || !couponReady() || !period_) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  busy_ = true;
+  error_.reset();
+  blocking_.clear();
+  sync();
+  bool ordering = false;
+  std::exception_ptr failure;
+  try {
+    std::optional<ZAvedoSubscription> subscription = controller_->subscription();
+    if (!subscription) {
+      const Json answer = co_await controller_->request(QStringLiteral("user/getSubscribe"), std::nullopt, std::nullopt, true);
+      if (!alive) co_return;
+      subscription = ZAvedoSubscription::fromJson(zavedoMap(answer.value("data", Json())));
+    }
+    const bool reset = *period_ == QLatin1String("reset_price");
+    if (reset) checkTrafficResetAvailable(subscription);
+    const bool change = subscription && subscription->planId && *subscription->planId >= 1 &&
+                        *subscription->planId != zavedoInt(plan_.value("id", Json()));
+    bool go = true;
+    if (reset || change) {
+      const AppLocalizations l10n;
+      dialog_ = true;
+      sync();
+      const std::optional<bool> answer = co_await store::ask(reset ? l10n.zavedoResetTrafficWarning() : l10n.zavedoChangePlanConfirm(),
+                                                             reset ? l10n.zavedoResetTraffic() : l10n.zavedoChangePlan(), this);
+      if (!alive) co_return;
+      go = answer == true;
+      if (go && reset) checkTrafficResetAvailable(controller_->subscription() ? controller_->subscription() : subscription);
+      dialog_ = false;
+    }
+    if (go) {
+      ordering = true;
+      Json body{{"plan_id", plan_.value("id", Json())}, {"period", toStd(*period_)}};
+      if (verified_) body["coupon_code"] = toStd(*verified_);
+      const Json answer = co_await controller_->request(QStringLiteral("user/order/save"), body);
+      const Json data = answer.value("data", Json());
+      if (!data.is_string() || data.get<std::string>().empty()) throw ZAvedoException(ZAvedoFailure::uncertain);
+      if (!alive) co_return;
+      tradeNo_ = fromStd(data.get<std::string>());
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) co_return;
+  if (failure) {
+    error_ = zavedoError(AppLocalizations(), failure);
+    bool refused = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ZAvedoException& e) {
+      if (e.failure() == ZAvedoFailure::uncertain) uncertain_ = true;
+      refused = ordering && e.failure() == ZAvedoFailure::response;
+    } catch (...) {
+    }
+    if (refused) {
+      // The panel refused the order: open orders of the account stand in the refusal's place.
+      bool blockingLoaded = false;
+      try {
+        co_await loadBlockingOrders();
+        blockingLoaded = true;
+      } catch (...) {
+      }
+      if (!alive) co_return;
+      if (blockingLoaded && !blocking_.empty()) error_.reset();
+    }
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  dialog_ = false;
+  if (tradeNo_) {
+    showOrder();
+    co_return;
+  }
+  sync();
+}
+
+void ZAvedoPurchasePage::showOrder() {
+  order_ = new ZAvedoOrderPage(container_, *tradeNo_, currency_, false, this);
+  order_->setGeometry(rect());
+  order_->show();
+  scaffold_->hide();
+}
+
+QCoro::Task<void> ZAvedoPurchasePage::loadBlockingOrders() {
+  const LifeWatch alive = lifetime_.watch();
+  const Json answer = co_await controller_->request(QStringLiteral("user/order/fetch"), std::nullopt, std::nullopt, true);
+  const Json orders = zavedoList(answer.value("data", Json()));
+  std::vector<Json> kept;
+  for (const Json& o : orders) {
+    const int status = orderStatusOf(o);
+    if (status != 0 && status != 1) continue;
+    const Json trade = o.value("trade_no", Json());
+    if (!trade.is_string() || trade.get<std::string>().empty()) throw ZAvedoException(ZAvedoFailure::response);
+    kept.push_back(o);
+  }
+  if (alive) blocking_ = std::move(kept);
+}
+
+QCoro::Task<void> ZAvedoPurchasePage::cancelBlockingOrder() {
+  if (busy_ || !(blocking_.size() == 1 && orderStatusOf(blocking_.front()) == 0)) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  const QString tradeNo = fromStd(blocking_.front().value("trade_no", ""));
+  busy_ = true;
+  dialog_ = true;
+  error_.reset();
+  sync();
+  try {
+    const AppLocalizations l10n;
+    const std::optional<bool> answer =
+        co_await store::ask(l10n.zavedoCancelOrderConfirm() + QLatin1Char('\n') + tradeNo, l10n.zavedoCancelThisOrder(), this);
+    if (!alive) co_return;
+    if (answer == true) {
+      dialog_ = false;
+      sync();
+      const Json detail = zavedoMap((co_await controller_->request(QStringLiteral("user/order/detail"), std::nullopt,
+                                                                    Json{{"trade_no", toStd(tradeNo)}}, true))
+                                        .value("data", Json()));
+      if (!alive) co_return;
+      if (detail.value("trade_no", Json()) != Json(toStd(tradeNo))) throw ZAvedoException(ZAvedoFailure::response);
+      if (orderStatusOf(detail) != 0) {
+        co_await loadBlockingOrders();
+      } else {
+        const Json cancelled = co_await controller_->request(QStringLiteral("user/order/cancel"), Json{{"trade_no", toStd(tradeNo)}});
+        if (!alive) co_return;
+        if (cancelled.value("data", Json()) != Json(true)) throw ZAvedoException(ZAvedoFailure::response);
+        co_await loadBlockingOrders();
+      }
+    }
+  } catch (...) {
+    if (alive) error_ = zavedoError(AppLocalizations(), std::current_exception());
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  dialog_ = false;
+  sync();
+}
+
+QCoro::Task<void> ZAvedoPurchasePage::viewBlockingOrders() {
+  if (busy_ || blocking_.empty()) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  state::Container* c = &container_;
+  if (blocking_.size() == 1) {
+    const QString tradeNo = fromStd(blocking_.front().value("trade_no", ""));
+    const QString currency = currency_;
+    co_await orvia::showExtend(this, [c, tradeNo, currency](QWidget* parent) -> QWidget* {
+      return new ZAvedoOrderPage(*c, tradeNo, currency, true, parent);
+    });
+  } else {
+    co_await orvia::showExtend(this, [c](QWidget* parent) -> QWidget* { return new ZAvedoOrdersPage(*c, parent); });
+  }
+  if (!alive || busy_) co_return;
+  busy_ = true;
+  error_.reset();
+  sync();
+  try {
+    co_await loadBlockingOrders();
+  } catch (...) {
+    if (alive) error_ = zavedoError(AppLocalizations(), std::current_exception());
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  sync();
+}
+
+}  // namespace veldra

@@ -1,0 +1,132 @@
+// The panel store's two figures. The shop with 50 plans: from the panel's answer in hand to the
+// page painted (the data page renders its 50 cards and footer, and the window paints them).
+// The order page's status watch: the CPU time one poll of a pending order costs, against the
+// 5 s between polls (the share of one core it keeps while the page is shown).
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "base/completion.h"
+#include "bench/offscreen_screens.h"
+#include "panel/zavedo_app_update.h"
+#include "panel/zavedo_commerce.h"
+#include "panel/zavedo_controller.h"
+#include "panel_ui/panel_ui_rig.h"
+#include "support/test_support.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_store_pages.h"
+#include "views/zavedo/zavedo_store_views.h"
+
+using namespace veldra;
+
+namespace {
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The controller as the provider's value; a coroutine over its own copy (a capturing coroutine
+// lambda would read its capture after the lambda is gone).
+inline QCoro::Task<std::shared_ptr<ZAvedoController>> readyStoreController(std::shared_ptr<ZAvedoController> c) { co_return c; }
+
+struct StoreBench {
+  test::TestPanel panel{1};
+  test::PanelUiRig rig{panel};
+  std::shared_ptr<ZAvedoController> controller;
+  std::unique_ptr<state::Container> container;
+  explicit StoreBench(int count = 50) {
+    Json plans = Json::array();
+    for (int i = 1; i <= count; ++i) {
+      plans.push_back(Json{{"id", i}, {"name", "Plan " + std::to_string(i)}, {"month_price", 1000 + i}, {"year_price", 10000 + i},
+                           {"content", R"([{"feature":"100 GB a month","support":1},{"feature":"Streaming","support":0},{"feature":"Five devices"}])"}});
+    }
+    panel.setPlans(plans);
+    panel.setPaymentMethods(Json::array({Json{{"id", 1}, {"name", "Alipay"}, {"payment", "alipay"}, {"handling_fee_percent", 1}}}));
+    panel.setOrders(Json::array({Json{{"trade_no", "P1"}, {"status", 0}, {"period", "month_price"}, {"total_amount", 1200}}}));
+    controller = rig.make();
+    test::runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    container = std::make_unique<state::Container>(std::vector<state::Override>{zavedoControllerProvider.overrideWith(
+        [c = controller](state::Ref&) { return readyStoreController(c); })});
+  }
+};
+
+void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
+  StoreBench b(int(state.range(0)));
+  std::vector<double> times;
+  for (auto _ : state) {
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    auto* shop = new ZAvedoShopPage(*b.container, host.theme);
+    host.theme->setChild(shop);
+    host.theme->show();
+    if (!test::spinUntil([&] { return shop->dataPage()->data() && !shop->dataPage()->loading(); }, 10000)) {
+      const auto error = shop->dataPage()->errorText();
+      const std::string why = "the shop did not load: " + (error ? error->toStdString() : std::string("no answer")) + " (plans asked " +
+                              std::to_string(b.panel.hits(0, "/api/v1/user/plan/fetch")) + ", settings asked " +
+                              std::to_string(b.panel.hits(0, "/api/v1/user/comm/config")) + ")";
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    // The answer is in hand: render its cards and paint the window.
+    QElapsedTimer t;
+    t.start();
+    shop->dataPage()->render();
+    const QImage painted = host.theme->grab().toImage();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-%1").arg(state.range(0)))) {
+      state.SkipWithError("nothing painted");
+      return;
+    }
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  state.counters["median_ms"] = median(times);
+}
+
+void BM_OrderStatusPollCoreShare(benchmark::State& state) {
+  StoreBench b;
+  test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+  auto* order = new ZAvedoOrderPage(*b.container, QStringLiteral("P1"), QStringLiteral("CNY"), true, host.theme);
+  host.theme->setChild(order);
+  host.theme->show();
+  if (!test::spinUntil([&] { return order->dataPage()->data() && !order->dataPage()->loading(); }, 10000)) {
+    state.SkipWithError("the order did not load");
+    return;
+  }
+  std::vector<double> shares;
+  for (auto _ : state) {
+    const double before = processCpuMs();
+    test::runSync(order->poll([] { return true; }));
+    const double cpu = processCpuMs() - before;
+    // One poll per 5 s while the page is shown (the panel's side, in this process, included).
+    shares.push_back(cpu / 5000.0 * 100.0);
+    state.SetIterationTime(cpu / 1000.0);
+  }
+  state.counters["core_percent"] = median(shares);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("store"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
