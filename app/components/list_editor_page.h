@@ -119,7 +119,10 @@ class ListEditorPage : public QWidget {
       content = region_;
       list_->view().installEventFilter(this);
     }
-    switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = true}, false,
+    // Items already read start the page on them (no fade from an empty loading state).
+    const auto initial = config_.items ? config_.items() : std::optional<QList<Item>>(QList<Item>{});
+    switcher_ = new orvia::NullStatusSwitcher(
+        orvia::NullStatusSwitcher::State{.isLoading = !initial.has_value(), .isEmpty = initial && initial->isEmpty()}, false,
                                               orvia::NullStatusSwitcher::Views{.emptyState = empty, .content = content});
     ScaffoldConfig sc{.body = switcher_, .title = config_.title};
     if (config_.searchTexts) {

@@ -393,11 +393,13 @@ CustomProfileView::CustomProfileView(state::Container& container, qint64 profile
   ProfileIdProvider::provide(this, profileId_);
   initialProfile_ = container_.read(state::profileProvider(profileId_));
   column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 24, .sides = 16});
-  switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = true}, true,
+  // The switcher holds the page's arrival until the data has loaded; the groups follow one
+  // frame after the overview.
+  loaded_ = container_.read(state::customProfileDataProvider(profileId_)).has_value() &&
+            !container_.read(state::profileRulesProvider(profileId_)).isLoading();
+  switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = !loaded_}, true,
                                             orvia::NullStatusSwitcher::Views{.loadingState = new QWidget, .content = column_});
   scaffold_ = new Scaffold(ScaffoldConfig{.body = switcher_}, this);
-  // The arrival waits for the groups, which are added one frame after the overview.
-  new orvia::ArrivalHold(this, false);
   auto react = [this](const auto&, const auto&) { refresh(); };
   lifetime_ += container_.listen(state::profileProvider(profileId_), react, false);
   lifetime_ += container_.listen(state::customProfileDataProvider(profileId_), react, false);
@@ -489,17 +491,16 @@ void CustomProfileView::refresh() {
     }
     showGroupsNextFrame();
   }
-  const QString title = realTitle(container_.read(state::profileProvider(profileId_)), initialProfile_);
-  if (title != shownTitle_ || scaffold_->config().titleMenu.empty()) {
-    shownTitle_ = title;
-    applyBar();
-  } else {
-    applyBar();
-  }
+  shownTitle_ = realTitle(container_.read(state::profileProvider(profileId_)), initialProfile_);
+  applyBar();
   switcher_->setState(!loaded_, false, false);
 }
 
 void CustomProfileView::applyBar() {
+  // The bar is built again only when what it shows changed.
+  const std::tuple<QString, bool, bool> shown{shownTitle_, importing_, loaded_};
+  if (barShown_ == shown) return;
+  barShown_ = shown;
   const AppLocalizations t;
   QPointer<CustomProfileView> self = this;
   ScaffoldConfig config = scaffold_->config();
@@ -548,7 +549,6 @@ void CustomProfileView::showGroupsNextFrame() {
     if (!self || self->groups_) return;
     self->groups_ = new CustomGroupsOverview(self->container_, self->profileId_);
     self->column_->add(self->groups_);
-    for (auto* hold : self->findChildren<orvia::ArrivalHold*>(Qt::FindDirectChildrenOnly)) hold->setReady(true);
   });
 }
 

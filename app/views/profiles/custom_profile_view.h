@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <qcoro/qcorotask.h>
 
@@ -174,6 +175,7 @@ class CustomProfileView : public QWidget {
   bool importing() const { return importing_; }
   bool groupsShown() const { return groups_ != nullptr; }
   Scaffold* scaffold() const { return scaffold_; }
+  orvia::NullStatusSwitcher* switcher() const { return switcher_; }
   CustomProfileOverview* overview() const { return overview_; }
   CustomGroupsOverview* groups() const { return groups_; }
   bool isUntouched() const;
@@ -217,6 +219,7 @@ class CustomProfileView : public QWidget {
   CustomProfileOverview* overview_ = nullptr;
   CustomGroupsOverview* groups_ = nullptr;
   QString shownTitle_;
+  std::optional<std::tuple<QString, bool, bool>> barShown_;
   std::unique_ptr<QObject> guard_;
   Lifetime lifetime_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
