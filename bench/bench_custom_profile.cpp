@@ -61,15 +61,17 @@ Figures summary(std::vector<double> frames) {
   return f;
 }
 
-ProxyGroupList manyGroups() {
-  ProxyGroupList out;
+state::ProxyGroupList manyGroups() {
+  state::ProxyGroupList out;
   for (int i = 0; i < kGroups; ++i) {
     ProxyGroup g;
     g.id = 100 + i;
     g.profileId = kProfile;
     g.name = QStringLiteral("Group %1").arg(i);
     // Members: later groups and the built-ins, so the check has work (groups plus members > 2000).
-    for (int m = 1; m <= 8; ++m) g.proxies << (i + m < kGroups ? QStringLiteral("Group %1").arg(i + m) : QStringLiteral("DIRECT"));
+    QStringList members;
+    for (int m = 1; m <= 8; ++m) members << (i + m < kGroups ? QStringLiteral("Group %1").arg(i + m) : QStringLiteral("DIRECT"));
+    g.proxies = members;
     out << g;
   }
   return out;
