@@ -463,10 +463,13 @@ TEST(CustomEditorScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
       const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light").arg(size.width());
       auto* view = rig.show(new CustomProfileView(*rig.c, id, false, rig.theme));
       test::spinUntil([&] { return view->groupsShown() && view->groups()->rowCount() == 2; });
+      // The body spans the page (a frame rebuilt while the page was built once left it at 100×30).
+      EXPECT_GT(view->overview()->width(), size.width() / 2);
       EXPECT_GT(rig.shoot(QStringLiteral("custom_editor") + suffix), 12);
       delete view;
       auto* rulesPage = rig.show(new CustomRulesView(*rig.c, id, rig.theme));
       test::spinUntil([&] { return rulesPage->page()->visible().size() == 3; });
+      EXPECT_GT(rulesPage->page()->list()->width(), size.width() / 2);
       EXPECT_GT(rig.shoot(QStringLiteral("custom_rules") + suffix), 12);
       delete rulesPage;
       auto scope =
