@@ -1,4 +1,5 @@
 #include "components/form_kit.h"
+#include "components/themed_text.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -280,7 +281,9 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
 // ---- FormRow ----
 
 FormRow::FormRow(FormRowConfig config, QWidget* parent)
-    : orvia::DecorationListItem(new FormRowContent(formRowTitle(config.title), config.trailing, nullptr),
+    : orvia::DecorationListItem(new FormRowContent(config.titleInk ? new ThemedText(config.title, orvia::AppTextStyle::body, false, config.titleInk)
+                                                                  : formRowTitle(config.title),
+                                                   config.trailing, nullptr),
                                 orvia::DecorationListItemConfig{.error = config.invalid,
                                                                 .horizontalTitleGap = config.leading ? std::optional<double>(12) : std::nullopt,
                                                                 .onTap = config.onTap},

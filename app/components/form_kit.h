@@ -95,6 +95,8 @@ struct FormRowConfig {
   QWidget* leading = nullptr;  // an EntryButton
   bool invalid = false;
   std::function<void()> onTap;
+  // The title's colour (a destructive "Delete" row); none: the row's own.
+  std::function<orvia::Color(const orvia::ColorScheme&)> titleInk;
 };
 
 class FormRow : public orvia::DecorationListItem {

@@ -26,6 +26,7 @@
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/widgets/null_status.h"
 
@@ -91,6 +92,8 @@ struct ListEditorConfig {
   std::function<void(const Item&)> onOpen;               // a tap while nothing is selected
   // Asks before deleting; the page deletes only on true (a dialog in the application).
   std::function<QCoro::Task<bool>(QString title)> confirmDelete;
+  // A row's context menu (right click or the menu key); none while rows are selected.
+  std::function<std::vector<orvia::PopupMenuItemPtr>(const Item&)> rowMenu;
 };
 
 template <typename Item, typename Id>
@@ -108,8 +111,19 @@ class ListEditorPage : public QWidget {
     };
     auto* empty = new orvia::NullStatus(orvia::Illustration::search());
     empty->setTitle(config_.emptyText);
-    switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = true}, false,
-                                              orvia::NullStatusSwitcher::Views{.emptyState = empty, .content = list_});
+    QWidget* content = list_;
+    if (config_.rowMenu) {
+      // The region opens the menu; the filter (installed after the region's, so it runs
+      // first) puts the items of the row under the pointer in place.
+      region_ = new orvia::ContextMenuRegion({}, list_);
+      content = region_;
+      list_->view().installEventFilter(this);
+    }
+    // Items already read start the page on them (no fade from an empty loading state).
+    const auto initial = config_.items ? config_.items() : std::optional<QList<Item>>(QList<Item>{});
+    switcher_ = new orvia::NullStatusSwitcher(
+        orvia::NullStatusSwitcher::State{.isLoading = !initial.has_value(), .isEmpty = initial && initial->isEmpty()}, false,
+                                              orvia::NullStatusSwitcher::Views{.emptyState = empty, .content = content});
     ScaffoldConfig sc{.body = switcher_, .title = config_.title};
     if (config_.searchTexts) {
       sc.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
@@ -131,6 +145,7 @@ class ListEditorPage : public QWidget {
   Scaffold* scaffold() const { return scaffold_; }
   orvia::OrviaReorderableListView* list() const { return list_; }
   orvia::NullStatusSwitcher* switcher() const { return switcher_; }
+  orvia::ContextMenuRegion* menuRegion() const { return region_; }
 
   void handleSearch(const QString& text) {
     query_ = SearchQuery(text);
@@ -217,6 +232,19 @@ class ListEditorPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { scaffold_->setGeometry(rect()); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (region_ && list_ && watched == &list_->view() && event->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::RightButton) {
+        const auto index = list_->view().indexAt(me->position());
+        std::vector<orvia::PopupMenuItemPtr> items;
+        if (index && *index < std::size_t(visible_.size()) && liveSelection().isEmpty())
+          items = config_.rowMenu(visible_[qsizetype(*index)]);
+        region_->setItems(std::move(items));
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     rebuild();
@@ -236,6 +264,7 @@ class ListEditorPage : public QWidget {
   Scaffold* scaffold_ = nullptr;
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   orvia::OrviaReorderableListView* list_ = nullptr;
+  orvia::ContextMenuRegion* region_ = nullptr;
   Subscription watching_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -361,6 +361,8 @@ void Scaffold::rebuild() {
   form_ = SheetForm::of(this, config_.confirmAction.has_value(), config_.keepSearchInBar, config_.searchState.has_value());
   compactBar_ = orvia::ViewScope::isMobileOf(this) || orvia::ScaffoldSurface::of(this).inSheet;
   if (frame_) {
+    // The body moves to the new frame; the old one, until its deferred delete, must not place it.
+    frame_->releaseBody();
     // Hidden at once: a deferred delete may wait for the next turn of the event loop.
     frame_->hide();
     frame_->deleteLater();

@@ -235,6 +235,11 @@ void OrviaScaffold::setBody(QWidget* body) {
   place();
 }
 
+void OrviaScaffold::releaseBody() {
+  body_ = nullptr;
+  column_->body = nullptr;
+}
+
 void OrviaScaffold::setHeaderBuilder(HeaderBuilder builder) {
   headerBuilder_ = std::move(builder);
   headerFixed_ = false;

@@ -100,6 +100,9 @@ class OrviaScaffold : public QWidget {
 
   // The body is laid out over the whole page, behind the bar.
   void setBody(QWidget* body);
+  // Lets go of the body without deleting it (it moves to another frame): this frame no longer
+  // places it.
+  void releaseBody();
   QWidget* body() const { return body_; }
   // The header is built again (with the content column) whenever `listenable` notifies.
   void setHeaderBuilder(HeaderBuilder builder);

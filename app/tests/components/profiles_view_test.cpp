@@ -229,10 +229,12 @@ TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
     auto* anchor = dynamic_cast<orvia::PopupAnchor*>(view->addButton());
     ASSERT_NE(anchor, nullptr);
     const auto items = addProfileMenuItems(*rig.c, view);
-    ASSERT_EQ(items.size(), 3U);
+    ASSERT_EQ(items.size(), 4U);
     EXPECT_EQ(items[0]->label, profilesEn.qrcode());
     EXPECT_EQ(items[1]->label, profilesEn.file());
     EXPECT_EQ(items[2]->label, profilesEn.link());
+    EXPECT_EQ(items[3]->label, profilesEn.customProfile());
+    EXPECT_TRUE(items[3]->section.has_value()) << "Custom stands in a section of its own";
   }
   QList<Profile> many;
   for (int i = 0; i < 200; ++i) many.push_back(urlProfile(QStringLiteral("P%1").arg(i), QStringLiteral("https://h%1.test/s").arg(i)));

@@ -1,4 +1,5 @@
 #include "views/profiles/add_profile_menu.h"
+#include "views/profiles/custom_profile_view.h"
 
 #include <QPointer>
 
@@ -66,6 +67,12 @@ std::vector<orvia::PopupMenuItemPtr> addProfileMenuItems(state::Container& conta
       orvia::PopupMenuItem::make({.label = t.link(), .glyph = orvia::Glyphs::globe(), .onSelected = [c, where] {
                                     (void)toAdd(c, where);
                                   }}),
+      orvia::PopupMenuItem::make({.label = t.customProfile(),
+                                  .glyph = AppGlyphs::pencil(),
+                                  .onSelected = [c, where] {
+                                    if (where) (void)addCustomProfileAndEdit(where, *c);
+                                  },
+                                  .section = orvia::PopupMenuSection{}}),
   };
 }
 

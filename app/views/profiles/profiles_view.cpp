@@ -1,4 +1,5 @@
 #include "views/profiles/profiles_view.h"
+#include "views/profiles/custom_profile_view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -607,8 +608,8 @@ void ProfilesView::select(qint64 id) {
 void ProfilesView::runMenu(const Profile& profile, ProfileMenuAction action) {
   switch (action) {
     case ProfileMenuAction::edit:
-      // A custom profile opens in the custom profile editor, which this build has not yet.
-      if (profile.type != ProfileType::custom) openEditPage(profile);
+      if (profile.type == ProfileType::custom) showCustomProfileSheet(this, container_, profile.id);
+      else openEditPage(profile);
       break;
     case ProfileMenuAction::rename: (void)renameProfile(this, container_, profile); break;
     case ProfileMenuAction::runtimeConfig: showPreviewProfile(this, container_, profile); break;
