@@ -48,9 +48,11 @@ QString pageLabelText(PageLabel label);
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
 // With a settings builder, "General settings" opens the settings page; with a proxies
-// builder, "Node list" opens the proxies page.
+// builder, "Node list" opens the proxies page; with a dashboard builder, "Dashboard" opens
+// the dashboard.
 std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items,
-                                                const PageBuilder& settings = {}, const PageBuilder& proxies = {});
+                                                const PageBuilder& settings = {}, const PageBuilder& proxies = {},
+                                                const PageBuilder& dashboard = {});
 // The kit's empty state naming the page.
 QWidget* makeUnbuiltPage(PageLabel label);
 
@@ -227,6 +229,7 @@ class HomePage : public QWidget {
   // One builder for the home page's life, so the items compare equal across refreshes.
   PageBuilder settingsBuilder_;
   PageBuilder proxiesBuilder_;
+  PageBuilder dashboardBuilder_;
   HomeBackScopeContainer* back_ = nullptr;
   AppSidebarContainer* sidebarContainer_ = nullptr;
   HomeShell* shell_ = nullptr;

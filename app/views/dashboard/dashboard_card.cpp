@@ -250,6 +250,15 @@ std::pair<orvia::Color, orvia::Color> DashboardChip::colorsOf(DashboardChipTone 
   return {c.block, scheme.onSurfaceVariant};
 }
 
+void DashboardChip::set(QString label, DashboardChipTone tone, bool showDot) {
+  if (label == label_ && tone == tone_ && showDot == showDot_) return;
+  label_ = std::move(label);
+  tone_ = tone;
+  showDot_ = showDot;
+  updateGeometry();
+  update();
+}
+
 QSize DashboardChip::sizeHint() const {
   const auto theme = orvia::Theme::of(theme_);
   const double h = large_ ? 28 : 24, pad = large_ ? 12 : 10;
