@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,14 @@
 #include "app/tests/components/components_test_support.h"
 #include "bench/offscreen_screens.h"
 #include "components/page_activity.h"
+#include "database/database.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
 #include "views/dashboard/cards/simple_cards.h"
 #include "views/dashboard/dashboard_view.h"
@@ -97,7 +100,10 @@ void BM_SpeedCardSample(benchmark::State& state) {
 void BM_EditorDrag(benchmark::State& state) {
   Figures f;
   for (auto _ : state) {
-    state::Container container;
+    // The status card reads the profile list from the database.
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("database.sqlite")));
+    state::Container container{{state::databaseProvider.overrideWithValue(&db)}};
     Window w(QSize(600, 1400));
     using W = DashboardWidget;
     auto* editor = new DashboardEditor(

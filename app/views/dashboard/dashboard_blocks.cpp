@@ -354,7 +354,9 @@ void DashboardConnectedButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPainterPath path = orvia::AppShape::of(radii).toPath(QRectF(rect()));
-  QColor rest = config_.color, primary = theme->colorScheme().primary.toQColor();
+  // No resting colour given: the palette's block colour.
+  QColor rest = config_.color.isValid() ? config_.color : DashboardColors::of(theme->colorScheme()).block.toQColor();
+  QColor primary = theme->colorScheme().primary.toQColor();
   QColor fill = QColor::fromRgbF(rest.redF() + (primary.redF() - rest.redF()) * t,
                                  rest.greenF() + (primary.greenF() - rest.greenF()) * t,
                                  rest.blueF() + (primary.blueF() - rest.blueF()) * t,

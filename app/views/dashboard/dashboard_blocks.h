@@ -149,7 +149,7 @@ struct DashboardConnectedButtonConfig {
   bool isLast = false;
   double outerRadius = 26;
   double innerRadius = 12;
-  QColor color;
+  QColor color;  // invalid: the palette's block colour
   std::function<void()> onPressed;
   QString semanticLabel;
   // The content for a foreground colour.

@@ -15,6 +15,7 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
+#include "views/dashboard/dashboard_blocks.h"
 
 namespace veldra {
 
@@ -303,11 +304,11 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
     icon->setIconSize(18);
     layout->addWidget(icon);
   }
-  auto* title = new QLabel(config.title);
-  title->setTextFormat(Qt::PlainText);
+  auto* title = new DashboardLine(config.title, DashboardText::mobileCardTitle);
   title->setObjectName(QStringLiteral("dashboardCardTitle"));
-  layout->addWidget(title, 1);
+  layout->addWidget(title, config.titleTrailing.empty() ? 1 : 0);
   for (QWidget* w : config.titleTrailing) layout->addWidget(w);
+  if (!config.titleTrailing.empty()) layout->addStretch(1);
   for (QWidget* w : config.actions) layout->addWidget(w);
   if (config.showChevron) {
     auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());

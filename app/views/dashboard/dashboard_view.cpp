@@ -292,11 +292,22 @@ void DashboardEditor::rebuild() {
       addRows_.push_back(row);
     }
   }
+  heights_.clear();
   updateGeometry();
   place();
 }
 
-int DashboardEditor::cardHeight(QWidget* frame, int width) const { return static_cast<EditableFrame*>(frame)->heightFor(width); }
+int DashboardEditor::cardHeight(QWidget* frame, int width) const {
+  if (width != heightsWidth_) {
+    heights_.clear();
+    heightsWidth_ = width;
+  }
+  auto it = heights_.find(frame);
+  if (it != heights_.end()) return it->second;
+  const int h = static_cast<EditableFrame*>(frame)->heightFor(width);
+  heights_[frame] = h;
+  return h;
+}
 
 int DashboardEditor::dropIndex() const {
   if (!drag_) return -1;
@@ -362,12 +373,22 @@ void DashboardEditor::paintEvent(QPaintEvent*) {
   if (!drag_) return;
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return;
-  // The lifted card's shadow under it.
-  const QRectF r = slots_[std::size_t(drag_->from)].frame->geometry();
+  // The lifted card's shadow under it, made once for the card's size.
+  const QRect r = slots_[std::size_t(drag_->from)].frame->geometry();
+  constexpr int margin = 48;
+  if (shadowFor_ != r.size() || shadow_.isNull()) {
+    const qreal dpr = devicePixelRatioF();
+    shadow_ = QPixmap((r.size() + QSize(2 * margin, 2 * margin)) * dpr);
+    shadow_.setDevicePixelRatio(dpr);
+    shadow_.fill(Qt::transparent);
+    QPainter sp(&shadow_);
+    sp.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = orvia::AppShape::all(34).toPath(QRectF(margin, margin, r.width(), r.height()));
+    paintDashboardShadows(sp, path, DashboardShadows::e2(theme->brightness()));
+    shadowFor_ = r.size();
+  }
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path = orvia::AppShape::all(34).toPath(r);
-  paintDashboardShadows(p, path, DashboardShadows::e2(theme->brightness()));
+  p.drawPixmap(r.topLeft() - QPoint(margin, margin), shadow_);
 }
 
 void DashboardEditor::beginDrag(DashboardWidget kind, QPointF at) {

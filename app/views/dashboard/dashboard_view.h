@@ -2,10 +2,12 @@
 // The dashboard page: the cards of the general dashboard setting in a centred column at most
 // 560 wide, and its editor, in which cards are removed, added and reordered (saved on every
 // change, keeping the kinds this host does not offer in their places).
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -86,6 +88,12 @@ class DashboardEditor : public QWidget {
     double y;     // the card's top
   };
   std::optional<Drag> drag_;
+  // Heights by frame at the last width; cards do not change height while dragged.
+  mutable std::map<QWidget*, int> heights_;
+  mutable int heightsWidth_ = -1;
+  // The lifted card's shadow, drawn once per size.
+  QPixmap shadow_;
+  QSize shadowFor_;
   orvia::WidgetThemeContext theme_;
 };
 

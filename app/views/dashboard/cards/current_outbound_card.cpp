@@ -155,13 +155,16 @@ void StartToggle::paintEvent(QPaintEvent*) {
   unit.translate(-0.5, -0.5);
   const QPainterPath shape = unit.map(runMorph().toPath(p));
   if (enabled_) {
-    // A soft primary glow under the shape, offset downwards.
+    // A soft primary glow under the shape, offset downwards: widening rings of low alpha.
     QColor glow = scheme.primary.toQColor();
-    for (int i = 3; i >= 1; --i) {
-      glow.setAlphaF(0.3 / 4);
-      QPainterPathStroker stroker;
-      stroker.setWidth(i * 4.0);
-      painter.fillPath(shape.translated(0, 6).united(stroker.createStroke(shape.translated(0, 6))), glow);
+    glow.setAlphaF(0.3 / 5);
+    for (int i = 1; i <= 5; ++i) {
+      const double grow = 1 + i * 0.025;
+      QTransform t;
+      t.translate(size_ / 2, size_ / 2 + 6);
+      t.scale(grow, grow);
+      t.translate(-size_ / 2, -size_ / 2);
+      painter.fillPath(t.map(shape), glow);
     }
   }
   painter.fillPath(shape, over(overlay, fill));
@@ -551,6 +554,7 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), dashboardCardRadius(DashboardDensity::mobile), dashboardCardRadius(DashboardDensity::mobile));
+  p.fillPath(clip, colors.card.toQColor());
   p.setClipPath(clip);
   const double t = decoration_->value();
   QColor tinted = scheme.primary.toQColor();

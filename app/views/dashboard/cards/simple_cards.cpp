@@ -175,7 +175,7 @@ void changeOutboundMode(state::Container& container, Mode mode) {
 }
 
 OutboundModeCard::OutboundModeCard(state::Container& container, bool guide, QWidget* parent)
-    : QWidget(parent), container_(container), guide_(guide) {
+    : QWidget(parent), container_(container), guide_(guide), theme_(this, [this] { refresh(); }) {
   setObjectName(QStringLiteral("outboundModeCard"));
   const AppLocalizations t;
   auto* body = new QWidget;

@@ -63,6 +63,7 @@ class OutboundModeCard : public QWidget {
   bool guide_;
   std::vector<DashboardConnectedButton*> buttons_;
   Lifetime lifetime_;
+  orvia::WidgetThemeContext theme_;
 };
 // Asks the setup to change the mode when it differs from the patch's.
 void changeOutboundMode(state::Container& container, Mode mode);
