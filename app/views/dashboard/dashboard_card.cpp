@@ -307,7 +307,10 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
   auto* title = new DashboardLine(config.title, DashboardText::mobileCardTitle);
   title->setObjectName(QStringLiteral("dashboardCardTitle"));
   layout->addWidget(title, config.titleTrailing.empty() ? 1 : 0);
-  for (QWidget* w : config.titleTrailing) layout->addWidget(w);
+  for (QWidget* w : config.titleTrailing) {
+    w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(w);
+  }
   if (!config.titleTrailing.empty()) layout->addStretch(1);
   for (QWidget* w : config.actions) layout->addWidget(w);
   if (config.showChevron) {
