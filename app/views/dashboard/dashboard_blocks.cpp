@@ -240,6 +240,7 @@ DashboardBlock::DashboardBlock(DashboardBlockConfig config, QWidget* child, QWid
     pc.onPressed = config_.onTap;
     pc.childFills = true;
     press_ = new orvia::PressSurface(pc, child_, this);
+    press_->setAccessibleName(config_.semanticLabel);
   } else if (child_) {
     child_->setParent(this);
   }

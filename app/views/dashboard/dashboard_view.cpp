@@ -455,6 +455,8 @@ class CentredColumn : public QWidget {
  public:
   explicit CentredColumn(QWidget* child) : child_(child) {
     child_->setParent(this);
+    // The cards' group, read as the dashboard.
+    setAccessibleName(AppLocalizations().dashboard());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -555,6 +557,7 @@ void DashboardView::rebuild() {
     if (dashboardWidgetAvailable(w, offered)) shown_.push_back(w);
   }
   auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 32});
+  list->setAccessibleName(editing_ ? t.editDashboard() : t.dashboard());
   cards_.clear();
   editor_ = nullptr;
   QWidget* content = nullptr;
