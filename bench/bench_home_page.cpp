@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/offscreen_screens.h"
+#include "database/database.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -32,6 +34,7 @@
 #include "l10n/app_localizations.h"
 #include "shell/home/home_page.h"
 #include "shell/ui_texts.h"
+#include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "tests/shell/program_user.h"
@@ -46,6 +49,12 @@ struct Figures {
 };
 Figures g_mobile, g_desktop, g_themeSwitch, g_themeFade;
 std::vector<double> g_starts;
+
+// The dashboard's cards read the profile list from the database.
+struct HomeDatabase {
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+};
 
 Figures summary(std::vector<double> frames) {
   Figures f;
@@ -62,7 +71,8 @@ Figures runSwitches(QSize size, const std::vector<std::pair<TabAnimation, PageLa
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride override(clock);
   orvia::ScopedAnimationsDisabled animations(false);
-  state::Container container;
+  HomeDatabase data;
+  state::Container container{{state::databaseProvider.overrideWithValue(&data.db)}};
   orvia::Theme window(orvia::ThemeData::create(orvia::ThemeDataParams{}));
   orvia::setFrameClockOf(&window, &clock);
   orvia::setUiLocalizationsOf(&window, &appUiLocalizations());
@@ -139,7 +149,8 @@ void BM_ThemeSwitch(benchmark::State& state) {
     orvia::FakeFrameClock clock;
     orvia::FrameClockOverride override(clock);
     orvia::ScopedAnimationsDisabled animations(false);
-    state::Container container;
+    HomeDatabase data;
+    state::Container container{{state::databaseProvider.overrideWithValue(&data.db)}};
     orvia::OrviaAppConfig config;
     config.title = QStringLiteral("VELDRA");
     orvia::ThemeDataParams light, dark;

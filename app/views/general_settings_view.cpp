@@ -9,7 +9,6 @@
 #include "views/config/general_view.h"
 #include "views/font_family_view.h"
 #include "views/theme_view.h"
-#include "views/traffic_sheets.h"
 
 namespace veldra {
 
@@ -23,19 +22,10 @@ GeneralSettingsView::GeneralSettingsView(state::Container& container, QWidget* p
 
 ScaffoldConfig GeneralSettingsView::build() {
   auto* column = new orvia::ScrollColumn;
-  state::Container* c = &container_;
   QWidget* group = settingsGroup({SettingsLanguageItem(container_), SettingsThemeItem(container_),
                                   SettingsGeneralItem(container_)});
   group->setContentsMargins(16, 0, 16, 0);
   column->add(group, 0);
-  // Until the dashboard's connection statistics open them.
-  const AppLocalizations l10n;
-  QWidget* traffic = settingsGroup(
-      {ListItem::plain({.title = l10n.connections()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::live); }),
-       ListItem::plain({.title = l10n.requests()}, [this, c] { showRequestsSheet(this, *c, RequestFeed::recent); }),
-       ListItem::plain({.title = l10n.dnsQueries()}, [this, c] { showDnsQueriesSheet(this, *c); })});
-  traffic->setContentsMargins(16, 16, 16, 0);
-  column->add(traffic, 0);
   return ScaffoldConfig{.body = column, .title = AppLocalizations().zavedoGeneralSettings()};
 }
 

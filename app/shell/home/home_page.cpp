@@ -33,6 +33,7 @@
 #include "shell/home/sidebar_support.h"
 #include "components/app_glyphs.h"
 #include "components/zavedo_desktop_form.h"
+#include "views/dashboard/dashboard_view.h"
 #include "views/general_settings_view.h"
 #include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_store_pages.h"
@@ -100,7 +101,8 @@ QWidget* makeUnbuiltPage(PageLabel label) {
 }
 
 std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items, const PageBuilder& settings,
-                                                const PageBuilder& proxies, const PageBuilder& shop) {
+                                                const PageBuilder& proxies, const PageBuilder& shop,
+                                                const PageBuilder& dashboard) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
     // The settings page stands in for the account page until that one exists.
@@ -108,6 +110,8 @@ std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> item
     // The proxies page stands alone until the nodes page wraps it.
     if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
     if (!item.builder && shop && item.label == PageLabel::zavedoShop) item.builder = shop;
+    // The general dashboard until the panel home page takes the item over.
+    if (!item.builder && dashboard && item.label == PageLabel::dashboard) item.builder = dashboard;
     if (!item.builder) {
       const PageLabel label = item.label;
       item.builder = PageBuilder([label] { return makeUnbuiltPage(label); });
@@ -437,6 +441,7 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
   settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
   proxiesBuilder_ = PageBuilder([c = &container_] { return new ProxiesView(*c, {}); });
   shopBuilder_ = PageBuilder([c = &container_] { return new ZAvedoShopPage(*c); });
+  dashboardBuilder_ = PageBuilder([c = &container_] { return new DashboardView(*c); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
@@ -461,7 +466,8 @@ QWidget* HomePage::pageElementOf(PageLabel label) const {
 
 void HomePage::build() {
   const NavigationState state = container_.read(state::navigationStateProvider);
-  const std::vector<NavigationItem> items = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_);
+  const std::vector<NavigationItem> items =
+      homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_, dashboardBuilder_);
   const bool mobile = container_.read(state::isMobileViewProvider);
   auto builder = [items](int index) -> QWidget* {
     const auto& item = items[static_cast<std::size_t>(index)];
@@ -531,7 +537,8 @@ void HomePage::refresh() {
   if (!back_) build();
   back_->show();
   NavigationState state = container_.read(state::navigationStateProvider);
-  state.navigationItems = homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_);
+  state.navigationItems =
+      homeNavigationItems(state.navigationItems, settingsBuilder_, proxiesBuilder_, shopBuilder_, dashboardBuilder_);
   const AppSettingProps settings = container_.read(state::appSettingProvider);
   const std::vector<NavigationItem> items = state.navigationItems;
   pageView_->setItems(

@@ -48,10 +48,11 @@ QString pageLabelText(PageLabel label);
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
 // With a settings builder, "General settings" opens the settings page; with a proxies
-// builder, "Node list" opens the proxies page; with a shop builder, "Buy plans" the shop.
+// builder, "Node list" opens the proxies page; with a shop builder, "Buy plans" the shop; with
+// a dashboard builder, "Dashboard" the dashboard.
 std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> items,
                                                 const PageBuilder& settings = {}, const PageBuilder& proxies = {},
-                                                const PageBuilder& shop = {});
+                                                const PageBuilder& shop = {}, const PageBuilder& dashboard = {});
 // The kit's empty state naming the page.
 QWidget* makeUnbuiltPage(PageLabel label);
 
@@ -229,6 +230,7 @@ class HomePage : public QWidget {
   PageBuilder settingsBuilder_;
   PageBuilder proxiesBuilder_;
   PageBuilder shopBuilder_;
+  PageBuilder dashboardBuilder_;
   HomeBackScopeContainer* back_ = nullptr;
   AppSidebarContainer* sidebarContainer_ = nullptr;
   HomeShell* shell_ = nullptr;

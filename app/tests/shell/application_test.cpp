@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include "tests/shell/shell_test_support.h"
 #include "base/completion.h"
 #include "manager/theme_manager.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -143,7 +144,8 @@ TEST(DeepLinks, OnlyTheLastFewLinksWaitForTheRoot) {
 }
 
 TEST(ManagerStackOrder, LayersAreBuiltOutermostFirstAndEndInnermostFirst) {
-  state::Container container;
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
   QStringList events;
   auto layer = [&events](const QString& name) -> ManagerFactory {
     return [&events, name](state::Container&) -> ManagerLayer {
@@ -169,7 +171,8 @@ TEST(ManagerStackOrder, LayersAreBuiltOutermostFirstAndEndInnermostFirst) {
 TEST(ApplicationRoot, InstallLinkShowsTheWindowAsksAndAddsOnlyWhenConfirmed) {
   // No answer: no one was asked, so nothing is added.
   for (const std::optional<bool> confirm : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
-    state::Container container;
+    test::DatabaseContainer data;
+    state::Container& container = data.container;
     QStringList calls;
     ApplicationHooks hooks;
     hooks.showWindow = [&] { calls << "show"; };
@@ -191,7 +194,8 @@ TEST(ApplicationRoot, InstallLinkShowsTheWindowAsksAndAddsOnlyWhenConfirmed) {
 }
 
 TEST(ApplicationRoot, ListenedLinksAreCheckedStrictlyAndAskedAboutWithoutHiddenCharacters) {
-  state::Container container;
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
   QStringList asked;
   ApplicationHooks hooks;
   hooks.confirmAddProfile = [&](QString, QString text, QString url) -> QCoro::Task<bool> {
@@ -213,7 +217,8 @@ TEST(ApplicationRoot, ListenedLinksAreCheckedStrictlyAndAskedAboutWithoutHiddenC
 }
 
 TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {
-  state::Container container;
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
   QStringList calls;
   ApplicationHooks hooks;
   hooks.attach = [&]() -> QCoro::Task<void> {
@@ -233,7 +238,8 @@ TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {
 // a new seed colour reaches the frame as a new theme from the theme manager's stream, a text
 // scale as the frame's scale, both at once. Pictures before and after land in tests/home/.
 TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
-  state::Container container;
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
   QWidget window;
   window.resize(1000, 700);
   ManagerFactories managers;

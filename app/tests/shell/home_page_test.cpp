@@ -3,12 +3,16 @@
 // area's focus group and glass hosts, the held dock and the route's accessible container.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 
+#include "database/database.h"
+#include "state/collections/profiles.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
 #include "orvia_ui/focus/focus_traversal.h"
@@ -81,7 +85,10 @@ TEST(HomePageSwitchPlan, OffsetsPositionsAndTimings) {
 struct HomeRig {
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride clockOverride{clock};
-  state::Container container;
+  // The dashboard's cards read the profile list from the database.
+  QTemporaryDir dataDir;
+  std::unique_ptr<Database> database = std::make_unique<Database>(dataDir.filePath(QStringLiteral("database.sqlite")));
+  state::Container container{{state::databaseProvider.overrideWithValue(database.get())}};
   std::unique_ptr<orvia::Theme> theme;
   orvia::Navigator* root = nullptr;
   QPointer<HomePage> home;

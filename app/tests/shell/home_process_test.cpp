@@ -254,6 +254,60 @@ TEST(HomeProgramX11, MainScreenAtBothWidthsInLightAndDark) {
   }
 }
 
+// The run control of the dashboard's status card: its centre is the middle of the large
+// primary-coloured (blue) shape in the status card's band; none when no such shape shows.
+std::optional<QPoint> runControlIn(const QImage& shot) {
+  qint64 sx = 0, sy = 0, n = 0;
+  for (int y = 90; y < std::min(shot.height(), 330); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.hsvHue() >= 200 && c.hsvHue() <= 240 && c.hsvSaturationF() > 0.7 && c.valueF() > 0.6) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  }
+  // The control is about 104 × 104; the selected mode button lies below this band.
+  if (n < 4000) return std::nullopt;
+  return QPoint(int(sx / n), int(sy / n));
+}
+
+TEST(HomeProgramX11, DashboardRunControlStartsAndStopsTheProxy) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  HomeProgram program(x, user);
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  const QImage before = grabSettled(x, window, shotFolder() + "/dashboard_before_start.png", QSize(1280, 800));
+  const auto control = runControlIn(before);
+  ASSERT_TRUE(control.has_value()) << "the status card shows an enabled run control";
+  // The run time cell sits at the start of the card's lower row.
+  const QRect status(control->x() - 480, control->y() - 100, 400, 200);
+  x.xdotool({"mousemove", "--window", window, QString::number(control->x()), QString::number(control->y()), "click", "1"});
+  // Running: the card changes (chip, decoration, run time); the run time keeps counting.
+  const QImage running = grabUntil(x, window, shotFolder() + "/dashboard_running.png",
+                                   [&](const QImage& shot) { return shot.copy(status) != before.copy(status); }, 30000);
+  ASSERT_NE(running.copy(status), before.copy(status)) << program.output().toStdString();
+  const QImage later = grabUntil(x, window, shotFolder() + "/dashboard_running_later.png",
+                                 [&](const QImage& shot) { return shot.copy(status) != running.copy(status); }, 10000);
+  EXPECT_NE(later.copy(status), running.copy(status)) << "the run time counts";
+  x.xdotool({"mousemove", "--window", window, QString::number(control->x()), QString::number(control->y()), "click", "1"});
+  const QImage stopped = grabUntil(x, window, shotFolder() + "/dashboard_stopped.png",
+                                   [&](const QImage& shot) {
+                                     const QRect cells(status.left() + 20, status.top() + 140, 90, 40);
+                                     return shot.copy(cells) == before.copy(cells);
+                                   }, 30000);
+  const QRect cells(status.left() + 20, status.top() + 140, 90, 40);
+  EXPECT_EQ(stopped.copy(cells), before.copy(cells)) << "stopped: the run time cell reads the dash again";
+}
+
 TEST(HomeProgramX11, CaptionBarAndBackActOnTheRealWindow) {
   if (!homeShotRole().isEmpty()) GTEST_SKIP();
   HomeXServer x;

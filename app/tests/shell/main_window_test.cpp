@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "tests/shell/shell_test_support.h"
 #include "base/completion.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
@@ -54,7 +55,8 @@ const Locale kMainWindowLocales[] = {
 struct MainWindowRig {
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride clockOverride{clock};
-  state::Container container;
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   std::shared_ptr<manager::QtWindowPlugin> plugin;
   Application* root = nullptr;
@@ -297,7 +299,7 @@ TEST(MainWindowAccessibility, DestinationsAreNamedSelectableButtonsAndHiddenBars
     std::vector<QAccessibleInterface*> shown;
     collectShown(QAccessible::queryAccessibleInterface(rig.window.get()), shown);
     QStringList buttons, selected;
-    bool emptyStateText = false;
+    bool statusCard = false;
     for (QAccessibleInterface* node : shown) {
       const QString name = node->text(QAccessible::Name);
       if (node->role() == QAccessible::Button) {
@@ -308,13 +310,13 @@ TEST(MainWindowAccessibility, DestinationsAreNamedSelectableButtonsAndHiddenBars
           EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << name.toStdString();
         }
       }
-      if (node->role() == QAccessible::StaticText && name == pageLabelText(PageLabel::dashboard)) emptyStateText = true;
+      if (name == AppLocalizations().status()) statusCard = true;
     }
     for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies, PageLabel::zavedoShop, PageLabel::zavedoAccount}) {
       EXPECT_EQ(buttons.count(pageLabelText(label)), 1) << "one button per destination: " << pageLabelText(label).toStdString();
     }
     EXPECT_EQ(selected, QStringList{pageLabelText(PageLabel::dashboard)});
-    EXPECT_TRUE(emptyStateText) << "the empty page's title is read";
+    EXPECT_TRUE(statusCard) << "the dashboard's status card is read";
     if (width > 600) EXPECT_TRUE(buttons.contains(appUiLocalizations().showLess())) << "the toggle is named";
     // Runs of unnamed fillers: no unnamed, action-less node holds just one child, all the way down.
     for (QAccessibleInterface* node : shown) {

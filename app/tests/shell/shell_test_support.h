@@ -13,6 +13,7 @@
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
 #include "shell/app_entry.h"
+#include "state/collections/profiles.h"
 #include "support/test_support.h"
 #include "system/single_instance_lock.h"
 
@@ -76,6 +77,14 @@ struct ShellBootRig {
     };
     return p;
   }
+};
+
+// A container over a fresh database in a temporary folder: the home page's dashboard reads
+// the profile list from it.
+struct DatabaseContainer {
+  QTemporaryDir dir;
+  std::unique_ptr<Database> database = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+  state::Container container{{state::databaseProvider.overrideWithValue(database.get())}};
 };
 
 }  // namespace veldra::test

@@ -15,6 +15,7 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
+#include "views/dashboard/dashboard_blocks.h"
 
 namespace veldra {
 
@@ -250,6 +251,15 @@ std::pair<orvia::Color, orvia::Color> DashboardChip::colorsOf(DashboardChipTone 
   return {c.block, scheme.onSurfaceVariant};
 }
 
+void DashboardChip::set(QString label, DashboardChipTone tone, bool showDot) {
+  if (label == label_ && tone == tone_ && showDot == showDot_) return;
+  label_ = std::move(label);
+  tone_ = tone;
+  showDot_ = showDot;
+  updateGeometry();
+  update();
+}
+
 QSize DashboardChip::sizeHint() const {
   const auto theme = orvia::Theme::of(theme_);
   const double h = large_ ? 28 : 24, pad = large_ ? 12 : 10;
@@ -294,11 +304,14 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
     icon->setIconSize(18);
     layout->addWidget(icon);
   }
-  auto* title = new QLabel(config.title);
-  title->setTextFormat(Qt::PlainText);
+  auto* title = new DashboardLine(config.title, DashboardText::mobileCardTitle);
   title->setObjectName(QStringLiteral("dashboardCardTitle"));
-  layout->addWidget(title, 1);
-  for (QWidget* w : config.titleTrailing) layout->addWidget(w);
+  layout->addWidget(title, config.titleTrailing.empty() ? 1 : 0);
+  for (QWidget* w : config.titleTrailing) {
+    w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(w);
+  }
+  if (!config.titleTrailing.empty()) layout->addStretch(1);
   for (QWidget* w : config.actions) layout->addWidget(w);
   if (config.showChevron) {
     auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());

@@ -115,6 +115,9 @@ class DashboardChip : public QWidget {
   DashboardChip(QString label, DashboardChipTone tone, bool showDot = false, bool large = false, QWidget* parent = nullptr);
   // Fill and foreground for the tone.
   static std::pair<orvia::Color, orvia::Color> colorsOf(DashboardChipTone tone, const orvia::ColorScheme& scheme);
+  void set(QString label, DashboardChipTone tone, bool showDot);
+  const QString& label() const { return label_; }
+  DashboardChipTone tone() const { return tone_; }
   QSize sizeHint() const override;
 
  protected:

@@ -1,0 +1,360 @@
+// The dashboard: the registry's save rule, the editor, the card rules (status, probe hold,
+// throttled counts, memory, services, profile, intranet IP) and the cards over real state.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "actions/actions_test_support.h"
+#include "components/components_test_support.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/shapes/material_shapes.h"
+#include "state/collections/profiles.h"
+#include "state/global_state.h"
+#include "state/providers/core_params.h"
+#include "state/providers/route_tracker.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "support/test_support.h"
+#include "views/dashboard/cards/current_outbound_card.h"
+#include "views/dashboard/cards/live_cards.h"
+#include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/service_status_card.h"
+#include "views/dashboard/cards/simple_cards.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_registry.h"
+#include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/probe_start_hold.h"
+
+using namespace veldra;
+using W = DashboardWidget;
+
+namespace {
+
+const std::vector<W> kOffered = dashboardOfferedWidgets(true);
+
+}  // namespace
+
+// ---- registry
+
+TEST(DashboardRegistry, UnavailableKindsKeepTheirPlaces) {
+  // vpnButton (X) and networkTakeover (Y) are not offered under unified proxy control.
+  const W A = W::networkSpeed, B = W::profiles, C = W::memoryInfo, X = W::vpnButton, Y = W::networkTakeover;
+  struct Case {
+    std::vector<W> previous, shown, saved;
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      {{A, X, B}, {B, A}, {B, A, X}, "after the kind that preceded it"},
+      {{A, X, B}, {B}, {X, B}, "its predecessor removed: at the front"},
+      {{X, A, B}, {B, A}, {X, B, A}, "leading unavailable stays first"},
+      {{A, X, Y, B}, {A, B}, {A, X, Y, B}, "a run of unavailable kinds keeps its order"},
+      {{A, X}, {}, {X}, "everything removed keeps the hidden kinds"},
+      {{A, X, B}, {A, B, C}, {A, X, B, C}, "an added card goes after"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keepingUnavailableWidgets(c.previous, c.shown, kOffered), c.saved) << c.what;
+}
+
+TEST(DashboardRegistry, OfferedKindsLabelsAndDescriptions) {
+  EXPECT_EQ(std::count(kOffered.begin(), kOffered.end(), W::vpnButton), 0);
+  EXPECT_EQ(std::count(kOffered.begin(), kOffered.end(), W::networkTakeover), 0);
+  EXPECT_EQ(dashboardOfferedWidgets(false).size(), 11u);
+  EXPECT_EQ(DashboardWidgetView::label(W::vpnButton), QStringLiteral("VPN"));
+  EXPECT_EQ(DashboardWidgetView::label(W::currentOutbound), AppLocalizations().status());
+  EXPECT_TRUE(DashboardWidgetView::description(W::currentOutbound).has_value());
+  EXPECT_FALSE(DashboardWidgetView::description(W::profiles).has_value());
+}
+
+// ---- pure card rules
+
+TEST(DashboardStatusCard, ChipRunTimeExitTextAndNodeLayout) {
+  const AppLocalizations t;
+  EXPECT_EQ(outboundStatusChip(true, true, false), (OutboundChip{t.suspended(), DashboardChipTone::warn}));
+  EXPECT_EQ(outboundStatusChip(true, false, true), (OutboundChip{t.connected(), DashboardChipTone::ok}));
+  EXPECT_EQ(outboundStatusChip(true, false, false), (OutboundChip{t.running(), DashboardChipTone::ok}));
+  EXPECT_EQ(outboundStatusChip(false, false, true), (OutboundChip{t.notConnected(), DashboardChipTone::warn}));
+  EXPECT_EQ(outboundStatusChip(false, false, false), (OutboundChip{t.notRunning(), DashboardChipTone::idle}));
+  EXPECT_EQ(runTimeText(0), QStringLiteral("00:00:00"));
+  EXPECT_EQ(runTimeText(3723000), QStringLiteral("01:02:03"));
+  EXPECT_EQ(runTimeText(qint64(150) * 3600000), QStringLiteral("150:00:00"));
+  const QString v6 = QStringLiteral("2001:0db8:85a3:0000:0000:8a2e:0370:7334");
+  ASSERT_EQ(v6.size(), 39);
+  EXPECT_EQ(exitIpText(v6, true, false), v6.left(20) + QStringLiteral("..."));
+  EXPECT_EQ(exitIpText(v6, false, false), v6);
+  EXPECT_EQ(exitIpText(QStringLiteral("1.2.3.4"), false, true), QStringLiteral("*****"));
+  const auto wide = OutboundMetrics::nodeLayoutFor(300);
+  EXPECT_DOUBLE_EQ(wide.size, 290);
+  EXPECT_NEAR(wide.intrusion, 102, 1);
+  const auto narrow = OutboundMetrics::nodeLayoutFor(100);
+  EXPECT_NEAR(narrow.size, 119, 1);
+  EXPECT_EQ(narrow.intrusion, 0);
+  for (double x : {0.0, 50.0, 112.0}) EXPECT_GE(OutboundMetrics::nodeLayoutFor(x).size, 104) << "never below the control's size";
+}
+
+TEST(DashboardBlocks, FitTextShrinksToThreeQuartersThenCuts) {
+  EXPECT_EQ(DashboardFitText::fitFor(100, 200), (std::pair<double, bool>(1.0, false)));
+  EXPECT_EQ(DashboardFitText::fitFor(100, 80), (std::pair<double, bool>(0.8, false)));
+  EXPECT_EQ(DashboardFitText::fitFor(100, 75), (std::pair<double, bool>(0.75, false)));
+  EXPECT_TRUE(DashboardFitText::fitFor(100, 74).second);
+}
+
+TEST(DashboardBlocks, ConnectedButtonCornersFollowTheEnds) {
+  DashboardConnectedButtonConfig c;
+  c.isFirst = true;
+  c.outerRadius = 26;
+  c.innerRadius = 12;
+  EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 0, false), (std::array<double, 4>{26, 12, 12, 26}));
+  EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 0, true), (std::array<double, 4>{12, 26, 26, 12})) << "mirrored";
+  EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 1, false), (std::array<double, 4>{26, 26, 26, 26})) << "selected";
+}
+
+TEST(DashboardBlocks, ShapeBadgePaintsTheShapeRotatedInItsSquare) {
+  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    ShapeBadge::paintShape(p, QSizeF(48, 48), {orvia::shapes::MaterialShapes::circle(), Qt::red, 48, 0, {}});
+  }
+  EXPECT_EQ(image.pixelColor(24, 24), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "the circle leaves the corners";
+}
+
+TEST(DashboardProbeHold, HoldsFailuresForFiveSecondsAfterTheRouteTurnsProxied) {
+  FakeClock clock;
+  state::Container c;
+  int changes = 0;
+  ProbeStartHold hold(c, [&] { ++changes; }, &clock);
+  EXPECT_FALSE(hold.armed()) << "a card made while proxied starts without a hold";
+  hold.rearm(true);
+  clock.advance(Millis(4000));
+  EXPECT_EQ(hold.shown(state::ProbePhase::failed), state::ProbePhase::probing);
+  EXPECT_EQ(hold.shown(state::ProbePhase::fresh), state::ProbePhase::fresh);
+  EXPECT_EQ(hold.shown(state::ProbePhase::empty), state::ProbePhase::empty);
+  // Stop and start again within the 5 s: a fresh hold from the start.
+  hold.rearm(false);
+  EXPECT_EQ(hold.shown(state::ProbePhase::failed), state::ProbePhase::failed);
+  hold.rearm(true);
+  clock.advance(Millis(4500));
+  EXPECT_TRUE(hold.armed()) << "the first hold's timer was cancelled";
+  const int before = changes;
+  clock.advance(Millis(600));
+  EXPECT_FALSE(hold.armed());
+  EXPECT_EQ(hold.shown(state::ProbePhase::failed), state::ProbePhase::failed);
+  EXPECT_EQ(changes, before + 1) << "the card rebuilds when the hold ends";
+}
+
+TEST(DashboardConnectionStats, ThrottledCountShowsTheNewestOncePer300Ms) {
+  FakeClock clock;
+  std::vector<qint64> shown;
+  ThrottledCount count(5, [&](qint64 n) { shown.push_back(n); }, &clock);
+  for (int i = 1; i <= 10; ++i) {
+    count.push(i * 10);
+    clock.advance(Millis(10));
+  }
+  EXPECT_TRUE(shown.empty());
+  clock.advance(Millis(200));
+  EXPECT_EQ(shown, (std::vector<qint64>{100})) << "one redraw 300 ms after the first event, with the tenth value";
+  count.push(110);
+  count.setActive(false);
+  clock.advance(Millis(400));
+  EXPECT_EQ(shown.size(), 1u) << "no redraw while out of the tree";
+  count.setActive(true);
+  EXPECT_EQ(shown.back(), 110) << "back in the tree: the newest at once";
+}
+
+TEST(DashboardMemory, SnapshotSharesAndOther) {
+  const qint64 mb = 1024 * 1024;
+  EXPECT_EQ(memoryBarShares({300 * mb, 100 * mb}), (std::vector<int>{75, 25}));
+  EXPECT_EQ(memoryBarShares({300 * mb, 0}), (std::vector<int>{100, 0}));
+  EXPECT_EQ(memoryBarShares({0, 0}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(MemorySnapshot::resolve(std::nullopt, 10).core, 0);
+  const auto s = MemorySnapshot::resolve(CoreMemoryStats{100, 40, 20, 10, 5}, 7);
+  EXPECT_EQ(s.core, 100);
+  EXPECT_EQ(s.coreOther(), 25);
+  EXPECT_EQ(MemorySnapshot::resolve(CoreMemoryStats{50, 40, 20, 10, 5}, 7).coreOther(), 0) << "never negative";
+}
+
+TEST(DashboardServices, StatusTextsDotsAndSummary) {
+  const AppLocalizations t;
+  using S = ServiceProbeStatus;
+  auto check = [](S s, std::optional<qint64> delay = {}) {
+    ServiceCheck c;
+    c.status = s;
+    c.delay = delay;
+    return c;
+  };
+  struct Case {
+    ServiceView view;
+    QString text;
+    ServiceTone tone;
+    std::optional<ServiceTone> dot;
+  };
+  const std::vector<Case> cases{
+      {{ServiceTarget::google, state::ProbePhase::fresh, check(S::available, 120)}, QStringLiteral("120 ms"), ServiceTone::muted, ServiceTone::success},
+      {{ServiceTarget::google, state::ProbePhase::fresh, check(S::available)}, t.serviceAvailable(), ServiceTone::muted, ServiceTone::success},
+      {{ServiceTarget::google, state::ProbePhase::fresh, check(S::blocked)}, t.serviceBlocked(), ServiceTone::warning, ServiceTone::warning},
+      {{ServiceTarget::google, state::ProbePhase::fresh, check(S::timeout)}, t.timeout(), ServiceTone::error, ServiceTone::error},
+      {{ServiceTarget::google, state::ProbePhase::probing, std::nullopt}, t.loading(), ServiceTone::muted, std::nullopt},
+      {{ServiceTarget::google, state::ProbePhase::failed, std::nullopt}, t.serviceFailed(), ServiceTone::error, ServiceTone::error},
+      {{ServiceTarget::google, state::ProbePhase::empty, std::nullopt}, t.servicePending(), ServiceTone::muted, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.view.status(), std::make_pair(c.text, c.tone)) << c.text.toStdString();
+    EXPECT_EQ(c.view.dot(), c.dot) << c.text.toStdString();
+  }
+  // A held failure shows as probing without its old value.
+  const state::ProbeEntry<ServiceCheck> failed{state::ProbePhase::failed, check(S::unavailable), std::nullopt};
+  EXPECT_EQ(serviceViewOf(ServiceTarget::github, failed, true).phase, state::ProbePhase::probing);
+  EXPECT_FALSE(serviceViewOf(ServiceTarget::github, failed, true).check.has_value());
+  EXPECT_TRUE(serviceViewOf(ServiceTarget::github, failed, false).check.has_value());
+  const ServiceView ok{ServiceTarget::google, state::ProbePhase::fresh, check(S::available)};
+  const ServiceView bad{ServiceTarget::github, state::ProbePhase::fresh, check(S::blocked)};
+  const ServiceView pending{ServiceTarget::youtube, state::ProbePhase::empty, std::nullopt};
+  EXPECT_EQ(serviceSummaryOf({ok, ok}), std::make_pair(t.serviceAllAvailable(), false));
+  EXPECT_EQ(serviceSummaryOf({ok, bad}), std::make_pair(t.serviceAbnormalCount(1), true));
+  EXPECT_EQ(serviceSummaryOf({ok, pending}), std::nullopt) << "no chip while some are unchecked";
+}
+
+TEST(DashboardProfile, UsageExpiryWaveAndCounts) {
+  Profile p;
+  p.subscriptionInfo = SubscriptionInfo{5, 5, 0, 0};
+  EXPECT_FALSE(profileUsageOf(p).has_value()) << "a total of 0 shows the counts instead";
+  p.subscriptionInfo = SubscriptionInfo{30, 60, 100, 0};
+  EXPECT_EQ(profileUsageOf(p), (ProfileUsage{0.9, 100, 90}));
+  EXPECT_FALSE(profileExpiryOf(p).has_value());
+  const QDateTime now = QDateTime::currentDateTime();
+  EXPECT_EQ(profileDaysLeft(now.addSecs(-3600), now), 0) << "an expiry in the past";
+  EXPECT_EQ(profileDaysLeft(now.addDays(7).addSecs(3600), now), 7);
+  EXPECT_EQ(profileDaysLeft(now.addDays(8).addSecs(3600), now), 8);
+  const auto empty = wavyProgressGeometry(100, 12, 0);
+  EXPECT_TRUE(empty.wave.empty());
+  ASSERT_TRUE(empty.track.has_value());
+  EXPECT_EQ(empty.track->first, 2);
+  EXPECT_TRUE(empty.dot);
+  const auto full = wavyProgressGeometry(100, 12, 1);
+  EXPECT_FALSE(full.wave.empty());
+  EXPECT_FALSE(full.track.has_value());
+  EXPECT_FALSE(full.dot);
+  EXPECT_EQ(countConfig("proxies:\n  a: 1\nrules:\n  - MATCH,DIRECT\n"), (state::AppliedCounts{0, 0, 1})) << "proxies as a map count 0";
+  EXPECT_EQ(countConfig("- just a list\n"), (state::AppliedCounts{0, 0, 0}));
+  ExternalProvider a, b, r;
+  a.type = b.type = QStringLiteral("Proxy");
+  a.count = 10;
+  b.count = 5;
+  r.type = QStringLiteral("Rule");
+  r.count = 99;
+  EXPECT_EQ(profileStatsOf({1, 3, 4}, {a, b, r}), (ProfileStats{1, 3, 18, 4}));
+}
+
+TEST(DashboardIntranetIp, CopyText) {
+  EXPECT_EQ(intranetCopyText(QStringLiteral("192.168.1.20"), true, 7890), QStringLiteral("192.168.1.20:7890"));
+  EXPECT_EQ(intranetCopyText(QStringLiteral("192.168.1.20"), false, 7890), QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(intranetCopyText(QString(), true, 7890), std::nullopt);
+  EXPECT_EQ(intranetCopyText(std::nullopt, true, 7890), std::nullopt);
+}
+
+// ---- cards over state
+
+TEST(DashboardCards, IntranetIpFollowsTheLocalAddressAndLanSetting) {
+  state::Container c;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new IntranetIpCard(c, &host);
+  host.resize(400, 300);
+  card->resize(400, 300);
+  c.notifier(state::localIpProvider).setState(std::nullopt);
+  EXPECT_EQ(card->addressShown(), QString()) << "being read: a skeleton";
+  EXPECT_FALSE(card->copyEnabled());
+  c.notifier(state::localIpProvider).setState(QString());
+  EXPECT_EQ(card->addressShown(), AppLocalizations().noNetwork());
+  EXPECT_FALSE(card->copyEnabled());
+  c.notifier(state::localIpProvider).setState(QStringLiteral("192.168.1.20"));
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.allowLan = true;
+    return p;
+  });
+  EXPECT_EQ(card->addressShown(), QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(card->lanRow()->config().subtitle, AppLocalizations().portValue(7890));
+  card->lanRow()->config().onChanged(false);
+  EXPECT_FALSE(c.read(state::patchClashConfigProvider).allowLan) << "the row writes the patch";
+  EXPECT_EQ(card->lanRow()->config().subtitle, AppLocalizations().disabled());
+}
+
+TEST(DashboardCards, StatusCardRunControlAndExit) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  EXPECT_FALSE(card->toggle()->enabled()) << "no profile: the run control is disabled";
+  EXPECT_EQ(card->toggle()->label(), AppLocalizations().start());
+  EXPECT_EQ(card->statusChip()->label(), AppLocalizations().notRunning());
+  EXPECT_EQ(card->runTimeShown(), QStringLiteral("—"));
+}
+
+TEST(DashboardEditor, RemoveAddReorderSaveOnEveryChange) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+    s.dashboardWidgets = {W::currentOutbound, W::vpnButton, W::networkSpeed, W::intranetIp};
+    return s;
+  });
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::networkSpeed, W::intranetIp}, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("remove-currentOutbound")), nullptr) << "the status card stays";
+  EXPECT_NE(editor->findChild<QWidget*>(QStringLiteral("remove-networkSpeed")), nullptr);
+  editor->remove(W::networkSpeed);
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets, (std::vector<W>{W::currentOutbound, W::vpnButton, W::intranetIp}))
+      << "saved at once; the kind not offered keeps its place";
+  const auto addable = editor->addable();
+  EXPECT_NE(std::find(addable.begin(), addable.end(), W::networkSpeed), addable.end());
+  EXPECT_EQ(std::find(addable.begin(), addable.end(), W::vpnButton), addable.end()) << "not offered here";
+  editor->add(W::memoryInfo);
+  editor->reorder(2, 0);
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets,
+            (std::vector<W>{W::memoryInfo, W::currentOutbound, W::vpnButton, W::intranetIp}));
+}
+
+TEST(DashboardEditor, DraggingACardMovesIt) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode}, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  QWidget* last = editor->findChild<QWidget*>(QStringLiteral("editable-outboundMode"));
+  ASSERT_NE(last, nullptr);
+  const QPoint start = last->geometry().center();
+  editor->beginDrag(W::outboundMode, start);
+  EXPECT_TRUE(editor->dragging());
+  editor->moveDrag(QPointF(start.x(), 2));
+  editor->endDrag();
+  EXPECT_EQ(editor->shown(), (std::vector<W>{W::outboundMode, W::currentOutbound, W::intranetIp}));
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets.front(), W::outboundMode);
+}
+
+TEST(DashboardView, ShowsTheStoredCardsAndEdits) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+    s.dashboardWidgets = {W::currentOutbound, W::networkTakeover, W::intranetIp, W::outboundMode};
+    return s;
+  });
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* view = new DashboardView(c, &host);
+  view->resize(800, 800);
+  EXPECT_EQ(view->shownCards(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}))
+      << "a kind not offered here is kept in the list but not shown";
+  view->setEditing(true);
+  ASSERT_NE(view->editor(), nullptr);
+  view->editor()->remove(W::intranetIp);
+  view->setEditing(false);
+  EXPECT_EQ(view->shownCards(), (std::vector<W>{W::currentOutbound, W::outboundMode}));
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets, (std::vector<W>{W::currentOutbound, W::networkTakeover, W::outboundMode}));
+}

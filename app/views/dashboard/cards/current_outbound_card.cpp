@@ -1,0 +1,579 @@
+#include "views/dashboard/cards/current_outbound_card.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "actions/common_action.h"
+#include "base/text_utils.h"
+#include "components/app_glyphs.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/shapes/material_shapes.h"
+#include "orvia_ui/shapes/polygon_morph.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/ip_quality.h"
+#include "state/providers/routed_probes.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/dashboard/probe_start_hold.h"
+#include "views/ip_quality/ip_quality_sheet.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr auto kRunMotion = orvia::milliseconds(450);
+
+orvia::TextStyle labelStyle(const orvia::ThemeData& t) { return DashboardText::label(t); }
+orvia::TextStyle valueStyle(const orvia::ThemeData& t) {
+  orvia::TextStyle s = orvia::themeTextStyle(t, orvia::AppTextStyle::subheadline, true).toTabular();
+  s.color = t.colorScheme().onSurface.toQColor();
+  return s;
+}
+
+QColor blend(const QColor& a, const QColor& b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+QColor over(QColor top, const QColor& bottom) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+                          top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+const orvia::shapes::Morph& runMorph() {
+  // Matched once for the process; frames only sample it.
+  static const orvia::shapes::Morph morph(*orvia::shapes::MaterialShapes::circle(), *orvia::shapes::MaterialShapes::cookie9Sided());
+  return morph;
+}
+
+}  // namespace
+
+// ---- pure pieces
+
+OutboundMetrics::NodeLayout OutboundMetrics::nodeLayoutFor(double x) {
+  const double r = paddingH + gap + toggleSlot;
+  const double k = decorationSize / 2 + decorationEnd;
+  const double maxRadius = 1.153 / (2 * std::cos(M_PI / 12));
+  const double keep = std::clamp(x, 0.0, 112.0);
+  const double size = std::clamp((x + r - keep - 6 - k) / maxRadius, toggleSize, decorationSize);
+  return {size, std::max(0.0, k + size * maxRadius + 6 - r)};
+}
+
+OutboundChip outboundStatusChip(bool running, bool suspended, bool connectedWording) {
+  const AppLocalizations t;
+  if (running && suspended) return {t.suspended(), DashboardChipTone::warn};
+  if (running) return {connectedWording ? t.connected() : t.running(), DashboardChipTone::ok};
+  if (connectedWording) return {t.notConnected(), DashboardChipTone::warn};
+  return {t.notRunning(), DashboardChipTone::idle};
+}
+
+QString runTimeText(qint64 ms) {
+  const qint64 total = std::max<qint64>(0, ms / 1000);
+  const qint64 h = std::min<qint64>(total / 3600, 999), m = (total / 60) % 60, s = total % 60;
+  return QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString exitIpText(const QString& ip, bool nodeMode, bool hideIp) {
+  if (hideIp) return QStringLiteral("*****");
+  if (nodeMode && ip.contains(u':')) return ip.left((ip.size() + 1) / 2) + QStringLiteral("...");
+  return ip;
+}
+
+// ---- run control
+
+StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* parent)
+    : QWidget(parent), size_(size), onToggle_(std::move(onToggle)), theme_(this, [this] { update(); }) {
+  setFixedSize(int(size), int(size));
+  setFocusPolicy(Qt::StrongFocus);
+  controller_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), kRunMotion);
+  repaint_ = controller_->listen([this] { update(); });
+  setAccessibleName(label());
+  setToolTip(label());
+}
+
+StartToggle::~StartToggle() = default;
+
+void StartToggle::set(bool enabled, bool running, bool suspended) {
+  const bool changed = running != running_;
+  enabled_ = enabled;
+  running_ = running;
+  suspended_ = suspended;
+  setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setAccessibleName(label());
+  setToolTip(label());
+  if (changed) {
+    const auto d = orvia::motionDuration(theme_, kRunMotion);
+    controller_->animateTo(running ? 1.0 : 0.0, d, running ? orvia::curves::easeOutBack() : orvia::curves::easeInCubic());
+  }
+  update();
+}
+
+QString StartToggle::label() const {
+  const AppLocalizations t;
+  if (suspended_) return t.suspended();
+  return running_ ? t.stop() : t.start();
+}
+
+double StartToggle::progress() const { return controller_->value(); }
+
+QSize StartToggle::sizeHint() const { return QSize(int(size_), int(size_)); }
+
+void StartToggle::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  const QColor fill = enabled_ ? scheme.primary.toQColor() : DashboardColors::of(scheme).inset.toQColor();
+  const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
+  const double strength = !enabled_ ? 0 : hasFocus() ? 0.10 : hovered_ ? 0.08 : 0;
+  QColor overlay = ink;
+  overlay.setAlphaF(strength);
+  const double p = controller_->value();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QTransform unit;
+  unit.translate(size_ / 2, size_ / 2);
+  unit.rotate(p * 40);
+  unit.scale(size_, size_);
+  unit.translate(-0.5, -0.5);
+  const QPainterPath shape = unit.map(runMorph().toPath(p));
+  if (enabled_) {
+    // A soft primary glow under the shape, offset downwards: widening rings of low alpha.
+    QColor glow = scheme.primary.toQColor();
+    glow.setAlphaF(0.3 / 5);
+    for (int i = 1; i <= 5; ++i) {
+      const double grow = 1 + i * 0.025;
+      QTransform t;
+      t.translate(size_ / 2, size_ / 2 + 6);
+      t.scale(grow, grow);
+      t.translate(-size_ / 2, -size_ / 2);
+      painter.fillPath(t.map(shape), glow);
+    }
+  }
+  painter.fillPath(shape, over(overlay, fill));
+  if (hasFocus()) {
+    painter.setPen(QPen(orvia::focusRingSide(scheme, true).color.toQColor(), 2));
+    painter.drawPath(shape);
+  }
+  const double icon = size_ * 0.34;
+  painter.translate((size_ - icon) / 2, (size_ - icon) / 2);
+  const orvia::GlyphPtr glyph = suspended_ ? DashboardGlyphs::signalLost() : AppGlyphs::playPause(std::clamp(p, 0.0, 1.0));
+  orvia::paintGlyph(painter, QSizeF(icon, icon), *glyph, 1.0, ink);
+}
+
+void StartToggle::mouseReleaseEvent(QMouseEvent* event) {
+  if (enabled_ && rect().contains(event->position().toPoint()) && onToggle_) onToggle_();
+}
+
+void StartToggle::keyPressEvent(QKeyEvent* event) {
+  if (enabled_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (onToggle_) onToggle_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void StartToggle::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+void StartToggle::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+void StartToggle::focusInEvent(QFocusEvent*) { update(); }
+void StartToggle::focusOutEvent(QFocusEvent*) { update(); }
+
+// ---- country badge
+
+CountryBadge::CountryBadge(double size, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent), size_(size), onRetry_(std::move(onRetry)), theme_(this, [this] { update(); }) {
+  setFixedSize(int(size), int(size));
+  turns_ = std::make_unique<orvia::AnimationController>(
+      orvia::FrameClock::of(this), orvia::AnimationController::Options{orvia::milliseconds(1500), std::nullopt, 0.0, 1e9, std::nullopt});
+  repaint_ = turns_->listen([this] { update(); });
+  const QString retry = AppLocalizations().retry();
+  setAccessibleName(retry);
+  setToolTip(retry);
+}
+
+CountryBadge::~CountryBadge() = default;
+
+std::optional<QString> CountryBadge::flag() const {
+  const QString code = code_.trimmed();
+  if (code.isEmpty()) return std::nullopt;
+  const QString flag = countryFlagEmoji(code);
+  if (flag == code) return std::nullopt;
+  return flag;
+}
+
+void CountryBadge::set(const QString& countryCode, bool running, bool spinning) {
+  code_ = countryCode;
+  running_ = running;
+  const bool changed = spinning != spinning_;
+  spinning_ = spinning;
+  setCursor(spinning ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  if (changed) spin();
+  update();
+}
+
+void CountryBadge::spin() {
+  if (orvia::motionDuration(theme_, orvia::milliseconds(1500)).count() == 0) {
+    turns_->setValue(0);
+    return;
+  }
+  const double now = turns_->value() - std::floor(turns_->value());
+  turns_->setValue(now);
+  if (spinning_) {
+    turns_->animateTo(1e6, orvia::milliseconds(qint64(1500 * 1e6)), orvia::curves::linear());
+    return;
+  }
+  const double target = std::ceil(now * 4) / 4;
+  turns_->animateTo(target, orvia::milliseconds(qint64(1500 * (target - now))), orvia::curves::linear());
+}
+
+QSize CountryBadge::sizeHint() const { return QSize(int(size_), int(size_)); }
+
+void CountryBadge::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  const QColor ink = (running_ ? scheme.onSurface : scheme.onSurfaceVariant).toQColor();
+  QColor bg = DashboardColors::of(scheme).inset.toQColor();
+  if (!spinning_ && hovered_) {
+    QColor h = ink;
+    h.setAlphaF(0.08);
+    bg = over(h, bg);
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double turns = turns_->value() - std::floor(turns_->value());
+  ShapeBadge::paintShape(p, QSizeF(size_, size_), ShapeBadgeConfig{orvia::shapes::MaterialShapes::clover4Leaf(), bg, size_, turns * 2 * M_PI, {}});
+  if (const auto f = flag()) {
+    orvia::TextStyle s = dashboardFlagStyle(size_ / 2);
+    const double w = orvia::textLineWidth(*f, s);
+    orvia::drawTextLine(p, QPointF((size_ - w) / 2, (size_ - s.lineHeight()) / 2), *f, s);
+    return;
+  }
+  const double g = size_ * 0.42;
+  p.translate((size_ - g) / 2, (size_ - g) / 2);
+  orvia::paintGlyph(p, QSizeF(g, g), *orvia::Glyphs::globe(), 0, ink);
+}
+
+void CountryBadge::mouseReleaseEvent(QMouseEvent* event) {
+  if (!spinning_ && rect().contains(event->position().toPoint()) && onRetry_) onRetry_();
+}
+void CountryBadge::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+void CountryBadge::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+// ---- the card
+
+CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOutboundConfig config, QWidget* parent)
+    : QWidget(parent), container_(container), config_(std::move(config)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("currentOutboundCard"));
+  const AppLocalizations t;
+  setAccessibleName(t.status());
+  decoration_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), kRunMotion);
+  repaint_ = decoration_->listen([this] { update(); });
+  hold_ = std::make_unique<ProbeStartHold>(container_, [this] { refresh(); });
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(int(OutboundMetrics::paddingH), int(OutboundMetrics::paddingV), int(OutboundMetrics::paddingH),
+                          int(OutboundMetrics::paddingV));
+  row->setSpacing(int(OutboundMetrics::gap));
+  auto* details = new QVBoxLayout;
+  details->setSpacing(0);
+  row->addLayout(details, 1);
+
+  chip_ = new DashboardChip(QString(), DashboardChipTone::idle);
+  details->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::activity(), .title = t.status(), .titleTrailing = {chip_}}, this));
+  details->addSpacing(int(OutboundMetrics::headerGap));
+
+  // Exit row: badge, then the address line over the chips line.
+  auto* exitRow = new QHBoxLayout;
+  exitRow->setSpacing(12);
+  badge_ = new CountryBadge(OutboundMetrics::badgeSize, [this] { retry(); });
+  exitRow->addWidget(badge_, 0, Qt::AlignTop);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(4);
+  auto exitStyle = [this](const orvia::ThemeData& th) {
+    const bool running = container_.read(state::isStartProvider);
+    orvia::TextStyle s = DashboardText::figure(th, orvia::AppTextStyle::title1, running ? th.colorScheme().onSurface : th.colorScheme().onSurfaceVariant);
+    s.letterSpacing = 0;
+    return s;
+  };
+  exit_ = new DashboardFitText(QString(), exitStyle);
+  exit_->setCursor(Qt::PointingHandCursor);
+  exit_->setToolTip(AppLocalizations().details(t.outboundIp()));
+  exit_->installEventFilter(this);
+  failedLine_ = new DashboardLine(t.serviceFailed(), [exitStyle](const orvia::ThemeData& th) {
+    orvia::TextStyle s = exitStyle(th);
+    s.color = th.colorScheme().error.toQColor();
+    return s;
+  });
+  exitSkeleton_ = new orvia::SkeletonText(140);
+  auto* first = new QWidget;
+  auto* firstLayout = new QHBoxLayout(first);
+  firstLayout->setContentsMargins(0, 0, 0, 0);
+  firstLayout->addWidget(exit_, 1);
+  firstLayout->addWidget(failedLine_, 1);
+  firstLayout->addWidget(exitSkeleton_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  firstLayout->addStretch(0);
+  lines->addWidget(first);
+  chipsRow_ = new QWidget;
+  auto* chips = new QHBoxLayout(chipsRow_);
+  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setSpacing(6);
+  typeChip_ = new DashboardChip(QString(), DashboardChipTone::idle, false, true);
+  qualityChip_ = new DashboardChip(QString(), DashboardChipTone::idle, false, true);
+  chipSkeletons_ = new QWidget;
+  auto* sk = new QHBoxLayout(chipSkeletons_);
+  sk->setContentsMargins(0, 0, 0, 0);
+  sk->setSpacing(6);
+  sk->addWidget(new orvia::SkeletonPill(48, 28));
+  sk->addWidget(new orvia::SkeletonPill(72, 28));
+  chips->addWidget(typeChip_);
+  chips->addWidget(qualityChip_);
+  chips->addWidget(chipSkeletons_);
+  chips->addStretch(1);
+  chipsRow_->setFixedHeight(28);
+  retryLine_ = new DashboardLine(t.tapIconToRetry(), labelStyle);
+  retryLine_->setFixedHeight(28);
+  lines->addWidget(chipsRow_);
+  lines->addWidget(retryLine_);
+  exitRow->addLayout(lines, 1);
+  details->addLayout(exitRow);
+  details->addSpacing(16);
+
+  // Cells: run time, organization.
+  auto* cells = new QHBoxLayout;
+  cells->setSpacing(int(OutboundMetrics::cellGap));
+  auto cell = [&](const QString& title, QWidget* value, QWidget* extra) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(new DashboardLine(title, labelStyle));
+    col->addWidget(value);
+    if (extra) col->addWidget(extra);
+    return col;
+  };
+  runTime_ = new DashboardLine(QStringLiteral("—"), valueStyle);
+  runTime_->setMinimumWidth(int(std::ceil(orvia::textLineWidth(QStringLiteral("888:88:88"), orvia::TextStyle{}))));
+  cells->addLayout(cell(t.runTime(), runTime_, nullptr));
+  if (!config_.nodeLabel) {
+    organization_ = new DashboardLine(QStringLiteral("—"), valueStyle);
+    organizationSkeleton_ = new orvia::SkeletonText(96);
+    cells->addLayout(cell(t.ipOrganization(), organization_, organizationSkeleton_), 1);
+  } else {
+    cells->addStretch(1);
+  }
+  details->addLayout(cells);
+  details->addStretch(1);
+
+  toggle_ = new StartToggle(OutboundMetrics::toggleSize, [c = &container_] {
+    c->notifier(actions::commonActionProvider).toggleRunningCallback()();
+  });
+  auto* slot = new QWidget;
+  slot->setFixedWidth(int(OutboundMetrics::toggleSlot));
+  auto* slotLayout = new QVBoxLayout(slot);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  slotLayout->addWidget(toggle_, 0, Qt::AlignCenter);
+  row->addWidget(slot);
+
+  auto rebuild = [this](const auto&, const auto&) { refresh(); };
+  lifetime_ += container_.listen(state::select(state::profilesProvider, [](const state::ProfileList& l) { return !l.isEmpty(); }), rebuild);
+  lifetime_ += container_.listen(state::isStartProvider, rebuild);
+  lifetime_ += container_.listen(state::suspendProvider, rebuild);
+  lifetime_ += container_.listen(state::outboundIpProbeProvider, rebuild);
+  lifetime_ += container_.listen(state::select(state::appSettingProvider, [](const AppSettingProps& s) { return s.hideIp; }), rebuild);
+  lifetime_ += container_.listen(state::runTimeProvider, [this](const auto&, const std::optional<qint64>&) {
+    const bool running = container_.read(state::isStartProvider) && !container_.read(state::suspendProvider);
+    const auto ms = container_.read(state::runTimeProvider);
+    runTime_->setText(running && ms ? runTimeText(*ms) : QStringLiteral("—"));
+  });
+  container_.notifier(state::outboundIpProbeProvider).watch(QString());
+  decoration_->setValue(container_.read(state::isStartProvider) ? 1.0 : 0.0);
+  refresh();
+}
+
+CurrentOutboundCard::~CurrentOutboundCard() {
+  qualityWatch_.end();
+  lifetime_.end();
+  container_.notifier(state::outboundIpProbeProvider).unwatch(QString());
+}
+
+QSize CurrentOutboundCard::sizeHint() const { return QSize(360, layout() ? layout()->sizeHint().height() : 200); }
+
+QString CurrentOutboundCard::exitText() const {
+  if (exit_->isVisibleTo(this)) return exit_->text();
+  if (failedLine_->isVisibleTo(this)) return failedLine_->text();
+  return {};
+}
+
+QString CurrentOutboundCard::runTimeShown() const { return runTime_->text(); }
+QString CurrentOutboundCard::organizationShown() const {
+  if (!organization_) return {};
+  return organizationSkeleton_->isVisibleTo(this) ? QString() : organization_->text();
+}
+
+bool CurrentOutboundCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == exit_ && event->type() == QEvent::MouseButtonRelease) {
+    if (config_.nodeLabel) {
+      if (config_.onNodeTap) config_.onNodeTap();
+    } else if (!qualityIp_.isEmpty()) {
+      showIpQualitySheet(this, container_, qualityIp_);
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CurrentOutboundCard::retry() {
+  container_.notifier(state::outboundIpProbeProvider).refresh({QString()});
+  if (config_.nodeLabel) return;
+  const auto entry = container_.read(state::outboundIpProbeProvider).entryOf(QString());
+  if (!entry.value || entry.value->ip.isEmpty()) return;
+  const auto quality = container_.read(state::ipQualityProvider(entry.value->ip));
+  if (quality.hasError()) container_.invalidate(state::ipQualityProvider(entry.value->ip));
+}
+
+void CurrentOutboundCard::refresh() {
+  const bool hasProfiles = !container_.read(state::profilesProvider).isEmpty();
+  const bool running = container_.read(state::isStartProvider);
+  const bool suspended = running && container_.read(state::suspendProvider);
+  const bool hideIp = container_.read(state::appSettingProvider).hideIp;
+  const auto entry = container_.read(state::outboundIpProbeProvider).entryOf(QString());
+  const std::optional<IpInfo>& info = entry.value;
+  phase_ = hold_->shown(entry.phase);
+  const bool failed = phase_ == state::ProbePhase::failed && !info;
+
+  // The quality of the exit address, watched while it is the exit.
+  std::optional<IpQuality> quality;
+  bool qualityLoading = false;
+  const QString ip = info ? info->ip : QString();
+  if (!config_.nodeLabel && info && !ip.isEmpty()) {
+    if (ip != qualityIp_) {
+      qualityWatch_.end();
+      qualityIp_ = ip;
+      qualityWatch_ += container_.listen(state::ipQualityProvider(ip), [this](const auto&, const auto&) { refresh(); });
+    }
+    const auto value = container_.read(state::ipQualityProvider(ip));
+    quality = value.valueOrNull();
+    qualityLoading = !quality && value.isLoading();
+  } else if (!qualityIp_.isEmpty()) {
+    qualityWatch_.end();
+    qualityIp_.clear();
+  }
+  const bool loading = !info ? !failed : qualityLoading;
+  const bool spinning = phase_ == state::ProbePhase::probing || qualityLoading;
+
+  const OutboundChip chip = outboundStatusChip(running, suspended, config_.connectedWording);
+  chip_->set(chip.text, chip.tone, running);
+  toggle_->set(hasProfiles, running, suspended);
+  badge_->set(info ? info->countryCode : QString(), running, spinning);
+  if (decoration_->value() != (running ? 1.0 : 0.0) && !decoration_->isAnimating()) {
+    decoration_->animateTo(running ? 1.0 : 0.0, orvia::motionDuration(theme_, kRunMotion), orvia::curves::easeOutBack());
+  }
+
+  const QString shownIp = config_.nodeLabel ? *config_.nodeLabel : exitIpText(ip, false, hideIp);
+  exit_->setText(shownIp);
+  exit_->setVisible(config_.nodeLabel || (info && !ip.isEmpty()));
+  failedLine_->setVisible(!exit_->isVisibleTo(this) && failed);
+  exitSkeleton_->setVisible(!exit_->isVisibleTo(this) && !failed);
+  exit_->update();
+
+  retryLine_->setVisible(failed);
+  chipsRow_->setVisible(!failed);
+  const AppLocalizations t;
+  if (quality) {
+    typeChip_->set(ipTypeLabel(quality->type), DashboardChipTone::idle, false);
+    const IpQualityLevel level = state::ipQualityLevel(*quality);
+    const DashboardChipTone tone = level == IpQualityLevel::good    ? DashboardChipTone::ok
+                                   : level == IpQualityLevel::risky ? DashboardChipTone::warn
+                                                                    : DashboardChipTone::idle;
+    qualityChip_->set(t.ipQualityShort() + u' ' + ipQualityLevelLabel(level), tone, false);
+    typeChip_->show();
+    qualityChip_->show();
+    chipSkeletons_->hide();
+  } else if (loading) {
+    typeChip_->hide();
+    qualityChip_->hide();
+    chipSkeletons_->show();
+  } else {
+    typeChip_->set(t.ipTypeUnknown(), DashboardChipTone::idle, false);
+    typeChip_->show();
+    qualityChip_->hide();
+    chipSkeletons_->hide();
+  }
+
+  const auto ms = container_.read(state::runTimeProvider);
+  runTime_->setText(running && !suspended && ms ? runTimeText(*ms) : QStringLiteral("—"));
+  if (organization_) {
+    QString org;
+    if (quality && quality->organization && !quality->organization->isEmpty()) {
+      org = *quality->organization;
+    } else if (quality && quality->asn) {
+      org = QStringLiteral("AS") + QString::number(*quality->asn);
+    }
+    const bool skeleton = org.isEmpty() && loading;
+    organization_->setText(org.isEmpty() ? QStringLiteral("—") : org);
+    organization_->setVisible(!skeleton);
+    organizationSkeleton_->setVisible(skeleton);
+  }
+  update();
+}
+
+void CurrentOutboundCard::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  const DashboardColors colors = DashboardColors::of(scheme);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), dashboardCardRadius(DashboardDensity::mobile), dashboardCardRadius(DashboardDensity::mobile));
+  p.fillPath(clip, colors.card.toQColor());
+  p.setClipPath(clip);
+  const double t = decoration_->value();
+  QColor tinted = scheme.primary.toQColor();
+  tinted.setAlphaF(0.10);
+  const QColor color = blend(colors.block.toQColor(), over(tinted, colors.card.toQColor()), t);
+  double size = OutboundMetrics::decorationSize;
+  if (config_.nodeLabel) {
+    const double x = width() - 2 * OutboundMetrics::paddingH - OutboundMetrics::badgeSize - 12 - OutboundMetrics::gap - OutboundMetrics::toggleSlot;
+    size = OutboundMetrics::nodeLayoutFor(x).size;
+  }
+  const double offset = (OutboundMetrics::decorationSize - size) / 2;
+  const double top = OutboundMetrics::decorationTop + offset;
+  const double right = OutboundMetrics::decorationEnd + offset;
+  p.translate(width() - right - size, top);
+  const double scale = 1 + 0.12 * t;
+  p.translate(size / 2, size / 2);
+  p.scale(scale, scale);
+  p.translate(-size / 2, -size / 2);
+  ShapeBadge::paintShape(p, QSizeF(size, size), ShapeBadgeConfig{orvia::shapes::MaterialShapes::cookie12Sided(), color, size, t * M_PI / 6, {}});
+}
+
+}  // namespace veldra

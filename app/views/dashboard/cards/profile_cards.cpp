@@ -1,0 +1,435 @@
+#include "views/dashboard/cards/profile_cards.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "actions/profiles_action.h"
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "base/local_config_encryption.h"
+#include "base/plain_yaml.h"
+#include "compile/profile_compile.h"
+#include "components/active_polling.h"
+#include "components/app_glyphs.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "models/number_format.h"
+#include "net/profile_file.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/shapes/material_shapes.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+#include "state/collections/profiles.h"
+#include "state/providers/core_params.h"
+#include "state/providers/progress.h"
+#include "state/providers/runtime_providers.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/profiles_view.h"
+
+namespace veldra {
+
+namespace {
+
+QVBoxLayout* column(QWidget* w, int spacing = 0) {
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(spacing);
+  return l;
+}
+
+constexpr qint64 kSealedHeader = 14, kNonce = 12, kTag = 16, kPlainLimit = 8388608;
+
+// The file-count cache: counts with the configuration digest they were taken for.
+std::optional<std::pair<state::AppliedCounts, QString>>& fileCountCache() {
+  static std::optional<std::pair<state::AppliedCounts, QString>> cache;
+  return cache;
+}
+
+QString sizeText(qint64 bytes) {
+  const TrafficShow t = traffic(double(bytes));
+  return t.value + u' ' + t.unit;
+}
+
+}  // namespace
+
+// ---- counts
+
+ProfileStats profileStatsOf(const state::AppliedCounts& counts, const QList<ExternalProvider>& providers) {
+  ProfileStats s{counts.groups, qint64(providers.size()), counts.proxies, counts.rules};
+  for (const auto& p : providers) {
+    if (p.type == QStringLiteral("Proxy")) s.proxies += p.count;
+  }
+  return s;
+}
+
+state::AppliedCounts countConfig(const QByteArray& bytes) {
+  const Json doc = loadPlainYaml(QString::fromUtf8(bytes));
+  const ConfigCounts c = configCountsOf(doc.is_object() ? doc : Json::object());
+  return {c.groups, c.proxies, c.rules};
+}
+
+std::optional<state::AppliedCounts> cachedConfigCounts() {
+  const auto& g = state::GlobalState::instance();
+  if (g.appliedCounts) return g.appliedCounts;
+  const auto& cache = fileCountCache();
+  if (cache && g.appliedConfigMd5 && cache->second == *g.appliedConfigMd5) return cache->first;
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path) {
+  const qint64 size = QFileInfo(path).size();
+  if (size > kSealedHeader + kNonce + kTag + kPlainLimit) co_return std::nullopt;
+  QByteArray sealed = co_await runInWorker([path] {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+  });
+  const QByteArray plain = co_await LocalConfigEncryption::instance().open(std::move(sealed));
+  co_return co_await runInWorker([plain] { return countConfig(plain); });
+}
+
+QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts() {
+  if (auto cached = cachedConfigCounts()) co_return cached;
+  const std::optional<QString> digest = state::GlobalState::instance().appliedConfigMd5;
+  const QString path = co_await appPath().configFilePath();
+  auto counts = co_await countConfigFile(path);
+  if (counts && digest) fileCountCache() = std::make_pair(*counts, *digest);
+  co_return counts;
+}
+
+ConfigCountsWatch::ConfigCountsWatch(state::Container& container, std::function<void()> changed)
+    : changed_(std::move(changed)), counts_(cachedConfigCounts()) {
+  lifetime_ += container.listen(state::groupsProvider, [this](const auto&, const auto&) {
+    const auto cached = cachedConfigCounts();
+    if (!cached) {
+      reload();
+      return;
+    }
+    if (cached == counts_) return;
+    ++generation_;
+    counts_ = cached;
+    failed_ = false;
+    if (changed_) changed_();
+  });
+  if (!counts_) reload();
+}
+
+ConfigCountsWatch::~ConfigCountsWatch() = default;
+
+void ConfigCountsWatch::reload() {
+  const int mine = ++generation_;
+  auto job = [this, mine, alive = lifetime_.watch()]() -> QCoro::Task<void> {
+    std::optional<state::AppliedCounts> loaded;
+    bool threw = false;
+    try {
+      loaded = co_await loadConfigCounts();
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("read applied config error: ") + QString::fromUtf8(e.what()));
+      threw = true;
+    }
+    if (!alive || generation_ != mine) co_return;
+    if (loaded) counts_ = loaded;
+    failed_ = threw || !loaded;
+    if (changed_) changed_();
+  };
+  (void)Completion<>::from(job());
+}
+
+// ---- usage, expiry, wave
+
+std::optional<ProfileUsage> profileUsageOf(const Profile& profile) {
+  if (!profile.subscriptionInfo || profile.subscriptionInfo->total <= 0) return std::nullopt;
+  const auto& s = *profile.subscriptionInfo;
+  const qint64 used = s.upload + s.download;
+  return ProfileUsage{dashboardTrafficShare(double(used), double(s.total)), s.total, used};
+}
+
+std::optional<QDateTime> profileExpiryOf(const Profile& profile) {
+  if (!profile.subscriptionInfo || profile.subscriptionInfo->expire < 1) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(profile.subscriptionInfo->expire * 1000).toLocalTime();
+}
+
+int profileDaysLeft(const QDateTime& expiry, const QDateTime& now) {
+  const qint64 ms = now.msecsTo(expiry);
+  return int(std::max<qint64>(0, ms / 86400000));
+}
+
+QString profileSourceText(ProfileType type) {
+  const AppLocalizations t;
+  switch (type) {
+    case ProfileType::file: return t.local();
+    case ProfileType::url: return t.remote();
+    case ProfileType::custom: return t.custom();
+  }
+  return {};
+}
+
+WavyProgressGeometry wavyProgressGeometry(double width, double height, double share) {
+  WavyProgressGeometry g;
+  const double y = height / 2;
+  const double end = (width - 4) * share + 2;
+  if (share > 0) {
+    for (double x = 2; x <= end; x += 1) g.wave.emplace_back(x, y + 3 * std::sin(2 * M_PI * (x - 2) / 12));
+  }
+  const double start = share > 0 ? end + 10 : 2;
+  if (start < width - 6) g.track = std::make_pair(start, width - 12);
+  g.dot = share < 1;
+  return g;
+}
+
+namespace {
+
+class WavyProgress : public QWidget {
+ public:
+  WavyProgress(double share, QWidget* parent = nullptr) : QWidget(parent), share_(share), theme_(this, [this] { update(); }) {
+    setFixedHeight(12);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const QColor progress = share_ >= 0.9 ? QColor(0xFF, 0x95, 0x00) : theme->colorScheme().primary.toQColor();
+    const QColor track = DashboardColors::of(theme->colorScheme()).inset.toQColor();
+    const auto g = wavyProgressGeometry(width(), height(), share_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(progress, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!g.wave.empty()) {
+      p.setPen(pen);
+      p.drawPolyline(g.wave.data(), int(g.wave.size()));
+    }
+    if (g.track) {
+      pen.setColor(track);
+      p.setPen(pen);
+      p.drawLine(QPointF(g.track->first, height() / 2.0), QPointF(g.track->second, height() / 2.0));
+    }
+    if (g.dot) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(progress);
+      p.drawEllipse(QPointF(width() - 4, height() / 2.0), 2, 2);
+    }
+  }
+
+ private:
+  double share_;
+  orvia::WidgetThemeContext theme_;
+};
+
+orvia::TextStyle figure3(const orvia::ThemeData& th) {
+  orvia::TextStyle s = DashboardText::figure(th, orvia::AppTextStyle::title3);
+  s.letterSpacing = 0;
+  return s;
+}
+
+}  // namespace
+
+// ---- sync and sheets
+
+QCoro::Task<void> syncProfile(state::Container& container, Profile profile) {
+  state::Container* c = &container;
+  co_await state::GlobalState::instance().loadingRun<bool>(
+      [c, profile]() -> QCoro::Task<bool> {
+        co_await c->notifier(actions::profilesActionProvider).updateProfile(profile, true);
+        co_return true;
+      },
+      LoadingTag::profiles);
+}
+
+void showProfilesSheet(QWidget* context, state::Container& container) {
+  state::Container* c = &container;
+  orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ProfilesView(*c, true, parent); }, context);
+}
+
+void showProfileDetailSheet(QWidget* context, state::Container& container) {
+  state::Container* c = &container;
+  orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ProfileDetailSheet(*c, parent); }, context);
+}
+
+// ---- configuration counts row
+
+ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  const AppLocalizations t;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  const QString labels[] = {t.proxyGroup(), t.proxies(), t.rules()};
+  for (int i = 0; i < 3; ++i) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(0);
+    values_[i] = new DashboardLine(QString(), figure3);
+    skeletons_[i] = new orvia::SkeletonText(30);
+    col->addWidget(values_[i]);
+    col->addWidget(skeletons_[i], 0, Qt::AlignLeft);
+    col->addWidget(new DashboardLine(labels[i], DashboardText::label));
+    row->addLayout(col);
+    if (i < 2) row->addStretch(1);
+  }
+  watch_ = std::make_unique<ConfigCountsWatch>(container_, [this] { refresh(); });
+  lifetime_ += container_.listen(state::providersProvider, [this](const auto&, const auto&) { refresh(); });
+  refresh();
+}
+
+ConfigStatsRow::~ConfigStatsRow() { lifetime_.end(); }
+
+QStringList ConfigStatsRow::valuesShown() const {
+  QStringList out;
+  for (int i = 0; i < 3; ++i) out << (skeletons_[i]->isVisibleTo(this) ? QString() : values_[i]->text());
+  return out;
+}
+
+void ConfigStatsRow::refresh() {
+  const auto& counts = watch_->counts();
+  std::optional<ProfileStats> stats;
+  if (counts) stats = profileStatsOf(*counts, container_.read(state::providersProvider));
+  const qint64 values[] = {stats ? stats->groups : 0, stats ? stats->proxies : 0, stats ? stats->rules : 0};
+  for (int i = 0; i < 3; ++i) {
+    const bool known = stats.has_value();
+    values_[i]->setText(known ? dashboardCount(values[i]) : QStringLiteral("—"));
+    values_[i]->setVisible(known || watch_->failed());
+    skeletons_[i]->setVisible(!known && !watch_->failed());
+  }
+}
+
+// ---- profiles card
+
+ProfilesCard::ProfilesCard(state::Container& container, bool switchAllowed, QWidget* parent)
+    : QWidget(parent), container_(container), switchAllowed_(switchAllowed) {
+  setObjectName(QStringLiteral("profilesCard"));
+  auto* l = column(this);
+  (void)l;
+  lifetime_ += container_.listen(state::currentProfileProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::select(state::profilesProvider, [](const state::ProfileList& p) { return p.size() > 1; }),
+                                 [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ProfilesCard::~ProfilesCard() {
+  bodyWatch_.end();
+  lifetime_.end();
+}
+
+QString ProfilesCard::nameShown() const { return name_; }
+QString ProfilesCard::badgeShown() const { return badge_; }
+bool ProfilesCard::switchShown() const { return switch_; }
+bool ProfilesCard::syncShown() const { return sync_; }
+
+void ProfilesCard::open() {
+  const auto profile = container_.read(state::currentProfileProvider);
+  if (!profile) {
+    showProfilesSheet(this, container_);
+    return;
+  }
+  if (profile->type == ProfileType::custom) {
+    showCustomProfileSheet(this, container_, profile->id);
+    return;
+  }
+  showProfileDetailSheet(this, container_);
+}
+
+void ProfilesCard::rebuild() {
+  bodyWatch_.end();
+  if (body_) body_->deleteLater();
+  const AppLocalizations t;
+  const auto profile = container_.read(state::currentProfileProvider);
+  const bool several = container_.read(state::profilesProvider).size() > 1;
+  const auto usage = profile ? profileUsageOf(*profile) : std::nullopt;
+  const auto expiry = profile ? profileExpiryOf(*profile) : std::nullopt;
+
+  auto* content = new QWidget;
+  auto* l = column(content, 0);
+  std::vector<QWidget*> actions;
+  sync_ = false;
+  if (profile && profile->type == ProfileType::url) {
+    const QString key = profileUpdatingKey(profile->id);
+    const bool busy = container_.read(state::isUpdatingProvider(key));
+    bodyWatch_ += container_.listen(state::isUpdatingProvider(key), [this](const auto&, const auto&) { rebuild(); });
+    if (busy) {
+      auto* box = new QWidget;
+      box->setFixedSize(32, 32);
+      auto* spin = new orvia::ActivityIndicator(box);
+      spin->setGeometry(7, 7, 18, 18);
+      actions.push_back(box);
+    } else {
+      state::Container* c = &container_;
+      const Profile p = *profile;
+      actions.push_back(dashboardIconButton(AppGlyphs::refresh(), t.update(), [c, p] { (void)Completion<>::from(syncProfile(*c, p)); }));
+      sync_ = true;
+    }
+  }
+  l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = t.profile(), .actions = actions, .showChevron = true}, content));
+  l->addSpacing(12);
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(4);
+  name_ = profile ? profile->realLabel() : t.addProfile();
+  nameRow->addWidget(new DashboardLine(name_, [](const orvia::ThemeData& th) {
+    orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::headline, true);
+    s.color = th.colorScheme().onSurface.toQColor();
+    return s;
+  }), 1);
+  switch_ = switchAllowed_ && profile && several;
+  if (switch_) nameRow->addWidget(dashboardIconButton(DashboardGlyphs::swap(), t.switchProfile(), [this] { showProfilesSheet(this, container_); }));
+  l->addLayout(nameRow);
+
+  badge_.clear();
+  int daysLeft = -1;
+  if (expiry) {
+    daysLeft = profileDaysLeft(*expiry, QDateTime::currentDateTime());
+    badge_ = t.profileDaysLeft(daysLeft);
+  } else if (profile) {
+    badge_ = profileSourceText(profile->type);
+  }
+  if (profile) {
+    auto* update = new QHBoxLayout;
+    update->setSpacing(12);
+    const QString shortText = profile->lastUpdateDate ? getLastUpdateTimeDesc(*profile->lastUpdateDate) : QString();
+    const QString longText = profile->lastUpdateDate ? t.profileUpdatedAt(shortText) : QString();
+    auto* when = new DashboardLine(longText, DashboardText::label);
+    update->addWidget(when, 1);
+    if (!badge_.isEmpty()) {
+      const bool warn = daysLeft >= 0 && daysLeft <= 7;
+      auto* badge = new DashboardLine(badge_, [warn](const orvia::ThemeData& th) {
+        orvia::TextStyle s = DashboardText::label(th);
+        if (warn) s.color = DashboardColors::of(th.colorScheme()).warning.toQColor();
+        return s;
+      });
+      if (expiry) badge->setToolTip(t.profileExpiresIn(expiry->toString(Qt::ISODate).left(10), daysLeft));
+      update->addWidget(badge);
+    }
+    l->addLayout(update);
+    l->addSpacing(14);
+    if (usage) {
+      auto* line = new QHBoxLayout;
+      line->setSpacing(12);
+      line->addWidget(new DashboardLine(dashboardTrafficPercent(usage->share) + u' ' + t.usedShort(), figure3));
+      auto* amount = new DashboardLine(sizeText(usage->used) + QStringLiteral(" / ") + sizeText(usage->total), DashboardText::label);
+      amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      line->addWidget(amount, 1);
+      l->addLayout(line);
+      l->addSpacing(8);
+      l->addWidget(new WavyProgress(usage->share));
+    } else {
+      l->addWidget(new ConfigStatsRow(container_));
+    }
+  }
+  body_ = new DashboardCard({.onTap = [this] { open(); }, .semanticLabel = t.profile()}, content);
+  layout()->addWidget(body_);
+  updateGeometry();
+}
+
+}  // namespace veldra

@@ -1,0 +1,170 @@
+#pragma once
+// The profile card with its detail sheet and the configuration counts they share, and the
+// proxy groups card that opens the proxies page as a sheet.
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/subscription.h"
+#include "models/profile.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/global_state.h"
+
+namespace orvia {
+class SkeletonText;
+}
+
+namespace veldra {
+
+namespace state {
+class Container;
+}
+class DashboardLine;
+struct ExternalProvider;
+
+struct ProfileStats {
+  qint64 groups = 0, providers = 0, proxies = 0, rules = 0;
+  bool operator==(const ProfileStats&) const = default;
+};
+ProfileStats profileStatsOf(const state::AppliedCounts& counts, const QList<ExternalProvider>& providers);
+
+// Counts of YAML bytes (a document that is not a map counts as empty).
+state::AppliedCounts countConfig(const QByteArray& bytes);
+// The counts of the last setup, else the file-count cache when its digest is current.
+std::optional<state::AppliedCounts> cachedConfigCounts();
+// Cached counts, else the sealed "config.yaml" opened and counted off the UI thread (none
+// when it is over the size limit). Throws when the file cannot be read, opened or parsed.
+QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts();
+QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path);
+
+// Keeps a host's counts: cached at once, else loaded; reloaded when the core's groups change.
+// Only the latest load may write.
+class ConfigCountsWatch {
+ public:
+  ConfigCountsWatch(state::Container& container, std::function<void()> changed);
+  ~ConfigCountsWatch();
+  const std::optional<state::AppliedCounts>& counts() const { return counts_; }
+  bool failed() const { return failed_; }
+  int generation() const { return generation_; }
+  void reload();
+
+ private:
+  std::function<void()> changed_;
+  std::optional<state::AppliedCounts> counts_;
+  bool failed_ = false;
+  int generation_ = 0;
+  Lifetime lifetime_;
+};
+
+struct ProfileUsage {
+  double share = 0;
+  qint64 total = 0;
+  qint64 used = 0;
+  bool operator==(const ProfileUsage&) const = default;
+};
+std::optional<ProfileUsage> profileUsageOf(const Profile& profile);
+std::optional<QDateTime> profileExpiryOf(const Profile& profile);
+int profileDaysLeft(const QDateTime& expiry, const QDateTime& now);
+QString profileSourceText(ProfileType type);
+
+// The wave of the usage bar: points of the wave, the track's span and whether the end dot
+// shows, for a bar `width` wide at `share`.
+struct WavyProgressGeometry {
+  std::vector<QPointF> wave;
+  std::optional<std::pair<double, double>> track;
+  bool dot = false;
+};
+WavyProgressGeometry wavyProgressGeometry(double width, double height, double share);
+
+// Runs the profile's update under the "profiles" loading tag.
+QCoro::Task<void> syncProfile(state::Container& container, Profile profile);
+
+void showProfilesSheet(QWidget* context, state::Container& container);
+void showProfileDetailSheet(QWidget* context, state::Container& container);
+
+class ConfigStatsRow : public QWidget {
+ public:
+  ConfigStatsRow(state::Container& container, QWidget* parent = nullptr);
+  ~ConfigStatsRow() override;
+  QStringList valuesShown() const;
+
+ private:
+  void refresh();
+  state::Container& container_;
+  std::unique_ptr<ConfigCountsWatch> watch_;
+  DashboardLine* values_[3] = {};
+  orvia::SkeletonText* skeletons_[3] = {};
+  Lifetime lifetime_;
+};
+
+class ProfilesCard : public QWidget {
+ public:
+  ProfilesCard(state::Container& container, bool switchAllowed = true, QWidget* parent = nullptr);
+  ~ProfilesCard() override;
+  QString nameShown() const;
+  QString badgeShown() const;
+  bool switchShown() const;
+  bool syncShown() const;
+  void open();
+
+ private:
+  void rebuild();
+  state::Container& container_;
+  bool switchAllowed_;
+  QWidget* body_ = nullptr;
+  QString name_, badge_;
+  bool switch_ = false, sync_ = false;
+  Lifetime lifetime_;
+  Lifetime bodyWatch_;
+};
+
+class ProfileDetailSheet : public QWidget {
+ public:
+  ProfileDetailSheet(state::Container& container, QWidget* parent = nullptr);
+  ~ProfileDetailSheet() override;
+  QStringList tilesShown() const;
+  bool providersShown() const { return providersShown_; }
+
+ private:
+  void rebuild();
+  state::Container& container_;
+  std::unique_ptr<ConfigCountsWatch> watch_;
+  class Scaffold* scaffold_ = nullptr;
+  QStringList tiles_;
+  bool providersShown_ = false;
+  Lifetime lifetime_;
+};
+
+// How many groups' current delay tests failed.
+int timedOutGroups(state::Container& container);
+
+class ProxyGroupsCard : public QWidget {
+ public:
+  ProxyGroupsCard(state::Container& container, QWidget* parent = nullptr);
+  ~ProxyGroupsCard() override;
+  int groupsShown() const { return groups_; }
+  QString emptyTitle() const { return emptyTitle_; }
+  QString timeoutChip() const { return timeout_; }
+  int tilesShown() const { return tiles_; }
+  QString moreShown() const { return more_; }
+
+ private:
+  void rebuild();
+  state::Container& container_;
+  QWidget* body_ = nullptr;
+  int groups_ = 0, tiles_ = 0;
+  QString emptyTitle_, timeout_, more_;
+  Lifetime lifetime_;
+  orvia::WidgetThemeContext theme_{this};
+};
+
+// Opens the proxies page as a sheet; with a group it becomes the current and only unfolded
+// one. The proxies search starts empty and comes back when the sheet closes.
+void showProxiesSheet(QWidget* context, state::Container& container, std::optional<QString> groupName = std::nullopt);
+
+}  // namespace veldra

@@ -1,0 +1,149 @@
+#include "views/dashboard/cards/profile_cards.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "base/completion.h"
+#include "components/app_glyphs.h"
+#include "components/list_item.h"
+#include "components/page_scaffold.h"
+#include "components/settings_rows.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "models/number_format.h"
+#include "net/profile_file.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/surfaces/card.h"
+#include "state/providers/core_params.h"
+#include "state/providers/progress.h"
+#include "state/providers/runtime_providers.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/profiles/external_providers.h"
+#include "views/profiles/preview_profile_view.h"
+#include "views/profiles/profiles_view.h"
+
+namespace veldra {
+
+namespace {
+
+QVBoxLayout* column(QWidget* w, int spacing = 0) {
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(spacing);
+  return l;
+}
+
+QString sizeText(qint64 bytes) {
+  const TrafficShow t = traffic(double(bytes));
+  return t.value + u' ' + t.unit;
+}
+
+}  // namespace
+
+// ---- profile detail sheet
+
+ProfileDetailSheet::ProfileDetailSheet(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("profileDetailSheet"));
+  scaffold_ = new Scaffold({}, this);
+  column(this)->addWidget(scaffold_);
+  watch_ = std::make_unique<ConfigCountsWatch>(container_, [this] { rebuild(); });
+  lifetime_ += container_.listen(state::currentProfileProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::providersProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ProfileDetailSheet::~ProfileDetailSheet() { lifetime_.end(); }
+
+QStringList ProfileDetailSheet::tilesShown() const { return tiles_; }
+
+void ProfileDetailSheet::rebuild() {
+  const auto profile = container_.read(state::currentProfileProvider);
+  if (!profile) {
+    scaffold_->setConfig({.body = new QWidget});
+    return;
+  }
+  const AppLocalizations t;
+  const auto providers = container_.read(state::providersProvider);
+  const auto& counts = watch_->counts();
+  std::optional<ProfileStats> stats;
+  if (counts) stats = profileStatsOf(*counts, providers);
+  auto* list = new orvia::ScrollColumn;
+  auto* grid = new QWidget;
+  auto* rows = column(grid, 8);
+  rows->setContentsMargins(16, 8, 16, 0);
+  tiles_.clear();
+  auto tile = [&](const QString& label, std::optional<qint64> value) {
+    const QString shown = value ? QString::number(*value) : watch_->failed() ? QStringLiteral("-") : QStringLiteral("0");
+    tiles_ << shown;
+    auto* inner = new QWidget;
+    auto* col = column(inner, 2);
+    col->addWidget(new DashboardLine(shown, [](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::title2, true);
+      s.color = th.colorScheme().onSurface.toQColor();
+      return s;
+    }));
+    col->addWidget(new DashboardLine(label, DashboardText::label));
+    return new DashboardBlock({.radius = 20, .padding = QMarginsF(16, 14, 16, 14)}, inner);
+  };
+  for (int r = 0; r < 2; ++r) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    if (r == 0) {
+      row->addWidget(tile(t.proxyGroup(), stats ? std::optional<qint64>(stats->groups) : std::nullopt), 1);
+      row->addWidget(tile(t.proxies(), stats ? std::optional<qint64>(stats->proxies) : std::nullopt), 1);
+    } else {
+      row->addWidget(tile(t.rules(), stats ? std::optional<qint64>(stats->rules) : std::nullopt), 1);
+      row->addWidget(tile(t.providers(), stats ? std::optional<qint64>(stats->providers) : std::nullopt), 1);
+    }
+    rows->addLayout(row);
+  }
+  list->add(grid, 16);
+  auto group = [&](std::vector<QWidget*> items, const QString& title) {
+    auto* head = new DashboardLine(title, DashboardText::mobileCardTitle);
+    head->setContentsMargins(24, 0, 24, 0);
+    auto* box = new QWidget;
+    auto* bl = column(box, 4);
+    bl->setContentsMargins(16, 0, 16, 0);
+    bl->addWidget(head);
+    bl->addWidget(settingsGroup(std::move(items)));
+    list->add(box, 16);
+  };
+  if (profile->subscriptionInfo && profile->subscriptionInfo->total > 0) {
+    const auto usage = profileUsageOf(*profile);
+    group({ListItem::plain({.title = dashboardTrafficPercent(usage->share) + u' ' + t.usedShort(),
+                            .subtitle = sizeText(usage->used) + QStringLiteral(" / ") + sizeText(usage->total)})},
+          t.subscriptionInfo());
+  }
+  std::vector<QWidget*> info{ListItem::plain(
+      {.title = t.lastUpdated(), .trailing = new DashboardLine(profile->lastUpdateDate ? getLastUpdateTimeDesc(*profile->lastUpdateDate) : QString(), DashboardText::label)})};
+  if (profile->type != ProfileType::custom) {
+    info.push_back(ListItem::plain({.title = t.extendMode(),
+                                    .trailing = new DashboardLine(profile->extendType == ExtendType::standard ? t.standard() : t.script(), DashboardText::label)}));
+  }
+  group(std::move(info), t.profile());
+  providersShown_ = !providers.isEmpty();
+  if (providersShown_) list->add(new ExternalProvidersList(container_, providers), 16);
+
+  ScaffoldConfig config{.body = list, .title = profile->realLabel()};
+  state::Container* c = &container_;
+  if (profile->type == ProfileType::url) {
+    const Profile p = *profile;
+    const bool busy = container_.read(state::isUpdatingProvider(profileUpdatingKey(p.id)));
+    config.actions.push_back(orvia::IconButtonData{AppGlyphs::refresh(), [c, p] { (void)Completion<>::from(syncProfile(*c, p)); }, t.sync(), busy});
+  }
+  const Profile shown = *profile;
+  config.actions.push_back(orvia::IconButtonData{DashboardGlyphs::eye(), [this, c, shown] { showPreviewProfile(this, *c, shown); }, t.runtimeConfig()});
+  scaffold_->setConfig(config);
+}
+
+}  // namespace veldra

@@ -1,0 +1,200 @@
+#include "views/dashboard/cards/profile_cards.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "actions/proxies_action.h"
+#include "components/target_icon.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/shapes/material_shapes.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+#include "state/providers/group_views.h"
+#include "state/providers/runtime_providers.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/proxies/proxies_view.h"
+
+namespace veldra {
+
+namespace {
+
+QVBoxLayout* column(QWidget* w, int spacing = 0) {
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(spacing);
+  return l;
+}
+
+}  // namespace
+
+// ---- proxy groups
+
+int timedOutGroups(state::Container& container) {
+  int n = 0;
+  for (const Group& g : container.read(state::currentGroupsStateProvider).value) {
+    const auto delay = container.read(state::delayProvider(state::DelayKey{g.name, g.testUrl}));
+    if (delay && *delay < 0) ++n;
+  }
+  return n;
+}
+
+void showProxiesSheet(QWidget* context, state::Container& container, std::optional<QString> groupName) {
+  if (groupName) {
+    auto& proxies = container.notifier(actions::proxiesActionProvider);
+    proxies.updateCurrentGroupName(*groupName);
+    proxies.updateCurrentUnfoldSet({*groupName});
+  }
+  auto& query = container.notifier(state::queryProvider(QueryTag::proxies));
+  const QString remembered = query.state();
+  query.setState(QString());
+  state::Container* c = &container;
+  auto future = orvia::showSheet(
+      [c, groupName](QWidget* parent) -> QWidget* { return new ProxiesView(*c, {.groupName = groupName, .isSheet = true}, parent); },
+      context);
+  future.then([c, remembered](const QVariant&) { c->notifier(state::queryProvider(QueryTag::proxies)).setState(remembered); });
+}
+
+ProxyGroupsCard::ProxyGroupsCard(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("proxyGroupsCard"));
+  column(this);
+  lifetime_ += container_.listen(state::currentGroupsStateProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::coreStatusProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::delayDataSourceProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ProxyGroupsCard::~ProxyGroupsCard() { lifetime_.end(); }
+
+namespace {
+
+class GroupTile : public QWidget {
+ public:
+  GroupTile(double size, QWidget* content, bool block, QWidget* parent = nullptr)
+      : QWidget(parent), block_(block), theme_(this, [this] { update(); }) {
+    setFixedSize(int(size), int(size));
+    if (content) {
+      content->setParent(this);
+      const int pad = int(std::round(0.15 * size));
+      content->setGeometry(pad, pad, int(size) - 2 * pad, int(size) - 2 * pad);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const DashboardColors c = DashboardColors::of(theme->colorScheme());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = orvia::AppShape::all(14).toPath(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    p.fillPath(path, (block_ ? c.block : c.inset).toQColor());
+    p.setPen(QPen(c.card.toQColor(), 3));
+    p.drawPath(path);
+  }
+
+ private:
+  bool block_;
+  orvia::WidgetThemeContext theme_;
+};
+
+}  // namespace
+
+void ProxyGroupsCard::rebuild() {
+  if (body_) body_->deleteLater();
+  const AppLocalizations t;
+  const auto groups = container_.read(state::currentGroupsStateProvider).value;
+  groups_ = int(groups.size());
+  const bool connected = container_.read(state::coreStatusProvider) == CoreStatus::connected;
+  const int timeouts = timedOutGroups(container_);
+  timeout_ = timeouts > 0 ? t.groupTimeoutCount(timeouts) : QString();
+  auto* content = new QWidget;
+  auto* l = column(content, 0);
+  std::vector<QWidget*> trailing;
+  if (timeouts > 0) trailing.push_back(new DashboardChip(timeout_, DashboardChipTone::warn));
+  l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::layers(), .title = t.proxyGroup(), .titleTrailing = trailing,
+                                    .showChevron = groups_ > 0},
+                                   content));
+  l->addSpacing(12);
+  emptyTitle_.clear();
+  tiles_ = 0;
+  more_.clear();
+  if (groups_ > 0) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* figure = new QHBoxLayout;
+    figure->setSpacing(0);
+    figure->addWidget(new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
+      return DashboardText::figure(th, orvia::AppTextStyle::largeTitle);
+    }));
+    figure->addWidget(new DashboardLine(u' ' + t.groupCountUnit(), [](const orvia::ThemeData& th) {
+      return DashboardText::unit(th);
+    }), 0, Qt::AlignBottom);
+    figure->addStretch(1);
+    row->addLayout(figure, 1);
+    // Up to four icons overlapping by 8, then a "+n" tile.
+    const double s = 40;
+    const int n = std::min(groups_, 4);
+    const int more = groups_ - n;
+    tiles_ = n + (more > 0 ? 1 : 0);
+    auto* stack = new QWidget;
+    stack->setFixedSize(int(tiles_ * s - (tiles_ - 1) * 8), int(s));
+    for (int i = 0; i < n; ++i) {
+      const Group& g = groups[std::size_t(i)];
+      auto* icon = new CommonTargetIcon(g.icon, g.name);
+      auto* tile = new GroupTile(s, icon, false, stack);
+      tile->move(int(i * (s - 8)), 0);
+    }
+    if (more > 0) {
+      more_ = QStringLiteral("+") + QString::number(more);
+      auto* label = new DashboardLine(more_, [](const orvia::ThemeData& th) {
+        orvia::TextStyle st = orvia::themeTextStyle(th, orvia::AppTextStyle::caption1, true).toTabular();
+        st.color = th.colorScheme().onSurfaceVariant.toQColor();
+        return st;
+      });
+      label->setAlignment(Qt::AlignCenter);
+      auto* tile = new GroupTile(s, label, true, stack);
+      tile->move(int(n * (s - 8)), 0);
+    }
+    row->addWidget(stack, 0, Qt::AlignVCenter);
+    l->addLayout(row);
+    l->addSpacing(12);
+  } else {
+    emptyTitle_ = connected ? t.nullTip(t.proxyGroup()) : t.memoryCoreNotRunning();
+    auto* glyph = new orvia::GlyphIcon(DashboardGlyphs::layers());
+    glyph->setIconSize(26);
+    auto* badge = new ShapeBadge({orvia::shapes::MaterialShapes::cookie9Sided(), QColor(), 64, 0, {}}, glyph);
+    if (const auto theme = orvia::Theme::of(theme_)) {
+      badge->setConfig({orvia::shapes::MaterialShapes::cookie9Sided(), DashboardColors::of(theme->colorScheme()).block.toQColor(), 64, 0, {}});
+    }
+    l->addSpacing(12);
+    l->addWidget(badge, 0, Qt::AlignHCenter);
+    l->addSpacing(12);
+    auto* title = new DashboardLine(emptyTitle_, DashboardText::mobileCardTitle);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    l->addWidget(title);
+    if (!connected) {
+      auto* detail = new DashboardLine(t.proxyGroupsAfterStart(), DashboardText::label);
+      detail->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+      l->addSpacing(6);
+      l->addWidget(detail);
+    }
+    l->addSpacing(24);
+  }
+  DashboardCardConfig config{.semanticLabel = t.proxyGroup()};
+  if (groups_ > 0) config.onTap = [this] { showProxiesSheet(this, container_); };
+  body_ = new DashboardCard(config, content);
+  layout()->addWidget(body_);
+  updateGeometry();
+}
+
+}  // namespace veldra

@@ -1,0 +1,428 @@
+#include "views/dashboard/cards/service_status_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text_utils.h"
+#include "components/list_item.h"
+#include "components/page_scaffold.h"
+#include "components/settings_rows.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "state/providers/routed_probes.h"
+#include "state/providers/settings.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/dashboard/probe_start_hold.h"
+#include "views/ip_quality/ip_quality_sheet.h"
+
+namespace veldra {
+
+namespace {
+
+QVBoxLayout* column(QWidget* w, int spacing = 0) {
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(spacing);
+  return l;
+}
+
+QString idOf(ServiceTarget t) {
+  const auto n = wireName(t);
+  return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
+
+QString nameOf(ServiceTarget t) {
+  const auto n = serviceTargetLabel(t);
+  return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
+
+}  // namespace
+
+// ---- views
+
+std::pair<QString, ServiceTone> ServiceView::status() const {
+  const AppLocalizations t;
+  if (check) {
+    switch (check->status) {
+      case ServiceProbeStatus::available:
+        return {check->delay ? QString::number(*check->delay) + QStringLiteral(" ms") : t.serviceAvailable(), ServiceTone::muted};
+      case ServiceProbeStatus::unavailable: return {t.serviceUnavailable(), ServiceTone::error};
+      case ServiceProbeStatus::restricted: return {t.serviceRestricted(), ServiceTone::warning};
+      case ServiceProbeStatus::disallowedIsp: return {t.serviceDisallowedIsp(), ServiceTone::warning};
+      case ServiceProbeStatus::blocked: return {t.serviceBlocked(), ServiceTone::warning};
+      case ServiceProbeStatus::unsupportedRegion: return {t.serviceUnsupportedRegion(), ServiceTone::warning};
+      case ServiceProbeStatus::originalsOnly: return {t.serviceOriginalsOnly(), ServiceTone::warning};
+      case ServiceProbeStatus::comingSoon: return {t.serviceComingSoon(), ServiceTone::warning};
+      case ServiceProbeStatus::timeout: return {t.timeout(), ServiceTone::error};
+      case ServiceProbeStatus::failed: return {t.serviceFailed(), ServiceTone::error};
+    }
+  }
+  if (phase == state::ProbePhase::probing) return {t.loading(), ServiceTone::muted};
+  if (phase == state::ProbePhase::failed) return {t.serviceFailed(), ServiceTone::error};
+  return {t.servicePending(), ServiceTone::muted};
+}
+
+std::optional<ServiceTone> ServiceView::dot() const {
+  if (check) return check->status == ServiceProbeStatus::available ? ServiceTone::success : status().second;
+  if (phase == state::ProbePhase::failed) return ServiceTone::error;
+  return std::nullopt;
+}
+
+ServiceView serviceViewOf(ServiceTarget target, const state::ProbeEntry<ServiceCheck>& entry, bool held) {
+  ServiceView v{target, entry.phase, std::nullopt};
+  if (held && entry.phase == state::ProbePhase::failed) v.phase = state::ProbePhase::probing;
+  if (v.phase == entry.phase) v.check = entry.value;
+  return v;
+}
+
+std::optional<std::pair<QString, bool>> serviceSummaryOf(const std::vector<ServiceView>& views) {
+  int issues = 0;
+  bool all = true;
+  for (const auto& v : views) {
+    if (v.check && v.check->status != ServiceProbeStatus::available) ++issues;
+    if (!v.check && v.phase == state::ProbePhase::failed) ++issues;
+    if (!v.check) all = false;
+  }
+  const AppLocalizations t;
+  if (issues >= 1) return std::make_pair(t.serviceAbnormalCount(issues), true);
+  if (all) return std::make_pair(t.serviceAllAvailable(), false);
+  return std::nullopt;
+}
+
+QColor serviceToneColor(ServiceTone tone, const orvia::ThemeData& theme) {
+  const auto& s = theme.colorScheme();
+  switch (tone) {
+    case ServiceTone::success: return s.success().toQColor();
+    case ServiceTone::warning: return s.warning().toQColor();
+    case ServiceTone::error: return s.error.toQColor();
+    case ServiceTone::muted: break;
+  }
+  return s.onSurfaceVariant.toQColor();
+}
+
+namespace {
+
+// The service badge: a rounded tile with the service's monogram and a status dot cut into
+// its corner.
+class ServiceBadge : public QWidget {
+ public:
+  ServiceBadge(ServiceTarget target, double size, double radius, std::optional<ServiceTone> dot, bool enabled = true,
+               QWidget* parent = nullptr)
+      : QWidget(parent), target_(target), size_(size), radius_(radius), dot_(dot), enabled_(enabled), theme_(this, [this] { update(); }) {
+    setFixedSize(int(size), int(size));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& scheme = theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double r = std::max(size_ / 10, 4.0), g = std::max(size_ / 16, 2.0);
+    QPainterPath tile = orvia::AppShape::all(radius_).toPath(QRectF(0, 0, size_, size_));
+    const QPointF centre(size_ - r, size_ - r);
+    if (dot_) {
+      QPainterPath cut;
+      cut.addEllipse(centre, r + g, r + g);
+      tile = tile.subtracted(cut);
+    }
+    p.fillPath(tile, DashboardColors::of(scheme).card.toQColor());
+    if (dot_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(serviceToneColor(*dot_, *theme));
+      p.drawEllipse(centre, r, r);
+    }
+    QColor ink = scheme.onSurfaceVariant.toQColor();
+    if (!enabled_) ink.setAlphaF(0.38);
+    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline, true);
+    s.fontSize = size_ * 0.42;
+    s.color = ink;
+    const QString letter = nameOf(target_).left(1);
+    const double w = orvia::textLineWidth(letter, s);
+    orvia::drawTextLine(p, QPointF((size_ - w) / 2, (size_ - s.lineHeight()) / 2), letter, s);
+  }
+
+ private:
+  ServiceTarget target_;
+  double size_, radius_;
+  std::optional<ServiceTone> dot_;
+  bool enabled_;
+  orvia::WidgetThemeContext theme_;
+};
+
+QWidget* serviceCell(const ServiceView& v) {
+  auto* inner = new QWidget;
+  auto* row = new QHBoxLayout(inner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new ServiceBadge(v.target, 44 - 14, 9, v.dot()));
+  const auto [text, tone] = v.status();
+  if (v.phase == state::ProbePhase::probing && !v.check) {
+    row->addWidget(new orvia::SkeletonText(44), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+  } else {
+    row->addWidget(new DashboardLine(text, [tone](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::caption1, true).toTabular();
+      s.color = serviceToneColor(tone, th);
+      return s;
+    }), 1);
+  }
+  auto* block = new DashboardBlock({.radius = 16, .padding = QMarginsF(7, 7, 12, 7)}, inner);
+  block->setFixedHeight(44);
+  block->setToolTip(nameOf(v.target) + u'\n' + text);
+  block->setAccessibleName(nameOf(v.target));
+  block->setAccessibleDescription(text);
+  return block;
+}
+
+}  // namespace
+
+// ---- card
+
+ServiceStatusCard::ServiceStatusCard(state::Container& container, int columns, QWidget* parent)
+    : QWidget(parent), container_(container), columns_(columns) {
+  setObjectName(QStringLiteral("serviceStatusCard"));
+  column(this);
+  hold_ = std::make_unique<ProbeStartHold>(container_, [this] { rebuild(); });
+  lifetime_ += container_.listen(state::enabledServiceTargetsProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::serviceStatusProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ServiceStatusCard::~ServiceStatusCard() {
+  lifetime_.end();
+  auto& services = container_.notifier(state::serviceStatusProvider);
+  for (ServiceTarget t : watched_) services.unwatch(t);
+}
+
+QString ServiceStatusCard::summaryShown() const { return chip_ && chip_->isVisibleTo(this) ? chip_->label() : QString(); }
+
+void ServiceStatusCard::syncShown(std::set<ServiceTarget> shown, int room) {
+  if (shown == remembered_ && room == room_) return;
+  remembered_ = std::move(shown);
+  room_ = room;
+  if (pending_) return;
+  pending_ = true;
+  QPointer<ServiceStatusCard> self = this;
+  orvia::FrameClock& clock = orvia::FrameClock::of(this);
+  clock.addPostFrameCallback([self] {
+    if (!self) return;
+    self->pending_ = false;
+    self->container_.notifier(state::shownServiceCountProvider).setState(self->room_);
+    auto& services = self->container_.notifier(state::serviceStatusProvider);
+    for (ServiceTarget t : self->remembered_) {
+      if (!self->watched_.count(t)) services.watch(t);
+    }
+    for (ServiceTarget t : self->watched_) {
+      if (!self->remembered_.count(t)) services.unwatch(t);
+    }
+    self->watched_ = self->remembered_;
+  });
+  clock.scheduleFrame();
+}
+
+void ServiceStatusCard::rebuild() {
+  const AppLocalizations t;
+  const int room = columns_;
+  const auto enabled = container_.read(state::enabledServiceTargetsProvider);
+  std::vector<ServiceTarget> shown(enabled.begin(), enabled.begin() + std::min<std::ptrdiff_t>(room, std::ptrdiff_t(enabled.size())));
+  syncShown(std::set<ServiceTarget>(shown.begin(), shown.end()), room);
+  const auto& probes = container_.read(state::serviceStatusProvider);
+  views_.clear();
+  for (ServiceTarget target : shown) views_.push_back(serviceViewOf(target, probes.entryOf(target), hold_->armed()));
+
+  if (body_) body_->deleteLater();
+  auto* content = new QWidget;
+  auto* l = column(content, 12);
+  const auto summary = serviceSummaryOf(views_);
+  chip_ = new DashboardChip(summary ? summary->first : QString(), summary && summary->second ? DashboardChipTone::warn : DashboardChipTone::ok);
+  chip_->setVisible(summary.has_value());
+  l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::shieldCheck(), .title = t.serviceStatus(), .actions = {chip_}, .showChevron = true},
+                                   content));
+  for (std::size_t i = 0; i < views_.size(); i += std::size_t(columns_)) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (std::size_t j = i; j < std::min(views_.size(), i + std::size_t(columns_)); ++j) row->addWidget(serviceCell(views_[j]), 1);
+    l->addLayout(row);
+  }
+  body_ = new DashboardCard({.onTap = [this] { showServiceStatusSheet(this, container_); }, .semanticLabel = t.serviceStatus()}, content);
+  layout()->addWidget(body_);
+  updateGeometry();
+}
+
+// ---- sheet
+
+void showServiceStatusSheet(QWidget* context, state::Container& container) {
+  state::Container* c = &container;
+  orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ServiceStatusSheet(*c, parent); }, context);
+}
+
+ServiceStatusSheet::ServiceStatusSheet(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("serviceStatusSheet"));
+  scaffold_ = new Scaffold({}, this);
+  column(this)->addWidget(scaffold_);
+  lifetime_ += container_.listen(state::enabledServiceTargetsProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::serviceStatusProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::outboundIpProbeProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ServiceStatusSheet::~ServiceStatusSheet() {
+  lifetime_.end();
+  auto& ips = container_.notifier(state::outboundIpProbeProvider);
+  for (const QString& n : nodes_) ips.unwatch(n);
+}
+
+void ServiceStatusSheet::checkAll() {
+  container_.notifier(state::serviceStatusProvider).refresh(container_.read(state::enabledServiceTargetsProvider));
+}
+
+void ServiceStatusSheet::rebuild() {
+  const AppLocalizations t;
+  const auto targets = container_.read(state::enabledServiceTargetsProvider);
+  const auto& probes = container_.read(state::serviceStatusProvider);
+  const auto& ips = container_.read(state::outboundIpProbeProvider);
+  const bool hideIp = container_.read(state::appSettingProvider).hideIp;
+  bool anyProbing = false;
+  std::set<QString> nodes;
+  std::vector<QWidget*> rows;
+  rows_.clear();
+  for (ServiceTarget target : targets) {
+    const auto entry = probes.entryOf(target);
+    const ServiceView v = serviceViewOf(target, entry, false);
+    const bool busy = entry.phase == state::ProbePhase::probing;
+    anyProbing = anyProbing || busy;
+    const QString node = v.check && !v.check->chains.isEmpty() ? v.check->chains.first() : QString();
+    if (!node.isEmpty()) nodes.insert(node);
+    const auto ipEntry = node.isEmpty() ? state::ProbeEntry<IpInfo>{} : ips.entryOf(node);
+    QString country = ipEntry.value ? ipEntry.value->countryCode : QString();
+    if (country.isEmpty() && v.check && v.check->region) country = *v.check->region;
+    QString subtitle;
+    if (!country.isEmpty()) subtitle += countryFlagEmoji(country) + u' ';
+    if (ipEntry.value) subtitle += ipShownText(ipEntry.value->ip, hideIp);
+    else if (!node.isEmpty()) subtitle += node;
+    if (subtitle.trimmed().isEmpty()) subtitle = QStringLiteral("—");
+    const auto [text, tone] = v.status();
+    rows_ << nameOf(target) + QStringLiteral(": ") + (busy ? t.loading() : text);
+    auto* trailing = new DashboardLine(busy ? QString() : text, [tone](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote, true).toTabular();
+      s.color = serviceToneColor(tone, th);
+      return s;
+    });
+    trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    state::Container* c = &container_;
+    std::function<void()> onTap;
+    if (!busy) onTap = [c, target] { c->notifier(state::serviceStatusProvider).refresh({target}); };
+    rows.push_back(ListItem::plain({.title = nameOf(target), .subtitle = subtitle,
+                                    .leading = new ServiceBadge(target, 40, 12, busy ? std::optional<ServiceTone>(ServiceTone::muted) : v.dot()),
+                                    .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44)) : trailing},
+                                   onTap));
+  }
+  // Each row's node is watched for its outbound address while the sheet shows it.
+  auto& ipProbe = container_.notifier(state::outboundIpProbeProvider);
+  for (const QString& n : nodes) {
+    if (!nodes_.count(n)) ipProbe.watch(n);
+  }
+  for (const QString& n : nodes_) {
+    if (!nodes.count(n)) ipProbe.unwatch(n);
+  }
+  nodes_ = nodes;
+  auto* list = new orvia::ScrollColumn;
+  QWidget* group = settingsGroup(rows);
+  group->setContentsMargins(16, 8, 16, 16);
+  list->add(group, 0);
+  ScaffoldConfig config{.body = list, .title = t.serviceStatus()};
+  config.actions.push_back(orvia::IconButtonData{orvia::Glyphs::bolt(), [this] { checkAll(); }, t.serviceCheckAll(), anyProbing});
+  state::Container* c = &container_;
+  config.actions.push_back(orvia::IconButtonData{DashboardGlyphs::sliders(), [this, c] {
+    orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ServiceManageView(*c, parent); }, this);
+  }, t.serviceManage()});
+  scaffold_->setConfig(config);
+}
+
+// ---- manager
+
+void ServiceManageView::toggle(state::Container& container, ServiceTarget target, bool enabled) {
+  container.notifier(state::appSettingProvider).update([target, enabled](AppSettingProps s) {
+    QStringList ids;
+    for (const QString& id : s.disabledServices) {
+      if (!ids.contains(id)) ids << id;
+    }
+    ids.removeAll(idOf(target));
+    if (!enabled) ids << idOf(target);
+    s.disabledServices = ids;
+    return s;
+  });
+}
+
+void ServiceManageView::reorder(state::Container& container, int from, int to) {
+  auto all = container.read(state::serviceTargetsProvider);
+  if (from < 0 || from >= int(all.size())) return;
+  const ServiceTarget moved = all[std::size_t(from)];
+  all.erase(all.begin() + from);
+  all.insert(all.begin() + std::clamp(to, 0, int(all.size())), moved);
+  QStringList ids;
+  for (ServiceTarget t : all) ids << idOf(t);
+  container.notifier(state::appSettingProvider).update([ids](AppSettingProps s) {
+    s.serviceOrder = ids;
+    return s;
+  });
+}
+
+ServiceManageView::ServiceManageView(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("serviceManageView"));
+  scaffold_ = new Scaffold({}, this);
+  column(this)->addWidget(scaffold_);
+  lifetime_ += container_.listen(state::serviceTargetsProvider, [this](const auto&, const auto&) { rebuild(); });
+  lifetime_ += container_.listen(state::enabledServiceTargetsProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ServiceManageView::~ServiceManageView() { lifetime_.end(); }
+
+void ServiceManageView::rebuild() {
+  const AppLocalizations t;
+  const auto all = container_.read(state::serviceTargetsProvider);
+  const auto enabled = container_.read(state::enabledServiceTargetsProvider);
+  const QStringList disabled = container_.read(state::appSettingProvider).disabledServices;
+  const int shownCount = container_.read(state::shownServiceCountProvider);
+  int enabledCount = 0;
+  for (ServiceTarget s : all) enabledCount += disabled.contains(idOf(s)) ? 0 : 1;
+  std::vector<QWidget*> rows;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const ServiceTarget target = all[i];
+    const bool on = !disabled.contains(idOf(target));
+    const auto pos = std::find(enabled.begin(), enabled.end(), target) - enabled.begin();
+    const bool onDashboard = on && pos < shownCount;
+    state::Container* c = &container_;
+    // The only enabled service keeps its switch locked so that one always stays on.
+    std::function<void(bool)> change;
+    if (!(on && enabledCount <= 1)) change = [c, target](bool v) { toggle(*c, target, v); };
+    rows.push_back(ListItem::toggle({.title = nameOf(target),
+                                     .subtitle = onDashboard ? std::optional<QString>(t.serviceShownOnDashboard()) : std::nullopt,
+                                     .leading = new ServiceBadge(target, 40, 12, std::nullopt, on)},
+                                    on, change));
+  }
+  auto* list = new orvia::ScrollColumn;
+  QWidget* group = settingsGroup(rows);
+  group->setContentsMargins(16, 8, 16, 16);
+  list->add(group, 0);
+  scaffold_->setConfig({.body = list, .title = t.serviceManage()});
+}
+
+}  // namespace veldra

@@ -1,0 +1,588 @@
+#include "views/dashboard/dashboard_view.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/app_glyphs.h"
+#include "components/page_scaffold.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/shapes/app_shape.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/dashboard/dashboard_registry.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr int kMaxColumn = 560;
+
+// A 28 × 28 round button with a filled background and a 16-pixel glyph.
+class RoundButton : public QWidget {
+ public:
+  RoundButton(orvia::GlyphPtr glyph, QString tooltip, bool danger, std::function<void()> onPressed, QWidget* parent = nullptr)
+      : QWidget(parent), glyph_(std::move(glyph)), danger_(danger), onPressed_(std::move(onPressed)), theme_(this, [this] { update(); }) {
+    setFixedSize(28, 28);
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& s = theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush((danger_ ? s.errorContainer : s.primary).toQColor());
+    p.drawEllipse(QRectF(rect()));
+    p.translate(6, 6);
+    orvia::paintGlyph(p, QSizeF(16, 16), *glyph_, 0, (danger_ ? s.onErrorContainer : s.onPrimary).toQColor());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (rect().contains(e->position().toPoint()) && onPressed_) onPressed_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onPressed_) onPressed_();
+  }
+
+ private:
+  orvia::GlyphPtr glyph_;
+  bool danger_;
+  std::function<void()> onPressed_;
+  orvia::WidgetThemeContext theme_;
+};
+
+// The card in the editor: drawn as usual, ignoring input; a remove button at its top end.
+class EditableFrame : public QWidget {
+ public:
+  EditableFrame(QWidget* card, QWidget* removeButton, QWidget* parent = nullptr) : QWidget(parent), card_(card), remove_(removeButton) {
+    card_->setParent(this);
+    card_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (remove_) remove_->setParent(this);
+  }
+  QWidget* card() const { return card_; }
+  int heightFor(int width) const {
+    if (card_->hasHeightForWidth()) return card_->heightForWidth(width);
+    const QSize hint = card_->layout() ? card_->layout()->totalHeightForWidth(width) > 0
+                                             ? QSize(width, card_->layout()->totalHeightForWidth(width))
+                                             : card_->sizeHint()
+                                       : card_->sizeHint();
+    return std::max(hint.height(), card_->minimumSizeHint().height());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    card_->setGeometry(rect());
+    if (remove_) {
+      remove_->move(width() - remove_->width() + 4, -4);
+      remove_->raise();
+    }
+  }
+
+ private:
+  QWidget* card_;
+  QWidget* remove_;
+};
+
+// One "Available to add" row.
+class AddRow : public QWidget {
+ public:
+  AddRow(DashboardWidget kind, const QString& label, std::function<void()> onAdd, QWidget* parent = nullptr)
+      : QWidget(parent), theme_(this, [this] { update(); }) {
+    setFixedHeight(64);
+    setObjectName(QStringLiteral("addRow-") + enumNameQ(kind));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(12);
+    row->addWidget(new RoundButton(AppGlyphs::plus(), AppLocalizations().add() + u' ' + label, false, std::move(onAdd)));
+    auto* icon = new orvia::GlyphIcon(DashboardWidgetView::icon(kind));
+    icon->setIconSize(20);
+    auto* tile = new DashboardBlock({.radius = 14, .padding = QMarginsF(10, 10, 10, 10)}, icon);
+    tile->setFixedSize(40, 40);
+    tileKind_ = true;
+    row->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addStretch(1);
+    texts->addWidget(new DashboardLine(label, [](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::subheadline, true);
+      s.color = th.colorScheme().onSurface.toQColor();
+      return s;
+    }));
+    if (const auto d = DashboardWidgetView::description(kind)) texts->addWidget(new DashboardLine(*d, DashboardText::label));
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    QColor c = DashboardColors::of(theme->colorScheme()).card.toQColor();
+    c.setAlphaF(0.55);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(orvia::AppShape::all(22).toPath(QRectF(rect())), c);
+  }
+
+ private:
+  bool tileKind_ = false;
+  orvia::WidgetThemeContext theme_;
+};
+
+std::vector<DashboardWidget> offeredHere(state::Container& c) {
+  return dashboardOfferedWidgets(c.read(state::unifiedProxyControlProvider));
+}
+
+}  // namespace
+
+// ---- editor
+
+DashboardEditor::DashboardEditor(state::Container& container, DashboardEditorConfig config, QWidget* parent)
+    : QWidget(parent), container_(container), config_(std::move(config)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("dashboardEditor"));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  cards_ = config_.cards;
+  rebuild();
+}
+
+DashboardEditor::~DashboardEditor() = default;
+
+std::vector<DashboardWidget> DashboardEditor::shown() const { return cards_; }
+
+std::vector<DashboardWidget> DashboardEditor::addable() const {
+  std::vector<DashboardWidget> out;
+  for (DashboardWidget w : config_.offered) {
+    if (dashboardWidgetAvailable(w, config_.offered) && std::find(cards_.begin(), cards_.end(), w) == cards_.end()) out.push_back(w);
+  }
+  return out;
+}
+
+QWidget* DashboardEditor::cardWidget(DashboardWidget kind) const {
+  for (const auto& s : slots_) {
+    if (s.kind == kind) return static_cast<EditableFrame*>(s.frame)->card();
+  }
+  return nullptr;
+}
+
+void DashboardEditor::setCards(const std::vector<DashboardWidget>& cards) {
+  if (cards == shown()) return;
+  cards_ = cards;
+  rebuild();
+}
+
+void DashboardEditor::remove(DashboardWidget kind) {
+  if (!removable(kind)) return;
+  const auto it = std::find(cards_.begin(), cards_.end(), kind);
+  if (it == cards_.end()) return;
+  cards_.erase(it);
+  rebuild();
+  save();
+}
+
+void DashboardEditor::add(DashboardWidget kind) {
+  if (std::find(cards_.begin(), cards_.end(), kind) != cards_.end()) return;
+  cards_.push_back(kind);
+  rebuild();
+  save();
+}
+
+void DashboardEditor::reorder(int from, int to) {
+  if (from < 0 || from >= int(cards_.size())) return;
+  to = std::clamp(to, 0, int(cards_.size()) - 1);
+  if (from == to) return;
+  const DashboardWidget moved = cards_[std::size_t(from)];
+  cards_.erase(cards_.begin() + from);
+  cards_.insert(cards_.begin() + to, moved);
+  std::vector<Slot> next;
+  for (DashboardWidget w : cards_) {
+    for (const auto& s : slots_) {
+      if (s.kind == w) next.push_back(s);
+    }
+  }
+  slots_ = next;
+  place();
+  save();
+}
+
+void DashboardEditor::save() {
+  const std::vector<DashboardWidget> previous =
+      config_.allWidgets ? *config_.allWidgets : container_.read(state::appSettingProvider).dashboardWidgets;
+  const std::vector<DashboardWidget> list = keepingUnavailableWidgets(previous, shown(), config_.offered);
+  if (config_.allWidgets) config_.allWidgets = list;
+  if (config_.onChanged) {
+    config_.onChanged(list);
+    return;
+  }
+  container_.notifier(state::appSettingProvider).update([list](AppSettingProps s) {
+    s.dashboardWidgets = list;
+    return s;
+  });
+}
+
+void DashboardEditor::rebuild() {
+  // Cards already built keep their widget (and state); new kinds get one.
+  std::vector<Slot> next;
+  for (DashboardWidget w : cards_) {
+    auto found = std::find_if(slots_.begin(), slots_.end(), [w](const Slot& s) { return s.kind == w; });
+    if (found != slots_.end()) {
+      next.push_back(*found);
+      continue;
+    }
+    QWidget* card = config_.cardOf ? config_.cardOf(w) : nullptr;
+    if (!card) card = dashboardDefaultCard(w, container_);
+    QString label = DashboardWidgetView::label(w);
+    if (config_.labelOf) {
+      if (auto l = config_.labelOf(w)) label = *l;
+    }
+    QWidget* removeButton = nullptr;
+    if (removable(w)) {
+      removeButton = new RoundButton(DashboardGlyphs::minus(), AppLocalizations().remove() + u' ' + label, true, [this, w] { remove(w); });
+      removeButton->setObjectName(QStringLiteral("remove-") + enumNameQ(w));
+    }
+    auto* frame = new EditableFrame(card, removeButton, this);
+    frame->setObjectName(QStringLiteral("editable-") + enumNameQ(w));
+    frame->installEventFilter(this);
+    frame->show();
+    next.push_back({w, frame});
+  }
+  for (const auto& s : slots_) {
+    if (std::find_if(next.begin(), next.end(), [&](const Slot& n) { return n.frame == s.frame; }) == next.end()) s.frame->deleteLater();
+  }
+  slots_ = next;
+  for (QWidget* row : addRows_) row->deleteLater();
+  addRows_.clear();
+  if (addLabel_) addLabel_->deleteLater();
+  addLabel_ = nullptr;
+  const auto more = addable();
+  if (!more.empty()) {
+    addLabel_ = new DashboardLine(AppLocalizations().dashboardAddableSection(), [](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote, true);
+      s.color = th.colorScheme().onSurfaceVariant.toQColor();
+      return s;
+    }, this);
+    addLabel_->show();
+    for (DashboardWidget w : more) {
+      QString label = DashboardWidgetView::label(w);
+      if (config_.labelOf) {
+        if (auto l = config_.labelOf(w)) label = *l;
+      }
+      auto* row = new AddRow(w, label, [this, w] { add(w); }, this);
+      row->show();
+      addRows_.push_back(row);
+    }
+  }
+  heights_.clear();
+  updateGeometry();
+  place();
+}
+
+int DashboardEditor::cardHeight(QWidget* frame, int width) const {
+  if (width != heightsWidth_) {
+    heights_.clear();
+    heightsWidth_ = width;
+  }
+  auto it = heights_.find(frame);
+  if (it != heights_.end()) return it->second;
+  const int h = static_cast<EditableFrame*>(frame)->heightFor(width);
+  heights_[frame] = h;
+  return h;
+}
+
+int DashboardEditor::dropIndex() const {
+  if (!drag_) return -1;
+  const int w = width();
+  const double centre = drag_->y + cardHeight(slots_[std::size_t(drag_->from)].frame, w) / 2.0;
+  double y = 0;
+  int index = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (int(i) == drag_->from) continue;
+    const int h = cardHeight(slots_[i].frame, w);
+    if (centre > y + h / 2.0) index = int(i < std::size_t(drag_->from) ? i + 1 : i);
+    y += h + config_.cardGap;
+  }
+  return std::clamp(index, 0, int(slots_.size()) - 1);
+}
+
+void DashboardEditor::place() {
+  const int w = width();
+  if (w <= 0) return;
+  std::vector<int> order;
+  for (int i = 0; i < int(slots_.size()); ++i) order.push_back(i);
+  if (drag_) {
+    const int to = dropIndex();
+    order.erase(order.begin() + drag_->from);
+    order.insert(order.begin() + to, drag_->from);
+  }
+  double y = 0;
+  for (int i : order) {
+    QWidget* frame = slots_[std::size_t(i)].frame;
+    const int h = cardHeight(frame, w);
+    if (drag_ && i == drag_->from) {
+      frame->setGeometry(0, int(std::lround(drag_->y)), w, h);
+      frame->raise();
+    } else {
+      frame->setGeometry(0, int(std::lround(y)), w, h);
+    }
+    y += h + config_.cardGap;
+  }
+  if (addLabel_) {
+    y += 14 - config_.cardGap + config_.cardGap;
+    addLabel_->setGeometry(8, int(y) + 4, w - 16, addLabel_->sizeHint().height());
+    y += 4 + addLabel_->sizeHint().height() + 10;
+    for (QWidget* row : addRows_) {
+      row->setGeometry(0, int(y), w, 64);
+      y += 64 + 8;
+    }
+  }
+  update();
+}
+
+int DashboardEditor::heightForWidth(int width) const {
+  double y = 0;
+  for (const auto& s : slots_) y += cardHeight(s.frame, width) + config_.cardGap;
+  if (addLabel_) y += 14 + 4 + addLabel_->sizeHint().height() + 10 + addRows_.size() * 72.0;
+  return int(std::ceil(y));
+}
+
+QSize DashboardEditor::sizeHint() const { return QSize(kMaxColumn, heightForWidth(kMaxColumn)); }
+
+void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
+
+void DashboardEditor::paintEvent(QPaintEvent*) {
+  if (!drag_) return;
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  // The lifted card's shadow under it, made once for the card's size.
+  const QRect r = slots_[std::size_t(drag_->from)].frame->geometry();
+  constexpr int margin = 48;
+  if (shadowFor_ != r.size() || shadow_.isNull()) {
+    const qreal dpr = devicePixelRatioF();
+    shadow_ = QPixmap((r.size() + QSize(2 * margin, 2 * margin)) * dpr);
+    shadow_.setDevicePixelRatio(dpr);
+    shadow_.fill(Qt::transparent);
+    QPainter sp(&shadow_);
+    sp.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = orvia::AppShape::all(34).toPath(QRectF(margin, margin, r.width(), r.height()));
+    paintDashboardShadows(sp, path, DashboardShadows::e2(theme->brightness()));
+    shadowFor_ = r.size();
+  }
+  QPainter p(this);
+  p.drawPixmap(r.topLeft() - QPoint(margin, margin), shadow_);
+}
+
+void DashboardEditor::beginDrag(DashboardWidget kind, QPointF at) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].kind != kind) continue;
+    const QRect g = slots_[i].frame->geometry();
+    drag_ = Drag{int(i), at.y() - g.top(), double(g.top())};
+    place();
+    return;
+  }
+}
+
+void DashboardEditor::moveDrag(QPointF at) {
+  if (!drag_) return;
+  drag_->y = at.y() - drag_->grab;
+  place();
+}
+
+void DashboardEditor::endDrag() {
+  if (!drag_) return;
+  const int from = drag_->from, to = dropIndex();
+  drag_.reset();
+  if (from != to) {
+    reorder(from, to);
+  } else {
+    place();
+  }
+}
+
+bool DashboardEditor::eventFilter(QObject* watched, QEvent* event) {
+  auto* frame = qobject_cast<QWidget*>(watched);
+  if (!frame) return false;
+  auto kindOf = [this, frame]() -> std::optional<DashboardWidget> {
+    for (const auto& s : slots_) {
+      if (s.frame == frame) return s.kind;
+    }
+    return std::nullopt;
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) return false;
+      if (auto k = kindOf()) beginDrag(*k, frame->mapTo(this, e->position()));
+      return true;
+    }
+    case QEvent::MouseMove:
+      if (!drag_) return false;
+      moveDrag(frame->mapTo(this, static_cast<QMouseEvent*>(event)->position()));
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!drag_) return false;
+      endDrag();
+      return true;
+    default: return false;
+  }
+}
+
+// ---- page
+
+namespace {
+
+// Centres its one child in a column at most 560 wide.
+class CentredColumn : public QWidget {
+ public:
+  explicit CentredColumn(QWidget* child) : child_(child) {
+    child_->setParent(this);
+    // The cards' group, read as the dashboard.
+    setAccessibleName(AppLocalizations().dashboard());
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return child_->heightForWidth(columnWidth(w)); }
+  QSize sizeHint() const override { return QSize(kMaxColumn, heightForWidth(kMaxColumn)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int w = columnWidth(width());
+    child_->setGeometry((width() - w) / 2, 0, w, child_->heightForWidth(w));
+  }
+
+ private:
+  static int columnWidth(int w) { return std::max(0, std::min(kMaxColumn, w - 32)); }
+  QWidget* child_;
+};
+
+// The cards one under the other, 12 apart.
+class CardStack : public QWidget {
+ public:
+  explicit CardStack(std::vector<QWidget*> cards) : cards_(std::move(cards)) {
+    for (QWidget* c : cards_) c->setParent(this);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    int y = 0;
+    for (QWidget* c : cards_) y += heightOf(c, w) + 12;
+    return y;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    int y = 0;
+    for (QWidget* c : cards_) {
+      const int h = heightOf(c, width());
+      c->setGeometry(0, y, width(), h);
+      y += h + 12;
+    }
+  }
+
+ private:
+  static int heightOf(QWidget* c, int w) {
+    if (c->hasHeightForWidth()) return c->heightForWidth(w);
+    if (c->layout() && c->layout()->hasHeightForWidth()) return c->layout()->totalHeightForWidth(w);
+    return std::max(c->sizeHint().height(), c->minimumSizeHint().height());
+  }
+  std::vector<QWidget*> cards_;
+};
+
+}  // namespace
+
+DashboardView::DashboardView(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("dashboardView"));
+  scaffold_ = new Scaffold({}, this);
+  lifetime_ += container_.listen(state::select(state::appSettingProvider, [](const AppSettingProps& s) { return s.dashboardWidgets; }),
+                                 [this](const auto&, const auto&) {
+                                   // The editor's own saves come back as the list it shows.
+                                   if (editing_ && editor_) {
+                                     editor_->setCards([this] {
+                                       std::vector<DashboardWidget> out;
+                                       const auto offered = offeredHere(container_);
+                                       for (DashboardWidget w : container_.read(state::appSettingProvider).dashboardWidgets) {
+                                         if (dashboardWidgetAvailable(w, offered)) out.push_back(w);
+                                       }
+                                       return out;
+                                     }());
+                                     return;
+                                   }
+                                   rebuild();
+                                 });
+  lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+DashboardView::~DashboardView() { lifetime_.end(); }
+
+void DashboardView::setEditing(bool editing) {
+  if (editing == editing_) return;
+  editing_ = editing;
+  rebuild();
+}
+
+QWidget* DashboardView::cardWidget(DashboardWidget kind) const {
+  if (editing_ && editor_) return editor_->cardWidget(kind);
+  for (const auto& [k, w] : cards_) {
+    if (k == kind) return w;
+  }
+  return nullptr;
+}
+
+void DashboardView::rebuild() {
+  const AppLocalizations t;
+  const auto offered = offeredHere(container_);
+  shown_.clear();
+  for (DashboardWidget w : container_.read(state::appSettingProvider).dashboardWidgets) {
+    if (dashboardWidgetAvailable(w, offered)) shown_.push_back(w);
+  }
+  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 32});
+  list->setAccessibleName(editing_ ? t.editDashboard() : t.dashboard());
+  cards_.clear();
+  editor_ = nullptr;
+  QWidget* content = nullptr;
+  if (editing_) {
+    editor_ = new DashboardEditor(container_, {.cards = shown_, .offered = offered});
+    content = editor_;
+  } else {
+    std::vector<QWidget*> widgets;
+    for (DashboardWidget w : shown_) {
+      QWidget* card = dashboardDefaultCard(w, container_);
+      cards_.emplace_back(w, card);
+      widgets.push_back(card);
+    }
+    content = new CardStack(widgets);
+  }
+  list->add(new CentredColumn(content), 0);
+  ScaffoldConfig config{.body = list, .title = editing_ ? t.editDashboard() : t.dashboard()};
+  if (editing_) {
+    config.actions.push_back(orvia::IconButtonData{orvia::Glyphs::check(), [this] { setEditing(false); }, t.done()});
+  } else {
+    config.actions.push_back(orvia::IconButtonData{AppGlyphs::pencil(), [this] { setEditing(true); }, t.editDashboard()});
+  }
+  scaffold_->setConfig(config);
+}
+
+void DashboardView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+}  // namespace veldra

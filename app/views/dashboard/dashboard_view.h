@@ -1,0 +1,127 @@
+#pragma once
+// The dashboard page: the cards of the general dashboard setting in a centred column at most
+// 560 wide, and its editor, in which cards are removed, added and reordered (saved on every
+// change, keeping the kinds this host does not offer in their places).
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/subscription.h"
+#include "enum/dashboard_widget.h"
+#include "orvia_ui/theme/theme.h"
+
+namespace veldra {
+
+namespace state {
+class Container;
+}
+class Scaffold;
+
+struct DashboardEditorConfig {
+  std::vector<DashboardWidget> cards;
+  std::vector<DashboardWidget> offered;
+  double cardGap = 12;
+  // The full stored list the save merges into; none: the general setting.
+  std::optional<std::vector<DashboardWidget>> allWidgets;
+  std::function<QWidget*(DashboardWidget)> cardOf;
+  std::function<std::optional<QString>(DashboardWidget)> labelOf;
+  // Receives every saved list; none: the editor writes the general setting itself.
+  std::function<void(const std::vector<DashboardWidget>&)> onChanged;
+};
+
+class DashboardEditor : public QWidget {
+ public:
+  DashboardEditor(state::Container& container, DashboardEditorConfig config, QWidget* parent = nullptr);
+  ~DashboardEditor() override;
+
+  // The cards in order, without those being removed: what is saved.
+  std::vector<DashboardWidget> shown() const;
+  std::vector<DashboardWidget> addable() const;
+  bool removable(DashboardWidget kind) const { return kind != DashboardWidget::currentOutbound; }
+  void remove(DashboardWidget kind);
+  void add(DashboardWidget kind);
+  void reorder(int from, int to);
+  // The card widget of a kind while it is shown.
+  QWidget* cardWidget(DashboardWidget kind) const;
+  // A new cards input from the host: taken when it differs from what is shown.
+  void setCards(const std::vector<DashboardWidget>& cards);
+  bool dragging() const { return drag_.has_value(); }
+  // Drag steps (pointer positions in the editor's coordinates).
+  void beginDrag(DashboardWidget kind, QPointF at);
+  void moveDrag(QPointF at);
+  void endDrag();
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Slot {
+    DashboardWidget kind;
+    QWidget* frame;  // the card with its remove button
+  };
+  void rebuild();
+  void save();
+  void place();
+  int dropIndex() const;
+  int cardHeight(QWidget* frame, int width) const;
+  state::Container& container_;
+  DashboardEditorConfig config_;
+  std::vector<DashboardWidget> cards_;
+  std::vector<Slot> slots_;
+  std::vector<QWidget*> addRows_;
+  QWidget* addLabel_ = nullptr;
+  struct Drag {
+    int from;
+    double grab;  // pointer offset inside the card
+    double y;     // the card's top
+  };
+  std::optional<Drag> drag_;
+  // Heights by frame at the last width; cards do not change height while dragged.
+  mutable std::map<QWidget*, int> heights_;
+  mutable int heightsWidth_ = -1;
+  // The lifted card's shadow, drawn once per size.
+  QPixmap shadow_;
+  QSize shadowFor_;
+  orvia::WidgetThemeContext theme_;
+};
+
+class DashboardView : public QWidget {
+ public:
+  explicit DashboardView(state::Container& container, QWidget* parent = nullptr);
+  ~DashboardView() override;
+
+  bool editing() const { return editing_; }
+  void setEditing(bool editing);
+  DashboardEditor* editor() const { return editor_; }
+  // The cards shown (kinds in order) outside the editor.
+  const std::vector<DashboardWidget>& shownCards() const { return shown_; }
+  QWidget* cardWidget(DashboardWidget kind) const;
+  Scaffold* scaffold() const { return scaffold_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  state::Container& container_;
+  Scaffold* scaffold_ = nullptr;
+  bool editing_ = false;
+  DashboardEditor* editor_ = nullptr;
+  std::vector<DashboardWidget> shown_;
+  std::vector<std::pair<DashboardWidget, QPointer<QWidget>>> cards_;
+  Lifetime lifetime_;
+};
+
+}  // namespace veldra
