@@ -593,7 +593,11 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
        })},
       {"connection.list", now([](C& c, const Json&) -> Json {
          Json list = Json::array();
-         for (const auto& conn : c.proxy_.connections()) list.push_back(conn.toJson());
+         for (const auto& conn : c.proxy_.connections()) {
+           Json j = conn.toJson();
+           if (c.mitm_.intercepted(conn.id)) j["metadata"]["mitm"] = true;
+           list.push_back(std::move(j));
+         }
          return {{"connections", list}, {"downloadTotal", c.proxy_.totalDown()}, {"uploadTotal", c.proxy_.totalUp()}};
        })},
       {"connection.count", now([](C& c, const Json&) -> Json { return c.proxy_.connections().size(); })},

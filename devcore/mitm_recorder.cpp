@@ -194,6 +194,7 @@ void MitmRecorder::setCapturing(bool on) {
   if (on && !capturing_) {
     exchanges_.clear();
     connections_.clear();
+    intercepted_.clear();
     since_ = QDateTime::currentDateTimeUtc();
   }
   capturing_ = on;
@@ -228,6 +229,7 @@ void MitmRecorder::feed(const QString& connection, bool upstream, const QByteArr
     c->up = std::make_unique<HttpStream>(false, bodyLimit_);
     c->down = std::make_unique<HttpStream>(true, bodyLimit_);
     connections_.insert(connection, c);
+    intercepted_.insert(connection);
   }
   const auto found = connections_.find(connection);
   if (found == connections_.end()) return;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -70,6 +71,8 @@ class MitmRecorder {
   // `first` marks the connection's first request.
   void feed(const QString& connection, bool upstream, const QByteArray& bytes, bool first = false);
   void closed(const QString& connection);
+  // Whether the connection's exchanges are recorded (the connection list marks it "mitm").
+  bool intercepted(const QString& connection) const { return intercepted_.contains(connection); }
 
   // "mitm.exchanges": the exchanges of one connection; `open` says whether it still runs.
   Json list(const QString& connection, bool open) const;
@@ -112,6 +115,7 @@ class MitmRecorder {
   qint64 nextId_ = 0;
   std::deque<Exchange> exchanges_;
   QHash<QString, std::shared_ptr<Connection>> connections_;
+  QSet<QString> intercepted_;
 };
 
 }  // namespace devcore

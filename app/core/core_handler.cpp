@@ -1,5 +1,6 @@
 #include "core/core_handler.h"
 
+#include "base/async.h"
 #include "base/common_print.h"
 
 namespace veldra {
@@ -280,9 +281,12 @@ QCoro::Task<std::optional<MitmExchange>> CoreHandlerInterface::getMitmExchange(q
 }
 
 QCoro::Task<std::optional<MitmBody>> CoreHandlerInterface::getMitmBody(qint64 id, bool response) {
-  const std::optional<Json> found = co_await find(CoreMethod::mitmBody, args({{"id", id}, {"response", response}}));
+  std::optional<Json> found = co_await find(CoreMethod::mitmBody, args({{"id", id}, {"response", response}}));
   if (!found) co_return std::nullopt;
-  co_return record<MitmBody>(*found);
+  // A body of megabytes takes longer than a frame to turn into text: read it in a worker.
+  auto answer = std::make_shared<const Json>(std::move(*found));
+  std::optional<MitmBody> body = co_await runInWorker([answer] { return record<MitmBody>(*answer); });
+  co_return body;
 }
 
 }  // namespace veldra

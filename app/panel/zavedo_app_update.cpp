@@ -215,8 +215,13 @@ struct ServicesHolder {
 const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvider(
     "zavedoServicesProvider", state::Lifespan::autoDispose,
     [](state::Ref& ref) -> QCoro::Task<std::shared_ptr<ZAvedoServices>> {
-      state::Container& c = ref.container();
       const ZAvedoPanelParts parts = *ref.read(zavedoPanelPartsProvider);
+      // Made again once the controller is there (or made anew after a retry).
+      const auto value = ref.watch(zavedoControllerProvider);
+      const std::shared_ptr<ZAvedoController> controller = value.valueOrNull().value_or(nullptr);
+      if (value.kind() != state::AsyncValue<std::shared_ptr<ZAvedoController>>::Kind::data || !controller) {
+        co_return std::shared_ptr<ZAvedoServices>();
+      }
       auto holder = std::make_shared<ServicesHolder>();
       ref.onDispose([holder] {
         holder->disposed = true;
@@ -225,8 +230,6 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvid
       ref.listen(state::appVisibleProvider, [holder](const std::optional<bool>& before, const bool& now) {
         if (before && !*before && now && holder->services && !holder->disposed) holder->services->refreshSubscriptionIfDue();
       });
-      const std::shared_ptr<ZAvedoController> controller = co_await actions::settledValueOf(c, zavedoControllerProvider);
-      if (holder->disposed) co_return std::shared_ptr<ZAvedoServices>();
       PreferencesLayer* preferences = co_await parts.preferences();
       if (holder->disposed) co_return std::shared_ptr<ZAvedoServices>();
       auto& global = state::GlobalState::instance();

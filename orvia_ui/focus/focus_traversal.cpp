@@ -242,33 +242,59 @@ QPointF laidOutPosition(const QWidget* w) {
 
 QRectF readingRect(const QWidget* w) { return QRectF(laidOutPosition(w), QSizeF(w->size())); }
 
-std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> remaining, bool rtl) {
+// Controls in reading order: rows of overlapping controls from the top, each row from its
+// leading edge. A frame around other controls (a scroll area, a sheet's viewport) is no stop of
+// its own: its controls are read among themselves and take their place where the first of
+// them stands, so content scrolled below a frame's edge still comes before what follows it.
+std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> controls, bool rtl) {
+  struct Item {
+    QRectF rect;                   // where the item is read from
+    std::vector<QWidget*> widgets;  // one control, or a frame's controls in order
+  };
+  auto inside = [](const QWidget* frame, const QWidget* w) { return w != frame && frame->isAncestorOf(w); };
+  auto holdsAny = [&](const QWidget* w) {
+    return std::any_of(controls.begin(), controls.end(), [&](const QWidget* o) { return inside(w, o); });
+  };
+  std::vector<Item> items;
+  std::vector<QWidget*> taken;
+  for (QWidget* w : controls) {
+    if (!holdsAny(w)) continue;
+    // Only the outermost frame: a frame inside it is read with its contents.
+    const bool nested =
+        std::any_of(controls.begin(), controls.end(), [&](QWidget* o) { return inside(o, w) && holdsAny(o); });
+    if (nested) continue;
+    std::vector<QWidget*> members;
+    for (QWidget* o : controls) {
+      if (inside(w, o)) members.push_back(o);
+    }
+    std::vector<QWidget*> ordered = sortedInReadingOrder(std::move(members), rtl);
+    taken.push_back(w);
+    taken.insert(taken.end(), ordered.begin(), ordered.end());
+    if (!ordered.empty()) items.push_back({readingRect(ordered.front()), std::move(ordered)});
+  }
+  for (QWidget* w : controls) {
+    if (std::find(taken.begin(), taken.end(), w) == taken.end() && !holdsAny(w)) items.push_back({readingRect(w), {w}});
+  }
   std::vector<QWidget*> sorted;
-  while (!remaining.empty()) {
-    auto first = std::min_element(remaining.begin(), remaining.end(), [&](QWidget* a, QWidget* b) {
-      const QRectF ra = readingRect(a), rb = readingRect(b);
-      if (ra.top() != rb.top()) return ra.top() < rb.top();
-      return rtl ? ra.right() > rb.right() : ra.left() < rb.left();
+  while (!items.empty()) {
+    auto first = std::min_element(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+      if (a.rect.top() != b.rect.top()) return a.rect.top() < b.rect.top();
+      return rtl ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
     });
-    const QRectF band = readingRect(*first);
-    // A frame around other controls (a scroll area) stands alone: as a band it would take in
-    // everything beside it.
-    QWidget* const lead = *first;
-    const bool frames = std::any_of(remaining.begin(), remaining.end(), [lead](QWidget* w) { return lead->isAncestorOf(w); });
-    std::vector<QWidget*> row;
-    for (auto it = remaining.begin(); it != remaining.end();) {
-      const QRectF k = readingRect(*it);
-      if (frames ? *it == lead : (k.bottom() > band.top() && k.top() < band.bottom())) {
-        row.push_back(*it);
-        it = remaining.erase(it);
+    const QRectF band = first->rect;
+    std::vector<Item> row;
+    for (auto it = items.begin(); it != items.end();) {
+      if (it->rect.bottom() > band.top() && it->rect.top() < band.bottom()) {
+        row.push_back(std::move(*it));
+        it = items.erase(it);
       } else {
         ++it;
       }
     }
-    std::stable_sort(row.begin(), row.end(), [&](QWidget* a, QWidget* b) {
-      return rtl ? readingRect(a).right() > readingRect(b).right() : readingRect(a).left() < readingRect(b).left();
+    std::stable_sort(row.begin(), row.end(), [&](const Item& a, const Item& b) {
+      return rtl ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
     });
-    sorted.insert(sorted.end(), row.begin(), row.end());
+    for (Item& item : row) sorted.insert(sorted.end(), item.widgets.begin(), item.widgets.end());
   }
   return sorted;
 }

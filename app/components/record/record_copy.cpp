@@ -14,6 +14,7 @@ bool warned = false;
 
 bool privateDataWarned() { return warned; }
 void resetPrivateDataWarning() { warned = false; }
+void acceptPrivateDataWarning() { warned = true; }
 
 void copyRecordText(QWidget* context, const QString& text) {
   QGuiApplication::clipboard()->setText(text);
@@ -22,14 +23,19 @@ void copyRecordText(QWidget* context, const QString& text) {
   }
 }
 
+QCoro::Task<bool> confirmCapturedData(QString label) {
+  if (warned) co_return true;
+  const AppLocalizations l10n;
+  const auto answer = co_await manager::dialogs().showMessage(
+      l10n.httpExportPrivate(), manager::MessageOptions{.title = l10n.httpExportPrivateTitle(), .confirmText = label});
+  if (answer != true) co_return false;
+  warned = true;
+  co_return true;
+}
+
 QCoro::Task<bool> copyCapturedText(QPointer<QWidget> context, QString text) {
-  if (!warned) {
-    const AppLocalizations l10n;
-    const auto answer = co_await manager::dialogs().showMessage(
-        l10n.httpExportPrivate(), manager::MessageOptions{.title = l10n.httpExportPrivateTitle(), .confirmText = l10n.copy()});
-    if (answer != true) co_return false;
-    warned = true;
-  }
+  const bool confirmed = co_await confirmCapturedData(AppLocalizations().copy());
+  if (!confirmed) co_return false;
   copyRecordText(context.data(), text);
   co_return true;
 }

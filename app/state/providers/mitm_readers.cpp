@@ -54,6 +54,18 @@ QCoro::Task<std::optional<MitmBodyContent>> readBody(Ref ref, MitmBodyKey key) {
 
 }  // namespace
 
+QCoro::Task<std::optional<MitmExchange>> fetchMitmExchange(Container& container, qint64 id) {
+  CoreController* controller = container.read(coreHandlerProvider);
+  std::optional<MitmExchange> exchange = co_await controller->core().getMitmExchange(id);
+  co_return exchange;
+}
+
+QCoro::Task<std::optional<MitmBody>> fetchMitmBody(Container& container, qint64 id, bool response) {
+  CoreController* controller = container.read(coreHandlerProvider);
+  std::optional<MitmBody> body = co_await controller->core().getMitmBody(id, response);
+  co_return body;
+}
+
 const Family<QString, AsyncProvider<MitmExchangeList>> mitmExchangesProvider(
     "mitmExchangesProvider", [](QString name, const QString& id) {
       return std::make_unique<AsyncProvider<MitmExchangeList>>(name, Lifespan::autoDispose,

@@ -28,6 +28,11 @@ extern const Family<QString, AsyncProvider<MitmExchangeList>> mitmExchangesProvi
 extern const Family<qint64, AsyncProvider<std::optional<MitmExchange>>> mitmExchangeProvider;
 extern const Family<MitmBodyKey, AsyncProvider<std::optional<MitmBodyContent>>> mitmBodyProvider;
 
+// One exchange and one raw body, read from the core when an action needs them (the exchange
+// menu); none when the core no longer keeps it.
+QCoro::Task<std::optional<MitmExchange>> fetchMitmExchange(Container& container, qint64 id);
+QCoro::Task<std::optional<MitmBody>> fetchMitmBody(Container& container, qint64 id, bool response);
+
 // Whether the user accepted the warning about exporting captured data, for this run only.
 struct MitmExportWarned : Notifier<bool> {
   bool build() override { return false; }

@@ -229,3 +229,59 @@ TEST(PanelProgramX11, StartUpSignInHomeRestoredSessionAndExpiredSession) {
     program.stop();
   }
 }
+
+// Register by keyboard alone, as a user without a mouse does: the sign-in page's Register
+// button, then each field of the form in turn, the terms box and the Register button.
+TEST(PanelProgramX11, RegisterByKeyboardAlone) {
+  if (!panelShotRole().isEmpty()) GTEST_SKIP();
+  PanelX x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  panel.setGuestConfig(veldra::Json{{"is_email_verify", 1}, {"is_invite_force", 1},
+                                    {"email_whitelist_suffix", veldra::Json::array({"example.com", "mail.test"})},
+                                    {"tos_url", "https://t.example/tos"}});
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelUser user;
+  user.writeTheme(veldra::ThemeMode::dark);
+  PanelProgram program(x, user, folder.program());
+  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+  const QString window = x.visibleWindow();
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "400", "800"});
+  x.xdotool({"windowfocus", "--sync", window});
+  const auto keys = [&](const QStringList& names) {
+    for (const QString& k : names) x.xdotool({"key", k});
+  };
+  const auto type = [&](const QString& text) { x.xdotool({"type", "--delay", "30", text}); };
+  // The e-mail field has the keyboard; Register is six stops on: the password, its eye,
+  // "Remember password", the language, Sign in. Until the panel has started, Register does
+  // nothing: press again until the form asks the panel for its settings.
+  x.settled(window, shotFolder() + QStringLiteral("/signin_keyboard_dark_400x800.png"), QSize(400, 800));
+  keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+  bool opened = false;
+  for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    keys({"Return"});
+    opened = veldra::test::spinUntil([&] { return panel.hits(0, "/api/v1/guest/comm/config") > 0; }, 3000);
+  }
+  ASSERT_TRUE(opened) << program.output().toStdString();
+  x.settled(window, shotFolder() + QStringLiteral("/register_keyboard_dark_400x800.png"), QSize(400, 800));
+  type("new");                       // the e-mail field (the first allowed domain is chosen)
+  keys({"Tab", "Tab"});              // the domain, the code
+  type("123456");
+  keys({"Tab", "Tab"});              // Send, the password
+  type("password8");
+  keys({"Tab", "Tab"});              // its eye, the confirmation
+  type("password8");
+  keys({"Tab", "Tab"});              // its eye, the invitation code
+  type("INV1");
+  keys({"Tab", "space", "Tab", "Tab", "Return"});  // the terms box, the terms link, Register
+  ASSERT_TRUE(program.waitFor("panel gate: home", 20000)) << program.output().toStdString();
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 1);
+  const veldra::Json sent = veldra::Json::parse(panel.lastBody(), nullptr, false);
+  ASSERT_TRUE(sent.is_object()) << panel.lastBody();
+  EXPECT_EQ(sent.value("email", ""), "new@example.com");
+  EXPECT_EQ(sent.value("email_code", ""), "123456");
+  EXPECT_EQ(sent.value("invite_code", ""), "INV1");
+}

@@ -1,4 +1,5 @@
 #include "views/connection/requests_view.h"
+#include "views/connection/tracker_info_detail_view.h"
 
 #include <QResizeEvent>
 
@@ -474,7 +475,7 @@ void RequestsView::openRow(qsizetype index, QPointF point) {
     }
   }
   const AppLocalizations l10n;
-  showTrackerInfoDetail(this, row.record,
+  showTrackerInfoDetail(this, container_, row.record,
                         l10n.details(feed_ == RequestFeed::live ? l10n.connection() : l10n.request()));
 }
 

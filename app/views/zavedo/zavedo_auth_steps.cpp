@@ -2,6 +2,7 @@
 
 // The enrollment layout (register and reset) and the page's steps; the sign-in layout and the
 // state shown on the widgets are in zavedo_auth_page.cpp.
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -211,6 +212,12 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
   form_ = new FormPage(FormPageConfig{.title = title, .showSave = false, .children = {content}, .bottomButton = bottom}, this);
   body_ = form_;
   root_->addWidget(body_);
+  // The form replaces the waiting one while the keyboard is on this page or has fallen back to
+  // the sheet around it: it goes on to the first field.
+  const QWidget* focused = QApplication::focusWidget();
+  if (isVisible() && (!focused || focused->isAncestorOf(this) || isAncestorOf(focused))) {
+    emailField_->editor()->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QWidget* ZAvedoAuthPage::makeSuffixSelector() {

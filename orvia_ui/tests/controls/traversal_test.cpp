@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <vector>
 
@@ -237,6 +238,34 @@ TEST(FocusRingRegion, ShowsWhileFocusIsInside) {
   other->setFocus();
   EXPECT_FALSE(ring->focusInside());
   EXPECT_EQ(controlSingleActivator(Qt::Key_W), QKeySequence(QStringLiteral("Ctrl+W")));
+}
+
+// A form row inside a scroll area: the field, then the taller button beside it that starts
+// higher; the scroll area around them is no stop of its own, and what lies below its fold still
+// comes before the button under the area.
+TEST(PageTraversal, ARowInsideAScrollAreaReadsLeftToRightAndTheAreaIsNoStop) {
+  controls_test::ControlsRig rig;
+  auto* root = new QWidget(&rig.host);
+  root->setGeometry(0, 0, 600, 400);
+  auto* top = new TraversalProbe(root);
+  top->setGeometry(30, 0, 40, 20);
+  auto* area = new QScrollArea(root);
+  area->setGeometry(20, 30, 440, 300);
+  auto* content = new QWidget;
+  auto* row = new QWidget(content);
+  row->setGeometry(0, 100, 420, 44);
+  auto* edit = new QLineEdit(row);
+  edit->setGeometry(96, 11, 124, 26);
+  auto* button = makeTextButton({.label = QStringLiteral("@example.com"), .onPressed = [] {}}, row);
+  button->setGeometry(227, 2, 181, 44);
+  auto* below = new TraversalProbe(content);
+  below->setGeometry(10, 500, 40, 20);
+  content->setMinimumSize(420, 600);
+  area->setWidget(content);
+  auto* after = new TraversalProbe(root);
+  after->setGeometry(30, 340, 40, 20);
+  root->show();
+  EXPECT_EQ(focusableInReadingOrder(root), (std::vector<QWidget*>{top, edit, button, below, after}));
 }
 
 }  // namespace

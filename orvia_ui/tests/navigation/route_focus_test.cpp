@@ -270,9 +270,9 @@ TEST(RouteFocusTest, TabFollowsTheLaidOutOrderWhileThePageIsScrolled) {
     QTest::keyClick(FocusRig::focused(), Qt::Key_Tab);
     visited.push_back(FocusRig::focused()->objectName());
   }
-  // The scroll area itself is a stop (it scrolls by keys), then the rows from the first.
-  EXPECT_EQ(visited, (std::vector<QString>{QString(), "row0", "row1", "row2"}));
-  EXPECT_EQ(FocusRig::focused(), rows[2]);
+  // The scroll area around the rows is no stop of its own: the rows from the first.
+  EXPECT_EQ(visited, (std::vector<QString>{"row0", "row1", "row2", "row3"}));
+  EXPECT_EQ(FocusRig::focused(), rows[3]);
   EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "the focused row was scrolled into view";
 }
 

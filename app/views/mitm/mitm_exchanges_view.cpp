@@ -1,0 +1,401 @@
+#include "views/mitm/mitm_exchanges_view.h"
+
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "components/list_item.h"
+#include "components/page_bits.h"
+#include "components/page_scaffold.h"
+#include "components/record/detail_rows.h"
+#include "components/record/detail_tabs.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "mitm/body_decoding.h"
+#include "models/number_format.h"
+#include "orvia_ui/controls/chips.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/emoji_text.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "state/collections/resources.h"
+#include "state/providers/mitm_readers.h"
+#include "system/error_texts.h"
+#include "views/mitm/mitm_body_section.h"
+#include "views/mitm/mitm_exchange_menu.h"
+#include "views/mitm/mitm_exchange_texts.h"
+
+namespace veldra {
+
+namespace {
+
+QString errorText(std::exception_ptr error) {
+  const AppLocalizations l10n;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return userFacingErrorMessage(e, l10n);
+  } catch (...) {
+    return l10n.unknown();
+  }
+}
+
+orvia::TextStyle textStyle(QWidget* context, orvia::AppTextStyle kind, bool secondary, bool error = false) {
+  orvia::WidgetThemeContext ctx(context);
+  const auto theme = orvia::Theme::of(ctx);
+  orvia::TextStyle s = orvia::themeTextStyle(*theme, kind);
+  const orvia::ColorScheme& cs = theme->colorScheme();
+  s.color = (error ? cs.error : secondary ? cs.onSurfaceVariant : cs.onSurface).toQColor();
+  return s;
+}
+
+// A column 16 in from the sides, the list, overview and side views alike.
+orvia::ScrollColumn* detailColumn() {
+  return new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 16.0, .bottom = 24, .sides = 16});
+}
+
+// Shows one of the three slots; the others are hidden.
+void showSlot(MitmViewSlot slot, QWidget* content, orvia::NullStatus* empty, orvia::ActivityIndicator* spinner) {
+  if (content) content->setVisible(slot == MitmViewSlot::content);
+  empty->setVisible(slot == MitmViewSlot::empty);
+  spinner->setVisible(slot == MitmViewSlot::loading);
+}
+
+void placeSlots(QWidget* host, QWidget* content, orvia::NullStatus* empty, orvia::ActivityIndicator* spinner) {
+  const QRect r = host->rect();
+  if (content) content->setGeometry(r);
+  empty->setGeometry(r);
+  spinner->setGeometry(r.center().x() - 20, r.center().y() - 20, 40, 40);
+}
+
+// Opens a context menu for a row on the secondary button or the menu key.
+class RowMenu : public QObject {
+ public:
+  RowMenu(QWidget* row, orvia::ContextMenuRegion* region, std::function<std::vector<orvia::PopupMenuItemPtr>()> items)
+      : QObject(row), region_(region), items_(std::move(items)) {
+    row->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu || !region_) return false;
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    region_->setItems(items_());
+    region_->openAt(QPointF(e->globalPos()), false);
+    return true;
+  }
+
+ private:
+  QPointer<orvia::ContextMenuRegion> region_;
+  std::function<std::vector<orvia::PopupMenuItemPtr>()> items_;
+};
+
+// A plain box that tells its owner when it is resized.
+class ResizeHost : public QWidget {
+ public:
+  std::function<void()> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (onResize) onResize();
+  }
+};
+
+}  // namespace
+
+// ---- the list of a connection
+
+MitmExchangesView::MitmExchangesView(state::Container& container, TrackerInfo connection, QWidget* parent)
+    : QWidget(parent), container_(container), connection_(std::move(connection)) {
+  setObjectName(QStringLiteral("mitmExchangesView"));
+  empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), this);
+  spinner_ = new orvia::ActivityIndicator(false, this);
+  exchanges_ = container_.listen(state::mitmExchangesProvider(connection_.id), [this](const auto&, const auto&) { refresh(); });
+  modules_ = container_.listen(state::mitmModulesProvider, [this](const auto&, const auto&) { rebuildList(); });
+  refresh();
+}
+
+MitmExchangesView::~MitmExchangesView() {
+  exchanges_.reset();
+  modules_.reset();
+}
+
+void MitmExchangesView::refresh() {
+  const AppLocalizations l10n;
+  const auto value = container_.read(state::mitmExchangesProvider(connection_.id));
+  const std::optional<MitmExchangeList>& list = value.valueOrNull();
+  const bool loading = value.isLoading() && !list;
+  missing_ = list && list->since && connection_.start.isValid() && connection_.start < *list->since;
+  std::vector<MitmExchangeSummary> next = list ? list->exchanges : std::vector<MitmExchangeSummary>{};
+  if (value.hasError() && !list) {
+    emptyText_ = errorText(value.errorPtr());
+  } else if (!list || list->capturing) {
+    emptyText_ = missing_ ? l10n.httpRequestsMissing() : l10n.nullTip(l10n.httpRequests());
+  } else {
+    emptyText_ = l10n.httpCaptureOff();
+  }
+  empty_->setTitle(emptyText_);
+  const bool changed = next != shown_ || list_ == nullptr;
+  shown_ = std::move(next);
+  slot_ = loading ? MitmViewSlot::loading : shown_.empty() ? MitmViewSlot::empty : MitmViewSlot::content;
+  if (changed) rebuildList();
+  showSlot(slot_, list_, empty_, spinner_);
+}
+
+void MitmExchangesView::rebuildList() {
+  const AppLocalizations l10n;
+  int scroll = 0;
+  if (auto* old = dynamic_cast<orvia::ScrollColumn*>(list_)) scroll = old->verticalScrollBar()->value();
+  delete list_;
+  rows_.clear();
+  auto* column = detailColumn();
+  auto* group = new QWidget;
+  auto* layout = new QVBoxLayout(group);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* region = new orvia::ContextMenuRegion({}, group);
+  const std::vector<MitmModule> modules = watchLocalMitmModules(container_);
+  QPointer<MitmExchangesView> self(this);
+  const int n = int(shown_.size());
+  for (int i = 0; i < n; ++i) {
+    const MitmExchangeSummary s = shown_[std::size_t(i)];
+    // The method and path on at most two lines, cut with an ellipsis.
+    auto* title = new orvia::EmojiText(s.method + QLatin1Char(' ') + mitmPathOf(s.url),
+                                       textStyle(this, orvia::AppTextStyle::body, false), 2);
+    auto* row = new orvia::DecorationListItem(
+        title, orvia::DecorationListItemConfig{.onTap = [self, id = s.id] { if (self) self->openExchange(id); }});
+    QString subtitle = !s.error.isEmpty() ? s.error : s.status != 0 ? QString::number(s.status) : QString();
+    if (!subtitle.isEmpty()) {
+      auto* text = new orvia::EmojiText(subtitle, textStyle(this, orvia::AppTextStyle::subheadline, true, !s.error.isEmpty()), 2);
+      row->row()->setSubtitle(text);
+    }
+    row->row()->setTrailing(new orvia::EmojiText(s.pending ? l10n.inProgress() : mitmMillis(s.duration),
+                                                 textStyle(this, orvia::AppTextStyle::subheadline, true), 1));
+    orvia::DecorationListItemConfig c = row->config();
+    c.position = orvia::itemPositionIn(i, n);
+    row->setConfig(c);
+    state::Container* cp = &container_;
+    new RowMenu(row, region, [cp, s, modules, row]() {
+      MitmExchangeLoader load = [cp, id = s.id]() { return state::fetchMitmExchange(*cp, id); };
+      return mitmExchangeMenuItems(row, *cp, load, modules, s.pending, s.responseSize, s.status, s.url);
+    });
+    layout->addWidget(row);
+    rows_.emplace_back(s.id, row);
+  }
+  column->add(region, 0);
+  if (missing_) column->add(new orvia::ListFooter(l10n.httpRequestsMissing()), 0);
+  column->setParent(this);
+  list_ = column;
+  list_->setGeometry(rect());
+  column->verticalScrollBar()->setValue(scroll);
+  list_->lower();
+  showSlot(slot_, list_, empty_, spinner_);
+}
+
+QWidget* MitmExchangesView::rowOf(qint64 id) const {
+  for (const auto& [rowId, row] : rows_) {
+    if (rowId == id) return row;
+  }
+  return nullptr;
+}
+
+void MitmExchangesView::openExchange(qint64 id) { showMitmExchange(this, container_, id); }
+
+void MitmExchangesView::resizeEvent(QResizeEvent*) { placeSlots(this, list_, empty_, spinner_); }
+
+// ---- the overview
+
+QWidget* mitmExchangeOverview(const MitmExchange& x) {
+  const AppLocalizations l10n;
+  std::vector<QWidget*> basic;
+  const auto add = [&](const QString& label, const QString& value, bool shown = true) {
+    if (shown && !value.isEmpty()) basic.push_back(detailRow(detailText(label, value)));
+  };
+  add(l10n.url(), x.url);
+  add(l10n.originalUrl(), x.originalUrl);
+  add(l10n.method(), x.method);
+  add(l10n.protocol(), x.proto);
+  add(l10n.status(), mitmStatusText(l10n, x.pending, x.status));
+  add(l10n.error(), x.error);
+  add(l10n.creationTime(), showFull(x.start));
+  add(l10n.timeToFirstByte(), mitmMillis(x.ttfb), x.status != 0);
+  add(l10n.duration(), mitmMillis(x.duration), !x.pending);
+  add(l10n.requestBody(), traffic(double(x.requestSize)).show(), x.requestSize > 0);
+  add(l10n.responseBody(), traffic(double(x.responseSize)).show());
+  std::vector<QWidget*> rules;
+  for (const MitmAction& a : x.actions) {
+    auto* value = new QWidget;
+    auto* row = new QHBoxLayout(value);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    if (!a.phase.isEmpty()) row->addWidget(new orvia::MetaChip(mitmPhaseLabel(l10n, a.phase)));
+    if (!a.detail.isEmpty()) row->addWidget(new orvia::EmojiText(a.detail, std::nullopt, 3));
+    DetailRowData data{mitmActionLabel(l10n, a), QString()};
+    data.valueWidget = value;
+    rules.push_back(detailRow(data));
+  }
+  auto* column = detailColumn();
+  column->add(detailSection(l10n.basicInfo(), std::move(basic)), 8);
+  if (QWidget* matched = detailSection(l10n.matchedRules(), std::move(rules))) column->add(matched, 8);
+  return column;
+}
+
+// ---- one side
+
+MitmSideView::MitmSideView(state::Container& container, MitmExchange exchange, bool response, QWidget* parent)
+    : QWidget(parent), container_(container), exchange_(std::move(exchange)), response_(response) {
+  empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), this);
+  spinner_ = new orvia::ActivityIndicator(false, this);
+  const qint64 size = response_ ? exchange_.responseSize : exchange_.requestSize;
+  if (size > 0 && !exchange_.pending) {
+    const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
+    const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), response_};
+    body_ = container_.listen(state::mitmBodyProvider(key), [this](const auto&, const auto&) { refresh(); });
+  }
+  refresh();
+}
+
+void MitmSideView::refresh() {
+  const AppLocalizations l10n;
+  const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
+  const qint64 size = response_ ? exchange_.responseSize : exchange_.requestSize;
+  const QString bodyTitle = response_ ? l10n.responseBody() : l10n.requestBody();
+  const bool inProgress = size >= 1 && exchange_.pending;
+  std::optional<MitmBodyContent> content;
+  std::optional<QString> bodyError;
+  bool loading = false;
+  if (size > 0 && !exchange_.pending) {
+    const HeaderMap& h = headers;
+    const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(h, QStringLiteral("Content-Type")), response_};
+    const auto value = container_.read(state::mitmBodyProvider(key));
+    if (value.valueOrNull()) content = *value.valueOrNull();
+    if (value.hasError() && !value.hasValue()) bodyError = errorText(value.errorPtr());
+    loading = value.isLoading() && !value.hasValue();
+  }
+  const bool bodyShown = content && (!content->bytes.isEmpty() || content->truncated);
+
+  delete content_;
+  content_ = nullptr;
+  auto* column = detailColumn();
+  // Header names in code-unit order, each value a row.
+  std::vector<std::pair<QString, QStringList>> sorted(headers.begin(), headers.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QWidget*> rows;
+  for (const auto& [name, values] : sorted) {
+    for (const QString& v : values) rows.push_back(detailRow(detailText(name, v)));
+  }
+  const bool hasHeaders = !rows.empty();
+  if (hasHeaders) column->add(detailSection(response_ ? l10n.responseHeaders() : l10n.requestHeaders(), std::move(rows)), 8);
+  if (inProgress) column->add(detailSection(bodyTitle, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
+  // Built under this view so that it reads this view's theme.
+  if (bodyShown) column->add(new MitmBodySection(container_, bodyTitle, *content, this), 8);
+  if (bodyError) {
+    DetailRowData row{*bodyError, QString()};
+    column->add(detailSection(bodyTitle, {detailRow(row)}), 8);
+  }
+  const bool isEmpty = !hasHeaders && !inProgress && !bodyShown && !bodyError;
+  empty_->setTitle(exchange_.pending ? l10n.inProgress() : l10n.nullTip(response_ ? l10n.response() : l10n.request()));
+  slot_ = loading && !hasHeaders ? MitmViewSlot::loading : isEmpty && !loading ? MitmViewSlot::empty : MitmViewSlot::content;
+  if (loading && hasHeaders) column->add(new orvia::ActivityIndicator(false), 8);
+  column->setParent(this);
+  content_ = column;
+  content_->lower();
+  placeSlots(this, content_, empty_, spinner_);
+  showSlot(slot_, content_, empty_, spinner_);
+}
+
+void MitmSideView::resizeEvent(QResizeEvent*) { placeSlots(this, content_, empty_, spinner_); }
+
+// ---- the exchange page
+
+MitmExchangeView::MitmExchangeView(state::Container& container, qint64 id, QWidget* parent)
+    : QWidget(parent), container_(container), id_(id) {
+  setObjectName(QStringLiteral("mitmExchangeView"));
+  auto* host = new ResizeHost;
+  host->onResize = [this] { placeSlots(body_, tabs_, empty_, spinner_); };
+  body_ = host;
+  empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), body_);
+  empty_->setTitle(AppLocalizations().httpRequestCleared());
+  spinner_ = new orvia::ActivityIndicator(false, body_);
+  const AppLocalizations l10n;
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = l10n.details(l10n.request())}, this);
+  exchangeSub_ = container_.listen(state::mitmExchangeProvider(id_), [this](const auto&, const auto&) { refresh(); });
+  modules_ = container_.listen(state::mitmModulesProvider, [this](const auto&, const auto&) { rebuildMenu(); });
+  refresh();
+}
+
+MitmExchangeView::~MitmExchangeView() {
+  exchangeSub_.reset();
+  modules_.reset();
+}
+
+void MitmExchangeView::refresh() {
+  const auto value = container_.read(state::mitmExchangeProvider(id_));
+  const bool loading = value.isLoading() && !value.hasValue();
+  std::optional<MitmExchange> next;
+  if (value.valueOrNull()) next = *value.valueOrNull();
+  slot_ = loading ? MitmViewSlot::loading : next ? MitmViewSlot::content : MitmViewSlot::empty;
+  if (next != exchange_ || (next && tabs_ == nullptr)) {
+    exchange_ = next;
+    state::Container* c = &container_;
+    if (exchange_) {
+      const AppLocalizations l10n;
+      const MitmExchange x = *exchange_;
+      std::vector<DetailTab> tabs{
+          {l10n.overview(), [x](QWidget* parent) {
+             QWidget* overview = mitmExchangeOverview(x);
+             overview->setParent(parent);
+             return overview;
+           }},
+          {l10n.request(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, false, parent); }},
+          {l10n.response(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, true, parent); }},
+      };
+      if (tabs_ == nullptr) {
+        tabs_ = new DetailTabs(std::move(tabs), body_);
+      } else {
+        tabs_->setTabs(std::move(tabs));
+      }
+    }
+    rebuildMenu();
+  }
+  if (tabs_) tabs_->setVisible(slot_ == MitmViewSlot::content);
+  empty_->setVisible(slot_ == MitmViewSlot::empty);
+  spinner_->setVisible(slot_ == MitmViewSlot::loading);
+  placeSlots(body_, tabs_, empty_, spinner_);
+}
+
+void MitmExchangeView::rebuildMenu() {
+  ScaffoldConfig config = scaffold_->config();
+  config.menuItems.clear();
+  if (exchange_) {
+    const MitmExchange x = *exchange_;
+    MitmExchangeLoader load = [x]() -> QCoro::Task<std::optional<MitmExchange>> {
+      std::optional<MitmExchange> copy = x;
+      co_return copy;
+    };
+    config.menuItems = mitmExchangeMenuItems(this, container_, load, watchLocalMitmModules(container_), x.pending,
+                                             x.responseSize, x.status, x.url);
+  }
+  scaffold_->setConfig(config);
+}
+
+void MitmExchangeView::resizeEvent(QResizeEvent*) {
+  scaffold_->setGeometry(rect());
+  placeSlots(body_, tabs_, empty_, spinner_);
+}
+
+void showMitmExchange(QWidget* context, state::Container& container, qint64 id) {
+  state::Container* c = &container;
+  orvia::showSheet([c, id](QWidget* parent) -> QWidget* { return new MitmExchangeView(*c, id, parent); }, context);
+}
+
+}  // namespace veldra

@@ -1,0 +1,285 @@
+// The MITM exchange screens at DPR 2 on the offscreen platform: the hexadecimal page of a
+// 5 MB body (first paint, then scrolling frames through it: only the lines near the viewport
+// are built), and opening an exchange whose response is a 5 MB protobuf body (the longest
+// event-loop turn while the body is fetched and decoded in a worker, until its section shows).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/tests/components/components_test_support.h"
+#include "bench/offscreen_screens.h"
+#include "components/record/detail_tabs.h"
+#include "core/core_controller.h"
+#include "core/core_handler.h"
+#include "database/database.h"
+#include "state/collections/profiles.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/route_tracker.h"
+#include "state/providers/runtime_providers.h"
+#include "views/mitm/mitm_body_section.h"
+#include "views/mitm/mitm_exchanges_view.h"
+
+namespace {
+
+using namespace veldra;
+
+constexpr qint64 kBodySize = 5 * 1024 * 1024;
+
+struct Figures {
+  double median = 0, p99 = 0, worst = 0;
+  int frames = 0;
+};
+double g_firstPaint = 0;
+Figures g_scroll;
+std::size_t g_builtRows = 0;
+double g_worstTurn = 0, g_openMs = 0;
+int g_turns = 0;
+
+Figures summary(std::vector<double> frames) {
+  Figures f;
+  if (frames.empty()) return f;
+  std::sort(frames.begin(), frames.end());
+  f.frames = int(frames.size());
+  f.median = frames[frames.size() / 2];
+  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  f.worst = frames.back();
+  return f;
+}
+
+struct Window {
+  orvia::ScopedAnimationsDisabled animations{false};
+  orvia::Theme window{orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))})};
+  explicit Window(QSize size) {
+    window.resize(size);
+    orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    test::installComponentTexts(&window);
+  }
+};
+
+QByteArray binaryBody() {
+  QByteArray out(kBodySize, Qt::Uninitialized);
+  for (qint64 i = 0; i < kBodySize; ++i) out[i] = char((i * 131 + (i >> 7)) & 0xFF);
+  return out;
+}
+
+QByteArray varint(quint64 v) {
+  QByteArray out;
+  do {
+    quint8 b = v & 0x7F;
+    v >>= 7;
+    if (v) b |= 0x80;
+    out.append(char(b));
+  } while (v);
+  return out;
+}
+
+// Repeated messages {1: n, 2: "item n ..."} up to 5 MB.
+QByteArray protobufBody() {
+  QByteArray out;
+  for (quint64 n = 0; out.size() < kBodySize; ++n) {
+    const QByteArray name = "item " + QByteArray::number(n) + " of the catalogue";
+    const QByteArray inner = varint(1 << 3) + varint(n) + varint((2 << 3) | 2) + varint(name.size()) + name;
+    out += varint((1 << 3) | 2) + varint(inner.size()) + inner;
+  }
+  return out;
+}
+
+void BM_HexPage(benchmark::State& state) {
+  const QByteArray bytes = binaryBody();
+  {
+    // Fonts, styles and the glyphs of the dump load once per process: the warm-up page shows
+    // every byte value once, so the timed page draws from warm glyph caches.
+    Window warm(QSize(1280, 800));
+    MitmBodyContent small;
+    for (int i = 0; i < 256; ++i) small.bytes.append(char(i));
+    auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &warm.window);
+    warm.window.setChild(page);
+    QElapsedTimer t;
+    t.start();
+    warm.window.show();
+    QApplication::processEvents();
+    warm.window.repaint();
+    std::fprintf(stderr, "warm-up page of every byte value: shown and painted in %.1f ms\n", t.nsecsElapsed() / 1e6);
+  }
+  for (const qint64 size : {qint64(64), qint64(64), qint64(512 * 1024), qint64(2 * 1024 * 1024)}) {
+    Window again(QSize(1280, 800));
+    MitmBodyContent small;
+    small.bytes = bytes.left(size);
+    auto* page = new MitmHexView(QStringLiteral("Warm-up"), small, &again.window);
+    again.window.setChild(page);
+    QElapsedTimer t;
+    t.start();
+    again.window.show();
+    QApplication::processEvents();
+    again.window.repaint();
+    std::fprintf(stderr, "page of %lld bytes, new window: shown and painted in %.1f ms\n", (long long)size,
+                 t.nsecsElapsed() / 1e6);
+  }
+  for (auto _ : state) {
+    Window w(QSize(1280, 800));
+    MitmBodyContent content;
+    content.kind = MitmBodyKind::binary;
+    content.bytes = bytes;
+    QElapsedTimer first;
+    first.start();
+    auto* hex = new MitmHexView(QStringLiteral("Response body"), content, &w.window);
+    const double built = first.nsecsElapsed() / 1e6;
+    w.window.setChild(hex);
+    w.window.show();
+    QApplication::processEvents();
+    const double shown = first.nsecsElapsed() / 1e6;
+    w.window.repaint();
+    g_firstPaint = first.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "hex page: built %.1f ms, shown %.1f ms, painted %.1f ms\n", built, shown, g_firstPaint);
+    auto& position = hex->list()->position();
+    std::vector<double> frames;
+    const double step = 180;
+    for (double y = 0; y < 400000; y += step) {
+      QElapsedTimer f;
+      f.start();
+      position.jumpTo(y);
+      w.window.repaint();
+      frames.push_back(f.nsecsElapsed() / 1e6);
+    }
+    // A far jump: the middle and the end of the dump.
+    for (const double y : {position.metrics().maxScrollExtent / 2, position.metrics().maxScrollExtent}) {
+      QElapsedTimer f;
+      f.start();
+      position.jumpTo(y);
+      w.window.repaint();
+      frames.push_back(f.nsecsElapsed() / 1e6);
+    }
+    g_scroll = summary(frames);
+    g_builtRows = hex->list()->list().children().size();
+  }
+  state.counters["first_paint_ms"] = g_firstPaint;
+  state.counters["scroll_median_ms"] = g_scroll.median;
+}
+
+// A core that keeps one finished exchange with a 5 MB protobuf response.
+class ProtobufCore : public CoreHandlerInterface {
+ public:
+  Json exchange;
+  Json body;
+  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json>, std::optional<Millis>) override {
+    switch (method) {
+      case CoreMethod::mitmExchange:
+        co_return exchange;
+      case CoreMethod::mitmBody:
+        co_return body;
+      default:
+        co_return Json();
+    }
+  }
+  QCoro::Task<CoreLifecycleResult> start() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> restart() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> close() override { co_return CoreLifecycleResult{}; }
+};
+
+bool hasBodySection(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (dynamic_cast<MitmBodySection*>(w) != nullptr) return true;
+  }
+  return false;
+}
+
+void BM_OpenProtobufExchange(benchmark::State& state) {
+  ProtobufCore core;
+  MitmExchange x;
+  x.id = 42;
+  x.start = QDateTime::currentDateTime();
+  x.method = QStringLiteral("GET");
+  x.url = QStringLiteral("http://127.0.0.1/catalogue.pb");
+  x.proto = QStringLiteral("HTTP/1.1");
+  x.status = 200;
+  x.duration = 120;
+  x.ttfb = 20;
+  const QByteArray proto = protobufBody();
+  x.responseSize = proto.size();
+  x.responseHeader = {{QStringLiteral("Content-Type"), {QStringLiteral("application/x-protobuf")}}};
+  core.exchange = x.toJson();
+  MitmBody body;
+  body.data = QString::fromLatin1(proto.toBase64());
+  core.body = body.toJson();
+  {
+    QElapsedTimer p;
+    p.start();
+    const Json copy = core.body;
+    const double copied = p.nsecsElapsed() / 1e6;
+    const MitmBody read = MitmBody::fromJson(copy);
+    std::fprintf(stderr, "body json copy %.1f ms, read %.1f ms (%lld chars)\n", copied, p.nsecsElapsed() / 1e6 - copied,
+                 (long long)read.data.size());
+  }
+  for (auto _ : state) {
+    CoreController controller(core, CoreController::Parts{});
+    QTemporaryDir data;
+    Database db{data.filePath(QStringLiteral("database.sqlite"))};
+    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
+                                                    state::databaseProvider.overrideWithValue(&db)});
+    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    Window w(QSize(1280, 800));
+    QElapsedTimer open;
+    open.start();
+    std::vector<double> turns;
+    QElapsedTimer t;
+    t.start();
+    auto* view = new MitmExchangeView(c, x.id, &w.window);
+    w.window.setChild(view);
+    w.window.show();
+    w.window.repaint();
+    turns.push_back(t.nsecsElapsed() / 1e6);
+    bool selected = false;
+    while (open.elapsed() < 60000) {
+      t.restart();
+      QApplication::processEvents(QEventLoop::AllEvents, 16);
+      if (!selected && view->tabs() && view->slot() == MitmViewSlot::content) {
+        view->tabs()->select(2);
+        selected = true;
+      }
+      w.window.repaint();
+      turns.push_back(t.nsecsElapsed() / 1e6);
+      if (turns.back() > 16) std::fprintf(stderr, "slow turn %zu: %.1f ms (tab selected %d)\n", turns.size(), turns.back(), int(selected));
+      if (selected && hasBodySection(view->tabs()->page())) break;
+    }
+    g_openMs = open.nsecsElapsed() / 1e6;
+    g_worstTurn = *std::max_element(turns.begin(), turns.end());
+    g_turns = int(turns.size());
+  }
+  state.counters["worst_turn_ms"] = g_worstTurn;
+  state.counters["until_shown_ms"] = g_openMs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("mitm-screens"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::RegisterBenchmark("MitmScreens/HexPage/5MB/1280x800/DPR2", BM_HexPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MitmScreens/OpenExchange/5MBProtobuf/1280x800/DPR2", BM_OpenProtobufExchange)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nHex page, 5 MB body at DPR 2: first paint %.2f ms; scroll median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
+              "%zu rows built at the end\n",
+              g_firstPaint, g_scroll.median, g_scroll.p99, g_scroll.worst, g_scroll.frames, g_builtRows);
+  std::printf("Opening an exchange with a 5 MB protobuf response: longest event-loop turn %.2f ms over %d turns; body "
+              "shown after %.0f ms\n",
+              g_worstTurn, g_turns, g_openMs);
+  std::printf("goal: first paint < 50 ms, scroll median < 8 ms; no turn over 16 ms while the body decodes\n");
+  return 0;
+}
