@@ -117,6 +117,12 @@ function(veldra_fuzz_twin target)
     if(NOT IS_ABSOLUTE ${src})
       set(src ${dir}/${src})
     endif()
+    # A file no harness can reach (a network loop) is left out: its instrumented copy
+    # would only cost compile time.
+    get_source_file_property(no_twin ${src} DIRECTORY ${dir} VELDRA_NO_FUZZ_TWIN)
+    if(no_twin)
+      continue()
+    endif()
     list(APPEND files ${src})
     get_source_file_property(src_defs ${src} DIRECTORY ${dir} COMPILE_DEFINITIONS)
     if(src_defs)

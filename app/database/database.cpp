@@ -2,6 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+#include <qcoro/qcorofuture.h>
 
 #include "database/clash_providers_dao.h"
 #include "database/custom_proxies_dao.h"
@@ -36,6 +42,36 @@ void Database::ensureOpen() {
   db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
   openSchema(*db, path_);
   db_ = std::move(db);
+}
+
+QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
+  struct Outcome {
+    std::exception_ptr failure;
+    QSet<QString> touched;
+    QStringList warnings;
+  };
+  auto work = [this, job = std::move(job)]() -> Outcome {
+    Outcome out;
+    try {
+      ensureOpen();
+      Session session(*db_);
+      try {
+        job->run(session);
+        out.touched = session.touched;
+      } catch (...) {
+        out.failure = std::current_exception();
+      }
+      out.warnings = session.warnings;
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  };
+  QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(work));
+  Outcome outcome = co_await future;
+  for (const auto& w : outcome.warnings) logWarning(w);
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  if (!outcome.touched.isEmpty()) notify(outcome.touched);
 }
 
 QCoro::Task<void> Database::open() {

@@ -3,24 +3,20 @@
 // every statement of the process in call order. Jobs receive a Session; the tables a job
 // wrote are announced to the watchers on the UI thread after the job committed.
 
-#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <chrono>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "base/common_print.h"
@@ -42,6 +38,13 @@ class MitmModulesDao;
 class IconSetsDao;
 class IconRecordsDao;
 class IpQualitiesDao;
+
+// A job for the connection thread; Database::run wraps each callable in one.
+class ConnectionJob {
+ public:
+  virtual ~ConnectionJob() = default;
+  virtual void run(Session& session) = 0;
+};
 
 class Database {
  public:
@@ -105,6 +108,9 @@ class Database {
     QSet<QString> tables;
     std::function<void()> callback;
   };
+  // Runs `job` on the connection, logs its warnings, rethrows its failure, else announces
+  // the tables it wrote.
+  QCoro::Task<void> runJob(std::shared_ptr<ConnectionJob> job);
   void ensureOpen();  // connection thread only
   void notify(const QSet<QString>& tables);
 
@@ -136,39 +142,23 @@ QString backupPathFor(const QString& path, int fromVersion);
 template <typename F>
 auto Database::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Session&>> {
   using R = std::invoke_result_t<F&, Session&>;
-  struct Outcome {
-    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-    std::exception_ptr failure;
-    QSet<QString> touched;
-    QStringList warnings;
-  };
-  auto job = [this, fn = std::move(fn)]() mutable -> Outcome {
-    Outcome out;
-    try {
-      ensureOpen();
-      Session session(*db_);
-      try {
-        if constexpr (std::is_void_v<R>) {
-          fn(session);
-        } else {
-          out.value.emplace(fn(session));
-        }
-        out.touched = session.touched;
-      } catch (...) {
-        out.failure = std::current_exception();
+  // Only the call and the result are typed; the pool, the future and the awaiting are
+  // compiled once in runJob instead of once per job type.
+  struct Job final : ConnectionJob {
+    explicit Job(F f) : fn(std::move(f)) {}
+    void run(Session& session) override {
+      if constexpr (std::is_void_v<R>) {
+        fn(session);
+      } else {
+        value.emplace(fn(session));
       }
-      out.warnings = session.warnings;
-    } catch (...) {
-      out.failure = std::current_exception();
     }
-    return out;
+    F fn;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
   };
-  QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(job));
-  Outcome outcome = co_await future;
-  for (const auto& w : outcome.warnings) logWarning(w);
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
-  if (!outcome.touched.isEmpty()) notify(outcome.touched);
-  if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+  auto job = std::make_shared<Job>(std::move(fn));
+  co_await runJob(job);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*job->value);
 }
 
 }  // namespace veldra

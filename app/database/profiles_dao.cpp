@@ -90,7 +90,7 @@ Profile toProfile(const RawProfile& row) {
     p.overrides = decodeOrRestoreDefault(
         QStringLiteral("profile overrides"),
         [&] {
-          const Json j = Json::parse(row.overrides->toStdString());
+          const Json j = parseJsonText(*row.overrides);
           if (!j.is_object()) throw DatabaseException("expected a JSON object");
           return ProfileOverrides::safeFromJson(j);
         },

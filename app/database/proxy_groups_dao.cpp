@@ -59,7 +59,7 @@ ProxyGroup toProxyGroup(const RawProxyGroup& row) {
   Json options = decodeOrRestoreDefault(
       QStringLiteral("proxy group options"),
       [&] {
-        Json j = Json::parse(row.definition.toStdString());
+        Json j = parseJsonText(row.definition);
         if (!j.is_object()) throw DatabaseException("expected a JSON object");
         return j;
       },
@@ -217,7 +217,7 @@ void ProxyGroupsDao::renameUse(Session& s, const std::vector<std::int64_t>& prof
         if (name == oldName) name = newName;
       std::optional<QString> definition;
       if (group.usePosition && group.usePosition->value(oldName)) {
-        Json options = Json::parse(row.definition.toStdString());
+        Json options = parseJsonText(row.definition);
         Json positions = Json::object();
         for (const auto& [name, position] : group.usePosition->entries)
           positions[(name == oldName ? newName : name).toStdString()] = position;

@@ -57,6 +57,43 @@ TEST(DatabaseCoroutineCallers, TransactionsCommitRollBackAndReturnValues) {
   EXPECT_EQ(file.one("SELECT COUNT(*) FROM icon_records"), "20");  // every failed delete rolled back
 }
 
+// What the watchers had heard when the caller resumed after each of: a committed write,
+// a write that failed after touching the table, a read.
+QCoro::Task<std::vector<int>> heardAfterEachJob(Database& db, const int& heard) {
+  std::vector<int> seen;
+  auto write = [](Session& s) {
+    s.put(schema::iconRecords(), {{QStringLiteral("url"), longUrl(1)}, {QStringLiteral("last_accessed"), std::int64_t(1)}});
+    return 7;
+  };
+  auto wrote = db.run(std::move(write));
+  seen.push_back(co_await wrote);
+  seen.push_back(heard);
+  auto failing = [](Session& s) {
+    s.put(schema::iconRecords(), {{QStringLiteral("url"), longUrl(2)}, {QStringLiteral("last_accessed"), std::int64_t(1)}});
+    throw DatabaseException("stop");
+  };
+  try {
+    auto failed = db.transaction(std::move(failing));
+    co_await failed;
+  } catch (const DatabaseException&) {
+    seen.push_back(heard);
+  }
+  auto read = [](Session& s) { return s.count(schema::iconRecords()); };
+  auto counted = db.run(std::move(read));
+  seen.push_back(static_cast<int>(co_await counted));
+  seen.push_back(heard);
+  co_return seen;
+}
+
+TEST(DatabaseCoroutineCallers, WatchersHearOnlyCommittedWritesAndBeforeTheCallerResumes) {
+  DbFile file;
+  Database db(file.path());
+  int heard = 0;
+  const Subscription watching = db.onChange({QStringLiteral("icon_records")}, [&] { ++heard; });
+  // result 7, heard once; the failed write is rolled back and unheard; the read sees one row.
+  EXPECT_EQ(runSync(heardAfterEachJob(db, heard)), (std::vector<int>{7, 1, 1, 1, 1}));
+}
+
 QCoro::Task<std::size_t> readThroughATemporarySelectable(Database& db) {
   // The Selectable dies at the end of this statement, before the query resumes.
   auto task = db.customProxiesDao().query().get();
