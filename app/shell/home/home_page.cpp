@@ -33,9 +33,9 @@
 #include "shell/home/sidebar_support.h"
 #include "components/app_glyphs.h"
 #include "components/zavedo_desktop_form.h"
-#include "views/general_settings_view.h"
+#include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_navigation.h"
-#include "views/proxies/proxies_view.h"
+#include "views/zavedo/zavedo_nodes_page.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -102,9 +102,9 @@ std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> item
                                                 const PageBuilder& proxies) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
-    // The settings page stands in for the account page until that one exists.
+    // The account page ("General settings").
     if (!item.builder && settings && item.label == PageLabel::zavedoAccount) item.builder = settings;
-    // The proxies page stands alone until the nodes page wraps it.
+    // The nodes page over the proxies page.
     if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
     if (!item.builder) {
       const PageLabel label = item.label;
@@ -432,8 +432,8 @@ void AppSidebarContainer::reportSideWidth() {
 HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent)
     : QWidget(parent), container_(container), hooks_(std::move(hooks)), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("homePage"));
-  settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
-  proxiesBuilder_ = PageBuilder([c = &container_] { return new ProxiesView(*c, {}); });
+  settingsBuilder_ = PageBuilder([c = &container_] { return new ZAvedoAccountPage(*c); });
+  proxiesBuilder_ = PageBuilder([c = &container_] { return new ZAvedoNodesPage(*c); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };
