@@ -124,8 +124,11 @@ TEST(ZAvedoAccountOpsTest, ChangedPasswordSignsInNextTimeAndTheRememberedLoginFo
   EXPECT_EQ(rig.failureOf(rig.controller->changePassword(QStringLiteral("new-secret"), QStringLiteral("secret"))),
             ZAvedoFailure::unauthorized);
   EXPECT_EQ(panel.hits(0, "/api/v1/user/changePassword"), 0);
-  test::runSync(rig.controller->login(QStringLiteral("User@Example.com"), QStringLiteral("secret"), true));
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
   ASSERT_TRUE(rig.controller->session());
+  // Remembered with another case than the session's e-mail: still the same account.
+  test::runSync(rig.controller->store().writeRememberedLogin(rig.controller->session()->panel, QStringLiteral("User@Example.com"),
+                                                             QStringLiteral("secret")));
   EXPECT_EQ(rig.failureOf(rig.controller->changePassword(QStringLiteral("new-secret"), QStringLiteral("secret"))), std::nullopt);
   EXPECT_FALSE(rig.controller->changingPassword());
   const auto remembered = test::runSync(rig.controller->readRememberedLogin());
@@ -208,7 +211,7 @@ Json planWith(std::optional<QDateTime> expiry, qint64 used, qint64 total) {
 
 TEST(ZAvedoAccountOpsTest, ReminderDismissalsSurviveARestartAndRenewalOrResetArmsThemAgain) {
   TestPanel panel(1);
-  const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(2);
+  const QDateTime expiry = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 2 * 86400);
   panel.setSubscription(planWith(expiry, 96, 100));
   AccountOpsRig rig(panel, true);
   rig.start();

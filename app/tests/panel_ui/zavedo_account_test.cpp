@@ -4,7 +4,11 @@
 
 #include <QTemporaryDir>
 
+#include "actions/action_env.h"
 #include "base/clock.h"
+#include "base/timing.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
 #include "base/completion.h"
 #include "components/active_polling.h"
 #include "components/list_item.h"
@@ -16,6 +20,7 @@
 #include "settings/preferences_store.h"
 #include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
+#include "state/providers/core_params.h"
 #include "state/providers/settings.h"
 #include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_dashboard_clock.h"
@@ -27,7 +32,7 @@ namespace {
 
 using test::TestPanel;
 
-const AppLocalizations en;
+const AppLocalizations acctEn;
 
 // The program's panel parts over the test panel, with stores in a temporary folder that a
 // second rig over the same folder reads again (a restart).
@@ -46,8 +51,9 @@ struct AccountRig {
     };
   }
   // A container whose panel controller has started; signed in unless told otherwise.
-  std::unique_ptr<state::Container> start(bool signIn = true) {
-    auto c = std::make_unique<state::Container>(std::vector<state::Override>{zavedoPanelPartsProvider.overrideWithValue(&parts)});
+  std::unique_ptr<state::Container> start(bool signIn = true, std::vector<state::Override> more = {}) {
+    more.push_back(zavedoPanelPartsProvider.overrideWithValue(&parts));
+    auto c = std::make_unique<state::Container>(std::move(more));
     c->notifier(state::initProvider).setState(true);
     EXPECT_TRUE(test::spinUntil([&] {
       const auto v = c->read(zavedoControllerProvider).valueOrNull();
@@ -69,7 +75,7 @@ struct AccountRig {
   std::shared_ptr<ZAvedoController> controller;
 };
 
-Json planJson(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
+Json acctPlanJson(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
   Json j{{"u", used}, {"d", 0}, {"transfer_enable", total}};
   if (withPlan) {
     j["plan_id"] = 1;
@@ -79,19 +85,19 @@ Json planJson(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool w
   return j;
 }
 
-ZAvedoSubscription plan(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
-  return ZAvedoSubscription::fromJson(planJson(expiry, used, total, withPlan));
+ZAvedoSubscription acctPlan(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
+  return ZAvedoSubscription::fromJson(acctPlanJson(expiry, used, total, withPlan));
 }
 
-const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+const QDateTime kAcctNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 // ---- the clock
 
 TEST(ZAvedoDashboardClockWidget, AMinuteReachesTimeDependentsAndStatusDependentsOnlyWhenTheStatusChanges) {
   TestPanel panel(1);
-  FakeClock clock(kNow);
+  FakeClock clock(kAcctNow);
   ScopedClock scoped(clock);
-  panel.setSubscription(planJson(kNow.addSecs(150), 0, 100));  // expires during the third minute
+  panel.setSubscription(acctPlanJson(kAcctNow.addSecs(150), 0, 100));  // expires during the third minute
   AccountRig rig(panel);
   auto c = rig.start();
   test::PanelThemedHost host;
@@ -106,7 +112,7 @@ TEST(ZAvedoDashboardClockWidget, AMinuteReachesTimeDependentsAndStatusDependents
       [&](QWidget* parent) {
         auto* content = new QWidget(parent);
         a = ZAvedoDashboardClock::watchTime(content, [&] { ++timeBuilds; });
-        b = ZAvedoDashboardClock::watchStatus(content, [&] {
+        b = ZAvedoDashboardClock::watchStatus(content, [&, content] {
           ++statusBuilds;
           seen = ZAvedoDashboardClock::statusOf(content);
         });
@@ -152,22 +158,22 @@ TEST(ZAvedoGuidance, CardsByStatusDaysLeftAndPage) {
     bool reminder, shop, renew, reset;
   };
   const std::vector<Case> cases{
-      {"no plan, dashboard", plan(std::nullopt, 0, 0, false), true, ZAvedoGuidanceCard::noPlan, en.zavedoPlanNeeded(), false, true, false, false},
-      {"no plan, nodes", plan(std::nullopt, 0, 0, false), false, ZAvedoGuidanceCard::inlineCard, en.zavedoPlanNeeded(), false, true, false, false},
-      {"expired, dashboard", plan(kNow.addSecs(-h), 0, 100), true, ZAvedoGuidanceCard::expired, en.zavedoPlanExpired(), false, true, true, false},
-      {"expired, nodes", plan(kNow.addSecs(-h), 0, 100), false, ZAvedoGuidanceCard::expired, en.zavedoPlanExpired(), false, true, true, false},
-      {"exhausted, 10 days", plan(kNow.addDays(10), 100, 100), false, ZAvedoGuidanceCard::inlineCard, en.zavedoTrafficExhausted(), false, false, false, true},
-      {"exhausted, 2 days", plan(kNow.addDays(2), 100, 100), true, ZAvedoGuidanceCard::inlineCard, en.zavedoTrafficExhausted(), false, false, true, true},
-      {"active, 2 days 3 hours, dashboard", plan(kNow.addSecs(51 * h), 50, 100), true, ZAvedoGuidanceCard::none, {}, true, false, false, false},
-      {"active, 2 days 3 hours, nodes", plan(kNow.addSecs(51 * h), 50, 100), false, ZAvedoGuidanceCard::inlineCard, en.zavedoPlanExpiring(), false, false, true, false},
-      {"active, exactly 3 days", plan(kNow.addDays(3), 0, 100), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
-      {"active, 3 days less 1 ms", plan(kNow.addMSecs(259200000 - 1000), 0, 100), false, ZAvedoGuidanceCard::inlineCard, en.zavedoPlanExpiring(), false, false, true, false},
-      {"active, 95 % used", plan(kNow.addDays(30), 95, 100), false, ZAvedoGuidanceCard::inlineCard, en.zavedoTrafficLow(), false, false, false, true},
-      {"active, 94.9 % used", plan(kNow.addDays(30), 949, 1000), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
-      {"active, no expiry", plan(std::nullopt, 0, 100), true, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+      {"no plan, dashboard", acctPlan(std::nullopt, 0, 0, false), true, ZAvedoGuidanceCard::noPlan, acctEn.zavedoPlanNeeded(), false, true, false, false},
+      {"no plan, nodes", acctPlan(std::nullopt, 0, 0, false), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanNeeded(), false, true, false, false},
+      {"expired, dashboard", acctPlan(kAcctNow.addSecs(-h), 0, 100), true, ZAvedoGuidanceCard::expired, acctEn.zavedoPlanExpired(), false, true, true, false},
+      {"expired, nodes", acctPlan(kAcctNow.addSecs(-h), 0, 100), false, ZAvedoGuidanceCard::expired, acctEn.zavedoPlanExpired(), false, true, true, false},
+      {"exhausted, 10 days", acctPlan(kAcctNow.addDays(10), 100, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficExhausted(), false, false, false, true},
+      {"exhausted, 2 days", acctPlan(kAcctNow.addDays(2), 100, 100), true, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficExhausted(), false, false, true, true},
+      {"active, 2 days 3 hours, dashboard", acctPlan(kAcctNow.addSecs(51 * h), 50, 100), true, ZAvedoGuidanceCard::none, {}, true, false, false, false},
+      {"active, 2 days 3 hours, nodes", acctPlan(kAcctNow.addSecs(51 * h), 50, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanExpiring(), false, false, true, false},
+      {"active, exactly 3 days", acctPlan(kAcctNow.addDays(3), 0, 100), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+      {"active, 3 days less 1 ms", acctPlan(kAcctNow.addMSecs(259200000 - 1000), 0, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanExpiring(), false, false, true, false},
+      {"active, 95 % used", acctPlan(kAcctNow.addDays(30), 95, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficLow(), false, false, false, true},
+      {"active, 94.9 % used", acctPlan(kAcctNow.addDays(30), 949, 1000), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+      {"active, no expiry", acctPlan(std::nullopt, 0, 100), true, ZAvedoGuidanceCard::none, {}, false, false, false, false},
   };
   for (const Case& k : cases) {
-    const ZAvedoGuidanceView v = zavedoGuidanceAt(k.s, kNow, k.dashboard);
+    const ZAvedoGuidanceView v = zavedoGuidanceAt(k.s, kAcctNow, k.dashboard);
     EXPECT_EQ(v.card, k.card) << k.name;
     EXPECT_EQ(v.title, k.title) << k.name;
     EXPECT_EQ(v.queueReminder, k.reminder) << k.name;
@@ -176,40 +182,40 @@ TEST(ZAvedoGuidance, CardsByStatusDaysLeftAndPage) {
     EXPECT_EQ(v.resetButton, k.reset) << k.name;
   }
   // The nodes page's expiring card: the generic hint, the expiry line and only "Renew plan".
-  const ZAvedoSubscription soon = plan(kNow.addSecs(51 * h), 50, 100);
-  const ZAvedoGuidanceView nodes = zavedoGuidanceAt(soon, kNow, false);
-  EXPECT_EQ(nodes.lines, QStringList{en.zavedoPlanExpiringHint()});
-  EXPECT_EQ(nodes.expiryLine, en.zavedoExpires() + ": " + zavedoExpiryTime(*soon.expiresAt));
+  const ZAvedoSubscription soon = acctPlan(kAcctNow.addSecs(51 * h), 50, 100);
+  const ZAvedoGuidanceView nodes = zavedoGuidanceAt(soon, kAcctNow, false);
+  EXPECT_EQ(nodes.lines, QStringList{acctEn.zavedoPlanExpiringHint()});
+  EXPECT_EQ(nodes.expiryLine, acctEn.zavedoExpires() + ": " + zavedoExpiryTime(*soon.expiresAt));
   // Exhausted: the reset countdown, "No reset time available" without a next reset.
-  EXPECT_EQ(zavedoGuidanceAt(plan(kNow.addDays(10), 100, 100), kNow, false).resetCountdown, en.zavedoResetNotScheduled());
+  EXPECT_EQ(zavedoGuidanceAt(acctPlan(kAcctNow.addDays(10), 100, 100), kAcctNow, false).resetCountdown, acctEn.zavedoResetNotScheduled());
   // Expired: "Expires" and two blanks, no colon.
-  const ZAvedoSubscription lapsed = plan(kNow.addSecs(-h), 0, 100);
-  EXPECT_EQ(zavedoGuidanceAt(lapsed, kNow, true).expiryLine, en.zavedoExpires() + "  " + zavedoExpiryTime(*lapsed.expiresAt));
+  const ZAvedoSubscription lapsed = acctPlan(kAcctNow.addSecs(-h), 0, 100);
+  EXPECT_EQ(zavedoGuidanceAt(lapsed, kAcctNow, true).expiryLine, acctEn.zavedoExpires() + "  " + zavedoExpiryTime(*lapsed.expiresAt));
 }
 
 TEST(ZAvedoGuidance, DueRemindersHonourWhatWasRemindedAndWhatTheAccountDismissed) {
-  const ZAvedoSubscription both = plan(kNow.addSecs(51 * 3600), 95, 100);
-  const auto due = zavedoReminderAt(both, kNow, {}, std::nullopt);
+  const ZAvedoSubscription both = acctPlan(kAcctNow.addSecs(51 * 3600), 95, 100);
+  const auto due = zavedoReminderAt(both, kAcctNow, {}, std::nullopt);
   ASSERT_TRUE(due);
   EXPECT_EQ(due->days, 3);
   EXPECT_EQ(due->trafficPercent, QStringLiteral("95%"));
   const ZAvedoReminderTexts texts = zavedoReminderTexts(*due);
-  EXPECT_EQ(texts.title, en.zavedoTrafficAndPlanExpiring());
+  EXPECT_EQ(texts.title, acctEn.zavedoTrafficAndPlanExpiring());
   ASSERT_EQ(texts.messages.size(), 2);
   EXPECT_TRUE(texts.messages[0].startsWith(QStringLiteral("You have used 95%")));
   EXPECT_EQ(texts.messages[1], QStringLiteral("Your plan expires in 3 days. Renew soon to avoid an interruption."));
-  EXPECT_EQ(texts.action, en.zavedoRenewPlan());
+  EXPECT_EQ(texts.action, acctEn.zavedoRenewPlan());
   EXPECT_EQ(texts.dismiss, QString::fromUtf8("Don\u2019t remind me again"));
 
   const ZAvedoReminderDismissals expiryGone{.expiry = both.expiresAt->toMSecsSinceEpoch(), .traffic = false};
-  const auto trafficOnly = zavedoReminderAt(both, kNow, {}, expiryGone);
+  const auto trafficOnly = zavedoReminderAt(both, kAcctNow, {}, expiryGone);
   ASSERT_TRUE(trafficOnly);
   EXPECT_FALSE(trafficOnly->days);
-  EXPECT_EQ(zavedoReminderTexts(*trafficOnly).action, en.zavedoBuyReset());
-  EXPECT_FALSE(zavedoReminderAt(both, kNow, {}, ZAvedoReminderDismissals{.expiry = expiryGone.expiry, .traffic = true}));
-  EXPECT_FALSE(zavedoReminderAt(both, kNow, ZAvedoReminded{.expiry = both.expiresAt, .trafficKey = due->key}, std::nullopt));
+  EXPECT_EQ(zavedoReminderTexts(*trafficOnly).action, acctEn.zavedoBuyReset());
+  EXPECT_FALSE(zavedoReminderAt(both, kAcctNow, {}, ZAvedoReminderDismissals{.expiry = expiryGone.expiry, .traffic = true}));
+  EXPECT_FALSE(zavedoReminderAt(both, kAcctNow, ZAvedoReminded{.expiry = both.expiresAt, .trafficKey = due->key}, std::nullopt));
   // Not for a plan that is not active.
-  EXPECT_FALSE(zavedoReminderAt(plan(kNow.addDays(1), 100, 100), kNow, {}, std::nullopt));
+  EXPECT_FALSE(zavedoReminderAt(acctPlan(kAcctNow.addDays(1), 100, 100), kAcctNow, {}, std::nullopt));
 }
 
 // The reminder on the dashboard: once per expiry; "Don't remind me again" keeps it away in
@@ -217,7 +223,7 @@ TEST(ZAvedoGuidance, DueRemindersHonourWhatWasRemindedAndWhatTheAccountDismissed
 TEST(ZAvedoGuidanceWidget, DontRemindAgainHoldsForThatExpiryAcrossARestartAndARenewalRearms) {
   TestPanel panel(1);
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  panel.setSubscription(planJson(now.addSecs(2 * 86400), 10, 100));
+  panel.setSubscription(acctPlanJson(now.addSecs(2 * 86400), 10, 100));
   AccountRig rig(panel);
   const QString folder = rig.path;
   std::vector<ZAvedoDueReminder> shown;
@@ -275,7 +281,7 @@ TEST(ZAvedoGuidanceWidget, DontRemindAgainHoldsForThatExpiryAcrossARestartAndARe
     host.theme->show();
     test::spinUntil([] { return false; }, 200);
     EXPECT_EQ(shown.size(), 2u) << "dismissed for this expiry, also after a restart";
-    panel.setSubscription(planJson(now.addSecs(2 * 86400 + 3600), 10, 100));
+    panel.setSubscription(acctPlanJson(now.addSecs(2 * 86400 + 3600), 10, 100));
     test::runSync(third.controller->refresh());
     ASSERT_TRUE(test::spinUntil([&] { return shown.size() == 3; }, 5000)) << "a new expiry arms the reminder again";
     answer(true);
@@ -330,11 +336,12 @@ TEST(ZAvedoAccountPageWidget, HubRowsOpenTheirPagesInTheSheetAndLinksMustBeSecur
   EXPECT_TRUE(links.empty()) << "an address that is not https opens nothing";
   dynamic_cast<ListItem*>(page->row("zavedo-website"))->tap();
   ASSERT_EQ(links.size(), 1u);
-  EXPECT_EQ(links[0], std::make_pair(QStringLiteral("https://example.com/home"), en.zavedoGoToWebsite()));
+  EXPECT_EQ(links[0], std::make_pair(QStringLiteral("https://example.com/home"), acctEn.zavedoGoToWebsite()));
 
   // Sign-out from the bar: the page becomes the sign-in page.
-  auto* logout = page->findChild<ZAvedoLogoutItem*>();
+  auto* logout = dynamic_cast<ZAvedoLogoutItem*>(page->findChild<QWidget*>(QStringLiteral("zavedo-logout")));
   ASSERT_NE(logout, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return logout->enabledNow(); }, 5000));
   test::runSync(logout->run(true));
   EXPECT_FALSE(rig.controller->session());
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
@@ -346,7 +353,7 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   EXPECT_EQ(zavedoBytes(1073741824), "1.00 GB");
   TestPanel panel(1);
   const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(5 * 86400 + 60);
-  Json sub = planJson(expiry, 900, 1000);
+  Json sub = acctPlanJson(expiry, 900, 1000);
   sub["d"] = 0;
   panel.setSubscription(sub);
   AccountRig rig(panel);
@@ -369,7 +376,7 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   EXPECT_EQ(figures[2].second, "0.0 MB / 0.0 MB");
   EXPECT_EQ(figures[3].second, zavedoExpiryTime(QDateTime::fromSecsSinceEpoch(expiry.toSecsSinceEpoch())));
   EXPECT_EQ(figures[4].second, "6 days");
-  EXPECT_EQ(figures[5].second, en.zavedoResetNotScheduled());
+  EXPECT_EQ(figures[5].second, acctEn.zavedoResetNotScheduled());
   EXPECT_FALSE(page->showsResetRow()) << "exactly 90 % used";
   dynamic_cast<ListItem*>(page->row("zavedo-renew"))->tap();
   EXPECT_EQ(lastReset, false);
@@ -403,9 +410,9 @@ TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNoth
     const char* confirm;
     QString error;
   };
-  for (const Typed& t : {Typed{"", "password1", "password1", en.zavedoOldPasswordRequired()},
-                         Typed{"secret", "short77", "short77", en.zavedoPasswordLength()},
-                         Typed{"secret", "password1", "password2", en.zavedoPasswordMismatch()}}) {
+  for (const Typed& t : {Typed{"", "password1", "password1", acctEn.zavedoOldPasswordRequired()},
+                         Typed{"secret", "short77", "short77", acctEn.zavedoPasswordLength()},
+                         Typed{"secret", "password1", "password2", acctEn.zavedoPasswordMismatch()}}) {
     form->oldField()->setText(QString::fromLatin1(t.current));
     form->newField()->setText(QString::fromLatin1(t.fresh));
     form->confirmField()->setText(QString::fromLatin1(t.confirm));
@@ -419,14 +426,14 @@ TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNoth
   form->newField()->setText(QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"));
   form->confirmField()->setText(form->newField()->text());
   test::runSync(form->submit());
-  EXPECT_EQ(form->error(), en.zavedoPasswordLength());
+  EXPECT_EQ(form->error(), acctEn.zavedoPasswordLength());
 
   // A wrong current password: the panel refuses, the form says so and keeps the text.
   form->oldField()->setText(QStringLiteral("not-it"));
   form->newField()->setText(QStringLiteral("new-password"));
   form->confirmField()->setText(QStringLiteral("new-password"));
   test::runSync(form->submit());
-  EXPECT_EQ(form->error(), en.zavedoPasswordChangeFailed());
+  EXPECT_EQ(form->error(), acctEn.zavedoPasswordChangeFailed());
   EXPECT_EQ(form->oldField()->text(), "not-it");
   EXPECT_FALSE(closed);
 
@@ -442,7 +449,7 @@ TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNoth
 
 // ---- nodes
 
-Group group(const char* name, GroupType type, std::vector<const char*> members, std::optional<QString> now = std::nullopt,
+Group acctGroup(const char* name, GroupType type, std::vector<const char*> members, std::optional<QString> now = std::nullopt,
             bool hidden = false) {
   Group g;
   g.name = QString::fromLatin1(name);
@@ -453,32 +460,44 @@ Group group(const char* name, GroupType type, std::vector<const char*> members, 
     g.all.push_back(p);
   }
   g.now = now;
-  if (hidden) g.hidden = true;
+  g.hidden = hidden;
   return g;
 }
 
 TEST(ZAvedoNodes, PrimaryGroupAndSelectedNode) {
-  const Groups standard{group("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"), group("Auto", GroupType::URLTest, {"a", "b"}, "b", true),
-                        group("Proxy", GroupType::Selector, {"Auto", "a", "b"}, "a")};
+  const Groups standard{acctGroup("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"), acctGroup("Auto", GroupType::URLTest, {"a", "b"}, "b", true),
+                        acctGroup("Proxy", GroupType::Selector, {"Auto", "a", "b"}, "a")};
   EXPECT_EQ(zavedoPrimaryGroupName(standard, Mode::rule), "Proxy");
-  const Groups noSelector{group("GLOBAL", GroupType::Selector, {"x"}), group("Auto", GroupType::URLTest, {"a"}, "a"),
-                          group("Fall", GroupType::Fallback, {"a"}, "a")};
+  const Groups noSelector{acctGroup("GLOBAL", GroupType::Selector, {"x"}), acctGroup("Auto", GroupType::URLTest, {"a"}, "a"),
+                          acctGroup("Fall", GroupType::Fallback, {"a"}, "a")};
   EXPECT_EQ(zavedoPrimaryGroupName(noSelector, Mode::rule), "Auto");
-  EXPECT_FALSE(zavedoPrimaryGroupName(Groups{group("Proxy", GroupType::Selector, {"a"})}, Mode::global));
-  EXPECT_EQ(zavedoNodeSelection(Groups{group("Proxy", GroupType::Selector, {"a"})}, Mode::global, {}), ZAvedoNodeSelection{});
+  EXPECT_FALSE(zavedoPrimaryGroupName(Groups{acctGroup("Proxy", GroupType::Selector, {"a"})}, Mode::global));
+  EXPECT_EQ(zavedoNodeSelection(Groups{acctGroup("Proxy", GroupType::Selector, {"a"})}, Mode::global, {}), ZAvedoNodeSelection{});
   EXPECT_EQ(zavedoNodeSelection(standard, Mode::direct, {}), (ZAvedoNodeSelection{std::nullopt, QStringLiteral("DIRECT")}));
   EXPECT_EQ(zavedoNodeSelection(standard, Mode::rule, {{"Proxy", "Auto"}}), (ZAvedoNodeSelection{QStringLiteral("Proxy"), QStringLiteral("Auto")}))
       << "a URL-test group is the node";
   EXPECT_EQ(zavedoNodeSelection(standard, Mode::rule, {{"Proxy", "elsewhere"}}), (ZAvedoNodeSelection{QStringLiteral("Proxy"), QStringLiteral("a")}))
       << "a selection that is no member falls back to the group's choice";
-  const Groups cycle{group("A", GroupType::Selector, {"B"}, "B"), group("B", GroupType::Selector, {"A"}, "A")};
+  const Groups cycle{acctGroup("A", GroupType::Selector, {"B"}, "B"), acctGroup("B", GroupType::Selector, {"A"}, "A")};
   EXPECT_EQ(zavedoNodeSelection(cycle, Mode::rule, {}), (ZAvedoNodeSelection{QStringLiteral("A"), std::nullopt}));
 }
 
 TEST(ZAvedoNodesPageWidget, OpensOnThePrimaryGroupOrHelpsWithoutUsableGroups) {
   TestPanel panel(1);
   AccountRig rig(panel);
-  auto c = rig.start();
+  // A profile in a database: the page stores the primary group as the profile's current one.
+  Database db(rig.path + QStringLiteral("/database.sqlite"));
+  Profile profile = Profile::custom(QStringLiteral("p1"));
+  test::runSync(db.profilesDao().put(toCompanion(profile)));
+  FakeClock clock;
+  Debouncer debouncer;
+  actions::ActionEnv env;
+  env.clock = &clock;
+  env.debouncer = &debouncer;
+  auto c = rig.start(true, {state::databaseProvider.overrideWithValue(&db), state::currentProfileIdProvider.overrideWithValue(profile.id),
+                            actions::actionEnvProvider.overrideWithValue(&env)});
+  Subscription keepProfiles = c->listen(state::profilesProvider, [](const auto&, const auto&) {});
+  ASSERT_TRUE(test::spinUntil([&] { return c->read(state::currentProfileProvider).has_value(); }));
   test::PanelThemedHost host;
   std::vector<QString> banners;
   c->notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
@@ -498,13 +517,15 @@ TEST(ZAvedoNodesPageWidget, OpensOnThePrimaryGroupOrHelpsWithoutUsableGroups) {
 
   test::runSync(page->updateNodes());
   ASSERT_EQ(banners.size(), 1u);
-  EXPECT_EQ(banners[0], en.geoUpdated(en.nodeList()));
+  EXPECT_EQ(banners[0], acctEn.geoUpdated(acctEn.nodeList()));
 
-  c->notifier(state::groupsProvider).setState(Groups{group("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"),
-                                                     group("Proxy", GroupType::Selector, {"a"}, "a")});
+  c->notifier(state::groupsProvider).setState(Groups{acctGroup("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"),
+                                                     acctGroup("Proxy", GroupType::Selector, {"a"}, "a")});
   ASSERT_TRUE(test::spinUntil([&] { return page->shown() == ZAvedoNodesPage::Shown::proxies; }, 5000));
   EXPECT_EQ(page->focusGroup(), "Proxy");
   EXPECT_FALSE(page->needsFocus());
+  ASSERT_TRUE(test::spinUntil([&] { return c->read(state::currentProfileProvider)->currentGroupName == QStringLiteral("Proxy"); }));
+  EXPECT_EQ(c->read(state::currentProfileProvider)->unfoldSet, QStringList{QStringLiteral("Proxy")});
 
   // Leaving and coming back: opened anew on the primary group with the search cleared.
   c->notifier(state::queryProvider(QueryTag::proxies)).setState(QStringLiteral("abc"));
@@ -515,11 +536,13 @@ TEST(ZAvedoNodesPageWidget, OpensOnThePrimaryGroupOrHelpsWithoutUsableGroups) {
   EXPECT_EQ(c->read(state::queryProvider(QueryTag::proxies)), QString());
 
   // An expired plan: only the guidance, even with groups.
-  panel.setSubscription(planJson(QDateTime::currentDateTimeUtc().addDays(-1), 0, 100));
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addDays(-1), 0, 100));
   test::runSync(rig.controller->refresh());
   ASSERT_EQ(page->shown(), ZAvedoNodesPage::Shown::help);
   EXPECT_EQ(page->findChild<ListItem*>(QStringLiteral("zavedo-use-rule-mode")), nullptr);
-  EXPECT_NE(page->findChild<ZAvedoSubscriptionGuidance*>(), nullptr);
+  EXPECT_NE(dynamic_cast<ZAvedoSubscriptionGuidance*>(page->findChild<QWidget*>(QStringLiteral("zavedo-subscription-guidance"))), nullptr);
+  delete page;
+  test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "manager/dialogs.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/navigation/route.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "panel/zavedo_controller.h"
 #include "views/dashboard/dashboard_card.h"
@@ -206,8 +207,8 @@ void ZAvedoSubscriptionGuidance::reconfigure() {
 
 bool ZAvedoSubscriptionGuidance::canPresent() const {
   if (!PageActivityScope::isActiveOf(this)) return false;
-  const QWidget* top = window();
-  return top && top->isVisible() && isVisible();
+  const orvia::Route* route = orvia::Route::of(this);
+  return !route || route->isCurrent();
 }
 
 void ZAvedoSubscriptionGuidance::queueReminder(const QDateTime& now) {
