@@ -144,6 +144,10 @@ void BM_ClockMinuteTick(benchmark::State& state) {
       &window, &lifecycle, &clock);
   window.setChild(dashboard);
   window.show();
+  if (!test::spinUntil([&] { return dashboard->ticker()->polling().active(); }, 5000)) {
+    state.SkipWithError("the clock does not tick");
+    return;
+  }
   std::vector<double> times;
   int ticks = 0;
   for (auto _ : state) {

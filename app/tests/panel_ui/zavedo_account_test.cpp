@@ -2,6 +2,7 @@
 // clock, the subscription guidance and reminders, and the nodes page, over the local test panel.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "actions/action_env.h"
@@ -543,6 +544,62 @@ TEST(ZAvedoNodesPageWidget, OpensOnThePrimaryGroupOrHelpsWithoutUsableGroups) {
   EXPECT_NE(dynamic_cast<ZAvedoSubscriptionGuidance*>(page->findChild<QWidget*>(QStringLiteral("zavedo-subscription-guidance"))), nullptr);
   delete page;
   test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// Pictures at 1280×800 and 400×800, light and dark (build folder, tests/panel_ui/): the
+// account page, the details of a plan about to run out, the change-password form with a
+// mistake beside its fields, and the nodes page's help and guidance.
+TEST(ZAvedoAccountScreens, AccountDetailsPasswordAndNodes) {
+  TestPanel panel(1);
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3 * 3600);
+  Json sub = acctPlanJson(expiry, qint64(96) * 1073741824 / 10, qint64(10) * 1073741824);
+  sub["next_reset_at"] = expiry.addDays(-1).toSecsSinceEpoch();
+  panel.setSubscription(sub);
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      AccountRig rig(panel);
+      auto c = rig.start();
+      const QString tag = QStringLiteral("%1_%2x%3").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width()).arg(size.height());
+      auto shoot = [&](const QString& name, const std::function<QWidget*(QWidget*)>& make, const std::function<void(QWidget*)>& prepare = {}) {
+        test::PanelThemedHost host(brightness, size);
+        QWidget* page = make(host.theme);
+        host.theme->setChild(page);
+        host.theme->show();
+        if (prepare) prepare(page);
+        test::spinUntil([] { return false; }, 350);  // banners grow in over 300 ms
+        const QImage image = host.theme->grab().toImage();
+        const QString file = folder + QStringLiteral("/%1_%2.png").arg(name, tag);
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+      };
+      shoot(QStringLiteral("account"), [&](QWidget* p) { return new ZAvedoAccountPage(*c, p); });
+      shoot(QStringLiteral("account_details"), [&](QWidget* p) { return new ZAvedoAccountDetailsPage(*c, rig.controller, {}, p); });
+      shoot(QStringLiteral("change_password"), [&](QWidget* p) { return new ZAvedoChangePasswordForm(rig.controller, p); },
+            [](QWidget* w) {
+              auto* form = static_cast<ZAvedoChangePasswordForm*>(w);
+              form->oldField()->setText(QStringLiteral("secret"));
+              form->newField()->setText(QStringLiteral("password1"));
+              form->confirmField()->setText(QStringLiteral("password2"));
+              test::runSync(form->submit());
+            });
+      shoot(QStringLiteral("nodes_expiring"), [&](QWidget* p) { return new ZAvedoNodesPage(*c, p); });
+      shoot(QStringLiteral("guidance_exhausted"), [&](QWidget* p) {
+        Json spent = sub;
+        spent["u"] = qint64(10) * 1073741824;
+        panel.setSubscription(spent);
+        test::runSync(rig.controller->refresh());
+        panel.setSubscription(sub);
+        return new ZAvedoNodesPage(*c, p);
+      });
+    }
+  }
 }
 
 }  // namespace

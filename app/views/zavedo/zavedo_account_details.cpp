@@ -230,7 +230,7 @@ void ZAvedoAccountDetailsPage::rebuild() {
   figures_.emplace_back(l10n.zavedoTimeRemaining(), remaining);
   figures_.emplace_back(l10n.zavedoNextTrafficReset(), !s ? noData : s->nextResetAt ? stamp(*s->nextResetAt) : l10n.zavedoResetNotScheduled());
 
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 8, .bottom = 20, .sides = 16});
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
   column->add(new ZAvedoRefreshNotice(controller_), 0);
   const std::vector<orvia::GlyphPtr> glyphs{zavedo_glyphs::mail(),     zavedo_glyphs::plan(),      zavedo_glyphs::traffic(),
                                             zavedo_glyphs::calendar(), zavedo_glyphs::hourglass(), AppGlyphs::reset()};
@@ -251,7 +251,7 @@ void ZAvedoAccountDetailsPage::rebuild() {
   };
   std::vector<QWidget*> planRows;
   auto* renew = ListItem::plain(
-      {.title = l10n.zavedoRenewPlan(), .leadingGlyph = zavedo_glyphs::plan(), .trailing = new orvia::DisclosureIndicator},
+      {.title = l10n.zavedoRenewPlan(), .leadingGlyph = zavedo_glyphs::plan(), .trailing = zavedoChevron()},
       [purchase] { purchase(false); });
   renew->setObjectName(QStringLiteral("zavedo-renew"));
   planRows.push_back(renew);
@@ -259,7 +259,7 @@ void ZAvedoAccountDetailsPage::rebuild() {
   resetRow_ = s && s->transferEnable > 0 && (s->upload + s->download) * 10 > s->transferEnable * 9;
   if (resetRow_) {
     auto* reset = ListItem::plain(
-        {.title = l10n.zavedoResetTraffic(), .leadingGlyph = AppGlyphs::reset(), .trailing = new orvia::DisclosureIndicator},
+        {.title = l10n.zavedoResetTraffic(), .leadingGlyph = AppGlyphs::reset(), .trailing = zavedoChevron()},
         [purchase] { purchase(true); });
     reset->setObjectName(QStringLiteral("zavedo-reset-traffic"));
     planRows.push_back(reset);
@@ -267,7 +267,7 @@ void ZAvedoAccountDetailsPage::rebuild() {
   column->add(settingsGroup(std::move(planRows)), 16);
 
   auto* change = ListItem::plain(
-      {.title = l10n.zavedoChangePassword(), .leadingGlyph = zavedo_glyphs::lock(), .trailing = new orvia::DisclosureIndicator},
+      {.title = l10n.zavedoChangePassword(), .leadingGlyph = zavedo_glyphs::lock(), .trailing = zavedoChevron()},
       [self] {
         if (self) startTask(self->changePassword());
       });
@@ -276,7 +276,8 @@ void ZAvedoAccountDetailsPage::rebuild() {
     if (self) closeSnapSheetAround(self);
   });
   logout->setMinimumHeight(48);
-  column->add(settingsGroup({change, logout}), 0);
+  column->add(settingsGroup({change}), 8);
+  column->add(logout, 0);
 
   auto controller = controller_;
   const bool busy = controller_->busy();

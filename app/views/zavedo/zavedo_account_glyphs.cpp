@@ -69,3 +69,15 @@ const orvia::GlyphPtr& hourglass() {
 }
 
 }  // namespace veldra::zavedo_glyphs
+
+#include "components/app_glyphs.h"
+#include "orvia_ui/widgets/glyph_icon.h"
+
+namespace veldra {
+QWidget* zavedoChevron() {
+  auto* icon = new orvia::GlyphIcon(AppGlyphs::chevronRight());
+  icon->setIconSize(20);
+  icon->setFixedSize(24, 24);
+  return icon;
+}
+}  // namespace veldra

@@ -17,3 +17,9 @@ const orvia::GlyphPtr& calendar();
 const orvia::GlyphPtr& hourglass();
 
 }  // namespace veldra::zavedo_glyphs
+
+class QWidget;
+namespace veldra {
+// The trailing chevron of a row that opens a page, as the list rows draw it.
+QWidget* zavedoChevron();
+}  // namespace veldra

@@ -209,13 +209,13 @@ void ZAvedoAccountPage::rebuild() {
 
 QWidget* ZAvedoAccountPage::buildHub() {
   const AppLocalizations l10n;
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 8, .bottom = 20, .sides = 16});
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
   column->add(new ZAvedoRefreshNotice(controller_), 0);
   std::weak_ptr<ZAvedoController> weak = controller_;
   auto controllerOf = [weak] { return weak.lock(); };
   state::Container* c = &container_;
   auto rowOf = [](const char* id, const QString& title, const orvia::GlyphPtr& glyph, std::function<void()> tap) {
-    auto* row = ListItem::plain({.title = title, .leadingGlyph = glyph, .trailing = new orvia::DisclosureIndicator}, std::move(tap));
+    auto* row = ListItem::plain({.title = title, .leadingGlyph = glyph, .trailing = zavedoChevron()}, std::move(tap));
     row->setObjectName(QString::fromLatin1(id));
     return static_cast<QWidget*>(row);
   };

@@ -1,5 +1,7 @@
 #include "views/zavedo/zavedo_guidance.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -352,6 +354,32 @@ ZAvedoText* line(QWidget* parent, const QString& text, orvia::AppTextStyle style
   return label;
 }
 
+// The card surface of the dashboard, laid out by its own layout so wrapped lines keep their
+// height at any width.
+class GuidanceCard : public QWidget {
+ public:
+  GuidanceCard(QWidget* body, const QMarginsF& padding, QWidget* parent = nullptr)
+      : QWidget(parent), theme_(this, [this] { update(); }) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding.toMargins());
+    layout->addWidget(body);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto data = orvia::Theme::of(theme_);
+    if (!data) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 20, 20);
+    p.fillPath(path, DashboardColors::of(data->colorScheme()).card.toQColor());
+  }
+
+ private:
+  orvia::WidgetThemeContext theme_;
+};
+
 orvia::LabelButton* wideButton(QWidget* parent, bool filled, const QString& label, const char* key, std::function<void()> press) {
   auto* button = filled ? orvia::makeFilledButton({.label = label, .onPressed = std::move(press)}, parent)
                         : orvia::makeOutlinedButton({.label = label, .onPressed = std::move(press)}, parent);
@@ -452,7 +480,8 @@ void ZAvedoSubscriptionGuidance::rebuild() {
     }
   }
   const QMarginsF padding = v.card == ZAvedoGuidanceCard::noPlan ? QMarginsF(20, 30, 20, 30) : QMarginsF(20, 20, 20, 20);
-  auto* card = new DashboardCard(DashboardCardConfig{.padding = padding, .semanticLabel = v.title}, body);
+  auto* card = new GuidanceCard(body, padding);
+  card->setAccessibleName(v.title);
   content_ = new QWidget(this);
   auto* outer = new QHBoxLayout(content_);
   const int below = v.card == ZAvedoGuidanceCard::expired ? 14 : 12;

@@ -22,6 +22,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/proxies/proxies_view.h"
+#include "views/zavedo/zavedo_account_glyphs.h"
 #include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "views/zavedo/zavedo_page_pieces.h"
@@ -169,7 +170,7 @@ QWidget* ZAvedoNodesPage::helpBody() {
   text->setAlignment(Qt::AlignCenter);
   text->setContentsMargins(16, 12, 16, 12);
   text->setObjectName(QStringLiteral("zavedo-no-usable-nodes"));
-  rows.push_back(text);
+  column->add(text, 0);
   state::Container* c = &container_;
   auto* rule = ListItem::plain({.title = l10n.zavedoUseRuleMode()},
                                [c] { c->notifier(actions::setupActionProvider).changeMode(Mode::rule); });
@@ -184,7 +185,7 @@ QWidget* ZAvedoNodesPage::helpBody() {
     sync->setEnabled(!controller_->busy());
     rows.push_back(sync);
   }
-  auto* account = ListItem::plain({.title = l10n.zavedoAccount(), .trailing = new orvia::DisclosureIndicator}, [this, c] {
+  auto* account = ListItem::plain({.title = l10n.zavedoAccount(), .trailing = zavedoChevron()}, [this, c] {
     (void)showZAvedoAccountSheet(this, [c](QWidget* parent) { return new ZAvedoAccountPage(*c, parent); });
   });
   account->setObjectName(QStringLiteral("zavedo-open-account"));
