@@ -16,6 +16,7 @@
 #include "panel/zavedo_managed_profile.h"
 #include "panel/zavedo_profile_host.h"
 #include "panel/zavedo_remote.h"
+#include "panel/zavedo_services.h"
 #include "panel/zavedo_store.h"
 #include "settings/preferences_layer.h"
 #include "state/global_state.h"
@@ -203,6 +204,41 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoController>> zavedoControllerPr
       co_return controller;
     },
     state::RetryPolicy::off());
+
+namespace {
+struct ServicesHolder {
+  std::shared_ptr<ZAvedoServices> services;
+  bool disposed = false;
+};
+}  // namespace
+
+const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvider(
+    "zavedoServicesProvider", state::Lifespan::autoDispose,
+    [](state::Ref& ref) -> QCoro::Task<std::shared_ptr<ZAvedoServices>> {
+      state::Container& c = ref.container();
+      const ZAvedoPanelParts parts = *ref.read(zavedoPanelPartsProvider);
+      auto holder = std::make_shared<ServicesHolder>();
+      ref.onDispose([holder] {
+        holder->disposed = true;
+        if (holder->services) holder->services->dispose();
+      });
+      ref.listen(state::appVisibleProvider, [holder](const std::optional<bool>& before, const bool& now) {
+        if (before && !*before && now && holder->services && !holder->disposed) holder->services->refreshSubscriptionIfDue();
+      });
+      const std::shared_ptr<ZAvedoController> controller = co_await actions::settledValueOf(c, zavedoControllerProvider);
+      if (holder->disposed) co_return std::shared_ptr<ZAvedoServices>();
+      PreferencesLayer* preferences = co_await parts.preferences();
+      if (holder->disposed) co_return std::shared_ptr<ZAvedoServices>();
+      auto& global = state::GlobalState::instance();
+      ZAvedoServices::Parts services{.controller = controller.get(),
+                                     .preferences = preferences,
+                                     .version = global.packageInfo.isSet() ? global.packageInfo.get().version : QString()};
+      // The services hold the controller by pointer: the lambda keeps it alive as long.
+      holder->services = std::shared_ptr<ZAvedoServices>(new ZAvedoServices(std::move(services)),
+                                                         [controller](ZAvedoServices* s) { delete s; });
+      std::shared_ptr<ZAvedoServices> made = holder->services;
+      co_return made;
+    });
 
 Subscription installZAvedoAppUpdates(state::Container& container) {
   state::Container* c = &container;

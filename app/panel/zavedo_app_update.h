@@ -21,9 +21,15 @@ namespace veldra {
 
 class PreferencesLayer;
 class ZAvedoSecretStore;
+class ZAvedoServices;
 
 // The controller to ask, once it exists; none without a panel.
 using ZAvedoControllerSource = std::function<QCoro::Task<ZAvedoController*>()>;
+
+// The panel's background duties (automatic refresh, services socket) for the program's
+// controller, made when first listened to and disposed once nobody listens: the panel gate
+// listens for its whole life. Coming back to the foreground refreshes if a refresh is due.
+extern const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvider;
 
 // The update action's release check over the panel's app update check. A network failure of
 // the panel is the feed's network failure; any other failure, that updates are unavailable.

@@ -238,6 +238,11 @@ void InputDecorator::setDecoration(InputDecoration decoration) {
   };
   box(prefixBox_, decoration.prefixIcon);
   box(suffixBox_, decoration.suffixIcon);
+  // A suffix button (a password's eye) is often made before the editor: Tab reaches the text
+  // first, then the button.
+  if (editor_ && decoration.suffixIcon && decoration.suffixIcon->focusPolicy() & Qt::TabFocus) {
+    QWidget::setTabOrder(editor_, decoration.suffixIcon);
+  }
   for (QWidget* w : {decoration.hint, decoration.counter}) {
     if (!w) continue;
     if (w->parentWidget() != this) w->setParent(this);

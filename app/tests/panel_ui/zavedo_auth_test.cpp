@@ -2,6 +2,7 @@
 // panel: what is shown beside each field, what is kept and what is sent.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "base/clock.h"
@@ -200,6 +201,52 @@ TEST(ZAvedoAuthPageWidget, TypingAnAllowedDomainSelectsItAndSendingACodeCountsDo
   test::runSync(r.page->sendCode());
   EXPECT_EQ(r.page->countdown(), 0);
   EXPECT_EQ(r.page->error(), en.zavedoResponseError());
+}
+
+// The name of what has the keyboard: the nearest named widget at or above it.
+QString focusedName() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    if (!w->objectName().isEmpty()) return w->objectName();
+  }
+  return QString();
+}
+
+TEST(ZAvedoAuthPageWidget, TabWalksEachFormInReadingOrder) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  PageRig r(panel, M::registerAccount);
+  ASSERT_TRUE(r.settled());
+  r.host.theme->activateWindow();
+  QApplication::setActiveWindow(r.host.theme);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(r.host.theme, 2000));
+  // Tab follows the laid-out positions: wait for the form to be laid out.
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* terms = r.page->findChild<QWidget*>(QStringLiteral("auth-terms-link"));
+    return terms && terms->isVisible() && !terms->visibleRegion().isEmpty();
+  }, 5000));
+  QWidget* email = r.page->field(F::email)->editor();
+  ASSERT_TRUE(test::spinUntil([&] {
+    if (!email->hasFocus()) email->setFocus(Qt::TabFocusReason);
+    return email->hasFocus() && QApplication::focusWidget() == email;
+  }, 5000));
+  QStringList walked{focusedName()};
+  for (int i = 0; i < 12; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    walked << focusedName();
+  }
+  // Each field comes before the button that belongs to it (the domain, Send, the eyes).
+  auto before = [&](const QString& a, const QString& b) {
+    const qsizetype ia = walked.indexOf(a), ib = walked.indexOf(b);
+    return ia >= 0 && ib >= 0 && ia < ib;
+  };
+  EXPECT_TRUE(before("auth-email", "auth-email-suffix")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-email-suffix", "auth-code")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-code", "auth-send-code")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-send-code", "auth-password")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-password", "auth-password-box")) << "the password, then its eye: " << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-password-box", "auth-confirm")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-confirm", "auth-invite")) << walked.join(", ").toStdString();
+  EXPECT_TRUE(before("auth-invite", "auth-terms")) << walked.join(", ").toStdString();
 }
 
 TEST(ZAvedoAuthPageWidget, ACaptchaPanelShowsTheWebsiteHintAndRegisterAndResetDoNothing) {

@@ -8,8 +8,10 @@
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_app_update.h"
+#include "panel/zavedo_services.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
@@ -40,6 +42,26 @@ TEST(ZAvedoStartupPageWidget, PlainFormWaitsAndTheFailedFormOffersRetry) {
   failed->retryButton()->buttonConfig().onPressed();
   failed->retryButton()->buttonConfig().onPressed();
   EXPECT_EQ(retries, 2) << "once per press";
+}
+
+TEST(ZAvedoStartupApp, SpeaksTheFirstSupportedSystemLanguageElseEnglish) {
+  struct Case {
+    QList<Locale> preferred;
+    QString starting;
+  };
+  const Case cases[] = {
+      {{Locale{"ja", std::nullopt, "JP"}}, QStringLiteral("起動中…")},
+      {{Locale{"de", std::nullopt, "DE"}, Locale{"fr", std::nullopt, "CA"}}, QStringLiteral("Démarrage…")},
+      {{Locale{"zh", std::nullopt, "CN"}}, QStringLiteral("正在启动…")},
+      {{Locale{"de", std::nullopt, "DE"}}, QStringLiteral("Starting…")},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<orvia::OrviaApp> app(makeZAvedoStartupApp(nullptr, c.preferred));
+    auto* page = static_cast<ZAvedoStartupPage*>(app->findChild<QWidget*>(QStringLiteral("zavedo-startup")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->messageText(), c.starting) << c.preferred.first().toString().toStdString();
+  }
+  AppLocalizations::load(Locale{"en"});
 }
 
 // The program's panel parts over the test panel, with a store in a temporary folder.
@@ -112,6 +134,17 @@ TEST(ZAvedoGateWidget, StartUpThenSignInThenHomeAndAnExpiredSessionReturnsToSign
   test::runSync(gate->controller()->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
   ASSERT_TRUE(test::spinUntil([&] { return gate->shown() == ZAvedoGate::Shown::home; }, 5000));
   EXPECT_EQ(homes, 2);
+
+  // The panel's background services live exactly as long as the gate.
+  std::weak_ptr<ZAvedoServices> services;
+  ASSERT_TRUE(test::spinUntil([&] {
+    const auto value = c.read(zavedoServicesProvider);
+    if (value.hasValue() && *value.valueOrNull()) services = *value.valueOrNull();
+    return !services.expired();
+  }, 10000));
+  EXPECT_EQ(services.lock()->refreshDueAt().has_value(), true) << "signed in: the automatic refresh is planned";
+  delete gate;
+  EXPECT_TRUE(test::spinUntil([&] { return services.expired(); }, 5000));
 }
 
 TEST(ZAvedoGateWidget, AStoredSessionWaitsOnTheStartUpPageThenShowsHome) {

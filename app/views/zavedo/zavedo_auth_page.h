@@ -27,6 +27,7 @@ class ActivityIndicator;
 class Checkbox;
 class IconButton;
 class LabelButton;
+class LinkText;
 class TextField;
 }  // namespace orvia
 
@@ -149,7 +150,7 @@ class ZAvedoAuthPage : public QWidget {
   orvia::LabelButton* retryButton_ = nullptr;
   orvia::Checkbox* remember_ = nullptr;
   orvia::Checkbox* terms_ = nullptr;
-  orvia::LabelButton* termsButton_ = nullptr;
+  orvia::LinkText* termsLink_ = nullptr;
   QWidget* rememberRow_ = nullptr;
   QWidget* suffixHolder_ = nullptr;
   FormPage* form_ = nullptr;

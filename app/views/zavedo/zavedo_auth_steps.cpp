@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/controls/checkbox.h"
+#include "orvia_ui/controls/link_text.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
@@ -57,7 +58,8 @@ void ZAvedoAuthPage::buildEnrollment() {
   submitIndicator_ = nullptr;
   rows_.clear();
   emailField_ = passwordField_ = confirmField_ = codeField_ = inviteField_ = nullptr;
-  sendButton_ = retryButton_ = termsButton_ = nullptr;
+  sendButton_ = retryButton_ = nullptr;
+  termsLink_ = nullptr;
   terms_ = nullptr;
   suffixHolder_ = nullptr;
   const AppLocalizations l10n;
@@ -145,6 +147,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
     codeRow->addWidget(codeField_, 1);
     sendButton_ = orvia::makeTextButton({.label = l10n.send()}, codeBox);
     sendButton_->setObjectName(QStringLiteral("auth-send-code"));
+    sendButton_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     codeRow->addWidget(sendButton_);
     addRow(ZAvedoAuthField::code, l10n.zavedoEmailCode(), codeBox);
   }
@@ -184,17 +187,14 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
     terms_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the label gives way, not the box
     layout->addWidget(terms_);
     const QString url = *settings_->termsUrl;
-    termsButton_ = orvia::makeTextButton({.label = l10n.zavedoAcceptTerms(), .onPressed = [self, url] {
-                                            if (self) self->openUrl(url, std::nullopt);
-                                          }},
-                                         termsRow);
-    termsButton_->setObjectName(QStringLiteral("auth-terms-link"));
-    // Its own width beside the box where there is room; a long label must not widen the page
-    // past a narrow window (a minimum of 0 would mean "unset").
-    termsButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    termsButton_->setMinimumWidth(1);
-    layout->addWidget(termsButton_);
-    layout->addStretch(1);
+    // The sentence wraps on a narrow window rather than being cut.
+    termsLink_ = new orvia::LinkText({.text = l10n.zavedoAcceptTerms(), .onPressed = [self, url] {
+                                        if (self) self->openUrl(url, std::nullopt);
+                                      }},
+                                     termsRow);
+    termsLink_->setObjectName(QStringLiteral("auth-terms-link"));
+    layout->addSpacing(8);
+    layout->addWidget(termsLink_, 1, Qt::AlignVCenter);
     column->addWidget(termsRow);
   }
   submitButton_ = orvia::makeFilledButton({.label = title});
@@ -229,7 +229,10 @@ QWidget* ZAvedoAuthPage::makeSuffixSelector() {
             {.label = label, .icon = orvia::Glyphs::chevronDown(), .onPressed = enabled ? std::move(open) : std::function<void()>()},
             host);
         b->setObjectName(QStringLiteral("auth-email-suffix"));
-        b->setMaximumWidth(120);
+        // The whole domain shows; the address field beside it gives way. Only an unusually
+        // long domain is cut.
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        b->setMaximumWidth(200);
         return b;
       },
       [items](QWidget* host) -> QWidget* { return new orvia::PopupMenu(items, std::nullopt, host); },

@@ -22,11 +22,13 @@ ZAvedoGate::ZAvedoGate(state::Container& container, ZAvedoGateHooks hooks, QWidg
   setObjectName(QStringLiteral("zavedo-gate"));
   provider_ = container_.listen(
       zavedoControllerProvider, [this](const std::optional<ControllerValue>&, const ControllerValue&) { rebuild(); });
+  services_ = container_.listen(zavedoServicesProvider, [](const auto&, const auto&) {});
   rebuild();
 }
 
 ZAvedoGate::~ZAvedoGate() {
   controllerChanges_.reset();
+  services_.reset();
   provider_.reset();
 }
 

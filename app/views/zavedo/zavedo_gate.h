@@ -58,6 +58,8 @@ class ZAvedoGate : public QWidget {
   std::shared_ptr<ZAvedoController> controller_;
   std::shared_ptr<ZAvedoController> pageController_;  // the controller the shown page is for
   const ZAvedoController* dismissedFor_ = nullptr;
+  // Keeps the panel's background services (refresh, socket) for as long as the gate.
+  Subscription services_;
   Subscription provider_;
   Subscription controllerChanges_;
   Lifetime lifetime_;  // last: ends first

@@ -7,6 +7,8 @@
 
 #include "components/app_logo.h"
 #include "l10n/app_localizations.h"
+#include "l10n/l10n.h"
+#include "manager/locale_manager.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -92,7 +94,10 @@ void ZAvedoStartupPage::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), theme->colorScheme().surface.toQColor());
 }
 
-orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent) {
+orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent) { return makeZAvedoStartupApp(parent, manager::platformPreferredLocales()); }
+
+orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent, const QList<Locale>& preferred) {
+  loadResolvedLocale(std::nullopt, preferred);
   orvia::OrviaAppConfig config;
   config.title = QStringLiteral("VELDRA");
   config.theme = startupTheme(orvia::Brightness::light);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "l10n/locale.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -48,7 +49,10 @@ class ZAvedoStartupPage : public QWidget {
 };
 
 // The start-up application: the kit's frame titled "VELDRA", themes seeded from 0xFF007AFF
-// for each brightness, the theme following the system, the plain start-up page as its home.
+// for each brightness, the theme following the system, the plain start-up page as its home,
+// in the first of the system's languages the program speaks (`preferred`, else the system's
+// list), before any setting is read.
 orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent = nullptr);
+orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent, const QList<Locale>& preferred);
 
 }  // namespace veldra

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/textinput/text_form_field.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -117,6 +119,20 @@ TEST(TextFormField, SecretFieldAndInputDialogValidateThroughIt) {
   dialog.submit();
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, std::optional<QString>(QStringLiteral("abc")));
+}
+
+TEST(TextFormField, SecretFieldTakesTabOnItsTextBeforeItsEye) {
+  TextInputRig rig;
+  auto* before = new QLineEdit(&rig.host);
+  SecretTextFormField secret(SecretFieldConfig{}, &rig.host);
+  rig.showAndFocus(before);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 1000));
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_TRUE(secret.field()->editor()->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* eye = secret.findChild<IconButton*>();
+  ASSERT_NE(eye, nullptr);
+  EXPECT_TRUE(eye == QApplication::focusWidget() || eye->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST(InputDecoratorParts, IconBoxesColoursErrorLinesAndConstraints) {

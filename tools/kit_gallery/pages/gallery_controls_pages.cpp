@@ -11,6 +11,7 @@
 
 #include "orvia_ui/controls/checkbox.h"
 #include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/controls/link_text.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/styled_button.h"
@@ -141,6 +142,21 @@ class ButtonsPage : public LookedWidget {
     group->show();
     enterInto(group->buttons()[1]);
     addGlassRow();
+    // Links in running text wrap where a button would be cut.
+    for (int col = 0; col < 5; ++col) {
+      if (kStates[col] == ControlState::held) continue;
+      const bool disabled = kStates[col] == ControlState::disabled;
+      auto* link = new LinkText({.text = QStringLiteral("I have read and agree to the terms of service"),
+                                 .onPressed = disabled ? std::function<void()>() : [] {}},
+                                this);
+      link->setGeometry(150 + col * 150, 600, 136, link->heightForWidth(136));
+      link->show();
+      if (kStates[col] == ControlState::hovered) {
+        QEnterEvent e(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(link, &e);
+      }
+      if (kStates[col] == ControlState::focused) focusWithTab(link);
+    }
     stepShotClock(this, 400);
   }
 
@@ -192,12 +208,12 @@ class ButtonsPage : public LookedWidget {
     QPainter p(this);
     const GalleryLook look = this->look();
     p.fillRect(rect(), look.background());
-    paintPageHeader(p, look, QStringLiteral("Buttons"), QStringLiteral("Label, icon and tonal buttons across their states"));
+    paintPageHeader(p, look, QStringLiteral("Buttons"), QStringLiteral("Label, icon and tonal buttons and links across their states"));
     paintColumns(p, look, 150, 150, 88);
     const TextStyle label = variant(look, AppTextStyle::footnote, true);
-    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal", "Glass, goo"};
-    const int ys[] = {124, 188, 252, 318, 382, 458, 532};
-    for (int i = 0; i < 7; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
+    const char* rows[] = {"Filled", "Text", "Outlined", "Icon", "Icon filled", "Tonal", "Glass, goo", "Link text"};
+    const int ys[] = {124, 188, 252, 318, 382, 458, 532, 604};
+    for (int i = 0; i < 8; ++i) drawTextLine(p, QPointF(24, ys[i]), QString::fromLatin1(rows[i]), label);
   }
 
  private:
@@ -343,7 +359,7 @@ class ChipsPage : public LookedWidget {
 
 }  // namespace
 
-ORVIA_GALLERY_PAGE(buttons, "Buttons", "Controls", QSize(920, 600), [](QWidget* parent) { return new ButtonsPage(parent); });
+ORVIA_GALLERY_PAGE(buttons, "Buttons", "Controls", QSize(920, 704), [](QWidget* parent) { return new ButtonsPage(parent); });
 ORVIA_GALLERY_PAGE(toggles, "Toggles and sliders", "Controls", QSize(820, 740),
                    [](QWidget* parent) { return new TogglesPage(parent); });
 ORVIA_GALLERY_PAGE(chips, "Chips", "Controls", QSize(720, 430), [](QWidget* parent) { return new ChipsPage(parent); });
