@@ -167,6 +167,7 @@ QCoro::Task<void> ZAvedoController::refreshNow() {
   subscriptionUpdatedAt_ = appClock().now();
   usingSavedProfile_ = false;
   saveSubscription(session, fresh);
+  rearmSubscriptionReminders(session, fresh);
 
   if (fresh.statusAt(appClock().now()) != ZAvedoSubscriptionStatus::active) {
     profileReady_ = false;
@@ -227,6 +228,8 @@ QCoro::Task<void> ZAvedoController::clearSession() {
   session_.reset();
   userConfigCache_.reset();
   forgetSupportSync();
+  dismissalsSession_.reset();
+  dismissals_.reset();
   subscription_.reset();
   subscriptionUpdatedAt_.reset();
   usingSavedProfile_ = false;
@@ -420,31 +423,99 @@ QCoro::Task<void> ZAvedoController::forgetRememberedLogin() {
 }
 
 QCoro::Task<void> ZAvedoController::changePassword(QString newPassword, QString oldPassword) {
+  if (disposed_ || !session_) throw ZAvedoException(ZAvedoFailure::unauthorized);
   if (changingPassword_) throw ZAvedoException(ZAvedoFailure::response);
   changingPassword_ = true;
   const LifeWatch alive = lifetime_.watch();
   const SessionPtr session = session_;
-  std::exception_ptr failure;
+  std::optional<ZAvedoFailure> failed;
   try {
     const Json body{{"old_password", toStd(oldPassword)}, {"new_password", toStd(newPassword)}};
     const Json answer = co_await request(QStringLiteral("user/changePassword"), body);
-    if (!(answer.contains("data") && answer["data"] == true)) throw ZAvedoException(ZAvedoFailure::response);
-  } catch (const ZAvedoException&) {
-    failure = std::current_exception();
+    if (!(answer.is_object() && answer.contains("data") && answer["data"] == true)) throw ZAvedoException(ZAvedoFailure::response);
+  } catch (const ZAvedoException& e) {
+    // The panel's own words stay out: the form shows its own texts for these kinds.
+    failed = e.failure();
   } catch (...) {
-    failure = std::make_exception_ptr(ZAvedoException(ZAvedoFailure::uncertain));
+    failed = ZAvedoFailure::uncertain;
   }
+  if (!failed) co_await updateRememberedPassword(session, newPassword);
   if (alive) changingPassword_ = false;
-  if (failure) std::rethrow_exception(failure);
-  if (!alive || disposed_ || !session) co_return;
-  // The remembered sign-in of this account keeps working with the new password.
-  const QString panel = config_.identity();
-  const QString email = session->email;
+  if (failed) throw ZAvedoException(*failed);
+}
+
+QCoro::Task<void> ZAvedoController::updateRememberedPassword(SessionPtr session, QString newPassword) {
+  const LifeWatch alive = lifetime_.watch();
+  const auto isCurrent = [this, alive, session] {
+    return alive && !disposed_ && session_ == session && config_.identity() == session->panel;
+  };
+  if (!isCurrent()) co_return;
   auto store = store_;
-  co_await storage([store, panel, email, newPassword]() -> QCoro::Task<void> {
-    const auto remembered = co_await store->readRememberedLogin(panel);
-    if (remembered && remembered->email == email) co_await store->writeRememberedLogin(panel, email, newPassword);
-  });
+  try {
+    co_await storage([store, session, newPassword, isCurrent]() -> QCoro::Task<void> {
+      const auto remembered = co_await store->readRememberedLogin(session->panel);
+      if (!remembered || remembered->email.toLower() != session->email.toLower()) co_return;
+      if (!isCurrent()) co_return;
+      bool written = true;
+      try {
+        co_await store->writeRememberedLogin(session->panel, remembered->email, newPassword);
+      } catch (...) {
+        written = false;
+      }
+      // No stale password is offered at the next sign-in.
+      if (!written && isCurrent()) co_await store->deleteRememberedLogin();
+    });
+  } catch (...) {
+  }
+}
+
+std::optional<ZAvedoReminderDismissals> ZAvedoController::reminderDismissals() {
+  if (!session_) return std::nullopt;
+  if (dismissalsSession_ != session_) {
+    dismissalsSession_ = session_;
+    dismissals_.reset();
+    try {
+      if (store_->preferences()) dismissals_ = store_->readReminderDismissals(*session_);
+    } catch (...) {
+    }
+  }
+  return dismissals_;
+}
+
+QCoro::Task<void> ZAvedoController::dismissSubscriptionReminders(std::optional<QDateTime> expiry, bool traffic) {
+  const SessionPtr session = session_;
+  if (!session || disposed_ || (!traffic && !expiry)) co_return;
+  const std::optional<ZAvedoReminderDismissals> stored = reminderDismissals();
+  ZAvedoReminderDismissals next;
+  next.traffic = traffic || (stored && stored->traffic);
+  next.expiry = expiry ? std::optional<qint64>(expiry->toMSecsSinceEpoch()) : (stored ? stored->expiry : std::nullopt);
+  co_await saveReminderDismissals(session, next);
+}
+
+QCoro::Task<void> ZAvedoController::saveReminderDismissals(SessionPtr session, std::optional<ZAvedoReminderDismissals> dismissals) {
+  if (disposed_ || session != session_) co_return;
+  if (dismissals == reminderDismissals()) co_return;
+  dismissals_ = dismissals;
+  auto store = store_;
+  if (!store->preferences()) co_return;
+  const ZAvedoSession copy = *session;
+  try {
+    co_await storage([store, copy, dismissals]() -> QCoro::Task<void> { co_await store->writeReminderDismissals(copy, dismissals); });
+  } catch (...) {
+  }
+}
+
+void ZAvedoController::rearmSubscriptionReminders(SessionPtr session, const ZAvedoSubscription& subscription) {
+  const std::optional<ZAvedoReminderDismissals> stored = reminderDismissals();
+  if (!stored) return;
+  ZAvedoReminderDismissals next;
+  next.traffic = stored->traffic && (subscription.transferEnable <= 0 || subscription.trafficAlmostUsed());
+  if (stored->expiry && (!subscription.expiresAt || subscription.expiresAt->toMSecsSinceEpoch() == *stored->expiry)) {
+    next.expiry = stored->expiry;
+  }
+  const std::optional<ZAvedoReminderDismissals> result =
+      next.traffic || next.expiry ? std::optional<ZAvedoReminderDismissals>(next) : std::nullopt;
+  (void)Completion<>::from(saveReminderDismissals(std::move(session), result));
 }
 
 QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> data, std::optional<Json> query, bool replaySafe) {

@@ -54,8 +54,17 @@ class ZAvedoController {
   QCoro::Task<ZAvedoAuthSettings> authSettings();
   QCoro::Task<void> resetPassword(QString email, QString code, QString password);
   QCoro::Task<void> forgetRememberedLogin();
-  // Fails with ZAvedoException; a second call while one runs fails with `response`.
+  // Fails with ZAvedoException; a second call while one runs fails with `response`. A
+  // remembered sign-in of the same account follows the new password; that step never fails
+  // the change.
   QCoro::Task<void> changePassword(QString newPassword, QString oldPassword);
+  bool changingPassword() const { return changingPassword_; }
+  // The signed-in account's stored reminder dismissals, read once per session; none without
+  // a session or when reading fails.
+  std::optional<ZAvedoReminderDismissals> reminderDismissals();
+  // Stores "don't remind me again" for the given expiry and/or the traffic reminder; nothing
+  // without a session or without either. A failed write is ignored.
+  QCoro::Task<void> dismissSubscriptionReminders(std::optional<QDateTime> expiry, bool traffic);
   // The support-sync configuration (identity false; none when the panel offers no support
   // sync) or the session's signed support identity. Calls with the same flag for the same
   // configuration and session share one request; a configuration that enables identity is
@@ -113,6 +122,10 @@ class ZAvedoController {
   QCoro::Task<std::optional<Json>> supportSyncRequest(SupportSyncKey key, bool identity);
   void forgetSupportSync();
   void saveSubscription(SessionPtr session, ZAvedoSubscription subscription);
+  QCoro::Task<void> saveReminderDismissals(SessionPtr session, std::optional<ZAvedoReminderDismissals> dismissals);
+  // A renewal (new expiry) or a traffic reset (usage below 95 %) arms the reminders again.
+  void rearmSubscriptionReminders(SessionPtr session, const ZAvedoSubscription& subscription);
+  QCoro::Task<void> updateRememberedPassword(SessionPtr session, QString newPassword);
   void applyPendingRemoteConfig();
   ZAvedoHttpApi& client();
   void notify();
@@ -141,6 +154,8 @@ class ZAvedoController {
   std::optional<Completion<>> profileSync_;
   Completion<> storageTail_ = Completion<>::ready();
   std::optional<std::pair<QDateTime, Json>> userConfigCache_;
+  SessionPtr dismissalsSession_;  // whose dismissals are cached
+  std::optional<ZAvedoReminderDismissals> dismissals_;
   int configGeneration_ = 0;  // advances whenever the configuration in force is replaced
   std::optional<SupportSyncCache> supportSyncCache_;
   std::vector<SupportSyncFlight> supportSyncInFlight_;

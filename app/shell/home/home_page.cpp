@@ -34,10 +34,10 @@
 #include "components/app_glyphs.h"
 #include "components/zavedo_desktop_form.h"
 #include "views/dashboard/dashboard_view.h"
-#include "views/general_settings_view.h"
+#include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_navigation.h"
+#include "views/zavedo/zavedo_nodes_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
-#include "views/proxies/proxies_view.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -105,9 +105,9 @@ std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> item
                                                 const PageBuilder& dashboard) {
   for (auto& item : items) {
     if (!item.glyph) item.glyph = glyphOf(item.label);
-    // The settings page stands in for the account page until that one exists.
+    // The account page ("General settings").
     if (!item.builder && settings && item.label == PageLabel::zavedoAccount) item.builder = settings;
-    // The proxies page stands alone until the nodes page wraps it.
+    // The nodes page over the proxies page.
     if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
     if (!item.builder && shop && item.label == PageLabel::zavedoShop) item.builder = shop;
     // The general dashboard until the panel home page takes the item over.
@@ -438,8 +438,8 @@ void AppSidebarContainer::reportSideWidth() {
 HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent)
     : QWidget(parent), container_(container), hooks_(std::move(hooks)), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("homePage"));
-  settingsBuilder_ = PageBuilder([c = &container_] { return new GeneralSettingsView(*c); });
-  proxiesBuilder_ = PageBuilder([c = &container_] { return new ProxiesView(*c, {}); });
+  settingsBuilder_ = PageBuilder([c = &container_] { return new ZAvedoAccountPage(*c); });
+  proxiesBuilder_ = PageBuilder([c = &container_] { return new ZAvedoNodesPage(*c); });
   shopBuilder_ = PageBuilder([c = &container_] { return new ZAvedoShopPage(*c); });
   dashboardBuilder_ = PageBuilder([c = &container_] { return new DashboardView(*c); });
   if (!hooks_.handleClose) {

@@ -2,9 +2,12 @@
 
 #include <QTemporaryDir>
 
+#include "base/common_print.h"
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_test_panel.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
 #include "support/test_support.h"
 
 namespace veldra {
@@ -27,13 +30,25 @@ class AccountOpsProfiles : public ZAvedoManagedProfiles {
 };
 
 struct AccountOpsRig {
-  explicit AccountOpsRig(TestPanel& panel) {
+  explicit AccountOpsRig(TestPanel& panel, bool withPreferences = false) {
     LocalConfigEncryption::installKeyLoader(std::make_shared<AccountOpsKey>());
-    ZAvedoConfig config = ZAvedoConfig::fromJson(panel.configDocument());
+    config = ZAvedoConfig::fromJson(panel.configDocument());
     config.baseUrl = panel.base(0);
-    auto secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
-    controller = std::make_unique<ZAvedoController>(config, std::make_shared<AccountOpsProfiles>(),
-                                                    std::make_shared<SecureZAvedoStore>(secrets, nullptr));
+    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+    if (withPreferences) {
+      prefs = test::runSync(PreferencesLayer::open(
+          std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+    }
+    controller = make();
+  }
+  // Another controller over the same stores: the program started again.
+  std::unique_ptr<ZAvedoController> make() {
+    return std::make_unique<ZAvedoController>(config, std::make_shared<AccountOpsProfiles>(),
+                                              std::make_shared<SecureZAvedoStore>(secrets, prefs.get()));
+  }
+  void start() {
+    test::runSync(controller->initialize());
+    controller->finishInitialization();
   }
   std::optional<ZAvedoFailure> failureOf(QCoro::Task<void> task) {
     try {
@@ -44,6 +59,9 @@ struct AccountOpsRig {
     return std::nullopt;
   }
   QTemporaryDir dir;
+  ZAvedoConfig config;
+  std::shared_ptr<ZAvedoSealedFileSecretStore> secrets;
+  std::unique_ptr<PreferencesLayer> prefs;
   std::unique_ptr<ZAvedoController> controller;
 };
 
@@ -96,6 +114,139 @@ TEST(ZAvedoAccountOpsTest, ChangePasswordUpdatesTheRememberedLogin) {
   EXPECT_EQ(test::runSync(rig.controller->readRememberedLogin())->password, "new-secret");
   test::runSync(rig.controller->forgetRememberedLogin());
   EXPECT_FALSE(test::runSync(rig.controller->readRememberedLogin()).has_value());
+}
+
+TEST(ZAvedoAccountOpsTest, ChangedPasswordSignsInNextTimeAndTheRememberedLoginFollowsWhateverTheCase) {
+  TestPanel panel(1);
+  AccountOpsRig rig(panel);
+  rig.start();
+  // Nothing to change without a session; the panel hears nothing.
+  EXPECT_EQ(rig.failureOf(rig.controller->changePassword(QStringLiteral("new-secret"), QStringLiteral("secret"))),
+            ZAvedoFailure::unauthorized);
+  EXPECT_EQ(panel.hits(0, "/api/v1/user/changePassword"), 0);
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
+  ASSERT_TRUE(rig.controller->session());
+  // Remembered with another case than the session's e-mail: still the same account.
+  test::runSync(rig.controller->store().writeRememberedLogin(rig.controller->session()->panel, QStringLiteral("User@Example.com"),
+                                                             QStringLiteral("secret")));
+  EXPECT_EQ(rig.failureOf(rig.controller->changePassword(QStringLiteral("new-secret"), QStringLiteral("secret"))), std::nullopt);
+  EXPECT_FALSE(rig.controller->changingPassword());
+  const auto remembered = test::runSync(rig.controller->readRememberedLogin());
+  ASSERT_TRUE(remembered);
+  EXPECT_EQ(remembered->email, "User@Example.com");  // kept as stored
+  EXPECT_EQ(remembered->password, "new-secret");
+
+  test::runSync(rig.controller->logout());
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_EQ(rig.controller->failure(), ZAvedoFailure::credentials);
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("new-secret"), false));
+  EXPECT_TRUE(rig.controller->session());
+}
+
+TEST(ZAvedoAccountOpsTest, ChangePasswordFailuresCarryNoServerWordsAndNoPasswordIsLogged) {
+  TestPanel panel(1);
+  AccountOpsRig rig(panel);
+  QStringList lines;
+  const auto previous = commonPrint().setDebugSink([&](LogLevel, const QString& line) { lines << line; });
+  rig.start();
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
+  try {
+    test::runSync(rig.controller->changePassword(QStringLiteral("pw-new-0001"), QStringLiteral("pw-wrong-0001")));
+    ADD_FAILURE() << "a wrong current password was accepted";
+  } catch (const ZAvedoException& e) {
+    EXPECT_EQ(e.failure(), ZAvedoFailure::response);
+    EXPECT_FALSE(e.serverMessage().has_value());
+  }
+  panel.setFault(0, test::PanelFault::serverError);
+  try {
+    test::runSync(rig.controller->changePassword(QStringLiteral("pw-new-0002"), QStringLiteral("secret")));
+    ADD_FAILURE() << "a failed server was taken for a change";
+  } catch (const ZAvedoException& e) {
+    EXPECT_EQ(e.failure(), ZAvedoFailure::uncertain);
+  }
+  panel.setFault(0, test::PanelFault::none);
+  test::runSync(rig.controller->logout());
+  commonPrint().setDebugSink(previous);
+  for (const QString& line : lines) {
+    for (const char* secret : {"secret", "pw-new-0001", "pw-wrong-0001", "pw-new-0002"}) {
+      EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    }
+  }
+}
+
+TEST(ZAvedoAccountOpsTest, SignOutForgetsTheSessionSupportTokensAndCachedAnswersOfThatAccount) {
+  TestPanel panel(1);
+  panel.setSupportSync(Json{{"identityEnabled", true}, {"inboxId", "1"}}, Json{{"token", "t"}});
+  AccountOpsRig rig(panel, true);
+  rig.start();
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  ASSERT_TRUE(rig.controller->session());
+  test::runSync(rig.secrets->write(QString::fromLatin1(kZAvedoSupportTokensKey), QStringLiteral("{\"k\":{}}")));
+  test::runSync(rig.controller->dismissSubscriptionReminders(std::nullopt, true));
+  ASSERT_TRUE(rig.controller->reminderDismissals());
+  (void)test::runSync(rig.controller->requestSupportSync(false));
+  (void)test::runSync(rig.controller->requestSupportSync(false));
+  EXPECT_EQ(panel.hits(0, "/api/v1/support-sync-lite/config"), 1);  // reused while signed in
+
+  test::runSync(rig.controller->logout());
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_FALSE(rig.controller->subscription());
+  EXPECT_FALSE(rig.controller->reminderDismissals());
+  EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
+  EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSupportTokensKey))).has_value());
+  EXPECT_EQ(rig.failureOf([&]() -> QCoro::Task<void> { (void)co_await rig.controller->requestSupportSync(false); }()),
+            ZAvedoFailure::unauthorized);
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  (void)test::runSync(rig.controller->requestSupportSync(false));
+  EXPECT_EQ(panel.hits(0, "/api/v1/support-sync-lite/config"), 2);  // asked again for the new sign-in
+}
+
+// Subscription answers with a given expiry and usage.
+Json planWith(std::optional<QDateTime> expiry, qint64 used, qint64 total) {
+  Json j{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", used}, {"d", 0}, {"transfer_enable", total}};
+  j["expired_at"] = expiry ? Json(expiry->toSecsSinceEpoch()) : Json();
+  return j;
+}
+
+TEST(ZAvedoAccountOpsTest, ReminderDismissalsSurviveARestartAndRenewalOrResetArmsThemAgain) {
+  TestPanel panel(1);
+  const QDateTime expiry = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 2 * 86400);
+  panel.setSubscription(planWith(expiry, 96, 100));
+  AccountOpsRig rig(panel, true);
+  rig.start();
+  // Nothing stored without a session or without anything to dismiss.
+  test::runSync(rig.controller->dismissSubscriptionReminders(expiry, true));
+  EXPECT_FALSE(rig.controller->reminderDismissals());
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  test::runSync(rig.controller->dismissSubscriptionReminders(std::nullopt, false));
+  EXPECT_FALSE(rig.controller->reminderDismissals());
+
+  test::runSync(rig.controller->dismissSubscriptionReminders(expiry, false));
+  test::runSync(rig.controller->dismissSubscriptionReminders(std::nullopt, true));
+  const ZAvedoReminderDismissals both{.expiry = expiry.toSecsSinceEpoch() * 1000, .traffic = true};
+  EXPECT_EQ(rig.controller->reminderDismissals(), both);
+
+  // Started again: read from the preferences.
+  rig.controller.reset();
+  rig.controller = rig.make();
+  rig.start();
+  ASSERT_TRUE(rig.controller->session());
+  EXPECT_EQ(rig.controller->reminderDismissals(), both);
+
+  // Same expiry, still almost used: both stay.
+  test::runSync(rig.controller->refresh());
+  EXPECT_EQ(rig.controller->reminderDismissals(), both);
+  // A traffic reset: the traffic reminder is armed again, the expiry one stays.
+  panel.setSubscription(planWith(expiry, 10, 100));
+  test::runSync(rig.controller->refresh());
+  EXPECT_EQ(rig.controller->reminderDismissals(), (ZAvedoReminderDismissals{.expiry = both.expiry, .traffic = false}));
+  // A renewal: nothing left, the key is removed.
+  panel.setSubscription(planWith(expiry.addDays(30), 10, 100));
+  test::runSync(rig.controller->refresh());
+  EXPECT_FALSE(rig.controller->reminderDismissals());
+  const QString key = SecureZAvedoStore::reminderKey(*rig.controller->session());
+  EXPECT_TRUE(test::spinUntil([&] { return !rig.prefs->getString(key).has_value(); }));
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ class TestPanel {
     servers_[i]->fault = f;
   }
   void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+  std::string password() const {
+    std::lock_guard lock(mutex_);
+    return password_;
+  }
   void setSlowMs(int ms) { slowMs_ = ms; }
   // Every answer of server `i` comes this much later.
   void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
@@ -469,7 +473,7 @@ private:
     on.Post("/api/v1/passport/auth/login", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       Json body = Json::parse(req.body, nullptr, false);
-      if (body.is_object() && body.value("email", "") == "user@example.com" && body.value("password", "") == "secret") {
+      if (body.is_object() && body.value("email", "") == "user@example.com" && body.value("password", "") == password()) {
         reply(res, 200, Json{{"status", "success"}, {"data", {{"auth_data", kAuthorization}}}});
       } else {
         reply(res, 422, Json{{"status", "fail"}, {"message", "Incorrect email or password"}});
@@ -531,7 +535,12 @@ private:
     on.Post("/api/v1/user/changePassword", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (faulted(s, req, res)) return;
       Json body = Json::parse(req.body, nullptr, false);
-      const bool ok = req.get_header_value("Authorization") == kAuthorization && body.is_object() && body.value("old_password", "") == "secret";
+      const bool ok = req.get_header_value("Authorization") == kAuthorization && body.is_object() &&
+                      body.value("old_password", "") == password() && body.contains("new_password") && body["new_password"].is_string();
+      if (ok) {
+        std::lock_guard lock(mutex_);
+        password_ = body["new_password"].get<std::string>();
+      }
       reply(res, ok ? 200 : 422, ok ? Json{{"status", "success"}, {"data", true}} : Json{{"message", "Old password is wrong"}});
     });
     on.Get("/api/v1/client/app/getVersion", [this, &s](const httplib::Request& req, httplib::Response& res) {
@@ -601,6 +610,7 @@ private:
   std::vector<std::unique_ptr<Server>> servers_;
   std::atomic<bool> released_{false};
   std::string prefix_;
+  std::string password_ = "secret";  // the account's, changed by "user/changePassword"
   int slowMs_ = 30000;
   mutable std::mutex mutex_;
   std::string lastAuthorization_;

@@ -606,3 +606,48 @@ TEST(HomeProgramX11, SystemModeFollowsTheDesktopPortalWhileRunning) {
   EXPECT_FALSE(pageIsDark(QStringLiteral("3_back_to_light")));
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }
+
+// The account page ("General settings", the fourth destination) and the nodes page ("Node
+// list", the second) of the built program signed in to the local test panel over the
+// development core, reached with real keys, at both widths in both themes.
+TEST(HomeProgramX11, AccountAndNodesPagesAtBothWidthsInLightAndDark) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  struct Page {
+    const char* name;
+    int downs;
+  };
+  for (const Page page : {Page{"account", 3}, Page{"nodes", 1}}) {
+    for (const auto mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
+      const QString theme = mode == veldra::ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+      HomeProgramUser user;
+      user.writeSettings(mode, true);
+      HomeProgram program(x, user);
+      ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+      const QString window = waitForVisibleWindow(x);
+      ASSERT_FALSE(window.isEmpty());
+      x.xdotool({"windowsize", window, "1280", "800"});
+      const QImage home = grabSettled(x, window, shotFolder() + QStringLiteral("/%1_%2_before.png").arg(page.name, theme), QSize(1280, 800));
+      x.xdotool({"windowfocus", "--sync", window});
+      x.xdotool({"key", "Tab"});
+      settleFor(300);  // keys typed at a person's pace
+      for (int i = 0; i < page.downs; ++i) {
+        x.xdotool({"key", "Down"});
+        settleFor(300);
+      }
+      x.xdotool({"key", "Return"});
+      const QRect content(420, 120, 800, 500);
+      const QImage wide = grabUntil(x, window, shotFolder() + QStringLiteral("/%1_%2_1280x800.png").arg(page.name, theme),
+                                    [&](const QImage& shot) { return shot.size() == QSize(1280, 800) && shot.copy(content) != home.copy(content); });
+      settleFor(400);
+      const QImage settled = grabSettled(x, window, shotFolder() + QStringLiteral("/%1_%2_1280x800.png").arg(page.name, theme), QSize(1280, 800));
+      EXPECT_GT(colourCount(settled, content), 3) << page.name << " " << theme.toStdString();
+      x.xdotool({"windowsize", window, "400", "800"});
+      const QImage narrow = grabSettled(x, window, shotFolder() + QStringLiteral("/%1_%2_400x800.png").arg(page.name, theme), QSize(400, 800));
+      EXPECT_EQ(narrow.size(), QSize(400, 800));
+      EXPECT_FALSE(program.finished()) << program.output().toStdString();
+    }
+  }
+}

@@ -1,0 +1,606 @@
+// The account page and its details, the change-password form and sign-out, the dashboard
+// clock, the subscription guidance and reminders, and the nodes page, over the local test panel.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "actions/action_env.h"
+#include "base/clock.h"
+#include "base/timing.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "base/completion.h"
+#include "components/active_polling.h"
+#include "components/list_item.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "panel/zavedo_app_update.h"
+#include "panel_ui/panel_ui_rig.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "state/collections/profiles.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/core_params.h"
+#include "state/providers/settings.h"
+#include "views/zavedo/zavedo_account_page.h"
+#include "views/zavedo/zavedo_dashboard_clock.h"
+#include "views/zavedo/zavedo_guidance.h"
+#include "views/zavedo/zavedo_nodes_page.h"
+
+namespace veldra {
+namespace {
+
+using test::TestPanel;
+
+const AppLocalizations acctEn;
+
+// The program's panel parts over the test panel, with stores in a temporary folder that a
+// second rig over the same folder reads again (a restart).
+struct AccountRig {
+  explicit AccountRig(TestPanel& panel, QString folder = {}) : asset(dumpJsonText(panel.configDocument())) {
+    LocalConfigEncryption::installKeyLoader(std::make_shared<test::PanelUiKey>());
+    path = folder.isEmpty() ? dir.path() : folder;
+    prefs = test::runSync(PreferencesLayer::open(
+        std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(path + QStringLiteral("/prefs.json")))));
+    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(path + QStringLiteral("/secrets"));
+    parts.readAsset = [this]() -> QCoro::Task<QString> { co_return asset; };
+    parts.preferences = [this]() -> QCoro::Task<PreferencesLayer*> { co_return prefs.get(); };
+    parts.secrets = [this]() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> { co_return secrets; };
+    parts.profiles = [this](state::Container&, std::function<ZAvedoConfig()>) -> std::shared_ptr<ZAvedoManagedProfiles> {
+      return profiles;
+    };
+  }
+  // A container whose panel controller has started; signed in unless told otherwise.
+  std::unique_ptr<state::Container> start(bool signIn = true, std::vector<state::Override> more = {}) {
+    more.push_back(zavedoPanelPartsProvider.overrideWithValue(&parts));
+    auto c = std::make_unique<state::Container>(std::move(more));
+    c->notifier(state::initProvider).setState(true);
+    EXPECT_TRUE(test::spinUntil([&] {
+      const auto v = c->read(zavedoControllerProvider).valueOrNull();
+      return v && *v && !(*v)->initializing();
+    }, 10000));
+    controller = *c->read(zavedoControllerProvider).valueOrNull();
+    if (signIn && !controller->session()) {
+      test::runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
+    }
+    return c;
+  }
+  QTemporaryDir dir;
+  QString path;
+  QString asset;
+  std::unique_ptr<PreferencesLayer> prefs;
+  std::shared_ptr<ZAvedoSecretStore> secrets;
+  std::shared_ptr<test::PanelUiProfiles> profiles = std::make_shared<test::PanelUiProfiles>();
+  ZAvedoPanelParts parts;
+  std::shared_ptr<ZAvedoController> controller;
+};
+
+Json acctPlanJson(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
+  Json j{{"u", used}, {"d", 0}, {"transfer_enable", total}};
+  if (withPlan) {
+    j["plan_id"] = 1;
+    j["plan"] = Json{{"name", "Basic"}};
+  }
+  j["expired_at"] = expiry ? Json(expiry->toSecsSinceEpoch()) : Json();
+  return j;
+}
+
+ZAvedoSubscription acctPlan(std::optional<QDateTime> expiry, qint64 used, qint64 total, bool withPlan = true) {
+  return ZAvedoSubscription::fromJson(acctPlanJson(expiry, used, total, withPlan));
+}
+
+const QDateTime kAcctNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+// ---- the clock
+
+TEST(ZAvedoDashboardClockWidget, AMinuteReachesTimeDependentsAndStatusDependentsOnlyWhenTheStatusChanges) {
+  TestPanel panel(1);
+  FakeClock clock(kAcctNow);
+  ScopedClock scoped(clock);
+  panel.setSubscription(acctPlanJson(kAcctNow.addSecs(150), 0, 100));  // expires during the third minute
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  ManualLifecycle lifecycle;
+  lifecycle.set(true);
+  int timeBuilds = 0;
+  int statusBuilds = 0;
+  std::optional<ZAvedoSubscriptionStatus> seen;
+  Subscription a, b;
+  auto* dashboard = new ZAvedoDashboardClock(
+      rig.controller,
+      [&](QWidget* parent) {
+        auto* content = new QWidget(parent);
+        a = ZAvedoDashboardClock::watchTime(content, [&] { ++timeBuilds; });
+        b = ZAvedoDashboardClock::watchStatus(content, [&, content] {
+          ++statusBuilds;
+          seen = ZAvedoDashboardClock::statusOf(content);
+        });
+        return content;
+      },
+      host.theme, &lifecycle, &clock);
+  host.theme->setChild(dashboard);
+  host.theme->show();
+  QWidget* content = dashboard->content();
+  EXPECT_EQ(ZAvedoDashboardClock::statusOf(content), ZAvedoSubscriptionStatus::active);
+  EXPECT_EQ(ZAvedoDashboardClock::maybeOf(content), clock.now().toLocalTime());
+  test::spinUntil([&] { return dashboard->ticker()->polling().active(); }, 2000);
+  clock.advance(Millis(60000));
+  EXPECT_EQ(timeBuilds, 1);
+  EXPECT_EQ(statusBuilds, 0) << "a minute that leaves the status alone rebuilds no status reader";
+  clock.advance(Millis(60000));
+  clock.advance(Millis(60000));  // past the expiry
+  EXPECT_EQ(timeBuilds, 3);
+  EXPECT_EQ(statusBuilds, 1);
+  EXPECT_EQ(seen, ZAvedoSubscriptionStatus::expired) << "lapses without any controller change";
+  EXPECT_EQ(dashboard->content(), content) << "the content is kept across ticks";
+
+  // Outside any clock: none; a controller without a subscription: no status, a time.
+  QWidget outside;
+  EXPECT_FALSE(ZAvedoDashboardClock::statusOf(&outside));
+  EXPECT_FALSE(ZAvedoDashboardClock::maybeOf(&outside));
+  test::runSync(rig.controller->logout());
+  EXPECT_FALSE(ZAvedoDashboardClock::statusOf(content));
+  EXPECT_TRUE(ZAvedoDashboardClock::maybeOf(content));
+  EXPECT_EQ(statusBuilds, 2);
+}
+
+// ---- guidance decisions (plan states × days left)
+
+TEST(ZAvedoGuidance, CardsByStatusDaysLeftAndPage) {
+  const qint64 h = 3600;
+  struct Case {
+    const char* name;
+    ZAvedoSubscription s;
+    bool dashboard;
+    ZAvedoGuidanceCard card;
+    QString title;
+    bool reminder, shop, renew, reset;
+  };
+  const std::vector<Case> cases{
+      {"no plan, dashboard", acctPlan(std::nullopt, 0, 0, false), true, ZAvedoGuidanceCard::noPlan, acctEn.zavedoPlanNeeded(), false, true, false, false},
+      {"no plan, nodes", acctPlan(std::nullopt, 0, 0, false), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanNeeded(), false, true, false, false},
+      {"expired, dashboard", acctPlan(kAcctNow.addSecs(-h), 0, 100), true, ZAvedoGuidanceCard::expired, acctEn.zavedoPlanExpired(), false, true, true, false},
+      {"expired, nodes", acctPlan(kAcctNow.addSecs(-h), 0, 100), false, ZAvedoGuidanceCard::expired, acctEn.zavedoPlanExpired(), false, true, true, false},
+      {"exhausted, 10 days", acctPlan(kAcctNow.addDays(10), 100, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficExhausted(), false, false, false, true},
+      {"exhausted, 2 days", acctPlan(kAcctNow.addDays(2), 100, 100), true, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficExhausted(), false, false, true, true},
+      {"active, 2 days 3 hours, dashboard", acctPlan(kAcctNow.addSecs(51 * h), 50, 100), true, ZAvedoGuidanceCard::none, {}, true, false, false, false},
+      {"active, 2 days 3 hours, nodes", acctPlan(kAcctNow.addSecs(51 * h), 50, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanExpiring(), false, false, true, false},
+      {"active, exactly 3 days", acctPlan(kAcctNow.addDays(3), 0, 100), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+      {"active, 3 days less 1 ms", acctPlan(kAcctNow.addMSecs(259200000 - 1000), 0, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoPlanExpiring(), false, false, true, false},
+      {"active, 95 % used", acctPlan(kAcctNow.addDays(30), 95, 100), false, ZAvedoGuidanceCard::inlineCard, acctEn.zavedoTrafficLow(), false, false, false, true},
+      {"active, 94.9 % used", acctPlan(kAcctNow.addDays(30), 949, 1000), false, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+      {"active, no expiry", acctPlan(std::nullopt, 0, 100), true, ZAvedoGuidanceCard::none, {}, false, false, false, false},
+  };
+  for (const Case& k : cases) {
+    const ZAvedoGuidanceView v = zavedoGuidanceAt(k.s, kAcctNow, k.dashboard);
+    EXPECT_EQ(v.card, k.card) << k.name;
+    EXPECT_EQ(v.title, k.title) << k.name;
+    EXPECT_EQ(v.queueReminder, k.reminder) << k.name;
+    EXPECT_EQ(v.shopButton, k.shop) << k.name;
+    EXPECT_EQ(v.renewButton, k.renew) << k.name;
+    EXPECT_EQ(v.resetButton, k.reset) << k.name;
+  }
+  // The nodes page's expiring card: the generic hint, the expiry line and only "Renew plan".
+  const ZAvedoSubscription soon = acctPlan(kAcctNow.addSecs(51 * h), 50, 100);
+  const ZAvedoGuidanceView nodes = zavedoGuidanceAt(soon, kAcctNow, false);
+  EXPECT_EQ(nodes.lines, QStringList{acctEn.zavedoPlanExpiringHint()});
+  EXPECT_EQ(nodes.expiryLine, acctEn.zavedoExpires() + ": " + zavedoExpiryTime(*soon.expiresAt));
+  // Exhausted: the reset countdown, "No reset time available" without a next reset.
+  EXPECT_EQ(zavedoGuidanceAt(acctPlan(kAcctNow.addDays(10), 100, 100), kAcctNow, false).resetCountdown, acctEn.zavedoResetNotScheduled());
+  // Expired: "Expires" and two blanks, no colon.
+  const ZAvedoSubscription lapsed = acctPlan(kAcctNow.addSecs(-h), 0, 100);
+  EXPECT_EQ(zavedoGuidanceAt(lapsed, kAcctNow, true).expiryLine, acctEn.zavedoExpires() + "  " + zavedoExpiryTime(*lapsed.expiresAt));
+}
+
+TEST(ZAvedoGuidance, DueRemindersHonourWhatWasRemindedAndWhatTheAccountDismissed) {
+  const ZAvedoSubscription both = acctPlan(kAcctNow.addSecs(51 * 3600), 95, 100);
+  const auto due = zavedoReminderAt(both, kAcctNow, {}, std::nullopt);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->days, 3);
+  EXPECT_EQ(due->trafficPercent, QStringLiteral("95%"));
+  const ZAvedoReminderTexts texts = zavedoReminderTexts(*due);
+  EXPECT_EQ(texts.title, acctEn.zavedoTrafficAndPlanExpiring());
+  ASSERT_EQ(texts.messages.size(), 2);
+  EXPECT_TRUE(texts.messages[0].startsWith(QStringLiteral("You have used 95%")));
+  EXPECT_EQ(texts.messages[1], QStringLiteral("Your plan expires in 3 days. Renew soon to avoid an interruption."));
+  EXPECT_EQ(texts.action, acctEn.zavedoRenewPlan());
+  EXPECT_EQ(texts.dismiss, QString::fromUtf8("Don\u2019t remind me again"));
+
+  const ZAvedoReminderDismissals expiryGone{.expiry = both.expiresAt->toMSecsSinceEpoch(), .traffic = false};
+  const auto trafficOnly = zavedoReminderAt(both, kAcctNow, {}, expiryGone);
+  ASSERT_TRUE(trafficOnly);
+  EXPECT_FALSE(trafficOnly->days);
+  EXPECT_EQ(zavedoReminderTexts(*trafficOnly).action, acctEn.zavedoBuyReset());
+  EXPECT_FALSE(zavedoReminderAt(both, kAcctNow, {}, ZAvedoReminderDismissals{.expiry = expiryGone.expiry, .traffic = true}));
+  EXPECT_FALSE(zavedoReminderAt(both, kAcctNow, ZAvedoReminded{.expiry = both.expiresAt, .trafficKey = due->key}, std::nullopt));
+  // Not for a plan that is not active.
+  EXPECT_FALSE(zavedoReminderAt(acctPlan(kAcctNow.addDays(1), 100, 100), kAcctNow, {}, std::nullopt));
+}
+
+// The reminder on the dashboard: once per expiry; "Don't remind me again" keeps it away in
+// memory and after a restart; a renewal to a new expiry brings it back.
+TEST(ZAvedoGuidanceWidget, DontRemindAgainHoldsForThatExpiryAcrossARestartAndARenewalRearms) {
+  TestPanel panel(1);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  panel.setSubscription(acctPlanJson(now.addSecs(2 * 86400), 10, 100));
+  AccountRig rig(panel);
+  const QString folder = rig.path;
+  std::vector<ZAvedoDueReminder> shown;
+  std::function<void(std::optional<bool>)> answer;
+  ZAvedoSubscriptionGuidance::Hooks hooks;
+  hooks.presentReminder = [&](const ZAvedoDueReminder& r, std::function<void(std::optional<bool>)> done) {
+    shown.push_back(r);
+    answer = std::move(done);
+    return std::function<void()>([&] { answer = nullptr; });
+  };
+  int purchases = 0;
+  hooks.openPurchase = [&](bool) { ++purchases; };
+  {
+    auto c = rig.start();
+    test::PanelThemedHost host;
+    auto* guidance = new ZAvedoSubscriptionGuidance(rig.controller, true, host.theme, hooks);
+    host.theme->setChild(guidance);
+    host.theme->show();
+    ASSERT_TRUE(test::spinUntil([&] { return shown.size() == 1; }, 5000));
+    EXPECT_EQ(shown[0].days, 2);
+    EXPECT_FALSE(shown[0].trafficPercent);
+    // Dismissed by tapping outside: nothing stored, not shown again while the guidance lives.
+    answer(std::nullopt);
+    guidance->rebuild();
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(rig.controller->reminderDismissals());
+    EXPECT_EQ(purchases, 0);
+  }
+  {
+    // Started again: shown again (nothing stored); this time "Don't remind me again".
+    rig.controller.reset();
+    AccountRig again(panel, folder);
+    auto c = again.start();
+    test::PanelThemedHost host;
+    auto* guidance = new ZAvedoSubscriptionGuidance(again.controller, true, host.theme, hooks);
+    host.theme->setChild(guidance);
+    host.theme->show();
+    ASSERT_TRUE(test::spinUntil([&] { return shown.size() == 2; }, 5000));
+    answer(false);
+    ASSERT_TRUE(test::spinUntil([&] { return again.controller->reminderDismissals().has_value(); }, 5000));
+    EXPECT_EQ(again.controller->reminderDismissals()->expiry, shown[1].key.expiry->toMSecsSinceEpoch());
+    guidance->rebuild();
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(purchases, 0);
+  }
+  {
+    // After another restart it stays away; a renewal with a new expiry brings it back.
+    AccountRig third(panel, folder);
+    auto c = third.start();
+    test::PanelThemedHost host;
+    auto* guidance = new ZAvedoSubscriptionGuidance(third.controller, true, host.theme, hooks);
+    host.theme->setChild(guidance);
+    host.theme->show();
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(shown.size(), 2u) << "dismissed for this expiry, also after a restart";
+    panel.setSubscription(acctPlanJson(now.addSecs(2 * 86400 + 3600), 10, 100));
+    test::runSync(third.controller->refresh());
+    ASSERT_TRUE(test::spinUntil([&] { return shown.size() == 3; }, 5000)) << "a new expiry arms the reminder again";
+    answer(true);
+    EXPECT_EQ(purchases, 1) << "the action opens the renewal";
+  }
+}
+
+// ---- account page, details, password, sign-out
+
+TEST(ZAvedoAccountPageWidget, HubRowsOpenTheirPagesInTheSheetAndLinksMustBeSecure) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  std::vector<QWidget*> opened;
+  std::vector<std::pair<QString, QString>> links;
+  ZAvedoAccountPage::Hooks hooks;
+  hooks.openSheet = [&](std::function<QWidget*(QWidget*)> page) { opened.push_back(page(host.theme)); };
+  hooks.openUrl = [&](QString url, QString title) { links.emplace_back(url, title); };
+  auto* page = new ZAvedoAccountPage(*c, host.theme, hooks);
+  host.theme->setChild(page);
+  host.theme->show();
+  ASSERT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+  EXPECT_EQ(page->row("zavedo-telegram"), nullptr) << "no links configured: the three settings rows only";
+  EXPECT_EQ(page->row("zavedo-website"), nullptr);
+  for (const char* id : {"zavedo-account", "zavedo-orders", "zavedo-invite"}) {
+    auto* row = dynamic_cast<ListItem*>(page->row(QString::fromLatin1(id)));
+    ASSERT_NE(row, nullptr) << id;
+    row->tap();
+  }
+  ASSERT_EQ(opened.size(), 3u);
+  auto* details = dynamic_cast<ZAvedoAccountDetailsPage*>(opened[0]);
+  ASSERT_NE(details, nullptr);
+  EXPECT_TRUE(details->signedIn());
+  for (QWidget* w : opened) delete w;
+
+  // Links pass the https check: only a secure address with a host, no user part, no fragment.
+  EXPECT_EQ(zavedoSecureLink(QStringLiteral("https://t.me/group")), QStringLiteral("https://t.me/group"));
+  for (const char* bad : {"http://example.com", "https://example.com/#top", "https://user@example.com", "ftp://x", "https:///path", "nonsense"}) {
+    EXPECT_FALSE(zavedoSecureLink(QString::fromLatin1(bad))) << bad;
+  }
+  ZAvedoConfig config = rig.controller->config();
+  config.website = QStringLiteral("https://example.com/home");
+  config.telegramGroup = QStringLiteral("http://t.me/group");
+  ASSERT_TRUE(rig.controller->applyRemoteConfig(config));
+  delete page;
+  page = new ZAvedoAccountPage(*c, host.theme, hooks);
+  host.theme->setChild(page);
+  ASSERT_NE(page->row("zavedo-website"), nullptr);
+  ASSERT_NE(page->row("zavedo-telegram"), nullptr);
+  dynamic_cast<ListItem*>(page->row("zavedo-telegram"))->tap();
+  EXPECT_TRUE(links.empty()) << "an address that is not https opens nothing";
+  dynamic_cast<ListItem*>(page->row("zavedo-website"))->tap();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0], std::make_pair(QStringLiteral("https://example.com/home"), acctEn.zavedoGoToWebsite()));
+
+  // Sign-out from the bar: the page becomes the sign-in page.
+  auto* logout = dynamic_cast<ZAvedoLogoutItem*>(page->findChild<QWidget*>(QStringLiteral("zavedo-logout")));
+  ASSERT_NE(logout, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return logout->enabledNow(); }, 5000));
+  test::runSync(logout->run(true));
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
+}
+
+TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinetyPercent) {
+  EXPECT_EQ(zavedoBytes(0), "0.0 MB");
+  EXPECT_EQ(zavedoBytes(1073741823), "1024.0 MB");
+  EXPECT_EQ(zavedoBytes(1073741824), "1.00 GB");
+  TestPanel panel(1);
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(5 * 86400 + 60);
+  Json sub = acctPlanJson(expiry, 900, 1000);
+  sub["d"] = 0;
+  panel.setSubscription(sub);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  int purchases = 0;
+  std::optional<bool> lastReset;
+  auto* page = new ZAvedoAccountDetailsPage(*c, rig.controller,
+                                            {.openPurchase = [&](bool reset) {
+                                              ++purchases;
+                                              lastReset = reset;
+                                            }},
+                                            host.theme);
+  host.theme->setChild(page);
+  host.theme->show();
+  const auto figures = page->figures();
+  ASSERT_EQ(figures.size(), 6u);
+  EXPECT_EQ(figures[0].second, "user@example.com");
+  EXPECT_EQ(figures[1].second, "Basic");
+  EXPECT_EQ(figures[2].second, "0.0 MB / 0.0 MB");
+  EXPECT_EQ(figures[3].second, zavedoExpiryTime(QDateTime::fromSecsSinceEpoch(expiry.toSecsSinceEpoch())));
+  EXPECT_EQ(figures[4].second, "6 days");
+  EXPECT_EQ(figures[5].second, acctEn.zavedoResetNotScheduled());
+  EXPECT_FALSE(page->showsResetRow()) << "exactly 90 % used";
+  dynamic_cast<ListItem*>(page->row("zavedo-renew"))->tap();
+  EXPECT_EQ(lastReset, false);
+
+  sub["u"] = 901;
+  panel.setSubscription(sub);
+  test::runSync(rig.controller->refresh());
+  EXPECT_TRUE(page->showsResetRow()) << "just above 90 %";
+  dynamic_cast<ListItem*>(page->row("zavedo-reset-traffic"))->tap();
+  EXPECT_EQ(lastReset, true);
+  EXPECT_EQ(purchases, 2);
+}
+
+TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNothingAndTheNewPasswordSignsIn) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  std::optional<bool> closedWith;
+  bool closed = false;
+  auto* form = new ZAvedoChangePasswordForm(rig.controller, host.theme);
+  form->onClose = [&](std::optional<bool> r) {
+    closed = true;
+    closedWith = r;
+  };
+  host.theme->setChild(form);
+  host.theme->show();
+  struct Typed {
+    const char* current;
+    const char* fresh;
+    const char* confirm;
+    QString error;
+  };
+  for (const Typed& t : {Typed{"", "password1", "password1", acctEn.zavedoOldPasswordRequired()},
+                         Typed{"secret", "short77", "short77", acctEn.zavedoPasswordLength()},
+                         Typed{"secret", "password1", "password2", acctEn.zavedoPasswordMismatch()}}) {
+    form->oldField()->setText(QString::fromLatin1(t.current));
+    form->newField()->setText(QString::fromLatin1(t.fresh));
+    form->confirmField()->setText(QString::fromLatin1(t.confirm));
+    test::runSync(form->submit());
+    EXPECT_EQ(form->error(), t.error);
+    EXPECT_EQ(form->newField()->text(), QString::fromLatin1(t.fresh)) << "typed text is kept";
+    EXPECT_EQ(panel.hits(0, "/api/v1/user/changePassword"), 0) << "nothing sent for a local mistake";
+  }
+  // Eight code points, not eight UTF-16 units: seven emoji are too short.
+  form->oldField()->setText(QStringLiteral("secret"));
+  form->newField()->setText(QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"));
+  form->confirmField()->setText(form->newField()->text());
+  test::runSync(form->submit());
+  EXPECT_EQ(form->error(), acctEn.zavedoPasswordLength());
+
+  // A wrong current password: the panel refuses, the form says so and keeps the text.
+  form->oldField()->setText(QStringLiteral("not-it"));
+  form->newField()->setText(QStringLiteral("new-password"));
+  form->confirmField()->setText(QStringLiteral("new-password"));
+  test::runSync(form->submit());
+  EXPECT_EQ(form->error(), acctEn.zavedoPasswordChangeFailed());
+  EXPECT_EQ(form->oldField()->text(), "not-it");
+  EXPECT_FALSE(closed);
+
+  form->oldField()->setText(QStringLiteral("secret"));
+  test::runSync(form->submit());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(closedWith, true);
+  EXPECT_EQ(test::runSync(rig.controller->readRememberedLogin())->password, "new-password") << "the remembered sign-in follows";
+  test::runSync(rig.controller->logout());
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("new-password"), false));
+  EXPECT_TRUE(rig.controller->session()) << "the new password works at the next sign-in";
+}
+
+// ---- nodes
+
+Group acctGroup(const char* name, GroupType type, std::vector<const char*> members, std::optional<QString> now = std::nullopt,
+            bool hidden = false) {
+  Group g;
+  g.name = QString::fromLatin1(name);
+  g.type = type;
+  for (const char* m : members) {
+    Proxy p;
+    p.name = QString::fromLatin1(m);
+    g.all.push_back(p);
+  }
+  g.now = now;
+  g.hidden = hidden;
+  return g;
+}
+
+TEST(ZAvedoNodes, PrimaryGroupAndSelectedNode) {
+  const Groups standard{acctGroup("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"), acctGroup("Auto", GroupType::URLTest, {"a", "b"}, "b", true),
+                        acctGroup("Proxy", GroupType::Selector, {"Auto", "a", "b"}, "a")};
+  EXPECT_EQ(zavedoPrimaryGroupName(standard, Mode::rule), "Proxy");
+  const Groups noSelector{acctGroup("GLOBAL", GroupType::Selector, {"x"}), acctGroup("Auto", GroupType::URLTest, {"a"}, "a"),
+                          acctGroup("Fall", GroupType::Fallback, {"a"}, "a")};
+  EXPECT_EQ(zavedoPrimaryGroupName(noSelector, Mode::rule), "Auto");
+  EXPECT_FALSE(zavedoPrimaryGroupName(Groups{acctGroup("Proxy", GroupType::Selector, {"a"})}, Mode::global));
+  EXPECT_EQ(zavedoNodeSelection(Groups{acctGroup("Proxy", GroupType::Selector, {"a"})}, Mode::global, {}), ZAvedoNodeSelection{});
+  EXPECT_EQ(zavedoNodeSelection(standard, Mode::direct, {}), (ZAvedoNodeSelection{std::nullopt, QStringLiteral("DIRECT")}));
+  EXPECT_EQ(zavedoNodeSelection(standard, Mode::rule, {{"Proxy", "Auto"}}), (ZAvedoNodeSelection{QStringLiteral("Proxy"), QStringLiteral("Auto")}))
+      << "a URL-test group is the node";
+  EXPECT_EQ(zavedoNodeSelection(standard, Mode::rule, {{"Proxy", "elsewhere"}}), (ZAvedoNodeSelection{QStringLiteral("Proxy"), QStringLiteral("a")}))
+      << "a selection that is no member falls back to the group's choice";
+  const Groups cycle{acctGroup("A", GroupType::Selector, {"B"}, "B"), acctGroup("B", GroupType::Selector, {"A"}, "A")};
+  EXPECT_EQ(zavedoNodeSelection(cycle, Mode::rule, {}), (ZAvedoNodeSelection{QStringLiteral("A"), std::nullopt}));
+}
+
+TEST(ZAvedoNodesPageWidget, OpensOnThePrimaryGroupOrHelpsWithoutUsableGroups) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  // A profile in a database: the page stores the primary group as the profile's current one.
+  Database db(rig.path + QStringLiteral("/database.sqlite"));
+  Profile profile = Profile::custom(QStringLiteral("p1"));
+  test::runSync(db.profilesDao().put(toCompanion(profile)));
+  FakeClock clock;
+  Debouncer debouncer;
+  actions::ActionEnv env;
+  env.clock = &clock;
+  env.debouncer = &debouncer;
+  auto c = rig.start(true, {state::databaseProvider.overrideWithValue(&db), state::currentProfileIdProvider.overrideWithValue(profile.id),
+                            actions::actionEnvProvider.overrideWithValue(&env)});
+  Subscription keepProfiles = c->listen(state::profilesProvider, [](const auto&, const auto&) {});
+  ASSERT_TRUE(test::spinUntil([&] { return c->read(state::currentProfileProvider).has_value(); }));
+  test::PanelThemedHost host;
+  std::vector<QString> banners;
+  c->notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::global;
+    return p;
+  });
+  auto* page = new ZAvedoNodesPage(*c, host.theme, {.banner = [&](const QString& t, int) { banners.push_back(t); }});
+  host.theme->setChild(page);
+  host.theme->show();
+  test::spinUntil([] { return false; }, 50);
+  ASSERT_EQ(page->shown(), ZAvedoNodesPage::Shown::help) << "no groups reported";
+  auto* rule = page->findChild<ListItem*>(QStringLiteral("zavedo-use-rule-mode"));
+  ASSERT_NE(rule, nullptr);
+  ASSERT_NE(page->findChild<ListItem*>(QStringLiteral("zavedo-sync")), nullptr);
+  rule->tap();
+  EXPECT_EQ(c->read(state::patchClashConfigProvider).mode, Mode::rule);
+
+  test::runSync(page->updateNodes());
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], acctEn.geoUpdated(acctEn.nodeList()));
+
+  c->notifier(state::groupsProvider).setState(Groups{acctGroup("GLOBAL", GroupType::Selector, {"Proxy"}, "Proxy"),
+                                                     acctGroup("Proxy", GroupType::Selector, {"a"}, "a")});
+  ASSERT_TRUE(test::spinUntil([&] { return page->shown() == ZAvedoNodesPage::Shown::proxies; }, 5000));
+  EXPECT_EQ(page->focusGroup(), "Proxy");
+  EXPECT_FALSE(page->needsFocus());
+  ASSERT_TRUE(test::spinUntil([&] { return c->read(state::currentProfileProvider)->currentGroupName == QStringLiteral("Proxy"); }));
+  EXPECT_EQ(c->read(state::currentProfileProvider)->unfoldSet, QStringList{QStringLiteral("Proxy")});
+
+  // Leaving and coming back: opened anew on the primary group with the search cleared.
+  c->notifier(state::queryProvider(QueryTag::proxies)).setState(QStringLiteral("abc"));
+  const int generation = page->generation();
+  c->notifier(state::currentPageLabelProvider).setState(PageLabel::dashboard);
+  c->notifier(state::currentPageLabelProvider).setState(PageLabel::proxies);
+  ASSERT_TRUE(test::spinUntil([&] { return page->generation() == generation + 1; }, 5000));
+  EXPECT_EQ(c->read(state::queryProvider(QueryTag::proxies)), QString());
+
+  // An expired plan: only the guidance, even with groups.
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addDays(-1), 0, 100));
+  test::runSync(rig.controller->refresh());
+  ASSERT_EQ(page->shown(), ZAvedoNodesPage::Shown::help);
+  EXPECT_EQ(page->findChild<ListItem*>(QStringLiteral("zavedo-use-rule-mode")), nullptr);
+  EXPECT_NE(dynamic_cast<ZAvedoSubscriptionGuidance*>(page->findChild<QWidget*>(QStringLiteral("zavedo-subscription-guidance"))), nullptr);
+  delete page;
+  test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 3000);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// Pictures at 1280×800 and 400×800, light and dark (build folder, tests/panel_ui/): the
+// account page, the details of a plan about to run out, the change-password form with a
+// mistake beside its fields, and the nodes page's help and guidance.
+TEST(ZAvedoAccountScreens, AccountDetailsPasswordAndNodes) {
+  TestPanel panel(1);
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3 * 3600);
+  Json sub = acctPlanJson(expiry, qint64(96) * 1073741824 / 10, qint64(10) * 1073741824);
+  sub["next_reset_at"] = expiry.addDays(-1).toSecsSinceEpoch();
+  panel.setSubscription(sub);
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      AccountRig rig(panel);
+      auto c = rig.start();
+      const QString tag = QStringLiteral("%1_%2x%3").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width()).arg(size.height());
+      auto shoot = [&](const QString& name, const std::function<QWidget*(QWidget*)>& make, const std::function<void(QWidget*)>& prepare = {}) {
+        test::PanelThemedHost host(brightness, size);
+        QWidget* page = make(host.theme);
+        host.theme->setChild(page);
+        host.theme->show();
+        if (prepare) prepare(page);
+        test::spinUntil([] { return false; }, 350);  // banners grow in over 300 ms
+        const QImage image = host.theme->grab().toImage();
+        const QString file = folder + QStringLiteral("/%1_%2.png").arg(name, tag);
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+      };
+      shoot(QStringLiteral("account"), [&](QWidget* p) { return new ZAvedoAccountPage(*c, p); });
+      shoot(QStringLiteral("account_details"), [&](QWidget* p) { return new ZAvedoAccountDetailsPage(*c, rig.controller, {}, p); });
+      shoot(QStringLiteral("change_password"), [&](QWidget* p) { return new ZAvedoChangePasswordForm(rig.controller, p); },
+            [](QWidget* w) {
+              auto* form = static_cast<ZAvedoChangePasswordForm*>(w);
+              form->oldField()->setText(QStringLiteral("secret"));
+              form->newField()->setText(QStringLiteral("password1"));
+              form->confirmField()->setText(QStringLiteral("password2"));
+              test::runSync(form->submit());
+            });
+      shoot(QStringLiteral("nodes_expiring"), [&](QWidget* p) { return new ZAvedoNodesPage(*c, p); });
+      shoot(QStringLiteral("guidance_exhausted"), [&](QWidget* p) {
+        Json spent = sub;
+        spent["u"] = qint64(10) * 1073741824;
+        panel.setSubscription(spent);
+        test::runSync(rig.controller->refresh());
+        panel.setSubscription(sub);
+        return new ZAvedoNodesPage(*c, p);
+      });
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldra
