@@ -285,3 +285,54 @@ TEST(PanelProgramX11, RegisterByKeyboardAlone) {
   EXPECT_EQ(sent.value("email_code", ""), "123456");
   EXPECT_EQ(sent.value("invite_code", ""), "INV1");
 }
+
+// A forgotten password by keyboard alone: "Forgot password?", the reset form, and back on the
+// sign-in page with the e-mail filled in, so only the password is typed to sign in.
+TEST(PanelProgramX11, ResetByKeyboardReturnsToSignInWithTheEmail) {
+  if (!panelShotRole().isEmpty()) GTEST_SKIP();
+  PanelX x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelUser user;
+  user.writeTheme(veldra::ThemeMode::light);
+  PanelProgram program(x, user, folder.program());
+  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+  const QString window = x.visibleWindow();
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  x.xdotool({"windowfocus", "--sync", window});
+  const auto keys = [&](const QStringList& names) {
+    for (const QString& k : names) x.xdotool({"key", k});
+  };
+  const auto type = [&](const QString& text) { x.xdotool({"type", "--delay", "30", text}); };
+  x.settled(window, shotFolder() + QStringLiteral("/reset_keyboard_before_1280x800.png"), QSize(1280, 800));
+  // From the e-mail field, "Forgot password?" is seven stops on.
+  keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+  bool opened = false;
+  for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    keys({"Return"});
+    opened = veldra::test::spinUntil([&] { return panel.hits(0, "/api/v1/guest/comm/config") > 0; }, 3000);
+  }
+  ASSERT_TRUE(opened) << program.output().toStdString();
+  x.settled(window, shotFolder() + QStringLiteral("/reset_keyboard_form_1280x800.png"), QSize(1280, 800));
+  type("user@example.com");
+  keys({"Tab"});
+  type("123456");
+  keys({"Tab", "Tab"});  // Send, the new password
+  type("newpass88");
+  keys({"Tab", "Tab"});  // its eye, the confirmation
+  type("newpass88");
+  keys({"Return"});      // the confirmation submits the reset
+  ASSERT_TRUE(veldra::test::spinUntil([&] { return panel.hits(0, "/api/v1/passport/auth/forget") == 1; }, 15000))
+      << program.output().toStdString();
+  x.settled(window, shotFolder() + QStringLiteral("/reset_keyboard_after_1280x800.png"), QSize(1280, 800));
+  // Back on "Forgot password?": the password field is six stops back; the e-mail is filled in.
+  keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
+  type("secret");
+  keys({"Return"});
+  ASSERT_TRUE(program.waitFor("panel gate: home", 20000)) << program.output().toStdString();
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 1);
+}
