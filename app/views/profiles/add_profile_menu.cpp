@@ -1,5 +1,5 @@
 #include "views/profiles/add_profile_menu.h"
-#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_profile_sheet.h"
 
 #include <QPointer>
 

@@ -24,6 +24,7 @@
 #include "state/collections/proxy_groups.h"
 #include "state/container/provider.h"
 #include "state/providers/custom_profile_providers.h"
+#include "views/profiles/custom_profile_sheet.h"
 
 namespace orvia {
 class NullStatusSwitcher;
@@ -224,12 +225,5 @@ class CustomProfileView : public QWidget {
   Lifetime lifetime_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Opens the editor for an existing custom profile in a sheet and returns at once.
-void showCustomProfileSheet(QWidget* context, state::Container& container, qint64 profileId);
-
-// The profiles page's "Custom" entry: creates an empty custom profile ("Unnamed") and opens
-// the editor on it as a new profile. Answers the new id.
-qint64 addCustomProfileAndEdit(QWidget* context, state::Container& container);
 
 }  // namespace veldra

@@ -1,5 +1,5 @@
 #include "views/profiles/profiles_view.h"
-#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_profile_sheet.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -37,7 +37,7 @@
 #include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"
-#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_profile_sheet.h"
 #include "views/profiles/profiles_view.h"
 
 namespace veldra {
