@@ -40,7 +40,7 @@ endfunction()
 
 # One GoogleTest executable per module area: every .cpp below `dir`.
 function(veldra_add_test_area name dir)
-  cmake_parse_arguments(ARG "SERIAL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
@@ -69,6 +69,22 @@ function(veldra_add_test_area name dir)
   set(serial FALSE)
   if(ARG_SERIAL)
     set(serial TRUE)
+  endif()
+  # SERIAL_FILTER: the tests it names (a GoogleTest filter) run alone, the rest as usual. The
+  # built program read through the desktop's accessibility bus: under a full parallel run the
+  # bus now and then did not answer.
+  if(ARG_SERIAL_FILTER)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ARG_SERIAL_FILTER}"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_SERIAL_FILTER}"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL TRUE)
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
