@@ -3,10 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QScrollArea>
 #include <QTextEdit>
 
@@ -251,29 +253,32 @@ std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> controls, bool 
     QRectF rect;                   // where the item is read from
     std::vector<QWidget*> widgets;  // one control, or a frame's controls in order
   };
-  auto inside = [](const QWidget* frame, const QWidget* w) { return w != frame && frame->isAncestorOf(w); };
-  auto holdsAny = [&](const QWidget* w) {
-    return std::any_of(controls.begin(), controls.end(), [&](const QWidget* o) { return inside(w, o); });
-  };
-  std::vector<Item> items;
-  std::vector<QWidget*> taken;
+  // Each control's outermost holder among the controls: one walk up its parents, so a list of
+  // many rows stays cheap to read on every Tab.
+  const QSet<const QWidget*> all(controls.begin(), controls.end());
+  QHash<const QWidget*, std::vector<QWidget*>> members;  // outermost frame -> its controls
+  std::vector<QWidget*> loose;                           // controls no other control holds
   for (QWidget* w : controls) {
-    if (!holdsAny(w)) continue;
-    // Only the outermost frame: a frame inside it is read with its contents.
-    const bool nested =
-        std::any_of(controls.begin(), controls.end(), [&](QWidget* o) { return inside(o, w) && holdsAny(o); });
-    if (nested) continue;
-    std::vector<QWidget*> members;
-    for (QWidget* o : controls) {
-      if (inside(w, o)) members.push_back(o);
+    const QWidget* outermost = nullptr;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      if (all.contains(p)) outermost = p;
     }
-    std::vector<QWidget*> ordered = sortedInReadingOrder(std::move(members), rtl);
-    taken.push_back(w);
-    taken.insert(taken.end(), ordered.begin(), ordered.end());
-    if (!ordered.empty()) items.push_back({readingRect(ordered.front()), std::move(ordered)});
+    if (outermost) {
+      members[outermost].push_back(w);
+    } else {
+      loose.push_back(w);
+    }
   }
-  for (QWidget* w : controls) {
-    if (std::find(taken.begin(), taken.end(), w) == taken.end() && !holdsAny(w)) items.push_back({readingRect(w), {w}});
+  std::vector<Item> items;
+  for (QWidget* w : loose) {
+    const auto held = members.constFind(w);
+    if (held == members.constEnd()) {
+      items.push_back({readingRect(w), {w}});
+      continue;
+    }
+    // A frame: its controls, read among themselves, stand where the first of them stands.
+    std::vector<QWidget*> ordered = sortedInReadingOrder(*held, rtl);
+    if (!ordered.empty()) items.push_back({readingRect(ordered.front()), std::move(ordered)});
   }
   std::vector<QWidget*> sorted;
   while (!items.empty()) {
