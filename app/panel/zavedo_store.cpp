@@ -111,16 +111,22 @@ QCoro::Task<std::optional<QString>> ZAvedoSealedFileSecretStore::read(QString ke
 }
 
 QCoro::Task<void> ZAvedoSealedFileSecretStore::write(QString key, QString value) {
-  Json entries = co_await load();
-  entries[toStd(key)] = toStd(value);
-  co_await save(std::move(entries));
+  auto changes = changes_;
+  co_await changes->run<void>([this, key, value]() -> QCoro::Task<void> {
+    Json entries = co_await load();
+    entries[toStd(key)] = toStd(value);
+    co_await save(std::move(entries));
+  });
 }
 
 QCoro::Task<void> ZAvedoSealedFileSecretStore::remove(QString key) {
-  Json entries = co_await load();
-  if (!entries.contains(toStd(key))) co_return;
-  entries.erase(toStd(key));
-  co_await save(std::move(entries));
+  auto changes = changes_;
+  co_await changes->run<void>([this, key]() -> QCoro::Task<void> {
+    Json entries = co_await load();
+    if (!entries.contains(toStd(key))) co_return;
+    entries.erase(toStd(key));
+    co_await save(std::move(entries));
+  });
 }
 
 // ---- session ----------------------------------------------------------------------

@@ -46,6 +46,8 @@ class ZAvedoSealedFileSecretStore : public ZAvedoSecretStore {
   QCoro::Task<Json> load();
   QCoro::Task<void> save(Json entries);
   QString path_;
+  // Each change reads, edits and rewrites the whole file: two at once would lose one.
+  std::shared_ptr<SerialQueue> changes_ = std::make_shared<SerialQueue>();
 };
 
 inline constexpr char kZAvedoSessionKey[] = "corvane.zavedo.session.v1";

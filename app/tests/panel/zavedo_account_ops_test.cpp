@@ -202,6 +202,19 @@ TEST(ZAvedoAccountOpsTest, SignOutForgetsTheSessionSupportTokensAndCachedAnswers
   EXPECT_EQ(panel.hits(0, "/api/v1/support-sync-lite/config"), 2);  // asked again for the new sign-in
 }
 
+TEST(ZAvedoAccountOpsTest, ChangesToTheSecureStoreStartedTogetherAllLand) {
+  LocalConfigEncryption::installKeyLoader(std::make_shared<AccountOpsKey>());
+  QTemporaryDir dir;
+  ZAvedoSealedFileSecretStore store(dir.filePath(QStringLiteral("secrets")));
+  // Started without waiting, as the session and the support tokens are written by different owners.
+  std::vector<QCoro::Task<void>> changes;
+  for (int i = 0; i < 6; ++i) changes.push_back(store.write(QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)));
+  changes.push_back(store.remove(QStringLiteral("k0")));
+  for (auto& change : changes) test::runSync(std::move(change));
+  EXPECT_FALSE(test::runSync(store.read(QStringLiteral("k0"))).has_value());
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(test::runSync(store.read(QStringLiteral("k%1").arg(i))), QStringLiteral("v%1").arg(i));
+}
+
 // Subscription answers with a given expiry and usage.
 Json planWith(std::optional<QDateTime> expiry, qint64 used, qint64 total) {
   Json j{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", used}, {"d", 0}, {"transfer_enable", total}};
