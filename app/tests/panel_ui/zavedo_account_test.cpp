@@ -665,6 +665,43 @@ TEST(ZAvedoGuidanceWidget, TheReminderIsTheApplicationsOwnDialog) {
   EXPECT_FALSE(other.controller->reminderDismissals()) << "and stores nothing";
 }
 
+// The reminder dialog pictured at 1280×800 and 400×800, light and dark (build folder,
+// tests/panel_ui/reminder_dialog_*.png): traffic and expiry together.
+TEST(ZAvedoGuidanceScreens, ReminderDialog) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  TestPanel panel(1);
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3600), 96, 100));
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      AccountRig rig(panel);
+      auto c = rig.start();
+      orvia::OrviaAppConfig config;
+      config.title = QStringLiteral("VELDRA");
+      config.theme = orvia::ThemeData::create(
+          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
+      config.followPlatformBrightness = false;
+      config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+      config.home = [&](QWidget* parent) {
+        auto* home = new QWidget(parent);
+        new ZAvedoSubscriptionGuidance(rig.controller, true, home);
+        return home;
+      };
+      auto app = std::make_unique<orvia::OrviaApp>(config);
+      test::installComponentTexts(app.get());
+      app->resize(size);
+      app->show();
+      ASSERT_TRUE(test::spinUntil([&] { return app->findChild<QWidget*>(QStringLiteral("zavedo-reminder-dialog")) != nullptr; }, 5000));
+      test::spinUntil([] { return false; }, 700);  // the dialog's entrance
+      const QString file = folder + QStringLiteral("/reminder_dialog_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(app->grab().toImage().save(file)) << file.toStdString();
+    }
+  }
+}
+
 // ---- nodes
 
 Group acctGroup(const char* name, GroupType type, std::vector<const char*> members, std::optional<QString> now = std::nullopt,
