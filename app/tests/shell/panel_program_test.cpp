@@ -87,30 +87,7 @@ class PanelX {
   veldra::test::PrivateXServer x_;
 };
 
-struct PanelUser : veldra::test::ProgramUser {
-  void writeTheme(veldra::ThemeMode mode) const {
-    QDir().mkpath(dataFolder());
-    QFile prefs(dataFolder() + "/preferences.json");
-    veldra::Json file = veldra::Json::object();
-    if (prefs.open(QIODevice::ReadOnly)) {
-      file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
-      prefs.close();
-    }
-    veldra::Config config;
-    if (file.is_object() && file.contains("corvane.config")) {
-      const veldra::Json stored = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-      if (stored.is_object()) config = veldra::Config::fromJson(stored);
-    } else {
-      file = veldra::Json::object();
-      file["corvane.version"] = 1;
-      file["corvane.upgradeVersion"] = 4;
-    }
-    config.themeProps.themeMode = mode;
-    config.appSettingProps.minimizeOnExit = false;
-    file["corvane.config"] = veldra::dumpJson(config.toJson()).toStdString();
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
-  }
-};
+using veldra::test::PanelUser;
 
 class PanelProgram {
  public:
