@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
+#include <vector>
+
 namespace veldra {
 
 void RecordFeedIndex::setKeys(QStringList keys) {
@@ -123,8 +125,12 @@ void RecordFeedList::setKeys(QStringList keys) {
     names.insert(id, k);
   }
   // Keys that just left stay resolvable for this change (the list drops their rows).
+  std::vector<orvia::ItemKey> left;
   for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) {
-    if (!names.contains(*it)) names.insert(*it, it.key());
+    if (!ids.contains(it.key())) {
+      names.insert(*it, it.key());
+      left.push_back(*it);
+    }
   }
   index_.setKeys(std::move(keys));
   ids_ = std::move(ids);
@@ -137,9 +143,7 @@ void RecordFeedList::setKeys(QStringList keys) {
     view_->dataChanged();
   }
   // Drop names of keys gone now that the list has re-indexed.
-  QHash<orvia::ItemKey, QString> kept;
-  for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) kept.insert(*it, it.key());
-  names_ = std::move(kept);
+  for (const orvia::ItemKey id : left) names_.remove(id);
 }
 
 void RecordFeedList::refreshRows() {
