@@ -51,11 +51,11 @@ double paintRun(QPainter& p, const RecordLook& look, const RecordRun& run, const
       const QFont& f = look.fontOf(s);
       // Eliding shapes the text again: only when it does not fit.
       const double full = look.textWidth(s, run.text);
-      const QString shown = full <= maxWidth ? run.text : QFontMetricsF(f).elidedText(run.text, Qt::ElideRight, maxWidth);
+      const QString shown = full <= maxWidth ? run.text : look.elidedText(s, run.text, maxWidth);
       QColor c = run.colour ? *run.colour : (run.muted || run.kind == RecordRun::Kind::arrow ? look.secondaryText : defaultColour);
       p.setFont(f);
       p.setPen(c);
-      const double w = full <= maxWidth ? full : QFontMetricsF(f).horizontalAdvance(shown);
+      const double w = full <= maxWidth ? full : look.textWidth(s, shown);
       look.drawText(p, s, shown, QPointF(x, midY));
       return w;
     }
@@ -65,8 +65,8 @@ double paintRun(QPainter& p, const RecordLook& look, const RecordRun& run, const
       const double h = labelHeight(look);
       const double room = std::max(0.0, maxWidth - 2 * kLabelPadX);
       const double full = look.textWidth(look.caption, run.text);
-      const QString shown = full <= room ? run.text : QFontMetricsF(f).elidedText(run.text, Qt::ElideRight, room);
-      const double w = std::min(maxWidth, (full <= room ? full : QFontMetricsF(f).horizontalAdvance(shown)) + 2 * kLabelPadX);
+      const QString shown = full <= room ? run.text : look.elidedText(look.caption, run.text, room);
+      const double w = std::min(maxWidth, (full <= room ? full : look.textWidth(look.caption, shown)) + 2 * kLabelPadX);
       const QRectF r(x, midY - h / 2, w, h);
       QPainterPath path;
       path.addRoundedRect(r, 6, 6);
@@ -118,6 +118,7 @@ struct RecordLook::TextCache {
     double height = 0;
     QHash<QString, double> widths;
     QHash<QString, QStaticText> texts;  // laid out once (shaping is most of a row's paint)
+    QHash<std::pair<QString, int>, QString> elided;  // by text and width in quarter pixels
   };
   Style styles[5];  // body, title, meta, caption, header
   QFont other;
@@ -153,6 +154,22 @@ double RecordLook::textWidth(const orvia::TextStyle& style, const QString& text)
     return w;
   }
   return QFontMetricsF(style.toFont()).horizontalAdvance(text);
+}
+
+QString RecordLook::elidedText(const orvia::TextStyle& style, const QString& text, double width) const {
+  const QFont& font = fontOf(style);
+  const orvia::TextStyle* mine[] = {&body, &title, &meta, &caption, &header};
+  for (int i = 0; i < 5; ++i) {
+    if (mine[i] != &style) continue;
+    auto& cache = cache_->styles[i].elided;
+    const std::pair<QString, int> key{text, int(std::floor(width * 4))};
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() >= kWidthCacheLimit) cache.clear();
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, double(key.second) / 4);
+    cache.insert(key, shown);
+    return shown;
+  }
+  return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
 }
 
 void RecordLook::drawText(QPainter& painter, const orvia::TextStyle& style, const QString& text, QPointF leftMid) const {

@@ -36,6 +36,8 @@ struct RecordLook {
   // (rows measure the same host names and figures again on every update).
   const QFont& fontOf(const orvia::TextStyle& style) const;
   double textWidth(const orvia::TextStyle& style, const QString& text) const;
+  // The text cut with an ellipsis to fit `width`.
+  QString elidedText(const orvia::TextStyle& style, const QString& text, double width) const;
   // Draws one line of text in a style, its left end at `leftMid.x()`, centred on `leftMid.y()`.
   void drawText(QPainter& painter, const orvia::TextStyle& style, const QString& text, QPointF leftMid) const;
   QColor labelBackground(RecordTone tone) const;

@@ -572,7 +572,8 @@ TEST(IpQualitySheetTest, theNoteStartsBelowTheBar) {
   for (int width : {400, 1280}) {
     TrafficHost host(false, {width, 800});
     auto* sheet = host.host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.7"), host.theme));
-    trafficSettle();
+    // The lookup and its cache write end before the fixture goes.
+    ASSERT_TRUE(spinUntil([&] { return texts(sheet).contains("Good"); }));
     const orvia::EmojiText* note = nullptr;
     for (const QWidget* w : sheet->findChildren<QWidget*>()) {
       if (const auto* t = dynamic_cast<const orvia::EmojiText*>(w); t && t->text().startsWith("Relies on")) note = t;
