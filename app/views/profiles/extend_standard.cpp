@@ -293,7 +293,8 @@ void StandardContent::applyHeader() {
     header_->hide();
     header_->deleteLater();
   }
-  header_ = new orvia::ListHeader(t.addedRules(), std::move(actions));
+  // Made inside the page, so its buttons take the page's theme from the start.
+  header_ = new orvia::ListHeader(t.addedRules(), std::move(actions), nullptr, headerHost_);
   header_->setObjectName(QStringLiteral("extendRulesHeader"));
   headerHost_->layout()->addWidget(header_);
 }

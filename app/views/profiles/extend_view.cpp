@@ -160,7 +160,7 @@ void ExtendView::rebuild() {
   if (!column_) {
     // One column for the page's life: the mode and content parts are swapped inside it, so
     // the scroll position and the rule list survive edits.
-    column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 16, .sides = 16});
+    column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 16, .sides = 16}, this);
     for (QWidget** host : {&modeHost_, &contentHost_}) {
       *host = new QWidget;
       auto* layout = new QVBoxLayout(*host);
@@ -176,7 +176,7 @@ void ExtendView::rebuild() {
     standard_ = nullptr;
     scriptRows_.clear();
     if (mode == ExtendType::standard) {
-      standard_ = new StandardContent(container_, profileId_);
+      standard_ = new StandardContent(container_, profileId_, contentHost_);
       replaceIn(contentHost_, standard_);
     }
     shownMode_ = mode;
