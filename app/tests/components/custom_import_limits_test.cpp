@@ -12,13 +12,12 @@
 
 #include "actions/actions_test_support.h"
 #include "actions/profiles_action.h"
+#include "actions/setup_action.h"
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "l10n/app_localizations.h"
 #include "manager/picker.h"
-#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
-#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -54,35 +53,42 @@ class PickOne : public manager::FileDialogs {
   QString path_;
 };
 
-// The editor in an application frame.
+// The editor in a themed window; alerts are recorded.
 struct ImportRig {
   test::ActionsRig actions;
   orvia::ScopedAnimationsDisabled still;
-  std::unique_ptr<orvia::OrviaApp> app;
+  std::unique_ptr<orvia::Theme> window;
   CustomProfileView* view = nullptr;
   qint64 id = 0;
   QStringList alerts;
+  std::shared_ptr<manager::FileDialogs> platformDialogs = manager::Picker::instance().dialogs;
 
   ImportRig() {
     id = actions.c().notifier(actions::profilesActionProvider).addCustomProfile(QStringLiteral("Limits"));
     test::spinUntil([&] { return actions.c().notifier(state::profilesProvider).pendingWrites() == 0; });
     state::GlobalState::instance().setDialogs({{}, [this](const QString&, const QString& text) { alerts << text; }, {}});
-    state::Container* c = actions.container.get();
-    const qint64 profile = id;
-    app = std::make_unique<orvia::OrviaApp>(orvia::OrviaAppConfig{
-        .title = QStringLiteral("Import"),
-        .theme = orvia::ThemeData::create({}),
-        .home = [this, c, profile](QWidget* parent) -> QWidget* {
-          auto* page = new CustomProfileView(*c, profile, false, parent);
-          test::installComponentTexts(page);
-          view = page;
-          return page;
-        }});
-    app->resize(1280, 800);
-    app->show();
-    test::spinUntil([&] { return view != nullptr && view->loaded(); });
+    window = std::make_unique<orvia::Theme>(orvia::ThemeData::create({}));
+    test::installComponentTexts(window.get());
+    window->resize(1280, 800);
+    view = new CustomProfileView(actions.c(), id, false, window.get());
+    window->setChild(view);
+    window->show();
+    test::spinUntil([&] { return view->loaded(); });
   }
-  ~ImportRig() { state::GlobalState::instance().setDialogs({}); }
+  ~ImportRig() {
+    window.reset();
+    // The editor's leaving work is posted (marking the changed profile, applying it again):
+    // let it finish while the state is still there.
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+    test::spinUntil([&] { return actions.c().notifier(state::profilesProvider).pendingWrites() == 0; });
+    try {
+      test::runSync(actions.c().notifier(actions::setupActionProvider).applyProfile(true));
+    } catch (...) {
+    }
+    state::GlobalState::instance().setDialogs({});
+    manager::Picker::instance().dialogs = platformDialogs;
+    test::spinUntil([&] { return actions.c().notifier(state::profilesProvider).pendingWrites() == 0; });
+  }
   qsizetype rules() {
     return actions.c().read(state::profileRulesProvider(id)).valueOrNull().value_or(QList<Rule>{}).size();
   }
@@ -115,7 +121,6 @@ TEST(CustomImportLimits, AFileOverTheLimitIsRefusedAndOneAtTheLimitIsRead) {
   test::runSync(rig.view->handleImportFromFile());
   EXPECT_TRUE(rig.alerts.isEmpty()) << rig.alerts.join(", ").toStdString();
   EXPECT_TRUE(test::spinUntil([&] { return rig.rules() == 1; }));
-  manager::Picker::instance().dialogs.reset();
 }
 
 // ---- the issues banner of the DNS and NTP pages
