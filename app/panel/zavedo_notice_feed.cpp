@@ -57,7 +57,7 @@ std::optional<QDateTime> zavedoNoticeDate(const Json& notice) {
     // QDateTime's range is far wider than any panel date; outside it there is no date.
     constexpr qint64 kLimit = 8640000000000000LL;  // ±275760 years, the JavaScript range
     if (ms > kLimit || ms < -kLimit) return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::UTC).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
   }
   QString iso = text;
   static const QRegularExpression spaced(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) (\\d)"));

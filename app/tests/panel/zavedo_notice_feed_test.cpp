@@ -102,7 +102,7 @@ TEST(ZAvedoNoticeFeedTest, PagedFetchStopsOnTotalOnARepeatedPageAndWithoutTotal)
 }
 
 TEST(ZAvedoNoticeFeedTest, DatesOrderAndIdentities) {
-  const QDateTime seconds = QDateTime::fromMSecsSinceEpoch(1700000000000LL, QTimeZone::UTC).toLocalTime();
+  const QDateTime seconds = QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC).toLocalTime();
   struct Case {
     Json value;
     std::optional<QDateTime> expected;
@@ -112,7 +112,7 @@ TEST(ZAvedoNoticeFeedTest, DatesOrderAndIdentities) {
       {Json("1700000000"), seconds},
       {Json(1700000000000LL), seconds},
       {Json("2024-03-05 10:20:30"), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30))},
-      {Json("2024-03-05T10:20:30Z"), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone::UTC).toLocalTime()},
+      {Json("2024-03-05T10:20:30Z"), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC).toLocalTime()},
       {Json("2024-03-05"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
       {Json("next tuesday"), std::nullopt},
       {Json(nullptr), std::nullopt},

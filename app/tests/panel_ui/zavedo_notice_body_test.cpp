@@ -91,7 +91,13 @@ QStringList textsOf(const ZAvedoNoticeBody* body) {
   return out;
 }
 
+// The run whose text is exactly `text`, else the first that contains it.
 const RichTextRun* runWith(const ZAvedoNoticeBody* body, const QString& text) {
+  for (const RichText* t : body->texts()) {
+    for (const RichTextRun& r : t->runs()) {
+      if (r.text.trimmed() == text) return &r;
+    }
+  }
   for (const RichText* t : body->texts()) {
     for (const RichTextRun& r : t->runs()) {
       if (r.text.contains(text)) return &r;
@@ -126,8 +132,10 @@ TEST(ZAvedoNoticeBodyTest, MarkdownAndHtmlRenderTheElementTable) {
   EXPECT_TRUE(runWith(md, "gone")->strikeOut);
   EXPECT_EQ(runWith(md, "code")->style.fontFamily, QStringLiteral("JetBrainsMono"));
   const QStringList texts = textsOf(md);
-  for (const QString& expected : {"3.", "4.", "•", "quoted", "fenced"}) EXPECT_TRUE(texts.contains(expected)) << expected;
-  EXPECT_EQ(md->findChildren<orvia::Card*>().size(), 2);  // the quote and the code block
+  for (const QString& expected : {"3.", "4.", "•", "quoted", "fenced"}) EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+  int cards = 0;
+  for (QWidget* w : md->findChildren<QWidget*>()) cards += dynamic_cast<orvia::Card*>(w) != nullptr;
+  EXPECT_EQ(cards, 2);  // the quote and the code block
   EXPECT_EQ(runWith(md, "fenced")->style.fontFamily, QStringLiteral("JetBrainsMono"));
 
   // An HTML list is numbered again from 1 by the conversion.

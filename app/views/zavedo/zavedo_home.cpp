@@ -244,7 +244,7 @@ ZAvedoSupportAction::ZAvedoSupportAction(state::Container& container, std::share
         const LifeWatch alive = self ? self->lifetime_.watch() : LifeWatch();
         (void)Completion<>::from([](std::shared_ptr<ZAvedoLiveSupport> l, ZAvedoSupportPreview preview, LifeWatch alive) -> QCoro::Task<void> {
           const bool ok = co_await l->dismissPreview(preview);
-          if (!ok && alive) manager::dialogs().showBanner(AppLocalizations().zavedoNetworkError(), BannerLevel::info);
+          if (!ok && alive) manager::dialogs().showBanner(AppLocalizations().zavedoNetworkError());
         }(live, *live->preview(), alive));
       },
       this);
@@ -448,7 +448,7 @@ QWidget* ZAvedoHomePage::header() {
   auto* guidance = new ZAvedoSubscriptionGuidance(controller_, true);
   stack->add(guidance, 0);
   if (plan_.noUsable) {
-    auto* message = new ListItem({.title = l10n.zavedoNoUsableNodes()});
+    auto* message = ListItem::plain({.title = l10n.zavedoNoUsableNodes()});
     message->setObjectName(QStringLiteral("zavedo-no-usable-nodes"));
     state::Container* c = &container_;
     std::shared_ptr<ZAvedoController> panel = controller_;

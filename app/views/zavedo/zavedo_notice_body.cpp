@@ -311,7 +311,10 @@ std::vector<orvia::RichText*> ZAvedoNoticeBody::texts() const {
   std::vector<orvia::RichText*> out;
   if (!root_) return out;
   // Depth first in creation order: the document's order.
-  for (auto* t : root_->findChildren<orvia::RichText*>()) out.push_back(t);
+  // Not a Q_OBJECT: findChildren<RichText*> would match every widget.
+  for (QWidget* w : root_->findChildren<QWidget*>()) {
+    if (auto* t = dynamic_cast<orvia::RichText*>(w)) out.push_back(t);
+  }
   return out;
 }
 

@@ -24,6 +24,7 @@
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/ui_localizations.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
 #include "state/providers/core_params.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/subscription.h"
+#include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_subscription.h"
 #include "state/container/provider.h"
 
@@ -17,6 +18,7 @@ class LinearProgressIndicator;
 
 namespace veldra {
 
+class TickBuilder;
 class ZAvedoController;
 struct Profile;
 
@@ -60,7 +62,7 @@ class ZAvedoPlanSummary : public QWidget {
   Values values_;
   bool stacked_ = false;
   Subscription clockWatch_;
-  std::unique_ptr<class TickBuilder> ticker_;
+  std::unique_ptr<TickBuilder> ticker_;
   orvia::WidgetThemeContext theme_;
 };
 
