@@ -282,9 +282,11 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoNoticeFeed>> zavedoNoticeFeedPr
       const Value value = ref.watch(zavedoControllerProvider);
       if (value.kind() == Value::Kind::error) std::rethrow_exception(value.errorPtr());
       if (value.kind() == Value::Kind::loading) {
-        // The controller's arrival builds this provider again; this build only waits for it.
-        (void)co_await actions::settledValueOf(ref.container(), zavedoControllerProvider);
-        throw StateError(QStringLiteral("Notice feed was closed"));
+        // The controller's arrival builds this provider again (and that build watches the
+        // feed); this one answers with the same feed meanwhile.
+        const std::shared_ptr<ZAvedoController> settled = co_await actions::settledValueOf(ref.container(), zavedoControllerProvider);
+        if (*released || !settled) throw StateError(QStringLiteral("Notice feed was closed"));
+        co_return ref.container().read(zavedoControllerNoticeFeed(settled.get()));
       }
       const std::shared_ptr<ZAvedoController> controller = value.valueOrNull().value_or(nullptr);
       if (!controller || *released) throw StateError(QStringLiteral("Notice feed was closed"));

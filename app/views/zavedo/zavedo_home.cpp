@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/common_print.h"
 #include "base/completion.h"
 #include "components/app_glyphs.h"
 #include "components/list_item.h"
@@ -549,6 +550,9 @@ void ZAvedoHomePage::rebuild() {
       content = stack;
     }
   }
+  QStringList names;
+  for (DashboardWidget kind : plan_.cards.shown) names << wireNameQ(kind);
+  logInfo(QStringLiteral("panel home: ") + (plan_.cards.editing ? QStringLiteral("editing ") : QString()) + names.join(u','));
   scroll->add(new Centred(content), 0);
   new ResizeWatch(scroll->viewport(), [self] {
     if (self) self->placeColumn();

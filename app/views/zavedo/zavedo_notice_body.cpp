@@ -53,7 +53,44 @@ void rowsOf(const NoticeNode& node, std::vector<const NoticeNode*>& out) {
   }
 }
 
+int contentHeight(QWidget* c, int w) {
+  if (c->hasHeightForWidth()) return c->heightForWidth(w);
+  if (c->layout() && c->layout()->hasHeightForWidth()) return c->layout()->totalHeightForWidth(w);
+  return c->sizeHint().height();
+}
+
+// The card takes the content's height at the width (the kit card reports only a size hint).
+class FittedCard : public QWidget {
+ public:
+  FittedCard(QWidget* content, double padding, double gapBelow, QWidget* parent)
+      : QWidget(parent), content_(content), padding_(int(padding)), gap_(int(gapBelow)) {
+    orvia::CardConfig config;
+    config.padding = QMarginsF(padding, padding, padding, padding);
+    config.childFills = true;
+    card_ = new orvia::Card(config, content, this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return contentHeight(content_, std::max(0, w - 2 * padding_)) + 2 * padding_ + gap_; }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+  QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { card_->setGeometry(0, 0, width(), std::max(0, height() - gap_)); }
+
+ private:
+  QWidget* content_;
+  orvia::Card* card_;
+  int padding_, gap_;
+};
+
 }  // namespace
+
+QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow, QWidget* parent) {
+  return new FittedCard(content, padding, gapBelow, parent);
+}
 
 ZAvedoNoticeBody::ZAvedoNoticeBody(QString content, QWidget* parent, Hooks hooks)
     : QWidget(parent), content_(std::move(content)), hooks_(std::move(hooks)), theme_(this, [this] { rebuild(); }) {
@@ -159,10 +196,7 @@ QWidget* ZAvedoNoticeBody::block(const NoticeNode& e, QWidget* parent) {
     } else {
       content = blocks(e.children, nullptr);
     }
-    orvia::CardConfig config;
-    config.padding = QMarginsF(12, 12, 12, 12);
-    config.childFills = true;
-    return new orvia::Card(config, content, parent);
+    return zavedoFittedCard(content, 12, 0, parent);
   }
   if (n == QLatin1String("hr")) return new orvia::Divider(16, 0, parent);
   if (n == QLatin1String("table")) {

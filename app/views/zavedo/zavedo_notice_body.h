@@ -18,6 +18,9 @@
 
 namespace veldra {
 
+// A kit card around `content` with `padding`, as tall as the content needs at its width.
+QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow = 0, QWidget* parent = nullptr);
+
 class ZAvedoNoticeBody : public QWidget {
  public:
   struct Hooks {

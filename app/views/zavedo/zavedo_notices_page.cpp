@@ -47,17 +47,9 @@ QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent) {
   }
   column->addSpacing(16);
   column->addWidget(new ZAvedoNoticeBody(noticeText(notice, "content")));
-  orvia::CardConfig config;
-  config.padding = QMarginsF(20, 20, 20, 20);
-  config.childFills = true;
-  auto* card = new orvia::Card(config, content);
+  QWidget* card = zavedoFittedCard(content, 20, 16, parent);
   card->setObjectName(QStringLiteral("zavedo-notice-card"));
-  // 16 below every card.
-  auto* holder = new QWidget(parent);
-  auto* h = new QVBoxLayout(holder);
-  h->setContentsMargins(0, 0, 0, 16);
-  h->addWidget(card);
-  return holder;
+  return card;
 }
 
 ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* parent) : QWidget(parent) {
