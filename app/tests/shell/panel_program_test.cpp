@@ -390,7 +390,7 @@ TEST(PanelProgramX11, PanelHomeFreshSettingsAndStoredOrderAfterRestart) {
     veldra::Json file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
     prefs.close();
     veldra::Json config = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-    config["appSettingProps"]["zavedoDashboardWidgets"] = veldra::Json::array({"profiles", "vpnButton", "networkSpeed", "outboundMode", "memoryInfo"});
+    config["appSettingProps"]["zavedoDashboardWidgets"] = veldra::Json::array({"currentOutbound", "profiles", "vpnButton", "networkSpeed", "outboundMode", "memoryInfo"});
     file["corvane.config"] = veldra::dumpJson(config).toStdString();
     ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
     prefs.write(veldra::dumpJson(file));
@@ -399,7 +399,7 @@ TEST(PanelProgramX11, PanelHomeFreshSettingsAndStoredOrderAfterRestart) {
   {
     PanelProgram program(x, user, folder.program());
     ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
-    ASSERT_TRUE(program.waitFor("panel home: profiles,networkSpeed,outboundMode,memoryInfo", 30000)) << program.output().toStdString();
+    ASSERT_TRUE(program.waitFor("panel home: currentOutbound,profiles,networkSpeed,outboundMode,memoryInfo", 30000)) << program.output().toStdString();
     const QString window = x.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
     shoot(window, QStringLiteral("panelhome_dark"));
