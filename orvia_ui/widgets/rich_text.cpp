@@ -117,6 +117,8 @@ void RichText::rebuild() {
   }
   document->setTextWidth(width);
   document_ = std::move(document);
+  heights_.clear();
+  ideal_.reset();
   anchor_ = cursor_ = -1;
   update();
 }
@@ -164,17 +166,26 @@ std::vector<QString> RichText::shownImages() const {
 }
 
 int RichText::heightForWidth(int width) const {
-  if (width == document_->textWidth()) return int(std::ceil(document_->size().height()));
-  std::unique_ptr<QTextDocument> probe(document_->clone());
-  probe->setTextWidth(std::max(1, width));
-  return int(std::ceil(probe->size().height()));
+  if (auto it = heights_.find(width); it != heights_.end()) return it->second;
+  int h = 0;
+  if (width == document_->textWidth()) {
+    h = int(std::ceil(document_->size().height()));
+  } else {
+    std::unique_ptr<QTextDocument> probe(document_->clone());
+    probe->setTextWidth(std::max(1, width));
+    h = int(std::ceil(probe->size().height()));
+  }
+  heights_.emplace(width, h);
+  return h;
 }
 
 QSize RichText::sizeHint() const {
+  if (ideal_) return *ideal_;
   std::unique_ptr<QTextDocument> probe(document_->clone());
   probe->setTextWidth(-1);
-  const QSizeF ideal = probe->size();
-  return QSize(int(std::ceil(std::min(ideal.width(), 560.0))), heightForWidth(int(std::ceil(std::min(ideal.width(), 560.0)))));
+  const int w = int(std::ceil(std::min(probe->size().width(), 560.0)));
+  ideal_ = QSize(w, heightForWidth(w));
+  return *ideal_;
 }
 
 QSize RichText::minimumSizeHint() const { return QSize(0, heightForWidth(std::max(1, width()))); }
@@ -187,7 +198,7 @@ void RichText::resizeEvent(QResizeEvent* event) {
     rebuild();
     anchor_ = anchor;
     cursor_ = cursor;
-  } else {
+  } else if (document_->textWidth() != std::max(1, width())) {
     document_->setTextWidth(std::max(1, width()));
   }
 }

@@ -79,6 +79,9 @@ class RichText : public QWidget {
   int cursor_ = -1;
   std::optional<QString> pressedLink_;
   bool selecting_ = false;
+  // Heights by width and the ideal size, until the next rebuild: layouts ask often.
+  mutable std::map<int, int> heights_;
+  mutable std::optional<QSize> ideal_;
   WidgetThemeContext theme_;
 };
 

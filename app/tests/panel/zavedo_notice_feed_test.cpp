@@ -177,6 +177,9 @@ TEST(ZAvedoNoticeFeedTest, UnreadFollowsMarksThatPersistPerAccount) {
   EXPECT_TRUE(second->unread());
   second->markRead(*again);
   EXPECT_FALSE(second->unread());
+  // The write runs on; it must land before the preferences go with the test.
+  ASSERT_TRUE(test::spinUntil([&] { return rig.prefs->getStringList(key).value_or(QStringList()).contains("id:3"); }));
+  test::spinUntil([] { return false; }, 100);
 
   // Signing out unbinds: no key, nothing unread, marks of the old result ignored.
   test::runSync(rig.controller->logout());
