@@ -1,0 +1,118 @@
+// The configuration counts the profile card and its detail sheet share: the last setup's, a
+// cache keyed by the applied digest, else the sealed configuration file counted off the UI
+// thread. Kept apart from the cards: the coroutines here are slow to compile.
+#include "views/dashboard/cards/profile_cards.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/common_print.h"
+#include "base/completion.h"
+#include "base/local_config_encryption.h"
+#include "base/plain_yaml.h"
+#include "compile/profile_compile.h"
+#include "models/core_messages.h"
+#include "state/providers/runtime_providers.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr qint64 kSealedHeader = 14, kNonce = 12, kTag = 16, kPlainLimit = 8388608;
+
+// The file-count cache: counts with the configuration digest they were taken for.
+std::optional<std::pair<state::AppliedCounts, QString>>& fileCountCache() {
+  static std::optional<std::pair<state::AppliedCounts, QString>> cache;
+  return cache;
+}
+
+}  // namespace
+
+// ---- counts
+
+ProfileStats profileStatsOf(const state::AppliedCounts& counts, const QList<ExternalProvider>& providers) {
+  ProfileStats s{counts.groups, qint64(providers.size()), counts.proxies, counts.rules};
+  for (const auto& p : providers) {
+    if (p.type == QStringLiteral("Proxy")) s.proxies += p.count;
+  }
+  return s;
+}
+
+state::AppliedCounts countConfig(const QByteArray& bytes) {
+  const Json doc = loadPlainYaml(QString::fromUtf8(bytes));
+  const ConfigCounts c = configCountsOf(doc.is_object() ? doc : Json::object());
+  return {c.groups, c.proxies, c.rules};
+}
+
+std::optional<state::AppliedCounts> cachedConfigCounts() {
+  const auto& g = state::GlobalState::instance();
+  if (g.appliedCounts) return g.appliedCounts;
+  const auto& cache = fileCountCache();
+  if (cache && g.appliedConfigMd5 && cache->second == *g.appliedConfigMd5) return cache->first;
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path) {
+  const qint64 size = QFileInfo(path).size();
+  if (size > kSealedHeader + kNonce + kTag + kPlainLimit) co_return std::nullopt;
+  QByteArray sealed = co_await runInWorker([path] {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+  });
+  const QByteArray plain = co_await LocalConfigEncryption::instance().open(std::move(sealed));
+  co_return co_await runInWorker([plain] { return countConfig(plain); });
+}
+
+QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts() {
+  if (auto cached = cachedConfigCounts()) co_return cached;
+  const std::optional<QString> digest = state::GlobalState::instance().appliedConfigMd5;
+  const QString path = co_await appPath().configFilePath();
+  auto counts = co_await countConfigFile(path);
+  if (counts && digest) fileCountCache() = std::make_pair(*counts, *digest);
+  co_return counts;
+}
+
+ConfigCountsWatch::ConfigCountsWatch(state::Container& container, std::function<void()> changed)
+    : changed_(std::move(changed)), counts_(cachedConfigCounts()) {
+  lifetime_ += container.listen(state::groupsProvider, [this](const auto&, const auto&) {
+    const auto cached = cachedConfigCounts();
+    if (!cached) {
+      reload();
+      return;
+    }
+    if (cached == counts_) return;
+    ++generation_;
+    counts_ = cached;
+    failed_ = false;
+    if (changed_) changed_();
+  });
+  if (!counts_) reload();
+}
+
+ConfigCountsWatch::~ConfigCountsWatch() = default;
+
+void ConfigCountsWatch::reload() {
+  const int mine = ++generation_;
+  auto job = [this, mine, alive = lifetime_.watch()]() -> QCoro::Task<void> {
+    std::optional<state::AppliedCounts> loaded;
+    bool threw = false;
+    try {
+      loaded = co_await loadConfigCounts();
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("read applied config error: ") + QString::fromUtf8(e.what()));
+      threw = true;
+    }
+    if (!alive || generation_ != mine) co_return;
+    if (loaded) counts_ = loaded;
+    failed_ = threw || !loaded;
+    if (changed_) changed_();
+  };
+  (void)Completion<>::from(job());
+}
+
+}  // namespace veldra
