@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "actions/profiles_action.h"
 #include "base/completion.h"
 #include "components/active_polling.h"
 #include "components/app_glyphs.h"
@@ -30,7 +29,6 @@
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/profiles/custom_profile_sheet.h"
-#include "views/profiles/profiles_view.h"
 
 namespace veldra {
 
@@ -141,69 +139,9 @@ orvia::TextStyle figure3(const orvia::ThemeData& th) {
 
 // ---- sync and sheets
 
-QCoro::Task<void> syncProfile(state::Container& container, Profile profile) {
-  state::Container* c = &container;
-  co_await state::GlobalState::instance().loadingRun<bool>(
-      [c, profile]() -> QCoro::Task<bool> {
-        co_await c->notifier(actions::profilesActionProvider).updateProfile(profile, true);
-        co_return true;
-      },
-      LoadingTag::profiles);
-}
-
-void showProfilesSheet(QWidget* context, state::Container& container) {
-  state::Container* c = &container;
-  orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ProfilesView(*c, true, parent); }, context);
-}
-
 void showProfileDetailSheet(QWidget* context, state::Container& container) {
   state::Container* c = &container;
   orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ProfileDetailSheet(*c, parent); }, context);
-}
-
-// ---- configuration counts row
-
-ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
-  const AppLocalizations t;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
-  const QString labels[] = {t.proxyGroup(), t.proxies(), t.rules()};
-  for (int i = 0; i < 3; ++i) {
-    auto* col = new QVBoxLayout;
-    col->setSpacing(0);
-    values_[i] = new DashboardLine(QString(), figure3);
-    skeletons_[i] = new orvia::SkeletonText(30);
-    col->addWidget(values_[i]);
-    col->addWidget(skeletons_[i], 0, Qt::AlignLeft);
-    col->addWidget(new DashboardLine(labels[i], DashboardText::label));
-    row->addLayout(col);
-    if (i < 2) row->addStretch(1);
-  }
-  watch_ = std::make_unique<ConfigCountsWatch>(container_, [this] { refresh(); });
-  lifetime_ += container_.listen(state::providersProvider, [this](const auto&, const auto&) { refresh(); });
-  refresh();
-}
-
-ConfigStatsRow::~ConfigStatsRow() { lifetime_.end(); }
-
-QStringList ConfigStatsRow::valuesShown() const {
-  QStringList out;
-  for (int i = 0; i < 3; ++i) out << (skeletons_[i]->isVisibleTo(this) ? QString() : values_[i]->text());
-  return out;
-}
-
-void ConfigStatsRow::refresh() {
-  const auto& counts = watch_->counts();
-  std::optional<ProfileStats> stats;
-  if (counts) stats = profileStatsOf(*counts, container_.read(state::providersProvider));
-  const qint64 values[] = {stats ? stats->groups : 0, stats ? stats->proxies : 0, stats ? stats->rules : 0};
-  for (int i = 0; i < 3; ++i) {
-    const bool known = stats.has_value();
-    values_[i]->setText(known ? dashboardCount(values[i]) : QStringLiteral("—"));
-    values_[i]->setVisible(known || watch_->failed());
-    skeletons_[i]->setVisible(!known && !watch_->failed());
-  }
 }
 
 // ---- profiles card

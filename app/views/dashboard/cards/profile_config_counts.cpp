@@ -1,10 +1,12 @@
-// The configuration counts the profile card and its detail sheet share: the last setup's, a
+// The configuration counts the profile card and its detail sheet share (the last setup's, a
 // cache keyed by the applied digest, else the sealed configuration file counted off the UI
-// thread. Kept apart from the cards: the coroutines here are slow to compile.
+// thread) and the row that shows them. Kept apart from the cards: this compiles slowly.
 #include "views/dashboard/cards/profile_cards.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -15,8 +17,12 @@
 #include "base/local_config_encryption.h"
 #include "base/plain_yaml.h"
 #include "compile/profile_compile.h"
+#include "l10n/app_localizations.h"
 #include "models/core_messages.h"
+#include "orvia_ui/widgets/activity_indicator.h"
 #include "state/providers/runtime_providers.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
 
 namespace veldra {
 
@@ -28,6 +34,12 @@ constexpr qint64 kSealedHeader = 14, kNonce = 12, kTag = 16, kPlainLimit = 83886
 std::optional<std::pair<state::AppliedCounts, QString>>& fileCountCache() {
   static std::optional<std::pair<state::AppliedCounts, QString>> cache;
   return cache;
+}
+
+orvia::TextStyle figure3(const orvia::ThemeData& th) {
+  orvia::TextStyle s = DashboardText::figure(th, orvia::AppTextStyle::title3);
+  s.letterSpacing = 0;
+  return s;
 }
 
 }  // namespace
@@ -113,6 +125,51 @@ void ConfigCountsWatch::reload() {
     if (changed_) changed_();
   };
   (void)Completion<>::from(job());
+}
+
+// ---- configuration counts row
+
+ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
+  const AppLocalizations t;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  const QString labels[] = {t.proxyGroup(), t.proxies(), t.rules()};
+  for (int i = 0; i < 3; ++i) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(0);
+    values_[i] = new DashboardLine(QString(), figure3);
+    skeletons_[i] = new orvia::SkeletonText(30);
+    col->addWidget(values_[i]);
+    col->addWidget(skeletons_[i], 0, Qt::AlignLeft);
+    col->addWidget(new DashboardLine(labels[i], DashboardText::label));
+    row->addLayout(col);
+    if (i < 2) row->addStretch(1);
+  }
+  watch_ = std::make_unique<ConfigCountsWatch>(container_, [this] { refresh(); });
+  lifetime_ += container_.listen(state::providersProvider, [this](const auto&, const auto&) { refresh(); });
+  refresh();
+}
+
+ConfigStatsRow::~ConfigStatsRow() { lifetime_.end(); }
+
+QStringList ConfigStatsRow::valuesShown() const {
+  QStringList out;
+  for (int i = 0; i < 3; ++i) out << (skeletons_[i]->isVisibleTo(this) ? QString() : values_[i]->text());
+  return out;
+}
+
+void ConfigStatsRow::refresh() {
+  const auto& counts = watch_->counts();
+  std::optional<ProfileStats> stats;
+  if (counts) stats = profileStatsOf(*counts, container_.read(state::providersProvider));
+  const qint64 values[] = {stats ? stats->groups : 0, stats ? stats->proxies : 0, stats ? stats->rules : 0};
+  for (int i = 0; i < 3; ++i) {
+    const bool known = stats.has_value();
+    values_[i]->setText(known ? dashboardCount(values[i]) : QStringLiteral("—"));
+    values_[i]->setVisible(known || watch_->failed());
+    skeletons_[i]->setVisible(!known && !watch_->failed());
+  }
 }
 
 }  // namespace veldra
