@@ -391,6 +391,8 @@ TEST(DashboardCards, StatusTitleStaysWholeBesideTheRunControlWhenNarrow) {
     const QRect chip(card->statusChip()->mapTo(card, QPoint(0, 0)), card->statusChip()->size());
     EXPECT_LE(chip.right(), card->toggle()->parentWidget()->geometry().left()) << "the chip stays off the run control at " << width;
     EXPECT_EQ(chip.width(), card->statusChip()->sizeHint().width()) << "the chip is whole at " << width;
+    QWidget* header = card->statusChip()->parentWidget();
+    EXPECT_LE(card->statusChip()->geometry().bottom(), header->height() - 1) << "the wrapped chip shows at " << width;
   }
 }
 
@@ -541,4 +543,25 @@ TEST(DashboardCards, StatusCardInNodeModeShowsTheNodeAndLeadsToTheNodes) {
   auto* lines = name->parentWidget();
   ASSERT_NE(lines, nullptr);
   EXPECT_LE(lines->mapTo(card, QPoint(lines->width(), 0)).x(), 560 - int(OutboundMetrics::paddingH + OutboundMetrics::gap + OutboundMetrics::toggleSlot) - 90);
+}
+
+TEST(DashboardView, UnknownStoredNamesStayUntouchedAndTheRestShows) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::appSettingProvider).update([](AppSettingProps) {
+    return AppSettingProps::fromJson(Json::parse(R"({"dashboardWidgets":["currentOutbound","futureCard","intranetIp","outboundMode"]})"));
+  });
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* view = new DashboardView(c, &host);
+  view->resize(800, 800);
+  EXPECT_EQ(view->shownCards(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}));
+  view->setEditing(true);
+  ASSERT_NE(view->editor(), nullptr);
+  view->editor()->reorder(2, 0);
+  view->editor()->remove(W::intranetIp);
+  view->setEditing(false);
+  EXPECT_EQ(c.read(state::appSettingProvider).toJson()["dashboardWidgets"],
+            Json::parse(R"(["outboundMode","currentOutbound","futureCard"])"))
+      << "the unknown name follows the card that preceded it";
 }

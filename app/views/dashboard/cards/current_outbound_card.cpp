@@ -76,7 +76,8 @@ class StatusHeader : public QWidget {
     title_ = new DashboardLine(title, DashboardText::mobileCardTitle, this);
     title_->setObjectName(QStringLiteral("dashboardCardTitle"));
     chip_->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed upright: a fixed policy would hold the header at one line's height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }

@@ -150,7 +150,7 @@ class TitleWrap : public QWidget {
  public:
   explicit TitleWrap(std::vector<QWidget*> items) : items_(std::move(items)) {
     for (QWidget* w : items_) w->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
