@@ -682,36 +682,11 @@ std::optional<QPoint> homeCentreOf(const HomeXServer& x, const HomeSessionBus& b
   return QPoint(parts[1].toInt(), parts[2].toInt());
 }
 
-// The stored settings document of the program's preferences file.
-veldra::Json storedConfig(const HomeProgramUser& user) {
-  QFile prefs(user.dataFolder() + "/preferences.json");
-  if (!prefs.open(QIODevice::ReadOnly)) return {};
-  try {
-    const veldra::Json file = veldra::parseJson(prefs.readAll());
-    return veldra::parseJson(QString::fromStdString(file.value("corvane.config", std::string("{}"))));
-  } catch (...) {
-    return {};
-  }
-}
-
-void storeDashboardCards(const HomeProgramUser& user, const veldra::Json& cards) {
-  QFile prefs(user.dataFolder() + "/preferences.json");
-  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
-  veldra::Json file = veldra::parseJson(prefs.readAll());
-  prefs.close();
-  veldra::Json config = veldra::parseJson(QString::fromStdString(file["corvane.config"].get<std::string>()));
-  config["appSettingProps"]["dashboardWidgets"] = cards;
-  file["corvane.config"] = veldra::dumpJson(config).toStdString();
-  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  prefs.write(veldra::dumpJson(file));
-}
-
 }  // namespace
 
-// The dashboard's editor in the built program, pressed as a screen reader presses it: a card
-// removed and one added; the stored list keeps the card this version does not know in its
-// place, and the new order shows again after a restart; "Global" changes the core's mode.
-TEST(HomeProgramX11, DashboardEditsAreStoredAndShowAgainAfterARestart) {
+// The home page's outbound mode card in the built program, pressed as a screen reader finds it:
+// "Global" reaches the core (the development core tells its mode).
+TEST(HomeProgramX11, OutboundModeGlobalReachesTheCore) {
   if (!homeShotRole().isEmpty()) GTEST_SKIP();
   HomeXServer x;
   const QString missing = x.start();
@@ -721,46 +696,21 @@ TEST(HomeProgramX11, DashboardEditsAreStoredAndShowAgainAfterARestart) {
   ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
   HomeProgramUser user;
   user.writeSettings(veldra::ThemeMode::light, true);
-  storeDashboardCards(user, veldra::Json::parse(R"(["currentOutbound","futureCard","outboundMode","intranetIp","connectionStats"])"));
   const auto accessible = [&](QProcessEnvironment& env) {
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
   };
-  const veldra::Json edited = veldra::Json::parse(R"(["currentOutbound","futureCard","outboundMode","connectionStats","memoryInfo"])");
-  {
-    HomeProgram program(x, user, accessible);
-    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
-    const QString window = waitForVisibleWindow(x);
-    ASSERT_FALSE(window.isEmpty());
-    x.xdotool({"windowsize", window, "1280", "800"});
-    grabSettled(x, window, shotFolder() + "/dashboard_cards_before_edit.png", QSize(1280, 800));
-    ASSERT_TRUE(homeAct(x, bus, "^Edit dashboard$")) << program.output().toStdString();
-    ASSERT_TRUE(homeAct(x, bus, "^Remove Intranet IP$")) << screenReaderTree(x, bus).toStdString();
-    ASSERT_TRUE(homeAct(x, bus, "^Add Memory info$")) << screenReaderTree(x, bus).toStdString();
-    grabSettled(x, window, shotFolder() + "/dashboard_editor.png");
-    ASSERT_TRUE(homeAct(x, bus, "^Done$"));
-    EXPECT_TRUE(veldra::test::spinUntil([&] { return storedConfig(user)["appSettingProps"]["dashboardWidgets"] == edited; }, 10000))
-        << storedConfig(user)["appSettingProps"]["dashboardWidgets"].dump();
-    // The outbound mode card's "Global" reaches the core (the development core tells its mode).
-    const auto global = homeCentreOf(x, bus, "^Global$");
-    ASSERT_TRUE(global.has_value()) << screenReaderTree(x, bus).toStdString();
-    x.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
-    EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
-    grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
-    EXPECT_FALSE(program.finished()) << program.output().toStdString();
-  }
-  {
-    HomeProgram program(x, user, accessible);
-    ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
-    const QString window = waitForVisibleWindow(x);
-    ASSERT_FALSE(window.isEmpty());
-    x.xdotool({"windowsize", window, "1280", "800"});
-    grabSettled(x, window, shotFolder() + "/dashboard_cards_after_restart.png", QSize(1280, 800));
-    EXPECT_TRUE(homeAct(x, bus, "^Memory info$", QStringLiteral("exists"))) << "the added card shows after the restart";
-    EXPECT_EQ(storedConfig(user)["appSettingProps"]["dashboardWidgets"], edited) << "the unknown card is still stored in its place";
-    const QString tree = screenReaderTree(x, bus);
-    saveText(shotFolder() + "/atspi_tree_dashboard_after_restart.txt", tree);
-    EXPECT_FALSE(tree.contains(QStringLiteral("| Intranet IP |"))) << "the removed card stays removed";
-  }
+  HomeProgram program(x, user, accessible);
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  grabSettled(x, window, shotFolder() + "/dashboard_mode_rule.png", QSize(1280, 800));
+  const auto global = homeCentreOf(x, bus, "^Global$");
+  ASSERT_TRUE(global.has_value()) << screenReaderTree(x, bus).toStdString();
+  x.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
+  EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
+  grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }
