@@ -166,8 +166,19 @@ ScrollBehaviorBar::ScrollBehaviorBar(QWidget* view, ScrollPosition& position, Sc
   theme_ = std::make_unique<WidgetThemeContext>(view, [this]() { sync(); });
   view_->installEventFilter(geometry_.get());
   behavior_ = Scope<ScrollBehavior>::watch(view, [this](const ScrollBehavior*, AspectMask) { sync(); });
-  ownBars_ = ownBars().changed.listen([this]() { sync(); });
+  ownBars_ = ownBars().changed.listen([this]() { ownBarsChanged(); });
   sync();
+}
+
+void ScrollBehaviorBar::ownBarsChanged() {
+  const bool own = Scrollbar::hasOwnBar(&position_);
+  if (own && bar_) {
+    sync();
+  } else if (!own && !bar_) {
+    // An own bar mostly goes with its page, perhaps with the window this view stands in: the
+    // bar comes back on the next turn of the event loop, when a dying view is gone.
+    QMetaObject::invokeMethod(geometry_.get(), [this]() { sync(); }, Qt::QueuedConnection);
+  }
 }
 
 ScrollBehaviorBar::~ScrollBehaviorBar() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -272,7 +273,55 @@ TEST(ScrollBehaviorBar, FollowsTheBehaviourAndGivesWayToAnOwnBar) {
   EXPECT_NE(nested->behaviorBar().bar(), nullptr);
   floating.reset();
   EXPECT_FALSE(Scrollbar::hasOwnBar(&view->position()));
-  EXPECT_NE(view->behaviorBar().bar(), nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(view->behaviorBar().bar() != nullptr, 2000);
+}
+
+// A floating bar torn down with its window, before the view it stood over, leaves that view
+// no bar to make under the dying window; a floating bar removed on its own gives the view its
+// bar back on the next turn of the event loop.
+TEST(ScrollBehaviorBar, MakesNoBarWhileItsWindowGoes) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  listtest::KeyedRows rows(200, 64, 64);
+  auto window = std::make_unique<Theme>(ThemeData::create({.platform = TargetPlatform::windows}));
+  window->resize(400, 600);
+  ScrubbableScrollPosition shared(clock, std::make_shared<ClampingScrollPhysics>());
+  // Children go in creation order: the front layer (holding the floating bars) first, then
+  // the views under it.
+  auto* front = new QWidget(window.get());
+  new FloatingScrollbar(shared, front);
+  auto* view = new OrviaListView(rows, window.get());
+  view->resize(400, 600);
+  auto* other = new OrviaListView(rows, window.get());
+  other->resize(400, 300);
+  window->show();
+  view->layoutIfNeeded();
+  ASSERT_NE(view->behaviorBar().bar(), nullptr);
+  ASSERT_NE(other->behaviorBar().bar(), nullptr);
+
+  // Over the view's own position: a floating bar that goes alone hands the bar back later.
+  auto* over = new FloatingScrollbar(view->position(), window.get());
+  EXPECT_EQ(view->behaviorBar().bar(), nullptr);
+  delete over;
+  EXPECT_EQ(view->behaviorBar().bar(), nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(view->behaviorBar().bar() != nullptr, 2000);
+
+  // The window going takes the floating bars first; the views must not build under it.
+  new FloatingScrollbar(view->position(), front);
+  ASSERT_EQ(view->behaviorBar().bar(), nullptr);
+  int made = 0;
+  struct Counter : QObject {
+    int* made;
+    explicit Counter(int* m) : made(m) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildAdded) ++*made;
+      return false;
+    }
+  } counter(&made);
+  view->installEventFilter(&counter);
+  other->installEventFilter(&counter);
+  window.reset();
+  EXPECT_EQ(made, 0);
 }
 
 TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {
