@@ -365,15 +365,24 @@ void Scrollbar::mousePressEvent(QMouseEvent* e) {
   if (e->position().x() < width() - 16 || !pressAt(e->position())) e->ignore();
 }
 
+// Laid over a view, the bar takes only its own drag: other moves and releases (a press on a row
+// under it) go on to the view.
 void Scrollbar::mouseMoveEvent(QMouseEvent* e) {
   if (dragging()) {
     dragTo(e->position());
   } else {
     hoverAt(e->position());
+    e->ignore();
   }
 }
 
-void Scrollbar::mouseReleaseEvent(QMouseEvent*) { release(); }
+void Scrollbar::mouseReleaseEvent(QMouseEvent* e) {
+  if (!dragging()) {
+    e->ignore();
+    return;
+  }
+  release();
+}
 
 void Scrollbar::leaveEvent(QEvent*) { hoverAt(std::nullopt); }
 

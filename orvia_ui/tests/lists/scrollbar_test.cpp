@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -322,6 +323,36 @@ TEST(ScrollBehaviorBar, MakesNoBarWhileItsWindowGoes) {
   other->installEventFilter(&counter);
   window.reset();
   EXPECT_EQ(made, 0);
+}
+
+// A floating bar laid over a list as the list's child lets every press, move and release off
+// its thumb through to the list: a tap on a row under it reaches the row.
+TEST(FloatingScrollbar, PassesPointerInputOffTheBarToTheListUnder) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  listtest::KeyedRows rows(200, 64, 64);
+  Theme theme(ThemeData::create({.platform = TargetPlatform::windows}));
+  theme.resize(400, 600);
+  auto* view = new OrviaListView(rows, &theme);
+  view->resize(400, 600);
+  auto* floating = new FloatingScrollbar(view->position(), view);
+  floating->setGeometry(view->rect());
+  theme.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&theme));
+  view->layoutIfNeeded();
+  std::vector<std::size_t> taps;
+  view->onTap = [&taps](std::size_t i) { taps.push_back(i); };
+  // Through the window, as the system delivers it (to the topmost widget under the pointer).
+  QWindow* window = theme.windowHandle();
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(taps, std::vector<std::size_t>{1});
+  const double before = view->position().pixels();
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(396, 10));
+  EXPECT_TRUE(floating->scrollbar().dragging());
+  QTest::mouseMove(window, QPoint(396, 300));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(396, 300));
+  EXPECT_GT(view->position().pixels(), before);
+  EXPECT_EQ(taps.size(), 1u);
 }
 
 TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {
