@@ -114,8 +114,8 @@ void tick(QList<TrackerInfo>& list, std::mt19937& rng) {
   }
 }
 
-void scrollFrames(Window& w, RecordFeedList& list, std::vector<double>& frames) {
-  auto& position = list.view().position();
+void scrollFrames(Window& w, orvia::OrviaListView& view, std::vector<double>& frames) {
+  auto& position = view.position();
   for (int y = 0; y < 20000; y += 180) {
     QElapsedTimer f;
     f.start();
@@ -147,7 +147,7 @@ void BM_LiveConnections(benchmark::State& state) {
       if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
     }
     std::vector<double> scroll;
-    scrollFrames(w, *view->list(), scroll);
+    scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
     g_liveScroll = summary(scroll);
     // Ten minutes of 1 Hz updates, resident memory each minute.
@@ -187,7 +187,7 @@ void BM_RecentRequests(benchmark::State& state) {
       if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
     }
     std::vector<double> scroll;
-    scrollFrames(w, *view->list(), scroll);
+    scrollFrames(w, view->shownView(), scroll);
     g_recentUpdate = summary(updates);
     g_recentScroll = summary(scroll);
   }

@@ -13,6 +13,7 @@
 #include "components/page_activity.h"
 #include "components/page_scaffold.h"
 #include "components/record/record_feed_list.h"
+#include "components/record/record_grouped_list.h"
 #include "components/record/record_table.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -31,6 +32,8 @@
 #include "views/dns_queries/dns_queries_view.h"
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
+#include "l10n/date_format.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
 #include "state/providers/route_tracker.h"
@@ -165,7 +168,7 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   trafficSettle();
   EXPECT_TRUE(view->shownRecords().empty()) << "groups start folded";
   EXPECT_EQ(*c.read(state::appSettingProvider).recordGroupings.find("requests"), "host");
-  view->toggleGroup(QStringLiteral("g:host3.example"));
+  view->toggleGroup(QStringLiteral("host3.example"));
   EXPECT_EQ(shownIds(*view), (QStringList{"r19", "r15", "r11", "r7", "r3"}));
   view->filter().setGrouping(std::nullopt);
 }
@@ -598,4 +601,54 @@ TEST(RecordRowsTest, rowHeightsFollowTheTextScale) {
     EXPECT_EQ(view->frame()->table()->rowHeight, rowHeight) << scale;
     EXPECT_EQ(view->frame()->header()->height(), int(std::round(16 * scale)) + 16) << scale;
   }
+}
+
+TEST(RecordScrollbarTest, dragFractionPicksTheItemWithHalvesUpwards) {
+  struct Case {
+    double fraction;
+    std::size_t count, index;
+  };
+  for (const Case c : {Case{0, 5, 0}, {1, 5, 4}, {0.5, 4, 2}, {0.49, 4, 1}, {0.125, 5, 1}, {0.3, 1, 0}, {2, 3, 2},
+                       {-1, 3, 0}, {0.5, 0, 0}}) {
+    EXPECT_EQ(recordRowAtFraction(c.fraction, c.count), c.index) << c.fraction << " of " << c.count;
+  }
+}
+
+// Dragging the floating bar's thumb shows the full start time under it: the newest request at
+// the top, the oldest at the bottom; grouped, the first request of the group there.
+TEST(RequestsViewTest, floatingBarPillShowsTheTimeUnderTheThumb) {
+  state::Container c;
+  addRequests(c, 0, 200);
+  TrafficHost host(false, {400, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* floating = view->list()->floatingBar();
+  ASSERT_NE(floating, nullptr);
+  auto& bar = floating->scrollbar();
+  auto& position = view->list()->view().position();
+  ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+  ASSERT_TRUE(floating->pill());
+  EXPECT_EQ(floating->pill()->second, showFull(request(199).start));
+  EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:03:19"));
+  position.jumpTo(position.metrics().maxScrollExtent);
+  EXPECT_EQ(floating->pill()->second, showFull(request(0).start));
+  bar.release();
+  position.jumpTo(0);
+  trafficSettle();
+
+  view->filter().setGrouping(RecordGrouping::host);
+  trafficSettle();
+  auto* grouped = view->groupedList();
+  for (int i = 0; i < 4; ++i) view->toggleGroup(QStringLiteral("host%1.example").arg(i));
+  QTRY_VERIFY_WITH_TIMEOUT(!grouped->groups().isMoving(QStringLiteral("host0.example")), 3000);
+  grouped->view().layoutIfNeeded();
+  auto* groupedBar = grouped->floatingBar();
+  ASSERT_NE(groupedBar, nullptr);
+  auto& thumb = groupedBar->scrollbar();
+  auto& groupedPosition = grouped->view().position();
+  ASSERT_TRUE(thumb.pressAt(QPointF(thumb.width() - 4, thumb.thumb().center())));
+  // Newest group first (host3: r199, r195 …), the last one host0 (r196 …).
+  EXPECT_EQ(groupedBar->pill()->second, showFull(request(199).start));
+  groupedPosition.jumpTo(groupedPosition.metrics().maxScrollExtent);
+  EXPECT_EQ(groupedBar->pill()->second, showFull(request(196).start));
+  thumb.release();
 }
