@@ -97,6 +97,7 @@ RecordScrollbar::RecordScrollbar(orvia::OrviaListView* view, std::function<std::
   colour();
   view->installEventFilter(this);
   bar_->setGeometry(view->rect());
+  bar_->show();  // the view may be shown already
 }
 
 RecordScrollbar::~RecordScrollbar() {

@@ -33,6 +33,7 @@
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
 #include "l10n/date_format.h"
+#include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
@@ -170,6 +171,17 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   EXPECT_EQ(*c.read(state::appSettingProvider).recordGroupings.find("requests"), "host");
   view->toggleGroup(QStringLiteral("host3.example"));
   EXPECT_EQ(shownIds(*view), (QStringList{"r19", "r15", "r11", "r7", "r3"}));
+  addRequests(c, 20, 24);  // new requests keep the open group open
+  QTest::qWait(400);
+  trafficSettle();
+  EXPECT_EQ(shownIds(*view).first(), "r23");
+  // Another grouping, then this one again: every group starts folded.
+  view->filter().setGrouping(RecordGrouping::rule);
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
+  view->filter().setGrouping(RecordGrouping::host);
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
   view->filter().setGrouping(std::nullopt);
 }
 
@@ -306,6 +318,40 @@ TEST(TrafficScreenShots, requestsAndDnsLightAndDark) {
         TrafficHost host(dark, {width, 800});
         host.host(new DnsQueriesView(c, host.theme));
         host.shoot(QStringLiteral("dns_queries_") + tag);
+      }
+      {
+        // Grouped by host with one group open, and the floating bar's pill held.
+        TrafficHost host(dark, {width, 800});
+        auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+        view->filter().setGrouping(RecordGrouping::host);
+        trafficSettle();
+        view->toggleGroup(QStringLiteral("host2.example"));
+        view->toggleGroup(QStringLiteral("host1.example"));
+        QTest::qWait(400);
+        auto& bar = view->groupedList()->floatingBar()->scrollbar();
+        ASSERT_TRUE(view->groupedList()->floatingBar()->isVisible());
+        ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+        host.shoot(QStringLiteral("requests_grouped_") + tag);
+        bar.release();
+        view->filter().setGrouping(std::nullopt);
+      }
+      {
+        // Live connections, ranked, and grouped with the speed totals.
+        TrafficHost host(dark, {width, 800});
+        PageActivityScope::provide(host.theme, false);
+        auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+        QList<TrackerInfo> open;
+        for (int i = 0; i < 12; ++i) open << request(i);
+        const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+        view->applyConnections(open, t0);
+        for (int i = 0; i < 12; ++i) open[i].download += qint64(i * 7919 % 13) * 100000;
+        view->applyConnections(open, t0.addSecs(1));
+        host.shoot(QStringLiteral("connections_") + tag);
+        view->filter().setGrouping(RecordGrouping::exit);
+        trafficSettle();
+        view->toggleGroup(QStringLiteral("HK"));
+        host.shoot(QStringLiteral("connections_grouped_") + tag);
+        view->filter().setGrouping(std::nullopt);
       }
     }
   }
@@ -651,4 +697,59 @@ TEST(RequestsViewTest, floatingBarPillShowsTheTimeUnderTheThumb) {
   groupedPosition.jumpTo(groupedPosition.metrics().maxScrollExtent);
   EXPECT_EQ(groupedBar->pill()->second, showFull(request(196).start));
   thumb.release();
+}
+
+// The live connections keep one row per connection across polls: a connection that overtakes
+// another slides to its new rank, a closed one shrinks away where it stood and a new one grows
+// in, over 300 ms.
+TEST(RequestsViewTest, liveRowsAnimateByConnection) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override(clock);
+  state::Container c;
+  TrafficHost host(false, {1280, 800});
+  PageActivityScope::provide(host.theme, false);
+  auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+  auto* animated = view->animatedList();
+  ASSERT_NE(animated, nullptr);
+  const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+  QList<TrackerInfo> open = {connection("a", 0, 1), connection("b", 0, 2), connection("c", 0, 3)};
+  view->applyConnections(open, t0);
+  open[0].download = 5000;
+  open[1].download = 1000;
+  view->applyConnections(open, t0.addSecs(1));
+  clock.pumpUntilIdle(orvia::milliseconds(16), 100);
+  EXPECT_EQ(liveIds(*view), (QStringList{"a", "b", "c"}));
+  const auto keys = [&] {
+    std::vector<orvia::ItemKey> out;
+    for (const auto& e : animated->entries()) out.push_back(e.key);
+    return out;
+  };
+  const std::vector<orvia::ItemKey> before = keys();
+  ASSERT_EQ(before.size(), 3u);
+  animated->view().repaint();
+
+  // c overtakes both; b goes; d arrives.
+  open = {connection("a", 5000, 1), connection("c", 90000, 3), connection("d", 10, 4)};
+  view->applyConnections(open, t0.addSecs(2));
+  EXPECT_EQ(liveIds(*view), (QStringList{"c", "a", "d"}));
+  ASSERT_TRUE(animated->transitionRunning());
+  std::map<orvia::ItemKey, orvia::EntryPhase> phases;
+  for (const auto& e : animated->entries()) phases[e.key] = e.phase;
+  EXPECT_EQ(phases[before[0]], orvia::EntryPhase::settled) << "a keeps its row";
+  EXPECT_EQ(phases[before[1]], orvia::EntryPhase::leaving) << "b shrinks where it stood";
+  EXPECT_EQ(phases[before[2]], orvia::EntryPhase::settled) << "c keeps its row";
+  animated->view().repaint();
+  clock.pump(orvia::milliseconds(16));
+  animated->view().repaint();
+  EXPECT_TRUE(animated->slidKeys().count(before[2])) << "c slides up to the top";
+  EXPECT_GT(animated->slideOf(before[2]), 0) << "drawn below its new place, on its way up";
+  clock.pump(orvia::milliseconds(150));
+  EXPECT_TRUE(animated->transitionRunning());
+  clock.pumpUntilIdle(orvia::milliseconds(16), 100);
+  EXPECT_FALSE(animated->transitionRunning());
+  const std::vector<orvia::ItemKey> after = keys();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[2]);
+  EXPECT_EQ(after[1], before[0]);
+  EXPECT_NE(after[2], before[1]);
 }
