@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/tests/components/components_test_support.h"
+#include "base/large_buffer_platform.h"
 #include "bench/offscreen_screens.h"
 #include "components/page_activity.h"
 #include "components/record/record_feed_list.h"
@@ -199,6 +200,7 @@ void BM_RecentRequests(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veldra::platform::keepFreedHeapForReuse();  // as the program does at start
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("traffic-pages"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
