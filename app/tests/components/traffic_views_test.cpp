@@ -286,6 +286,19 @@ TEST(DnsQueriesViewTest, newestFirstFiltersAndTable) {
   auto* view = host.host(new DnsQueriesView(c, host.theme));
   ASSERT_EQ(view->shownRecords().size(), 30);
   EXPECT_EQ(view->shownRecords().front().domain, "d29.example");
+  {
+    // The floating bar's pill: the newest query's time at the top, the oldest's at the bottom.
+    auto* floating = view->list()->floatingBar();
+    ASSERT_NE(floating, nullptr);
+    auto& bar = floating->scrollbar();
+    auto& position = view->list()->view().position();
+    ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+    EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:00:29"));
+    position.jumpTo(position.metrics().maxScrollExtent);
+    EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:00:00"));
+    bar.release();
+    position.jumpTo(0);
+  }
   EXPECT_TRUE(view->frame()->table()->has("upstream"));
   view->filter().add({RecordFacetKind::rcode, "NXDOMAIN"});
   trafficSettle();
