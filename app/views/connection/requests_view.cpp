@@ -505,13 +505,8 @@ void RequestsView::rebuildRows() {
     animatedIds_ = std::move(ids);
     orvia::OrviaListView& view = animated_->view();
     view.setPadding(top, 16);
-    // Cards stand 8 apart; table rows touch.
-    if (animatedTable_ != table.has_value()) {
-      animatedTable_ = table.has_value();
-      animated_->setSeparator(table ? std::nullopt
-                                    : std::optional(orvia::KeyedAnimatedList::Separator{.extent = 8}));
-      animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
-    }
+    // A card carries its 8 of space above; table rows touch.
+    animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
     animated_->setKeys(keys);
   } else {
     QStringList keys;

@@ -149,7 +149,6 @@ class RequestsView : public QWidget {
   QHash<QString, quint64> animatedIds_;   // record id → row key of the animated list
   QHash<quint64, std::size_t> animatedRows_;  // row key → index in rows_
   quint64 nextAnimatedId_ = 1;
-  std::optional<bool> animatedTable_;  // the animated list's rows are table rows
   QPointF lastPress_;
   QWidget* lists_ = nullptr;  // holds the flat and the grouped list
   orvia::ContextMenuRegion* menuRegion_ = nullptr;
