@@ -23,6 +23,7 @@
 #include "l10n/app_localizations.h"
 #include "models/number_format.h"
 #include "net/profile_file.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
@@ -55,6 +56,9 @@
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "views/dashboard/cards/profile_cards.h"
+#include "components/rule_presets.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
 
 #include <QScrollBar>
 
@@ -581,6 +585,64 @@ TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
 }  // namespace veldra
 
 namespace veldra {
+
+TEST(ExtendStandard, BackClearsTheSelectionFirstAndQuickActionsOpenTheirSheet) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
+  auto* navigator = new orvia::Navigator(rig.theme);
+  rig.theme->setChild(navigator);
+  rig.theme->show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  rig.settle();
+  ExtendView* page = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    page = new ExtendView(*rig.c, local.id, parent);
+    return page;
+  }));
+  ASSERT_NE(page, nullptr);
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  orvia::Route* route = navigator->current();
+  StandardContent* content = page->standard();
+  ASSERT_NE(content, nullptr);
+  auto& rules = rig.c->notifier(state::profileRulesProvider(local.id));
+  for (const char* line : {"DOMAIN,b.test,DIRECT", "DOMAIN,a.test,REJECT"}) rules.put(Rule::parse(QString::fromLatin1(line)));
+  test::spinUntil([&] { return content->rules().size() == 2; });
+
+  // The header's "Quick actions" opens the preset sheet over the page.
+  auto headerAction = [&](const QString& name) -> QWidget* {
+    if (!content->header() || !content->header()->actionsRow()) return nullptr;
+    for (QWidget* w : content->header()->actionsRow()->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBarActionButton*>(w); b && b->data().tooltip == name) return w;
+    }
+    return nullptr;
+  };
+  QWidget* quick = headerAction(profilesEn.quickActions());
+  ASSERT_NE(quick, nullptr);
+  const int depth = navigator->depth();
+  QTest::mouseClick(quick, Qt::LeftButton, Qt::NoModifier, quick->rect().center());
+  test::spinUntil([&] { return !rig.theme->window()->findChildren<RulePresetSheet*>().isEmpty(); }, 3000);
+  EXPECT_FALSE(rig.theme->window()->findChildren<RulePresetSheet*>().isEmpty()) << "the preset sheet opened";
+  // Closing the sheet comes back to the page, still unselected.
+  EXPECT_EQ(navigator->depth(), depth + 1) << "the sheet is a route over the page";
+  navigator->pop();
+  test::spinUntil([&] { return navigator->current() == route; }, 3000);
+  ASSERT_EQ(navigator->current(), route);
+
+  // With two rules selected, back clears the selection and stays; a second back leaves.
+  content->handleSelectAll();
+  ASSERT_EQ(content->selection().size(), 2);
+  test::spinUntil([&] { return route->hasLocalHistory(); }, 3000);
+  ASSERT_TRUE(route->hasLocalHistory()) << "selecting adds a back step";
+  EXPECT_EQ(headerAction(profilesEn.quickActions()), nullptr) << "the header offers delete and select all";
+  navigator->maybePop();
+  rig.settle();
+  EXPECT_TRUE(content->selection().isEmpty());
+  EXPECT_EQ(navigator->current(), route) << "the first back stays on the page";
+  test::spinUntil([&] { return !route->hasLocalHistory(); }, 3000);
+  navigator->maybePop();
+  test::spinUntil([&] { return navigator->depth() == depth - 1; }, 3000);
+  EXPECT_EQ(navigator->depth(), depth - 1) << "the second back leaves";
+}
 
 TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
   Profile local = Profile::normal(QStringLiteral("Ext"));
