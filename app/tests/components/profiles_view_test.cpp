@@ -644,6 +644,70 @@ TEST(ExtendStandard, BackClearsTheSelectionFirstAndQuickActionsOpenTheirSheet) {
   EXPECT_EQ(navigator->depth(), depth - 1) << "the second back leaves";
 }
 
+TEST(ExtendStandard, DraggingARowNearThePageEdgeScrollsThePage) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
+  auto* page = new ExtendView(*rig.c, local.id, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  StandardContent* content = page->standard();
+  ASSERT_NE(content, nullptr);
+  QList<Rule> many;
+  for (int i = 0; i < 30; ++i) many.push_back(Rule::parse(QStringLiteral("DOMAIN,r%1.test,DIRECT").arg(i, 2, 10, QLatin1Char('0'))));
+  rig.c->notifier(state::profileRulesProvider(local.id)).putAll(many);
+  test::spinUntil([&] { return content->rules().size() == 30; });
+  rig.settle();
+  auto* column = qobject_cast<QAbstractScrollArea*>(page->findChild<orvia::ScrollColumn*>());
+  ASSERT_NE(column, nullptr);
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "thirty rules are taller than the page";
+  ASSERT_EQ(bar->value(), 0);
+  QWidget* view = &content->list()->view();
+  const qint64 firstId = content->rules()[0].id;
+  test::spinUntil([&] { return content->list()->view().itemRect(0).has_value(); }, 3000);
+  const QPoint at = content->list()->view().itemRect(0)->center().toPoint();
+  // The last row in view before the drag.
+  int lastInView = -1;
+  for (int i = 0; i < 30; ++i) {
+    const auto rect = content->list()->view().itemRect(std::size_t(i));
+    if (rect && view->mapTo(column->viewport(), rect->topLeft().toPoint()).y() < column->viewport()->height()) lastInView = i;
+  }
+  ASSERT_GT(lastInView, 0);
+  ASSERT_LT(lastInView, 20);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+  // To the page's lower edge, where it stays while the page scrolls under it.
+  const QPoint edge = column->viewport()->mapTo(view->window(), QPoint(200, column->viewport()->height() - 8));
+  const QPoint target = view->mapFrom(view->window(), edge);
+  for (int i = 1; i <= 8; ++i) {
+    const QPoint p = at + (target - at) * i / 8;
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    rig.settle();
+  }
+  ASSERT_TRUE(content->list()->view().draggedIndex().has_value());
+  EXPECT_TRUE(test::spinUntil([&] { return bar->value() == bar->maximum(); }, 8000)) << "the page scrolls while the row is held at its edge";
+  EXPECT_GT(rig.shoot(QStringLiteral("profiles_extend_drag_at_edge")), 12);
+  // Back in the middle, the scrolling stops.
+  const QPoint middle = view->mapFrom(view->window(), column->viewport()->mapTo(view->window(), QPoint(200, column->viewport()->height() / 2)));
+  QMouseEvent back(QEvent::MouseMove, middle, view->mapToGlobal(middle), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &back);
+  rig.settle();
+  const int stopped = bar->value();
+  for (int i = 0; i < 10; ++i) {
+    QTest::qWait(16);
+    rig.settle();
+  }
+  EXPECT_EQ(bar->value(), stopped);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, middle);
+  test::spinUntil([&] { return content->rules()[0].id != firstId; }, 3000);
+  int movedTo = -1;
+  for (int i = 0; i < content->rules().size(); ++i)
+    if (content->rules()[i].id == firstId) movedTo = i;
+  EXPECT_GT(movedTo, lastInView) << "the row was dropped among rows that were out of view when the drag began";
+  delete page;
+}
+
 TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
   Profile local = Profile::normal(QStringLiteral("Ext"));
   ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
