@@ -4,13 +4,27 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "actions/actions_test_support.h"
 #include "components/components_test_support.h"
+#include "components/record/record_feed_list.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "views/connection/requests_view.h"
+#include "views/dns_queries/dns_queries_view.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -298,6 +312,65 @@ TEST(DashboardCards, StatusCardRunControlAndExit) {
   EXPECT_EQ(card->toggle()->label(), AppLocalizations().start());
   EXPECT_EQ(card->statusChip()->label(), AppLocalizations().notRunning());
   EXPECT_EQ(card->runTimeShown(), QStringLiteral("—"));
+}
+
+TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyAround) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  StartToggle* toggle = card->toggle();
+  ASSERT_TRUE(test::spinUntil([&] { return toggle->enabled(); }));
+  EXPECT_EQ(toggle->glass(), nullptr) << "no glass look: the fill is painted";
+  auto centreAlpha = [&] {
+    QImage own(toggle->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    toggle->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());  // the control alone, no children
+    return qAlpha(own.pixel(toggle->width() / 2, toggle->height() / 4));
+  };
+  EXPECT_EQ(centreAlpha(), 255);
+
+  orvia::LiquidGlassScope::provide(&host, true, orvia::LiquidGlassQuality::standard);
+  orvia::LiquidGlass* glass = toggle->glass();
+  ASSERT_NE(glass, nullptr) << "the glass look turns the control into a pane";
+  orvia::WidgetThemeContext themeOfToggle(toggle);
+  const auto scheme = orvia::Theme::of(themeOfToggle)->colorScheme();
+  EXPECT_EQ(glass->glassStyle(), orvia::LiquidGlassStyle::tinted(scheme, orvia::Color::fromQColor(toggle->fill())));
+  EXPECT_EQ(toggle->fill(), scheme.primary.toQColor()) << "enabled, at rest: the primary colour";
+  EXPECT_EQ(centreAlpha(), 0) << "the fill is not painted under glass";
+  {
+    // The glow still shows around the pane, and never inside its shape.
+    QImage own(toggle->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    toggle->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QPainterPath inside = toggle->shape();
+    int around = 0, within = 0;
+    for (int y = 0; y < own.height(); ++y) {
+      for (int x = 0; x < own.width(); ++x) {
+        if (qAlpha(own.pixel(x, y)) == 0) continue;
+        const QRectF px(x, y, 1, 1);
+        if (!inside.intersects(px)) ++around;
+        else if (inside.contains(px)) ++within;
+      }
+    }
+    EXPECT_GT(around, 20);
+    EXPECT_EQ(within, 0);
+  }
+  // Pressed while the control is pressed.
+  QTest::mousePress(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+  EXPECT_FALSE(glass->fading());
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-5, -5), toggle->mapToGlobal(QPointF(-5, -5)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(toggle, &release);  // outside: no toggle
+  EXPECT_TRUE(glass->fading());
+  EXPECT_FALSE(c.read(state::isStartProvider));
+
+  orvia::LiquidGlassScope::provide(&host, false, orvia::LiquidGlassQuality::standard);
+  EXPECT_EQ(toggle->glass(), nullptr) << "the look turned off: painted again";
+  EXPECT_EQ(centreAlpha(), 255);
 }
 
 TEST(DashboardEditor, RemoveAddReorderSaveOnEveryChange) {
