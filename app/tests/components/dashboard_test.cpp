@@ -382,6 +382,7 @@ TEST(DashboardEditor, RemoveAddReorderSaveOnEveryChange) {
   });
   QWidget host;
   test::installComponentTexts(&host);
+  orvia::ScopedAnimationsDisabled still;  // a removed card leaves at once
   auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::networkSpeed, W::intranetIp}, .offered = kOffered}, &host);
   editor->resize(500, editor->heightForWidth(500));
   EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("remove-currentOutbound")), nullptr) << "the status card stays";
@@ -421,6 +422,168 @@ TEST(DashboardEditor, DraggingACardMovesIt) {
   EXPECT_EQ(last->graphicsEffect(), nullptr) << "dropped: drawn as usual again";
   EXPECT_EQ(editor->shown(), (std::vector<W>{W::outboundMode, W::currentOutbound, W::intranetIp}));
   EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets.front(), W::outboundMode);
+}
+
+TEST(DashboardEditor, SwayOutOfStepAndStillWithoutMotion) {
+  // (index, sway value) → offset down, degrees: 1.25 cos φ and 0.7 sin φ, φ = 2π v f + 1.7 k.
+  struct Row {
+    int k;
+    double v;
+    double down, degrees;
+  };
+  for (const Row& r : {Row{0, 0, 1.25, 0}, Row{1, 0, 1.25 * std::cos(1.7), 0.7 * std::sin(1.7)},
+                       Row{0, 0.25, 1.25 * std::cos(3 * M_PI), 0.7 * std::sin(3 * M_PI)},
+                       Row{1, 0.5, 1.25 * std::cos(7 * M_PI + 1.7), 0.7 * std::sin(7 * M_PI + 1.7)},
+                       Row{2, 0.1, 1.25 * std::cos(M_PI + 3.4), 0.7 * std::sin(M_PI + 3.4)}}) {
+    const auto [down, degrees] = DashboardEditor::swayAt(r.k, r.v);
+    EXPECT_NEAR(down, r.down, 1e-9) << r.k << " " << r.v;
+    EXPECT_NEAR(degrees, r.degrees, 1e-9) << r.k << " " << r.v;
+  }
+  // Room then appearance, split at 13/23 of the run.
+  EXPECT_DOUBLE_EQ(DashboardEditor::roomAt(0, false), 0);
+  EXPECT_DOUBLE_EQ(DashboardEditor::roomAt(13.0 / 23.0, false), 1);
+  EXPECT_GT(DashboardEditor::roomAt(0.2, false), DashboardEditor::roomAt(0.2, true)) << "grows fast, shrinks slow to start";
+  EXPECT_DOUBLE_EQ(DashboardEditor::appearAt(0.5), 0);
+  EXPECT_GT(DashboardEditor::appearAt(0.8), 0);
+  EXPECT_DOUBLE_EQ(DashboardEditor::appearAt(1), 1);
+
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode}, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  host.show();
+  EXPECT_TRUE(editor->swaying());
+  clock.pump();
+  clock.pump(orvia::milliseconds(300));
+  QWidget* first = editor->findChild<QWidget*>(QStringLiteral("editable-currentOutbound"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->graphicsEffect(), nullptr) << "a swaying card is drawn moved";
+  {
+    orvia::ScopedAnimationsDisabled still;
+    EXPECT_FALSE(editor->swaying()) << "the platform asks for no motion: the cards stand still";
+    EXPECT_EQ(first->graphicsEffect(), nullptr);
+    editor->beginDrag(W::outboundMode, editor->findChild<QWidget*>(QStringLiteral("editable-outboundMode"))->geometry().center());
+    EXPECT_TRUE(editor->drawnLifted(W::outboundMode)) << "the dragged card still lifts";
+    editor->endDrag();
+  }
+  EXPECT_TRUE(editor->swaying()) << "and sways again afterwards";
+}
+
+TEST(DashboardEditor, CardsGrowInAndShrinkAwayAndALeavingCardTurnsAround) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+    s.dashboardWidgets = {W::currentOutbound, W::intranetIp, W::outboundMode};
+    return s;
+  });
+  auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode}, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  QWidget* middle = editor->findChild<QWidget*>(QStringLiteral("editable-intranetIp"));
+  ASSERT_NE(middle, nullptr);
+  const int full = middle->height();
+  ASSERT_GT(full, 20);
+  auto settle = [&] {
+    for (int i = 0; i < 40; ++i) clock.pump(orvia::milliseconds(16));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  // Removing: saved at once without the card, which shrinks away before it is gone.
+  editor->remove(W::intranetIp);
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets.size(), 2u);
+  EXPECT_EQ(editor->shown(), (std::vector<W>{W::currentOutbound, W::outboundMode}));
+  EXPECT_TRUE(editor->leaving(W::intranetIp));
+  const auto addable = editor->addable();
+  EXPECT_NE(std::find(addable.begin(), addable.end(), W::intranetIp), addable.end()) << "offered again while it leaves";
+  clock.pump();
+  clock.pump(orvia::milliseconds(120));
+  EXPECT_EQ(middle->height(), full) << "it fades and shrinks first, keeping its room";
+  EXPECT_LT(editor->presenceOf(W::intranetIp), 1);
+  clock.pump(orvia::milliseconds(180));
+  const double midway = editor->presenceOf(W::intranetIp);
+  EXPECT_GT(midway, 0);
+  EXPECT_LT(midway, 1);
+  EXPECT_LT(middle->height(), full) << "its room shrinks";
+  // Added back while still leaving: it turns around in its old place and is saved back.
+  editor->add(W::intranetIp);
+  EXPECT_FALSE(editor->leaving(W::intranetIp));
+  EXPECT_EQ(editor->shown(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}));
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets,
+            (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}));
+  settle();
+  EXPECT_DOUBLE_EQ(editor->presenceOf(W::intranetIp), 1);
+  EXPECT_EQ(middle->height(), full);
+
+  // Removed for good: gone from the cards once its exit has run.
+  editor->remove(W::outboundMode);
+  settle();
+  EXPECT_EQ(editor->cards(), (std::vector<W>{W::currentOutbound, W::intranetIp}));
+  EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("editable-outboundMode")), nullptr);
+
+  // Adding grows the card's room first, then fades it in.
+  editor->add(W::memoryInfo);
+  QWidget* added = editor->findChild<QWidget*>(QStringLiteral("editable-memoryInfo"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_LE(added->height(), 1) << "no room yet";
+  clock.pump();
+  clock.pump(orvia::milliseconds(100));
+  EXPECT_GT(added->height(), 1);
+  EXPECT_LT(editor->presenceOf(W::memoryInfo), 13.0 / 23.0);
+  settle();
+  EXPECT_DOUBLE_EQ(editor->presenceOf(W::memoryInfo), 1);
+  EXPECT_GT(added->height(), 20);
+  EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets,
+            (std::vector<W>{W::currentOutbound, W::intranetIp, W::memoryInfo}));
+}
+
+TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  host.resize(500, 400);
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0}, &host);
+  column->setGeometry(0, 0, 500, 400);
+  auto* editor = new DashboardEditor(
+      c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode, W::networkSpeed, W::memoryInfo}, .offered = kOffered});
+  column->add(editor);
+  host.show();
+  QCoreApplication::processEvents();
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100) << "five cards are taller than the page";
+  QWidget* card = editor->findChild<QWidget*>(QStringLiteral("editable-intranetIp"));
+  ASSERT_NE(card, nullptr);
+  editor->beginDrag(W::intranetIp, card->geometry().center());
+  // Held near the page's lower edge.
+  const QPoint edge = editor->mapFrom(column->viewport(), QPoint(250, column->viewport()->height() - 6));
+  editor->moveDrag(edge);
+  for (int i = 0; i < 30; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_GT(bar->value(), 100) << "the page scrolled under the held card";
+  // Back in the middle it stops.
+  editor->moveDrag(editor->mapFrom(column->viewport(), QPoint(250, 200)));
+  clock.pump(orvia::milliseconds(16));
+  const int stopped = bar->value();
+  for (int i = 0; i < 10; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_EQ(bar->value(), stopped);
+  editor->endDrag();
+  const auto order = editor->shown();
+  EXPECT_NE(std::find(order.begin(), order.end(), W::intranetIp) - order.begin(), 1) << "dropped further down";
 }
 
 TEST(DashboardView, ShowsTheStoredCardsAndEdits) {
