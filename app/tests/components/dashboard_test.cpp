@@ -373,6 +373,57 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
   EXPECT_EQ(centreAlpha(), 255);
 }
 
+TEST(DashboardConnectionStats, EachFeedOpensItsPageInASnapSheetAtItsOffset) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+  auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+  test::installComponentTexts(theme);
+  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(400, 800), true, QSizeF()});
+  theme->resize(400, 800);
+  auto* navigator = new orvia::Navigator(theme);
+  theme->setChild(navigator);
+  theme->show();
+  QWidget* base = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return base = new QWidget(parent); }));
+  ASSERT_TRUE(test::spinUntil([&] { return base && navigator->current() && navigator->current()->page() && base->isVisible(); }));
+  orvia::Route* first = navigator->current();
+  struct Case {
+    DashboardFeed feed;
+    const char* page;
+    std::optional<RequestFeed> requests;
+    double offset;
+  };
+  for (const Case& k : {Case{DashboardFeed::connections, "requestsView", RequestFeed::live, 0.0},
+                        Case{DashboardFeed::requests, "requestsView", RequestFeed::recent, std::numeric_limits<double>::max()},
+                        Case{DashboardFeed::dns, "dnsQueriesView", std::nullopt, std::numeric_limits<double>::max()}}) {
+    const QString tag = dashboardFeedLabel(k.feed);
+    openDashboardFeed(base, c, k.feed);
+    ASSERT_TRUE(test::spinUntil([&] { return dynamic_cast<orvia::SnapSheetRoute*>(navigator->current()) != nullptr; }, 5000)) << tag.toStdString();
+    auto* snap = dynamic_cast<orvia::SnapSheetRoute*>(navigator->current());
+    EXPECT_EQ(snap->options().initialScrollOffset, k.offset) << tag.toStdString();
+    QWidget* page = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return snap->page() && (page = snap->page()->findChild<QWidget*>(QString::fromLatin1(k.page))); }, 5000))
+        << tag.toStdString();
+    RecordFeedList* list = nullptr;
+    if (k.requests) {
+      auto* view = static_cast<RequestsView*>(page);
+      EXPECT_EQ(view->feed(), *k.requests) << tag.toStdString();
+      list = view->list();
+    } else {
+      list = static_cast<DnsQueriesView*>(page)->list();
+    }
+    EXPECT_GT(page->height(), 300) << tag.toStdString() << ": the page fills the sheet";
+    ASSERT_NE(snap->viewport(), nullptr);
+    ASSERT_NE(snap->viewport()->scrollController(), nullptr);
+    EXPECT_EQ(snap->viewport()->scrollController()->position(), &list->view().position())
+        << tag.toStdString() << ": the page's list scrolls with the sheet";
+    navigator->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return navigator->current() == first; }, 5000));
+  }
+  delete theme;
+}
+
 TEST(DashboardEditor, RemoveAddReorderSaveOnEveryChange) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;

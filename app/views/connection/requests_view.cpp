@@ -26,6 +26,7 @@
 #include "state/global_state.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
+#include "orvia_ui/sheets/sheet_scroll.h"
 #include "views/connection/tracker_info_columns.h"
 #include "views/connection/tracker_speed_ranker.h"
 
@@ -82,7 +83,7 @@ QString feedLabel(RequestFeed feed) {
 }
 }  // namespace
 
-RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent)
+RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent, orvia::SheetScrollController* scroll)
     : QWidget(parent), container_(container), feed_(feed), alive_(this) {
   setObjectName(QStringLiteral("requestsView"));
   hold_ = new orvia::RouteMotionHold(this);
@@ -111,6 +112,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
       .onReachEnd = [this] {
         if (feed_ == RequestFeed::recent) showLatestRequests();
       }});
+  if (scroll) scroll->attach(&list_->view(), list_->view().position());
   menuRegion_ = new orvia::ContextMenuRegion({}, list_);
   frame_->setBody(menuRegion_);
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::connections), body_);
