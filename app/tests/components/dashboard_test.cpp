@@ -637,6 +637,76 @@ TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
   EXPECT_NE(std::find(order.begin(), order.end(), W::intranetIp) - order.begin(), 1) << "dropped further down";
 }
 
+// Renders the editor (cards swaying, one card growing in) over a glass host, and the recent
+// requests feed sheet, at a phone and a desktop width in both brightnesses, under "screens/".
+TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+    s.dashboardWidgets = {W::currentOutbound, W::outboundMode, W::intranetIp, W::connectionStats};
+    return s;
+  });
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  for (const bool dark : {false, true}) {
+    for (const int width : {400, 1280}) {
+      const QString tag = QStringLiteral("%1_%2").arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      test::installComponentTexts(theme);
+      orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+      orvia::LiquidGlassScope::provide(theme, true, orvia::LiquidGlassQuality::standard);
+      theme->resize(width, 800);
+      theme->setAutoFillBackground(true);
+      QPalette pal = theme->palette();
+      pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+      theme->setPalette(pal);
+      auto* navigator = new orvia::Navigator(theme);
+      theme->setChild(navigator);
+      theme->show();
+      DashboardView* view = nullptr;
+      navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+        auto* glass = new orvia::LiquidGlassHost(parent);
+        view = new DashboardView(c, glass);
+        auto* layout = new QVBoxLayout(glass);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        return glass;
+      }));
+      ASSERT_TRUE(test::spinUntil([&] { return view && view->isVisible(); }, 5000)) << tag.toStdString();
+      view->setEditing(true);
+      ASSERT_NE(view->editor(), nullptr);
+      view->editor()->add(W::memoryInfo);
+      QTest::qWait(700);  // the new card has grown in
+      EXPECT_DOUBLE_EQ(view->editor()->presenceOf(W::memoryInfo), 1.0) << tag.toStdString();
+      const QImage editing = theme->grab().toImage();
+      EXPECT_TRUE(editing.save(dir + QStringLiteral("/dashboard_editor_") + tag + QStringLiteral(".png")));
+      view->setEditing(false);
+      QTest::qWait(100);
+      auto* card = dynamic_cast<CurrentOutboundCard*>(view->cardWidget(W::currentOutbound));
+      ASSERT_NE(card, nullptr);
+      EXPECT_NE(card->toggle()->glass(), nullptr) << tag.toStdString() << ": the run control is glass";
+      const QImage cards = theme->grab().toImage();
+      EXPECT_TRUE(cards.save(dir + QStringLiteral("/dashboard_glass_") + tag + QStringLiteral(".png")));
+      EXPECT_NE(card->toggle()->glass()->lastDrawn(), orvia::LiquidGlass::Drawn::nothing) << tag.toStdString();
+      openDashboardFeed(view, c, DashboardFeed::requests);
+      QTest::qWait(900);
+      const QImage sheet = theme->grab().toImage();
+      EXPECT_TRUE(sheet.save(dir + QStringLiteral("/dashboard_feed_sheet_") + tag + QStringLiteral(".png")));
+      EXPECT_NE(sheet, cards) << tag.toStdString() << ": the sheet shows";
+      delete theme;
+      // The cleared card list comes back for the next round.
+      c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+        s.dashboardWidgets = {W::currentOutbound, W::outboundMode, W::intranetIp, W::connectionStats};
+        return s;
+      });
+    }
+  }
+}
+
 TEST(DashboardView, ShowsTheStoredCardsAndEdits) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
