@@ -318,6 +318,8 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
   test::ActionsRig rig;
   state::Container& c = *rig.container;
   c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  // Stored before the test goes on: a write still running would outlive the database.
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
   ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
   QWidget host;
   test::installComponentTexts(&host);
@@ -643,6 +645,8 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
   c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  // Stored before the test goes on: a write still running would outlive the database.
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
   ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
   c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
     s.dashboardWidgets = {W::currentOutbound, W::outboundMode, W::intranetIp, W::connectionStats};
