@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/offscreen_screens.h"
+#include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "views/zavedo/zavedo_notice_markup.h"
@@ -44,24 +45,30 @@ void BM_ConvertHundredKilobyteNotice(benchmark::State& state) {
 }
 
 void BM_TwoHundredNoticesFirstPaint(benchmark::State& state) {
-  std::vector<Json> notices;
+  std::vector<std::shared_ptr<const Json>> notices;
   for (int i = 0; i < 200; ++i) {
-    notices.push_back(Json{{"id", i},
+    notices.push_back(std::make_shared<const Json>(Json{{"id", i},
                            {"title", "Notice " + std::to_string(i)},
                            {"created_at", 1767225600 + i},
                            {"content", i % 2 ? "<p>Service <b>update</b> number " + std::to_string(i) + ".</p><ul><li>one</li><li>two</li></ul>"
-                                             : "## Update " + std::to_string(i) + "\n\nSome *text* and a [link](https://panel.example)."}});
+                                             : "## Update " + std::to_string(i) + "\n\nSome *text* and a [link](https://panel.example)."}}));
   }
   for (auto _ : state) {
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
     QElapsedTimer t;
     t.start();
     auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
-    for (const Json& n : notices) list->add(zavedoNoticeCard(n), 0);
+    for (const auto& n : notices) list->add(zavedoNoticeEntry(n), 0);
     host.theme->setChild(list);
     host.theme->show();
-    (void)host.theme->grab();
+    const QImage painted = host.theme->grab().toImage();
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    int built = 0;
+    for (QWidget* w : list->column()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (auto* e = dynamic_cast<orvia::LazyEntry*>(w); e && e->built()) ++built;
+    }
+    if (painted.isNull() || built == 0) return state.SkipWithError("no notice was built and painted");
+    state.counters["cards_built"] = built;
   }
 }
 
