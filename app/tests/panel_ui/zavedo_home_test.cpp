@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
+
+#include <iostream>
 
 #include "actions/provider_wait.h"
 #include "components/icon_cache.h"
@@ -14,7 +19,16 @@
 #include "views/zavedo/zavedo_notices_page.h"
 #include "views/dashboard/dashboard_registry.h"
 #include "views/zavedo/zavedo_home.h"
+#include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_plan_card.h"
+#include "views/dashboard/dashboard_view.h"
+#include "state/collections/profiles.h"
+#include "database/database.h"
+#include <QTemporaryDir>
+#include "state/providers/runtime_providers.h"
+#include "actions/update_action.h"
+#include "orvia_ui/frame/app_bar.h"
+#include "state/providers/settings.h"
 
 namespace veldra {
 namespace {
@@ -184,6 +198,98 @@ TEST(ZAvedoNoticesPageTest, RendersHtmlAndMarkdownNoticesAndMarksThemReadOnceSee
   // Marks belong to this account's key only.
   ASSERT_TRUE(feed->readKey().has_value());
   EXPECT_TRUE(feed->readIds().contains(QStringLiteral("id:7")));
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// A signed-in home page with the proxy running and a stored card list.
+struct HomeRig {
+  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900))
+      : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db)}),
+        host(orvia::Brightness::light, size) {
+    container.notifier(state::appSettingProvider).update([cards](AppSettingProps s) {
+      s.zavedoDashboardWidgets = cards;
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));  // the proxy runs
+    page = new ZAvedoHomePage(container, host.theme);
+    host.theme->setChild(page);
+    host.theme->show();
+  }
+  bool ready() {
+    const bool ok = test::spinUntil([&] { return !page->shownCards().empty() && (page->column() || page->editor() || page->cardWidget(page->shownCards().front())); }, 10000);
+    if (!ok) {
+      std::cerr << "home: cards " << page->shownCards().size() << ", builds " << page->builds() << ", column " << (page->column() != nullptr)
+                << ", visible " << page->isVisible() << ", size " << page->width() << "x" << page->height() << "\n";
+    }
+    return ok;
+  }
+  StoreRig store;
+  // The status card reads the profile list and the selections from the database.
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  test::PanelThemedHost host;
+  ZAvedoHomePage* page = nullptr;
+};
+
+// Switching to the editor and back keeps each card's own widget, so what it holds stays; back
+// in the column the card takes input again.
+TEST(ZAvedoHomePageTest, CardsKeepTheirWidgetsBetweenTheColumnAndTheEditor) {
+  HomeRig rig({W::outboundMode, W::memoryInfo, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  QPointer<QWidget> mode = rig.page->cardWidget(W::outboundMode);
+  QPointer<QWidget> memory = rig.page->cardWidget(W::memoryInfo);
+  ASSERT_TRUE(mode && memory);
+  memory->setProperty("probe", 7);  // stands for what the card has gathered since it was made
+
+  rig.page->setEditing(true);
+  test::storeFlush();
+  ASSERT_NE(rig.page->editor(), nullptr);
+  EXPECT_EQ(rig.page->editor()->cardWidget(W::outboundMode), mode.data());
+  EXPECT_EQ(rig.page->editor()->cardWidget(W::memoryInfo), memory.data());
+  EXPECT_TRUE(test::spinUntil([&] { return mode->isVisible(); }, 3000)) << "shown inside the editor";
+
+  rig.page->setEditing(false);
+  test::storeFlush();
+  ASSERT_TRUE(mode && memory) << "the editor's frames did not take the cards with them";
+  EXPECT_EQ(rig.page->cardWidget(W::outboundMode), mode.data());
+  EXPECT_EQ(rig.page->cardWidget(W::memoryInfo), memory.data());
+  EXPECT_EQ(memory->property("probe").toInt(), 7);
+  EXPECT_TRUE(test::spinUntil([&] { return memory->isVisible(); }, 3000));
+  EXPECT_FALSE(memory->testAttribute(Qt::WA_TransparentForMouseEvents)) << "takes input again outside the editor";
+}
+
+// "Edit dashboard" sits in the bar beside the two home actions; the update button joins them
+// only while an update downloads (an empty slot for it folded the pencil into the menu).
+TEST(ZAvedoHomePageTest, EditDashboardIsABarActionAndTheUpdateButtonOnlyShowsWhileDownloading) {
+  HomeRig rig({W::outboundMode, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  const auto barActions = [&] {
+    test::storeFlush();
+    QStringList names;
+    for (QWidget* w : rig.page->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBarActionButton*>(w)) names << b->data().tooltip.value_or(QString());
+    }
+    return names;
+  };
+  EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard"))) << barActions().join(u',').toStdString();
+  EXPECT_EQ(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  rig.container.notifier(actions::updateDownloadStateProvider).setState(UpdateDownload(UpdateDownloading{"2.0.0", 10, 100}));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->updateProgressShown(); }, 3000));
+  test::storeFlush();
+  EXPECT_NE(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  rig.container.notifier(actions::updateDownloadStateProvider).setState(UpdateDownload());
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.page->updateProgressShown(); }, 3000));
+  test::storeFlush();
+  EXPECT_EQ(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard")));
 }
 
 }  // namespace
