@@ -292,5 +292,63 @@ TEST(ZAvedoHomePageTest, EditDashboardIsABarActionAndTheUpdateButtonOnlyShowsWhi
   EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard")));
 }
 
+bool inside(const QWidget* card, const QObject* o) {
+  for (; o; o = o->parent()) {
+    if (o == card) return true;
+  }
+  return false;
+}
+
+// Every node a screen reader is offered: the accessibility tree without invisible nodes.
+void readable(QAccessibleInterface* node, std::vector<QObject*>& out, int depth = 0) {
+  if (!node || depth > 80 || node->state().invisible) return;
+  if (node->object()) out.push_back(node->object());
+  for (int i = 0; i < node->childCount(); ++i) readable(node->child(i), out, depth + 1);
+}
+
+// A short window drops the network-speed card: no Tab stop and no readable node lies in it,
+// while the rest of the page can still be reached both ways; taller again, it is read out.
+TEST(ZAvedoHomePageTest, TheDroppedSpeedCardIsNeitherTabbedToNorReadOut) {
+  HomeRig rig({W::currentOutbound, W::networkSpeed, W::outboundMode, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  ASSERT_NE(rig.page->column(), nullptr) << "the column is used when the status and speed cards are both shown";
+  QWidget* speed = rig.page->cardWidget(W::networkSpeed);
+  ASSERT_NE(speed, nullptr);
+  const auto readOut = [&] {
+    std::vector<QObject*> nodes;
+    readable(QAccessible::queryAccessibleInterface(rig.host.theme), nodes);
+    return nodes;
+  };
+  const auto anyIn = [&](const std::vector<QObject*>& nodes) {
+    return std::any_of(nodes.begin(), nodes.end(), [&](QObject* o) { return inside(speed, o); });
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column()->hiddenChild() == nullptr; }, 5000));
+  EXPECT_TRUE(anyIn(readOut())) << "tall enough: the card is read out";
+
+  rig.host.theme->resize(1280, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == speed; }, 5000));
+  const std::vector<QObject*> shortNodes = readOut();
+  EXPECT_FALSE(anyIn(shortNodes)) << "nothing of the dropped card is offered to a screen reader";
+  EXPECT_TRUE(std::any_of(shortNodes.begin(), shortNodes.end(), [&](QObject* o) { return inside(rig.page->cardWidget(W::outboundMode), o); }));
+
+  // Tab through the whole window twice over.
+  QApplication::setActiveWindow(rig.host.theme);
+  rig.host.theme->setFocus();
+  std::set<QWidget*> stops;
+  for (int i = 0; i < 120; ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : rig.host.theme;
+    QTest::keyClick(at, Qt::Key_Tab);
+    if (QWidget* now = QApplication::focusWidget()) stops.insert(now);
+  }
+  EXPECT_FALSE(stops.empty()) << "the page has Tab stops";
+  for (QWidget* w : stops) EXPECT_FALSE(inside(speed, w)) << "a Tab stop in the dropped card: " << w->objectName().toStdString();
+  EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](QWidget* w) { return inside(rig.page->cardWidget(W::outboundMode), w); }))
+      << "the outbound mode below it is reached";
+
+  rig.host.theme->resize(1280, 900);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == nullptr; }, 5000));
+  EXPECT_TRUE(anyIn(readOut()));
+}
+
 }  // namespace
 }  // namespace veldra
