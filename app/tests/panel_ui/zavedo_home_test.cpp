@@ -255,6 +255,14 @@ TEST(ZAvedoHomePageTest, CardsKeepTheirWidgetsBetweenTheColumnAndTheEditor) {
   EXPECT_EQ(rig.page->editor()->cardWidget(W::outboundMode), mode.data());
   EXPECT_EQ(rig.page->editor()->cardWidget(W::memoryInfo), memory.data());
   EXPECT_TRUE(test::spinUntil([&] { return mode->isVisible(); }, 3000)) << "shown inside the editor";
+  // A change is saved at once and the same editor goes on showing it.
+  DashboardEditor* editor = rig.page->editor();
+  editor->add(W::intranetIp);
+  test::storeFlush();
+  EXPECT_EQ(rig.container.read(state::appSettingProvider).zavedoDashboardWidgets,
+            (std::vector<W>{W::outboundMode, W::memoryInfo, W::profiles, W::intranetIp}));
+  EXPECT_EQ(rig.page->editor(), editor);
+  EXPECT_EQ(rig.page->shownCards(), (std::vector<W>{W::outboundMode, W::memoryInfo, W::profiles, W::intranetIp}));
 
   rig.page->setEditing(false);
   test::storeFlush();

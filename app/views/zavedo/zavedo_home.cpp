@@ -440,6 +440,15 @@ void ZAvedoHomePage::refresh() {
   }
   const Plan plan = currentPlan();
   if (built_ && plan == plan_) return;
+  // The editor's own saves come back as a new card list: it already shows it, so it stays
+  // (with its cards, scroll and any drag) rather than being built again.
+  Plan same = plan;
+  same.cards.shown = plan_.cards.shown;
+  if (built_ && editor_ && plan_.cards.editing && plan.cards.editing && same == plan_) {
+    plan_ = plan;
+    editor_->setCards(plan.cards.shown);
+    return;
+  }
   plan_ = plan;
   rebuild();
 }
