@@ -432,12 +432,14 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     ASSERT_TRUE(home) << program.output().toStdString();
     ASSERT_TRUE(program.waitFor("panel home: ", 20000)) << program.output().toStdString();
 
-    ASSERT_TRUE(desk.act(QStringLiteral("^Edit dashboard$"))) << program.output().toStdString();
+    // Each press replaces the control pressed (the bar, the add rows), so the reader's call may
+    // end without an answer: what the press did is read from the log and the stored settings.
+    (void)desk.act(QStringLiteral("^Edit dashboard$"));
     ASSERT_TRUE(program.waitFor("panel home: editing ", 10000)) << program.output().toStdString();
-    ASSERT_TRUE(desk.act(QStringLiteral("^Add Memory info$"))) << program.output().toStdString();
+    (void)desk.act(QStringLiteral("^Add Memory info$"));
     ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) ==
                                                      std::vector<std::string>{"currentOutbound", "outboundMode", "profiles", "memoryInfo"}; }, 10000));
-    ASSERT_TRUE(desk.act(QStringLiteral("^Remove Outbound mode$"))) << program.output().toStdString();
+    (void)desk.act(QStringLiteral("^Remove Outbound mode$"));
     ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) ==
                                                      std::vector<std::string>{"currentOutbound", "profiles", "memoryInfo"}; }, 10000));
     // Drag "My plan" above the status card.
@@ -452,7 +454,7 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) == expected; }, 10000))
         << program.output().toStdString();
     desk.settled(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x800.png"));
-    ASSERT_TRUE(desk.act(QStringLiteral("^Done$"))) << program.output().toStdString();
+    (void)desk.act(QStringLiteral("^Done$"));
     ASSERT_TRUE(program.waitFor("panel home: profiles,", 10000)) << program.output().toStdString();
     program.stop();
   }
