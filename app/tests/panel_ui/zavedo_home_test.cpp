@@ -356,6 +356,14 @@ TEST(ZAvedoHomePageTest, TheDroppedSpeedCardIsNeitherTabbedToNorReadOut) {
   rig.host.theme->resize(1280, 900);
   ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == nullptr; }, 5000));
   EXPECT_TRUE(anyIn(readOut()));
+
+  // Dropped again, then as short but narrow (no column): the card is back in the stack, shown.
+  rig.host.theme->resize(1280, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == speed; }, 5000));
+  rig.host.theme->resize(240, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() == nullptr; }, 5000));
+  EXPECT_EQ(rig.page->cardWidget(W::networkSpeed), speed);
+  EXPECT_TRUE(test::spinUntil([&] { return speed->isVisible(); }, 3000)) << "no empty gap where the card was";
 }
 
 }  // namespace

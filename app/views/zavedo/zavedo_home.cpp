@@ -473,8 +473,10 @@ QWidget* ZAvedoHomePage::cardOf(DashboardWidget kind) {
 QWidget* ZAvedoHomePage::cardFor(DashboardWidget kind) {
   QPointer<QWidget>& kept = cardKeys_[kind];
   if (kept) {
-    // Off the shelf as a card is made: without a parent, so its next holder shows it with
-    // itself. Back from the editor, which draws its cards without input, it takes input again.
+    // Off the shelf as a card is made: without a parent and not hidden on purpose (the short
+    // column hides the speed card), so its next holder shows it with itself. Back from the
+    // editor, which draws its cards without input, it takes input again.
+    kept->show();  // the shelf is hidden: this only lifts a hide
     kept->setParent(nullptr);
     kept->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     return kept;
