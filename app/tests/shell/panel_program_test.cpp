@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <csignal>
+#include <functional>
 
 #include "base/json.h"
 #include "models/config.h"
@@ -419,7 +420,8 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
     const QString window = desk.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
-    desk.xdotool({"windowsize", window, "1280", "800"});
+    // Tall enough that the rows to add are on screen beside the cards.
+    desk.xdotool({"windowsize", window, "1280", "1000"});
     desk.xdotool({"windowfocus", "--sync", window});
     desk.xdotool({"type", "--delay", "30", "user@example.com"});
     desk.xdotool({"key", "Return"});
@@ -432,16 +434,35 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     ASSERT_TRUE(home) << program.output().toStdString();
     ASSERT_TRUE(program.waitFor("panel home: ", 20000)) << program.output().toStdString();
 
-    // Each press replaces the control pressed (the bar, the add rows), so the reader's call may
-    // end without an answer: what the press did is read from the log and the stored settings.
-    (void)desk.act(QStringLiteral("^Edit dashboard$"));
-    ASSERT_TRUE(program.waitFor("panel home: editing ", 10000)) << program.output().toStdString();
-    (void)desk.act(QStringLiteral("^Add Memory info$"));
-    ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) ==
-                                                     std::vector<std::string>{"currentOutbound", "outboundMode", "profiles", "memoryInfo"}; }, 10000));
-    (void)desk.act(QStringLiteral("^Remove Outbound mode$"));
-    ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) ==
-                                                     std::vector<std::string>{"currentOutbound", "profiles", "memoryInfo"}; }, 10000));
+    // Controls are pressed as a screen reader presses them, else with the pointer where the
+    // reader says they are (a reader's press can reach a control the page has just built anew).
+    // What a press did is read from the log and the stored settings; one that did not land is
+    // made again.
+    const auto press = [&](const QString& pattern, const std::function<bool()>& done) {
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        (void)desk.act(pattern, QStringLiteral("press"), 10);
+        if (veldra::test::spinUntil(done, 4000)) return true;
+        if (const std::optional<QPoint> at = desk.centre(pattern, 10)) {
+          desk.xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
+          desk.xdotool({"click", "1"});
+        }
+        if (veldra::test::spinUntil(done, 4000)) return true;
+      }
+      return false;
+    };
+    const auto stored = [&](std::vector<std::string> list) {
+      return [&, list] { return storedPanelCards(user.dataFolder()) == list; };
+    };
+    ASSERT_TRUE(press(QStringLiteral("^Edit dashboard$"), [&] { return program.output().contains("panel home: editing "); }))
+        << program.output().toStdString();
+    const auto storedText = [&] {
+      std::string out;
+      for (const std::string& w : storedPanelCards(user.dataFolder())) out += w + " ";
+      return out;
+    };
+    ASSERT_TRUE(press(QStringLiteral("^Add Memory info$"), stored({"currentOutbound", "outboundMode", "profiles", "memoryInfo"})))
+        << storedText();
+    ASSERT_TRUE(press(QStringLiteral("^Remove Outbound mode$"), stored({"currentOutbound", "profiles", "memoryInfo"}))) << storedText();
     // Drag "My plan" above the status card.
     const std::optional<QPoint> plan = desk.centre(QStringLiteral("^My plan$"));
     ASSERT_TRUE(plan) << program.output().toStdString();
@@ -453,9 +474,9 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     desk.xdotool({"mouseup", "1"});
     ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) == expected; }, 10000))
         << program.output().toStdString();
-    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x800.png"));
-    (void)desk.act(QStringLiteral("^Done$"));
-    ASSERT_TRUE(program.waitFor("panel home: profiles,", 10000)) << program.output().toStdString();
+    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x1000.png"));
+    ASSERT_TRUE(press(QStringLiteral("^Done$"), [&] { return program.output().contains("panel home: profiles,"); }))
+        << program.output().toStdString();
     program.stop();
   }
   EXPECT_EQ(storedPanelCards(user.dataFolder()), expected);
@@ -469,7 +490,7 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     EXPECT_FALSE(program.output().contains("panel home: editing")) << "editing is not stored";
     const QString window = desk.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
-    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_edited_restart_1280x800.png"));
+    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_edited_restart_1280x1000.png"));
     program.stop();
   }
 }
