@@ -120,7 +120,7 @@ void BM_GroupMembers(benchmark::State& state) {
     g_filter = summary(filter);
 
     // The picker page over as many stored local proxies, rebuilt per keystroke.
-    CustomProxyList proxies;
+    state::CustomProxyList proxies;
     for (int i = 0; i < kCandidates; ++i) {
       CustomProxy p;
       p.id = 100 + i;
@@ -133,7 +133,7 @@ void BM_GroupMembers(benchmark::State& state) {
     store.putAll(proxies);
     QElapsedTimer waited;
     waited.start();
-    while ((store.pendingWrites() > 0 || root.read(state::customProxiesProvider).valueOrNull().value_or(CustomProxyList{}).size() < kCandidates) &&
+    while ((store.pendingWrites() > 0 || root.read(state::customProxiesProvider).valueOrNull().value_or(state::CustomProxyList{}).size() < kCandidates) &&
            waited.elapsed() < 60000)
       QApplication::processEvents(QEventLoop::AllEvents, 10);
     std::vector<double> picker;

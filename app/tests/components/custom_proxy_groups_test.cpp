@@ -109,12 +109,12 @@ struct GroupsRig {
     return id;
   }
   void addProxies(const QStringList& names) {
-    CustomProxyList list;
+    state::CustomProxyList list;
     qint64 n = 7000;
     for (const QString& name : names) list.push_back(groupsProxy(++n, name));
     auto& proxies = c->notifier(state::customProxiesProvider);
     proxies.putAll(list);
-    test::spinUntil([&] { return proxies.pendingWrites() == 0 && c->read(state::customProxiesProvider).valueOrNull().value_or(CustomProxyList{}).size() == names.size(); });
+    test::spinUntil([&] { return proxies.pendingWrites() == 0 && c->read(state::customProxiesProvider).valueOrNull().value_or(state::CustomProxyList{}).size() == names.size(); });
   }
   template <typename W>
   W* show(W* widget) {
