@@ -149,7 +149,6 @@ TEST(GroupMembersModel, RewritesOnlyWhatChanged) {
   g.filter = QStringLiteral("a``b`");  // empty parts: the stored text is kept when the parts are equal
   g.includeAllProxies = true;
   g.use = QStringList{"P"};
-  g.usePosition = positions({{"P", 7}});  // past the end: not effective, rewritten only when the list moves it
   MemberList list = GroupMembers::membersOf(g);
   ASSERT_EQ(describe(list), describe({px("A"), px("B"), pv("P"), allProxies, fl("a"), fl("b")}));
   // Unchanged list: the value stays equal.

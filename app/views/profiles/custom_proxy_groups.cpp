@@ -202,9 +202,12 @@ void CustomProxyGroupsSection::rebuild() {
   const int count = listed ? int(listed->size()) : 0;
   if (!selecting) {
     if (sorting_ || count > 1) {
-      actions.push_back(sortModeAction(this, [self] {
-        if (self) self->toggleSorting();
-      }, sorting_));
+      // The section is built before it has a page above it, so the toggle is made here.
+      actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::sort(), .onPressed = [self] {
+                                                if (self) self->toggleSorting();
+                                              },
+                                              .tooltip = t.sort(),
+                                              .isSelected = sorting_});
     }
     actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::plus(), .onPressed = [self] {
                                               if (self) self->handleAddOrUpdate();

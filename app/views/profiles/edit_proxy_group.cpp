@@ -38,6 +38,7 @@
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
+#include "state/providers/runtime_providers.h"
 #include "views/profiles/group_icon_picker.h"
 #include "views/profiles/group_members_view.h"
 
@@ -301,7 +302,10 @@ EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId
     if (self) self->handleGroupIssues(std::move(issues));
   });
   filterCheck_ = std::make_unique<FilterCheck>(
-      [](QStringList filters) { return checkFilters(&coreController(), std::move(filters)); },
+      [scope = &scope_](QStringList filters) {
+        const bool connected = scope->read(state::coreStatusProvider) == CoreStatus::connected;
+        return checkFilters(connected ? &coreController() : nullptr, std::move(filters));
+      },
       [self](std::optional<QMap<int, QString>> answer) {
         if (!self) return;
         self->filterIssues_ = answer.value_or(QMap<int, QString>{});
@@ -811,7 +815,10 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     QList<CustomIssue> issues;
     for (const CustomIssue& i : proxyGroupIssues(g, *data))
       if (groupIssueBlocksSave(i)) issues.push_back(i);
-    const auto filters = co_await checkFilters(&coreController(), {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
+    // A core that is not connected cannot answer: the filters then do not block.
+    const bool connected = scope->read(state::coreStatusProvider) == CoreStatus::connected;
+    const auto filters = co_await checkFilters(connected ? &coreController() : nullptr,
+                                               {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
     if (!self) co_return false;
     if (!(scope->read(state::proxyGroupProvider) == g)) continue;  // changed meanwhile: check the new value
     const AppLocalizations t;
