@@ -1,7 +1,8 @@
 // The MITM exchange screens at DPR 2 on the offscreen platform: the hexadecimal page of a
 // 5 MB body (first paint, then scrolling frames through it: only the lines near the viewport
 // are built), and opening an exchange whose response is a 5 MB protobuf body (the longest
-// event-loop turn while the body is fetched and decoded in a worker, until its section shows).
+// event-loop turn while the body is fetched and decoded in a worker, until its section shows,
+// and the UI thread's own processor time in the longest turn).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/tests/components/components_test_support.h"
@@ -43,8 +45,16 @@ struct Figures {
 double g_firstPaint = 0;
 Figures g_scroll;
 std::size_t g_builtRows = 0;
-double g_worstTurn = 0, g_openMs = 0;
-int g_turns = 0;
+double g_worstTurn = 0, g_worstTurnCpu = 0, g_openMs = 0;
+int g_turns = 0, g_worstTurnAt = 0, g_worstTurnCpuAt = 0;
+
+// The UI thread's own processor time: on a busy machine a turn's wall time also counts the
+// time other processes held the core.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 Figures summary(std::vector<double> frames) {
   Figures f;
@@ -222,6 +232,7 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
     std::fprintf(stderr, "body json copy %.1f ms, read %.1f ms (%lld chars)\n", copied, p.nsecsElapsed() / 1e6 - copied,
                  (long long)read.data.size());
   }
+  // The page opens in a window already shown, as the sheet does in the program.
   for (auto _ : state) {
     CoreController controller(core, CoreController::Parts{});
     QTemporaryDir data;
@@ -230,19 +241,25 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
                                                     state::databaseProvider.overrideWithValue(&db)});
     c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
     Window w(QSize(1280, 800));
+    w.window.setChild(new QWidget);
+    w.window.show();
+    QApplication::processEvents();
+    w.window.repaint();
     QElapsedTimer open;
     open.start();
-    std::vector<double> turns;
+    std::vector<double> turns, cpu;
     QElapsedTimer t;
     t.start();
+    double c0 = threadCpuMs();
     auto* view = new MitmExchangeView(c, x.id, &w.window);
     w.window.setChild(view);
-    w.window.show();
     w.window.repaint();
     turns.push_back(t.nsecsElapsed() / 1e6);
+    cpu.push_back(threadCpuMs() - c0);
     bool selected = false;
     while (open.elapsed() < 60000) {
       t.restart();
+      c0 = threadCpuMs();
       QApplication::processEvents(QEventLoop::AllEvents, 16);
       if (!selected && view->tabs() && view->slot() == MitmViewSlot::content) {
         view->tabs()->select(2);
@@ -250,14 +267,24 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
       }
       w.window.repaint();
       turns.push_back(t.nsecsElapsed() / 1e6);
-      if (turns.back() > 16) std::fprintf(stderr, "slow turn %zu: %.1f ms (tab selected %d)\n", turns.size(), turns.back(), int(selected));
+      cpu.push_back(threadCpuMs() - c0);
+      if (turns.back() > 16) {
+        std::fprintf(stderr, "slow turn %zu: %.1f ms, UI thread busy %.1f ms (tab selected %d)\n", turns.size(),
+                     turns.back(), cpu.back(), int(selected));
+      }
       if (selected && hasBodySection(view->tabs()->page())) break;
     }
     g_openMs = open.nsecsElapsed() / 1e6;
-    g_worstTurn = *std::max_element(turns.begin(), turns.end());
+    const auto worst = std::max_element(turns.begin(), turns.end());
+    g_worstTurn = *worst;
+    g_worstTurnAt = int(worst - turns.begin()) + 1;
+    const auto worstCpu = std::max_element(cpu.begin(), cpu.end());
+    g_worstTurnCpu = *worstCpu;
+    g_worstTurnCpuAt = int(worstCpu - cpu.begin()) + 1;
     g_turns = int(turns.size());
   }
   state.counters["worst_turn_ms"] = g_worstTurn;
+  state.counters["worst_turn_cpu_ms"] = g_worstTurnCpu;
   state.counters["until_shown_ms"] = g_openMs;
 }
 
@@ -277,9 +304,9 @@ int main(int argc, char** argv) {
   std::printf("\nHex page, 5 MB body at DPR 2: first paint %.2f ms; scroll median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
               "%zu rows built at the end\n",
               g_firstPaint, g_scroll.median, g_scroll.p99, g_scroll.worst, g_scroll.frames, g_builtRows);
-  std::printf("Opening an exchange with a 5 MB protobuf response: longest event-loop turn %.2f ms over %d turns; body "
-              "shown after %.0f ms\n",
-              g_worstTurn, g_turns, g_openMs);
+  std::printf("Opening an exchange with a 5 MB protobuf response: longest event-loop turn %.2f ms (turn %d) over %d turns, "
+              "longest UI-thread processor time in a turn %.2f ms (turn %d); body shown after %.0f ms\n",
+              g_worstTurn, g_worstTurnAt, g_turns, g_worstTurnCpu, g_worstTurnCpuAt, g_openMs);
   std::printf("goal: first paint < 50 ms, scroll median < 8 ms; no turn over 16 ms while the body decodes\n");
   return 0;
 }

@@ -132,6 +132,9 @@ VELDRA_GLYPH(headset, make({g::svg(GlyphRole::line, "M4 14V11a8 8 0 0 1 16 0v5a4
                              g::box(GlyphRole::body, 3, 11, 7, 17, 1.5), g::box(GlyphRole::body, 17, 11, 21, 17, 1.5),
                              g::box(GlyphRole::body, 10, 18.5, 15, 21.5, 1.5)}))
 
+VELDRA_GLYPH(bell, make({g::svg(GlyphRole::body, "M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z"),
+                          g::svg(GlyphRole::line, "M10 20.5a2.2 2.2 0 0 0 4 0")}))
+
 #undef VELDRA_GLYPH
 
 }  // namespace veldra

@@ -43,6 +43,8 @@ struct AppGlyphs {
   static const orvia::GlyphPtr& closeAll();
   // A headset (live support).
   static const orvia::GlyphPtr& headset();
+  // A bell (announcements).
+  static const orvia::GlyphPtr& bell();
 };
 
 }  // namespace veldra

@@ -1,5 +1,6 @@
 #include "components/form_kit.h"
 #include "components/themed_text.h"
+#include "orvia_ui/runtime/live_region.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -177,6 +178,8 @@ ErrorBanner::ErrorBanner(std::optional<QString> message, QWidget* parent)
                                                            .duration = orvia::milliseconds(300),
                                                            .value = message_ ? 1.0 : 0.0});
   painted_ = message_.value_or(QString());
+  // The text is painted: readers get it as the banner's name.
+  setAccessibleName(message_.value_or(QString()));
   sizeSub_ = size_->listen([this] {
     updateGeometry();
     placeAction();
@@ -223,6 +226,11 @@ void ErrorBanner::setMessage(std::optional<QString> message) {
   const bool had = message_.has_value();
   message_ = std::move(message);
   if (message_) painted_ = *message_;
+  setAccessibleName(message_.value_or(QString()));
+  if (message_) {
+    // An error that appears is read out where it stands.
+    orvia::announceLiveRegion(this);
+  }
   const auto duration = orvia::motionDuration(theme_, orvia::milliseconds(300));
   size_->setDuration(duration);
   if (message_ && !had) {

@@ -15,6 +15,7 @@
 #include "base/common_print.h"
 #include "base/text_utils.h"
 #include "net/request.h"
+#include "state/providers/runtime_providers.h"
 
 namespace veldra {
 
@@ -316,5 +317,24 @@ IconCache& iconCache() {
 }
 
 void setIconCacheForTesting(std::unique_ptr<IconCache> cache) { cacheSlot() = std::move(cache); }
+
+Subscription installTargetIconPrecache(state::Container& container) {
+  return container.listen(
+      state::groupsProvider,
+      [](const std::optional<Groups>& previous, const Groups& next) {
+        const auto iconsOf = [](const Groups& groups) {
+          QStringList out;
+          for (const Group& g : groups) {
+            if (!g.icon.isEmpty()) out.append(g.icon);
+          }
+          return out;
+        };
+        const QStringList icons = iconsOf(next);
+        if (icons.isEmpty() || (previous && iconsOf(*previous) == icons)) return;
+        // Its reads report through their callbacks; the task itself ends at once.
+        (void)iconCache().precacheTargetIcons(icons);
+      },
+      true);
+}
 
 }  // namespace veldra

@@ -23,6 +23,10 @@
 
 #include "base/subscription.h"
 
+namespace veldra::state {
+class Container;
+}
+
 namespace veldra {
 
 inline constexpr qint64 kIconBytesBudget = 16LL * 1024 * 1024;
@@ -124,6 +128,9 @@ class IconCache {
 
 // The process-wide icon cache (created on first use).
 IconCache& iconCache();
+// Warms the process-wide cache with the icons of the current proxy groups whenever they
+// change, so the proxy screens open with their pictures read and decoded.
+Subscription installTargetIconPrecache(state::Container& container);
 // Replaces the process-wide cache (tests); none restores a default one on next use.
 void setIconCacheForTesting(std::unique_ptr<IconCache> cache);
 

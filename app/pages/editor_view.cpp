@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QWheelEvent>
 
 #include "kelvo_api/kelvo_editor.h"
@@ -229,6 +230,47 @@ void FindPanel::keyPressEvent(QKeyEvent* event) {
 
 // ---- Completion popup ----
 
+namespace {
+
+// Suggestion texts laid out once: each keystroke opens a new popup over mostly the same
+// labels, and shaping them again on every paint made typing with the popup open slow.
+struct ShapedText {
+  double advance = 0;
+  QStaticText text;
+};
+
+const ShapedText& shapedText(const QString& text, const QFont& font) {
+  static QHash<QString, ShapedText> cache;
+  const QString key = font.key() + QChar(0x1f) + text;
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  if (cache.size() > 2048) cache.clear();
+  ShapedText shaped;
+  shaped.advance = QFontMetricsF(font).horizontalAdvance(text);
+  shaped.text.setText(text);
+  shaped.text.setTextFormat(Qt::PlainText);
+  shaped.text.setPerformanceHint(QStaticText::AggressiveCaching);
+  shaped.text.prepare(QTransform(), font);
+  return *cache.insert(key, std::move(shaped));
+}
+
+// Draws `text` in `box`, cut with an ellipsis when wider, at the box's left or right.
+void drawRowText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, bool right) {
+  const ShapedText& whole = shapedText(text, font);
+  QStaticText cut;
+  const QStaticText* shown = &whole.text;
+  if (whole.advance > box.width() + 0.01) {
+    cut.setText(QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+    cut.setTextFormat(Qt::PlainText);
+    cut.prepare(QTransform(), font);
+    shown = &cut;
+  }
+  const QSizeF size = shown->size();
+  const double x = right ? box.right() - size.width() : box.left();
+  p.drawStaticText(QPointF(x, box.center().y() - size.height() / 2), *shown);
+}
+
+}  // namespace
+
 EditorCompletionPopup::EditorCompletionPopup(orvia::SuggestionDetails details, QFont font, QWidget* parent)
     : QWidget(parent), details_(std::move(details)), font_(std::move(font)) {
   setObjectName(QStringLiteral("editorCompletionPopup"));
@@ -241,11 +283,10 @@ int EditorCompletionPopup::rowExtent() const { return 2 * (font_.pixelSize() > 0
 
 QSize EditorCompletionPopup::sizeHint() const {
   // Measured: the widest label and detail with their gaps, clamped by the caret layout.
-  const QFontMetricsF label(font_), detail(detailFont_);
   double widest = 0;
   for (const orvia::CodeSuggestion& s : details_.suggestions) {
-    double w = std::ceil(label.horizontalAdvance(s.label));
-    if (!s.detail.isEmpty()) w += 16 + std::ceil(detail.horizontalAdvance(s.detail));
+    double w = std::ceil(shapedText(s.label, font_).advance);
+    if (!s.detail.isEmpty()) w += 16 + std::ceil(shapedText(s.detail, detailFont_).advance);
     widest = std::max(widest, w);
   }
   const int width = std::max(160, static_cast<int>(widest) + 36);
@@ -273,10 +314,11 @@ void EditorCompletionPopup::paintEvent(QPaintEvent*) {
   p.fillPath(shape, orvia::colorOf(scheme.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, scheme).toQColor());
   p.setPen(QPen(scheme.outlineVariant.toQColor(), 1));
   p.drawPath(shape);
-  p.setClipPath(shape);
+  // Rows stand 8 px inside the sides, so a band 3 px in from the top and bottom keeps them
+  // inside the rounded corners; a rectangle clip keeps the text off the slow path-clip route.
+  p.setClipRect(QRectF(0, 3, width(), height() - 6));
   const int extent = rowExtent();
   const double room = std::max(0, width() - 36);
-  const QFontMetricsF labelMetrics(font_), detailMetrics(detailFont_);
   for (int i = 0; i < static_cast<int>(details_.suggestions.size()); ++i) {
     const double top = 6 + i * extent - offset_;
     if (top + extent < 0 || top > height()) continue;
@@ -288,17 +330,15 @@ void EditorCompletionPopup::paintEvent(QPaintEvent*) {
       r.addRoundedRect(row, 8, 8);
       p.fillPath(r, scheme.primaryContainer.toQColor());
     }
-    const double labelWidth = std::min(std::ceil(labelMetrics.horizontalAdvance(s.label)), room);
+    const double labelWidth = std::min(std::ceil(shapedText(s.label, font_).advance), room);
     p.setFont(font_);
     p.setPen((selected ? scheme.onPrimaryContainer : scheme.onSurface).toQColor());
-    p.drawText(QRectF(row.left() + 10, row.top(), labelWidth, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               labelMetrics.elidedText(s.label, Qt::ElideRight, labelWidth));
+    drawRowText(p, QRectF(row.left() + 10, row.top(), labelWidth, row.height()), s.label, font_, false);
     if (!s.detail.isEmpty() && room - labelWidth > 16) {
       const double w = room - labelWidth - 16;
       p.setFont(detailFont_);
       p.setPen((selected ? scheme.onPrimaryContainer : scheme.onSurfaceVariant).toQColor());
-      p.drawText(QRectF(row.right() - 10 - w, row.top(), w, row.height()), Qt::AlignVCenter | Qt::AlignRight,
-                 detailMetrics.elidedText(s.detail, Qt::ElideRight, w));
+      drawRowText(p, QRectF(row.right() - 10 - w, row.top(), w, row.height()), s.detail, detailFont_, true);
     }
   }
 }

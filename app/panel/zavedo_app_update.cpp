@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "panel/zavedo_config.h"
 #include "panel/zavedo_managed_profile.h"
+#include "panel/zavedo_notice_feed.h"
 #include "panel/zavedo_profile_host.h"
 #include "panel/zavedo_remote.h"
 #include "panel/zavedo_services.h"
@@ -82,6 +83,7 @@ struct PanelStart {
   std::shared_ptr<ZAvedoController> controller;
   std::unique_ptr<ZAvedoSessionUpdateCheck> updates;
   std::unique_ptr<ZAvedoRemoteRefresher> refresher;
+  state::Container* container = nullptr;
   Subscription started;
   bool prepared = false;
   bool disposed = false;
@@ -93,6 +95,17 @@ struct PanelStart {
     updates.reset();
     if (refresher) refresher->dispose();
     if (controller) controller->dispose();
+  }
+
+  // The start-up refresh; then, for the same session, the notice feed the services keep.
+  QCoro::Task<void> refreshThenCheckNotices() {
+    const LifeWatch alive = lifetime.watch();
+    const std::shared_ptr<ZAvedoController> panel = controller;
+    const ZAvedoController::SessionPtr session = panel->session();
+    co_await panel->refresh();
+    if (!alive || disposed || !container || panel->session() != session) co_return;
+    const std::shared_ptr<ZAvedoNoticeFeed> feed = container->read(zavedoControllerNoticeFeed(panel.get()));
+    if (feed) co_await feed->check();
   }
 
   // Once, after the application has started: the remote configuration, the end of the
@@ -112,7 +125,7 @@ struct PanelStart {
       }
       refresher = std::move(started);
       panel.finishInitialization();
-      if (panel.session() && !panel.busy()) (void)Completion<>::from(panel.refresh());
+      if (panel.session() && !panel.busy()) (void)Completion<>::from(refreshThenCheckNotices());
     } catch (...) {
       logWarning(QStringLiteral("panel remote configuration failed: ") + compactError(std::current_exception()));
       if (!alive || disposed) co_return;
@@ -167,6 +180,7 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoController>> zavedoControllerPr
       state::Container& c = ref.container();
       const ZAvedoPanelParts parts = *ref.read(zavedoPanelPartsProvider);
       auto start = std::make_shared<PanelStart>();
+      start->container = &c;
       ref.onDispose([start] { start->dispose(); });
       const QString asset = co_await parts.readAsset();
       PreferencesLayer* preferences = co_await parts.preferences();
@@ -209,6 +223,7 @@ namespace {
 struct ServicesHolder {
   std::shared_ptr<ZAvedoServices> services;
   bool disposed = false;
+  Lifetime alive;  // ends when the provider is released
 };
 }  // namespace
 
@@ -222,9 +237,13 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvid
       if (value.kind() != state::AsyncValue<std::shared_ptr<ZAvedoController>>::Kind::data || !controller) {
         co_return std::shared_ptr<ZAvedoServices>();
       }
+      // Keeps the controller's notice feed alive while the services run; each automatic
+      // refresh checks it afterwards.
+      const std::shared_ptr<ZAvedoNoticeFeed> feed = ref.watch(zavedoControllerNoticeFeed(controller.get()));
       auto holder = std::make_shared<ServicesHolder>();
       ref.onDispose([holder] {
         holder->disposed = true;
+        holder->alive.end();
         if (holder->services) holder->services->dispose();
       });
       ref.listen(state::appVisibleProvider, [holder](const std::optional<bool>& before, const bool& now) {
@@ -236,6 +255,14 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoServices>> zavedoServicesProvid
       ZAvedoServices::Parts services{.controller = controller.get(),
                                      .preferences = preferences,
                                      .version = global.packageInfo.isSet() ? global.packageInfo.get().version : QString()};
+      std::weak_ptr<ServicesHolder> weakHolder = holder;
+      std::weak_ptr<ZAvedoNoticeFeed> weakFeed = feed;
+      ZAvedoController* panel = controller.get();
+      services.refresh = [weakHolder, weakFeed, panel]() -> QCoro::Task<void> {
+        const auto h = weakHolder.lock();
+        if (!h || h->disposed) co_return;
+        co_await zavedoRefreshSubscriptionAutomatically(*panel, weakFeed, h->alive.watch());
+      };
       // The services hold the controller by pointer: the lambda keeps it alive as long.
       holder->services = std::shared_ptr<ZAvedoServices>(new ZAvedoServices(std::move(services)),
                                                          [controller](ZAvedoServices* s) { delete s; });

@@ -89,6 +89,8 @@ class ZAvedoController {
   // Runs that wait for the one in progress.
   std::size_t queuedRuns() const { return queue_->waiting(); }
   SecureZAvedoStore& store() { return *store_; }
+  // Waits for the stored changes started so far (a session, reminders) to be written.
+  QCoro::Task<void> drainStorage();
 
  private:
   // `joinable`: an action that may be skipped when another run is busy (the automatic and
@@ -99,7 +101,6 @@ class ZAvedoController {
   QCoro::Task<void> acceptSession(QString email, QString authorization);
   QCoro::Task<bool> cachedProfileAvailable(qint64 profileId);
   QCoro::Task<void> storage(std::function<QCoro::Task<void>()> action);
-  QCoro::Task<void> drainStorage();
   // Counts as an in-flight request; fails with `response` while initializing or disposed.
   template <typename T>
   QCoro::Task<T> guestRequest(std::function<QCoro::Task<T>(std::shared_ptr<ZAvedoHttpApi>)> call);

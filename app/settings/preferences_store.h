@@ -58,6 +58,8 @@ class AtomicFilePreferencesStore : public PreferencesStorePlatform {
   QCoro::Task<bool> remove(QString key) override;
   QCoro::Task<bool> clear() override;
   QCoro::Task<bool> clear(PreferencesFilter filter) override;
+  // A write is queued or running.
+  bool writing() const { return writes_.busy(); }
 
  private:
   QCoro::Task<std::shared_ptr<Json>> read();

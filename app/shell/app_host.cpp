@@ -16,6 +16,7 @@
 #include "actions/resource_action.h"
 #include "actions/runtime_hooks_impl.h"
 #include "actions/setup_action.h"
+#include "components/icon_cache.h"
 #include "actions/system_action.h"
 #include "actions/system_proxy_channel.h"
 #include "base/app_path.h"
@@ -301,6 +302,8 @@ void AppHost::installProcessHooks() {
 
   // Releases come from the panel; the automatic check runs once per signed-in session.
   lifetime_ += installZAvedoAppUpdates(c);
+  // Group pictures are read and decoded before the proxy screens open.
+  lifetime_ += installTargetIconPrecache(c);
   installUpdateDialogs(c);
 
   // Core status changes are worth a log line (and the start-up benchmark reads them).

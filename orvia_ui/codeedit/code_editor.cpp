@@ -620,15 +620,23 @@ void CodeEditor::acceptSuggestion(int index) {
 void CodeEditor::closeSuggestions() {
   suggestions_.reset();
   completion_.reset();
-  if (popup_) popup_->deleteLater();
+  dropPopup();
+}
+
+// Hidden at once: deletion waits for the event loop, and until then a shown popup is painted
+// under its replacement (a burst of keys stacked one per key).
+void CodeEditor::dropPopup() {
+  if (popup_) {
+    popup_->hide();
+    popup_->deleteLater();
+  }
   popup_ = nullptr;
 }
 
 void CodeEditor::placePopup() {
   if (!suggestions_) return;
   suggestions_->caret = caretRect();
-  if (popup_) popup_->deleteLater();
-  popup_ = nullptr;
+  dropPopup();
   if (!popupBuilder_ || suggestions_->caret.isEmpty()) return;
   popup_ = popupBuilder_(this, *suggestions_);
   if (!popup_) return;

@@ -157,6 +157,7 @@ class CodeEditor : public QAbstractScrollArea {
   void restartBlink();
   void updateCompletion(bool typed);
   void placePopup();
+  void dropPopup();
   void placeFindPanel();
   bool handleSuggestionKey(QKeyEvent* event);
   int visibleRows() const;

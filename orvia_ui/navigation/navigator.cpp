@@ -117,6 +117,11 @@ void Navigator::removeRoutes(const std::vector<Route*>& doomed) {
     top->didPopNext(it->get());
     break;
   }
+  for (auto& r : leaving_) {
+    for (auto& g : gone) {
+      if (r->next_ == g.get()) r->didChangeNext(nullptr);
+    }
+  }
   QWidget* focused = QApplication::focusWidget();
   for (auto& r : gone) {
     if (focused && r->holdsFocus() && (focused == r->box() || r->box()->isAncestorOf(focused))) {
@@ -245,7 +250,11 @@ void Navigator::disposeLeaving(Route* route) {
   if (it == leaving_.end()) return;
   std::unique_ptr<Route> gone = std::move(*it);
   leaving_.erase(it);
+  // Routes still leaving may follow it too (popped while it was leaving above them).
   for (auto& r : routes_) {
+    if (r->next_ == route) r->didChangeNext(nullptr);
+  }
+  for (auto& r : leaving_) {
     if (r->next_ == route) r->didChangeNext(nullptr);
   }
   gone.reset();

@@ -263,6 +263,10 @@ void ContextMenuRegion::childEvent(QChildEvent* event) {
 
 QSize ContextMenuRegion::sizeHint() const { return child_->sizeHint(); }
 
+bool ContextMenuRegion::hasHeightForWidth() const { return child_->hasHeightForWidth(); }
+
+int ContextMenuRegion::heightForWidth(int width) const { return child_->heightForWidth(width); }
+
 void ContextMenuRegion::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
 
 void ContextMenuRegion::setItems(std::vector<PopupMenuItemPtr> items) {

@@ -87,6 +87,9 @@ class ContextMenuRegion : public QWidget {
   // Opens the menu at a global position, keeping clear of the region when asked.
   void openAt(QPointF globalPosition, bool avoidRegion);
   QSize sizeHint() const override;
+  // As tall as the child for a width, so that a wrapped list gets the height its rows need.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

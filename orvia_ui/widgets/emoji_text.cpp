@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <QHash>
+
 #include <climits>
 #include <cmath>
 
@@ -21,6 +23,54 @@ QString shownForm(QString text) {
 
 }  // namespace
 
+struct EmojiText::Cache {
+  TextSpan span;
+  QString plain;
+  Laid laid;
+  std::optional<double> natural, hintWidth;
+  QHash<int, int> lineCounts;  // width → lines
+  int layoutWidth = -1;
+  std::unique_ptr<QTextLayout> layout;
+};
+
+EmojiText::Cache& EmojiText::cache() const {
+  if (!cache_) {
+    auto c = std::make_unique<Cache>();
+    c->span = spanOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this));
+    c->plain = plainTextOf(c->span);
+    c->laid = formatsOf(c->span);
+    cache_ = std::move(c);
+  }
+  return *cache_;
+}
+
+const QTextLayout& EmojiText::layoutAt(int width) const {
+  Cache& c = cache();
+  if (c.layout && c.layoutWidth == width) return *c.layout;
+  auto layout = std::make_unique<QTextLayout>(c.plain, c.laid.font);
+  layout->setFormats(QList<QTextLayout::FormatRange>(c.laid.formats.begin(), c.laid.formats.end()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout->setTextOption(option);
+  int lines = 0;
+  double y = 0;
+  layout->beginLayout();
+  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    line.setLineWidth(std::max(1, width));
+    // Each line in its line box, the leading split above and below.
+    line.setPosition(QPointF(0, y + (c.laid.lineHeight - line.height()) / 2.0));
+    y += c.laid.lineHeight;
+    ++lines;
+  }
+  layout->endLayout();
+  c.lineCounts.insert(width, lines);
+  c.layout = std::move(layout);
+  c.layoutWidth = width;
+  return *c.layout;
+}
+
+EmojiText::~EmojiText() = default;
+
 EmojiText::EmojiText(QString text, std::optional<TextStyle> style, std::optional<int> maxLines,
                      std::optional<TextOverflow> overflow, QWidget* parent)
     : QWidget(parent),
@@ -34,6 +84,7 @@ EmojiText::EmojiText(QString text, std::optional<TextStyle> style, std::optional
 }
 
 void EmojiText::invalidate() {
+  cache_.reset();
   updateGeometry();
   update();
 }
@@ -61,7 +112,7 @@ TextStyle EmojiText::effectiveStyle() const {
   return style_ ? mergedTextStyle(base, *style_) : base;
 }
 
-TextSpan EmojiText::span() const { return spanOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this)); }
+TextSpan EmojiText::span() const { return cache().span; }
 
 EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
   Laid laid;
@@ -83,27 +134,18 @@ EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
 }
 
 int EmojiText::lineCountAt(double width) const {
-  const TextSpan s = span();
-  const Laid laid = formatsOf(s);
-  QTextLayout layout(plainTextOf(s), laid.font);
-  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  int lines = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1.0, width));
-    ++lines;
-  }
-  layout.endLayout();
+  const int w = int(std::max(1.0, width));
+  const Cache& c = cache();
+  const auto known = c.lineCounts.constFind(w);
+  const int lines = known != c.lineCounts.cend() ? *known : layoutAt(w).lineCount();
   return std::max(lines, text_.isEmpty() ? 0 : 1);
 }
 
 double EmojiText::naturalWidth() const {
-  const TextSpan s = span();
-  const Laid laid = formatsOf(s);
-  QTextLayout layout(plainTextOf(s), laid.font);
+  Cache& c = cache();
+  if (c.natural) return *c.natural;
+  const Laid& laid = c.laid;
+  QTextLayout layout(c.plain, laid.font);
   layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
@@ -115,13 +157,16 @@ double EmojiText::naturalWidth() const {
     widest = std::max(widest, line.naturalTextWidth());
   }
   layout.endLayout();
+  c.natural = widest;
   return widest;
 }
 
 QSize EmojiText::sizeHint() const {
   // The measure of the style can fall short of the laid-out runs by a fraction of a glyph,
   // which would wrap the last letter onto a line of its own.
-  const double w = std::max(widthOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this)), naturalWidth());
+  Cache& c = cache();
+  if (!c.hintWidth) c.hintWidth = std::max(widthOf(shownForm(text_), effectiveStyle(), Scope<EmojiFont>::find(this)), naturalWidth());
+  const double w = *c.hintWidth;
   return QSize(int(std::ceil(w)), heightForWidth(int(std::ceil(w)) + 1));
 }
 
@@ -168,26 +213,12 @@ void EmojiText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  const TextSpan s = span();
-  const QString plain = plainTextOf(s);
-  const Laid laid = formatsOf(s);
-  QTextLayout layout(plain, laid.font);
-  layout.setFormats(QList<QTextLayout::FormatRange>(laid.formats.begin(), laid.formats.end()));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
+  const Cache& c = cache();
+  const QString& plain = c.plain;
+  const Laid& laid = c.laid;
+  const QTextLayout& layout = layoutAt(std::max(1, width()));
   const int most = maxLines_ ? std::max(1, *maxLines_) : INT_MAX;
-  int total = 0;
-  layout.beginLayout();
-  double y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1, width()));
-    // Each line in its line box, the leading split above and below.
-    line.setPosition(QPointF(0, y + (laid.lineHeight - line.height()) / 2.0));
-    y += laid.lineHeight;
-    ++total;
-  }
-  layout.endLayout();
+  const int total = layout.lineCount();
   const bool cut = total > most;
   QPen pen(effectiveStyle().color.value_or(Qt::black));
   p.setPen(pen);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ class EmojiText : public QWidget {
  public:
   EmojiText(QString text, std::optional<TextStyle> style = std::nullopt, std::optional<int> maxLines = std::nullopt,
             std::optional<TextOverflow> overflow = std::nullopt, QWidget* parent = nullptr);
+  ~EmojiText() override;
 
   void setText(const QString& text);
   const QString& text() const { return text_; }
@@ -59,7 +61,14 @@ class EmojiText : public QWidget {
   // The widest line as the painter lays it out (its own fonts and runs, no wrapping).
   double naturalWidth() const;
   void invalidate();
+  // The runs and their layouts, kept until the text, the style, the theme or the emoji font
+  // changes: a long text is laid out once per width instead of on every measure and paint.
+  struct Cache;
+  Cache& cache() const;
+  // The text laid out in line boxes at `width`.
+  const QTextLayout& layoutAt(int width) const;
 
+  mutable std::unique_ptr<Cache> cache_;
   QString text_;
   std::optional<TextStyle> style_;
   std::optional<int> maxLines_;

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
+#include <vector>
+
 namespace veldra {
 
 void RecordFeedIndex::setKeys(QStringList keys) {
@@ -56,6 +58,7 @@ std::optional<qsizetype> RecordFeedIndex::indexOf(const QString& key) {
 RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   view_ = std::make_unique<orvia::OrviaListView>(static_cast<orvia::ListChildDelegate&>(*this), this);
   view_->setCacheExtent(0);
+  view_->setRowRasters(false);
   view_->installEventFilter(this);
   view_->onTap = [this](std::size_t row) {
     if (!config_.onTap) return;
@@ -94,7 +97,7 @@ bool RecordFeedList::eventFilter(QObject* watched, QEvent* event) {
 void RecordFeedList::setPadding(double top, double bottom) { view_->setPadding(top, bottom); }
 
 orvia::ItemKey RecordFeedList::keyOf(std::size_t row) const {
-  return ids_.value(index_.keys()[recordIndexOfRow(row)]);
+  return ids_.value(index_.keys()[recordIndexOfRow(row)]).key;
 }
 
 std::optional<std::size_t> RecordFeedList::indexOfKey(orvia::ItemKey key) const {
@@ -113,22 +116,26 @@ std::unique_ptr<orvia::ListItem> RecordFeedList::build(std::size_t row, std::uni
 
 void RecordFeedList::setKeys(QStringList keys) {
   // Ids of the kit list: kept for keys still present, fresh for new ones.
-  QHash<QString, orvia::ItemKey> ids;
-  QHash<orvia::ItemKey, QString> names;
-  ids.reserve(keys.size());
-  for (const QString& k : keys) {
-    auto it = ids_.constFind(k);
-    const orvia::ItemKey id = it != ids_.constEnd() ? *it : nextId_++;
-    ids.insert(k, id);
-    names.insert(id, k);
+  const quint64 generation = ++generation_;
+  for (const QString& k : std::as_const(keys)) {
+    Id& id = ids_[k];
+    if (id.key == 0) {
+      id.key = nextId_++;
+      names_.insert(id.key, k);
+    }
+    id.seen = generation;
   }
   // Keys that just left stay resolvable for this change (the list drops their rows).
-  for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) {
-    if (!names.contains(*it)) names.insert(*it, it.key());
+  std::vector<orvia::ItemKey> left;
+  for (auto it = ids_.begin(); it != ids_.end();) {
+    if (it->seen != generation) {
+      left.push_back(it->key);
+      it = ids_.erase(it);
+    } else {
+      ++it;
+    }
   }
   index_.setKeys(std::move(keys));
-  ids_ = std::move(ids);
-  names_ = std::move(names);
   if (following_) {
     // Following: the newest rows show at the top; no row holds the view.
     view_->dataChanged([](orvia::ItemKey) { return false; });
@@ -137,9 +144,7 @@ void RecordFeedList::setKeys(QStringList keys) {
     view_->dataChanged();
   }
   // Drop names of keys gone now that the list has re-indexed.
-  QHash<orvia::ItemKey, QString> kept;
-  for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it) kept.insert(*it, it.key());
-  names_ = std::move(kept);
+  for (const orvia::ItemKey id : left) names_.remove(id);
 }
 
 void RecordFeedList::refreshRows() {

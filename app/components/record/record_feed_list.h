@@ -89,8 +89,14 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
 
   Config config_;
   RecordFeedIndex index_;
-  QHash<QString, orvia::ItemKey> ids_;
+  // Kept up to date in place across lists (a live feed changes few keys per update).
+  struct Id {
+    orvia::ItemKey key = 0;
+    quint64 seen = 0;  // the last list that held it
+  };
+  QHash<QString, Id> ids_;
   QHash<orvia::ItemKey, QString> names_;
+  quint64 generation_ = 0;
   orvia::ItemKey nextId_ = 1;
   std::unique_ptr<orvia::OrviaListView> view_;
   bool following_ = true;

@@ -1,8 +1,10 @@
 #include "components/record/record_rows.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <cmath>
 
@@ -21,19 +23,18 @@ constexpr double kRunGap = 6;
 
 QColor q(const orvia::Color& c) { return c.toQColor(); }
 
-QFont fontOf(const orvia::TextStyle& style) { return style.toFont(); }
 
 double labelHeight(const RecordLook& look) { return look.caption.lineHeight() + 4; }
 
 double runWidth(const RecordRun& run, const RecordLook& look, const orvia::TextStyle& textStyle) {
   switch (run.kind) {
     case RecordRun::Kind::text:
-      return QFontMetricsF(fontOf(textStyle)).horizontalAdvance(run.text);
+      return look.textWidth(textStyle, run.text);
     case RecordRun::Kind::label:
     case RecordRun::Kind::chip:
-      return QFontMetricsF(fontOf(look.caption)).horizontalAdvance(run.text) + 2 * kLabelPadX;
+      return look.textWidth(look.caption, run.text) + 2 * kLabelPadX;
     case RecordRun::Kind::arrow:
-      return QFontMetricsF(fontOf(look.meta)).horizontalAdvance(run.text);
+      return look.textWidth(look.meta, run.text);
   }
   return 0;
 }
@@ -47,31 +48,36 @@ double paintRun(QPainter& p, const RecordLook& look, const RecordRun& run, const
     case RecordRun::Kind::text:
     case RecordRun::Kind::arrow: {
       const orvia::TextStyle& s = run.kind == RecordRun::Kind::arrow ? look.meta : textStyle;
-      const QFont f = fontOf(s);
-      QFontMetricsF fm(f);
-      const QString shown = fm.elidedText(run.text, Qt::ElideRight, maxWidth);
+      const QFont& f = look.fontOf(s);
+      // Eliding shapes the text again: only when it does not fit.
+      const double full = look.textWidth(s, run.text);
+      const QString shown = full <= maxWidth ? run.text : look.elidedText(s, run.text, maxWidth);
       QColor c = run.colour ? *run.colour : (run.muted || run.kind == RecordRun::Kind::arrow ? look.secondaryText : defaultColour);
       p.setFont(f);
       p.setPen(c);
-      const double w = fm.horizontalAdvance(shown);
-      p.drawText(QRectF(x, midY - s.lineHeight() / 2, w + 1, s.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+      const double w = full <= maxWidth ? full : look.textWidth(s, shown);
+      look.drawText(p, s, shown, QPointF(x, midY));
       return w;
     }
     case RecordRun::Kind::label:
     case RecordRun::Kind::chip: {
-      const QFont f = fontOf(look.caption);
-      QFontMetricsF fm(f);
+      const QFont& f = look.fontOf(look.caption);
       const double h = labelHeight(look);
-      const QString shown = fm.elidedText(run.text, Qt::ElideRight, std::max(0.0, maxWidth - 2 * kLabelPadX));
-      const double w = std::min(maxWidth, fm.horizontalAdvance(shown) + 2 * kLabelPadX);
+      const double room = std::max(0.0, maxWidth - 2 * kLabelPadX);
+      const double full = look.textWidth(look.caption, run.text);
+      const QString shown = full <= room ? run.text : look.elidedText(look.caption, run.text, room);
+      const double w = std::min(maxWidth, (full <= room ? full : look.textWidth(look.caption, shown)) + 2 * kLabelPadX);
       const QRectF r(x, midY - h / 2, w, h);
       QPainterPath path;
       path.addRoundedRect(r, 6, 6);
-      const QColor bg = run.kind == RecordRun::Kind::chip ? chipBackground : look.labelBackground(run.tone);
+      // Neutral labels sit one raised level above what is under them, like chips.
+      const QColor bg = run.kind == RecordRun::Kind::chip || run.tone == RecordTone::neutral
+                            ? chipBackground
+                            : look.labelBackground(run.tone);
       p.fillPath(path, bg);
       p.setFont(f);
       p.setPen(run.kind == RecordRun::Kind::chip ? look.secondaryText : look.labelText(run.tone));
-      p.drawText(r, Qt::AlignCenter, shown);
+      look.drawText(p, look.caption, shown, QPointF(r.left() + (w - look.textWidth(look.caption, shown)) / 2, midY));
       if (hits && run.filter) hits->push_back({r, *run.filter});
       return w;
     }
@@ -104,6 +110,89 @@ RecordLook RecordLook::of(const QWidget* context) {
   look.caption = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular();
   look.header = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true);
   return look;
+}
+
+struct RecordLook::TextCache {
+  struct Style {
+    std::optional<QFont> font;
+    double height = 0;
+    QHash<QString, double> widths;
+    QHash<QString, QStaticText> texts;  // laid out once (shaping is most of a row's paint)
+    QHash<std::pair<QString, int>, QString> elided;  // by text and width in quarter pixels
+  };
+  Style styles[5];  // body, title, meta, caption, header
+  QFont other;
+};
+
+namespace {
+constexpr qsizetype kWidthCacheLimit = 4096;
+}
+
+const QFont& RecordLook::fontOf(const orvia::TextStyle& style) const {
+  const orvia::TextStyle* mine[] = {&body, &title, &meta, &caption, &header};
+  if (!cache_) cache_ = std::make_shared<TextCache>();
+  for (int i = 0; i < 5; ++i) {
+    if (mine[i] != &style) continue;
+    auto& slot = cache_->styles[i];
+    if (!slot.font) slot.font = style.toFont();
+    return *slot.font;
+  }
+  cache_->other = style.toFont();
+  return cache_->other;
+}
+
+double RecordLook::textWidth(const orvia::TextStyle& style, const QString& text) const {
+  const orvia::TextStyle* mine[] = {&body, &title, &meta, &caption, &header};
+  for (int i = 0; i < 5; ++i) {
+    if (mine[i] != &style) continue;
+    const QFont& font = fontOf(style);
+    auto& widths = cache_->styles[i].widths;
+    if (const auto it = widths.constFind(text); it != widths.constEnd()) return *it;
+    if (widths.size() >= kWidthCacheLimit) widths.clear();
+    const double w = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+  }
+  return QFontMetricsF(style.toFont()).horizontalAdvance(text);
+}
+
+QString RecordLook::elidedText(const orvia::TextStyle& style, const QString& text, double width) const {
+  const QFont& font = fontOf(style);
+  const orvia::TextStyle* mine[] = {&body, &title, &meta, &caption, &header};
+  for (int i = 0; i < 5; ++i) {
+    if (mine[i] != &style) continue;
+    auto& cache = cache_->styles[i].elided;
+    const std::pair<QString, int> key{text, int(std::floor(width * 4))};
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() >= kWidthCacheLimit) cache.clear();
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, double(key.second) / 4);
+    cache.insert(key, shown);
+    return shown;
+  }
+  return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
+
+void RecordLook::drawText(QPainter& painter, const orvia::TextStyle& style, const QString& text, QPointF leftMid) const {
+  const QFont& font = fontOf(style);
+  painter.setFont(font);
+  const orvia::TextStyle* mine[] = {&body, &title, &meta, &caption, &header};
+  for (int i = 0; i < 5; ++i) {
+    if (mine[i] != &style) continue;
+    auto& slot = cache_->styles[i];
+    if (slot.height <= 0) slot.height = QFontMetricsF(font).height();
+    auto it = slot.texts.find(text);
+    if (it == slot.texts.end()) {
+      if (slot.texts.size() >= kWidthCacheLimit) slot.texts.clear();
+      QStaticText prepared(text);
+      prepared.setTextFormat(Qt::PlainText);
+      prepared.prepare(QTransform(), font);
+      it = slot.texts.insert(text, prepared);
+    }
+    painter.drawStaticText(QPointF(leftMid.x(), leftMid.y() - slot.height / 2), *it);
+    return;
+  }
+  const double height = QFontMetricsF(font).height();
+  painter.drawText(QPointF(leftMid.x(), leftMid.y() - height / 2 + QFontMetricsF(font).ascent()), text);
 }
 
 QColor RecordLook::labelBackground(RecordTone tone) const {
@@ -158,27 +247,47 @@ std::optional<RecordFilter> RecordRowItem::filterAt(QPointF point) const {
   return std::nullopt;
 }
 
-void paintRecordCell(QPainter& p, const RecordLook& look, const RecordCell& cell, const QRectF& rect, bool alignEnd,
-                     std::vector<std::pair<QRectF, RecordFilter>>* hits) {
-  RecordCell runs = cell;
-  bool empty = true;
-  for (const auto& r : runs) empty = empty && r.text.isEmpty();
-  if (empty) runs = {RecordRun::plain(QStringLiteral("—"), true)};
+namespace {
+RecordCell shownRuns(const RecordCell& cell) {
+  for (const auto& r : cell) {
+    if (!r.text.isEmpty()) return cell;
+  }
+  return {RecordRun::plain(QStringLiteral("—"), true)};
+}
+
+double gapBefore(const RecordCell& runs, std::size_t i) { return i == 0 || runs[i].joined ? 0 : kRunGap; }
+}  // namespace
+
+std::vector<std::pair<double, double>> recordCellRunSpans(const RecordLook& look, const RecordCell& cell,
+                                                          const QRectF& rect, bool alignEnd) {
+  const RecordCell runs = shownRuns(cell);
   double total = 0;
   std::vector<double> widths;
-  for (const auto& r : runs) {
-    widths.push_back(runWidth(r, look, look.body));
-    total += widths.back();
-  }
-  total += kRunGap * double(runs.size() - 1);
-  double x = alignEnd ? std::max(rect.left(), rect.right() - total) : rect.left();
-  const double midY = rect.center().y();
   for (std::size_t i = 0; i < runs.size(); ++i) {
+    widths.push_back(runWidth(runs[i], look, look.body));
+    total += widths.back() + gapBefore(runs, i);
+  }
+  double x = alignEnd ? std::max(rect.left(), rect.right() - total) : rect.left();
+  std::vector<std::pair<double, double>> out;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    x += gapBefore(runs, i);
     const double room = rect.right() - x;
     if (room <= 4) break;
-    const double w = paintRun(p, look, runs[i], look.body, x, midY, runs[i].stretch ? room : std::min(room, widths[i]),
-                              look.primaryText, look.raised, hits);
-    x += w + kRunGap;
+    const double w = runs[i].stretch ? room : std::min(room, widths[i]);
+    out.emplace_back(x, w);
+    x += w;
+  }
+  return out;
+}
+
+void paintRecordCell(QPainter& p, const RecordLook& look, const RecordCell& cell, const QRectF& rect, bool alignEnd,
+                     std::vector<std::pair<QRectF, RecordFilter>>* hits, std::optional<QColor> raisedOver) {
+  const RecordCell runs = shownRuns(cell);
+  const auto spans = recordCellRunSpans(look, runs, rect, alignEnd);
+  const double midY = rect.center().y();
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    paintRun(p, look, runs[i], look.body, spans[i].first, midY, spans[i].second, look.primaryText,
+             raisedOver.value_or(look.raised), hits);
   }
 }
 
@@ -207,7 +316,8 @@ void RecordTableRowItem::paint(QPainter& p, const QRectF& rect) const {
   for (std::size_t i = 0; i < data_.cells.size() && i < data_.widths.size(); ++i) {
     const QRectF cellRect(x + kCellPadding, row.top(), std::max(0.0, data_.widths[i] - 2 * kCellPadding), row.height());
     p.setClipRect(cellRect.adjusted(-1, 0, 1, 0));
-    paintRecordCell(p, *look_, data_.cells[i], cellRect, i < data_.alignEnd.size() && data_.alignEnd[i], &hits);
+    paintRecordCell(p, *look_, data_.cells[i], cellRect, i < data_.alignEnd.size() && data_.alignEnd[i], &hits,
+                    data_.striped ? look_->raisedHigh : look_->raised);
     p.setClipping(false);
     x += data_.widths[i];
   }
@@ -231,6 +341,7 @@ double RecordCardItem::paintRuns(QPainter* p, const RecordCell& runs, const orvi
   std::vector<std::pair<QRectF, RecordFilter>> hits;
   for (const auto& run : runs) {
     if (run.text.isEmpty()) continue;
+    if (run.joined && x > 0) x -= kRunGap;
     double w = std::min(width, runWidth(run, *look_, style));
     if (x > 0 && x + w > width) {
       if (!wrap) {
@@ -282,12 +393,11 @@ void RecordCardItem::paint(QPainter& p, const QRectF& rect) const {
   // Header: labels at the start, the trailing text at the far end.
   double trailingW = 0;
   if (!data_.trailing.isEmpty()) {
-    const QFont f = fontOf(look_->caption);
-    trailingW = QFontMetricsF(f).horizontalAdvance(data_.trailing);
+    const QFont& f = look_->fontOf(look_->caption);
+    trailingW = look_->textWidth(look_->caption, data_.trailing);
     p.setFont(f);
     p.setPen(look_->secondaryText);
-    p.drawText(QRectF(card.right() - 16 - trailingW, y, trailingW + 1, labelHeight(*look_)), Qt::AlignVCenter,
-               data_.trailing);
+    look_->drawText(p, look_->caption, data_.trailing, QPointF(card.right() - 16 - trailingW, y + labelHeight(*look_) / 2));
   }
   const double headerW = trailingW > 0 ? std::max(40.0, inner - trailingW - 12) : inner;
   y += paintRuns(&p, data_.header, look_->caption, {card.left() + 16, y}, headerW, false) + 6;

@@ -4,10 +4,12 @@
 // Rows are plain painted items of the kit's virtualised list; a pressed label reports its
 // filter through the row's hit test.
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,9 +32,21 @@ struct RecordLook {
   double textScale = 1;
 
   static RecordLook of(const QWidget* context);
+  // The font of one of the look's styles, and the width of a text in it; both kept per look
+  // (rows measure the same host names and figures again on every update).
+  const QFont& fontOf(const orvia::TextStyle& style) const;
+  double textWidth(const orvia::TextStyle& style, const QString& text) const;
+  // The text cut with an ellipsis to fit `width`.
+  QString elidedText(const orvia::TextStyle& style, const QString& text, double width) const;
+  // Draws one line of text in a style, its left end at `leftMid.x()`, centred on `leftMid.y()`.
+  void drawText(QPainter& painter, const orvia::TextStyle& style, const QString& text, QPointF leftMid) const;
   QColor labelBackground(RecordTone tone) const;
   QColor labelText(RecordTone tone) const;
   QColor accent(RecordTone tone) const;  // none (invalid) for neutral
+
+ private:
+  struct TextCache;
+  mutable std::shared_ptr<TextCache> cache_;  // shared by copies (same styles)
 };
 
 // A run of a cell or a line: plain text (muted or in a colour), a tonal label, a chip, an arrow.
@@ -45,6 +59,7 @@ struct RecordRun {
   RecordTone tone = RecordTone::neutral;
   std::optional<RecordFilter> filter;  // pressing the run adds this filter
   bool stretch = false;                // a text run that takes the remaining width
+  bool joined = false;                 // follows the run before without a gap ("host:" "443")
 
   static RecordRun plain(QString text, bool muted = false) { return {Kind::text, std::move(text), muted}; }
   static RecordRun label(QString text, RecordTone tone = RecordTone::neutral, std::optional<RecordFilter> filter = {}) {
@@ -129,8 +144,14 @@ class RecordCardItem : public RecordRowItem {
   double height_ = 100;
 };
 
-// Paints the runs of one table cell into `rect` (one line, end-aligned when asked).
+// Paints the runs of one table cell into `rect` (one line, end-aligned when asked). Neutral
+// labels and chips take `raisedOver`, the raised colour above the surface under the cell (a
+// striped row is itself the raised colour; a label in that colour would vanish).
 void paintRecordCell(QPainter& painter, const RecordLook& look, const RecordCell& cell, const QRectF& rect,
-                     bool alignEnd, std::vector<std::pair<QRectF, RecordFilter>>* hits = nullptr);
+                     bool alignEnd, std::vector<std::pair<QRectF, RecordFilter>>* hits = nullptr,
+                     std::optional<QColor> raisedOver = std::nullopt);
+// Where each run of a cell goes on its line: the start and width of each shown run.
+std::vector<std::pair<double, double>> recordCellRunSpans(const RecordLook& look, const RecordCell& cell,
+                                                          const QRectF& rect, bool alignEnd);
 
 }  // namespace veldra

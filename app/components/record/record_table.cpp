@@ -10,14 +10,16 @@
 
 #include "components/app_glyphs.h"
 #include "components/record/record_rows.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/icons/glyph_painter.h"
 
 namespace veldra {
 
 namespace {
 constexpr double kSideInset = 8;
-constexpr double kHeaderHeight = 32;  // 16 × text scale + 16
-constexpr double kRowHeight = 36;     // 20 × text scale + 16
+// The header's and the rows' text lines (16 and 20) follow the text scale; 16 of padding.
+double headerHeightOf(const QWidget* w) { return std::round(16 * orvia::textScaleOf(w)) + 16; }
+double rowHeightOf(const QWidget* w) { return std::round(20 * orvia::textScaleOf(w)) + 16; }
 }  // namespace
 
 std::vector<orvia::TableColumn> RecordTable::tableColumns() const {
@@ -48,6 +50,12 @@ std::optional<std::size_t> RecordTable::columnAt(double x) const {
 double recordHeaderWidth(const QWidget* context, const QString& text) {
   const RecordLook look = RecordLook::of(context);
   return std::ceil(QFontMetricsF(look.header.toFont()).horizontalAdvance(text)) + 16;
+}
+
+double recordTimeColumnWidth(const QWidget* context) {
+  const RecordLook look = RecordLook::of(context);
+  const double text = QFontMetricsF(look.body.toFont()).horizontalAdvance(QStringLiteral("00:00:00"));
+  return std::max(80.0, std::ceil(text) + 16 + 2);
 }
 
 RecordTableFrame::RecordTableFrame(state::Container& container, Config config, QWidget* parent)
@@ -100,7 +108,7 @@ void RecordTableFrame::relayout() {
     if (hadTable && config_.onChanged) config_.onChanged();
     return;
   }
-  const Inputs inputs{w, widths_.columnWidths(), kRowHeight};
+  const Inputs inputs{w, widths_.columnWidths(), rowHeightOf(this)};
   if (inputs_ && *inputs_ == inputs && table_) {
     place();
     return;
@@ -108,7 +116,7 @@ void RecordTableFrame::relayout() {
   inputs_ = inputs;
   RecordTable table;
   table.columns = config_.columnsOf(w);
-  table.rowHeight = kRowHeight;
+  table.rowHeight = inputs.rowHeight;
   table.widths = orvia::tableColumnWidths(table.tableColumns(), widths_.columnWidths(), w - 2 * kSideInset);
   table_ = std::move(table);
   header_->setTable(*table_, sort_);
@@ -119,9 +127,10 @@ void RecordTableFrame::relayout() {
 void RecordTableFrame::place() {
   const int top = int(config_.topInset);
   if (table_) {
-    header_->setGeometry(0, top, width(), int(kHeaderHeight));
+    const int headerHeight = int(headerHeightOf(this));
+    header_->setGeometry(0, top, width(), headerHeight);
     header_->show();
-    if (body_) body_->setGeometry(0, top + int(kHeaderHeight), width(), std::max(0, height() - top - int(kHeaderHeight)));
+    if (body_) body_->setGeometry(0, top + headerHeight, width(), std::max(0, height() - top - headerHeight));
   } else {
     header_->hide();
     if (body_) body_->setGeometry(0, top, width(), std::max(0, height() - top));

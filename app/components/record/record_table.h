@@ -39,6 +39,9 @@ struct RecordTable {
 
 // The width a header label needs: its text in the header style, rounded up, plus 16.
 double recordHeaderWidth(const QWidget* context, const QString& text);
+// The time column's width: at least 80, and wide enough for "00:00:00" in the row text style
+// with the cell's padding (larger text scales need more).
+double recordTimeColumnWidth(const QWidget* context);
 
 class RecordTableHeader;
 

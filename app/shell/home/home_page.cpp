@@ -33,8 +33,8 @@
 #include "shell/home/sidebar_support.h"
 #include "components/app_glyphs.h"
 #include "components/zavedo_desktop_form.h"
-#include "views/dashboard/dashboard_view.h"
 #include "views/zavedo/zavedo_account_page.h"
+#include "views/zavedo/zavedo_home.h"
 #include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_nodes_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
@@ -110,7 +110,7 @@ std::vector<NavigationItem> homeNavigationItems(std::vector<NavigationItem> item
     // The nodes page over the proxies page.
     if (!item.builder && proxies && item.label == PageLabel::proxies) item.builder = proxies;
     if (!item.builder && shop && item.label == PageLabel::zavedoShop) item.builder = shop;
-    // The general dashboard until the panel home page takes the item over.
+    // The panel home page.
     if (!item.builder && dashboard && item.label == PageLabel::dashboard) item.builder = dashboard;
     if (!item.builder) {
       const PageLabel label = item.label;
@@ -441,7 +441,7 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
   settingsBuilder_ = PageBuilder([c = &container_] { return new ZAvedoAccountPage(*c); });
   proxiesBuilder_ = PageBuilder([c = &container_] { return new ZAvedoNodesPage(*c); });
   shopBuilder_ = PageBuilder([c = &container_] { return new ZAvedoShopPage(*c); });
-  dashboardBuilder_ = PageBuilder([c = &container_] { return new DashboardView(*c); });
+  dashboardBuilder_ = PageBuilder([c = &container_] { return new ZAvedoHomePage(*c); });
   if (!hooks_.handleClose) {
     state::Container* c = &container_;
     hooks_.handleClose = [c] { return c->notifier(actions::systemActionProvider).handleClose(); };

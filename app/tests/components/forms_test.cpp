@@ -13,6 +13,7 @@
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
+#include "orvia_ui/runtime/live_region.h"
 #include "components/rule_form.h"
 #include "components/rule_item.h"
 #include "components/rule_presets.h"
@@ -306,12 +307,21 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   ThemedHost host;
   auto* banner = new ErrorBanner(std::nullopt, host.theme);
   EXPECT_EQ(banner->heightForWidth(400), 0);
+  EXPECT_TRUE(banner->accessibleName().isEmpty());
+  std::vector<QWidget*> announced;
+  orvia::setLiveRegionObserver([&](QWidget* w) { announced.push_back(w); });
   banner->setMessage(QStringLiteral("Content cannot be empty"));
+  orvia::setLiveRegionObserver({});
+  // The painted text is what a screen reader reads, announced as it appears; gone with the message.
+  EXPECT_EQ(banner->accessibleName(), QStringLiteral("Content cannot be empty"));
+  EXPECT_EQ(announced, std::vector<QWidget*>{banner});
   QElapsedTimer t;
   t.start();
   ASSERT_TRUE(test::spinUntil([&] { return banner->shown() >= 1.0; }, 2000));
   EXPECT_GE(t.elapsed(), 200) << "the banner grows over 300 ms";
   EXPECT_GT(banner->heightForWidth(400), 40);
+  banner->setMessage(std::nullopt);
+  EXPECT_TRUE(banner->accessibleName().isEmpty());
 
   EntryButton add([] {}, true, host.theme);
   EntryButton remove([] {}, false, host.theme);

@@ -23,7 +23,6 @@
 #include "views/config/patch_writes.h"
 #include "views/config/port_form.h"
 #include "views/dashboard/core_status_button.h"
-#include "views/general_settings_view.h"
 
 using namespace veldra;
 
@@ -235,16 +234,6 @@ TEST(GeneralSettings, AuthenticationRowsRefuseWhatTheCoreCannotCarry) {
   EXPECT_EQ(checkConfigText(account, QStringLiteral("   "), t), t.emptyTip(t.account()));
   EXPECT_EQ(checkConfigText(account, QStringLiteral(":"), t), t.emptyTip(t.account())) << "a name of colons only is empty";
   EXPECT_EQ(configTextToWrite(account, QString(), QStringLiteral(" alice:x ")), QStringLiteral("alicex"));
-}
-
-TEST(GeneralSettings, TheInterimPageOpensSystemSettingsAndNoLongerHoldsAddedRules) {
-  state::Container c;
-  GeneralSettingsView page(c);
-  const AppLocalizations t;
-  EXPECT_NE(rowTitled(&page, t.generalSettings()), nullptr);
-  EXPECT_EQ(rowTitled(&page, t.addedRules()), nullptr);
-  EXPECT_NE(rowTitled(&page, t.language()), nullptr);
-  EXPECT_NE(rowTitled(&page, t.theme()), nullptr);
 }
 
 TEST(CoreRestartRow, TheSpinnerHoldsSixHundredMillisecondsAndADisconnectEndsItAtOnce) {

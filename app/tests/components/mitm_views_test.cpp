@@ -547,6 +547,12 @@ TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
       d->tabs()->select(1);
       auto* l = dynamic_cast<MitmExchangesView*>(d->tabs()->page());
       ASSERT_TRUE(spinUntil([&] { return l && l->exchanges().size() == std::size_t(paths.size()); }));
+      // Each row is as tall as its layout gives for its width (one line of title, one of status).
+      QWidget* row = l->rowOf(l->exchanges().front().id);
+      ASSERT_NE(row, nullptr);
+      mitmSettle();
+      EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << suffix.toStdString();
+      EXPECT_LT(row->height(), 72) << suffix.toStdString();
       h.shoot("mitm_exchanges_" + suffix);
       auto* v = h.host(new MitmExchangeView(c, idOf("/api/user.json"), h.theme));
       ASSERT_TRUE(spinUntil([&] { return v->slot() == MitmViewSlot::content; }));

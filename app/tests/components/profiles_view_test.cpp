@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QPalette>
 #include <QSet>
@@ -36,6 +37,7 @@
 #include "support/test_support.h"
 #include "views/profiles/add_profile_menu.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/extend_standard.h"
 #include "views/profiles/extend_view.h"
 #include "views/profiles/external_providers.h"
 #include "base/exceptions.h"
@@ -48,6 +50,11 @@
 #include "orvia_ui/controls/switch.h"
 #include <QKeyEvent>
 #include "views/profiles/profiles_view.h"
+#include "components/subscription_info_view.h"
+#include "components/rule_item.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "views/dashboard/cards/profile_cards.h"
 
 #include <QScrollBar>
 
@@ -395,17 +402,18 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
   test::spinUntil([&] { return page->inputs().has_value(); });
   rig.settle();
   ASSERT_NE(page->modeRow(ExtendType::standard), nullptr);
-  ASSERT_NE(page->matchRow(), nullptr);
+  ASSERT_NE(page->standard(), nullptr);
+  ASSERT_NE(page->standard()->matchRow(), nullptr);
 
   rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
   rig.c->notifier(state::profileRulesProvider(local.id)).put(Rule::parse(QStringLiteral("DOMAIN,b.test,REJECT")));
-  test::spinUntil([&] { return page->ruleRows().size() == 2; });
-  EXPECT_EQ(page->ruleRows().size(), 2U);
+  test::spinUntil([&] { return page->standard()->rules().size() == 2; });
+  EXPECT_EQ(page->standard()->rules().size(), 2);
   EXPECT_FALSE(page->dirty()) << "a profile that is not current never offers Apply now";
 
-  page->setMatchTarget(QStringLiteral("REJECT"));
+  page->standard()->setMatchTarget(QStringLiteral("REJECT"));
   test::spinUntil([&] { return page->inputs() && page->inputs()->matchTarget == std::optional<QString>("REJECT"); });
-  page->setMatchTarget(QString());
+  page->standard()->setMatchTarget(QString());
   test::spinUntil([&] { return page->inputs() && !page->inputs()->matchTarget; });
 
   // Script mode: one script chosen, a second tap clears it.
@@ -470,7 +478,7 @@ TEST(ProfilesScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
       rig.c->notifier(state::profileRulesProvider(sub.id)).put(Rule::parse(QStringLiteral("DOMAIN,a.test,DIRECT")));
       auto* extend = new ExtendView(*rig.c, sub.id, rig.theme);
       rig.theme->setChild(extend);
-      test::spinUntil([&] { return !extend->ruleRows().empty(); });
+      test::spinUntil([&] { return extend->standard() && !extend->standard()->rules().isEmpty(); });
       EXPECT_GT(rig.shoot(QStringLiteral("profiles_extend") + suffix), 12);
       delete extend;
     }
@@ -548,8 +556,132 @@ TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
   rig.settle();
   EXPECT_TRUE(item->updating());
   EXPECT_TRUE(item->menuItems().empty());
+  auto shownTrailing = [&]() -> QWidget* {
+    for (QWidget* w : item->findChildren<QWidget*>(QStringLiteral("providerTrailing")))
+      if (w->isVisibleTo(item)) return w;
+    return nullptr;
+  };
+  EXPECT_NE(dynamic_cast<orvia::ActivityIndicator*>(shownTrailing()), nullptr) << "a spinner while updating";
   rig.c->notifier(state::updatingKeysProvider).stop(provider.updatingKey(), token);
+  rig.settle();
+  EXPECT_EQ(dynamic_cast<orvia::ActivityIndicator*>(shownTrailing()), nullptr);
   delete item;
+
+  // A provider with an allowance shows its usage meter in place of the count.
+  ExternalProvider metered = provider;
+  metered.subscriptionInfo = SubscriptionInfo{.upload = 1, .download = 1, .total = 4};
+  auto* withMeter = new ProviderItem(*rig.c, metered, rig.theme);
+  rig.settle();
+  auto* meter = dynamic_cast<TrafficMeter*>(withMeter->findChild<QWidget*>(QStringLiteral("trafficMeter")));
+  ASSERT_NE(meter, nullptr);
+  EXPECT_DOUBLE_EQ(*meter->bar()->value(), 0.5);
+  delete withMeter;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
+  auto* page = new ExtendView(*rig.c, local.id, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  StandardContent* content = page->standard();
+  ASSERT_NE(content, nullptr);
+  auto& rules = rig.c->notifier(state::profileRulesProvider(local.id));
+  for (const char* line : {"DOMAIN,c.test,DIRECT", "DOMAIN,b.test,REJECT", "DOMAIN,a.test,DIRECT"})
+    rules.put(Rule::parse(QString::fromLatin1(line)));
+  test::spinUntil([&] { return content->rules().size() == 3; });
+  auto payloads = [&] {
+    QStringList out;
+    for (const Rule& r : content->rules()) out << r.payload().value_or(QString());
+    return out;
+  };
+  EXPECT_EQ(payloads(), (QStringList{"a.test", "b.test", "c.test"})) << "a new rule comes first";
+  rig.settle();
+  orvia::WidgetThemeContext themeOfPage(page);
+  EXPECT_EQ(content->list()->height(), int(std::ceil(3 * ruleItemHeight(*orvia::Theme::of(themeOfPage)))))
+      << "the page scrolls; the list is as tall as its rows";
+
+  // Select all, and again to clear; a tap while selecting selects instead of editing.
+  content->handleSelectAll();
+  rig.settle();
+  EXPECT_EQ(content->selection().size(), 3);
+  EXPECT_EQ(rig.shoot(QStringLiteral("profiles_extend_selecting")) > 12, true);
+  content->handleSelectAll();
+  EXPECT_TRUE(content->selection().isEmpty());
+  content->handleSelected(content->rules()[0].id);
+  content->handleRowTap(2, QPointF(-1, -1));
+  EXPECT_EQ(content->selection(), (QSet<qint64>{content->rules()[0].id, content->rules()[2].id}));
+
+  // Deleting takes the selected rules and clears the selection.
+  const qint64 kept = content->rules()[1].id;
+  content->deleteSelected();
+  test::spinUntil([&] { return content->rules().size() == 1; });
+  EXPECT_EQ(content->rules()[0].id, kept);
+  EXPECT_TRUE(content->selection().isEmpty());
+
+  // A drag with the mouse moves the first row below the others; the order is stored.
+  rules.put(Rule::parse(QStringLiteral("DOMAIN,y.test,DIRECT")));
+  rules.put(Rule::parse(QStringLiteral("DOMAIN,x.test,DIRECT")));
+  test::spinUntil([&] { return content->rules().size() == 3; });
+  rig.settle();
+  EXPECT_EQ(payloads(), (QStringList{"x.test", "y.test", "b.test"}));
+  QWidget* view = &content->list()->view();
+  test::spinUntil([&] { return content->list()->view().itemRect(0) && content->list()->view().itemRect(2); }, 3000);
+  const auto first = content->list()->view().itemRect(0);
+  const auto last = content->list()->view().itemRect(2);
+  ASSERT_TRUE(first && last);
+  QPoint at = first->center().toPoint();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+  const QPoint to = last->center().toPoint() + QPoint(0, int(last->height() / 3));
+  for (int i = 1; i <= 12; ++i) {
+    const QPoint p = at + (to - at) * i / 12;
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    rig.settle();
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+  test::spinUntil([&] { return payloads() == QStringList{"y.test", "b.test", "x.test"}; }, 3000);
+  EXPECT_EQ(payloads(), (QStringList{"y.test", "b.test", "x.test"}));
+  delete page;
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+TEST(ProfileDetailSheetSubscription, TheUsageViewShowsOnlyWithATotal) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  for (bool dark : {false, true}) {
+    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      Profile sub = urlProfile(QStringLiteral("Home subscription"), QStringLiteral("https://a.test/1?token=x"),
+                               SubscriptionInfo{.upload = 3LL << 30, .download = 12LL << 30, .total = 100LL << 30, .expire = future});
+      Profile bare = urlProfile(QStringLiteral("No allowance"), QStringLiteral("https://b.test/2"), SubscriptionInfo{.upload = 5});
+      ProfilesRig rig({sub, bare}, sub.id, size, dark);
+      auto* sheet = new ProfileDetailSheet(*rig.c, rig.theme);
+      rig.theme->setChild(sheet);
+      rig.theme->show();
+      test::spinUntil([&] { return sheet->findChild<SubscriptionInfoView*>(QStringLiteral("subscriptionInfoView")) != nullptr; });
+      auto* view = sheet->findChild<SubscriptionInfoView*>(QStringLiteral("subscriptionInfoView"));
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->usageText(), traffic(15.0 * (1LL << 30)).show() + " / " + traffic(100.0 * (1LL << 30)).show());
+      EXPECT_DOUBLE_EQ(*view->bar()->value(), 0.15);
+      EXPECT_GT(rig.shoot(QStringLiteral("profile_detail_sheet_%1_%2").arg(dark ? "dark" : "light").arg(size.width())), 12);
+      rig.c->notifier(state::currentProfileIdProvider).setState(bare.id);
+      auto shownViews = [&] {
+        int n = 0;
+        for (auto* v : sheet->findChildren<QWidget*>(QStringLiteral("subscriptionInfoView"))) n += v->isVisible() ? 1 : 0;
+        return n;
+      };
+      test::spinUntil([&] { return shownViews() == 0; });
+      EXPECT_EQ(shownViews(), 0) << "no total: no subscription section";
+      delete sheet;
+    }
+  }
 }
 
 }  // namespace veldra

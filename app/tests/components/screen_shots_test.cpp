@@ -18,7 +18,6 @@
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/settings.h"
-#include "views/general_settings_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
 
@@ -72,17 +71,12 @@ struct Host {
 
 }  // namespace
 
-TEST(ScreenShots, GeneralSettingsAndThemePagesAtEachWidthLightAndDark) {
+TEST(ScreenShots, ThemePageAtEachWidthLightAndDark) {
   for (bool dark : {false, true}) {
     for (int width : {400, 720, 1280}) {
       const QSize size(width, 800);
       const QString tag = QStringLiteral("%1_%2").arg(width).arg(dark ? "dark" : "light");
       state::Container c;
-      {
-        Host host(dark, size);
-        const QImage general = host.shoot([&](QWidget* p) { return new GeneralSettingsView(c, p); }, QStringLiteral("general_settings_") + tag);
-        EXPECT_GT(colourCount(general), 8) << tag.toStdString();
-      }
       {
         Host host(dark, size);
         const QImage theme = host.shoot([&](QWidget* p) { return new ThemeView(c, p); }, QStringLiteral("theme_") + tag);
@@ -133,11 +127,6 @@ TEST(ScreenShots, SettingsPagesInChineseJapaneseAndRussianOnAPhone) {
     }
     state::Container c;
     const QString tag = QStringLiteral("%1_400").arg(QString::fromLatin1(language));
-    {
-      Host host(false, QSize(400, 800));
-      const QImage general = host.shoot([&](QWidget* p) { return new GeneralSettingsView(c, p); }, QStringLiteral("general_settings_") + tag);
-      EXPECT_GT(colourCount(general), 8) << language;
-    }
     {
       Host host(false, QSize(400, 800));
       QWidget* view = nullptr;

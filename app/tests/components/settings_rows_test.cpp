@@ -22,7 +22,6 @@
 #include "components/page_scaffold.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
-#include "views/general_settings_view.h"
 #include "views/mini_screen.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "views/font_family_view.h"
@@ -169,28 +168,23 @@ TEST(ThemeColors, AConfirmedColourAppliesAfterTheSheetHasClosed) {
   EXPECT_EQ(*applied, qint64(QColor(0x34, 0xC7, 0x59).rgba()));
 }
 
-// Each language relabels the open settings pages as soon as its messages are in use.
-TEST(GeneralSettings, EveryLanguageRelabelsTheOpenPagesWithoutARestart) {
+// Each language relabels the open theme page as soon as its messages are in use.
+TEST(ThemeView, EveryLanguageRelabelsTheOpenPageWithoutARestart) {
   state::Container c;
   QWidget host;
   test::installComponentTexts(&host);
-  auto* general = new GeneralSettingsView(c, &host);
   auto* theme = new ThemeView(c, &host);
   const auto use = [&](const Locale& locale) {
     AppLocalizations::load(locale);
     c.notifier(state::loadedLocaleProvider).setState(locale.toString());
   };
   use(Locale{QStringLiteral("en")});
-  const QString generalEn = general->scaffold()->config().title.value_or(QString());
   const QString themeEn = theme->scaffold()->config().title.value_or(QString());
-  ASSERT_FALSE(generalEn.isEmpty());
+  ASSERT_FALSE(themeEn.isEmpty());
   ASSERT_EQ(supportedLocales().size(), 7);
   for (const Locale& locale : supportedLocales()) {
     use(locale);
-    const QString generalTitle = general->scaffold()->config().title.value_or(QString());
-    EXPECT_EQ(generalTitle, AppLocalizations().zavedoGeneralSettings()) << locale.toString().toStdString();
     EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), AppLocalizations().theme()) << locale.toString().toStdString();
-    if (locale.language != QStringLiteral("en")) EXPECT_NE(generalTitle, generalEn) << locale.toString().toStdString();
   }
   use(Locale{QStringLiteral("en")});
   EXPECT_EQ(theme->scaffold()->config().title.value_or(QString()), themeEn);

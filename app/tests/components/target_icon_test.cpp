@@ -10,6 +10,7 @@
 
 #include "components/icon_cache.h"
 #include "components/target_icon.h"
+#include "state/providers/runtime_providers.h"
 
 using namespace veldra;
 
@@ -181,4 +182,39 @@ TEST(TargetIcon, MonogramMarks) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(groupMonogramMark(c.name), c.mark) << c.name.toStdString();
+}
+
+TEST(TargetIcon, TheGroupsIconsAreWarmedWhenTheGroupsChange) {
+  QTemporaryDir dir;
+  QStringList fetched;
+  const QByteArray png = pngOf(32, 32);
+  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
+      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched << url.toString();
+        co_return png;
+      },
+      .directory = dir.path()}));
+  state::Container c;
+  Subscription warm = installTargetIconPrecache(c);
+  const auto group = [](const QString& name, const QString& icon) {
+    Group g;
+    g.name = name;
+    g.icon = icon;
+    return g;
+  };
+  c.notifier(state::groupsProvider)
+      .setState(Groups{group("A", "https://icons.test/a.png"), group("B", "https://icons.test/a.png"),
+                       group("C", QString()), group("D", "data:image/png;base64,AAAA")});
+  ASSERT_TRUE(waitFor([&] { return iconCache().remoteIcons().contains("https://icons.test/a.png"); }));
+  EXPECT_EQ(fetched, QStringList{"https://icons.test/a.png"}) << "one read per address; data URLs and empty icons none";
+  // A change that leaves the icons as they were, and a new icon.
+  Groups same = c.read(state::groupsProvider);
+  same[0].now = QStringLiteral("x");
+  c.notifier(state::groupsProvider).setState(same);
+  same.append(group("E", "https://icons.test/e.png"));
+  c.notifier(state::groupsProvider).setState(same);
+  ASSERT_TRUE(waitFor([&] { return fetched.size() == 2; }));
+  EXPECT_EQ(fetched.last(), "https://icons.test/e.png");
+  warm = Subscription();
+  setIconCacheForTesting(nullptr);
 }

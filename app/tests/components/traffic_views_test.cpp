@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QTest>
 
 #include "components/components_test_support.h"
@@ -12,12 +14,20 @@
 #include "components/page_scaffold.h"
 #include "components/record/record_feed_list.h"
 #include "components/record/record_table.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/connection/requests_view.h"
+#include "views/connection/tracker_info_columns.h"
 #include "views/dns_queries/dns_queries_view.h"
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
@@ -460,4 +470,132 @@ TEST(RequestsViewTest, liveConnectionsRankCloseAndCloseAll) {
   c.notifier(state::coreStatusProvider).setState(CoreStatus::disconnected);
   test::runSync(view->refreshConnections());
   EXPECT_TRUE(view->shownRecords().empty());
+}
+
+TEST(RecordRowsTest, timeColumnHoldsAFullTime) {
+  TrafficHost host(false, {1280, 800});
+  auto* w = host.host(new QWidget(host.theme));
+  const RecordLook look = RecordLook::of(w);
+  const double needed = QFontMetricsF(look.body.toFont()).horizontalAdvance(QStringLiteral("12:00:39"));
+  const auto timeWidth = [](const std::vector<RecordColumnDef>& columns) {
+    for (const auto& c : columns) {
+      if (c.column.id == QLatin1String("time")) return c.column.width.value_or(0);
+    }
+    return 0.0;
+  };
+  // Cells keep 8 px inside each side.
+  EXPECT_GE(timeWidth(trackerInfoColumns(w, false, 1280)) - 16, needed) << "requests";
+  EXPECT_GE(timeWidth(dnsQueryColumns(w, true)) - 16, needed) << "DNS queries";
+}
+
+TEST(RecordRowsTest, portFollowsItsHostWithoutAGap) {
+  TrafficHost host(false, {1280, 800});
+  auto* w = host.host(new QWidget(host.theme));
+  const RecordLook look = RecordLook::of(w);
+  TrackerInfo r = request(1);
+  const RecordCell cell = trackerInfoCell(QStringLiteral("target"), r, QDateTime::currentDateTime());
+  ASSERT_EQ(cell.size(), 2u);
+  const auto spans = recordCellRunSpans(look, cell, QRectF(0, 0, 400, 36), false);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_DOUBLE_EQ(spans[1].first, spans[0].first + spans[0].second) << "\"host:443\", not \"host: 443\"";
+}
+
+TEST(RecordRowsTest, neutralLabelsAndChipsShowOnStripedRowsAndCards) {
+  for (bool dark : {false, true}) {
+    TrafficHost host(dark, {1280, 800});
+    auto* w = host.host(new QWidget(host.theme));
+    const RecordLook look = RecordLook::of(w);
+    const RecordCell cell{RecordRun::label(QStringLiteral("A"), RecordTone::neutral),
+                          RecordRun::chip(QStringLiteral("B"))};
+    const QRectF cellRect(16 + 8, 0, 200 - 16, 36);  // the row's 8 px inset plus the cell's 8 px
+    const auto spans = recordCellRunSpans(look, cell, cellRect, false);
+    ASSERT_EQ(spans.size(), 2u);
+    RecordTableRowItem row(&look);
+    row.set({{cell}, {200}, {false}, 36, true}, false);
+    QImage image(400, 36, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      row.paint(p, QRectF(0, 0, 400, 36));
+    }
+    const QColor stripe = image.pixelColor(300, 18);
+    ASSERT_EQ(stripe.rgb(), look.raised.rgb());
+    for (const auto& [x, width] : spans) {
+      // The label's own padding, left of its text.
+      EXPECT_NE(image.pixelColor(int(x) + 2, 18).rgb(), stripe.rgb()) << "dark " << dark << " at " << x;
+    }
+  }
+}
+
+TEST(RequestsViewTest, updatesWaitWhileTheRouteMovesAndTheNewestRuns) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  state::Container c;
+  TrafficHost host(false, {1280, 800});
+  orvia::setFrameClockOf(host.theme, &clock);
+  PageActivityScope::provide(host.theme, false);  // no poll: the test feeds the page
+  auto* navigator = new orvia::Navigator(host.theme);
+  host.host(navigator);
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  RequestsView* view = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    view = new RequestsView(c, RequestFeed::live, parent);
+    return view;
+  }));
+  ASSERT_NE(view, nullptr);
+  view->show();
+  const QDateTime now(QDate(2026, 5, 1), QTime(12, 0, 0));
+  // Before the push moves, the first content shows at once (an empty read).
+  view->showConnectionsHeld(QList<TrackerInfo>{}, now);
+  EXPECT_TRUE(view->contentShown());
+  clock.pump();
+  clock.pump();
+  ASSERT_TRUE(navigator->current()->animation().isAnimating());
+  view->showConnectionsHeld(QList<TrackerInfo>{request(1)}, now.addSecs(1));
+  view->showConnectionsHeld(QList<TrackerInfo>{request(1), request(2)}, now.addSecs(2));
+  EXPECT_TRUE(view->shownRecords().empty()) << "held while the route moves";
+  clock.pumpUntilIdle();
+  trafficSettle();
+  EXPECT_EQ(shownIds(*view), (QStringList{"r2", "r1"})) << "only the newest update ran";
+  view->showConnectionsHeld(QList<TrackerInfo>{request(3)}, now.addSecs(3));
+  EXPECT_EQ(shownIds(*view), QStringList{"r3"}) << "at rest: at once";
+}
+
+TEST(IpQualitySheetTest, theNoteStartsBelowTheBar) {
+  TrafficQualityFixture f([](QString ip, CancelToken) -> QCoro::Task<IpQuality> {
+    IpQuality q;
+    q.ip = ip;
+    co_return q;
+  });
+  for (int width : {400, 1280}) {
+    TrafficHost host(false, {width, 800});
+    auto* sheet = host.host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.7"), host.theme));
+    // The lookup and its cache write end before the fixture goes.
+    ASSERT_TRUE(spinUntil([&] { return texts(sheet).contains("Good"); }));
+    const orvia::EmojiText* note = nullptr;
+    for (const QWidget* w : sheet->findChildren<QWidget*>()) {
+      if (const auto* t = dynamic_cast<const orvia::EmojiText*>(w); t && t->text().startsWith("Relies on")) note = t;
+    }
+    ASSERT_NE(note, nullptr);
+    auto* body = note->parentWidget();
+    while (body && body->parentWidget() != nullptr && !dynamic_cast<orvia::ScrollColumn*>(body)) body = body->parentWidget();
+    ASSERT_NE(body, nullptr);
+    // Where page content starts: below the bar and the fade under it.
+    EXPECT_GE(note->mapTo(sheet, QPoint(0, 0)).y(), orvia::contentTopPaddingOf(body)) << width;
+  }
+}
+
+TEST(RecordRowsTest, rowHeightsFollowTheTextScale) {
+  for (const auto& [scale, rowHeight] : std::vector<std::pair<double, double>>{{1.0, 36}, {1.5, 46}, {2.0, 56}}) {
+    state::Container c;
+    addRequests(c, 0, 3);
+    TrafficHost host(false, {1280, 800});
+    orvia::Scope<orvia::TextScale>::provide(host.theme, orvia::TextScale{scale});
+    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+    ASSERT_TRUE(view->frame()->table());
+    EXPECT_EQ(view->frame()->table()->rowHeight, rowHeight) << scale;
+    EXPECT_EQ(view->frame()->header()->height(), int(std::round(16 * scale)) + 16) << scale;
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "base/common_print.h"
@@ -36,10 +37,15 @@ struct AccountOpsRig {
     config.baseUrl = panel.base(0);
     secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
     if (withPreferences) {
-      prefs = test::runSync(PreferencesLayer::open(
-          std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+      prefsFile = std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))));
+      prefs = test::runSync(PreferencesLayer::open(prefsFile));
     }
     controller = make();
+  }
+  // Nothing of the test's controller may still be writing once its folder and stores go.
+  ~AccountOpsRig() {
+    if (controller) test::runSync(controller->drainStorage());
+    if (prefsFile) test::spinUntil([&] { return !prefsFile->writing(); });
   }
   // Another controller over the same stores: the program started again.
   std::unique_ptr<ZAvedoController> make() {
@@ -61,6 +67,7 @@ struct AccountOpsRig {
   QTemporaryDir dir;
   ZAvedoConfig config;
   std::shared_ptr<ZAvedoSealedFileSecretStore> secrets;
+  std::shared_ptr<AtomicFilePreferencesStore> prefsFile;
   std::unique_ptr<PreferencesLayer> prefs;
   std::unique_ptr<ZAvedoController> controller;
 };
@@ -260,6 +267,11 @@ TEST(ZAvedoAccountOpsTest, ReminderDismissalsSurviveARestartAndRenewalOrResetArm
   EXPECT_FALSE(rig.controller->reminderDismissals());
   const QString key = SecureZAvedoStore::reminderKey(*rig.controller->session());
   EXPECT_TRUE(test::spinUntil([&] { return !rig.prefs->getString(key).has_value(); }));
+  // Gone from the file too, and the write finished before the folder goes.
+  EXPECT_TRUE(test::spinUntil([&] {
+    QFile file(rig.dir.filePath(QStringLiteral("prefs.json")));
+    return file.open(QIODevice::ReadOnly) && !file.readAll().contains(key.toUtf8()) && !rig.prefsFile->writing();
+  }));
 }
 
 }  // namespace

@@ -236,6 +236,19 @@ class TestPanel {
     std::lock_guard lock(mutex_);
     return invite_;
   }
+  // The notices of "user/notice/fetch": `pageSize` per page (0: every notice on every page,
+  // as a panel that ignores `current` would), `total` as answered (none: left out).
+  void setNotices(Json notices, int pageSize = 0, std::optional<Json> total = std::nullopt) {
+    std::lock_guard lock(mutex_);
+    notices_ = std::move(notices);
+    noticePageSize_ = pageSize;
+    noticeTotal_ = std::move(total);
+  }
+  // The `current` query of every notice request so far, in order.
+  std::vector<std::string> noticePages() const {
+    std::lock_guard lock(mutex_);
+    return noticePages_;
+  }
   // The body of the last request to `path`.
   std::string bodyOf(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -434,6 +447,24 @@ class TestPanel {
       if (answer.value("type", 0) == -1) envelope["data"] = true;
       res.set_content(prefix_ + envelope.dump(), "application/json");
     });
+    on.Get("/api/v1/user/notice/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
+      if (storeFaulted(s, req, res)) return;
+      std::lock_guard lock(mutex_);
+      const std::string current = req.has_param("current") ? req.get_param_value("current") : std::string();
+      noticePages_.push_back(current);
+      Json page = Json::array();
+      if (noticePageSize_ <= 0) {
+        page = notices_;
+      } else {
+        const int index = std::max(1, std::atoi(current.c_str()));
+        for (int i = (index - 1) * noticePageSize_; i < int(notices_.size()) && i < index * noticePageSize_; ++i) {
+          page.push_back(notices_[i]);
+        }
+      }
+      Json envelope = ok(page);
+      if (noticeTotal_) envelope["total"] = *noticeTotal_;
+      reply(res, 200, envelope);
+    });
     on.Get("/api/v1/user/invite/fetch", [this, &s](const httplib::Request& req, httplib::Response& res) {
       if (storeFaulted(s, req, res)) return;
       std::lock_guard lock(mutex_);
@@ -623,6 +654,10 @@ private:
   Json methods_ = Json::array();
   std::map<std::string, int> pathStatus_;
   std::map<std::string, std::string> bodies_;
+  Json notices_ = Json::array();
+  int noticePageSize_ = 0;
+  std::optional<Json> noticeTotal_;
+  std::vector<std::string> noticePages_;
   Json invite_ = Json{{"codes", Json::array()}, {"stat", Json::array({0, 0, 0, 10})}};
   int orderCount_ = 0;
   int checkouts_ = 0;

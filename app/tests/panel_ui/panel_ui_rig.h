@@ -9,6 +9,9 @@
 
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_data.h"
@@ -70,6 +73,25 @@ struct PanelThemedHost {
     theme->resize(size);
   }
   ~PanelThemedHost() { delete theme; }
+};
+
+// A themed window whose navigator shows `page` first, with the width class of `size` published
+// (narrow below the mobile width), so sheets and pages open as they do in the program.
+struct PanelNavigatorHost {
+  PanelThemedHost themed;
+  orvia::Navigator* navigator = nullptr;
+  PanelNavigatorHost(QSize size, std::function<QWidget*(QWidget*)> page, orvia::Brightness brightness = orvia::Brightness::light)
+      : themed(brightness, size) {
+    setWidth(size);
+    navigator = new orvia::Navigator(themed.theme);
+    themed.theme->setChild(navigator);
+    themed.theme->show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>(std::move(page)));
+  }
+  void setWidth(QSize size) {
+    orvia::ViewScope::provide(themed.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    themed.theme->resize(size);
+  }
 };
 
 }  // namespace veldra::test

@@ -13,7 +13,14 @@
 #include "base/completion.h"
 #include "components/active_polling.h"
 #include "components/list_item.h"
+#include "components/page_scaffold.h"
+#include "l10n/locale.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_app_update.h"
 #include "panel_ui/panel_ui_rig.h"
@@ -348,6 +355,49 @@ TEST(ZAvedoAccountPageWidget, HubRowsOpenTheirPagesInTheSheetAndLinksMustBeSecur
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
 }
 
+// "General settings" is the account page: its second section holds the language, theme and
+// system settings rows (and no added rules), and a new language relabels it at once.
+TEST(ZAvedoAccountPageWidget, HoldsTheSettingsRowsAndEveryLanguageRelabelsIt) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  auto* page = new ZAvedoAccountPage(*c, host.theme);
+  host.theme->setChild(page);
+  host.theme->show();
+  ASSERT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+  const auto titled = [&](const QString& title) -> ListItem* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (ListItem* row : page->findChildren<ListItem*>()) {
+      if (row->objectName() == title && !row->isHidden()) return row;
+    }
+    return nullptr;
+  };
+  EXPECT_NE(titled(acctEn.language()), nullptr);
+  EXPECT_NE(titled(acctEn.theme()), nullptr);
+  EXPECT_NE(titled(acctEn.generalSettings()), nullptr);
+  EXPECT_EQ(titled(acctEn.addedRules()), nullptr);
+
+  const auto use = [&](const Locale& locale) {
+    AppLocalizations::load(locale);
+    c->notifier(state::loadedLocaleProvider).setState(locale.toString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  const QString english = page->scaffold()->config().title.value_or(QString());
+  ASSERT_EQ(english, acctEn.zavedoGeneralSettings());
+  for (const Locale& locale : supportedLocales()) {
+    use(locale);
+    ASSERT_NE(page->scaffold(), nullptr);
+    const QString title = page->scaffold()->config().title.value_or(QString());
+    EXPECT_EQ(title, AppLocalizations().zavedoGeneralSettings()) << locale.toString().toStdString();
+    if (locale.language != QStringLiteral("en")) EXPECT_NE(title, english) << locale.toString().toStdString();
+    EXPECT_NE(titled(AppLocalizations().language()), nullptr) << locale.toString().toStdString();
+  }
+  use(Locale{QStringLiteral("en")});
+  EXPECT_EQ(page->scaffold()->config().title.value_or(QString()), english);
+  EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+}
+
 TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinetyPercent) {
   EXPECT_EQ(zavedoBytes(0), "0.0 MB");
   EXPECT_EQ(zavedoBytes(1073741823), "1024.0 MB");
@@ -446,6 +496,210 @@ TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNoth
   test::runSync(rig.controller->logout());
   test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("new-password"), false));
   EXPECT_TRUE(rig.controller->session()) << "the new password works at the next sign-in";
+}
+
+// The details page inside the account sheet: the sign-out row is the last row of the account
+// card (below "Change password"); signing out there closes the sheet before the session ends,
+// and the account page turns into sign-in.
+TEST(ZAvedoAccountDetails, SignOutIsARowOfTheAccountCardAndClosesTheSheetFirst) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  ZAvedoAccountPage* page = nullptr;
+  test::PanelNavigatorHost h(QSize(400, 800), [&](QWidget* parent) { return page = new ZAvedoAccountPage(*c, parent); });
+  ASSERT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+  orvia::Route* first = h.navigator->current();
+  dynamic_cast<ListItem*>(page->row("zavedo-account"))->tap();
+  ASSERT_TRUE(test::spinUntil([&] { return dynamic_cast<orvia::SnapSheetRoute*>(h.navigator->current()) != nullptr; }, 5000));
+  orvia::Route* sheet = h.navigator->current();
+  ZAvedoAccountDetailsPage* details = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (details = static_cast<ZAvedoAccountDetailsPage*>(
+                                                sheet->page()->findChild<QWidget*>(QStringLiteral("zavedo-account-details")))) != nullptr; }, 5000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QWidget* change = details->row(QStringLiteral("zavedo-change-password-row"));
+  auto* logout = dynamic_cast<ZAvedoLogoutItem*>(details->row(QStringLiteral("zavedo-logout")));
+  ASSERT_NE(change, nullptr);
+  ASSERT_NE(logout, nullptr);
+  EXPECT_EQ(logout->parentWidget(), change->parentWidget()) << "one card";
+  ASSERT_NE(logout->row(), nullptr) << "the list form is a row";
+  EXPECT_EQ(logout->row()->position(), orvia::ItemPosition::end);
+  EXPECT_EQ(dynamic_cast<orvia::DecorationListItem*>(change)->config().position, orvia::ItemPosition::start);
+  EXPECT_GE(logout->height(), 44) << "a row's height, not a bare button's";
+  ASSERT_TRUE(test::spinUntil([&] { return logout->enabledNow(); }, 5000));
+  EXPECT_TRUE(logout->row()->config().onTap) << "tappable while the controller is idle";
+  auto* text = logout->row()->findChild<QLabel*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), acctEn.zavedoLogout());
+  EXPECT_EQ(text->palette().color(QPalette::WindowText),
+            orvia::Theme::of(orvia::WidgetThemeContext(logout))->colorScheme().destructive().toQColor())
+      << "the destructive colour, not the row's";
+
+  bool sheetGoneFirst = false;
+  auto listening = rig.controller->listen([&] {
+    if (!rig.controller->session() && !sheetGoneFirst) sheetGoneFirst = h.navigator->current() != sheet;
+  });
+  test::runSync(logout->run(true));
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_TRUE(sheetGoneFirst) << "the sheet closed before the session ended";
+  ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000));
+  EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
+}
+
+// The password form opens as the form sheet: on narrow windows a bottom sheet at 0.5625 and
+// 0.9 of the height, not expanded, resized for the keyboard; on wide ones a centred sheet. A
+// change made there closes it and says so. Pictured at both widths, light and dark.
+TEST(ZAvedoChangePasswordFormWidget, OpensAsTheFormSheetAndAChangeClosesIt) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      const std::string tag = std::to_string(size.width()) + (brightness == orvia::Brightness::dark ? " dark" : " light");
+      TestPanel panel(1);
+      AccountRig rig(panel);
+      auto c = rig.start();
+      QStringList banners;
+      ZAvedoAccountDetailsPage* details = nullptr;
+      test::PanelNavigatorHost h(size, [&](QWidget* parent) {
+        return details = new ZAvedoAccountDetailsPage(*c, rig.controller,
+                                                      {.banner = [&](const QString& text, bool) { banners << text; }}, parent);
+      }, brightness);
+      orvia::Route* first = h.navigator->current();
+      auto changing = Completion<>::from(details->changePassword());
+      ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) << tag;
+      orvia::Route* route = h.navigator->current();
+      if (size.width() < 600) {
+        auto* snap = dynamic_cast<orvia::SnapSheetRoute*>(route);
+        ASSERT_NE(snap, nullptr) << tag;
+        EXPECT_EQ(snap->options().detents, (std::vector<double>{0.5625, 0.9})) << tag;
+        EXPECT_FALSE(snap->options().initiallyExpanded) << tag;
+        EXPECT_TRUE(snap->options().resizeContentForKeyboard) << tag;
+      } else {
+        EXPECT_NE(dynamic_cast<orvia::FormSheetRoute*>(route), nullptr) << tag;
+      }
+      ZAvedoChangePasswordForm* form = nullptr;
+      ASSERT_TRUE(test::spinUntil([&] { return (form = static_cast<ZAvedoChangePasswordForm*>(
+                                                route->page()->findChild<QWidget*>(QStringLiteral("zavedo-change-password")))) != nullptr; }, 5000)) << tag;
+      form->oldField()->setText(QStringLiteral("secret"));
+      form->newField()->setText(QStringLiteral("password1"));
+      form->confirmField()->setText(QStringLiteral("password2"));
+      test::runSync(form->submit());
+      test::spinUntil([] { return false; }, 600);  // the sheet's motion and the banner's growth
+      const QImage image = h.themed.theme->grab().toImage();
+      const QString file = folder + QStringLiteral("/change_password_sheet_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(image.save(file)) << file.toStdString();
+      form->confirmField()->setText(QStringLiteral("password1"));
+      test::runSync(form->submit());
+      ASSERT_TRUE(test::spinUntil([&] { return changing.isDone(); }, 5000)) << tag;
+      EXPECT_EQ(banners, QStringList{acctEn.zavedoPasswordChanged()}) << tag;
+      ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000)) << tag;
+    }
+  }
+}
+
+// The reminder through the application's dialog service: its body follows the controller in
+// place; "Don't remind me again" stores the account's choice; a renewal while it is open
+// closes it by itself and stores nothing.
+TEST(ZAvedoGuidanceWidget, TheReminderIsTheApplicationsOwnDialog) {
+  TestPanel panel(1);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime expiry = now.addSecs(2 * 86400 + 3600);
+  panel.setSubscription(acctPlanJson(expiry, 95, 100));
+  AccountRig rig(panel);
+  auto c = rig.start();
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  QPointer<ZAvedoSubscriptionGuidance> guidance;
+  config.home = [&](QWidget* parent) {
+    auto* home = new QWidget(parent);
+    guidance = new ZAvedoSubscriptionGuidance(rig.controller, true, home);
+    return home;
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->show();
+  const auto dialog = [&]() -> orvia::AlertDialog* {
+    return app->findChild<orvia::AlertDialog*>(QStringLiteral("zavedo-reminder-dialog"));
+  };
+  const auto body = [&]() -> QString {
+    auto* text = dialog() ? dialog()->findChild<QLabel*>(QStringLiteral("zavedo-reminder-text")) : nullptr;
+    return text ? text->accessibleName() : QString();
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  EXPECT_TRUE(body().contains(QStringLiteral("95%"))) << body().toStdString();
+  EXPECT_TRUE(body().contains(QStringLiteral("3 days"))) << body().toStdString();
+  ASSERT_EQ(dialog()->actions()->buttons().size(), 2u);
+  EXPECT_EQ(dialog()->actions()->buttons()[0]->label(), QString::fromUtf8("Don\u2019t remind me again"));
+  EXPECT_EQ(dialog()->actions()->buttons()[1]->label(), acctEn.zavedoRenewPlan());
+
+  // More traffic used: the open dialog says so in place.
+  panel.setSubscription(acctPlanJson(expiry, 97, 100));
+  test::runSync(rig.controller->refresh());
+  ASSERT_TRUE(test::spinUntil([&] { return body().contains(QStringLiteral("97%")); }, 5000)) << body().toStdString();
+  EXPECT_EQ(guidance->shownReminder()->trafficPercent, QStringLiteral("97%"));
+
+  dialog()->actions()->buttons()[0]->config().onPressed();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.controller->reminderDismissals().has_value() && !dialog(); }, 5000));
+  EXPECT_TRUE(rig.controller->reminderDismissals()->traffic);
+  EXPECT_EQ(rig.controller->reminderDismissals()->expiry, QDateTime::fromSecsSinceEpoch(expiry.toSecsSinceEpoch()).toMSecsSinceEpoch());
+
+  // Another account's guidance (a fresh rig): a renewal while its reminder is open closes it.
+  AccountRig other(panel);
+  panel.setSubscription(acctPlanJson(expiry, 10, 100));
+  auto c2 = other.start();
+  ASSERT_TRUE(guidance);
+  new ZAvedoSubscriptionGuidance(other.controller, true, guidance->parentWidget());
+  // (Dismissals are per account and this one has none: the expiry reminder shows.)
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  EXPECT_TRUE(body().contains(QStringLiteral("3 days"))) << body().toStdString();
+  panel.setSubscription(acctPlanJson(now.addDays(30), 10, 100));
+  test::runSync(other.controller->refresh());
+  ASSERT_TRUE(test::spinUntil([&] { return !dialog(); }, 5000)) << "renewed: it goes by itself";
+  EXPECT_FALSE(other.controller->reminderDismissals()) << "and stores nothing";
+}
+
+// The reminder dialog pictured at 1280×800 and 400×800, light and dark (build folder,
+// tests/panel_ui/reminder_dialog_*.png): traffic and expiry together.
+TEST(ZAvedoGuidanceScreens, ReminderDialog) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  TestPanel panel(1);
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3600), 96, 100));
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      AccountRig rig(panel);
+      auto c = rig.start();
+      orvia::OrviaAppConfig config;
+      config.title = QStringLiteral("VELDRA");
+      config.theme = orvia::ThemeData::create(
+          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
+      config.followPlatformBrightness = false;
+      config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+      config.home = [&](QWidget* parent) {
+        auto* home = new QWidget(parent);
+        new ZAvedoSubscriptionGuidance(rig.controller, true, home);
+        return home;
+      };
+      auto app = std::make_unique<orvia::OrviaApp>(config);
+      test::installComponentTexts(app.get());
+      app->resize(size);
+      app->show();
+      ASSERT_TRUE(test::spinUntil([&] { return app->findChild<QWidget*>(QStringLiteral("zavedo-reminder-dialog")) != nullptr; }, 5000));
+      test::spinUntil([] { return false; }, 700);  // the dialog's entrance
+      const QString file = folder + QStringLiteral("/reminder_dialog_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(app->grab().toImage().save(file)) << file.toStdString();
+    }
+  }
 }
 
 // ---- nodes

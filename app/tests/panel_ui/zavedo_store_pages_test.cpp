@@ -12,6 +12,10 @@
 #include "components/list_item.h"
 #include "l10n/app_localizations.h"
 #include "manager/qr_code_view.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/live_region.h"
+#include "orvia_ui/sheets/side_sheet.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_controller.h"
 #include "panel_ui/store_rig.h"
@@ -303,6 +307,169 @@ TEST(ZAvedoOrders, PagesByTen) {
   EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/fetch"), 1) << "the list is fetched once per page instance";
   test::runSync(list->dataPage()->reload(1));
   EXPECT_EQ(storeChild<ListItem>(list, "zavedo-order-row-N1")->accessibleName(), QStringLiteral("N1 · Reset traffic"));
+
+  // The status in its colour: awaiting payment and cancelled in the shifted error colour,
+  // completed in the success colour, the others in the row's own colour.
+  const orvia::ColorScheme& scheme = orvia::Theme::of(orvia::WidgetThemeContext(list))->colorScheme();
+  const QString error = scheme.error.shiftTone(6).toQColor().name();
+  const QString success = scheme.success().toQColor().name();
+  ASSERT_NE(error, scheme.error.toQColor().name());
+  struct Row {
+    const char* tradeNo;
+    QString label;
+    std::optional<QString> colour;
+  };
+  for (const Row& r : {Row{"N1", storeEn.zavedoProcessing(), std::nullopt}, Row{"N2", storeEn.zavedoCancelled(), error},
+                       Row{"N3", storeEn.zavedoCompleted(), success}, Row{"N4", storeEn.zavedoPending(), error},
+                       Row{"N5", storeEn.zavedoProcessing(), std::nullopt}}) {
+    auto* line = storeChild<QLabel>(storeChild(list, QStringLiteral("zavedo-order-row-") + QString::fromLatin1(r.tradeNo)),
+                                    QStringLiteral("zavedo-order-status-line"));
+    ASSERT_NE(line, nullptr) << r.tradeNo;
+    EXPECT_TRUE(line->accessibleName().startsWith(r.label)) << r.tradeNo;
+    EXPECT_EQ(line->text().contains(QStringLiteral("color:")), r.colour.has_value()) << r.tradeNo;
+    if (r.colour) EXPECT_TRUE(line->text().contains(*r.colour)) << r.tradeNo << " " << line->text().toStdString();
+  }
+  EXPECT_EQ(storeChild<QLabel>(storeChild(list, "zavedo-order-row-N2"), "zavedo-order-status-line")->accessibleName(), storeEn.zavedoCancelled())
+      << "no creation time: the status alone";
+  EXPECT_EQ(store::orderStatusColor(scheme, Json("3")), scheme.success().toQColor()) << "a status given as text";
+  EXPECT_EQ(store::orderStatusColor(scheme, Json(4)), std::nullopt);
+  EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
+}
+
+// The selected period tile and payment card take the card's selected fill.
+TEST(ZAvedoPurchase, SelectedPeriodAndPaymentCardsAreFilled) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::dark, QSize(1280, 800));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                              s.controller, h.theme));
+  const auto selected = [](QWidget* w) {
+    auto* card = dynamic_cast<orvia::Card*>(w);
+    return card && card->cardConfig().selected && card->cardConfig().highlightsSelection;
+  };
+  EXPECT_TRUE(selected(storeChild(page, "zavedo-period-month_price")));
+  EXPECT_FALSE(selected(storeChild(page, "zavedo-period-quarter_price")));
+  ASSERT_TRUE(storePressed(page, "zavedo-period-quarter_price"));
+  EXPECT_TRUE(selected(storeChild(page, "zavedo-period-quarter_price")));
+  EXPECT_FALSE(selected(storeChild(page, "zavedo-period-month_price")));
+  // Its texts stand on the fill.
+  const QColor onPrimary = orvia::Theme::of(orvia::WidgetThemeContext(page))->colorScheme().onPrimary.toQColor();
+  for (QLabel* l : storeChild(page, "zavedo-period-quarter_price")->findChildren<QLabel*>()) {
+    EXPECT_EQ(l->palette().color(QPalette::WindowText), onPrimary) << l->text().toStdString();
+  }
+
+  test::runSync(page->purchase());
+  auto* order = static_cast<ZAvedoOrderPage*>(page->orderPage());
+  ASSERT_NE(order, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  EXPECT_TRUE(selected(storeChild(order, "zavedo-payment-1")));
+  EXPECT_FALSE(selected(storeChild(order, "zavedo-payment-2")));
+  ASSERT_TRUE(storePressed(order, "zavedo-payment-2"));
+  EXPECT_TRUE(selected(storeChild(order, "zavedo-payment-2")));
+  EXPECT_FALSE(selected(storeChild(order, "zavedo-payment-1")));
+}
+
+// Narrow: the confirm button ends the list; wide: it stands fixed below it. A window that
+// changes its width class moves it.
+TEST(ZAvedoPurchase, TheConfirmButtonFollowsTheWidthClass) {
+  StoreRig s;
+  ZAvedoPurchasePage* page = nullptr;
+  test::PanelNavigatorHost h(QSize(1280, 800), [&](QWidget* parent) {
+    return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                         s.controller, parent);
+  });
+  ASSERT_NE(page, nullptr);
+  const auto inList = [&] {
+    auto* list = static_cast<orvia::ScrollColumn*>(page->findChild<QWidget*>(QStringLiteral("zavedo-purchase-list")));
+    return list && list->column()->isAncestorOf(page->confirmButton());
+  };
+  EXPECT_FALSE(page->confirmInList());
+  EXPECT_FALSE(inList());
+  h.setWidth(QSize(400, 800));
+  ASSERT_TRUE(spinUntil([&] { return page->confirmInList(); }, 3000));
+  EXPECT_TRUE(inList());
+  EXPECT_TRUE(page->confirmButton()->isVisibleTo(page));
+  h.setWidth(QSize(1280, 800));
+  ASSERT_TRUE(spinUntil([&] { return !page->confirmInList(); }, 3000));
+  EXPECT_FALSE(inList());
+  EXPECT_TRUE(page->confirmButton()->isVisibleTo(page));
+}
+
+// The blocking orders open as a sheet (a side sheet on wide windows, a page on narrow ones):
+// the order list for several, the order itself for one; closing it reads them again.
+TEST(ZAvedoPurchase, BlockingOrdersOpenAsASheetAndAreReadAgainAfterwards) {
+  struct Case {
+    QSize size;
+    Json orders;
+    QString banner;
+    const char* opened;
+  };
+  const Json pendingAndProcessing = Json::array({Json{{"trade_no", "P1"}, {"status", 0}, {"total_amount", 1200}},
+                                                 Json{{"trade_no", "P2"}, {"status", 1}, {"total_amount", 1200}}});
+  const Json processing = Json::array({Json{{"trade_no", "P3"}, {"status", 1}, {"total_amount", 1200}}});
+  for (const Case& c : {Case{QSize(1280, 800), pendingAndProcessing, storeEn.zavedoOpenOrdersExist(), "zavedo-orders"},
+                        Case{QSize(400, 800), pendingAndProcessing, storeEn.zavedoOpenOrdersExist(), "zavedo-orders"},
+                        Case{QSize(1280, 800), processing, storeEn.zavedoProcessingOrderExists(), "zavedo-order"},
+                        Case{QSize(400, 800), processing, storeEn.zavedoProcessingOrderExists(), "zavedo-order"}}) {
+    const std::string tag = std::to_string(c.size.width()) + " " + c.opened;
+    StoreRig s;
+    s.panel.setOrders(c.orders);
+    ZAvedoPurchasePage* page = nullptr;
+    test::PanelNavigatorHost h(c.size, [&](QWidget* parent) {
+      return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                           s.controller, parent);
+    });
+    orvia::Route* first = h.navigator->current();
+    test::runSync(page->purchase());
+    ASSERT_EQ(page->blockingOrders().size(), c.orders.size()) << tag;
+    auto* resolve = storeChild<orvia::LabelButton>(page, "zavedo-resolve-order");
+    ASSERT_NE(resolve, nullptr) << tag;
+    EXPECT_EQ(dynamic_cast<ErrorBanner*>(resolve->parentWidget())->message(), c.banner) << tag;
+    EXPECT_EQ(resolve->accessibleNode().name, storeEn.zavedoOrders()) << tag;
+    const int beforeOpening = s.panel.hits(0, "/api/v1/user/order/fetch");
+    ASSERT_TRUE(storePressed(page, "zavedo-resolve-order")) << tag;
+    ASSERT_TRUE(spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) << tag;
+    orvia::Route* sheet = h.navigator->current();
+    EXPECT_EQ(dynamic_cast<orvia::ModalSideSheetRoute*>(sheet) != nullptr, c.size.width() > 600) << tag;
+    ASSERT_NE(sheet->page()->findChild<QWidget*>(QString::fromLatin1(c.opened)), nullptr) << tag;
+    if (std::string(c.opened) == "zavedo-orders") {
+      // The list reads the orders itself.
+      ASSERT_TRUE(spinUntil([&] { return s.panel.hits(0, "/api/v1/user/order/fetch") > beforeOpening; })) << tag;
+    }
+    if (std::string(c.opened) == "zavedo-order") {
+      auto* order = static_cast<ZAvedoOrderPage*>(sheet->page()->findChild<QWidget*>(QStringLiteral("zavedo-order")));
+      ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); })) << tag;
+      EXPECT_EQ(order->status(), 1) << tag;
+    }
+    // Meanwhile every order was settled: closing the sheet reads them again, and the banner goes.
+    Json settled = c.orders;
+    for (Json& o : settled) o["status"] = 3;
+    s.panel.setOrders(settled);
+    const int fetches = s.panel.hits(0, "/api/v1/user/order/fetch");
+    (void)h.navigator->pop();
+    ASSERT_TRUE(spinUntil([&] { return page->blockingOrders().empty() && !page->busy(); }, 5000)) << tag;
+    EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/fetch"), fetches + 1) << tag;
+    EXPECT_FALSE(page->errorText()) << tag;
+  }
+}
+
+// "Subscription activated" is a live region: assistive technology hears it once, when shown.
+TEST(ZAvedoPaymentSuccessView, AnnouncesItsTitleOnceWhenShown) {
+  std::vector<QWidget*> announced;
+  orvia::setLiveRegionObserver([&](QWidget* w) { announced.push_back(w); });
+  {
+    test::PanelThemedHost h;
+    auto* view = new ZAvedoPaymentSuccess(nullptr, [] {}, [] {}, h.theme);
+    h.theme->setChild(view);
+    const auto titles = [&] { return std::count(announced.begin(), announced.end(), view->title()); };
+    EXPECT_EQ(titles(), 0) << "not before it is shown";
+    h.theme->show();
+    EXPECT_EQ(titles(), 1);
+    EXPECT_EQ(view->title()->accessibleName(), storeEn.zavedoActivationSuccess());
+    view->hide();
+    view->show();
+    EXPECT_EQ(titles(), 1) << "once";
+  }
+  orvia::setLiveRegionObserver({});
 }
 
 TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {

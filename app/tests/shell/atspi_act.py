@@ -6,8 +6,8 @@
 Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matches the regular
 expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
 its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus") or only waits
-for it (ACTION "exists"). Prints "done" and exits 0, or exits 2 when no such node
-appeared in time.
+for it (ACTION "exists"), or waits until no showing node matches (ACTION "absent"). Prints
+"done" and exits 0, or exits 2 when that did not happen in time.
 """
 
 import re
@@ -63,7 +63,13 @@ def main():
     deadline = time.time() + seconds
     while time.time() < deadline:
         app = find_app(name)
-        node = find(app, pattern, want_text, 0, action == "exists") if app is not None else None
+        node = find(app, pattern, want_text, 0, action in ("exists", "absent")) if app is not None else None
+        if action == "absent":
+            if app is not None and node is None:
+                print("done")
+                return 0
+            time.sleep(0.25)
+            continue
         if node is not None:
             if action == "exists":
                 pass

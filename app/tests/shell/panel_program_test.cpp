@@ -87,30 +87,7 @@ class PanelX {
   veldra::test::PrivateXServer x_;
 };
 
-struct PanelUser : veldra::test::ProgramUser {
-  void writeTheme(veldra::ThemeMode mode) const {
-    QDir().mkpath(dataFolder());
-    QFile prefs(dataFolder() + "/preferences.json");
-    veldra::Json file = veldra::Json::object();
-    if (prefs.open(QIODevice::ReadOnly)) {
-      file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
-      prefs.close();
-    }
-    veldra::Config config;
-    if (file.is_object() && file.contains("corvane.config")) {
-      const veldra::Json stored = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-      if (stored.is_object()) config = veldra::Config::fromJson(stored);
-    } else {
-      file = veldra::Json::object();
-      file["corvane.version"] = 1;
-      file["corvane.upgradeVersion"] = 4;
-    }
-    config.themeProps.themeMode = mode;
-    config.appSettingProps.minimizeOnExit = false;
-    file["corvane.config"] = veldra::dumpJson(config.toJson()).toStdString();
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
-  }
-};
+using veldra::test::PanelUser;
 
 class PanelProgram {
  public:
@@ -335,4 +312,74 @@ TEST(PanelProgramX11, ResetByKeyboardReturnsToSignInWithTheEmail) {
   keys({"Return"});
   ASSERT_TRUE(program.waitFor("panel gate: home", 20000)) << program.output().toStdString();
   EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 1);
+}
+
+// The panel home with fresh settings, then a stored card order read back after a restart:
+// kinds the panel does not offer stay stored but are not shown. Pictures light and dark.
+TEST(PanelProgramX11, PanelHomeFreshSettingsAndStoredOrderAfterRestart) {
+  if (!panelShotRole().isEmpty()) GTEST_SKIP();
+  PanelX x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  panel.setNotices(veldra::Json::array({veldra::Json{{"id", 1}, {"title", "Welcome"}, {"created_at", 1767225600}, {"content", "<p>Hello <b>there</b></p>"}}}));
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelUser user;
+  const auto shoot = [&](const QString& window, const QString& name) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      x.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+      const QString file = shotFolder() + QStringLiteral("/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+      const QImage image = x.settled(window, file, size);
+      EXPECT_EQ(image.size(), size) << file.toStdString();
+    }
+    x.xdotool({"windowsize", window, "1280", "800"});
+  };
+  user.writeTheme(veldra::ThemeMode::light);
+  {
+    PanelProgram program(x, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+    const QString window = x.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    x.xdotool({"windowfocus", "--sync", window});
+    x.xdotool({"type", "--delay", "30", "user@example.com"});
+    x.xdotool({"key", "Return"});
+    x.xdotool({"type", "--delay", "30", "secret"});
+    bool home = false;
+    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+      x.xdotool({"key", "Return"});
+      home = program.waitFor("panel gate: home", 6000);
+    }
+    ASSERT_TRUE(home) << program.output().toStdString();
+    // Fresh settings: the status card (once allowed), outbound mode and "My plan", in this order.
+    ASSERT_TRUE(program.waitFor("panel home: currentOutbound,outboundMode,profiles", 30000) ||
+                program.waitFor("panel home: outboundMode,profiles", 1000))
+        << program.output().toStdString();
+    // The announcement is fetched after sign-in and leaves the unread mark.
+    EXPECT_TRUE(veldra::test::spinUntil([&] { return !panel.noticePages().empty(); }, 15000));
+    shoot(window, QStringLiteral("panelhome_light"));
+    program.stop();
+  }
+  // A stored order with a kind the panel does not offer (VPN) and the speed card.
+  {
+    QFile prefs(user.dataFolder() + "/preferences.json");
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    veldra::Json file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
+    prefs.close();
+    veldra::Json config = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+    config["appSettingProps"]["zavedoDashboardWidgets"] = veldra::Json::array({"currentOutbound", "profiles", "vpnButton", "networkSpeed", "outboundMode", "memoryInfo"});
+    file["corvane.config"] = veldra::dumpJson(config).toStdString();
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    prefs.write(veldra::dumpJson(file));
+  }
+  user.writeTheme(veldra::ThemeMode::dark);
+  {
+    PanelProgram program(x, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
+    ASSERT_TRUE(program.waitFor("panel home: currentOutbound,profiles,networkSpeed,outboundMode,memoryInfo", 30000)) << program.output().toStdString();
+    const QString window = x.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    shoot(window, QStringLiteral("panelhome_dark"));
+    program.stop();
+  }
 }

@@ -16,6 +16,7 @@
 #include "base/completion.h"
 #include "base/enum_table.h"
 #include "base/subscription.h"
+#include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
@@ -59,6 +60,9 @@ struct OverrideTarget {
   std::function<Pair(const ProfileOverrides&)> profileReader;
   std::function<ProfileOverrides(ProfileOverrides, const Pair&)> profileWriter;
   std::function<QString(const AppLocalizations&)> description;
+  // Issues of the profile shown in a banner above the entries; none: the page has no banner.
+  std::function<QList<CustomIssue>(state::Container&)> issues;
+  std::function<Subscription(state::Container&, std::function<void()>)> watchIssues;
 
   bool isProfile() const { return kind == Kind::profile; }
   QString entriesText(const AppLocalizations& t) const { return isProfile() ? t.settingEntries() : t.overrideEntries(); }
@@ -216,8 +220,10 @@ class OverrideView : public QWidget {
     canAdd_ = def_->canAdd(keys);
     empty_ = def_->isEmpty(keys);
     shown_ = def_->shownKeys(keys);
+    if (def_->target.issues) issues_ = def_->target.issues(container_);
     scaffold_ = new Scaffold(build(), this);
     listening_ = def_->target.watch(container_, [this] { onSourceChanged(); });
+    if (def_->target.watchIssues) issuesWatch_ = def_->target.watchIssues(container_, [this] { onIssuesChanged(); });
   }
   ~OverrideView() override { *alive_ = false; }
 
@@ -229,6 +235,8 @@ class OverrideView : public QWidget {
   int listBuilds() const { return listBuilds_; }
   // The rows of the entry list, in order (none while empty).
   const std::vector<QWidget*>& entryRows() const { return rows_; }
+  // The issues banner above the entries (none while the page is empty or has no issues source).
+  CustomIssuesBanner* issuesBanner() const { return banner_ ? banner_->banner() : nullptr; }
 
   void handleAdd(K key) {
     def_->target.update(container_, [&](Pair pair) { return pair.keys.contains(key) ? pair : def_->withKeyAdded(pair, key); });
@@ -318,6 +326,12 @@ class OverrideView : public QWidget {
     shown_ = std::move(shown);
     scaffold_->setConfig(build());
   }
+  void onIssuesChanged() {
+    QList<CustomIssue> issues = def_->target.issues(container_);
+    if (issues == issues_) return;
+    issues_ = std::move(issues);
+    if (banner_) banner_->setIssues(issues_);
+  }
 
   ScaffoldConfig build() {
     const AppLocalizations t;
@@ -333,6 +347,7 @@ class OverrideView : public QWidget {
           orvia::IconButtonData{.glyph = SettingsGlyphs::quickEdit(), .onPressed = [this] { handleQuickEdit(); }, .tooltip = t.quickEdit()});
     }
     rows_.clear();
+    banner_ = nullptr;
     if (empty_) {
       auto* status = new orvia::NullStatus(illustrationOf(def_->illustration));
       status->setObjectName(QStringLiteral("overrideEmpty"));
@@ -346,7 +361,14 @@ class OverrideView : public QWidget {
       return config;
     }
     ++listBuilds_;
-    auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
+    orvia::ScrollColumn* column = nullptr;
+    if (def_->target.issues) {
+      // Pinned above the entries; without issues it takes no room.
+      banner_ = new SliverCustomIssuesBanner(issues_);
+      column = banner_->column();
+    } else {
+      column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
+    }
     auto def = def_;
     for (const auto& [heading, keys] : def_->sectionsOf(t, shown_)) {
       std::vector<QWidget*> rows;
@@ -374,7 +396,7 @@ class OverrideView : public QWidget {
     }
     const QString description = def_->target.descriptionText(t);
     if (!description.isEmpty()) column->add(new orvia::ListFooter(description));
-    config.body = column;
+    config.body = banner_ ? static_cast<QWidget*>(banner_) : column;
     return config;
   }
 
@@ -386,7 +408,10 @@ class OverrideView : public QWidget {
   std::vector<K> shown_;
   std::vector<QWidget*> rows_;
   int listBuilds_ = 0;
+  QList<CustomIssue> issues_;
+  SliverCustomIssuesBanner* banner_ = nullptr;
   Subscription listening_;
+  Subscription issuesWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

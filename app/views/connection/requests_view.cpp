@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/navigation/route_motion_hold.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/activity_indicator.h"
@@ -84,6 +85,7 @@ QString feedLabel(RequestFeed feed) {
 RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent)
     : QWidget(parent), container_(container), feed_(feed), alive_(this) {
   setObjectName(QStringLiteral("requestsView"));
+  hold_ = new orvia::RouteMotionHold(this);
   filter_ = trackerInfoFilterController(container_);
   sorter_ = std::make_unique<RecordSorter<TrackerInfo>>();
   look_ = RecordLook::of(this);
@@ -139,7 +141,9 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
         FunctionTag::requests,
         [this, alive] {
           if (!alive || feed_ != RequestFeed::recent) return;
-          setRequests(container_.read(state::requestsProvider).list());
+          hold_->updateWhenRouteSettled([this] {
+            if (feed_ == RequestFeed::recent) setRequests(container_.read(state::requestsProvider).list());
+          });
         },
         Millis(qint64(kRequestsThrottleMs)));
   });
@@ -155,6 +159,8 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
 
 RequestsView::~RequestsView() {
   alive_ = nullptr;
+  delete hold_;  // drops a parked update
+  hold_ = nullptr;
   polling_.reset();
   lifetime_.clear();
 }
@@ -162,6 +168,11 @@ RequestsView::~RequestsView() {
 void RequestsView::resizeEvent(QResizeEvent*) {
   scaffold_->setGeometry(rect());
   updateBody();
+}
+
+void RequestsView::showEvent(QShowEvent*) {
+  // The page may have moved into a route since it was made.
+  hold_->didChangeDependencies();
 }
 
 void RequestsView::rebuildBar() {
@@ -267,7 +278,7 @@ QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
   const int generation = liveGeneration_;
   auto list = co_await readConnections();
   if (!alive || !isCurrent() || generation != liveGeneration_) co_return;
-  applyConnections(list, appClock().now());
+  showConnectionsHeld(list, appClock().now());
 }
 
 QCoro::Task<void> RequestsView::refreshConnections() {
@@ -275,7 +286,19 @@ QCoro::Task<void> RequestsView::refreshConnections() {
   const int generation = liveGeneration_;
   auto list = co_await readConnections();
   if (!alive || generation != liveGeneration_ || feed_ != RequestFeed::live) co_return;
-  applyConnections(list, appClock().now());
+  showConnectionsHeld(list, appClock().now());
+}
+
+void RequestsView::showConnectionsHeld(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
+  const int generation = liveGeneration_;
+  auto apply = [this, list, now, generation] {
+    if (generation == liveGeneration_ && feed_ == RequestFeed::live) applyConnections(list, now);
+  };
+  if (!contentShown_) {
+    hold_->showFirstContent(std::move(apply));
+  } else {
+    hold_->updateWhenRouteSettled(std::move(apply));
+  }
 }
 
 void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
@@ -335,39 +358,40 @@ void RequestsView::rebuildRows() {
     lastGrouping_ = filter_->grouping();
   }
   std::vector<Row> rows;
-  std::vector<TrackerInfo> shown;
-  if (const auto groups = filter_->groupsOf(sorted, !live)) {
+  std::vector<RecordGroup<TrackerInfo>> groupsShown;
+  if (auto groups = filter_->groupsOf(sorted, !live)) {
+    groupsShown = std::move(*groups);
     const QString other = AppLocalizations().other();
-    for (const auto& g : *groups) {
+    std::size_t count = groupsShown.size();
+    for (const auto& g : groupsShown) {
+      if (unfolded_.count(QStringLiteral("g:") + g.key)) count += std::size_t(g.records.size());
+    }
+    rows.reserve(count);
+    for (const auto& g : groupsShown) {
       Row h{.header = true, .key = QStringLiteral("g:") + g.key, .title = g.key.isEmpty() ? other : g.key,
             .count = int(g.records.size())};
       for (const auto& r : g.records) {
         h.up += r.uploadSpeed.value_or(0);
         h.down += r.downloadSpeed.value_or(0);
       }
-      rows.push_back(h);
-      if (!unfolded_.count(rows.back().key)) continue;
+      const bool open = unfolded_.count(h.key) > 0;
+      rows.push_back(std::move(h));
+      if (!open) continue;
       int j = 0;
-      for (const auto& r : g.records) {
-        rows.push_back(Row{.key = r.id, .record = r, .striped = (j++ % 2) == 1});
-        shown.push_back(r);
-      }
+      for (const auto& r : g.records) rows.push_back(Row{.key = r.id, .record = &r, .striped = (j++ % 2) == 1});
     }
   } else if (live) {
+    rows.reserve(std::size_t(sorted.size()));
     int j = 0;
-    for (const auto& r : sorted) {
-      rows.push_back(Row{.key = r.id, .record = r, .striped = (j++ % 2) == 1});
-      shown.push_back(r);
-    }
+    for (const auto& r : std::as_const(sorted)) rows.push_back(Row{.key = r.id, .record = &r, .striped = (j++ % 2) == 1});
   } else {
     // Oldest first: the newest shows at the top.
-    for (auto i = sorted.size(); i-- > 0;) {
-      rows.push_back(Row{.key = sorted[i].id, .record = sorted[i]});
-      shown.push_back(sorted[i]);
-    }
+    rows.reserve(std::size_t(sorted.size()));
+    for (auto i = sorted.size(); i-- > 0;) rows.push_back(Row{.key = sorted.at(i).id, .record = &sorted.at(i)});
   }
   rows_ = std::move(rows);
-  shownRecords_ = std::move(shown);
+  rowRecords_ = std::move(sorted);  // moving keeps the elements where the rows point
+  rowGroups_ = std::move(groupsShown);
   QStringList keys;
   keys.reserve(qsizetype(rows_.size()));
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->key);
@@ -379,6 +403,14 @@ void RequestsView::rebuildRows() {
   }
   list_->setPadding(table ? 4 : orvia::appBarInsetOf(body_), 16);
   updateBody();
+}
+
+std::vector<TrackerInfo> RequestsView::shownRecords() const {
+  std::vector<TrackerInfo> out;
+  for (const Row& row : rows_) {
+    if (!row.header) out.push_back(*row.record);
+  }
+  return out;
 }
 
 void RequestsView::updateBody() {
@@ -438,7 +470,7 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::un
     } else {
       out = std::move(recycled);
     }
-    item->set({trackerInfoCells(*table, row.record, now), table->widths, table->alignEnd(), table->rowHeight, row.striped},
+    item->set({trackerInfoCells(*table, *row.record, now), table->widths, table->alignEnd(), table->rowHeight, row.striped},
               false);
     return out;
   }
@@ -450,7 +482,7 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::un
   } else {
     out = std::move(recycled);
   }
-  item->set(trackerInfoCard(row.record, live, now), false);
+  item->set(trackerInfoCard(*row.record, live, now), false);
   return out;
 }
 
@@ -462,6 +494,7 @@ void RequestsView::openRow(qsizetype index, QPointF point) {
     toggleGroup(row.key);
     return;
   }
+  const TrackerInfo record = *row.record;  // a rebuild below drops what the row points into
   // A label or chip under the press adds its filter.
   if (point.x() >= 0) {
     for (const auto& child : list_->view().list().children()) {
@@ -475,14 +508,14 @@ void RequestsView::openRow(qsizetype index, QPointF point) {
     }
   }
   const AppLocalizations l10n;
-  showTrackerInfoDetail(this, container_, row.record,
+  showTrackerInfoDetail(this, container_, record,
                         l10n.details(feed_ == RequestFeed::live ? l10n.connection() : l10n.request()));
 }
 
 void RequestsView::openMenu(qsizetype index, QPoint globalPos) {
   const std::size_t d = rows_.size() - 1 - std::size_t(index);
   if (d >= rows_.size() || rows_[d].header) return;
-  const TrackerInfo record = rows_[d].record;
+  const TrackerInfo record = *rows_[d].record;
   std::function<void(const TrackerInfo&)> closeAction;
   if (feed_ == RequestFeed::live) closeAction = [this](const TrackerInfo& r) { closeConnection(r); };
   auto items = trackerInfoMenuItems(this, record, closeAction);

@@ -25,6 +25,7 @@
 
 namespace orvia {
 class ContextMenuRegion;
+class RouteMotionHold;
 class NullStatus;
 class ActivityIndicator;
 }  // namespace orvia
@@ -78,10 +79,12 @@ class RequestsView : public QWidget {
   TrackerInfoListController& liveList() { return live_; }
   TrackerInfoListController& recentList() { return recent_; }
   // What the page shows now, top first (records of folded groups left out).
-  const std::vector<TrackerInfo>& shownRecords() const { return shownRecords_; }
+  std::vector<TrackerInfo> shownRecords() const;
   bool contentShown() const { return contentShown_; }
   // Folds or unfolds the group of `key` (groups start folded).
   void toggleGroup(const QString& key);
+  // The live feed's step after a read: applies the list (held while the route moves).
+  void showConnectionsHeld(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now);
   // The live feed's apply step: ranks a read list (none: the read failed) taken at `now`.
   void applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now);
   // The recent feed's update step.
@@ -89,12 +92,13 @@ class RequestsView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Row {
     bool header = false;
     QString key;          // record id, or the group key of a header
-    TrackerInfo record;   // records only
+    const TrackerInfo* record = nullptr;  // records only: in rowRecords_ or rowGroups_
     QString title;        // headers: the group title
     int count = 0;
     qint64 up = 0, down = 0;
@@ -132,12 +136,16 @@ class RequestsView : public QWidget {
   orvia::ActivityIndicator* spinner_ = nullptr;
   RecordLook look_;
   std::vector<Row> rows_;  // display order, top first
-  std::vector<TrackerInfo> shownRecords_;
+  // What rows_ point into (shared lists: no record is copied per update).
+  QList<TrackerInfo> rowRecords_;
+  std::vector<RecordGroup<TrackerInfo>> rowGroups_;
   std::set<QString> unfolded_;
   std::optional<RecordGrouping> lastGrouping_;
   QString query_;
   bool throttled_ = false;
   QPointer<QObject> alive_;
+  // List updates wait while the page's route moves; the newest runs once it settles.
+  orvia::RouteMotionHold* hold_ = nullptr;
   orvia::Lifetime lifetime_;
   Subscription requestsSub_;
 };

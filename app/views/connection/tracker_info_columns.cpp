@@ -41,7 +41,7 @@ std::vector<RecordColumnDef> trackerInfoColumns(const QWidget* context, bool liv
   const auto flex = [&](const QString& id, const QString& label, double f) {
     out.push_back({{id, label, std::nullopt, f, false}, true, false});
   };
-  if (!live) fixed("time", l10n.time(), 80, false, true);
+  if (!live) fixed("time", l10n.time(), recordTimeColumnWidth(context), false, true);
   fixed("process", l10n.process(), wide ? 160 : 140, false, false);
   flex("target", l10n.target(), wide ? 1.4 : 1.3);
   if (roomy) fixed("protocol", l10n.protocol(), std::max(56.0, recordHeaderWidth(context, l10n.protocol())), false, false);
@@ -72,7 +72,9 @@ RecordCell targetCell(const TrackerInfo& r) {
   RecordCell cell{RecordRun::plain(r.title())};
   if (!r.metadata.destinationPort.isEmpty()) {
     cell.back().text += QLatin1Char(':');
-    cell.push_back(RecordRun::plain(r.metadata.destinationPort, true));
+    RecordRun port = RecordRun::plain(r.metadata.destinationPort, true);
+    port.joined = true;
+    cell.push_back(std::move(port));
   }
   if (r.metadata.mitm) cell.push_back(RecordRun::label(QStringLiteral("MITM")));
   return cell;

@@ -8,7 +8,15 @@ namespace veldra {
 
 namespace {
 constexpr qint64 kMinElapsedMicros = 500'000;
+
+// `a` equals `b` with the given speeds, compared without making that copy (every field of
+// `TrackerInfo` but the search cache).
+bool sameWithSpeeds(const TrackerInfo& a, const TrackerInfo& b, qint64 uploadSpeed, qint64 downloadSpeed) {
+  return a.uploadSpeed == uploadSpeed && a.downloadSpeed == downloadSpeed && a.id == b.id && a.upload == b.upload &&
+         a.download == b.download && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains &&
+         a.rule == b.rule && a.rulePayload == b.rulePayload;
 }
+}  // namespace
 
 int TrackerSpeedRanker::bucketOf(double smoothed) {
   if (!(smoothed >= 1.0)) return 0;
@@ -22,13 +30,13 @@ std::optional<double> TrackerSpeedRanker::smoothedOf(const QString& id) const {
   return it->smoothed;
 }
 
-TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& connection, const QDateTime& now) const {
+TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& connection, qint64 nowMs) const {
   const auto it = samples_.constFind(connection.id);
   if (it == samples_.constEnd()) {
-    return SpeedSample{.upload = connection.upload, .download = connection.download, .time = now};
+    return SpeedSample{.upload = connection.upload, .download = connection.download, .timeMs = nowMs};
   }
   const SpeedSample& stored = *it;
-  const qint64 elapsed = stored.time.msecsTo(now) * 1000;
+  const qint64 elapsed = (nowMs - stored.timeMs) * 1000;
   if (elapsed < kMinElapsedMicros) return stored;
   const double seconds = static_cast<double>(elapsed) / 1'000'000.0;
   // A counter that went down (a reused id, a core restart) counts as no traffic.
@@ -38,58 +46,79 @@ TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& co
   if (smoothed < 1.0) smoothed = 0.0;
   return SpeedSample{.upload = connection.upload,
                      .download = connection.download,
-                     .time = now,
+                     .timeMs = nowMs,
                      .uploadSpeed = static_cast<qint64>(std::llround(up)),
                      .downloadSpeed = static_cast<qint64>(std::llround(down)),
                      .smoothed = smoothed};
 }
 
 QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connections, const QDateTime& now) {
+  const qint64 nowMs = now.toMSecsSinceEpoch();
+  const int unranked = static_cast<int>(connections.size());
   QHash<QString, SpeedSample> samples;
   samples.reserve(connections.size());
-  for (const TrackerInfo& c : connections) samples.insert(c.id, sample(c, now));
-  samples_ = std::move(samples);
 
   struct Entry {
-    TrackerInfo record;
+    qsizetype at;                  // in `connections`
+    const TrackerInfo* same;       // the previous record when nothing changed
+    qint64 uploadSpeed, downloadSpeed;
     int bucket;
     int previousRank;
     qint64 total;
+    mutable std::optional<qint64> startMs;  // worked out only when a sort step needs it
   };
-  const int unranked = static_cast<int>(connections.size());
   std::vector<Entry> entries;
-  entries.reserve(connections.size());
-  for (const TrackerInfo& c : connections) {
-    const SpeedSample& s = samples_[c.id];
-    TrackerInfo copy = c;
-    copy.uploadSpeed = s.uploadSpeed;
-    copy.downloadSpeed = s.downloadSpeed;
-    if (const auto prev = previousRecords_.constFind(c.id); prev != previousRecords_.constEnd() && *prev == copy) {
-      copy = *prev;
-    }
-    entries.push_back(Entry{.record = std::move(copy),
+  entries.reserve(std::size_t(connections.size()));
+  for (qsizetype i = 0; i < connections.size(); ++i) {
+    const TrackerInfo& c = connections.at(i);
+    const SpeedSample s = sample(c, nowMs);
+    samples.insert(c.id, s);
+    const auto rank = previousRanks_.constFind(c.id);
+    const TrackerInfo* previous =
+        rank != previousRanks_.constEnd() && *rank < previousRecords_.size() ? &previousRecords_.at(*rank) : nullptr;
+    entries.push_back(Entry{.at = i,
+                            .same = previous != nullptr && sameWithSpeeds(*previous, c, s.uploadSpeed, s.downloadSpeed)
+                                        ? previous
+                                        : nullptr,
+                            .uploadSpeed = s.uploadSpeed,
+                            .downloadSpeed = s.downloadSpeed,
                             .bucket = bucketOf(s.smoothed),
-                            .previousRank = previousRanks_.value(c.id, unranked),
+                            .previousRank = rank != previousRanks_.constEnd() ? *rank : unranked,
                             .total = c.upload + c.download});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  samples_ = std::move(samples);
+  const auto startOf = [&connections](const Entry& e) {
+    if (!e.startMs) e.startMs = connections.at(e.at).start.toMSecsSinceEpoch();
+    return *e.startMs;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.bucket != b.bucket) return a.bucket > b.bucket;
     // Moving connections of one class keep their order; idle ones sort by volume.
     if (a.bucket > 0 && a.previousRank != b.previousRank) return a.previousRank < b.previousRank;
     if (a.total != b.total) return a.total > b.total;
-    if (a.record.start != b.record.start) return a.record.start > b.record.start;
-    return a.record.id < b.record.id;
+    if (startOf(a) != startOf(b)) return startOf(a) > startOf(b);
+    return connections.at(a.at).id < connections.at(b.at).id;
   });
 
+  // Built in place in display order: an unchanged connection keeps the previous record object
+  // (shared, its search text stays worked out), a changed one is a copy with its speeds.
   QList<TrackerInfo> out;
   out.reserve(static_cast<qsizetype>(entries.size()));
-  previousRanks_.clear();
-  previousRecords_.clear();
+  QHash<QString, int> ranks;
+  ranks.reserve(static_cast<qsizetype>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    previousRanks_.insert(entries[i].record.id, static_cast<int>(i));
-    previousRecords_.insert(entries[i].record.id, entries[i].record);
-    out.push_back(std::move(entries[i].record));
+    const Entry& e = entries[i];
+    if (e.same != nullptr) {
+      out.push_back(*e.same);
+    } else {
+      out.push_back(connections.at(e.at));
+      out.last().uploadSpeed = e.uploadSpeed;
+      out.last().downloadSpeed = e.downloadSpeed;
+    }
+    ranks.insert(out.last().id, static_cast<int>(i));
   }
+  previousRanks_ = std::move(ranks);
+  previousRecords_ = out;  // shared with the result, not copied
   return out;
 }
 

@@ -29,16 +29,17 @@ class TrackerSpeedRanker {
   struct SpeedSample {
     qint64 upload = 0;
     qint64 download = 0;
-    QDateTime time;
+    qint64 timeMs = 0;  // milliseconds since the epoch (local-time arithmetic costs a time-zone lookup)
     qint64 uploadSpeed = 0;
     qint64 downloadSpeed = 0;
     double smoothed = 0;
   };
-  SpeedSample sample(const TrackerInfo& connection, const QDateTime& now) const;
+  SpeedSample sample(const TrackerInfo& connection, qint64 nowMs) const;
 
   QHash<QString, SpeedSample> samples_;
+  // Id to position in the last result; the records of that result by position.
   QHash<QString, int> previousRanks_;
-  QHash<QString, TrackerInfo> previousRecords_;
+  QList<TrackerInfo> previousRecords_;
 };
 
 }  // namespace veldra

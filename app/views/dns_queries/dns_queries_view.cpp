@@ -15,6 +15,7 @@
 #include "l10n/date_format.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/navigation/route_motion_hold.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -65,10 +66,10 @@ QStringList dnsQueryKeys(const QList<DnsQuery>& list) {
   return out;
 }
 
-std::vector<RecordColumnDef> dnsQueryColumns(bool wide) {
+std::vector<RecordColumnDef> dnsQueryColumns(const QWidget* context, bool wide) {
   const AppLocalizations l10n;
   std::vector<RecordColumnDef> out{
-      {{QStringLiteral("time"), l10n.time(), 80, 0, false}, true, true},
+      {{QStringLiteral("time"), l10n.time(), recordTimeColumnWidth(context), 0, false}, true, true},
       {{QStringLiteral("domain"), l10n.domain(), std::nullopt, 1.3, false}, true, false},
       {{QStringLiteral("type"), l10n.ipType(), 72, 0, false}, true, false},
       {{QStringLiteral("initiator"), l10n.initiatorShort(), 72, 0, false}, true, false},
@@ -162,6 +163,7 @@ RecordCardItem::Data dnsQueryCard(const DnsQuery& q) {
 DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), alive_(this) {
   setObjectName(QStringLiteral("dnsQueriesView"));
+  hold_ = new orvia::RouteMotionHold(this);
   filter_ = std::make_unique<RecordFilterController<DnsQuery>>(
       RecordFilterController<DnsQuery>::Config{.facets = dnsQueryFacets()});
   look_ = RecordLook::of(this);
@@ -171,7 +173,7 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
   frame_ = new RecordTableFrame(
       container_,
       RecordTableFrame::Config{.tableId = QStringLiteral("dns"),
-                               .columnsOf = [](double w) { return dnsQueryColumns(w >= 1000); },
+                               .columnsOf = [this](double w) { return dnsQueryColumns(this, w >= 1000); },
                                .onChanged = [this] { rebuildRows(); }},
       body_);
   list_ = new RecordFeedList(RecordFeedList::Config{
@@ -233,7 +235,8 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
     throttler().call(
         FunctionTag::dnsQueries,
         [this, alive] {
-          if (alive) setDnsQueries(container_.read(state::dnsQueriesProvider).list());
+          if (!alive) return;
+          hold_->updateWhenRouteSettled([this] { setDnsQueries(container_.read(state::dnsQueriesProvider).list()); });
         },
         Millis(300));
   });
@@ -243,8 +246,12 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
 
 DnsQueriesView::~DnsQueriesView() {
   alive_ = nullptr;
+  delete hold_;  // drops a parked update
+  hold_ = nullptr;
   lifetime_.clear();
 }
+
+void DnsQueriesView::showEvent(QShowEvent*) { hold_->didChangeDependencies(); }
 
 void DnsQueriesView::resizeEvent(QResizeEvent*) {
   scaffold_->setGeometry(rect());

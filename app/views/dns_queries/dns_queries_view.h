@@ -24,6 +24,7 @@
 namespace orvia {
 class ContextMenuRegion;
 class NullStatus;
+class RouteMotionHold;
 }  // namespace orvia
 
 namespace veldra {
@@ -49,7 +50,7 @@ class DnsQueryListController {
 
 // Keys of the shown queries: a query's own fields, with a count for repeats within the list.
 QStringList dnsQueryKeys(const QList<DnsQuery>& list);
-std::vector<RecordColumnDef> dnsQueryColumns(bool wide);
+std::vector<RecordColumnDef> dnsQueryColumns(const QWidget* context, bool wide);
 std::vector<RecordCell> dnsQueryCells(const RecordTable& table, const DnsQuery& query);
 RecordCardItem::Data dnsQueryCard(const DnsQuery& query);
 RecordSortKey dnsQuerySortKey(const QString& columnId, const DnsQuery& query);
@@ -74,6 +75,7 @@ class DnsQueriesView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void setDnsQueries(const QList<DnsQuery>& list);
@@ -98,6 +100,8 @@ class DnsQueriesView : public QWidget {
   std::vector<bool> striped_;
   QString query_;
   QPointer<QObject> alive_;
+  // Updates wait while the page's route moves; the newest runs once it settles.
+  orvia::RouteMotionHold* hold_ = nullptr;
   orvia::Lifetime lifetime_;
   Subscription dnsSub_;
 };

@@ -12,6 +12,7 @@
 #include "net/ip_quality_lookup.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
@@ -253,7 +254,9 @@ void IpQualitySheet::rebuild() {
 
   // The body stays; its column is replaced in place.
   delete column_;
-  column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  // The note starts where page content starts, below the bar and its fade.
+  column_ = new orvia::ScrollColumn(
+      orvia::ScrollColumn::Padding{.top = orvia::contentTopPaddingOf(body_), .bottom = 20, .sides = 16});
   for (QWidget* s : sections) {
     if (s != nullptr) column_->add(s, 8);
   }

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -108,6 +109,26 @@ class ResizeHost : public QWidget {
     if (onResize) onResize();
   }
 };
+
+// A page whose content is built on the next turn, so that showing its tab answers at once.
+QWidget* builtNextTurn(QWidget* parent, std::function<QWidget*()> build) {
+  auto* host = new ResizeHost;
+  host->setParent(parent);
+  QPointer<ResizeHost> guard(host);
+  auto content = std::make_shared<QPointer<QWidget>>();
+  host->onResize = [host, content] {
+    if (*content) (*content)->setGeometry(host->rect());
+  };
+  QTimer::singleShot(0, host, [guard, content, build = std::move(build)] {
+    if (!guard) return;
+    QWidget* page = build();
+    page->setParent(guard.data());
+    page->setGeometry(guard->rect());
+    page->show();
+    *content = page;
+  });
+  return host;
+}
 
 }  // namespace
 
@@ -255,13 +276,22 @@ MitmSideView::MitmSideView(state::Container& container, MitmExchange exchange, b
     : QWidget(parent), container_(container), exchange_(std::move(exchange)), response_(response) {
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), this);
   spinner_ = new orvia::ActivityIndicator(false, this);
-  const qint64 size = response_ ? exchange_.responseSize : exchange_.requestSize;
-  if (size > 0 && !exchange_.pending) {
-    const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
-    const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), response_};
-    body_ = container_.listen(state::mitmBodyProvider(key), [this](const auto&, const auto&) { refresh(); });
-  }
-  refresh();
+  // Built a turn after the tab is chosen, so that choosing it answers at once; the body
+  // section follows a turn after the headers.
+  spinner_->setVisible(true);
+  empty_->setVisible(false);
+  QPointer<MitmSideView> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    const qint64 size = self->response_ ? self->exchange_.responseSize : self->exchange_.requestSize;
+    if (size > 0 && !self->exchange_.pending) {
+      const HeaderMap& headers = self->response_ ? self->exchange_.responseHeader : self->exchange_.requestHeader;
+      const state::MitmBodyKey key{self->exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), self->response_};
+      MitmSideView* view = self.data();
+      self->body_ = self->container_.listen(state::mitmBodyProvider(key), [view](const auto&, const auto&) { view->refresh(); });
+    }
+    self->refresh();
+  });
 }
 
 void MitmSideView::refresh() {
@@ -296,8 +326,17 @@ void MitmSideView::refresh() {
   const bool hasHeaders = !rows.empty();
   if (hasHeaders) column->add(detailSection(response_ ? l10n.responseHeaders() : l10n.requestHeaders(), std::move(rows)), 8);
   if (inProgress) column->add(detailSection(bodyTitle, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
-  // Built under this view so that it reads this view's theme.
-  if (bodyShown) column->add(new MitmBodySection(container_, bodyTitle, *content, this), 8);
+  const int generation = ++generation_;
+  if (bodyShown) {
+    // The last section: added on the next turn, and only while this build is current.
+    QPointer<MitmSideView> self(this);
+    QPointer<orvia::ScrollColumn> target(column);
+    QTimer::singleShot(0, this, [self, target, generation, bodyTitle, body = *content] {
+      if (!self || !target || generation != self->generation_) return;
+      // Built under this view so that it reads this view's theme.
+      target->add(new MitmBodySection(self->container_, bodyTitle, body, self.data()), 8);
+    });
+  }
   if (bodyError) {
     DetailRowData row{*bodyError, QString()};
     column->add(detailSection(bodyTitle, {detailRow(row)}), 8);
@@ -328,9 +367,18 @@ MitmExchangeView::MitmExchangeView(state::Container& container, qint64 id, QWidg
   spinner_ = new orvia::ActivityIndicator(false, body_);
   const AppLocalizations l10n;
   scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = l10n.details(l10n.request())}, this);
-  exchangeSub_ = container_.listen(state::mitmExchangeProvider(id_), [this](const auto&, const auto&) { refresh(); });
-  modules_ = container_.listen(state::mitmModulesProvider, [this](const auto&, const auto&) { rebuildMenu(); });
-  refresh();
+  spinner_->setVisible(true);
+  empty_->setVisible(false);
+  // The page and its spinner show first; the exchange and its tabs follow a turn later.
+  QPointer<MitmExchangeView> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    MitmExchangeView* view = self.data();
+    view->exchangeSub_ =
+        view->container_.listen(state::mitmExchangeProvider(view->id_), [view](const auto&, const auto&) { view->refresh(); });
+    view->modules_ = view->container_.listen(state::mitmModulesProvider, [view](const auto&, const auto&) { view->rebuildMenu(); });
+    view->refresh();
+  });
 }
 
 MitmExchangeView::~MitmExchangeView() {
@@ -351,11 +399,7 @@ void MitmExchangeView::refresh() {
       const AppLocalizations l10n;
       const MitmExchange x = *exchange_;
       std::vector<DetailTab> tabs{
-          {l10n.overview(), [x](QWidget* parent) {
-             QWidget* overview = mitmExchangeOverview(x);
-             overview->setParent(parent);
-             return overview;
-           }},
+          {l10n.overview(), [x](QWidget* parent) { return builtNextTurn(parent, [x] { return mitmExchangeOverview(x); }); }},
           {l10n.request(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, false, parent); }},
           {l10n.response(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, true, parent); }},
       };

@@ -107,6 +107,7 @@ class MitmSideView : public QWidget {
   MitmExchange exchange_;
   bool response_;
   MitmViewSlot slot_ = MitmViewSlot::loading;
+  int generation_ = 0;  // of the built sections; a body section of an older build is dropped
   QWidget* content_ = nullptr;
   orvia::NullStatus* empty_ = nullptr;
   orvia::ActivityIndicator* spinner_ = nullptr;

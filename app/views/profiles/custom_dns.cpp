@@ -23,6 +23,7 @@ OverrideSpec<DnsOverrideKey, Dns> dnsSpec(qint64 profileId) {
         o.dns = p.model;
         return o;
       });
+  showProfileIssues(def.target, &CustomProfileIssues::dns);
   def.title = fixed("DNS");
   def.illustration = NullStatusIllustration::dns;
   for (const auto& [value, name] : EnumNames<K>::table) def.values.push_back(value);

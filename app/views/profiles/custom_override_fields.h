@@ -3,6 +3,7 @@
 // addresses one member of the section model; the policy field edits a pattern → servers map.
 #include "components/input_validators.h"
 #include "pages/edit_views.h"
+#include "state/providers/custom_profile_providers.h"
 #include "views/config/override_view.h"
 
 namespace veldra::customoverride {
@@ -17,6 +18,16 @@ inline OverrideTarget<K, M> profileTarget(qint64 profileId, std::function<Overri
   t.profileReader = std::move(reader);
   t.profileWriter = std::move(writer);
   return t;
+}
+
+// The profile's issues narrowed to one section's list, for the banner above its entries.
+template <typename K, typename M>
+inline void showProfileIssues(OverrideTarget<K, M>& t, QList<CustomIssue> CustomProfileIssues::*section) {
+  const qint64 id = t.profileId;
+  t.issues = [id, section](state::Container& c) { return c.read(state::customProfileIssuesProvider(id)).*section; };
+  t.watchIssues = [id](state::Container& c, std::function<void()> onChange) {
+    return c.listen(state::customProfileIssuesProvider(id), [onChange](const auto&, const auto&) { onChange(); });
+  };
 }
 
 using Validator = std::function<std::optional<QString>(const QString&, const AppLocalizations&)>;

@@ -23,6 +23,7 @@ OverrideSpec<NtpOverrideKey, Ntp> ntpSpec(qint64 profileId) {
         o.ntp = p.model;
         return o;
       });
+  showProfileIssues(def.target, &CustomProfileIssues::ntp);
   def.title = fixed("NTP");
   def.illustration = NullStatusIllustration::ntp;
   def.values = {K::enable, K::server, K::port, K::interval, K::dialerProxy, K::writeToSystem};

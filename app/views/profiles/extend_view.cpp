@@ -2,27 +2,19 @@
 
 #include <QPointer>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "actions/setup_action.h"
 #include "base/clock.h"
-#include "base/search.h"
 #include "components/app_glyphs.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
-#include "components/rule_form.h"
-#include "components/rule_item.h"
-#include "enum/rule_target.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
-#include "orvia_ui/navigation/navigator.h"
-#include "orvia_ui/navigation/page_push.h"
-#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"
@@ -30,46 +22,10 @@
 #include "state/global_state.h"
 #include "state/providers/core_params.h"
 #include "state/providers/settings.h"
-#include "views/added_rules_view.h"
+#include "views/profiles/extend_standard.h"
 #include "views/scripts_view.h"
 
 namespace veldra {
-
-bool matchTargetMissing(const std::optional<QString>& target, const std::optional<ClashConfig>& config) {
-  if (!target || !config) return false;
-  if (ruleTargets().contains(*target)) return false;
-  for (const ProxyGroup& g : config->proxyGroups)
-    if (g.name == *target) return false;
-  for (const Proxy& p : config->proxies)
-    if (p.name == *target) return false;
-  return true;
-}
-
-std::vector<SelectionSection> matchTargetSections(const std::optional<ClashConfig>& config, const AppLocalizations& l10n) {
-  QSet<QString> groupNames;
-  std::vector<QString> groups, proxies;
-  QHash<QString, QString> types;
-  if (config) {
-    for (const ProxyGroup& g : config->proxyGroups) {
-      groupNames.insert(g.name);
-      groups.push_back(g.name);
-      types.insert(QStringLiteral("g:") + g.name, wireNameQ(g.type));
-    }
-    for (const Proxy& p : config->proxies) {
-      proxies.push_back(p.name);
-      types.insert(QStringLiteral("p:") + p.name, p.type);
-    }
-  }
-  std::vector<QString> basic;
-  for (const QString& name : ruleTargetNames())
-    if (!groupNames.contains(name)) basic.push_back(name);
-  auto groupType = [types](const QString& v) -> std::optional<QString> { return types.value(QStringLiteral("g:") + v); };
-  auto proxyType = [types](const QString& v) -> std::optional<QString> { return types.value(QStringLiteral("p:") + v); };
-  return {SelectionSection{.items = {QString()}},
-          SelectionSection{.title = l10n.basicStrategy(), .items = basic},
-          SelectionSection{.title = l10n.ruleTarget(), .items = groups, .subtitleOf = groupType},
-          SelectionSection{.title = l10n.proxies(), .items = proxies, .subtitleOf = proxyType}};
-}
 
 ExtendView::ExtendView(state::Container& container, qint64 profileId, QWidget* parent)
     : QWidget(parent), container_(container), profileId_(profileId) {
@@ -156,57 +112,6 @@ QWidget* ExtendView::modeSection() {
   return orvia::generateSection({modeStandard_, modeScript_}, t.extendMode());
 }
 
-QWidget* ExtendView::standardSection() {
-  const AppLocalizations t;
-  QPointer<ExtendView> self = this;
-  auto* box = new QWidget;
-  std::vector<QWidget*> rows;
-  ruleRows_.clear();
-  const QList<Rule> rules = container_.read(state::profileRulesProvider(profileId_)).valueOrNull().value_or(QList<Rule>());
-  for (const Rule& rule : rules) {
-    auto* item = ListItem::plain(ListItemParts{.title = ruleActionKeywordQ(rule.ruleAction) + QStringLiteral(",") +
-                                                        rule.payload().value_or(QString()),
-                                               .subtitle = ruleTargetText(rule, true)},
-                                 [self, rule] {
-                                   if (self) (void)self->addOrEditRule(rule);
-                                 });
-    item->setObjectName(QStringLiteral("extendRule-%1").arg(rule.id));
-    ruleRows_.push_back(item);
-    rows.push_back(item);
-  }
-  auto* add = ListItem::plain(ListItemParts{.title = t.add(), .leadingGlyph = AppGlyphs::plus()}, [self] {
-    if (self) (void)self->addOrEditRule(std::nullopt);
-  });
-  add->setObjectName(QStringLiteral("extendAddRule"));
-  rows.push_back(add);
-  QWidget* rulesSection = orvia::generateSection(rows, t.addedRules());
-
-  const auto p = profile();
-  const std::optional<QString> target = p ? p->matchTarget : std::nullopt;
-  const auto config = container_.read(state::clashConfigProvider(profileId_)).valueOrNull();
-  const bool missing = matchTargetMissing(target, config);
-  matchRow_ = ListItem::plain(
-      ListItemParts{.title = t.matchTarget(),
-                    .subtitle = (target ? *target : t.followProfile()) + (missing ? QStringLiteral(" ⚠") : QString()),
-                    .trailing = nullptr},
-      [self] {
-        if (self) self->pickMatchTarget();
-      });
-  matchRow_->setObjectName(QStringLiteral("extendMatchTarget"));
-  matchRow_->setProperty("missing", missing);
-  auto* global = ListItem::plain(ListItemParts{.title = t.controlGlobalAddedRules()}, [self] {
-    if (self) self->openGlobalRules();
-  });
-  global->setObjectName(QStringLiteral("extendGlobalRules"));
-  QWidget* more = orvia::generateSection({matchRow_, global});
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(16);
-  layout->addWidget(rulesSection);
-  layout->addWidget(more);
-  return box;
-}
-
 QWidget* ExtendView::scriptSection() {
   const AppLocalizations t;
   QPointer<ExtendView> self = this;
@@ -237,16 +142,50 @@ QWidget* ExtendView::scriptSection() {
   return box;
 }
 
+void ExtendView::replaceIn(QWidget* host, QWidget* content) {
+  QLayout* layout = host->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  layout->addWidget(content);
+}
+
 void ExtendView::rebuild() {
   const AppLocalizations t;
   QPointer<ExtendView> self = this;
-  column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 16, .sides = 16});
-  column_->add(modeSection(), 16);
+  if (!column_) {
+    // One column for the page's life: the mode and content parts are swapped inside it, so
+    // the scroll position and the rule list survive edits.
+    column_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 16, .sides = 16}, this);
+    for (QWidget** host : {&modeHost_, &contentHost_}) {
+      *host = new QWidget;
+      auto* layout = new QVBoxLayout(*host);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
+    column_->add(modeHost_, 16);
+    column_->add(contentHost_);
+  }
   const auto p = profile();
-  column_->add(p && p->extendType == ExtendType::script ? scriptSection() : standardSection());
+  const ExtendType mode = p ? p->extendType : ExtendType::standard;
+  if (shownMode_ != mode) {
+    replaceIn(modeHost_, modeSection());
+    standard_ = nullptr;
+    scriptRows_.clear();
+    if (mode == ExtendType::standard) {
+      standard_ = new StandardContent(container_, profileId_, contentHost_);
+      replaceIn(contentHost_, standard_);
+    }
+    shownMode_ = mode;
+  }
+  if (mode == ExtendType::script) replaceIn(contentHost_, scriptSection());
   ScaffoldConfig config{.body = column_, .title = t.extend(), .isLoading = applying_};
-  if (dirty() || applying_) {
-    const bool enabled = !applying_ && inputs().has_value();
+  const bool wanted = dirty() || applying_;
+  const bool enabled = !applying_ && inputs().has_value();
+  if (wanted) {
     config.extraActions.push_back([self, enabled](QWidget* parent) -> QWidget* {
       auto* button = orvia::makeFilledButton(orvia::LabelButtonConfig{.label = AppLocalizations().applyNow(),
                                                                       .onPressed = enabled ? std::function<void()>([self] {
@@ -258,6 +197,10 @@ void ExtendView::rebuild() {
       return button;
     });
   }
+  // The bar is set again only when what it shows changes.
+  const int bar = (wanted ? 1 : 0) | (enabled ? 2 : 0) | (applying_ ? 4 : 0);
+  if (shownBar_ == bar) return;
+  shownBar_ = bar;
   scaffold_->setConfig(std::move(config));
 }
 
@@ -275,61 +218,6 @@ void ExtendView::chooseScript(qint64 scriptId) {
     next.scriptId = p.scriptId == scriptId ? std::nullopt : std::optional<qint64>(scriptId);
     return next;
   });
-}
-
-void ExtendView::setMatchTarget(const QString& value) {
-  container_.notifier(state::profilesProvider).updateProfile(profileId_, [value](const Profile& p) {
-    Profile next = p;
-    next.matchTarget = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-    return next;
-  });
-}
-
-QCoro::Task<void> ExtendView::addOrEditRule(std::optional<Rule> rule) {
-  const std::shared_ptr<bool> alive = alive_;
-  const auto saved = co_await showRuleForm(container_, this, rule);
-  if (!*alive || !saved) co_return;
-  container_.notifier(state::profileRulesProvider(profileId_)).put(*saved);
-}
-
-void ExtendView::deleteRule(qint64 ruleId) {
-  container_.notifier(state::profileRulesProvider(profileId_)).delAll({ruleId});
-}
-
-void ExtendView::pickMatchTarget() {
-  const AppLocalizations t;
-  QPointer<ExtendView> self = this;
-  const auto config = container_.read(state::clashConfigProvider(profileId_)).valueOrNull();
-  auto page = std::make_shared<QPointer<QWidget>>();
-  SelectionSheetConfig sheet{.title = t.matchTarget(),
-                             .sections = matchTargetSections(config, t),
-                             .labelOf = [t](const QString& v) { return v.isEmpty() ? t.followProfile() : v; },
-                             .selected = [self]() -> std::optional<QString> {
-                               if (!self) return std::nullopt;
-                               const auto p = self->profile();
-                               return p && p->matchTarget ? *p->matchTarget : QString();
-                             },
-                             .onSelected = [self, page](const QString& value) {
-                               if (!self) return;
-                               self->setMatchTarget(value);
-                               if (*page) orvia::safeNestedPop(*page);
-                             }};
-  (void)orvia::showInSheet(
-      [sheet, page](QWidget* parent) -> QWidget* {
-        auto* w = new SelectionSheet(sheet, parent);
-        *page = w;
-        return w;
-      },
-      this);
-}
-
-void ExtendView::openGlobalRules() {
-  orvia::Navigator* navigator = orvia::Navigator::of(this);
-  if (!navigator) return;
-  state::Container* c = &container_;
-  const qint64 id = profileId_;
-  navigator->push(std::make_unique<orvia::FadePageRoute>(
-      [c, id](QWidget* parent) -> QWidget* { return new EditGlobalAddedRulesView(*c, id, parent); }));
 }
 
 void ExtendView::openScripts() {
@@ -358,73 +246,6 @@ QCoro::Task<void> ExtendView::applyNow() {
   }
   applying_ = false;
   rebuild();
-}
-
-// ---- Global added rules for one profile ----
-
-EditGlobalAddedRulesView::EditGlobalAddedRulesView(state::Container& container, qint64 profileId, QWidget* parent)
-    : QWidget(parent), container_(container), profileId_(profileId) {
-  setObjectName(QStringLiteral("editGlobalAddedRules"));
-  scaffold_ = new Scaffold(ScaffoldConfig{.title = AppLocalizations().editGlobalRules()}, this);
-  auto react = [this](const auto&, const auto&) { rebuild(); };
-  lifetime_ += container_.listen(state::globalRulesProvider, react, false);
-  lifetime_ += container_.listen(state::profileDisabledRuleIdsProvider(profileId_), react, false);
-  rebuild();
-}
-
-EditGlobalAddedRulesView::~EditGlobalAddedRulesView() { lifetime_.end(); }
-
-void EditGlobalAddedRulesView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
-
-void EditGlobalAddedRulesView::setQuery(const QString& text) {
-  query_ = text;
-  rebuild();
-}
-
-std::vector<std::pair<Rule, bool>> EditGlobalAddedRulesView::shown() const {
-  const auto rules = container_.read(state::globalRulesProvider).valueOrNull().value_or(QList<Rule>());
-  const auto disabled = container_.read(state::profileDisabledRuleIdsProvider(profileId_)).valueOrNull().value_or(QList<qint64>());
-  const SearchQuery query(query_);
-  std::vector<std::pair<Rule, bool>> out;
-  for (const Rule& r : rules)
-    if (query.matches(r.searchFields())) out.emplace_back(r, !disabled.contains(r.id));
-  return out;
-}
-
-void EditGlobalAddedRulesView::setEnabled(qint64 ruleId, bool on) {
-  auto& ids = container_.notifier(state::profileDisabledRuleIdsProvider(profileId_));
-  if (on) ids.del(ruleId);
-  else ids.put(ruleId);
-}
-
-void EditGlobalAddedRulesView::rebuild() {
-  const AppLocalizations t;
-  QPointer<EditGlobalAddedRulesView> self = this;
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 12, .sides = 16});
-  std::vector<QWidget*> rows;
-  for (const auto& [rule, on] : shown()) {
-    const qint64 id = rule.id;
-    auto* row = ListItem::toggle(ListItemParts{.title = rule.rawValue()}, on, [self, id](bool value) {
-      if (self) self->setEnabled(id, value);
-    });
-    row->setObjectName(QStringLiteral("globalRule-%1").arg(id));
-    rows.push_back(row);
-  }
-  if (!rows.empty()) column->add(orvia::generateSection(rows), 16);
-  state::Container* c = &container_;
-  auto* go = ListItem::plain(ListItemParts{.title = t.goToConfigureAddedRules()}, [self, c] {
-    if (!self) return;
-    (void)orvia::showInSheet([c](QWidget* parent) -> QWidget* { return new AddedRulesView(*c, parent); }, self);
-  });
-  column->add(orvia::generateSection({go}));
-  ScaffoldConfig config = scaffold_->config();
-  config.body = column;
-  config.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
-                                           if (self) self->setQuery(text);
-                                         },
-                                         .query = scaffold_->config().searchState ? scaffold_->config().searchState->query
-                                                                                  : std::nullopt};
-  scaffold_->setConfig(std::move(config));
 }
 
 }  // namespace veldra

@@ -14,8 +14,10 @@
 #include "base/exceptions.h"
 #include "base/file_utils.h"
 #include "components/app_glyphs.h"
+#include "components/active_polling.h"
 #include "components/chip_title.h"
 #include "components/list_item.h"
+#include "components/subscription_info_view.h"
 #include "core/core_handler.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
@@ -27,6 +29,7 @@
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/widgets/activity_indicator.h"
 #include "pages/editor_page.h"
 #include "state/global_state.h"
 #include "state/providers/progress.h"
@@ -103,6 +106,7 @@ QCoro::Task<void> ProviderItem::probe() {
   const std::shared_ptr<bool> alive = alive_;
   const std::optional<QString> path = provider_.path;
   const ProviderFileKind kind = co_await runInWorker([path] { return probeProviderFile(path); });
+  if (!*alive) co_return;  // the row went while the file was read
   bool remote = false;
   try {
     remote = (co_await container_.notifier(actions::clashProvidersActionProvider).remoteProviderOf(provider_)).has_value();
@@ -161,23 +165,36 @@ void ProviderItem::rebuild() {
   const AppLocalizations t;
   const bool usage = provider_.subscriptionInfo && provider_.subscriptionInfo->total > 0;
   std::optional<QDateTime> expire = provider_.subscriptionInfo ? provider_.subscriptionInfo->expireDate() : std::nullopt;
-  QString subtitle;
-  if (usage) {
-    const SubscriptionInfo& info = *provider_.subscriptionInfo;
-    subtitle = traffic(double(info.upload + info.download)).show() + QStringLiteral(" / ") + traffic(double(info.total)).show();
-  } else {
-    subtitle = providerCountText(provider_, t);
-  }
   auto* title = new ChipTitle(ChipTitleConfig{.title = provider_.name,
                                               .chip = usage ? std::optional<QString>(compact(provider_.count)) : std::nullopt,
                                               .expire = expire});
+  QWidget* trailing = nullptr;
+  if (updating_) {
+    auto* spinner = new orvia::ActivityIndicator;
+    spinner->setIndicatorSize(24);
+    trailing = spinner;
+  } else {
+    const bool known = provider_.updateAt.isValid() && provider_.updateAt.toMSecsSinceEpoch() > 0;
+    trailing = new LastUpdateTimeText(LastUpdateTimeText::Config{
+        .time = known ? std::optional<QDateTime>(provider_.updateAt) : std::nullopt, .compact = true});
+  }
+  trailing->setObjectName(QStringLiteral("providerTrailing"));
   QPointer<ProviderItem> self = this;
-  auto* row = ListItem::plain(ListItemParts{.title = QString(), .subtitle = subtitle, .leading = title}, [self] {
-    if (self) self->tap();
-  });
+  auto* row = ListItem::plain(
+      ListItemParts{.title = QString(),
+                    .subtitle = usage ? std::nullopt : std::optional<QString>(providerCountText(provider_, t)),
+                    .leading = title,
+                    .trailing = trailing},
+      [self] {
+        if (self) self->tap();
+      });
+  if (usage) row->row()->setSubtitle(new TrafficMeter(*provider_.subscriptionInfo));
   row->setObjectName(QStringLiteral("providerRow"));
   auto* region = new orvia::ContextMenuRegion(menuItems(), row, this);
-  if (region_) region_->deleteLater();
+  if (region_) {
+    region_->hide();
+    region_->deleteLater();
+  }
   region_ = region;
   region_->setGeometry(rect());
   region_->show();
@@ -286,17 +303,11 @@ QCoro::Task<void> ProviderItem::showSubscriptionInfo() {
   if (!provider_.subscriptionInfo) co_return;
   const AppLocalizations t;
   const SubscriptionInfo info = *provider_.subscriptionInfo;
-  const QString used = traffic(double(info.upload + info.download)).show();
-  const QString total = traffic(double(info.total)).show();
-  const QString expiry = info.expireDate() ? expireDateText(*info.expireDate()) : t.infiniteTime();
-  const QString text = t.trafficUsage() + QStringLiteral("\n") + t.usedTraffic() + QStringLiteral(": ") + used +
-                       QStringLiteral("\n") + t.totalTraffic() + QStringLiteral(": ") + total + QStringLiteral("\n\n") +
-                       t.expireTime() + QStringLiteral("\n") + expiry;
-  co_await manager::dialogs().showCommonDialog([t, text](QWidget* parent) -> QWidget* {
+  co_await manager::dialogs().showCommonDialog([t, info](QWidget* parent) -> QWidget* {
     auto dialog = std::make_shared<QPointer<QWidget>>();
     orvia::AlertDialogConfig config;
     config.title = t.subscriptionInfo();
-    config.content = manager::selectableText(text);
+    config.content = new SubscriptionInfoDetailView(info);
     config.actions.push_back({t.confirm(), [dialog] { manager::closeDialogOf(*dialog, QVariant(true)); }});
     auto* alert = new orvia::AlertDialog(std::move(config), parent);
     *dialog = alert;

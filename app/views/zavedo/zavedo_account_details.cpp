@@ -275,9 +275,7 @@ void ZAvedoAccountDetailsPage::rebuild() {
   auto* logout = new ZAvedoLogoutItem(controller_, false, [self] {
     if (self) closeSnapSheetAround(self);
   });
-  logout->setMinimumHeight(48);
-  column->add(settingsGroup({change}), 8);
-  column->add(logout, 0);
+  column->add(settingsGroup({change, logout}), 0);
 
   auto controller = controller_;
   const bool busy = controller_->busy();
@@ -310,7 +308,7 @@ QCoro::Task<void> ZAvedoAccountDetailsPage::changePassword() {
           form->onClose = [answer](std::optional<bool> r) { *answer = r; };
           return form;
         },
-        this);
+        this, orvia::FormSheetLayout::centered, orvia::SheetProps{.resizeContentForKeyboard = true});
     result = *answer;
   }
   if (!alive) co_return;

@@ -19,6 +19,7 @@
 #include "panel/zavedo_config.h"
 #include "panel/zavedo_controller.h"
 #include "state/container/provider.h"
+#include "state/providers/runtime_providers.h"
 #include "views/config/general_view.h"
 #include "views/font_family_view.h"
 #include "views/theme_view.h"
@@ -28,6 +29,7 @@
 #include "views/zavedo/zavedo_refresh_notice.h"
 #include "views/zavedo/zavedo_startup.h"
 #include "views/zavedo/zavedo_store_pages.h"
+#include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
 
@@ -66,8 +68,6 @@ bool ZAvedoLogoutItem::enabledNow() const { return controller_ && !busy_ && !con
 
 void ZAvedoLogoutItem::rebuild() {
   const AppLocalizations l10n;
-  const orvia::WidgetThemeContext theme(this);
-  const auto data = orvia::Theme::of(theme);
   const bool enabled = enabledNow();
   std::function<void()> press;
   if (enabled) {
@@ -75,16 +75,42 @@ void ZAvedoLogoutItem::rebuild() {
       if (alive) startTask(run());
     };
   }
-  orvia::LabelButtonConfig config{.label = l10n.zavedoLogout(), .icon = compact_ ? zavedo_glyphs::signOut() : nullptr,
-                                  .onPressed = std::move(press)};
+  if (!compact_) {
+    // The list form: a row of its group, its text centred in the destructive colour.
+    const ZAvedoText::Ink ink = enabled ? ZAvedoText::Ink::destructive : ZAvedoText::Ink::disabled;
+    if (!row_) {
+      // The row styles its title widget in the row's colours: the text stands inside a holder
+      // so that it keeps its own.
+      auto* title = new QWidget;
+      auto* holder = new QVBoxLayout(title);
+      holder->setContentsMargins(0, 0, 0, 0);
+      rowText_ = new ZAvedoText(l10n.zavedoLogout(), orvia::AppTextStyle::body, false, ink, title);
+      rowText_->setAlignment(Qt::AlignCenter);
+      rowText_->setWordWrap(false);
+      holder->addWidget(rowText_);
+      row_ = new orvia::DecorationListItem(title, {.onTap = std::move(press)}, this);
+      row_->setObjectName(QStringLiteral("zavedo-logout-row"));
+      row_->setAccessibleName(l10n.zavedoLogout());
+      row_->setGeometry(rect());
+      row_->show();
+    } else {
+      rowText_->setInk(ink);
+      orvia::DecorationListItemConfig config = row_->config();
+      config.onTap = std::move(press);
+      row_->setConfig(config);
+    }
+    updateGeometry();
+    return;
+  }
+  const orvia::WidgetThemeContext theme(this);
+  const auto data = orvia::Theme::of(theme);
+  orvia::LabelButtonConfig config{.label = l10n.zavedoLogout(), .icon = zavedo_glyphs::signOut(), .onPressed = std::move(press)};
   if (data) {
     const orvia::ColorScheme& scheme = data->colorScheme();
     orvia::ButtonStyle style;
     style.foregroundColor = orvia::colorByEnabled(scheme.destructive(), scheme.onSurface.withAlpha(0.38));
-    if (compact_) {
-      style.shape = orvia::AppShape::pill();
-      style.minimumSize = QSizeF(0, 36);
-    }
+    style.shape = orvia::AppShape::pill();
+    style.minimumSize = QSizeF(0, 36);
     config.style = style;
   }
   if (!button_) {
@@ -118,16 +144,20 @@ QCoro::Task<void> ZAvedoLogoutItem::run(std::optional<bool> confirm) {
   rebuild();
 }
 
-QSize ZAvedoLogoutItem::sizeHint() const { return button_ ? button_->sizeHint() : QSize(); }
+QSize ZAvedoLogoutItem::sizeHint() const {
+  if (row_) return row_->sizeHint();
+  return button_ ? button_->sizeHint() : QSize();
+}
+
+bool ZAvedoLogoutItem::hasHeightForWidth() const { return row_ != nullptr; }
+
+int ZAvedoLogoutItem::heightForWidth(int width) const { return row_ ? row_->heightForWidth(width) : QWidget::heightForWidth(width); }
 
 void ZAvedoLogoutItem::resizeEvent(QResizeEvent*) {
+  if (row_) row_->setGeometry(rect());
   if (!button_) return;
-  if (compact_) {
-    const QSize hint = button_->sizeHint();
-    button_->setGeometry(QRect(QPoint(0, (height() - hint.height()) / 2), hint));
-  } else {
-    button_->setGeometry(rect());
-  }
+  const QSize hint = button_->sizeHint();
+  button_->setGeometry(QRect(QPoint(0, (height() - hint.height()) / 2), hint));
 }
 
 // ---- the account page
@@ -137,11 +167,19 @@ ZAvedoAccountPage::ZAvedoAccountPage(state::Container& container, QWidget* paren
   setObjectName(QStringLiteral("zavedo-account-page"));
   provider_ = container_.listen(zavedoControllerProvider,
                                 [this](const std::optional<ControllerValue>&, const ControllerValue&) { rebuild(); });
+  // A new language relabels the hub (its language row lives here); a sign-in page keeps what
+  // was typed into it.
+  locale_ = container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) {
+    if (shown_ != Shown::hub && shown_ != Shown::failed) return;
+    shown_ = Shown::none;
+    rebuild();
+  });
   rebuild();
 }
 
 ZAvedoAccountPage::~ZAvedoAccountPage() {
   controllerChanges_.reset();
+  locale_.reset();
   provider_.reset();
 }
 

@@ -21,6 +21,7 @@
 #include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
+class DecorationListItem;
 class LabelButton;
 class TextField;
 }  // namespace orvia
@@ -33,6 +34,7 @@ class Container;
 class FormPage;
 class Scaffold;
 class ZAvedoController;
+class ZAvedoText;
 class ZAvedoSession;
 
 // The store's orders and invitation pages, opened in the account sheet.
@@ -56,10 +58,14 @@ class ZAvedoLogoutItem : public QWidget {
   ZAvedoLogoutItem(std::shared_ptr<ZAvedoController> controller, bool compact, std::function<void()> onLogout = {},
                    QWidget* parent = nullptr);
   bool enabledNow() const;
+  // The pill (compact) or the row (list form).
   orvia::LabelButton* button() const { return button_; }
+  orvia::DecorationListItem* row() const { return row_; }
   // Asks (unless `confirm` answers for the user) and signs out.
   QCoro::Task<void> run(std::optional<bool> confirm = std::nullopt);
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +77,8 @@ class ZAvedoLogoutItem : public QWidget {
   std::function<void()> onLogout_;
   bool busy_ = false;
   orvia::LabelButton* button_ = nullptr;
+  orvia::DecorationListItem* row_ = nullptr;
+  ZAvedoText* rowText_ = nullptr;
   Subscription changes_;
   Lifetime lifetime_;
 };
@@ -183,6 +191,7 @@ class ZAvedoAccountPage : public QWidget {
   Scaffold* scaffold_ = nullptr;
   std::shared_ptr<ZAvedoController> controller_;
   Subscription provider_;
+  Subscription locale_;
   Subscription controllerChanges_;
   Lifetime lifetime_;  // last: ends first
 };

@@ -69,6 +69,14 @@ Subscription ZAvedoDashboardClock::watchTime(const QWidget* context, std::functi
   return clock->timeChanges_.subscribe([fn = std::move(onChange)](const int&) { fn(); });
 }
 
+QSize ZAvedoDashboardClock::sizeHint() const { return content_ ? content_->sizeHint() : QWidget::sizeHint(); }
+
+bool ZAvedoDashboardClock::hasHeightForWidth() const { return content_ && content_->hasHeightForWidth(); }
+
+int ZAvedoDashboardClock::heightForWidth(int width) const {
+  return content_ ? content_->heightForWidth(width) : QWidget::heightForWidth(width);
+}
+
 void ZAvedoDashboardClock::resizeEvent(QResizeEvent*) {
   if (content_) content_->setGeometry(rect());
 }

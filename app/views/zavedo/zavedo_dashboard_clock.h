@@ -48,6 +48,11 @@ class ZAvedoDashboardClock : public QWidget {
   // Builds the model again at the current time; tells the dependents whose part changed.
   void rebuildModel();
 
+  // As tall as its content (a dialog's body sizes itself by it).
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -13,6 +13,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/route.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "panel/zavedo_controller.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_card.h"
@@ -28,6 +29,80 @@ namespace {
 constexpr double kGiB = 1073741824.0;
 
 QString gib(qint64 bytes) { return QString::number(double(bytes) / kGiB, 'f', 2); }
+
+// The reminder's messages with each inserted value semi-bold in the warning colour.
+QString reminderHtml(const ZAvedoReminderTexts& texts, const QColor& warning) {
+  QStringList html;
+  for (int i = 0; i < texts.messages.size(); ++i) {
+    const QString& m = texts.messages[i];
+    const QString& v = texts.emphasised[i];
+    const int at = m.indexOf(v);
+    if (at < 0) {
+      html << m.toHtmlEscaped();
+    } else {
+      html << m.left(at).toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600;color:%1\">").arg(warning.name()) +
+                  v.toHtmlEscaped() + QStringLiteral("</span>") + m.mid(at + v.size()).toHtmlEscaped();
+    }
+  }
+  return html.join(QStringLiteral("<br><br>"));
+}
+
+// Same parts (days, traffic) as the dialog was built for: its title and action still hold.
+bool sameParts(const ZAvedoDueReminder& a, const ZAvedoDueReminder& b) {
+  return a.days.has_value() == b.days.has_value() && a.trafficPercent.has_value() == b.trafficPercent.has_value();
+}
+
+// The reminder dialog's body, under a dashboard clock of the controller: built again on every
+// controller change and every minute with the reminder due at the clock's time.
+class ReminderBody : public QWidget {
+ public:
+  using DueAt = std::function<std::optional<ZAvedoDueReminder>(const QDateTime&)>;
+  ReminderBody(ZAvedoDueReminder shown, DueAt dueAt, std::function<void(const ZAvedoDueReminder&)> onShown,
+               std::function<void()> onGone, QWidget* parent)
+      : QWidget(parent), shown_(std::move(shown)), dueAt_(std::move(dueAt)), onShown_(std::move(onShown)), onGone_(std::move(onGone)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    text_ = new ZAvedoText(QString(), orvia::AppTextStyle::body);
+    text_->setTextFormat(Qt::RichText);
+    text_->setObjectName(QStringLiteral("zavedo-reminder-text"));
+    column->addWidget(text_);
+    show(shown_);
+    clock_ = ZAvedoDashboardClock::watchTime(parent, [this] { follow(); });
+  }
+
+ private:
+  void show(const ZAvedoDueReminder& reminder) {
+    const QColor warning = DashboardColors::of(orvia::colorSchemeOf(orvia::WidgetThemeContext(this))).warning.toQColor();
+    text_->setText(reminderHtml(zavedoReminderTexts(reminder), warning));
+    text_->setAccessibleName(zavedoReminderTexts(reminder).messages.join(QLatin1Char(' ')));
+  }
+  void follow() {
+    const QDateTime at = ZAvedoDashboardClock::maybeOf(this).value_or(appClock().now());
+    if (const auto due = dueAt_(at); due && sameParts(*due, shown_)) {
+      shown_ = *due;
+      show(shown_);
+      onShown_(shown_);
+      return;
+    }
+    // Gone at the clock's time: after the frame, unless due again at the wall-clock time.
+    QPointer<ReminderBody> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (!self) return;
+          const auto due = self->dueAt_(appClock().now());
+          if (due && sameParts(*due, self->shown_)) return;
+          self->onGone_();
+        },
+        Qt::QueuedConnection);
+  }
+  ZAvedoDueReminder shown_;
+  DueAt dueAt_;
+  std::function<void(const ZAvedoDueReminder&)> onShown_;
+  std::function<void()> onGone_;
+  ZAvedoText* text_ = nullptr;
+  Subscription clock_;
+};
 
 }  // namespace
 
@@ -248,41 +323,52 @@ void ZAvedoSubscriptionGuidance::presentReminder() {
     closeShown_ = hooks_.presentReminder(*due, std::move(done));
     return;
   }
+  // The application's own dialog, dismissible by a tap outside (no answer).
   const ZAvedoReminderTexts texts = zavedoReminderTexts(*due);
-  const orvia::WidgetThemeContext theme(this);
-  const QColor warning = DashboardColors::of(orvia::colorSchemeOf(theme)).warning.toQColor();
-  QStringList html;
-  for (int i = 0; i < texts.messages.size(); ++i) {
-    const QString& m = texts.messages[i];
-    const QString& v = texts.emphasised[i];
-    const int at = m.indexOf(v);
-    if (at < 0) {
-      html << m.toHtmlEscaped();
-    } else {
-      html << m.left(at).toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600;color:%1\">").arg(warning.name()) +
-                  v.toHtmlEscaped() + QStringLiteral("</span>") + m.mid(at + v.size()).toHtmlEscaped();
-    }
-  }
+  QPointer<ZAvedoSubscriptionGuidance> self = this;
+  auto controller = controller_;
   auto holder = std::make_shared<QPointer<QWidget>>();
-  manager::MessageOptions options;
-  options.title = texts.title;
-  options.confirmText = texts.action;
-  options.cancelText = texts.dismiss;
-  options.context = this;
-  options.content = [holder, html] {
-    auto* label = new ZAvedoText(html.join(QStringLiteral("<br><br>")), orvia::AppTextStyle::body);
-    label->setTextFormat(Qt::RichText);
-    label->setObjectName(QStringLiteral("zavedo-reminder-text"));
-    *holder = label;
-    return label;
+  ReminderBody::DueAt dueAt = [self, controller, session](const QDateTime& at) -> std::optional<ZAvedoDueReminder> {
+    // Same account: the guidance is still here, with the same controller and session.
+    if (!self || self->controller_ != controller || controller->session() != session || !controller->subscription()) return std::nullopt;
+    return zavedoReminderAt(*controller->subscription(), at, self->reminded_, controller->reminderDismissals());
+  };
+  manager::Dialogs::Builder builder = [=, shown = *due](QWidget* parent) -> QWidget* {
+    orvia::AlertDialogConfig config;
+    config.title = texts.title;
+    config.content = new ZAvedoDashboardClock(controller, [=](QWidget* clockParent) -> QWidget* {
+      return new ReminderBody(
+          shown, dueAt,
+          [self](const ZAvedoDueReminder& r) {
+            if (self) self->shown_ = r;
+          },
+          [self] {
+            if (self) self->closeReminderAutomatically();
+          },
+          clockParent);
+    });
+    config.actions.push_back({texts.dismiss, [holder] { manager::closeDialogOf(*holder, QVariant(false)); }});
+    config.actions.push_back({texts.action, [holder] { manager::closeDialogOf(*holder, QVariant(true)); }});
+    auto* alert = new orvia::AlertDialog(std::move(config), parent);
+    alert->setObjectName(QStringLiteral("zavedo-reminder-dialog"));
+    *holder = alert;
+    return alert;
   };
   closeShown_ = [holder] {
     if (*holder) manager::closeDialogOf(*holder);
   };
-  (void)Completion<>::from([](QString message, manager::MessageOptions options, auto done) -> QCoro::Task<void> {
-    const std::optional<bool> answer = co_await manager::dialogs().showMessage(message, options);
-    done(answer);
-  }(texts.messages.join(QStringLiteral("\n\n")), options, std::move(done)));
+  (void)Completion<>::from([](QPointer<QWidget> context, manager::Dialogs::Builder builder, auto done) -> QCoro::Task<void> {
+    const QVariant answer = co_await manager::dialogs().showCommonDialog(std::move(builder), context, true);
+    done(answer.isValid() ? std::optional<bool>(answer.toBool()) : std::nullopt);
+  }(QPointer<QWidget>(this), std::move(builder), std::move(done)));
+}
+
+void ZAvedoSubscriptionGuidance::closeReminderAutomatically() {
+  if (!closeShown_) return;
+  closedAutomatically_ = true;
+  auto close = std::move(closeShown_);
+  closeShown_ = nullptr;
+  close();
 }
 
 void ZAvedoSubscriptionGuidance::followOpenReminder() {
@@ -297,10 +383,7 @@ void ZAvedoSubscriptionGuidance::followOpenReminder() {
     return;
   }
   // Renewed, reset or signed out meanwhile: the dialog goes by itself and stores nothing.
-  closedAutomatically_ = true;
-  auto close = std::move(closeShown_);
-  closeShown_ = nullptr;
-  close();
+  closeReminderAutomatically();
 }
 
 void ZAvedoSubscriptionGuidance::reminderEnded(ZAvedoDueReminder shown, std::optional<bool> result, bool automatic) {

@@ -120,6 +120,7 @@ class ZAvedoSubscriptionGuidance : public QWidget {
   void reminderEnded(ZAvedoDueReminder shown, std::optional<bool> result, bool closedAutomatically);
   bool canPresent() const;
   void followOpenReminder();
+  void closeReminderAutomatically();
 
   std::shared_ptr<ZAvedoController> controller_;
   bool dashboard_;

@@ -13,6 +13,7 @@
 #include "components/page_scaffold.h"
 #include "enum/page_label.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/runtime/live_region.h"
 #include "manager/qr_code_view.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -148,7 +149,9 @@ ZAvedoPaymentSuccess::ZAvedoPaymentSuccess(QWidget* notice, std::function<void()
   v->addSpacing(12);
   auto* title = new ZAvedoText(l10n.zavedoActivationSuccess(), orvia::AppTextStyle::title1, true);
   title->setAlignment(Qt::AlignCenter);
-  title->setAccessibleDescription(QStringLiteral("live"));
+  title->setObjectName(QStringLiteral("zavedo-success-title"));
+  title->setAccessibleName(l10n.zavedoActivationSuccess());
+  title_ = title;
   v->addWidget(title);
   v->addSpacing(8);
   auto* hint = new ZAvedoText(l10n.zavedoActivationSuccessHint(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
@@ -191,6 +194,11 @@ void ZAvedoPaymentSuccess::start() {
 void ZAvedoPaymentSuccess::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   start();
+  if (!announced_) {
+    // A live region: screen readers read the title out without moving the focus to it.
+    announced_ = true;
+    orvia::announceLiveRegion(title_);
+  }
 }
 
 void ZAvedoPaymentSuccess::changeEvent(QEvent* event) {
@@ -347,12 +355,14 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
       h->setSpacing(12);
       h->addWidget(new PaymentIcon(zavedoPaymentIconAsset(m)));
       h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body, false,
-                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal),
+                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal),
                    1);
       if (selected) h->addWidget(new orvia::SelectionCheck);
       std::function<void()> tap;
       if (!page_->loading() && !uncertain_) tap = [this, id] { selectMethod(id); };
-      auto* card = new orvia::Card(orvia::CardConfig{.onPressed = tap,
+      auto* card = new orvia::Card(orvia::CardConfig{.selected = selected,
+                                                     .highlightsSelection = true,
+                                                     .onPressed = tap,
                                                      .padding = QMarginsF(16, 12, 16, 12), .childFills = true},
                                    content);
       card->setMinimumHeight(52);

@@ -1,7 +1,10 @@
+#include <QLabel>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include "components/list_item.h"
 #include "components/settings_rows.h"
+#include "orvia_ui/lists/decoration_list_item.h"
 #include "l10n/app_localizations.h"
 #include "panel/zavedo_controller.h"
 #include "views/zavedo/zavedo_data_page.h"
@@ -64,13 +67,20 @@ ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent)
       const QString period = plainText(o.value("period", Json())).trimmed();
       QString title = name;
       if (!period.isEmpty()) title += QStringLiteral(" · ") + zavedoPeriod(l10n, period);
-      QString second = zavedoOrderStatus(l10n, o.value("status", Json()));
-      if (const auto time = zavedoOrderTime(o.value("created_at", Json()))) second += QStringLiteral(" · ") + *time;
-      const QString subtitle = zavedoMoney(o.value("total_amount", Json()), data.currency) + QLatin1Char('\n') + second;
       const QString currency = data.currency;
       ListItem* row = ListItem::open(
-          {.title = title, .subtitle = subtitle, .leadingGlyph = period == QLatin1String("reset_price") ? store::resetGlyph() : store::calendarGlyph()},
+          {.title = title, .leadingGlyph = period == QLatin1String("reset_price") ? store::resetGlyph() : store::calendarGlyph()},
           [c, tradeNo, currency](QWidget* parent) -> QWidget* { return new ZAvedoOrderPage(*c, tradeNo, currency, true, parent); });
+      // Two lines: the amount, then the status in its colour and the creation time.
+      auto* subtitle = new QWidget;
+      auto* lines = new QVBoxLayout(subtitle);
+      lines->setContentsMargins(0, 0, 0, 0);
+      lines->setSpacing(0);
+      auto* amount = new QLabel(zavedoMoney(o.value("total_amount", Json()), data.currency));
+      amount->setTextFormat(Qt::PlainText);
+      lines->addWidget(amount);
+      lines->addWidget(store::orderStatusLine(o.value("status", Json()), zavedoOrderTime(o.value("created_at", Json()))));
+      row->row()->setSubtitle(subtitle);
       row->setObjectName(QStringLiteral("zavedo-order-row-") + tradeNo);
       rows.push_back(row);
     }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
@@ -62,6 +63,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   list_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 12, .sides = 16});
+  list_->setObjectName(QStringLiteral("zavedo-purchase-list"));
   outer->addWidget(list_, 1);
 
   blockingHolder_ = new QWidget;
@@ -142,11 +144,9 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   confirm_->setObjectName(QStringLiteral("zavedo-confirm-order"));
   confirm_->setMinimumHeight(48);
   confirmLayout->addWidget(confirm_);
-  if (orvia::isMobileView(parent ? parent : this)) {
-    list_->add(confirmHolder_, 0);
-  } else {
-    outer->addWidget(confirmHolder_);
-  }
+  placeConfirm(orvia::isMobileView(parent ? parent : this));
+  widthClass_ = orvia::Scope<orvia::ViewFacts>::watch(
+      this, [this](const orvia::ViewFacts* facts, orvia::AspectMask) { placeConfirm(facts && facts->isMobile); }, orvia::kViewIsMobile);
 
   const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
   scaffold_ = new Scaffold(ScaffoldConfig{.title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
@@ -168,6 +168,25 @@ ZAvedoPurchasePage::~ZAvedoPurchasePage() { listening_.reset(); }
 void ZAvedoPurchasePage::resizeEvent(QResizeEvent*) {
   if (order_) order_->setGeometry(rect());
   scaffold_->setGeometry(rect());
+  placeConfirm(orvia::isMobileView(this));
+}
+
+void ZAvedoPurchasePage::placeConfirm(bool mobile) {
+  if (confirmInList_ == mobile) return;
+  auto* listLayout = static_cast<QVBoxLayout*>(list_->column()->layout());
+  auto* outer = static_cast<QVBoxLayout*>(body_->layout());
+  listLayout->removeWidget(confirmHolder_);
+  outer->removeWidget(confirmHolder_);
+  if (mobile) {
+    // At the end of the list, 20 below the rest; the list's sides already inset it.
+    confirmHolder_->layout()->setContentsMargins(0, 20, 0, 0);
+    list_->add(confirmHolder_, 0);
+  } else {
+    confirmHolder_->layout()->setContentsMargins(16, 8, 16, 16);
+    outer->addWidget(confirmHolder_);
+  }
+  confirmInList_ = mobile;
+  confirmHolder_->setVisible(price().has_value());
 }
 
 ZAvedoPriceMap ZAvedoPurchasePage::availablePrices() const {
@@ -198,21 +217,22 @@ void ZAvedoPurchasePage::rebuildPeriods() {
     v->setSpacing(8);
     auto* top = new QHBoxLayout;
     const bool selected = period_ && *period_ == key;
-    // The selected tile shows its check and primary texts; the card's own selected fill differs
-    // between a page and a sheet and our labels would not follow its text colour.
+    // The selected tile takes the card's selected fill; its texts and check stand on it.
     top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false,
-                                  selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary),
+                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::secondary),
                    1);
     if (selected) top->addWidget(new orvia::SelectionCheck, 0, Qt::AlignTop);
     v->addLayout(top);
     auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true,
-                                 selected ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
+                                 selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal);
     v->addWidget(money);
     std::function<void()> tap;
     if (!busy_ && !uncertain_) {
       tap = [this, k = key] { selectPeriod(k); };
     }
-    auto* tile = new orvia::Card(orvia::CardConfig{.onPressed = tap,
+    auto* tile = new orvia::Card(orvia::CardConfig{.selected = selected,
+                                                   .highlightsSelection = true,
+                                                   .onPressed = tap,
                                                    .padding = QMarginsF(14, 12, 14, 12), .childFills = true},
                                  content);
     tile->setObjectName(QStringLiteral("zavedo-period-") + key);

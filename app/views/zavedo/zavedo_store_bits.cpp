@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/completion.h"
+#include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -16,9 +18,11 @@
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/theme.h"
 #include "components/zavedo_desktop_form.h"
 #include "pages/zavedo_live_support_page.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_payment.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
@@ -94,6 +98,46 @@ QWidget* column(std::vector<QWidget*> widgets, int spacing, QMargins margins) {
   }
   return box;
 }
+
+std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const Json& status) {
+  switch (zavedoInt(status)) {
+    case 0:
+    case 2: return scheme.error.shiftTone(6).toQColor();
+    case 3: return scheme.success().toQColor();
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+// Rich text over the theme: the status in its colour, the rest in the row's subtitle colour.
+class OrderStatusLine : public QLabel {
+ public:
+  OrderStatusLine(Json status, std::optional<QString> time)
+      : status_(std::move(status)), time_(std::move(time)), theme_(this, [this] { apply(); }) {
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setObjectName(QStringLiteral("zavedo-order-status-line"));
+    apply();
+  }
+
+ private:
+  void apply() {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const QString label = zavedoOrderStatus(AppLocalizations(), status_).toHtmlEscaped();
+    const std::optional<QColor> colour = orderStatusColor(theme->colorScheme(), status_);
+    QString html = colour ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour->name(), label) : label;
+    if (time_) html += QStringLiteral(" · ") + time_->toHtmlEscaped();
+    setText(html);
+    setAccessibleName(zavedoOrderStatus(AppLocalizations(), status_) + (time_ ? QStringLiteral(" · ") + *time_ : QString()));
+  }
+  Json status_;
+  std::optional<QString> time_;
+  orvia::WidgetThemeContext theme_;
+};
+}  // namespace
+
+QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time) { return new OrderStatusLine(status, time); }
 
 QWidget* centredText(const QString& text) {
   auto* label = new ZAvedoText(text, orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary);

@@ -27,6 +27,7 @@
 class QVBoxLayout;
 
 namespace orvia {
+struct ColorScheme;
 class LabelButton;
 class ScrollColumn;
 class TextField;
@@ -56,6 +57,12 @@ QWidget* bounded(QWidget* content, int maxWidth);
 QWidget* column(std::vector<QWidget*> widgets, int spacing = 0, QMargins margins = {});
 QWidget* centredText(const QString& text);
 QDateTime now();
+// The colour of an order's status label: awaiting payment and cancelled in the error colour a
+// little shifted, completed in the success colour; none (the text colour) for the others.
+std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const Json& status);
+// The order list's second subtitle line: the status label in its colour, then " · " and the
+// creation time when there is one. Follows theme changes.
+QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time);
 // The confirm or question dialog of the store hooks.
 QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> title, QWidget* context);
 // The other hooks, each falling back to the application's own.
@@ -118,6 +125,8 @@ class ZAvedoPurchasePage : public QWidget {
   bool uncertain() const { return uncertain_; }
   QWidget* orderPage() const { return order_; }
   orvia::LabelButton* confirmButton() const { return confirm_; }
+  // Narrow views: at the end of the list; wide ones: fixed below it. Follows the width class.
+  bool confirmInList() const { return confirmInList_.value_or(false); }
   orvia::TextField* couponField() const { return coupon_; }
 
   // The size a form that holds the page gives it (sheets and desktop forms fit their content).
@@ -129,6 +138,7 @@ class ZAvedoPurchasePage : public QWidget {
  private:
   void sync();
   void rebuildPeriods();
+  void placeConfirm(bool mobile);
   void clearCoupon();
   void checkTrafficResetAvailable(const std::optional<ZAvedoSubscription>& subscription) const;
   QCoro::Task<void> loadBlockingOrders();
@@ -169,8 +179,10 @@ class ZAvedoPurchasePage : public QWidget {
   orvia::LabelButton* ordersButton_ = nullptr;
   QWidget* confirmHolder_ = nullptr;
   orvia::LabelButton* confirm_ = nullptr;
+  std::optional<bool> confirmInList_;
   QWidget* order_ = nullptr;
   Subscription listening_;
+  orvia::Subscription widthClass_;
   Lifetime lifetime_;  // last: ends first
 };
 
@@ -182,6 +194,8 @@ class ZAvedoPaymentSuccess : public QWidget {
   ~ZAvedoPaymentSuccess() override;
   double value() const;
   bool started() const { return started_; }
+  // The title, announced to assistive technology once when the view is first shown.
+  QWidget* title() const { return title_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -192,7 +206,9 @@ class ZAvedoPaymentSuccess : public QWidget {
   class Badge;
   std::unique_ptr<orvia::AnimationController> animation_;
   Badge* badge_ = nullptr;
+  QWidget* title_ = nullptr;
   bool started_ = false;
+  bool announced_ = false;
   orvia::Lifetime animationLife_;  // after the controller: ends first
 };
 

@@ -28,10 +28,16 @@ void ZAvedoText::apply() {
   if (!theme) return;
   setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
   const auto& scheme = theme->colorScheme();
-  const QColor colour = ink_ == Ink::secondary ? scheme.onSurfaceVariant.toQColor()
-                        : ink_ == Ink::primary ? scheme.primary.toQColor()
-                        : ink_ == Ink::error   ? scheme.error.toQColor()
-                                               : scheme.onSurface.toQColor();
+  QColor colour;
+  switch (ink_) {
+    case Ink::secondary: colour = scheme.onSurfaceVariant.toQColor(); break;
+    case Ink::primary: colour = scheme.primary.toQColor(); break;
+    case Ink::error: colour = scheme.error.toQColor(); break;
+    case Ink::destructive: colour = scheme.destructive().toQColor(); break;
+    case Ink::disabled: colour = scheme.onSurface.withAlpha(0.38).toQColor(); break;
+    case Ink::onPrimary: colour = scheme.onPrimary.toQColor(); break;
+    case Ink::normal: colour = scheme.onSurface.toQColor(); break;
+  }
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, colour);
   setPalette(pal);

@@ -10,7 +10,7 @@ namespace veldra {
 
 class ZAvedoText : public QLabel {
  public:
-  enum class Ink { normal, secondary, primary, error };
+  enum class Ink { normal, secondary, primary, error, destructive, disabled, onPrimary };
   ZAvedoText(QString text, orvia::AppTextStyle style, bool emphasized = false, Ink ink = Ink::normal,
              QWidget* parent = nullptr);
   void setInk(Ink ink);

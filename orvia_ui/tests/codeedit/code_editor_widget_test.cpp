@@ -105,6 +105,18 @@ TEST(CodeEditorWidget, CompletionAcceptedByKeyboardAndByThePopup) {
   EXPECT_FALSE(rig.editor.suggestions().has_value());
 }
 
+TEST(CodeEditorWidget, KeysInOneBurstShowOnePopup) {
+  ShownRig rig("|");
+  rig.editor.setCompletionSource(wordsSource);
+  rig.editor.setSuggestionPopupBuilder([](QWidget* parent, const SuggestionDetails&) { return new QLabel(QStringLiteral("popup"), parent); });
+  // Before the event loop deletes the replaced popups, only the newest may show.
+  rig.play("mo");
+  const auto popups = rig.editor.findChildren<QLabel*>();
+  EXPECT_EQ(popups.size(), 2);
+  EXPECT_EQ(std::count_if(popups.begin(), popups.end(), [](QLabel* l) { return l->isVisible(); }), 1);
+  EXPECT_TRUE(rig.editor.suggestionPopup()->isVisible());
+}
+
 TEST(CodeEditorWidget, FindPanelSitsAboveTheTextWhileOpen) {
   ShownRig rig("|alpha beta alpha");
   rig.editor.setFindPanelBuilder([](FindController*, QWidget* parent) {

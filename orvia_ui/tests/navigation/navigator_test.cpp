@@ -159,6 +159,24 @@ TEST(NavigatorTest, BackLayerClosesWhenItsPageIsHiddenAndDropsStaleChanges) {
   EXPECT_FALSE(h.navigator->current()->hasLocalHistory());
 }
 
+TEST(NavigatorTest, ARouteLeavingUnderAnotherForgetsItWhenItGoes) {
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.navigator->push(h.card(QStringLiteral("third")));
+  h.settle();
+  ASSERT_TRUE(h.navigator->pop());
+  Route* second = h.navigator->current();
+  for (int i = 0; i < 6; ++i) h.clock.pump(milliseconds(16));
+  ASSERT_TRUE(h.navigator->pop());  // popped while the third is still leaving above it
+  ASSERT_EQ(h.navigator->leavingCount(), 2);
+  // The third goes first; the second, still moving, must not keep following it.
+  for (int i = 0; i < 200 && h.navigator->leavingCount() == 2; ++i) h.clock.pump(milliseconds(8));
+  ASSERT_EQ(h.navigator->leavingCount(), 1);
+  EXPECT_EQ(second->next(), nullptr);
+  h.settle();
+  EXPECT_EQ(h.navigator->leavingCount(), 0);
+}
+
 TEST(NavigatorTest, RouteFactsFollowTheMotion) {
   NavHarness h;
   h.navigator->push(h.card(QStringLiteral("second")));

@@ -125,14 +125,19 @@ ConfigCountsWatch::ConfigCountsWatch(state::Container& container, std::function<
     failed_ = false;
     if (changed_) changed_();
   });
+  // A load that ends at once tells no one: the host reads the counts when it builds.
+  constructing_ = true;
   if (!counts_) reload();
+  constructing_ = false;
 }
 
 ConfigCountsWatch::~ConfigCountsWatch() = default;
 
 void ConfigCountsWatch::reload() {
   const int mine = ++generation_;
-  auto job = [this, mine, alive = lifetime_.watch()]() -> QCoro::Task<void> {
+  // The coroutine takes its values as parameters: a lambda's captures die with the temporary
+  // lambda at the first suspension.
+  auto job = [](ConfigCountsWatch* self, int mine, LifeWatch alive) -> QCoro::Task<void> {
     std::optional<state::AppliedCounts> loaded;
     bool threw = false;
     try {
@@ -141,12 +146,12 @@ void ConfigCountsWatch::reload() {
       commonPrint().log(QStringLiteral("read applied config error: ") + QString::fromUtf8(e.what()));
       threw = true;
     }
-    if (!alive || generation_ != mine) co_return;
-    if (loaded) counts_ = loaded;
-    failed_ = threw || !loaded;
-    if (changed_) changed_();
+    if (!alive || self->generation_ != mine) co_return;
+    if (loaded) self->counts_ = loaded;
+    self->failed_ = threw || !loaded;
+    if (self->changed_ && !self->constructing_) self->changed_();
   };
-  (void)Completion<>::from(job());
+  (void)Completion<>::from(job(this, mine, lifetime_.watch()));
 }
 
 // ---- usage, expiry, wave

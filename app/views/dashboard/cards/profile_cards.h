@@ -58,6 +58,7 @@ class ConfigCountsWatch {
   std::optional<state::AppliedCounts> counts_;
   bool failed_ = false;
   int generation_ = 0;
+  bool constructing_ = false;
   Lifetime lifetime_;
 };
 

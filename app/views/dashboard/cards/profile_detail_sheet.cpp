@@ -14,6 +14,7 @@
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
+#include "components/subscription_info_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "models/number_format.h"
@@ -41,11 +42,6 @@ QVBoxLayout* column(QWidget* w, int spacing = 0) {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(spacing);
   return l;
-}
-
-QString sizeText(qint64 bytes) {
-  const TrafficShow t = traffic(double(bytes));
-  return t.value + u' ' + t.unit;
 }
 
 }  // namespace
@@ -119,10 +115,7 @@ void ProfileDetailSheet::rebuild() {
     list->add(box, 16);
   };
   if (profile->subscriptionInfo && profile->subscriptionInfo->total > 0) {
-    const auto usage = profileUsageOf(*profile);
-    group({ListItem::plain({.title = dashboardTrafficPercent(usage->share) + u' ' + t.usedShort(),
-                            .subtitle = sizeText(usage->used) + QStringLiteral(" / ") + sizeText(usage->total)})},
-          t.subscriptionInfo());
+    group({new orvia::DecorationListItem(new SubscriptionInfoView(*profile->subscriptionInfo))}, t.subscriptionInfo());
   }
   std::vector<QWidget*> info{ListItem::plain(
       {.title = t.lastUpdated(), .trailing = new DashboardLine(profile->lastUpdateDate ? getLastUpdateTimeDesc(*profile->lastUpdateDate) : QString(), DashboardText::label)})};

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+
+#include "actions/provider_wait.h"
+#include "components/icon_cache.h"
+#include "models/profile.h"
+#include "models/selector_state.h"
+#include "state/providers/core_params.h"
+#include "panel/zavedo_notice_feed.h"
+#include "panel_ui/store_rig.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_notices_page.h"
+#include "views/dashboard/dashboard_registry.h"
+#include "views/zavedo/zavedo_home.h"
+#include "views/zavedo/zavedo_plan_card.h"
+
+namespace veldra {
+namespace {
+
+using test::StoreRig;
+using W = DashboardWidget;
+using S = ZAvedoSubscriptionStatus;
+
+// The cards the home page shows for a chosen list, by plan status and state.
+TEST(ZAvedoHomeTest, CardsFollowThePlanTheEditorAndThePlatform) {
+  const std::vector<W> fresh{W::currentOutbound, W::outboundMode, W::profiles};
+  const std::vector<W> stored{W::networkSpeed, W::vpnButton, W::currentOutbound, W::memoryInfo};
+  struct Case {
+    const char* name;
+    std::vector<W> stored;
+    bool adaptive;
+    std::optional<S> status;
+    bool editing, profileReady, running;
+    std::vector<W> shown;
+    bool lapsed;
+  };
+  const std::vector<Case> cases{
+      {"fresh, ready", fresh, false, S::active, false, true, false, fresh, false},
+      {"no subscription yet counts as not noPlan", fresh, false, std::nullopt, false, false, true, fresh, false},
+      {"profile not ready, proxy stopped", fresh, false, S::active, false, false, false, {W::outboundMode, W::profiles}, false},
+      {"the same while editing", fresh, false, S::active, true, false, false, fresh, false},
+      {"adaptive ignores the stored list", stored, true, S::active, false, true, false, fresh, false},
+      {"VPN card never offered", stored, false, S::active, false, true, false, {W::networkSpeed, W::currentOutbound, W::memoryInfo}, false},
+      {"expired: only the plan", stored, false, S::expired, true, true, true, {W::profiles}, true},
+      {"exhausted: only the plan", fresh, false, S::exhausted, false, true, true, {W::profiles}, true},
+      {"no plan: guidance only", fresh, false, S::noPlan, false, true, true, {}, false},
+      {"no plan while editing", fresh, false, S::noPlan, true, true, true, fresh, false},
+  };
+  for (const Case& c : cases) {
+    const ZAvedoHomeCards got = zavedoHomeCards(c.stored, c.adaptive, true, c.status, c.editing, c.profileReady, c.running);
+    EXPECT_EQ(got.shown, c.shown) << c.name;
+    EXPECT_EQ(got.lapsed, c.lapsed) << c.name;
+    EXPECT_EQ(got.editing, c.editing && !c.lapsed) << c.name;
+  }
+  // A save from the editor keeps the kinds not offered where they were.
+  const ZAvedoHomeCards cards = zavedoHomeCards(stored, false, true, S::active, true, true, false);
+  EXPECT_EQ(keepingUnavailableWidgets(cards.chosen, {W::memoryInfo, W::networkSpeed, W::currentOutbound}, cards.offered),
+            (std::vector<W>{W::memoryInfo, W::networkSpeed, W::vpnButton, W::currentOutbound}));
+}
+
+Json planJson(std::optional<QDateTime> expiry, qint64 used, qint64 total) {
+  return Json{{"plan_id", 1},     {"plan", {{"name", "Pro yearly"}}},
+              {"u", used},        {"d", 0},
+              {"transfer_enable", total},
+              {"expired_at", expiry ? Json(expiry->toSecsSinceEpoch()) : Json()}};
+}
+
+TEST(ZAvedoHomeTest, PlanSheetShowsThePanelsFiguresAndOffersAResetPastNinetyPercent) {
+  const qint64 gib = 1024LL * 1024 * 1024;
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(10).addSecs(-60);
+  StoreRig store([&](test::TestPanel& panel, test::PanelUiRig&) { panel.setSubscription(planJson(expiry, 9 * gib, 10 * gib)); });
+  // No profile database here: the sheet reads an empty profile list.
+  state::Container container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                              state::profilesStateProvider.overrideWithValue(ProfilesState{})});
+  test::PanelThemedHost host;
+  auto* sheet = new ZAvedoPlanDetailSheet(container, store.controller, host.theme);
+  sheet->resize(440, 700);
+  test::storeFlush();
+  EXPECT_EQ(sheet->cell("name"), QStringLiteral("Pro yearly"));
+  EXPECT_EQ(sheet->cell("remaining"), QStringLiteral("10 days"));
+  EXPECT_EQ(sheet->cell("expiry"), zavedoPlanTime(expiry));
+  EXPECT_EQ(sheet->cell("reset"), QStringLiteral("No reset time available"));
+  EXPECT_EQ(sheet->trafficText(), QStringLiteral("9 GB / 10 GB"));
+  EXPECT_DOUBLE_EQ(sheet->usageShown(), 0.9);
+  EXPECT_FALSE(sheet->resetOffered());  // exactly 90 %
+
+  store.panel.setSubscription(planJson(expiry, 9 * gib + gib / 100, 10 * gib));
+  test::runSync(store.controller->refresh());
+  test::storeFlush();
+  EXPECT_TRUE(sheet->resetOffered());
+
+  // Signed out: the sheet becomes the sign-in page.
+  test::runSync(store.controller->logout());
+  test::storeFlush();
+  EXPECT_TRUE(sheet->cell("name").isEmpty());
+}
+
+TEST(ZAvedoHomeTest, PlanSheetFallsBackToTheManagedProfilesFigures) {
+  Profile profile = Profile::normal(QStringLiteral("Managed plan"), QStringLiteral("https://panel.example/sub"));
+  profile.subscriptionInfo = SubscriptionInfo{.upload = 1LL << 30, .download = 2LL << 30, .total = 10LL << 30, .expire = 0};
+  const auto sub = zavedoPlanDetailSubscription(std::nullopt, profile);
+  ASSERT_TRUE(sub.has_value());
+  EXPECT_EQ(sub->planName, QStringLiteral("Managed plan"));
+  EXPECT_EQ(sub->upload + sub->download, 3LL << 30);
+  EXPECT_EQ(sub->transferEnable, 10LL << 30);
+  EXPECT_FALSE(sub->expiresAt.has_value());
+  EXPECT_FALSE(zavedoPlanDetailSubscription(std::nullopt, Profile::normal()).has_value());
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+Json noticesFixture() {
+  return Json::array({
+      Json{{"id", 7},
+           {"title", "Maintenance on Sunday"},
+           {"created_at", 1767225600},
+           {"content",
+            "<p>Dear user, <b>node HK-2</b> is under <i>maintenance</i> from 02:00.</p>"
+            "<ul><li>Switch to <a href=\"https://panel.example/status\">another node</a></li><li>Or wait an hour</li></ul>"
+            "<p>Plain links stay text: <a href=\"http://panel.example/x\">insecure</a>.</p><script>alert(1)</script>"}},
+      Json{{"id", 8},
+           {"title", "New plans"},
+           {"created_at", "2026-01-02 09:30:00"},
+           {"content",
+            "## Faster plans\n\nWe added **two plans**:\n\n1. *Lite* for phones\n2. ~~Old~~ **Pro** for everyone\n\n"
+            "> Prices stay the same.\n\nSee the [shop](https://panel.example/shop).\n\n![banner](https://img.example/b.png)"}},
+  });
+}
+
+QString shotDir() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+TEST(ZAvedoNoticesPageTest, RendersHtmlAndMarkdownNoticesAndMarksThemReadOnceSeen) {
+  StoreRig store([](test::TestPanel& panel, test::PanelUiRig&) { panel.setNotices(noticesFixture(), 0, Json(2)); });
+  // Pictures are asked of the icon cache only; here nothing is ever fetched.
+  QStringList fetched;
+  IconCache::Options options;
+  options.fetch = [&fetched](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+    fetched << url.toString();
+    co_return std::nullopt;
+  };
+  options.directory = QDir::temp().filePath(QStringLiteral("veldra-notice-icons"));
+  setIconCacheForTesting(std::make_unique<IconCache>(options));
+  // Watched for the whole test, as the home action does: unwatched, the feed is released.
+  Subscription keep = store.container->listen(zavedoNoticeFeedProvider, [](const auto&, const auto&) {});
+  const auto feed = test::runSync(actions::settledValueOf(*store.container, zavedoNoticeFeedProvider));
+  ASSERT_TRUE(feed);
+  (void)test::runSync(feed->load());
+  EXPECT_TRUE(feed->unread());
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      test::PanelThemedHost host(brightness, size);
+      auto* page = new ZAvedoNoticesPage(*store.container, host.theme);
+      page->resize(size);
+      host.theme->show();
+      ASSERT_TRUE(test::spinUntil([&] { return page->dataPage()->data().has_value() && page->marks() > 0; }));
+      test::storeFlush();
+      QStringList titles;
+      for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->objectName() == QStringLiteral("zavedo-notice-title")) titles << static_cast<QLabel*>(w)->text();
+      }
+      EXPECT_EQ(titles, (QStringList{"New plans", "Maintenance on Sunday"}));  // newest first
+      const QString name = QStringLiteral("/notices_%1_%2x%3.png")
+                               .arg(brightness == orvia::Brightness::light ? "light" : "dark")
+                               .arg(size.width())
+                               .arg(size.height());
+      test::spinUntil([] { return false; }, 300);
+      EXPECT_TRUE(host.theme->grab().save(shotDir() + name));
+    }
+  }
+  EXPECT_FALSE(feed->unread());
+  fetched.removeDuplicates();
+  EXPECT_TRUE(fetched.isEmpty() || fetched == QStringList{"https://img.example/b.png"}) << fetched.join(u' ').toStdString();
+  setIconCacheForTesting(nullptr);
+  // Marks belong to this account's key only.
+  ASSERT_TRUE(feed->readKey().has_value());
+  EXPECT_TRUE(feed->readIds().contains(QStringLiteral("id:7")));
+}
+
+}  // namespace
+}  // namespace veldra

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QTest>
+
+#include "panel_ui/panel_ui_rig.h"
+#include "orvia_ui/surfaces/card.h"
+#include "views/zavedo/zavedo_notice_body.h"
+#include "views/zavedo/zavedo_notice_markup.h"
+
+namespace veldra {
+namespace {
+
+using orvia::RichText;
+using orvia::RichTextRun;
+
+QString markdownOf(const QString& html) {
+  QString out;
+  for (const NoticeNode& n : parseNoticeHtml(html)) out += noticeNodeMarkdown(n);
+  return out;
+}
+
+// The rules that rewrite HTML as Markdown, one row per element kind.
+TEST(ZAvedoNoticeMarkupTest, HtmlBecomesMarkdownByTheTable) {
+  const std::vector<std::pair<QString, QString>> golden{
+      {"<p>a<b>b</b></p>", "\n\na**b**\n\n"},
+      {"<div>d</div><section>s</section>", "\n\nd\n\n\n\ns\n\n"},
+      {"x<br>y", "x  \ny"},
+      {"<strong>s</strong><em>x</em><i>y</i>", "**s***x**y*"},
+      {"<del>d</del><s>s</s>", "~~d~~~~s~~"},
+      {"<h3>T</h3>", "\n\n### T\n\n"},
+      {"<a href=\"https://x.org/a?b=1\">L</a><a>M</a>", "[L](https://x.org/a?b=1)[M]()"},
+      {"<img alt=\"A\" src=\"https://i.org/p.png\"><img>", "![A](https://i.org/p.png)![]()"},
+      {"<ul><li> one </li>between<li>two</li></ul>", "\n- one\n- two\n"},
+      {"<ol start=\"5\"><li>a</li><li>b</li></ol>", "\n1. a\n2. b\n"},
+      {"<blockquote>l1\nl2</blockquote>", "\n> l1\n> l2\n"},
+      {"<pre><b>x</b>\ny</pre>", "\n```\nx\ny\n```\n"},
+      {"<code>c</code>", "`c`"},
+      {"<hr>", "\n\n---\n\n"},
+      {"<table><tr><td>a &amp; b</td></tr></table>", "<table><tbody><tr><td>a &amp; b</td></tr></tbody></table>"},
+      {"<script>x()</script><style>p{}</style><iframe src=\"https://e.org\">z</iframe><!-- c -->", ""},
+      {"<span>u<custom-tag>v</custom-tag>*w*</span>", "uv*w*"},
+  };
+  for (const auto& [html, markdown] : golden) EXPECT_EQ(markdownOf(html), markdown) << html.toStdString();
+}
+
+TEST(ZAvedoNoticeMarkupTest, HtmlIsRecognisedByItsFirstBlockTagOnly) {
+  EXPECT_TRUE(looksLikeNoticeHtml("  <P class=x>hi</p>"));
+  EXPECT_TRUE(looksLikeNoticeHtml("\n<blockquote>q</blockquote>"));
+  EXPECT_TRUE(looksLikeNoticeHtml("<h6>t</h6>"));
+  EXPECT_FALSE(looksLikeNoticeHtml("<table><tr><td>t</td></tr></table>"));
+  EXPECT_FALSE(looksLikeNoticeHtml("<span>s</span>"));
+  EXPECT_FALSE(looksLikeNoticeHtml("<pre>p</pre>"));
+  EXPECT_FALSE(looksLikeNoticeHtml("text <p>later</p>"));
+}
+
+TEST(ZAvedoNoticeMarkupTest, OnlyHttpsAddressesWithAHostAndNoUserAreUsable) {
+  const std::vector<std::pair<QString, bool>> cases{
+      {"https://panel.example/notice?a=1", true}, {"HTTPS://panel.example", true},
+      {"http://panel.example", false},             {"javascript:alert(1)", false},
+      {"data:image/png;base64,AAAA", false},       {"/relative/path", false},
+      {"panel.example/x", false},                  {"https://user:pw@panel.example", false},
+      {"https://", false},                         {"", false},
+      {"file:///etc/passwd", false},
+  };
+  for (const auto& [text, usable] : cases) EXPECT_EQ(noticeWebUri(text).has_value(), usable) << text.toStdString();
+  EXPECT_FALSE(noticeWebUri(std::nullopt).has_value());
+}
+
+struct BodyRig {
+  test::PanelThemedHost host;
+  std::vector<QString> opened;
+  std::vector<QString> loads;
+  ZAvedoNoticeBody* body(const QString& content) {
+    ZAvedoNoticeBody::Hooks hooks;
+    hooks.openUrl = [this](const QString& url) { opened.push_back(url); };
+    hooks.loadImage = [this](const QString& url, std::function<void(const QByteArray&)>) {
+      loads.push_back(url);
+      return Subscription();
+    };
+    auto* b = new ZAvedoNoticeBody(content, host.theme, hooks);
+    b->resize(520, 10);
+    b->resize(520, b->heightForWidth(520) > 0 ? b->heightForWidth(520) : b->sizeHint().height());
+    return b;
+  }
+};
+
+QStringList textsOf(const ZAvedoNoticeBody* body) {
+  QStringList out;
+  for (const RichText* t : body->texts()) out << t->plainText();
+  return out;
+}
+
+// The run whose text is exactly `text`, else the first that contains it.
+const RichTextRun* runWith(const ZAvedoNoticeBody* body, const QString& text) {
+  for (const RichText* t : body->texts()) {
+    for (const RichTextRun& r : t->runs()) {
+      if (r.text.trimmed() == text) return &r;
+    }
+  }
+  for (const RichText* t : body->texts()) {
+    for (const RichTextRun& r : t->runs()) {
+      if (r.text.contains(text)) return &r;
+    }
+  }
+  return nullptr;
+}
+
+TEST(ZAvedoNoticeBodyTest, MarkdownAndHtmlRenderTheElementTable) {
+  BodyRig rig;
+  // Plain text: an empty line starts a paragraph; a single line break stays inside one.
+  EXPECT_EQ(textsOf(rig.body("first line\nsecond line\n\nnext paragraph")),
+            (QStringList{"first line\nsecond line", "next paragraph"}));
+
+  // HTML starting with p: b becomes strong emphasis and keeps the callout size.
+  const ZAvedoNoticeBody* html = rig.body("<p>Plain <b>bold</b></p>");
+  const RichTextRun* bold = runWith(html, "bold");
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(bold->style.fontSize, orvia::metricsOf(orvia::AppTextStyle::callout).size);
+  EXPECT_EQ(bold->style.fontWeight, orvia::metricsOf(orvia::AppTextStyle::callout).emphasizedWeight);
+
+  // Headings, emphasis, lists and quotes through Markdown.
+  const ZAvedoNoticeBody* md = rig.body(
+      "# Title\n\n## Sub **strong**\n\n*it* ~~gone~~ `code`\n\n3. three\n4. four\n\n- dot\n\n> quoted\n\n```\nfenced  \n```\n\n---\n");
+  const RichTextRun* title = runWith(md, "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->style.fontSize, orvia::metricsOf(orvia::AppTextStyle::title2).size);
+  const RichTextRun* strongInHeading = runWith(md, "strong");
+  ASSERT_NE(strongInHeading, nullptr);
+  EXPECT_EQ(strongInHeading->style.fontSize, orvia::metricsOf(orvia::AppTextStyle::title3).size);
+  EXPECT_TRUE(runWith(md, "it")->italic);
+  EXPECT_TRUE(runWith(md, "gone")->strikeOut);
+  EXPECT_EQ(runWith(md, "code")->style.fontFamily, QStringLiteral("JetBrainsMono"));
+  const QStringList texts = textsOf(md);
+  for (const QString& expected : {"3.", "4.", "•", "quoted", "fenced"}) EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+  int cards = 0;
+  for (QWidget* w : md->findChildren<QWidget*>()) cards += dynamic_cast<orvia::Card*>(w) != nullptr;
+  EXPECT_EQ(cards, 2);  // the quote and the code block
+  EXPECT_EQ(runWith(md, "fenced")->style.fontFamily, QStringLiteral("JetBrainsMono"));
+
+  // An HTML list is numbered again from 1 by the conversion.
+  EXPECT_EQ(textsOf(rig.body("<ol start=\"7\"><li>a</li><li>b</li></ol>")), (QStringList{"1.", "a", "2.", "b"}));
+
+  // A table passes through Markdown and becomes a scrollable grid.
+  const ZAvedoNoticeBody* table = rig.body("<table><tr><th>Plan</th><th>Price</th></tr><tr><td>Pro</td><td>9</td></tr></table>");
+  EXPECT_EQ(table->findChildren<QScrollArea*>().size(), 1);
+  EXPECT_EQ(textsOf(table), (QStringList{"Plan", "Price", "Pro", "9"}));
+  EXPECT_EQ(runWith(table, "Plan")->style.fontWeight, orvia::metricsOf(orvia::AppTextStyle::callout).emphasizedWeight);
+}
+
+TEST(ZAvedoNoticeBodyTest, OnlyHttpsLinksAndPicturesAreLiveAndLinksAsk) {
+  BodyRig rig;
+  const ZAvedoNoticeBody* body = rig.body(
+      "[safe](https://panel.example/a) [plain](http://panel.example/b) [script](javascript:alert(1)) [rel](/c)\n\n"
+      "![shown](https://img.example/p.png) ![insecure](http://img.example/q.png) ![local](file:///tmp/x.png)");
+  EXPECT_EQ(body->links(), std::vector<QString>{"https://panel.example/a"});
+  EXPECT_EQ(rig.loads, std::vector<QString>{"https://img.example/p.png"});
+  for (const char* text : {"plain", "script", "rel", "insecure", "local"}) {
+    const RichTextRun* run = runWith(body, text);
+    ASSERT_NE(run, nullptr) << text;
+    EXPECT_FALSE(run->link.has_value()) << text;
+    EXPECT_EQ(run->kind, RichTextRun::Kind::text) << text;
+  }
+  // A press on the link goes through the confirmation hook.
+  rig.host.theme->show();
+  RichText* text = body->texts().front();
+  std::optional<QPoint> at;
+  for (int y = 0; y < text->height() && !at; y += 2) {
+    for (int x = 0; x < text->width() && !at; x += 2) {
+      if (text->linkAt(QPointF(x, y))) at = QPoint(x, y);
+    }
+  }
+  ASSERT_TRUE(at.has_value());
+  QTest::mouseClick(text, Qt::LeftButton, {}, *at);
+  EXPECT_EQ(rig.opened, std::vector<QString>{"https://panel.example/a"});
+}
+
+TEST(ZAvedoNoticeBodyTest, BadInputRendersItsTextOnly) {
+  BodyRig rig;
+  // Scripts, styles, frames and objects show nothing, in HTML and inside Markdown.
+  EXPECT_EQ(textsOf(rig.body("<p>before<script>alert(1)</script>after</p><style>p{color:red}</style>"
+                             "<iframe src=\"https://e.org\">frame</iframe>")),
+            (QStringList{"beforeafter"}));
+  EXPECT_EQ(textsOf(rig.body("Hello\n\n<script>steal()</script>\n\n<object>obj</object>world")), (QStringList{"Hello", "world"}));
+  // Malformed markup and unknown elements fall back to their text.
+  EXPECT_EQ(textsOf(rig.body("<p><b>unclosed <i>tags</p><div><blink>old</blink> <x-y>custom</x-y>")),
+            (QStringList{"unclosed tags", "old custom"}));
+  // Deep nesting is bounded and keeps the text.
+  QString deep;
+  for (int i = 0; i < 5000; ++i) deep += QStringLiteral("<div>");
+  deep += QStringLiteral("deep text");
+  const ZAvedoNoticeBody* nested = rig.body(deep);
+  EXPECT_TRUE(textsOf(nested).join(QString()).contains(QStringLiteral("deep text")));
+  EXPECT_EQ(rig.loads.size(), 0u);
+}
+
+TEST(ZAvedoNoticeBodyTest, ContentIsParsedAgainOnlyWhenItChanges) {
+  BodyRig rig;
+  ZAvedoNoticeBody* body = rig.body("first");
+  const RichText* before = body->texts().front();
+  body->setContent(QStringLiteral("first"));
+  EXPECT_EQ(body->texts().front(), before);
+  body->setContent(QStringLiteral("second"));
+  ASSERT_TRUE(test::spinUntil([&] { return body->texts().size() == 1 && body->texts().front() != before; }));
+  EXPECT_EQ(textsOf(body), QStringList{"second"});
+}
+
+}  // namespace
+}  // namespace veldra

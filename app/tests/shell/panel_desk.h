@@ -1,0 +1,164 @@
+#pragma once
+// The built program on a private X server with a private session bus, driven as a screen reader
+// drives it (AT-SPI, through atspi_act.py) and by keys (xdotool); the system's URL opener
+// records what it is asked to open. Tests that use it run alone (the bus is shared state).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "support/test_support.h"
+#include "support/x_server.h"
+#include "tests/shell/program_user.h"
+
+namespace veldra::test {
+
+class PanelSessionBus {
+ public:
+  ~PanelSessionBus() {
+    if (daemon_.state() != QProcess::NotRunning) {
+      daemon_.terminate();
+      if (!daemon_.waitForFinished(3000)) daemon_.kill();
+      daemon_.waitForFinished(3000);
+    }
+  }
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return QStringLiteral("dbus-daemon is not installed");
+    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
+    spinUntil([&] { return daemon_.canReadLine(); }, 10000);
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    return address_.isEmpty() ? QStringLiteral("dbus-daemon gave no address") : QString();
+  }
+  const QString& address() const { return address_; }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+};
+
+class PanelDesk {
+ public:
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return QStringLiteral("xdotool is not installed");
+    if (QString b = bus_.start(); !b.isEmpty()) return b;
+    // The system's opener: records every address it is asked to open.
+    opener_ = dir_.filePath(QStringLiteral("opened.txt"));
+    QFile script(dir_.filePath(QStringLiteral("xdg-open")));
+    if (!script.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the opener");
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opener_).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return x_.start(QSize(1600, 1000));
+  }
+  QProcessEnvironment environment(QProcessEnvironment env) const {
+    env = x_.environment(env);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PATH"), dir_.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    return env;
+  }
+  QString xdotool(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished();
+      return {};
+    }
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+  }
+  // Acts on the control whose name matches `pattern` (see atspi_act.py); true when it did.
+  bool act(const QString& pattern, const QString& action = QStringLiteral("press"), int seconds = 20) const {
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    p.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"), "VELDRA", QString::number(seconds), pattern, action});
+    if (!p.waitForFinished((seconds + 30) * 1000)) {
+      p.kill();
+      p.waitForFinished();
+      return false;
+    }
+    return p.exitCode() == 0;
+  }
+  QImage grab(const QString& window, const QString& file) const {
+    QProcess child;
+    QProcessEnvironment env = environment(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("VELDRA_PANEL_SHOT_ROLE"), window + QLatin1Char(':') + file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--gtest_filter=PanelProgramX11Child.GrabWindow")});
+    if (!child.waitForFinished(30000)) child.kill();
+    child.waitForFinished();
+    return QImage(file);
+  }
+  QImage settled(const QString& window, const QString& file) const {
+    QImage previous, shot;
+    spinUntil([&] {
+      shot = grab(window, file);
+      const bool still = !shot.isNull() && shot == previous;
+      previous = shot;
+      return still;
+    }, 20000);
+    return shot;
+  }
+  QString visibleWindow() const {
+    QString window;
+    spinUntil([&] {
+      window = xdotool({"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0);
+      return !window.isEmpty();
+    }, 15000);
+    if (!window.isEmpty()) xdotool({"windowmove", window, "0", "0"});
+    return window;
+  }
+  QStringList opened() const {
+    QFile f(opener_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString opener_;
+  PanelSessionBus bus_;
+  PrivateXServer x_;
+};
+
+class PanelDeskProgram {
+ public:
+  PanelDeskProgram(const PanelDesk& desk, const ProgramUser& user, const QString& program) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setProcessEnvironment(desk.environment(user.environment(QStringLiteral("confirm"))));
+    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
+    process_.start(program, {});
+  }
+  ~PanelDeskProgram() { stop(); }
+  void stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    if (!process_.waitForFinished(10000)) process_.kill();
+    process_.waitForFinished(3000);
+  }
+  bool waitFor(const QString& fragment, int ms = 30000) {
+    return spinUntil([&] { return output().contains(fragment) || process_.state() == QProcess::NotRunning; }, ms) &&
+           output().contains(fragment);
+  }
+  QString output() {
+    output_ += process_.readAll();
+    return QString::fromUtf8(output_);
+  }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+}  // namespace veldra::test

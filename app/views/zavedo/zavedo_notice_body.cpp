@@ -1,0 +1,365 @@
+#include "views/zavedo/zavedo_notice_body.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "base/completion.h"
+#include "components/icon_cache.h"
+#include "manager/dialogs.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface.h"
+
+namespace veldra {
+namespace {
+
+using orvia::AppTextStyle;
+using orvia::RichText;
+using orvia::RichTextRun;
+using orvia::TextStyle;
+
+const QString kMonoFamily = QStringLiteral("JetBrainsMono");
+// Pictures are decoded no larger than this many device pixels a side.
+constexpr int kNoticeImageExtent = 1400;
+
+bool isBlockName(const QString& n) {
+  static const QStringList names{"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "blockquote", "pre", "hr", "table"};
+  return names.contains(n);
+}
+bool isSilent(const QString& n) {
+  return n == QLatin1String("script") || n == QLatin1String("style") || n == QLatin1String("iframe") ||
+         n == QLatin1String("object");
+}
+bool blankText(const NoticeNode& n) { return n.kind == NoticeNode::Kind::text && n.text.trimmed().isEmpty(); }
+
+QVBoxLayout* column(QWidget* host, int spacing) {
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// All tr elements inside a table, in document order (tables nested in cells stay cells).
+void rowsOf(const NoticeNode& node, std::vector<const NoticeNode*>& out) {
+  for (const NoticeNode& child : node.children) {
+    if (child.kind != NoticeNode::Kind::element) continue;
+    if (child.name == QLatin1String("tr")) {
+      out.push_back(&child);
+    } else if (child.name != QLatin1String("table")) {
+      rowsOf(child, out);
+    }
+  }
+}
+
+int contentHeight(QWidget* c, int w) {
+  if (c->hasHeightForWidth()) return c->heightForWidth(w);
+  if (c->layout() && c->layout()->hasHeightForWidth()) return c->layout()->totalHeightForWidth(w);
+  return c->sizeHint().height();
+}
+
+// The card takes the content's height at the width (the kit card reports only a size hint).
+class FittedCard : public QWidget {
+ public:
+  FittedCard(QWidget* content, double padding, double gapBelow, QWidget* parent)
+      : QWidget(parent), content_(content), padding_(int(padding)), gap_(int(gapBelow)) {
+    orvia::CardConfig config;
+    config.padding = QMarginsF(padding, padding, padding, padding);
+    config.childFills = true;
+    card_ = new orvia::Card(config, content, this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return contentHeight(content_, std::max(0, w - 2 * padding_)) + 2 * padding_ + gap_; }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+  QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { card_->setGeometry(0, 0, width(), std::max(0, height() - gap_)); }
+
+ private:
+  QWidget* content_;
+  orvia::Card* card_;
+  int padding_, gap_;
+};
+
+}  // namespace
+
+QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow, QWidget* parent) {
+  return new FittedCard(content, padding, gapBelow, parent);
+}
+
+ZAvedoNoticeBody::ZAvedoNoticeBody(QString content, QWidget* parent, Hooks hooks)
+    : QWidget(parent), content_(std::move(content)), hooks_(std::move(hooks)), theme_(this, [this] { rebuild(); }) {
+  setObjectName(QStringLiteral("zavedo-notice-body"));
+  auto* layout = column(this, 0);
+  (void)layout;
+  nodes_ = parseNoticeContent(content_);
+  rebuild();
+}
+
+ZAvedoNoticeBody::~ZAvedoNoticeBody() = default;
+
+void ZAvedoNoticeBody::setContent(const QString& content) {
+  if (content == content_) return;
+  content_ = content;
+  nodes_ = parseNoticeContent(content_);
+  rebuild();
+}
+
+TextStyle ZAvedoNoticeBody::styleOf(AppTextStyle style, bool emphasized) const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) {
+    TextStyle s;
+    const auto& m = orvia::metricsOf(style);
+    s.fontSize = m.size;
+    s.height = m.lineHeight / m.size;
+    s.fontWeight = emphasized ? m.emphasizedWeight : m.weight;
+    return s;
+  }
+  TextStyle s = orvia::themeTextStyle(*theme, style, emphasized);
+  s.color = theme->colorScheme().onSurface.toQColor();
+  return s;
+}
+
+void ZAvedoNoticeBody::rebuild() {
+  images_.clear();
+  if (root_) {
+    root_->hide();
+    root_->deleteLater();
+  }
+  root_ = blocks(nodes_, this);
+  layout()->addWidget(root_);
+  updateGeometry();
+}
+
+QWidget* ZAvedoNoticeBody::blocks(const NoticeNodes& nodes, QWidget* parent) {
+  auto* host = new QWidget(parent);
+  auto* layout = column(host, 12);
+  std::vector<const NoticeNode*> run;
+  const auto closeRun = [&] {
+    const bool blank = std::all_of(run.begin(), run.end(), [](const NoticeNode* n) { return blankText(*n); });
+    if (!run.empty() && !blank) layout->addWidget(richText(run, styleOf(AppTextStyle::callout), host));
+    run.clear();
+  };
+  for (const NoticeNode& node : nodes) {
+    if (node.kind == NoticeNode::Kind::element && isBlockName(node.name)) {
+      closeRun();
+      if (QWidget* b = block(node, host)) layout->addWidget(b);
+    } else if (!(node.kind == NoticeNode::Kind::element && isSilent(node.name))) {
+      run.push_back(&node);
+    }
+  }
+  closeRun();
+  return host;
+}
+
+QWidget* ZAvedoNoticeBody::block(const NoticeNode& e, QWidget* parent) {
+  const QString& n = e.name;
+  std::vector<const NoticeNode*> children;
+  for (const NoticeNode& c : e.children) children.push_back(&c);
+  if (n == QLatin1String("ul") || n == QLatin1String("ol")) {
+    auto* list = new QWidget(parent);
+    auto* layout = column(list, 8);
+    qint64 number = 1;
+    if (n == QLatin1String("ol")) {
+      bool ok = false;
+      const qint64 start = e.attribute(QStringLiteral("start")).value_or(QString()).trimmed().toLongLong(&ok);
+      if (ok) number = start;
+    }
+    for (const NoticeNode& item : e.children) {
+      if (item.kind != NoticeNode::Kind::element) continue;
+      auto* row = new QWidget(list);
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(8);
+      const QString marker = n == QLatin1String("ul") ? QStringLiteral("•") : QString::number(number++) + u'.';
+      auto* mark = new RichText({RichTextRun{.text = marker, .style = styleOf(AppTextStyle::callout)}}, {}, row);
+      mark->setFixedWidth(24);
+      h->addWidget(mark, 0, Qt::AlignTop);
+      h->addWidget(blocks(item.children, row), 1);
+      layout->addWidget(row);
+    }
+    return list;
+  }
+  if (n == QLatin1String("blockquote") || n == QLatin1String("pre")) {
+    QWidget* content = nullptr;
+    if (n == QLatin1String("pre")) {
+      TextStyle mono = styleOf(AppTextStyle::callout);
+      mono.fontFamily = kMonoFamily;
+      QString text = e.plainText();
+      while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+      content = new RichText({RichTextRun{.text = text, .style = mono}}, {}, nullptr);
+    } else {
+      content = blocks(e.children, nullptr);
+    }
+    return zavedoFittedCard(content, 12, 0, parent);
+  }
+  if (n == QLatin1String("hr")) return new orvia::Divider(16, 0, parent);
+  if (n == QLatin1String("table")) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* grid = new QWidget;
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(0);
+    g->setSizeConstraint(QLayout::SetFixedSize);
+    std::vector<const NoticeNode*> rows;
+    rowsOf(e, rows);
+    for (int r = 0; r < int(rows.size()); ++r) {
+      int c = 0;
+      for (const NoticeNode& cell : rows[r]->children) {
+        if (cell.kind != NoticeNode::Kind::element) continue;
+        std::vector<const NoticeNode*> nodes;
+        for (const NoticeNode& x : cell.children) nodes.push_back(&x);
+        auto* text = richText(nodes, styleOf(AppTextStyle::callout, cell.name == QLatin1String("th")), grid);
+        text->setContentsMargins(8, 8, 8, 8);
+        auto* box = new QWidget(grid);
+        auto* bl = column(box, 0);
+        bl->setContentsMargins(8, 8, 8, 8);
+        text->setParent(box);
+        bl->addWidget(text);
+        text->setFixedWidth(std::max(1, text->sizeHint().width()));
+        g->addWidget(box, r, c++);
+      }
+    }
+    scroll->setWidget(grid);
+    scroll->setFixedHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
+  }
+  if (n.size() == 2 && n[0] == u'h') {
+    const AppTextStyle style = n == QLatin1String("h1")   ? AppTextStyle::title2
+                               : n == QLatin1String("h2") ? AppTextStyle::title3
+                                                          : AppTextStyle::headline;
+    return richText(children, styleOf(style, true), parent);
+  }
+  return richText(children, styleOf(AppTextStyle::callout), parent);  // p, div
+}
+
+orvia::RichText* ZAvedoNoticeBody::richText(const std::vector<const NoticeNode*>& nodes, TextStyle style, QWidget* parent) {
+  std::vector<RichTextRun> runs;
+  for (const NoticeNode* n : nodes) spans(*n, style, false, false, std::nullopt, runs);
+  // Leading and trailing line breaks of the converter's output are layout, not content.
+  while (!runs.empty() && runs.front().kind == RichTextRun::Kind::text && runs.front().text.trimmed().isEmpty() && !runs.front().link) {
+    runs.erase(runs.begin());
+  }
+  if (!runs.empty() && runs.front().kind == RichTextRun::Kind::text) {
+    QString& t = runs.front().text;
+    while (!t.isEmpty() && (t.front() == u'\n' || t.front() == u' ')) t.remove(0, 1);
+  }
+  if (!runs.empty() && runs.back().kind == RichTextRun::Kind::text) {
+    QString& t = runs.back().text;
+    while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+  }
+  const LifeWatch alive = lifetime_.watch();
+  auto* text = new RichText(runs, [this, alive](const QString& link) {
+    if (alive) openLink(link);
+  }, parent);
+  for (const RichTextRun& run : text->runs()) {
+    if (run.kind != RichTextRun::Kind::image) continue;
+    ++imageLoads_;
+    const QString key = run.imageKey;
+    QPointer<RichText> target(text);
+    auto deliver = [target, key](const QByteArray& bytes) {
+      if (!target) return;
+      const QImage image = decodeIconImage(bytes, isSvgIcon(key), kNoticeImageExtent);
+      if (!image.isNull()) target->setImage(key, image);
+    };
+    if (hooks_.loadImage) {
+      images_.push_back(hooks_.loadImage(key, deliver));
+    } else {
+      images_.push_back(iconCache().loadRemoteIcon(key, deliver, [] {}));
+    }
+  }
+  return text;
+}
+
+void ZAvedoNoticeBody::spans(const NoticeNode& node, const TextStyle& style, bool italic, bool strike,
+                             const std::optional<QString>& link, std::vector<RichTextRun>& out) const {
+  const auto add = [&](QString text, const TextStyle& s) {
+    out.push_back(RichTextRun{.text = std::move(text), .style = s, .italic = italic, .underline = link.has_value(),
+                              .strikeOut = strike, .link = link});
+  };
+  if (node.kind == NoticeNode::Kind::text) return add(node.text, style);
+  if (node.kind != NoticeNode::Kind::element || isSilent(node.name)) return;
+  const QString& n = node.name;
+  if (n == QLatin1String("br")) {
+    out.push_back(RichTextRun{.kind = RichTextRun::Kind::lineBreak, .style = style});
+    return;
+  }
+  if (n == QLatin1String("img")) {
+    const QString alt = node.attribute(QStringLiteral("alt")).value_or(QString());
+    if (const auto url = noticeWebUri(node.attribute(QStringLiteral("src")))) {
+      out.push_back(RichTextRun{.kind = RichTextRun::Kind::image, .text = alt, .style = style, .link = link,
+                                .imageKey = url->toString(QUrl::FullyEncoded), .maxImageHeight = 280});
+    } else {
+      add(alt, style);
+    }
+    return;
+  }
+  TextStyle next = style;
+  bool nextItalic = italic, nextStrike = strike;
+  std::optional<QString> nextLink = link;
+  if (n == QLatin1String("strong") || n == QLatin1String("b")) {
+    // The kit style of the same size, emphasised: bold text keeps the size around it.
+    AppTextStyle kit = AppTextStyle::callout;
+    for (AppTextStyle candidate : orvia::allAppTextStyles()) {
+      if (style.fontSize && std::abs(orvia::metricsOf(candidate).size - *style.fontSize) < 1e-6) {
+        kit = candidate;
+        break;
+      }
+    }
+    TextStyle emphasised;
+    emphasised.fontWeight = orvia::metricsOf(kit).emphasizedWeight;
+    next = orvia::mergedTextStyle(style, emphasised);
+  } else if (n == QLatin1String("em") || n == QLatin1String("i")) {
+    nextItalic = true;
+  } else if (n == QLatin1String("del") || n == QLatin1String("s")) {
+    nextStrike = true;
+  } else if (n == QLatin1String("code")) {
+    next.fontFamily = kMonoFamily;
+  } else if (n == QLatin1String("a")) {
+    if (const auto url = noticeWebUri(node.attribute(QStringLiteral("href")))) {
+      const auto theme = orvia::Theme::of(theme_);
+      if (theme) next.color = theme->colorScheme().primary.toQColor();
+      nextLink = url->toString(QUrl::FullyEncoded);
+    }
+  }
+  for (const NoticeNode& child : node.children) spans(child, next, nextItalic, nextStrike, nextLink, out);
+}
+
+void ZAvedoNoticeBody::openLink(const QString& url) {
+  if (!noticeWebUri(url)) return;
+  if (hooks_.openUrl) return hooks_.openUrl(url);
+  (void)Completion<>::from(manager::dialogs().openUrl(url));
+}
+
+std::vector<orvia::RichText*> ZAvedoNoticeBody::texts() const {
+  std::vector<orvia::RichText*> out;
+  if (!root_) return out;
+  // Depth first in creation order: the document's order.
+  // Not a Q_OBJECT: findChildren<RichText*> would match every widget.
+  for (QWidget* w : root_->findChildren<QWidget*>()) {
+    if (auto* t = dynamic_cast<orvia::RichText*>(w)) out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<QString> ZAvedoNoticeBody::links() const {
+  std::vector<QString> out;
+  for (auto* t : texts()) {
+    for (const RichTextRun& r : t->runs()) {
+      if (r.link && (out.empty() || out.back() != *r.link)) out.push_back(*r.link);
+    }
+  }
+  return out;
+}
+
+}  // namespace veldra

@@ -1,0 +1,66 @@
+#pragma once
+// One notice's content drawn as native text: block elements become paragraphs, headings,
+// lists, quotes, code and tables; everything inline becomes styled runs of selectable rich
+// text. Only https links and pictures are live: a link opens after the external-link
+// confirmation, a picture is read through the icon cache with its size limits, and nothing
+// else in a notice is ever fetched. Scripts, styles, frames and objects show nothing.
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/subscription.h"
+#include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/rich_text.h"
+#include "views/zavedo/zavedo_notice_markup.h"
+
+namespace veldra {
+
+// A kit card around `content` with `padding`, as tall as the content needs at its width.
+QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow = 0, QWidget* parent = nullptr);
+
+class ZAvedoNoticeBody : public QWidget {
+ public:
+  struct Hooks {
+    // Opens a link (after asking); empty: the dialogs service's confirmation.
+    std::function<void(const QString& url)> openUrl;
+    // Reads a picture's bytes; empty: the icon cache. Called with https addresses only.
+    std::function<Subscription(const QString& url, std::function<void(const QByteArray&)> onBytes)> loadImage;
+  };
+  explicit ZAvedoNoticeBody(QString content, QWidget* parent = nullptr, Hooks hooks = {});
+  ~ZAvedoNoticeBody() override;
+
+  // Parses again only when the text differs.
+  void setContent(const QString& content);
+  const QString& content() const { return content_; }
+  const NoticeNodes& nodes() const { return nodes_; }
+  // The rich texts shown, in order.
+  std::vector<orvia::RichText*> texts() const;
+  // Every link key shown.
+  std::vector<QString> links() const;
+  // How many pictures were asked for.
+  int imageLoads() const { return imageLoads_; }
+
+ private:
+  void rebuild();
+  QWidget* blocks(const NoticeNodes& nodes, QWidget* parent);
+  QWidget* block(const NoticeNode& element, QWidget* parent);
+  orvia::RichText* richText(const std::vector<const NoticeNode*>& nodes, orvia::TextStyle style, QWidget* parent);
+  void spans(const NoticeNode& node, const orvia::TextStyle& style, bool italic, bool strike,
+             const std::optional<QString>& link, std::vector<orvia::RichTextRun>& out) const;
+  orvia::TextStyle styleOf(orvia::AppTextStyle style, bool emphasized = false) const;
+  void openLink(const QString& url);
+
+  QString content_;
+  NoticeNodes nodes_;
+  Hooks hooks_;
+  QWidget* root_ = nullptr;
+  int imageLoads_ = 0;
+  std::vector<Subscription> images_;
+  orvia::WidgetThemeContext theme_;
+  Lifetime lifetime_;  // last: ends first
+};
+
+}  // namespace veldra

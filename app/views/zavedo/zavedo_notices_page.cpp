@@ -1,0 +1,123 @@
+#include "views/zavedo/zavedo_notices_page.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <any>
+
+#include "actions/provider_wait.h"
+#include "components/page_activity.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/surfaces/card.h"
+#include "panel/zavedo_notice_feed.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_notice_body.h"
+#include "views/zavedo/zavedo_store_views.h"
+#include "views/zavedo/zavedo_text.h"
+
+namespace veldra {
+namespace {
+
+QString noticeText(const Json& notice, const char* key) {
+  auto it = notice.find(key);
+  if (it == notice.end() || it->is_null()) return QString();
+  return it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
+}
+
+}  // namespace
+
+QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* title = new ZAvedoText(noticeText(notice, "title"), orvia::AppTextStyle::title3, true);
+  title->setObjectName(QStringLiteral("zavedo-notice-title"));
+  column->addWidget(title);
+  if (const auto date = zavedoNoticeDate(notice)) {
+    column->addSpacing(6);
+    const QString text = date->toString(Qt::ISODate).left(16).replace(u'T', u' ');
+    auto* line = new ZAvedoText(text, orvia::AppTextStyle::caption1, false, ZAvedoText::Ink::secondary);
+    line->setObjectName(QStringLiteral("zavedo-notice-date"));
+    column->addWidget(line);
+  }
+  column->addSpacing(16);
+  column->addWidget(new ZAvedoNoticeBody(noticeText(notice, "content")));
+  QWidget* card = zavedoFittedCard(content, 20, 16, parent);
+  card->setObjectName(QStringLiteral("zavedo-notice-card"));
+  return card;
+}
+
+ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("zavedo-notices"));
+  const LifeWatch alive = lifetime_.watch();
+  // Keeps the feed alive while the page is open.
+  feedWatch_ = container.listen(
+      zavedoNoticeFeedProvider,
+      [this, alive](const auto&, const state::AsyncValue<std::shared_ptr<ZAvedoNoticeFeed>>& value) {
+        if (!alive) return;
+        feed_ = value.kind() == state::AsyncValue<std::shared_ptr<ZAvedoNoticeFeed>>::Kind::data ? *value.valueOrNull() : nullptr;
+      },
+      true);
+  ZAvedoDataPageConfig config;
+  config.title = AppLocalizations().zavedoNotices();
+  state::Container* c = &container;
+  config.loader = [c](std::shared_ptr<ZAvedoController>, int) -> QCoro::Task<std::any> {
+    const std::shared_ptr<ZAvedoNoticeFeed> feed = co_await actions::settledValueOf(*c, zavedoNoticeFeedProvider);
+    if (!feed) throw StateError(QStringLiteral("Notice feed was closed"));
+    ZAvedoNoticeResultPtr result = co_await feed->load();
+    co_return std::any(result);
+  };
+  config.items = [this, alive](ZAvedoDataPage&, const std::any& any) {
+    std::vector<QWidget*> items;
+    const auto& result = std::any_cast<const ZAvedoNoticeResultPtr&>(any);
+    if (!result || result->notices.empty()) {
+      items.push_back(store::centredText(AppLocalizations().noData()));
+      return items;
+    }
+    for (const Json& notice : result->notices) items.push_back(zavedoNoticeCard(notice));
+    if (alive) scheduleMark();
+    return items;
+  };
+  page_ = new ZAvedoDataPage(container, std::move(config), this);
+}
+
+ZAvedoNoticesPage::~ZAvedoNoticesPage() = default;
+
+void ZAvedoNoticesPage::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+
+bool ZAvedoNoticesPage::seen() const {
+  if (!PageActivityScope::isActiveOf(this)) return false;
+  const orvia::Route* route = orvia::Route::of(this);
+  return !route || route->isCurrent();
+}
+
+void ZAvedoNoticesPage::scheduleMark() {
+  if (markScheduled_ || !feed_ || !seen()) return;
+  markScheduled_ = true;
+  QPointer<ZAvedoNoticesPage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->markScheduled_ = false;
+    if (!self->feed_ || !self->seen() || !self->page_->data()) return;
+    const auto* result = std::any_cast<ZAvedoNoticeResultPtr>(&*self->page_->data());
+    if (!result || !*result || (*result)->notices.empty()) return;
+    self->feed_->markRead(**result);
+    ++self->marks_;
+  });
+}
+
+void showZAvedoNotices(QWidget* context, state::Container& container) {
+  orvia::Navigator* navigator = orvia::Navigator::of(context);
+  if (!navigator) return;
+  state::Container* c = &container;
+  (void)navigator->push(std::make_unique<orvia::FadePageRoute>([c](QWidget* parent) -> QWidget* {
+    return new ZAvedoNoticesPage(*c, parent);
+  }));
+}
+
+}  // namespace veldra

@@ -1,0 +1,522 @@
+#include "views/zavedo/zavedo_plan_card.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "base/clock.h"
+#include "base/completion.h"
+#include "components/active_polling.h"
+#include "components/app_glyphs.h"
+#include "components/page_scaffold.h"
+#include "components/settings_rows.h"
+#include "components/zavedo_desktop_form.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "models/profile.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/ui_localizations.h"
+#include "orvia_ui/widgets/activity_indicator.h"
+#include "panel/zavedo_controller.h"
+#include "state/providers/core_params.h"
+#include "state/providers/navigation.h"
+#include "views/dashboard/dashboard_card.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "views/zavedo/zavedo_auth_page.h"
+#include "views/zavedo/zavedo_dashboard_clock.h"
+#include "views/zavedo/zavedo_guidance.h"
+#include "views/zavedo/zavedo_refresh_notice.h"
+#include "views/zavedo/zavedo_text.h"
+
+namespace veldra {
+namespace {
+
+using orvia::AppTextStyle;
+
+std::optional<Profile> managedProfile(state::Container& c, const ZAvedoController& controller) {
+  const auto session = controller.session();
+  if (!session) return std::nullopt;
+  return getProfile(c.read(state::profilesStateProvider).profiles, session->profileId);
+}
+
+QString trimmedName(const std::optional<QString>& name) {
+  const QString t = name.value_or(QString()).trimmed();
+  return t.isEmpty() ? AppLocalizations().noData() : t;
+}
+
+// The text with the first occurrence of the number in the emphasised weight.
+void drawEmphasised(QPainter& p, QPointF topLeft, const QString& text, qint64 number, const orvia::TextStyle& style,
+                    double width) {
+  const QString digits = QString::number(number);
+  const int at = text.indexOf(digits);
+  QFont normal = style.toFont();
+  QFont strong = normal;
+  strong.setWeight(QFont::DemiBold);
+  const QFontMetricsF fm(normal);
+  const double baseline = topLeft.y() + (style.lineHeight() - fm.height()) / 2 + fm.ascent();
+  p.setPen(style.color.value_or(Qt::black));
+  if (at < 0) {
+    p.setFont(normal);
+    p.drawText(QPointF(topLeft.x(), baseline), fm.elidedText(text, Qt::ElideRight, width));
+    return;
+  }
+  double x = topLeft.x();
+  const auto piece = [&](const QString& s, const QFont& f) {
+    p.setFont(f);
+    p.drawText(QPointF(x, baseline), s);
+    x += QFontMetricsF(f).horizontalAdvance(s);
+  };
+  piece(text.left(at), normal);
+  piece(digits, strong);
+  piece(text.mid(at + digits.size()), normal);
+}
+
+double widthOf(const QString& text, const orvia::TextStyle& style) { return QFontMetricsF(style.toFont()).horizontalAdvance(text); }
+
+}  // namespace
+
+std::optional<ZAvedoSubscription> zavedoPlanDetailSubscription(const std::optional<ZAvedoSubscription>& subscription,
+                                                               const std::optional<Profile>& profile) {
+  if (subscription) return subscription;
+  if (!profile || !profile->subscriptionInfo) return std::nullopt;
+  const SubscriptionInfo& info = *profile->subscriptionInfo;
+  ZAvedoSubscription out;
+  out.planName = profile->realLabel();
+  out.upload = info.upload;
+  out.download = info.download;
+  out.transferEnable = info.total;
+  if (info.expire >= 1) out.expiresAt = QDateTime::fromMSecsSinceEpoch(info.expire * 1000).toLocalTime();
+  return out;
+}
+
+QString zavedoPlanTime(const QDateTime& time) { return time.toLocalTime().toString(Qt::ISODate).left(16).replace(u'T', u' '); }
+
+// ---- summary --------------------------------------------------------------------------
+
+ZAvedoPlanSummary::ZAvedoPlanSummary(Values values, QWidget* parent)
+    : QWidget(parent), values_(std::move(values)), theme_(this, [this] { update(); }) {
+  setObjectName(QStringLiteral("zavedo-plan-summary"));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  // Under the home page's clock the clock's minute drives it; alone it ticks itself.
+  QPointer<ZAvedoPlanSummary> self(this);
+  ticker_ = std::make_unique<TickBuilder>(this, TickBuilder::Config{.onTick = [self](int) {
+                                                                        if (self) self->update();
+                                                                      }});
+}
+
+ZAvedoPlanSummary::~ZAvedoPlanSummary() = default;
+
+QDateTime ZAvedoPlanSummary::now() const {
+  if (const auto t = ZAvedoDashboardClock::maybeOf(this)) return *t;
+  return appClock().now();
+}
+
+QString ZAvedoPlanSummary::validityText() const {
+  const AppLocalizations l10n;
+  const auto days = subscriptionDaysUntil(values_.expiry, now());
+  return days ? l10n.zavedoPlanDaysLeft(*days) : l10n.zavedoNoExpiry();
+}
+
+QString ZAvedoPlanSummary::resetText() const {
+  const AppLocalizations l10n;
+  const auto days = subscriptionDaysUntil(values_.nextReset, now());
+  return days ? l10n.zavedoResetDaysLeft(*days) : l10n.zavedoResetNotScheduled();
+}
+
+QString ZAvedoPlanSummary::statusText() const {
+  const AppLocalizations l10n;
+  QStringList parts;
+  if (values_.updated) parts << l10n.profileUpdatedAt(getLastUpdateTimeDesc(*values_.updated));
+  if (values_.stale) parts << u'(' + l10n.delayFailed() + u')';
+  return parts.join(u' ');
+}
+
+bool ZAvedoPlanSummary::warning() const {
+  const auto days = subscriptionDaysUntil(values_.expiry, now());
+  return days && *days <= 7;
+}
+
+bool ZAvedoPlanSummary::stacksAt(int width) const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return false;
+  const orvia::TextStyle headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true);
+  const orvia::TextStyle label = DashboardText::label(*theme);
+  const double left = std::max(widthOf(values_.name, headline), widthOf(statusText(), label));
+  const double right = std::max(widthOf(validityText(), label), widthOf(resetText(), label));
+  return left + 16 + right > width;
+}
+
+int ZAvedoPlanSummary::heightForWidth(int width) const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return 60;
+  const double headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true).lineHeight();
+  const double label = DashboardText::label(*theme).lineHeight();
+  const double leftH = headline + (statusText().isEmpty() ? 0 : 2 + label);
+  const double datesH = label * 2 + 4;
+  return int(std::ceil(stacksAt(width) ? leftH + 8 + datesH : std::max(leftH, datesH)));
+}
+
+QSize ZAvedoPlanSummary::sizeHint() const { return QSize(320, heightForWidth(320)); }
+
+void ZAvedoPlanSummary::resizeEvent(QResizeEvent*) { stacked_ = stacksAt(width()); }
+
+void ZAvedoPlanSummary::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  stacked_ = stacksAt(width());
+  orvia::TextStyle headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true);
+  headline.color = theme->colorScheme().onSurface.toQColor();
+  const orvia::TextStyle label = DashboardText::label(*theme);
+  orvia::TextStyle validity = label;
+  if (warning()) validity.color = DashboardColors::of(theme->colorScheme()).warning.toQColor();
+  const QString status = statusText();
+  double leftWidth = width();
+  double datesWidth = std::max(widthOf(validityText(), label), widthOf(resetText(), label));
+  if (!stacked_) leftWidth = std::max(0.0, width() - 16 - datesWidth);
+  // Left block.
+  p.setFont(headline.toFont());
+  p.setPen(*headline.color);
+  const QFontMetricsF hm(headline.toFont());
+  p.drawText(QPointF(0, (headline.lineHeight() - hm.height()) / 2 + hm.ascent()), hm.elidedText(values_.name, Qt::ElideRight, leftWidth));
+  double y = headline.lineHeight();
+  if (!status.isEmpty()) {
+    const QFontMetricsF lm(label.toFont());
+    p.setFont(label.toFont());
+    p.setPen(label.color.value_or(Qt::gray));
+    p.drawText(QPointF(0, y + 2 + (label.lineHeight() - lm.height()) / 2 + lm.ascent()), lm.elidedText(status, Qt::ElideRight, leftWidth));
+    y += 2 + label.lineHeight();
+  }
+  // Dates block.
+  const double dx = stacked_ ? 0 : width() - datesWidth;
+  const double dy = stacked_ ? y + 8 : 0;
+  const auto now = this->now();
+  const auto daysLeft = subscriptionDaysUntil(values_.expiry, now);
+  const auto daysReset = subscriptionDaysUntil(values_.nextReset, now);
+  drawEmphasised(p, QPointF(dx, dy), validityText(), daysLeft.value_or(-1), validity, width() - dx);
+  drawEmphasised(p, QPointF(dx, dy + label.lineHeight() + 4), resetText(), daysReset.value_or(-1), label, width() - dx);
+}
+
+// ---- card -----------------------------------------------------------------------------
+
+ZAvedoProfileCard::ZAvedoProfileCard(state::Container& container, std::shared_ptr<ZAvedoController> controller, QWidget* parent)
+    : QWidget(parent), container_(container), controller_(std::move(controller)) {
+  setObjectName(QStringLiteral("zavedo-profile-card"));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  controllerWatch_ = controller_->listen([this] { rebuild(); });
+  lifetime_ += container_.listen(state::profilesStateProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ZAvedoProfileCard::~ZAvedoProfileCard() = default;
+
+bool ZAvedoProfileCard::refreshing() const { return controller_->busy(); }
+
+void ZAvedoProfileCard::open() { showZAvedoPlanDetail(this, container_, controller_); }
+
+void ZAvedoProfileCard::rebuild() {
+  const AppLocalizations l10n;
+  ZAvedoController& c = *controller_;
+  const auto profile = managedProfile(container_, c);
+  std::optional<QDateTime> updated = profile && profile->lastUpdateDate ? profile->lastUpdateDate : c.refreshedAt();
+  const bool stale = c.failure().has_value() && c.usingSavedProfile();
+  const auto& sub = c.subscription();
+  const auto status = sub ? std::optional(sub->statusAt(appClock().now())) : std::nullopt;
+
+  // The action: a spinner while busy, else the refresh button (disabled without a session).
+  if (c.busy()) {
+    auto* box = new QWidget;
+    box->setFixedSize(32, 32);
+    auto* spinner = new orvia::ActivityIndicator(false, box);
+    spinner->setGeometry(7, 7, 18, 18);
+    action_ = box;
+  } else {
+    std::function<void()> refresh;
+    if (c.session()) {
+      auto controller = controller_;
+      refresh = [controller] { (void)Completion<>::from(controller->refresh()); };
+    }
+    action_ = dashboardIconButton(AppGlyphs::refresh(), l10n.updateNodes(), refresh);
+  }
+  action_->setObjectName(QStringLiteral("zavedo-plan-refresh"));
+
+  ZAvedoPlanSummary::Values values;
+  usage_.reset();
+  if (!sub && profile) {
+    form_ = Form::storedProfile;
+    values.name = profile->realLabel();
+    values.stale = stale;
+    values.updated = updated;
+    if (profile->subscriptionInfo && profile->subscriptionInfo->expire >= 1) values.expiry = profile->subscriptionInfo->expireDate();
+    if (profile->subscriptionInfo && profile->subscriptionInfo->total > 0) {
+      usage_ = dashboardTrafficShare(double(profile->subscriptionInfo->upload + profile->subscriptionInfo->download),
+                                     double(profile->subscriptionInfo->total));
+    }
+  } else {
+    form_ = (!sub || status == ZAvedoSubscriptionStatus::noPlan || sub->transferEnable < 1) ? Form::plain : Form::usage;
+    values.name = trimmedName(sub ? sub->planName : std::nullopt);
+    values.stale = stale;
+    values.updated = updated;
+    if (sub) {
+      values.expiry = sub->expiresAt;
+      values.nextReset = sub->nextResetAt;
+      if (form_ == Form::usage) usage_ = dashboardTrafficShare(double(sub->upload + sub->download), double(sub->transferEnable));
+    }
+  }
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = l10n.zavedoMyPlan(), .actions = {action_},
+                                         .showChevron = true}));
+  column->addSpacing(12);
+  summary_ = nullptr;
+  if (form_ == Form::plain && (!sub || status == ZAvedoSubscriptionStatus::noPlan)) {
+    column->addWidget(new ZAvedoText(l10n.zavedoNoSubscription(), AppTextStyle::headline, true));
+  } else {
+    summary_ = new ZAvedoPlanSummary(values);
+    column->addWidget(summary_);
+  }
+  if (usage_) {
+    column->addSpacing(12);
+    auto* meter = new orvia::LinearProgressIndicator(*usage_);
+    meter->setObjectName(QStringLiteral("zavedo-plan-usage"));
+    meter->setMinHeight(6);
+    column->addWidget(meter);
+  }
+  QPointer<ZAvedoProfileCard> self(this);
+  auto* card = new DashboardCard({.onTap = [self] { if (self) self->open(); }, .semanticLabel = l10n.zavedoMyPlan()}, content, this);
+  if (card_) card_->deleteLater();
+  card_ = card;
+  card_->setGeometry(rect());
+  card_->show();
+  updateGeometry();
+}
+
+QSize ZAvedoProfileCard::sizeHint() const { return QSize(360, heightForWidth(360)); }
+
+int ZAvedoProfileCard::heightForWidth(int width) const {
+  if (!card_) return 0;
+  if (card_->hasHeightForWidth()) return card_->heightForWidth(width);
+  if (card_->layout() && card_->layout()->hasHeightForWidth()) return card_->layout()->totalHeightForWidth(width);
+  const auto* dc = static_cast<const DashboardCard*>(card_);
+  const QMarginsF pad = dc->padding();
+  QWidget* child = dc->child();
+  const int inner = int(width - pad.left() - pad.right());
+  const int h = child->layout() && child->layout()->hasHeightForWidth() ? child->layout()->totalHeightForWidth(inner)
+                                                                          : child->sizeHint().height();
+  return int(std::ceil(h + pad.top() + pad.bottom()));
+}
+
+void ZAvedoProfileCard::resizeEvent(QResizeEvent*) {
+  if (card_) card_->setGeometry(rect());
+}
+
+// ---- detail sheet ---------------------------------------------------------------------
+
+ZAvedoPlanDetailSheet::ZAvedoPlanDetailSheet(state::Container& container, std::shared_ptr<ZAvedoController> controller,
+                                             QWidget* parent)
+    : QWidget(parent), container_(container), controller_(std::move(controller)) {
+  setObjectName(QStringLiteral("zavedo-plan-detail"));
+  controllerWatch_ = controller_->listen([this] { rebuild(); });
+  lifetime_ += container_.listen(state::profilesStateProvider, [this](const auto&, const auto&) { rebuild(); });
+  rebuild();
+}
+
+ZAvedoPlanDetailSheet::~ZAvedoPlanDetailSheet() = default;
+
+namespace {
+
+struct PlanTexts {
+  QString name, remaining, expiry, reset, traffic;
+  double usage = 0;
+  bool resetOffered = false;
+  std::optional<QDateTime> updated;
+};
+
+PlanTexts planTexts(state::Container& container, const ZAvedoController& c) {
+  const AppLocalizations l10n;
+  const auto profile = managedProfile(container, c);
+  const auto sub = zavedoPlanDetailSubscription(c.subscription(), profile);
+  const QDateTime now = appClock().now().toLocalTime();
+  const bool hasPlan = sub && sub->statusAt(now) != ZAvedoSubscriptionStatus::noPlan;
+  PlanTexts t;
+  t.name = trimmedName(sub ? sub->planName : std::nullopt);
+  if (!hasPlan) {
+    t.remaining = t.expiry = l10n.noData();
+  } else if (!sub->expiresAt) {
+    t.remaining = t.expiry = l10n.zavedoNoExpiry();
+  } else {
+    t.remaining = l10n.zavedoDays(sub->remainingDaysAt(now).value_or(0));
+    t.expiry = zavedoPlanTime(*sub->expiresAt);
+  }
+  t.reset = !sub ? l10n.noData() : sub->nextResetAt ? zavedoPlanTime(*sub->nextResetAt) : l10n.zavedoResetNotScheduled();
+  if (sub) {
+    t.traffic = dashboardTraffic(double(sub->upload + sub->download)) + QStringLiteral(" / ") + dashboardTraffic(double(sub->transferEnable));
+    if (sub->transferEnable >= 1) t.usage = dashboardTrafficShare(double(sub->upload + sub->download), double(sub->transferEnable));
+    t.resetOffered = sub->transferEnable > 0 && double(sub->upload + sub->download) / double(sub->transferEnable) > 0.9;
+  } else {
+    t.traffic = l10n.noData();
+  }
+  t.updated = profile && profile->lastUpdateDate ? profile->lastUpdateDate : c.refreshedAt();
+  return t;
+}
+
+QWidget* gridCell(const QString& id, const QString& label, const QString& value) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addStretch(1);
+  auto* v = new ZAvedoText(value, AppTextStyle::subheadline);
+  v->setObjectName(QStringLiteral("zavedo-plan-value"));
+  auto* l = new ZAvedoText(label, AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
+  column->addWidget(v);
+  column->addWidget(l);
+  column->addStretch(1);
+  orvia::CardConfig config;
+  config.padding = QMarginsF(16, 14, 16, 14);
+  config.radius = 20;
+  config.childFills = true;
+  auto* card = new orvia::Card(config, content);
+  card->setObjectName(QStringLiteral("zavedo-plan-") + id);
+  return card;
+}
+
+}  // namespace
+
+QString ZAvedoPlanDetailSheet::cell(const QString& id) const {
+  const auto* card = findChild<QWidget*>(QStringLiteral("zavedo-plan-") + id);
+  const auto* value = card ? card->findChild<ZAvedoText*>(QStringLiteral("zavedo-plan-value")) : nullptr;
+  return value ? value->text() : QString();
+}
+
+QString ZAvedoPlanDetailSheet::trafficText() const { return planTexts(container_, *controller_).traffic; }
+double ZAvedoPlanDetailSheet::usageShown() const { return planTexts(container_, *controller_).usage; }
+bool ZAvedoPlanDetailSheet::resetOffered() const { return findChild<QWidget*>(QStringLiteral("zavedo-plan-reset-traffic")) != nullptr; }
+
+void ZAvedoPlanDetailSheet::rebuild() {
+  const AppLocalizations l10n;
+  ZAvedoController& c = *controller_;
+  QWidget* body = nullptr;
+  if (!c.session()) {
+    body = new ZAvedoAuthPage(controller_, ZAvedoAuthMode::login, QString());
+  } else {
+    const PlanTexts t = planTexts(container_, c);
+    auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 20, .sides = 16});
+    list->add(new ZAvedoRefreshNotice(controller_), 0);
+    auto* grid = new QWidget;
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(8);
+    g->addWidget(gridCell(QStringLiteral("name"), l10n.zavedoPlan(), t.name), 0, 0);
+    g->addWidget(gridCell(QStringLiteral("remaining"), l10n.zavedoValidity(), t.remaining), 0, 1);
+    g->addWidget(gridCell(QStringLiteral("expiry"), l10n.zavedoExpiryDate(), t.expiry), 1, 0);
+    g->addWidget(gridCell(QStringLiteral("reset"), l10n.zavedoNextTrafficReset(), t.reset), 1, 1);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    list->add(grid, 12);
+    auto* email = new ZAvedoText(c.session()->email, AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
+    email->setObjectName(QStringLiteral("zavedo-plan-account-details"));
+    email->setContentsMargins(16, 0, 16, 0);
+    list->add(email, 8);
+    auto* traffic = new QWidget;
+    traffic->setObjectName(QStringLiteral("zavedo-plan-traffic"));
+    auto* tc = new QVBoxLayout(traffic);
+    tc->setContentsMargins(16, 12, 16, 12);
+    tc->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* amount = new ZAvedoText(t.traffic, AppTextStyle::subheadline);
+    amount->setObjectName(QStringLiteral("zavedo-plan-traffic-text"));
+    const QString when = t.updated ? getLastUpdateTimeDesc(*t.updated) : l10n.noData();
+    auto* updated = new ZAvedoText(l10n.lastUpdated() + QStringLiteral(" · ") + when, AppTextStyle::footnote, false,
+                                   ZAvedoText::Ink::secondary);
+    updated->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(amount, 1);
+    row->addWidget(updated, 1);
+    tc->addLayout(row);
+    auto* bar = new orvia::LinearProgressIndicator(t.usage);
+    bar->setObjectName(QStringLiteral("zavedo-plan-usage-bar"));
+    bar->setMinHeight(4);
+    tc->addWidget(bar);
+    list->add(settingsGroup({traffic}), 20);
+    const bool busy = c.busy();
+    auto controller = controller_;
+    QPointer<ZAvedoPlanDetailSheet> self(this);
+    auto* renew = new orvia::LabelButton(orvia::LabelButtonKind::filled,
+                                         {.label = l10n.zavedoRenewPlan(),
+                                          .onPressed = busy ? std::function<void()>() : [self, controller] {
+                                            if (self) zavedoOpenPlanPurchase(self, controller, false, true, true);
+                                          }});
+    renew->setObjectName(QStringLiteral("zavedo-plan-renew"));
+    renew->setMinimumSize(64, 48);
+    list->add(renew, 10);
+    if (t.resetOffered) {
+      auto* reset = new orvia::LabelButton(orvia::LabelButtonKind::filled,
+                                           {.label = l10n.zavedoResetTraffic(),
+                                            .onPressed = busy ? std::function<void()>() : [self, controller] {
+                                              if (self) zavedoOpenPlanPurchase(self, controller, true, false);
+                                            }});
+      reset->setObjectName(QStringLiteral("zavedo-plan-reset-traffic"));
+      reset->setMinimumSize(64, 48);
+      list->add(reset, 0);
+    } else {
+      auto* gap = new QWidget;
+      gap->setFixedHeight(48);
+      list->add(gap, 0);
+    }
+    ScaffoldConfig config{.body = list, .title = l10n.zavedoMyPlan()};
+    config.actions.push_back(orvia::IconButtonData{AppGlyphs::refresh(),
+                                                   busy || !c.session() ? std::function<void()>() : [controller] {
+                                                     (void)Completion<>::from(controller->refresh());
+                                                   },
+                                                   l10n.updateNodes(), busy});
+    body = new Scaffold(config);
+  }
+  if (content_) content_->deleteLater();
+  content_ = body;
+  content_->setParent(this);
+  content_->setGeometry(rect());
+  content_->show();
+}
+
+void ZAvedoPlanDetailSheet::resizeEvent(QResizeEvent*) {
+  if (content_) content_->setGeometry(rect());
+}
+
+void showZAvedoPlanDetail(QWidget* context, state::Container& container, std::shared_ptr<ZAvedoController> controller) {
+  state::Container* c = &container;
+  const auto builder = [c, controller](QWidget* parent) -> QWidget* { return new ZAvedoPlanDetailSheet(*c, controller, parent); };
+  if (container.read(state::isMobileViewProvider)) {
+    orvia::Navigator* navigator = orvia::sheetNavigatorOf(context);
+    if (!navigator) return;
+    const double screen = context->window() ? std::max(1, context->window()->height()) : 800;
+    const double first = std::clamp(464.0 / screen, 0.0, 0.8);
+    const orvia::WidgetThemeContext theme(context);
+    const auto data = orvia::Theme::of(theme);
+    const QColor scrim = data ? data->colorScheme().alertScrim().toQColor() : QColor(0, 0, 0, 51);
+    const orvia::UiLocalizations* texts = theme.uiLocalizations();
+    (void)navigator->push(std::make_unique<orvia::SnapSheetRoute>(
+        [builder](QWidget* parent, orvia::SheetScrollController*) -> QWidget* { return builder(parent); }, scrim,
+        texts ? texts->close() : QStringLiteral("Close"), orvia::SnapSheetOptions{.detents = {first, 0.9}}));
+    return;
+  }
+  (void)Completion<>::from(ZAvedoDesktopForm::create(container, context, builder, true)->show());
+}
+
+}  // namespace veldra

@@ -1,0 +1,281 @@
+#include "orvia_ui/widgets/rich_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvia {
+namespace {
+
+constexpr QChar kLineSeparator(0x2028);
+
+// A document that only ever shows what it was given: no resource is loaded from anywhere.
+class ClosedDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QString imageName(const QString& key) { return QStringLiteral("orvia-rich-image:") + key; }
+
+}  // namespace
+
+RichText::RichText(std::vector<RichTextRun> runs, std::function<void(const QString&)> onLink, QWidget* parent)
+    : QWidget(parent), runs_(std::move(runs)), onLink_(std::move(onLink)), theme_(this, [this] { rebuild(); }) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  setCursor(Qt::IBeamCursor);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  rebuild();
+}
+
+RichText::~RichText() = default;
+
+void RichText::setImage(const QString& key, const QImage& image) {
+  images_[key] = image;
+  rebuild();
+  updateGeometry();
+}
+
+void RichText::rebuild() {
+  auto document = std::make_unique<ClosedDocument>();
+  document->setDocumentMargin(0);
+  document->setUndoRedoEnabled(false);
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  document->setDefaultTextOption(option);
+  const auto theme = Theme::of(theme_);
+  const QColor ink = theme ? theme->colorScheme().onSurface.toQColor() : palette().color(QPalette::WindowText);
+  const double width = std::max(1, this->width());
+  if (!runs_.empty()) document->setDefaultFont(runs_.front().style.toFont());
+
+  QTextCursor cursor(document.get());
+  if (!runs_.empty()) {
+    QTextBlockFormat block;
+    block.setLineHeight(runs_.front().style.lineHeight(), QTextBlockFormat::MinimumHeight);
+    cursor.setBlockFormat(block);
+  }
+  for (const RichTextRun& run : runs_) {
+    QTextCharFormat format;
+    format.setFont(run.style.toFont(), QTextCharFormat::FontPropertiesAll);
+    format.setFontItalic(run.italic);
+    format.setFontUnderline(run.underline);
+    format.setFontStrikeOut(run.strikeOut);
+    format.setForeground(run.style.color.value_or(ink));
+    if (run.link) {
+      format.setAnchor(true);
+      format.setAnchorHref(*run.link);
+    }
+    switch (run.kind) {
+      case RichTextRun::Kind::lineBreak:
+        cursor.insertText(QString(kLineSeparator), format);
+        break;
+      case RichTextRun::Kind::text: {
+        QString text = run.text;
+        text.replace(QLatin1Char('\n'), kLineSeparator);
+        cursor.insertText(text, format);
+        break;
+      }
+      case RichTextRun::Kind::image: {
+        auto it = images_.find(run.imageKey);
+        if (it == images_.end() || it->second.isNull()) {
+          cursor.insertText(run.text, format);
+          break;
+        }
+        const QImage& image = it->second;
+        const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+        double w = image.width() / dpr, h = image.height() / dpr;
+        const double scale = std::min({1.0, width / std::max(w, 1.0), run.maxImageHeight / std::max(h, 1.0)});
+        w *= scale;
+        h *= scale;
+        const QString name = imageName(run.imageKey);
+        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat picture;
+        picture.merge(format);
+        picture.setName(name);
+        picture.setWidth(std::floor(w));
+        picture.setHeight(std::floor(h));
+        picture.setToolTip(run.text);
+        cursor.insertImage(picture);
+        break;
+      }
+    }
+  }
+  document->setTextWidth(width);
+  document_ = std::move(document);
+  heights_.clear();
+  ideal_.reset();
+  anchor_ = cursor_ = -1;
+  update();
+}
+
+QString RichText::plainText() const {
+  QString text = document_->toPlainText();
+  text.replace(kLineSeparator, QLatin1Char('\n'));
+  text.remove(QChar::ObjectReplacementCharacter);
+  return text;
+}
+
+QString RichText::selectedText() const {
+  if (anchor_ < 0 || cursor_ < 0 || anchor_ == cursor_) return QString();
+  QTextCursor c(document_.get());
+  c.setPosition(anchor_);
+  c.setPosition(cursor_, QTextCursor::KeepAnchor);
+  QString text = c.selectedText();
+  text.replace(kLineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.remove(QChar::ObjectReplacementCharacter);
+  return text;
+}
+
+void RichText::selectAll() {
+  anchor_ = 0;
+  QTextCursor c(document_.get());
+  c.movePosition(QTextCursor::End);
+  cursor_ = c.position();
+  update();
+}
+
+std::optional<QString> RichText::linkAt(QPointF point) const {
+  const QString href = document_->documentLayout()->anchorAt(point);
+  if (href.isEmpty()) return std::nullopt;
+  return href;
+}
+
+std::vector<QString> RichText::shownImages() const {
+  std::vector<QString> keys;
+  for (const RichTextRun& run : runs_) {
+    if (run.kind != RichTextRun::Kind::image) continue;
+    auto it = images_.find(run.imageKey);
+    if (it != images_.end() && !it->second.isNull()) keys.push_back(run.imageKey);
+  }
+  return keys;
+}
+
+int RichText::heightForWidth(int width) const {
+  if (auto it = heights_.find(width); it != heights_.end()) return it->second;
+  int h = 0;
+  if (width == document_->textWidth()) {
+    h = int(std::ceil(document_->size().height()));
+  } else {
+    std::unique_ptr<QTextDocument> probe(document_->clone());
+    probe->setTextWidth(std::max(1, width));
+    h = int(std::ceil(probe->size().height()));
+  }
+  heights_.emplace(width, h);
+  return h;
+}
+
+QSize RichText::sizeHint() const {
+  if (ideal_) return *ideal_;
+  std::unique_ptr<QTextDocument> probe(document_->clone());
+  probe->setTextWidth(-1);
+  const int w = int(std::ceil(std::min(probe->size().width(), 560.0)));
+  ideal_ = QSize(w, heightForWidth(w));
+  return *ideal_;
+}
+
+QSize RichText::minimumSizeHint() const { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+void RichText::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Pictures are fitted to the width, so a new width lays everything out again.
+  if (!images_.empty()) {
+    const int anchor = anchor_, cursor = cursor_;
+    rebuild();
+    anchor_ = anchor;
+    cursor_ = cursor;
+  } else if (document_->textWidth() != std::max(1, width())) {
+    document_->setTextWidth(std::max(1, width()));
+  }
+}
+
+void RichText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.clip = QRectF(rect());
+  if (anchor_ >= 0 && cursor_ >= 0 && anchor_ != cursor_) {
+    QTextCursor c(document_.get());
+    c.setPosition(anchor_);
+    c.setPosition(cursor_, QTextCursor::KeepAnchor);
+    QAbstractTextDocumentLayout::Selection selection;
+    selection.cursor = c;
+    const auto theme = Theme::of(theme_);
+    QColor fill = theme ? theme->colorScheme().primary.toQColor() : palette().color(QPalette::Highlight);
+    fill.setAlphaF(0.28);
+    selection.format.setBackground(fill);
+    context.selections.push_back(selection);
+  }
+  document_->documentLayout()->draw(&painter, context);
+}
+
+int RichText::positionAt(QPointF point) const { return document_->documentLayout()->hitTest(point, Qt::FuzzyHit); }
+
+void RichText::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressedLink_ = linkAt(event->position());
+  if (pressedLink_) return;
+  anchor_ = cursor_ = positionAt(event->position());
+  selecting_ = true;
+  update();
+}
+
+void RichText::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(linkAt(event->position()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  if (selecting_) {
+    cursor_ = positionAt(event->position());
+    update();
+  }
+}
+
+void RichText::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  selecting_ = false;
+  if (pressedLink_) {
+    const auto link = linkAt(event->position());
+    const auto pressed = std::exchange(pressedLink_, std::nullopt);
+    if (link && *link == *pressed && onLink_) onLink_(*link);
+  }
+}
+
+void RichText::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTextCursor c(document_.get());
+  c.setPosition(positionAt(event->position()));
+  c.select(QTextCursor::WordUnderCursor);
+  anchor_ = c.anchor();
+  cursor_ = c.position();
+  update();
+}
+
+void RichText::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) return copy();
+  if (event->matches(QKeySequence::SelectAll)) return selectAll();
+  QWidget::keyPressEvent(event);
+}
+
+void RichText::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The default ink comes from the theme above, which a new parent may change.
+  if (event->type() == QEvent::ParentChange) rebuild();
+}
+
+void RichText::copy() const {
+  const QString text = selectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+}  // namespace orvia
