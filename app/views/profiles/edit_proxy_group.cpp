@@ -302,10 +302,7 @@ EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId
     if (self) self->handleGroupIssues(std::move(issues));
   });
   filterCheck_ = std::make_unique<FilterCheck>(
-      [scope = &scope_](QStringList filters) {
-        const bool connected = scope->read(state::coreStatusProvider) == CoreStatus::connected;
-        return checkFilters(connected ? &coreController() : nullptr, std::move(filters));
-      },
+      [](QStringList filters) { return checkFilters(&coreController(), std::move(filters)); },
       [self](std::optional<QMap<int, QString>> answer) {
         if (!self) return;
         self->filterIssues_ = answer.value_or(QMap<int, QString>{});
@@ -815,9 +812,7 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     QList<CustomIssue> issues;
     for (const CustomIssue& i : proxyGroupIssues(g, *data))
       if (groupIssueBlocksSave(i)) issues.push_back(i);
-    // A core that is not connected cannot answer: the filters then do not block.
-    const bool connected = scope->read(state::coreStatusProvider) == CoreStatus::connected;
-    const auto filters = co_await checkFilters(connected ? &coreController() : nullptr,
+    const auto filters = co_await checkFilters(&coreController(),
                                                {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
     if (!self) co_return false;
     if (!(scope->read(state::proxyGroupProvider) == g)) continue;  // changed meanwhile: check the new value
