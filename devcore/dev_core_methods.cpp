@@ -1,5 +1,6 @@
 #include "dev_core.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
@@ -61,6 +62,10 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
                  throw CoreError{"invalid_arguments", QStringLiteral("an entry of \"%1\" has no name").arg(list)};
                }
              }
+           }
+           // A changed outbound mode is told on the error stream, as the core's log says it.
+           if (args.contains("mode") && args["mode"].is_string() && c.config_.value("mode", Json()) != args["mode"]) {
+             std::fprintf(stderr, "outbound mode: %s\n", args["mode"].get<std::string>().c_str());
            }
            for (auto it = args.begin(); it != args.end(); ++it) c.config_[it.key()] = it.value();
          }

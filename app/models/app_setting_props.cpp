@@ -1,5 +1,6 @@
 #include "models/app_setting_props.h"
 
+#include "base/keep_in_place.h"
 #include "base/text_form.h"
 #include "models/salvage.h"
 
@@ -118,6 +119,40 @@ std::vector<DashboardWidget> dashboardWidgetsFromJson(const Json* value) {
   return out;
 }
 
+QStringList dashboardWidgetNamesToKeep(const Json* value) {
+  if (value == nullptr || !value->is_array()) return {};
+  const Json& list = *value;
+  const bool current = std::any_of(list.begin(), list.end(), [](const Json& e) {
+    return e.is_string() && e.get_ref<const std::string&>() == "currentOutbound";
+  });
+  if (!current) return {};
+  QStringList names;
+  bool unknown = false;
+  for (const auto& e : list) {
+    if (!e.is_string()) continue;
+    if (const auto w = lookUpCard(e)) {
+      const QString name = QString::fromUtf8(wireName(*w).data(), qsizetype(wireName(*w).size()));
+      if (!names.contains(name)) names.push_back(name);
+    } else {
+      names.push_back(QString::fromStdString(e.get<std::string>()));
+      unknown = true;
+    }
+  }
+  return unknown ? names : QStringList{};
+}
+
+Json dashboardWidgetsJson(const std::vector<DashboardWidget>& cards, const QStringList& stored) {
+  if (stored.isEmpty()) return toJsonValue(cards);
+  std::vector<QString> shown;
+  for (DashboardWidget w : cards) shown.push_back(QString::fromUtf8(wireName(w).data(), qsizetype(wireName(w).size())));
+  const std::vector<QString> merged = keepingHiddenInPlace(
+      std::vector<QString>(stored.begin(), stored.end()), shown,
+      [](const QString& name) { return enumFromWire<DashboardWidget>(name).has_value(); });
+  Json out = Json::array();
+  for (const QString& name : merged) out.push_back(name.toStdString());
+  return out;
+}
+
 namespace {
 
 QStringList readUserAgents(const JsonIn& in) {
@@ -179,8 +214,10 @@ AppSettingProps AppSettingProps::fromJson(const Json& json) {
   a.locale = in.maybe<QString>("locale");
   if (const Json* v = in.find("dashboardWidgets"); v != nullptr && !v->is_null()) {
     a.dashboardWidgets = dashboardWidgetsFromJson(v);
+    a.storedDashboardWidgets = dashboardWidgetNamesToKeep(v);
   }
   a.zavedoDashboardWidgets = readZavedoDashboardWidgets(in);
+  a.storedZavedoDashboardWidgets = dashboardWidgetNamesToKeep(in.find("zavedoDashboardWidgets"));
   a.adaptiveZavedoDashboard = in.opt<bool>("adaptiveZavedoDashboard", def.adaptiveZavedoDashboard);
   a.onlyStatisticsProxy = in.opt<bool>("onlyStatisticsProxy", def.onlyStatisticsProxy);
   a.showNotificationStopAction = in.opt<bool>("showNotificationStopAction", def.showNotificationStopAction);
@@ -224,15 +261,11 @@ AppSettingProps AppSettingProps::safeFromJson(const Json& json) {
   return salvageRead<AppSettingProps>(QStringLiteral("app settings"), json, &AppSettingProps::fromJson);
 }
 
-namespace {
-Json cardsJson(const std::vector<DashboardWidget>& cards) { return toJsonValue(cards); }
-}  // namespace
-
 Json AppSettingProps::toJson() const {
   Json j = Json::object();
   j["locale"] = toJsonValue(locale);
-  j["dashboardWidgets"] = cardsJson(dashboardWidgets);
-  j["zavedoDashboardWidgets"] = cardsJson(zavedoDashboardWidgets);
+  j["dashboardWidgets"] = dashboardWidgetsJson(dashboardWidgets, storedDashboardWidgets);
+  j["zavedoDashboardWidgets"] = dashboardWidgetsJson(zavedoDashboardWidgets, storedZavedoDashboardWidgets);
   j["adaptiveZavedoDashboard"] = adaptiveZavedoDashboard;
   j["onlyStatisticsProxy"] = onlyStatisticsProxy;
   j["showNotificationStopAction"] = showNotificationStopAction;

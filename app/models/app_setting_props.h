@@ -29,6 +29,12 @@ struct Filter {
 std::vector<DashboardWidget> platformDefaultDashboardWidgets();
 // Reads a stored card list of any layout; never fails.
 std::vector<DashboardWidget> dashboardWidgetsFromJson(const Json* value);
+// The names of a stored card list of the current layout when some of them are cards this
+// version does not know (a newer version's), so that they can be written back in their
+// places; empty when every name is known.
+QStringList dashboardWidgetNamesToKeep(const Json* value);
+// The list to write: `cards` with the unknown names of `stored` back in their places.
+Json dashboardWidgetsJson(const std::vector<DashboardWidget>& cards, const QStringList& stored);
 QStringList defaultUserAgents();
 std::vector<Filter> defaultFilters();
 
@@ -69,6 +75,10 @@ struct AppSettingProps {
   QStringList disabledServices;
   OrderedMap<OrderedMap<double>> tableColumnWidths;
   StringMap recordGroupings;
+  // The two card lists as stored, kept only when they name cards unknown here: an edit of
+  // the cards on this machine writes those names back where they were.
+  QStringList storedDashboardWidgets;
+  QStringList storedZavedoDashboardWidgets;
 
   bool operator==(const AppSettingProps&) const = default;
   static AppSettingProps fromJson(const Json& json);

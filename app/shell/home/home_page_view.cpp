@@ -141,10 +141,10 @@ NavigationPage::NavigationPage(NavigationItem item, bool mobile, QWidget* view, 
 }
 
 NavigationPage::~NavigationPage() {
-  // The focus scope belongs to this page, not to the navigator's route.
-  if (focus_) focus_->setParent(nullptr);
-  delete navigator_.data();
+  // The focus scope belongs to this page, not to the navigator's route. It goes first, still
+  // inside the window's theme: pages that read their texts while they close find them.
   delete focus_;
+  delete navigator_.data();
 }
 
 void NavigationPage::setMobile(bool mobile) {

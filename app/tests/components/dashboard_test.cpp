@@ -11,16 +11,21 @@
 #include "actions/actions_test_support.h"
 #include "components/components_test_support.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "state/collections/profiles.h"
 #include "state/global_state.h"
 #include "state/providers/core_params.h"
 #include "state/providers/route_tracker.h"
+#include "state/providers/routed_probes.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
 #include "views/dashboard/cards/current_outbound_card.h"
 #include "views/dashboard/cards/live_cards.h"
+#include "views/dashboard/cards/outbound_mode_guide.h"
 #include "views/dashboard/cards/profile_cards.h"
 #include "views/dashboard/cards/service_status_card.h"
 #include "views/dashboard/cards/simple_cards.h"
@@ -330,10 +335,17 @@ TEST(DashboardEditor, DraggingACardMovesIt) {
   QWidget* last = editor->findChild<QWidget*>(QStringLiteral("editable-outboundMode"));
   ASSERT_NE(last, nullptr);
   const QPoint start = last->geometry().center();
-  editor->beginDrag(W::outboundMode, start);
+  {
+    // Without motion the dragged card still lifts, at once.
+    orvia::ScopedAnimationsDisabled still;
+    editor->beginDrag(W::outboundMode, start);
+  }
   EXPECT_TRUE(editor->dragging());
+  EXPECT_DOUBLE_EQ(editor->liftShown(), 1.0);
+  EXPECT_NE(last->graphicsEffect(), nullptr) << "drawn lifted";
   editor->moveDrag(QPointF(start.x(), 2));
   editor->endDrag();
+  EXPECT_EQ(last->graphicsEffect(), nullptr) << "dropped: drawn as usual again";
   EXPECT_EQ(editor->shown(), (std::vector<W>{W::outboundMode, W::currentOutbound, W::intranetIp}));
   EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets.front(), W::outboundMode);
 }
@@ -357,4 +369,199 @@ TEST(DashboardView, ShowsTheStoredCardsAndEdits) {
   view->setEditing(false);
   EXPECT_EQ(view->shownCards(), (std::vector<W>{W::currentOutbound, W::outboundMode}));
   EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets, (std::vector<W>{W::currentOutbound, W::networkTakeover, W::outboundMode}));
+}
+
+TEST(DashboardCards, StatusTitleStaysWholeBesideTheRunControlWhenNarrow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(600, 400);
+  host.show();
+  auto* title = card->findChild<DashboardLine*>(QStringLiteral("dashboardCardTitle"));
+  ASSERT_NE(title, nullptr);
+  // The column of a 400-wide window, and a wide one.
+  for (const int width : {340, 368, 560}) {
+    card->resize(width, card->heightForWidth(width));
+    QApplication::sendPostedEvents();
+    EXPECT_FALSE(title->isCut()) << width;
+    EXPECT_EQ(title->width(), title->sizeHint().width()) << width;
+    const QRect chip(card->statusChip()->mapTo(card, QPoint(0, 0)), card->statusChip()->size());
+    EXPECT_LE(chip.right(), card->toggle()->parentWidget()->geometry().left()) << "the chip stays off the run control at " << width;
+    EXPECT_EQ(chip.width(), card->statusChip()->sizeHint().width()) << "the chip is whole at " << width;
+    QWidget* header = card->statusChip()->parentWidget();
+    EXPECT_LE(card->statusChip()->geometry().bottom(), header->height() - 1) << "the wrapped chip shows at " << width;
+  }
+}
+
+TEST(DashboardOutboundGuide, StopsAndExplanationsFollowTheMode) {
+  struct Case {
+    bool unified;
+    double height;
+    std::vector<double> detents;
+  } cases[] = {
+      {true, 800, {436.0 / 800, 0.9}},
+      {true, 400, {0.9}},
+      {false, 1000, {0.38, 0.9}},
+      {false, 600, {312.0 / 600, 0.9}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outboundModeHelpDetents(c.unified, c.height), c.detents) << c.height;
+
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  const AppLocalizations t;
+  auto* plain = new OutboundModeHelp(c, false, &host);
+  EXPECT_EQ(plain->titlesShown(), (QStringList{t.actionRuleMode(), t.actionGlobalMode()})) << "no entry for direct";
+  auto* unified = new OutboundModeHelp(c, true, &host);
+  EXPECT_EQ(unified->titlesShown(), (QStringList{t.actionRuleMode(), t.actionGlobalMode(), t.zavedoOutboundTunTitle()}));
+  EXPECT_EQ(unified->currentShown(), t.actionRuleMode());
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::direct;
+    return p;
+  });
+  EXPECT_EQ(unified->currentShown(), QString()) << "direct has no explanation to mark";
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::global;
+    return p;
+  });
+  EXPECT_EQ(unified->currentShown(), t.actionGlobalMode()) << "follows a mode changed elsewhere";
+}
+
+TEST(DashboardServices, ManagerRowsReorderByDraggingWithoutToggling) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* view = new ServiceManageView(c, &host);
+  view->resize(420, 2000);
+  host.resize(420, 2000);
+  host.show();
+  QApplication::sendPostedEvents();
+  QWidget* order = view->orderColumn();
+  ASSERT_NE(order, nullptr);
+  std::vector<QWidget*> rows;
+  for (QObject* o : order->children()) {
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisibleTo(order)) rows.push_back(w);
+  }
+  std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+  ASSERT_EQ(rows.size(), 13u);
+  auto send = [](QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(local), QPointF(to->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  // Drag the first row (google) below the third: google lands at index 2.
+  // Pointer positions are the column's, given to the lifted row as its own (it moves along).
+  QWidget* first = rows[0];
+  const QPoint start(40, first->y() + first->height() / 2);
+  const auto at = [&](int dy) { return first->mapFrom(order, start + QPoint(0, dy)); };
+  send(first, QEvent::MouseButtonPress, at(0), Qt::LeftButton);
+  const int down = rows[2]->y() + 4 - start.y();  // the lifted centre just below the third row's top
+  for (int dy = 4; dy < down; dy += 12) send(first, QEvent::MouseMove, at(dy), Qt::LeftButton);
+  send(first, QEvent::MouseMove, at(down), Qt::LeftButton);
+  send(first, QEvent::MouseButtonRelease, at(down), Qt::NoButton);
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::appSettingProvider).serviceOrder.isEmpty(); }, 5000));
+  const QStringList order1 = c.read(state::appSettingProvider).serviceOrder;
+  ASSERT_EQ(order1.size(), 13) << "the new order names every target";
+  EXPECT_EQ(order1.mid(0, 3), (QStringList{"github", "youtube", "google"}));
+  EXPECT_EQ(c.read(state::serviceTargetsProvider)[2], ServiceTarget::google);
+  EXPECT_TRUE(c.read(state::appSettingProvider).disabledServices.isEmpty()) << "a drag is not a tap on the row";
+}
+
+TEST(DashboardBlocks, FadeOutMasksTheChildSoWhatLiesBehindShows) {
+  QWidget host;
+  host.setAutoFillBackground(true);
+  QPalette green;
+  green.setColor(QPalette::Window, Qt::green);
+  host.setPalette(green);
+  auto* child = new QWidget;
+  child->setAutoFillBackground(true);
+  QPalette red;
+  red.setColor(QPalette::Window, Qt::red);
+  child->setPalette(red);
+  auto* fade = new DashboardFadeOut(child, &host);
+  host.resize(100, 200);
+  fade->setGeometry(0, 0, 100, 200);
+  const QImage shot = host.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(50, 10), QColor(Qt::red)) << "opaque above the fade";
+  const QColor last = shot.pixelColor(50, 199);
+  EXPECT_LT(last.red(), 8) << "the last row shows what lies behind, not a painted colour";
+  EXPECT_GT(last.green(), 245);
+  const QColor middle = shot.pixelColor(50, 200 - 22);
+  EXPECT_GT(middle.red(), 40);
+  EXPECT_GT(middle.green(), 40) << "half way through the fade both show";
+}
+
+TEST(DashboardMemory, BarSegmentsMoveFromTheOldReadingToTheNew) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  auto* bar = new MemoryBar(&host);
+  bar->setParts({{300, Qt::blue}, {0, Qt::red}});
+  EXPECT_EQ(bar->flexShown(), (std::vector<double>{10000, 0})) << "a new bar starts at its reading";
+  EXPECT_EQ(bar->gapsShown(), (std::vector<double>{0, 0}));
+  bar->setParts({{300, Qt::blue}, {100, Qt::red}});
+  EXPECT_EQ(bar->flexShown(), (std::vector<double>{10000, 0})) << "not yet moved";
+  clock.pump();
+  clock.pump(orvia::milliseconds(150));
+  const auto half = bar->flexShown();
+  EXPECT_GT(half[0], 7500);
+  EXPECT_LT(half[0], 10000);
+  EXPECT_GT(bar->gapsShown()[1], 0);
+  EXPECT_LT(bar->gapsShown()[1], 2);
+  clock.pumpUntilIdle();
+  EXPECT_EQ(bar->flexShown(), (std::vector<double>{7500, 2500}));
+  EXPECT_EQ(bar->gapsShown(), (std::vector<double>{0, 2}));
+}
+
+TEST(DashboardCards, StatusCardInNodeModeShowsTheNodeAndLeadsToTheNodes) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  int taps = 0;
+  auto* card = new CurrentOutboundCard(c, {.nodeLabel = QStringLiteral("Tokyo 01"), .onNodeTap = [&] { ++taps; }, .connectedWording = true}, &host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(560, 400);
+  host.show();
+  card->resize(560, card->heightForWidth(560));
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(card->exitText(), QStringLiteral("Tokyo 01"));
+  EXPECT_EQ(card->statusChip()->label(), AppLocalizations().notConnected());
+  EXPECT_EQ(card->nodeIpShown(), QString()) << "no address yet: a skeleton under the name";
+  auto* name = card->findChild<QWidget*>(QStringLiteral("statusExit"));
+  ASSERT_NE(name, nullptr);
+  QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  EXPECT_EQ(taps, 1);
+  // The exit column keeps clear of the full decoration on a wide card.
+  auto* lines = name->parentWidget();
+  ASSERT_NE(lines, nullptr);
+  EXPECT_LE(lines->mapTo(card, QPoint(lines->width(), 0)).x(), 560 - int(OutboundMetrics::paddingH + OutboundMetrics::gap + OutboundMetrics::toggleSlot) - 90);
+}
+
+TEST(DashboardView, UnknownStoredNamesStayUntouchedAndTheRestShows) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::appSettingProvider).update([](AppSettingProps) {
+    return AppSettingProps::fromJson(Json::parse(R"({"dashboardWidgets":["currentOutbound","futureCard","intranetIp","outboundMode"]})"));
+  });
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* view = new DashboardView(c, &host);
+  view->resize(800, 800);
+  EXPECT_EQ(view->shownCards(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}));
+  view->setEditing(true);
+  ASSERT_NE(view->editor(), nullptr);
+  view->editor()->reorder(2, 0);
+  view->editor()->remove(W::intranetIp);
+  view->setEditing(false);
+  EXPECT_EQ(c.read(state::appSettingProvider).toJson()["dashboardWidgets"],
+            Json::parse(R"(["outboundMode","currentOutbound","futureCard"])"))
+      << "the unknown name follows the card that preceded it";
 }

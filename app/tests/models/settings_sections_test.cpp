@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "models/app_setting_props.h"
 #include "models/hot_key_action.h"
 #include "models/webdav_settings.h"
@@ -56,6 +58,44 @@ TEST(AppSettingProps, DashboardCardsOfEveryLayout) {
       {R"("text")", def},
   };
   for (const auto& c : cases) EXPECT_EQ(cards(c.stored), c.expected) << c.stored;
+}
+
+TEST(AppSettingProps, UnknownCardNamesAreWrittenBackInTheirPlaces) {
+  using W = DashboardWidget;
+  // A newer version's card ("futureCard") is not shown here, yet an edit of the cards on this
+  // machine writes it back right after the card that preceded it.
+  struct Case {
+    const char* stored;
+    std::vector<W> read;
+    std::optional<std::vector<W>> edited;  // none: written back unedited
+    const char* written;
+  } cases[] = {
+      {R"(["currentOutbound","futureCard","profiles"])", {W::currentOutbound, W::profiles}, std::nullopt,
+       R"(["currentOutbound","futureCard","profiles"])"},
+      {R"(["currentOutbound","futureCard","profiles"])", {W::currentOutbound, W::profiles},
+       std::vector<W>{W::profiles, W::currentOutbound}, R"(["profiles","currentOutbound","futureCard"])"},
+      {R"(["currentOutbound","networkSpeed","futureCard","profiles"])", {W::currentOutbound, W::networkSpeed, W::profiles},
+       std::vector<W>{W::currentOutbound, W::profiles}, R"(["currentOutbound","futureCard","profiles"])"},
+      {R"(["futureCard","currentOutbound","laterCard","laterCard"])", {W::currentOutbound},
+       std::vector<W>{W::currentOutbound, W::memoryInfo}, R"(["futureCard","currentOutbound","laterCard","laterCard","memoryInfo"])"},
+      {R"(["currentOutbound","connections",7,"futureCard","requests"])", {W::currentOutbound, W::connectionStats},
+       std::nullopt, R"(["currentOutbound","connectionStats","futureCard"])"},
+      {R"(["networkSpeed","futureCard"])", {W::currentOutbound, W::networkSpeed}, std::nullopt,
+       R"(["currentOutbound","networkSpeed"])"},
+  };
+  for (const auto& c : cases) {
+    for (const char* key : {"dashboardWidgets", "zavedoDashboardWidgets"}) {
+      Json stored = Json::object();
+      stored[key] = J(c.stored);
+      AppSettingProps a = AppSettingProps::fromJson(stored);
+      auto& cards = std::string(key) == "dashboardWidgets" ? a.dashboardWidgets : a.zavedoDashboardWidgets;
+      EXPECT_EQ(cards, c.read) << key << " " << c.stored;
+      if (c.edited) cards = *c.edited;
+      const Json out = a.toJson();
+      EXPECT_EQ(out[key], J(c.written)) << key << " " << c.stored;
+      EXPECT_EQ(AppSettingProps::fromJson(out).toJson()[key], out[key]) << "a second round keeps them: " << c.stored;
+    }
+  }
 }
 
 TEST(AppSettingProps, OlderKeysAndForms) {

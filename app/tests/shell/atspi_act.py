@@ -5,8 +5,9 @@
 
 Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matches the regular
 expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
-its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus") or only waits
-for it (ACTION "exists"), or waits until no showing node matches (ACTION "absent"). Prints
+its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus"), only waits
+for it (ACTION "exists"), prints its centre on the screen after "done" (ACTION "centre", for
+controls a pointer presses), or waits until no showing node matches (ACTION "absent"). Prints
 "done" and exits 0, or exits 2 when that did not happen in time.
 """
 
@@ -63,7 +64,7 @@ def main():
     deadline = time.time() + seconds
     while time.time() < deadline:
         app = find_app(name)
-        node = find(app, pattern, want_text, 0, action in ("exists", "absent")) if app is not None else None
+        node = find(app, pattern, want_text, 0, action in ("exists", "absent", "centre")) if app is not None else None
         if action == "absent":
             if app is not None and node is None:
                 print("done")
@@ -73,6 +74,10 @@ def main():
         if node is not None:
             if action == "exists":
                 pass
+            elif action == "centre":
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                print("done %d %d" % (box.x + box.width // 2, box.y + box.height // 2))
+                return 0
             elif action == "focus":
                 if not node.queryComponent().grabFocus():
                     time.sleep(0.25)

@@ -651,3 +651,66 @@ TEST(HomeProgramX11, AccountAndNodesPagesAtBothWidthsInLightAndDark) {
     }
   }
 }
+
+namespace {
+
+// Acts on the program's control whose name matches `pattern` as a screen reader does (see
+// atspi_act.py); true when it did.
+bool homeAct(const HomeXServer& x, const HomeSessionBus& bus, const QString& pattern, const QString& action = QStringLiteral("press"),
+             QString* output = nullptr) {
+  QProcess p;
+  QProcessEnvironment env = x.environment(QProcessEnvironment::systemEnvironment());
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+  p.setProcessEnvironment(env);
+  const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+  p.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"), "VELDRA", "20", pattern, action});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return false;
+  }
+  if (output) *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return p.exitCode() == 0;
+}
+
+// The screen point at the middle of the control named by `pattern`; none when it is not shown.
+std::optional<QPoint> homeCentreOf(const HomeXServer& x, const HomeSessionBus& bus, const QString& pattern) {
+  QString out;
+  if (!homeAct(x, bus, pattern, QStringLiteral("centre"), &out)) return std::nullopt;
+  const QStringList parts = out.split(' ');
+  if (parts.size() != 3) return std::nullopt;
+  return QPoint(parts[1].toInt(), parts[2].toInt());
+}
+
+}  // namespace
+
+// The home page's outbound mode card in the built program, pressed as a screen reader finds it:
+// "Global" reaches the core (the development core tells its mode).
+TEST(HomeProgramX11, OutboundModeGlobalReachesTheCore) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeSessionBus bus;
+  const QString noBus = bus.start();
+  ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  const auto accessible = [&](QProcessEnvironment& env) {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  };
+  HomeProgram program(x, user, accessible);
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  grabSettled(x, window, shotFolder() + "/dashboard_mode_rule.png", QSize(1280, 800));
+  const auto global = homeCentreOf(x, bus, "^Global$");
+  ASSERT_TRUE(global.has_value()) << screenReaderTree(x, bus).toStdString();
+  x.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
+  EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
+  grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+}

@@ -299,7 +299,7 @@ TEST(MainWindowAccessibility, DestinationsAreNamedSelectableButtonsAndHiddenBars
     std::vector<QAccessibleInterface*> shown;
     collectShown(QAccessible::queryAccessibleInterface(rig.window.get()), shown);
     QStringList buttons, selected;
-    bool statusCard = false;
+    bool heading = false;
     for (QAccessibleInterface* node : shown) {
       const QString name = node->text(QAccessible::Name);
       if (node->role() == QAccessible::Button) {
@@ -310,13 +310,13 @@ TEST(MainWindowAccessibility, DestinationsAreNamedSelectableButtonsAndHiddenBars
           EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << name.toStdString();
         }
       }
-      if (name == AppLocalizations().status()) statusCard = true;
+      if (node->role() == QAccessible::Heading && name == pageLabelText(PageLabel::dashboard)) heading = true;
     }
     for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies, PageLabel::zavedoShop, PageLabel::zavedoAccount}) {
       EXPECT_EQ(buttons.count(pageLabelText(label)), 1) << "one button per destination: " << pageLabelText(label).toStdString();
     }
     EXPECT_EQ(selected, QStringList{pageLabelText(PageLabel::dashboard)});
-    EXPECT_TRUE(statusCard) << "the dashboard's status card is read";
+    EXPECT_TRUE(heading) << "the home page's heading is read";
     if (width > 600) EXPECT_TRUE(buttons.contains(appUiLocalizations().showLess())) << "the toggle is named";
     // Runs of unnamed fillers: no unnamed, action-less node holds just one child, all the way down.
     for (QAccessibleInterface* node : shown) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -450,47 +451,39 @@ void DashboardConnectedGroup::resizeEvent(QResizeEvent*) {
 
 namespace {
 
-// Paints the page colour over the last 44 pixels, fading in, above the child.
-class FadeVeil : public QWidget {
- public:
-  explicit FadeVeil(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
+// A true alpha mask over the child: what lies behind shows through the fading rows.
+class FadeMask : public QGraphicsEffect {
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const auto theme = orvia::Theme::of(theme_);
-    if (!theme) return;
-    const QColor page = DashboardColors::of(theme->colorScheme()).card.toQColor();
-    QColor clear = page;
-    clear.setAlpha(0);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(fadeOutStop(height()), clear);
-    g.setColorAt(1.0, page);
-    QPainter(this).fillRect(rect(), g);
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (content.isNull()) return;
+    const double h = content.height() / content.devicePixelRatio();
+    {
+      QPainter mask(&content);
+      mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      QLinearGradient g(0, 0, 0, h);
+      g.setColorAt(fadeOutStop(h), Qt::black);
+      g.setColorAt(1.0, Qt::transparent);
+      mask.fillRect(QRectF(0, 0, content.width() / content.devicePixelRatio(), h), g);
+    }
+    painter->drawPixmap(offset, content);
   }
-
- private:
-  orvia::WidgetThemeContext theme_;
 };
 
 }  // namespace
 
 DashboardFadeOut::DashboardFadeOut(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
-  if (child_) child_->setParent(this);
-  new FadeVeil(this);
+  if (child_) {
+    child_->setParent(this);
+    child_->setGraphicsEffect(new FadeMask);
+  }
 }
 
 void DashboardFadeOut::paintEvent(QPaintEvent*) {}
 
 void DashboardFadeOut::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
-  for (QObject* o : children()) {
-    if (auto* veil = dynamic_cast<FadeVeil*>(o)) {
-      veil->setGeometry(rect());
-      veil->raise();
-    }
-  }
 }
 
 }  // namespace veldra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/keep_in_place.h"
 #include "components/app_glyphs.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -73,18 +74,7 @@ bool dashboardWidgetAvailable(DashboardWidget kind, const std::vector<DashboardW
 std::vector<DashboardWidget> keepingUnavailableWidgets(const std::vector<DashboardWidget>& previous,
                                                        const std::vector<DashboardWidget>& shown,
                                                        const std::vector<DashboardWidget>& offered) {
-  std::vector<DashboardWidget> result = shown;
-  std::size_t at = 0;
-  for (DashboardWidget w : previous) {
-    if (!dashboardWidgetAvailable(w, offered)) {
-      result.insert(result.begin() + std::ptrdiff_t(std::min(at, result.size())), w);
-      ++at;
-      continue;
-    }
-    const auto it = std::find(result.begin(), result.end(), w);
-    if (it != result.end()) at = std::size_t(it - result.begin()) + 1;
-  }
-  return result;
+  return keepingHiddenInPlace(previous, shown, [&](DashboardWidget w) { return dashboardWidgetAvailable(w, offered); });
 }
 
 }  // namespace veldra

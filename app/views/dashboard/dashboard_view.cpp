@@ -1,5 +1,6 @@
 #include "views/dashboard/dashboard_view.h"
 
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,9 +13,13 @@
 #include "components/app_glyphs.h"
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -31,42 +36,36 @@ namespace {
 
 constexpr int kMaxColumn = 560;
 
-// A 28 × 28 round button with a filled background and a 16-pixel glyph.
-class RoundButton : public QWidget {
+// The kit's icon button, 28 × 28 and round, with a filled background and a 16-pixel glyph:
+// the error container for remove, the primary colour for add.
+class RoundButton : public orvia::IconButton {
  public:
   RoundButton(orvia::GlyphPtr glyph, QString tooltip, bool danger, std::function<void()> onPressed, QWidget* parent = nullptr)
-      : QWidget(parent), glyph_(std::move(glyph)), danger_(danger), onPressed_(std::move(onPressed)), theme_(this, [this] { update(); }) {
+      : orvia::IconButton({.onPressed = std::move(onPressed), .icon = std::move(glyph), .tooltip = std::move(tooltip), .iconSize = 16},
+                          parent),
+        danger_(danger),
+        theme_(this, [this] { restyle(); }) {
     setFixedSize(28, 28);
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const auto theme = orvia::Theme::of(theme_);
-    if (!theme) return;
-    const auto& s = theme->colorScheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush((danger_ ? s.errorContainer : s.primary).toQColor());
-    p.drawEllipse(QRectF(rect()));
-    p.translate(6, 6);
-    orvia::paintGlyph(p, QSizeF(16, 16), *glyph_, 0, (danger_ ? s.onErrorContainer : s.onPrimary).toQColor());
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (rect().contains(e->position().toPoint()) && onPressed_) onPressed_();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onPressed_) onPressed_();
+    restyle();
   }
 
  private:
-  orvia::GlyphPtr glyph_;
+  void restyle() {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto& s = theme->colorScheme();
+    orvia::IconButtonConfig c = iconConfig();
+    c.style = orvia::ButtonStyle::from({.foregroundColor = danger_ ? s.onErrorContainer : s.onPrimary,
+                                        .backgroundColor = danger_ ? s.errorContainer : s.primary,
+                                        .shape = orvia::AppShape::all(14),
+                                        .padding = QMarginsF(0, 0, 0, 0),
+                                        .minimumSize = QSizeF(28, 28),
+                                        .fixedSize = QSizeF(28, 28),
+                                        .iconSize = 16,
+                                        .tapTargetSize = orvia::TapTargetSize::shrinkWrap});
+    setIconConfig(c);
+  }
   bool danger_;
-  std::function<void()> onPressed_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -146,6 +145,61 @@ class AddRow : public QWidget {
  private:
   bool tileKind_ = false;
   orvia::WidgetThemeContext theme_;
+};
+
+// The dragged card, lifted: drawn over its shadow (alphas × t) on a rounded superellipse of
+// radius 34 and scaled by 1 + 0.03 × t about its centre, t following the drag's lift. The card
+// stays live underneath: the effect only transforms what it paints.
+class LiftEffect : public QGraphicsEffect {
+ public:
+  explicit LiftEffect(orvia::Brightness brightness) : brightness_(brightness) {}
+  void setLift(double t) {
+    if (t == t_) return;
+    t_ = t;
+    update();
+  }
+  double lift() const { return t_; }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(-kMargin, -kMargin, kMargin, kMargin); }
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (card.isNull()) return;
+    const double dpr = card.devicePixelRatio();
+    const QSizeF size(card.width() / dpr, card.height() / dpr);
+    const QRectF box(QPointF(offset), size);
+    const QSize whole = size.toSize();
+    if (shadowFor_ != whole || shadow_.isNull()) {
+      // Made once per card size; each frame only draws it.
+      shadow_ = QPixmap((whole + QSize(2 * kMargin, 2 * kMargin)) * dpr);
+      shadow_.setDevicePixelRatio(dpr);
+      shadow_.fill(Qt::transparent);
+      QPainter sp(&shadow_);
+      sp.setRenderHint(QPainter::Antialiasing);
+      paintDashboardShadows(sp, orvia::AppShape::all(34).toPath(QRectF(kMargin, kMargin, size.width(), size.height())),
+                            DashboardShadows::e2(brightness_));
+      shadowFor_ = whole;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const double scale = 1 + 0.03 * t_;
+    painter->translate(box.center());
+    painter->scale(scale, scale);
+    painter->translate(-box.center());
+    painter->setOpacity(std::clamp(t_, 0.0, 1.0));
+    painter->drawPixmap(box.topLeft() - QPointF(kMargin, kMargin), shadow_);
+    painter->setOpacity(1);
+    painter->drawPixmap(box.topLeft(), card);
+    painter->restore();
+  }
+
+ private:
+  static constexpr int kMargin = 48;
+  orvia::Brightness brightness_;
+  double t_ = 0;
+  QPixmap shadow_;
+  QSize shadowFor_;
 };
 
 std::vector<DashboardWidget> offeredHere(state::Container& c) {
@@ -369,26 +423,37 @@ QSize DashboardEditor::sizeHint() const { return QSize(kMaxColumn, heightForWidt
 
 void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
 
-void DashboardEditor::paintEvent(QPaintEvent*) {
-  if (!drag_) return;
+void DashboardEditor::paintEvent(QPaintEvent*) {}
+
+void DashboardEditor::lift(QWidget* frame) {
   const auto theme = orvia::Theme::of(theme_);
-  if (!theme) return;
-  // The lifted card's shadow under it, made once for the card's size.
-  const QRect r = slots_[std::size_t(drag_->from)].frame->geometry();
-  constexpr int margin = 48;
-  if (shadowFor_ != r.size() || shadow_.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    shadow_ = QPixmap((r.size() + QSize(2 * margin, 2 * margin)) * dpr);
-    shadow_.setDevicePixelRatio(dpr);
-    shadow_.fill(Qt::transparent);
-    QPainter sp(&shadow_);
-    sp.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = orvia::AppShape::all(34).toPath(QRectF(margin, margin, r.width(), r.height()));
-    paintDashboardShadows(sp, path, DashboardShadows::e2(theme->brightness()));
-    shadowFor_ = r.size();
+  auto* effect = new LiftEffect(theme ? theme->brightness() : orvia::Brightness::light);
+  frame->setGraphicsEffect(effect);
+  lift_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), orvia::milliseconds(250));
+  liftRepaint_ = lift_->listen([this, frame = QPointer<QWidget>(frame)] {
+    if (!frame) return;
+    if (auto* e = dynamic_cast<LiftEffect*>(frame->graphicsEffect())) e->setLift(orvia::curves::easeOut().transform(lift_->value()));
+  });
+  // Lifted even when the platform asks for no motion: then at once.
+  const auto d = orvia::motionDuration(theme_, orvia::milliseconds(250));
+  if (d.count() == 0) {
+    lift_->setValue(1);
+    effect->setLift(1);
+  } else {
+    lift_->animateTo(1, d, orvia::curves::linear());
   }
-  QPainter p(this);
-  p.drawPixmap(r.topLeft() - QPoint(margin, margin), shadow_);
+}
+
+void DashboardEditor::drop(QWidget* frame) {
+  liftRepaint_ = {};
+  lift_.reset();
+  if (frame) frame->setGraphicsEffect(nullptr);
+}
+
+double DashboardEditor::liftShown() const {
+  if (!drag_) return 0;
+  auto* e = dynamic_cast<LiftEffect*>(slots_[std::size_t(drag_->from)].frame->graphicsEffect());
+  return e ? e->lift() : 0;
 }
 
 void DashboardEditor::beginDrag(DashboardWidget kind, QPointF at) {
@@ -396,6 +461,7 @@ void DashboardEditor::beginDrag(DashboardWidget kind, QPointF at) {
     if (slots_[i].kind != kind) continue;
     const QRect g = slots_[i].frame->geometry();
     drag_ = Drag{int(i), at.y() - g.top(), double(g.top())};
+    lift(slots_[i].frame);
     place();
     return;
   }
@@ -410,6 +476,7 @@ void DashboardEditor::moveDrag(QPointF at) {
 void DashboardEditor::endDrag() {
   if (!drag_) return;
   const int from = drag_->from, to = dropIndex();
+  drop(slots_[std::size_t(from)].frame);
   drag_.reset();
   if (from != to) {
     reorder(from, to);

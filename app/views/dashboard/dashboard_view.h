@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,7 +15,12 @@
 
 #include "base/subscription.h"
 #include "enum/dashboard_widget.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+class AnimationController;
+}
 
 namespace veldra {
 
@@ -56,6 +62,8 @@ class DashboardEditor : public QWidget {
   void beginDrag(DashboardWidget kind, QPointF at);
   void moveDrag(QPointF at);
   void endDrag();
+  // How far the dragged card is lifted (0 to 1); 0 when none is dragged.
+  double liftShown() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -75,6 +83,8 @@ class DashboardEditor : public QWidget {
   void save();
   void place();
   int dropIndex() const;
+  void lift(QWidget* frame);
+  void drop(QWidget* frame);
   int cardHeight(QWidget* frame, int width) const;
   state::Container& container_;
   DashboardEditorConfig config_;
@@ -91,9 +101,8 @@ class DashboardEditor : public QWidget {
   // Heights by frame at the last width; cards do not change height while dragged.
   mutable std::map<QWidget*, int> heights_;
   mutable int heightsWidth_ = -1;
-  // The lifted card's shadow, drawn once per size.
-  QPixmap shadow_;
-  QSize shadowFor_;
+  std::unique_ptr<orvia::AnimationController> lift_;
+  orvia::Subscription liftRepaint_;
   orvia::WidgetThemeContext theme_;
 };
 

@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <algorithm>
 
 #include "base/common_print.h"
@@ -417,7 +419,18 @@ ZAvedoHomePage::Plan ZAvedoHomePage::currentPlan() const {
   return plan;
 }
 
+void ZAvedoHomePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (std::exchange(stale_, false)) refresh();
+}
+
 void ZAvedoHomePage::refresh() {
+  // Hidden, the page may already be out of the themed window (a session that ended takes the
+  // gate back to sign-in): it builds nothing until it shows again.
+  if (built_ && !isVisible()) {
+    stale_ = true;
+    return;
+  }
   const Plan plan = currentPlan();
   if (built_ && plan == plan_) return;
   plan_ = plan;

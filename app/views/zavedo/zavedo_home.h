@@ -117,6 +117,7 @@ class ZAvedoHomePage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Plan {
@@ -146,6 +147,8 @@ class ZAvedoHomePage : public QWidget {
   bool editing_ = false;
   Plan plan_;
   bool built_ = false;
+  // A change seen while hidden (the gate has taken the page away): built again when shown.
+  bool stale_ = false;
   int builds_ = 0;
   DashboardEditor* editor_ = nullptr;
   ZAvedoDashboardColumn* column_ = nullptr;

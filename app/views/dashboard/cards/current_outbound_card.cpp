@@ -21,6 +21,7 @@
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/shapes/polygon_morph.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
@@ -63,6 +64,55 @@ const orvia::shapes::Morph& runMorph() {
   static const orvia::shapes::Morph morph(*orvia::shapes::MaterialShapes::circle(), *orvia::shapes::MaterialShapes::cookie9Sided());
   return morph;
 }
+
+// The header: glyph, title and the status chip right after the title; when the column is too
+// narrow for both on one line, the chip wraps below the title so that the title stays whole.
+class StatusHeader : public QWidget {
+ public:
+  StatusHeader(const QString& title, DashboardChip* chip, QWidget* parent = nullptr) : QWidget(parent), chip_(chip) {
+    setObjectName(QStringLiteral("statusHeader"));
+    icon_ = new orvia::GlyphIcon(DashboardGlyphs::activity(), this);
+    icon_->setIconSize(int(kGlyph));
+    title_ = new DashboardLine(title, DashboardText::mobileCardTitle, this);
+    title_->setObjectName(QStringLiteral("dashboardCardTitle"));
+    chip_->setParent(this);
+    // Not fixed upright: a fixed policy would hold the header at one line's height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return oneLine(width) ? lineHeight() : lineHeight() + int(kLineSpacing) + chip_->sizeHint().height();
+  }
+  QSize sizeHint() const override { return QSize(int(titleEnd()) + int(kSpacing) + chip_->sizeHint().width(), lineHeight()); }
+  QSize minimumSizeHint() const override { return QSize(int(titleEnd()), lineHeight()); }
+  bool wrapped() const { return !oneLine(width()); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int h = lineHeight();
+    icon_->setGeometry(0, (h - int(kGlyph)) / 2, int(kGlyph), int(kGlyph));
+    const int titleX = int(kGlyph + kSpacing);
+    const int titleW = std::min(title_->sizeHint().width(), std::max(0, width() - titleX));
+    title_->setGeometry(titleX, 0, titleW, h);
+    const QSize chip = chip_->sizeHint();
+    if (oneLine(width())) {
+      chip_->setGeometry(titleX + titleW + int(kSpacing), (h - chip.height()) / 2, chip.width(), chip.height());
+    } else {
+      chip_->setGeometry(0, h + int(kLineSpacing), std::min(chip.width(), width()), chip.height());
+    }
+  }
+
+ private:
+  static constexpr double kGlyph = 18, kSpacing = 8, kLineSpacing = 6;
+  int lineHeight() const { return int(std::ceil(dashboardHeaderHeight(DashboardDensityScope::scaleOf(this)))); }
+  double titleEnd() const { return kGlyph + kSpacing + title_->sizeHint().width(); }
+  bool oneLine(int width) const { return titleEnd() + kSpacing + chip_->sizeHint().width() <= width; }
+  DashboardChip* chip_;
+  orvia::GlyphIcon* icon_ = nullptr;
+  DashboardLine* title_ = nullptr;
+};
 
 }  // namespace
 
@@ -309,7 +359,7 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
   row->addLayout(details, 1);
 
   chip_ = new DashboardChip(QString(), DashboardChipTone::idle);
-  details->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::activity(), .title = t.status(), .titleTrailing = {chip_}}, this));
+  details->addWidget(new StatusHeader(t.status(), chip_));
   details->addSpacing(int(OutboundMetrics::headerGap));
 
   // Exit row: badge, then the address line over the chips line.
@@ -326,6 +376,7 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
     return s;
   };
   exit_ = new DashboardFitText(QString(), exitStyle);
+  exit_->setObjectName(QStringLiteral("statusExit"));
   exit_->setCursor(Qt::PointingHandCursor);
   exit_->setToolTip(AppLocalizations().details(t.outboundIp()));
   exit_->installEventFilter(this);
@@ -338,11 +389,22 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
   auto* first = new QWidget;
   auto* firstLayout = new QHBoxLayout(first);
   firstLayout->setContentsMargins(0, 0, 0, 0);
+  firstLayout->setSpacing(4);
   firstLayout->addWidget(exit_, 1);
+  if (config_.nodeLabel && config_.onNodeTap) {
+    // The node name leads to the nodes; a chevron says so.
+    auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());
+    chevron->setIconSize(18);
+    chevron->setCursor(Qt::PointingHandCursor);
+    chevron->installEventFilter(this);
+    chevron_ = chevron;
+    firstLayout->addWidget(chevron);
+  }
   firstLayout->addWidget(failedLine_, 1);
   firstLayout->addWidget(exitSkeleton_, 0, Qt::AlignLeft | Qt::AlignVCenter);
   firstLayout->addStretch(0);
   lines->addWidget(first);
+  lines_ = lines;
   chipsRow_ = new QWidget;
   auto* chips = new QHBoxLayout(chipsRow_);
   chips->setContentsMargins(0, 0, 0, 0);
@@ -364,6 +426,14 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
   retryLine_->setFixedHeight(28);
   lines->addWidget(chipsRow_);
   lines->addWidget(retryLine_);
+  if (config_.nodeLabel) {
+    // In node mode the outbound IP follows the node's name in small type.
+    nodeIp_ = new DashboardLine(QString(), labelStyle);
+    nodeIp_->installEventFilter(this);
+    nodeIpSkeleton_ = new orvia::SkeletonText(96);
+    lines->addWidget(nodeIp_);
+    lines->addWidget(nodeIpSkeleton_, 0, Qt::AlignLeft);
+  }
   exitRow->addLayout(lines, 1);
   details->addLayout(exitRow);
   details->addSpacing(16);
@@ -438,8 +508,24 @@ QString CurrentOutboundCard::organizationShown() const {
   return organizationSkeleton_->isVisibleTo(this) ? QString() : organization_->text();
 }
 
+void CurrentOutboundCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!config_.nodeLabel || !lines_) return;
+  // The exit column keeps clear of the decoration beside the run control.
+  const double x = width() - 2 * OutboundMetrics::paddingH - OutboundMetrics::badgeSize - 12 - OutboundMetrics::gap -
+                   OutboundMetrics::toggleSlot;
+  const int end = int(std::lround(OutboundMetrics::nodeLayoutFor(x).intrusion));
+  if (lines_->contentsMargins().right() != end) lines_->setContentsMargins(0, 0, end, 0);
+}
+
+QString CurrentOutboundCard::nodeIpShown() const {
+  if (!nodeIp_ || !nodeIp_->isVisibleTo(this)) return {};
+  return nodeIp_->text();
+}
+
 bool CurrentOutboundCard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == exit_ && event->type() == QEvent::MouseButtonRelease) {
+  const bool nodeLine = config_.nodeLabel && (watched == nodeIp_ || (watched == chevron_ && chevron_));
+  if ((watched == exit_ || nodeLine) && event->type() == QEvent::MouseButtonRelease) {
     if (config_.nodeLabel) {
       if (config_.onNodeTap) config_.onNodeTap();
     } else if (!qualityIp_.isEmpty()) {
@@ -504,8 +590,28 @@ void CurrentOutboundCard::refresh() {
   exitSkeleton_->setVisible(!exit_->isVisibleTo(this) && !failed);
   exit_->update();
 
-  retryLine_->setVisible(failed);
-  chipsRow_->setVisible(!failed);
+  if (config_.nodeLabel) {
+    // Node mode: no quality chips; the IP, "Check failed" or a skeleton under the name.
+    retryLine_->hide();
+    chipsRow_->hide();
+    const QString nodeIp = info && !ip.isEmpty() ? exitIpText(ip, true, hideIp) : QString();
+    if (!nodeIp.isEmpty()) {
+      nodeIp_->setStyle(labelStyle);
+      nodeIp_->setText(nodeIp);
+    } else if (failed) {
+      nodeIp_->setStyle([](const orvia::ThemeData& th) {
+        orvia::TextStyle s = DashboardText::label(th);
+        s.color = th.colorScheme().error.toQColor();
+        return s;
+      });
+      nodeIp_->setText(AppLocalizations().serviceFailed());
+    }
+    nodeIp_->setVisible(!nodeIp.isEmpty() || failed);
+    nodeIpSkeleton_->setVisible(nodeIp.isEmpty() && !failed);
+  } else {
+    retryLine_->setVisible(failed);
+    chipsRow_->setVisible(!failed);
+  }
   const AppLocalizations t;
   if (quality) {
     typeChip_->set(ipTypeLabel(quality->type), DashboardChipTone::idle, false);

@@ -13,6 +13,8 @@
 #include "state/providers/routed_probe.h"
 #include "views/dashboard/dashboard_card.h"
 
+class QVBoxLayout;
+
 namespace orvia {
 class AnimationController;
 class SkeletonText;
@@ -129,11 +131,14 @@ class CurrentOutboundCard : public QWidget {
   QString exitText() const;
   QString runTimeShown() const;
   QString organizationShown() const;
+  // Node mode: the outbound IP (or "Check failed") under the node's name; empty otherwise.
+  QString nodeIpShown() const;
   state::ProbePhase shownPhase() const { return phase_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -153,6 +158,10 @@ class CurrentOutboundCard : public QWidget {
   DashboardChip* qualityChip_ = nullptr;
   QWidget* chipSkeletons_ = nullptr;
   DashboardLine* retryLine_ = nullptr;
+  DashboardLine* nodeIp_ = nullptr;
+  orvia::SkeletonText* nodeIpSkeleton_ = nullptr;
+  QWidget* chevron_ = nullptr;
+  QVBoxLayout* lines_ = nullptr;
   DashboardLine* runTime_ = nullptr;
   DashboardLine* organization_ = nullptr;
   orvia::SkeletonText* organizationSkeleton_ = nullptr;

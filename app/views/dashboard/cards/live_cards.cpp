@@ -21,6 +21,9 @@
 #include "models/number_format.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
@@ -251,11 +254,54 @@ QCoro::Task<std::optional<MemorySnapshot>> readMemory(state::Container& containe
   co_return std::nullopt;
 }
 
-MemoryBar::MemoryBar(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) { setFixedHeight(8); }
+MemoryBar::MemoryBar(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {
+  setFixedHeight(8);
+  motion_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), orvia::milliseconds(300));
+  repaint_ = motion_->listen([this] { update(); });
+}
+
+MemoryBar::~MemoryBar() = default;
 
 void MemoryBar::setParts(std::vector<std::pair<qint64, QColor>> parts) {
+  std::vector<qint64> bytes;
+  for (const auto& [b, c] : parts) bytes.push_back(b);
+  const auto shares = memoryBarShares(bytes);
+  std::vector<double> flex, gaps;
+  bool anyBefore = false;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    flex.push_back(shares[i] * 100.0);
+    gaps.push_back(i > 0 && shares[i] > 0 && anyBefore ? 2.0 : 0.0);
+    anyBefore = anyBefore || shares[i] > 0;
+  }
+  const bool first = parts_.empty() || parts.size() != parts_.size();
   parts_ = std::move(parts);
+  if (first) {
+    fromFlex_ = toFlex_ = flex;
+    fromGaps_ = toGaps_ = gaps;
+    motion_->setValue(1);
+  } else if (flex != toFlex_ || gaps != toGaps_) {
+    fromFlex_ = flexShown();
+    fromGaps_ = gapsShown();
+    toFlex_ = flex;
+    toGaps_ = gaps;
+    motion_->setValue(0);
+    motion_->animateTo(1, orvia::motionDuration(theme_, orvia::milliseconds(300)), orvia::curves::easeInOut());
+  }
   update();
+}
+
+std::vector<double> MemoryBar::flexShown() const {
+  const double t = motion_->value();
+  std::vector<double> out;
+  for (std::size_t i = 0; i < toFlex_.size(); ++i) out.push_back(fromFlex_[i] + (toFlex_[i] - fromFlex_[i]) * t);
+  return out;
+}
+
+std::vector<double> MemoryBar::gapsShown() const {
+  const double t = motion_->value();
+  std::vector<double> out;
+  for (std::size_t i = 0; i < toGaps_.size(); ++i) out.push_back(fromGaps_[i] + (toGaps_[i] - fromGaps_[i]) * t);
+  return out;
 }
 
 void MemoryBar::paintEvent(QPaintEvent*) {
@@ -266,30 +312,21 @@ void MemoryBar::paintEvent(QPaintEvent*) {
   QPainterPath pill;
   pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
   p.setClipPath(pill);
-  std::vector<qint64> bytes;
-  for (const auto& [b, c] : parts_) bytes.push_back(b);
-  const auto shares = memoryBarShares(bytes);
-  int sum = 0;
-  for (int s : shares) sum += s;
-  if (sum == 0) {
+  const auto flex = flexShown();
+  const auto gaps = gapsShown();
+  double sum = 0, gapSum = 0;
+  for (double f : flex) sum += f;
+  for (double g : gaps) gapSum += g;
+  if (sum <= 0) {
     p.fillRect(rect(), DashboardColors::of(theme->colorScheme()).inset.toQColor());
     return;
   }
-  // Segments share the width by their percentage; a 2-pixel gap separates positive ones.
-  double gaps = 0;
-  bool anyBefore = false;
-  std::vector<bool> gapBefore;
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
-    const bool gap = i > 0 && shares[i] > 0 && anyBefore;
-    gapBefore.push_back(gap);
-    if (gap) gaps += 2;
-    anyBefore = anyBefore || shares[i] > 0;
-  }
-  const double room = width() - gaps;
+  // Segments share what the gaps leave by their flex.
+  const double room = std::max(0.0, width() - gapSum);
   double x = 0;
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
-    if (gapBefore[i]) x += 2;
-    const double w = room * shares[i] / sum;
+  for (std::size_t i = 0; i < parts_.size() && i < flex.size(); ++i) {
+    x += gaps[i];
+    const double w = room * flex[i] / sum;
     p.fillRect(QRectF(x, 0, w, height()), parts_[i].second);
     x += w;
   }

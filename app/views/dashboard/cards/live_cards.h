@@ -14,7 +14,12 @@
 #include "base/clock.h"
 #include "base/subscription.h"
 #include "models/core_messages.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
+
+namespace orvia {
+class AnimationController;
+}
 
 namespace veldra {
 
@@ -97,17 +102,26 @@ std::vector<int> memoryBarShares(const std::vector<qint64>& bytes);
 // statistics; none (logged) on failure.
 QCoro::Task<std::optional<MemorySnapshot>> readMemory(state::Container& container);
 
+// Segments whose widths (share × 100 as flex) and 2-pixel gaps move from the old reading to
+// the new one over 300 ms; a new bar starts at its first reading.
 class MemoryBar : public QWidget {
  public:
   MemoryBar(QWidget* parent = nullptr);
+  ~MemoryBar() override;
   void setParts(std::vector<std::pair<qint64, QColor>> parts);
   QSize sizeHint() const override { return QSize(100, 8); }
+  // The flex of each segment and the gap before it as drawn now.
+  std::vector<double> flexShown() const;
+  std::vector<double> gapsShown() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   std::vector<std::pair<qint64, QColor>> parts_;
+  std::vector<double> fromFlex_, toFlex_, fromGaps_, toGaps_;
+  std::unique_ptr<orvia::AnimationController> motion_;
+  orvia::Subscription repaint_;
   orvia::WidgetThemeContext theme_;
 };
 

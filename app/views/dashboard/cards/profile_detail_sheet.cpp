@@ -31,7 +31,6 @@
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/profiles/external_providers.h"
 #include "views/profiles/preview_profile_view.h"
-#include "views/profiles/profiles_view.h"
 
 namespace veldra {
 

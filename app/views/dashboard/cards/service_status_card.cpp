@@ -1,6 +1,11 @@
 #include "views/dashboard/cards/service_status_card.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -14,7 +19,10 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
@@ -357,6 +365,193 @@ void ServiceStatusSheet::rebuild() {
 
 // ---- manager
 
+namespace {
+
+// The manager's rows in one rounded group that the user reorders by dragging a row: the row
+// lifts under the pointer, the others make room, and the drop reports (from, final index).
+// Near the edges of the scrolling page the page scrolls along.
+class ServiceOrderColumn : public QWidget {
+ public:
+  ServiceOrderColumn(std::vector<QWidget*> rows, std::function<void(int, int)> onReorder, QWidget* parent = nullptr)
+      : QWidget(parent), rows_(std::move(rows)), onReorder_(std::move(onReorder)) {
+    setObjectName(QStringLiteral("serviceOrder"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    const int n = int(rows_.size());
+    for (int i = 0; i < n; ++i) {
+      QWidget* row = rows_[std::size_t(i)];
+      const orvia::ItemPosition position = orvia::itemPositionIn(i, n);
+      if (auto* item = dynamic_cast<orvia::DecorationListItem*>(row)) {
+        orvia::DecorationListItemConfig c = item->config();
+        c.position = position;
+        item->setConfig(c);
+      } else {
+        orvia::ItemPositionProvider::provide(row, position);
+      }
+      row->setParent(this);
+      row->installEventFilter(this);
+    }
+    scroll_.setInterval(20);
+    QObject::connect(&scroll_, &QTimer::timeout, this, [this] { autoScroll(); });
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    int h = 0;
+    for (QWidget* row : rows_) h += rowHeight(row, width);
+    return h;
+  }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+  bool dragging() const { return drag_.has_value(); }
+  // Drag steps in this column's coordinates.
+  void beginDrag(int index, QPointF at) {
+    if (index < 0 || index >= int(rows_.size())) return;
+    drag_ = Drag{index, at.y() - rows_[std::size_t(index)]->y(), double(rows_[std::size_t(index)]->y())};
+    rows_[std::size_t(index)]->raise();
+    scroll_.start();
+    place();
+  }
+  void moveDrag(QPointF at) {
+    if (!drag_) return;
+    drag_->y = std::clamp(at.y() - drag_->grab, 0.0, double(std::max(0, height() - rows_[std::size_t(drag_->from)]->height())));
+    place();
+  }
+  void endDrag() {
+    if (!drag_) return;
+    const int from = drag_->from, to = dropIndex();
+    drag_.reset();
+    scroll_.stop();
+    press_.reset();
+    place();
+    if (onReorder_) onReorder_(from, to);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  void paintEvent(QPaintEvent*) override {
+    if (!drag_) return;
+    // The lifted row's soft shadow, so it reads as above the rows it passes.
+    const QRect r = rows_[std::size_t(drag_->from)]->geometry();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    orvia::paintBlurredShape(p, orvia::roundedItemPath(QRectF(r).translated(0, 3), {24, 24, 24, 24}),
+                             QColor::fromRgbF(0, 0, 0, 0.22f), 10, devicePixelRatioF());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* row = qobject_cast<QWidget*>(watched);
+    const auto at = std::find(rows_.begin(), rows_.end(), row);
+    if (at == rows_.end() || cancelling_) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) press_ = Press{int(at - rows_.begin()), row->mapTo(this, e->position())};
+        return false;
+      }
+      case QEvent::MouseMove: {
+        if (!press_) return false;
+        const QPointF here = row->mapTo(this, static_cast<QMouseEvent*>(event)->position());
+        if (!drag_) {
+          if (std::abs(here.y() - press_->at.y()) < QApplication::startDragDistance()) return false;
+          // The row's own press ends here, away from it: the drop, not a tap, follows.
+          const Press press = *press_;
+          QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e4, -1e4), QPointF(-1e4, -1e4), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+          cancelling_ = true;
+          QApplication::sendEvent(row, &cancel);
+          cancelling_ = false;
+          beginDrag(press.index, press.at);
+        }
+        lastGlobal_ = static_cast<QMouseEvent*>(event)->globalPosition();
+        moveDrag(here);
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        if (!drag_) {
+          press_.reset();
+          return false;
+        }
+        endDrag();
+        return true;
+      default: return false;
+    }
+  }
+
+ private:
+  struct Press {
+    int index;
+    QPointF at;
+  };
+  struct Drag {
+    int from;
+    double grab;  // pointer offset inside the row
+    double y;     // the row's top
+  };
+  static int rowHeight(QWidget* row, int width) {
+    return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  }
+  int dropIndex() const {
+    if (!drag_) return -1;
+    const int w = width();
+    const double centre = drag_->y + rowHeight(rows_[std::size_t(drag_->from)], w) / 2.0;
+    double y = 0;
+    int index = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (int(i) == drag_->from) continue;
+      const int h = rowHeight(rows_[i], w);
+      if (centre > y + h / 2.0) index = int(i < std::size_t(drag_->from) ? i + 1 : i);
+      y += h;
+    }
+    return std::clamp(index, 0, int(rows_.size()) - 1);
+  }
+  void place() {
+    const int w = width();
+    if (w <= 0) return;
+    std::vector<int> order;
+    for (int i = 0; i < int(rows_.size()); ++i) order.push_back(i);
+    if (drag_) {
+      order.erase(order.begin() + drag_->from);
+      order.insert(order.begin() + dropIndex(), drag_->from);
+    }
+    int y = 0;
+    for (int i : order) {
+      QWidget* row = rows_[std::size_t(i)];
+      const int h = rowHeight(row, w);
+      row->setGeometry(0, drag_ && i == drag_->from ? int(std::lround(drag_->y)) : y, w, h);
+      y += h;
+    }
+    update();
+  }
+  // While a row is lifted, the page scrolls by as much as the row reaches past its viewport,
+  // every 20 ms, and the row stays under the pointer.
+  void autoScroll() {
+    if (!drag_) return;
+    QScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+    if (!area) return;
+    QWidget* viewport = area->viewport();
+    const QRect row = rows_[std::size_t(drag_->from)]->geometry();
+    const int top = mapTo(viewport, row.topLeft()).y();
+    const int bottom = top + row.height();
+    int overDrag = 0;
+    if (bottom > viewport->height()) overDrag = bottom - viewport->height();
+    if (top < 0) overDrag = top;
+    if (overDrag == 0) return;
+    QScrollBar* bar = area->verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(std::clamp(before + overDrag, bar->minimum(), bar->maximum()));
+    if (bar->value() != before) moveDrag(mapFromGlobal(lastGlobal_));
+  }
+  std::vector<QWidget*> rows_;
+  std::function<void(int, int)> onReorder_;
+  std::optional<Press> press_;
+  std::optional<Drag> drag_;
+  QPointF lastGlobal_;
+  bool cancelling_ = false;
+  QTimer scroll_;
+};
+
+}  // namespace
+
+
 void ServiceManageView::toggle(state::Container& container, ServiceTarget target, bool enabled) {
   container.notifier(state::appSettingProvider).update([target, enabled](AppSettingProps s) {
     QStringList ids;
@@ -419,9 +614,15 @@ void ServiceManageView::rebuild() {
                                     on, change));
   }
   auto* list = new orvia::ScrollColumn;
-  QWidget* group = settingsGroup(rows);
+  auto* order = new ServiceOrderColumn(rows, [this](int from, int to) {
+    // After the event: the drop rebuilds this page, rows and column included.
+    QTimer::singleShot(0, this, [this, from, to] { reorder(container_, from, to); });
+  });
+  auto* group = new QWidget;
+  column(group)->addWidget(order);
   group->setContentsMargins(16, 8, 16, 16);
   list->add(group, 0);
+  order_ = order;
   scaffold_->setConfig({.body = list, .title = t.serviceManage()});
 }
 

@@ -91,11 +91,14 @@ class ServiceManageView : public QWidget {
   ~ServiceManageView() override;
   static void toggle(state::Container& container, ServiceTarget target, bool enabled);
   static void reorder(state::Container& container, int from, int to);
+  // The column of rows that reorders by dragging.
+  QWidget* orderColumn() const { return order_; }
 
  private:
   void rebuild();
   state::Container& container_;
   class Scaffold* scaffold_ = nullptr;
+  QWidget* order_ = nullptr;
   Lifetime lifetime_;
 };
 

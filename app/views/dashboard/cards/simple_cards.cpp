@@ -22,6 +22,7 @@
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "views/dashboard/cards/outbound_mode_guide.h"
 #include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"
@@ -201,6 +202,8 @@ OutboundModeCard::OutboundModeCard(state::Container& container, bool guide, QWid
     if (e.mode) {
       const Mode mode = *e.mode;
       c.onPressed = [this, mode] { changeOutboundMode(container_, mode); };
+    } else {
+      c.onPressed = [this] { (void)showOutboundModeHelp(this, container_, container_.read(state::unifiedProxyControlProvider)); };
     }
     c.builder = [e](const QColor& fg) {
       auto* w = new QWidget;
