@@ -17,6 +17,7 @@
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/page_scaffold.h"
+#include "core/core_method.h"
 #include "database/database.h"
 #include "database/proxy_groups_dao.h"
 #include "l10n/app_localizations.h"
@@ -24,6 +25,7 @@
 #include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/collections/profiles.h"
@@ -31,6 +33,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/core_params.h"
 #include "state/providers/custom_profile_providers.h"
+#include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 #include "views/profiles/custom_profile_view.h"
 #include "views/profiles/custom_proxy_groups.h"
@@ -136,6 +139,36 @@ struct GroupsRig {
   }
 };
 
+// The shown widget under `root` of type T named `name` (the screens are not Q_OBJECT, so
+// findChild<T> cannot tell their types apart; a rebuilt form's old rows are hidden).
+template <typename T>
+T* named(QWidget* root, const QString& name) {
+  QApplication::processEvents();  // rows added to a shown page show from the event loop
+  for (QWidget* w : root->findChildren<QWidget*>(name))
+    if (auto* t = dynamic_cast<T*>(w); t && w->isVisible()) return t;
+  return nullptr;
+}
+
+// Key presses into a kit text field found by name, each press sent to the field shown now: the
+// form may rebuild between presses and hand the keyboard to the new field of the same name.
+// `replace` selects the field's text first, as Ctrl+A would.
+void typeInto(QWidget* root, const QString& name, const QString& text, bool replace = false) {
+  auto field = [&] { return named<orvia::TextField>(root, name); };
+  ASSERT_NE(field(), nullptr) << name.toStdString();
+  field()->editor()->setFocus(Qt::OtherFocusReason);
+  if (replace) QTest::keyClick(field()->editor(), Qt::Key_A, Qt::ControlModifier);
+  for (const QChar ch : text) {
+    ASSERT_NE(field(), nullptr) << name.toStdString();
+    QTest::keyClicks(field()->editor(), QString(ch));
+    QApplication::processEvents();
+  }
+}
+
+QString fieldText(QWidget* root, const QString& name) {
+  auto* f = named<orvia::TextField>(root, name);
+  return f ? f->text() : QStringLiteral("<none>");
+}
+
 QStringList definitionList(const Json& definition, const char* key) {
   QStringList out;
   if (!definition.contains(key)) return out;
@@ -230,8 +263,7 @@ TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {
   EXPECT_FALSE(groupIssueBlocksSave(CustomIssue{MissingProxiesIssue{{"x"}}}));
 }
 
-// Disabled: the run ends in a crash after the picker steps; being traced.
-TEST(ProxyGroupEditor, DISABLED_UrlTestGroupWithOrderedMembersFilterAndOptionsSavesAndReadsBack) {
+TEST(ProxyGroupEditor, UrlTestGroupWithOrderedMembersFilterAndOptionsSavesAndReadsBack) {
   GroupsRig rig;
   const qint64 id = rig.addCustom();
   rig.addProxies({"hk", "jp", "sg"});
@@ -247,55 +279,69 @@ TEST(ProxyGroupEditor, DISABLED_UrlTestGroupWithOrderedMembersFilterAndOptionsSa
   EXPECT_TRUE(editor->isNew());
   EXPECT_TRUE(editor->shownIssues().isEmpty()) << "a new group holds back the empty name and the missing members";
 
-  // The name, typed into its field.
-  auto* nameField = editor->findChild<orvia::TextField*>(QStringLiteral("groupNameField"));
-  ASSERT_NE(nameField, nullptr);
-  editor->update([](ProxyGroup g) {
-    g.name = QStringLiteral("AutoBest");
-    return g;
-  });
+  // The name, typed; a comma cannot be typed.
+  typeInto(editor, QStringLiteral("groupNameField"), QStringLiteral("Auto,Best"));
+  EXPECT_EQ(editor->group().name, QStringLiteral("AutoBest"));
+  EXPECT_EQ(fieldText(editor, QStringLiteral("groupNameField")), QStringLiteral("AutoBest"));
   editor->update([](ProxyGroup g) {
     g.type = GroupType::URLTest;
     return g;
   });
-  // Three members picked in the picker, then a filter and an exclude filter.
-  auto* pickerPage = new MemberPicker(*scope, id, true, rig.theme);
+  // Three members picked in the picker, found by typing into its search field; then a filter
+  // and an exclude filter.
+  auto* pickerPage = rig.show(new MemberPicker(*scope, id, true, rig.theme));
+  Scaffold* pickerScaffold = nullptr;
+  for (QWidget* w : pickerPage->findChildren<QWidget*>())
+    if ((pickerScaffold = dynamic_cast<Scaffold*>(w))) break;
+  ASSERT_NE(pickerScaffold, nullptr);
+  pickerScaffold->handleToSearch();
+  ASSERT_NE(pickerScaffold->searchField(), nullptr) << "eleven candidates offer the search";
+  // The bar may be rebuilt with the matches: each press goes to the field shown now.
+  auto search = [&] { return pickerScaffold->searchField()->field()->editor(); };
+  auto typeSearch = [&](const QString& text) {
+    for (const QChar ch : text) QTest::keyClicks(search(), QString(ch));
+  };
+  typeSearch(QStringLiteral("jp"));
   MemberPicker& picker = *pickerPage;
-  picker.handleSearch(QStringLiteral("jp"));
   ASSERT_GE(picker.shownCategories().size(), 1u);
   EXPECT_EQ(picker.shownCategories()[0].title, groupsEn.localProxies()) << "then the Japan preset filters";
-  picker.handleSearch(QStringLiteral("uses"));
+  QTest::keyClick(search(), Qt::Key_A, Qt::ControlModifier);
+  typeSearch(QStringLiteral("uses"));
   ASSERT_EQ(picker.shownCategories().size(), 1u);
   EXPECT_EQ(picker.shownCategories()[0].title, groupsEn.proxyGroup());
   EXPECT_EQ(picker.shownCategories()[0].entries.value(0).subtitle, QStringLiteral("select")) << "member groups by their wire type";
-  picker.handleSearch(QString());
+  QTest::keyClick(search(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(search(), Qt::Key_Backspace);
+  EXPECT_GE(picker.shownCategories().size(), 3u) << "an emptied search shows every category";
   for (const char* name : {"hk", "jp", "sg"}) picker.handleToggle({MemberKind::proxy, QString::fromUtf8(name)});
   EXPECT_EQ(editor->group().proxies, (QStringList{"hk", "jp", "sg"}));
+  rig.show(editor);
   delete pickerPage;
   editor->update([](ProxyGroup g) {
     g.filter = QStringLiteral("HK|JP");
     g.excludeFilter = QStringLiteral("expire");
     return g;
   });
-  // Options: interval and tolerance through the add sheet's pick.
+  // Options: interval and tolerance through the add sheet's pick, their numbers typed (only
+  // digits get in).
   editor->handleAddedOption(GroupOption::interval);
   editor->handleAddedOption(GroupOption::tolerance);
-  auto* tolerance = editor->findChild<orvia::TextField*>(QStringLiteral("option:%1").arg(int(GroupOption::tolerance)));
-  ASSERT_NE(tolerance, nullptr);
   EXPECT_EQ(editor->group().tolerance, 0);
-  editor->update([](ProxyGroup g) {
-    g.tolerance = 50;
-    return g;
-  });
   EXPECT_EQ(editor->group().interval, 300);
+  typeInto(editor, QStringLiteral("option:%1").arg(int(GroupOption::tolerance)), QStringLiteral("50"), true);
+  typeInto(editor, QStringLiteral("option:%1").arg(int(GroupOption::interval)), QStringLiteral("-1x20"), true);
+  EXPECT_EQ(editor->group().tolerance, 50);
+  EXPECT_EQ(editor->group().interval, 120);
+  EXPECT_EQ(fieldText(editor, QStringLiteral("option:%1").arg(int(GroupOption::interval))), QStringLiteral("120"));
 
   // Reorder in the members list: sg to the top, the exclude filter above the first proxy.
-  auto* members = editor->findChild<MembersSection*>();
+  auto* members = named<MembersSection>(editor, QStringLiteral("groupMembersSection"));
   ASSERT_NE(members, nullptr);
   ASSERT_EQ(members->members().size(), 5);
-  members->handleReorder(2, 0);  // sg, hk, jp, f, x
-  members = editor->findChild<MembersSection*>();
-  members->handleReorder(4, 1);  // sg, x, hk, jp, f
+  members->list()->reorderItem(2, 0);  // the column's drop: sg, hk, jp, f, x
+  members = named<MembersSection>(editor, QStringLiteral("groupMembersSection"));
+  ASSERT_NE(members, nullptr);
+  members->list()->reorderItem(4, 1);  // sg, x, hk, jp, f
   const MemberList ordered{{MemberKind::proxy, "sg"}, {MemberKind::excludeFilter, "expire"}, {MemberKind::proxy, "hk"},
                            {MemberKind::proxy, "jp"}, {MemberKind::filter, "HK|JP"}};
   EXPECT_EQ(GroupMembers::membersOf(editor->group()), ordered);
@@ -311,7 +357,7 @@ TEST(ProxyGroupEditor, DISABLED_UrlTestGroupWithOrderedMembersFilterAndOptionsSa
   const Json def = stored[1].definition();
   EXPECT_EQ(QString::fromStdString(def["type"].get<std::string>()), QStringLiteral("url-test"));
   EXPECT_EQ(definitionList(def, "proxies"), (QStringList{"sg", "hk", "jp"}));
-  EXPECT_EQ(def["interval"], 300);
+  EXPECT_EQ(def["interval"], 120);
   EXPECT_EQ(def["tolerance"], 50);
   EXPECT_EQ(QString::fromStdString(def["filter"].get<std::string>()), QStringLiteral("HK|JP"));
   EXPECT_EQ(QString::fromStdString(def["exclude-filter"].get<std::string>()), QStringLiteral("expire"));
@@ -351,26 +397,113 @@ TEST(ProxyGroupEditor, BadInputIsShownAndRefusesTheSave) {
   ASSERT_NE(editor->nameRow(), nullptr);
   EXPECT_TRUE(editor->nameRow()->invalid());
   EXPECT_EQ(rig.groups(id).size(), 1) << "nothing stored";
-  // A duplicate or reserved name blocks; the typed text stays in the field.
+  // A duplicate or reserved name, typed, blocks; the typed text stays in the field.
+  editor->update([](ProxyGroup g) {
+    g.proxies = QStringList{"hk"};
+    return g;
+  });
   for (const char* name : {"Taken", "hk", "DIRECT"}) {
-    editor->update([name](ProxyGroup g) {
-      g.name = QString::fromUtf8(name);
-      g.proxies = QStringList{"hk"};
-      return g;
-    });
+    typeInto(editor, QStringLiteral("groupNameField"), QString::fromUtf8(name), true);
+    EXPECT_EQ(editor->group().name, QString::fromUtf8(name));
     EXPECT_FALSE(test::runSync(editor->saveProxyGroup())) << name;
     EXPECT_TRUE(editor->nameRow()->invalid()) << name;
+    EXPECT_EQ(fieldText(editor, QStringLiteral("groupNameField")), QString::fromUtf8(name)) << name;
   }
+  // Past 64 characters nothing more gets in.
+  typeInto(editor, QStringLiteral("groupNameField"), QString(70, QLatin1Char('n')), true);
+  EXPECT_EQ(editor->group().name.size(), 64);
   // A missing member is shown but does not block.
+  typeInto(editor, QStringLiteral("groupNameField"), QStringLiteral("Fine"), true);
+  EXPECT_FALSE(editor->nameRow()->invalid());
   editor->update([](ProxyGroup g) {
-    g.name = QStringLiteral("Fine");
     g.proxies = QStringList{"hk", "Gone"};
     return g;
   });
-  auto* members = editor->findChild<MembersSection*>();
+  auto* members = named<MembersSection>(editor, QStringLiteral("groupMembersSection"));
   ASSERT_NE(members, nullptr);
-  EXPECT_NE(members->findChild<InfoMessageButton*>(QStringLiteral("memberInvalidTip")), nullptr);
+  EXPECT_NE(named<InfoMessageButton>(members, QStringLiteral("memberInvalidTip")), nullptr);
   EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  delete editor;
+}
+
+// The core's filter check: asked 400 ms after the last change, and only while the core is
+// connected. A refused filter is shown and refuses the save; with no connected core, or a check
+// that fails, nothing is shown and the save goes through at once.
+TEST(ProxyGroupEditor, FiltersAreCheckedByTheConnectedCoreAndASaveNeverWaitsOnAMissingOne) {
+  GroupsRig rig;
+  const qint64 id = rig.addCustom();
+  rig.addProxies({"hk"});
+  bool failing = false;
+  rig.actions.scripted.answer = [&failing](CoreMethod method, const Json& args) -> Json {
+    if (method != CoreMethod::filterValidate) return test::ScriptedCore::defaultAnswer(method);
+    if (failing) throw std::runtime_error("core went away");
+    Json out = Json::array();
+    const Json& filters = args["filters"];
+    for (std::size_t i = 0; i < filters.size(); ++i)
+      if (filters[i].get<std::string>().find('(') != std::string::npos)
+        out.push_back(Json{{"index", i}, {"message", "missing closing )"}});
+    return out;
+  };
+  auto asked = [&](const QString& text) {
+    int n = 0;
+    for (const auto& call : rig.actions.scripted.calls)
+      if (call.method == CoreMethod::filterValidate && call.arguments.dump().find(text.toStdString()) != std::string::npos) ++n;
+    return n;
+  };
+  auto none = [](const auto&, const auto&) {};
+  rig.keep += rig.c->listen(state::coreStatusProvider, none, false);
+  auto& groups = rig.c->notifier(state::proxyGroupsProvider(id));
+
+  ProxyGroup start = groupsGroup(-1, "Checked", {"hk"});
+  start.profileId = id;
+  auto scope = std::make_shared<state::Container>(*rig.c, std::vector<state::Override>{state::proxyGroupProvider.overrideWithValue(start)});
+  auto* editor = rig.show(new EditProxyGroupView(*scope, id, rig.theme));
+  auto setFilters = [&](const char* filter, const char* exclude) {
+    editor->update([&](ProxyGroup g) {
+      g.filter = *filter ? std::optional<QString>(QString::fromUtf8(filter)) : std::nullopt;
+      g.excludeFilter = *exclude ? std::optional<QString>(QString::fromUtf8(exclude)) : std::nullopt;
+      return g;
+    });
+  };
+
+  // No core connected: a broken filter is not asked about and the save goes through.
+  setFilters("HK(", "");
+  QElapsedTimer took;
+  took.start();
+  EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  EXPECT_LT(took.elapsed(), 2000);
+  EXPECT_EQ(asked(QStringLiteral("HK(")), 0);
+  EXPECT_TRUE(editor->filterIssues().isEmpty());
+  ASSERT_TRUE(test::spinUntil([&] { return groups.pendingWrites() == 0 && rig.groups(id).size() == 1; }));
+
+  // Connected: the check follows the typing by 400 ms; a filter cleared within that time is
+  // never asked about.
+  rig.c->notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  setFilters("JP(", "");
+  setFilters("", "");
+  setFilters("", "old(");
+  took.restart();
+  ASSERT_TRUE(test::spinUntil([&] { return editor->filterIssues().contains(1); }, 4000));
+  EXPECT_GE(took.elapsed(), 350);
+  EXPECT_EQ(asked(QStringLiteral("JP(")), 0);
+  EXPECT_EQ(asked(QStringLiteral("old(")), 1);
+  EXPECT_FALSE(editor->filterIssues().contains(0));
+  bool shown = false;
+  for (const CustomIssue& i : editor->shownIssues())
+    shown = shown || (std::holds_alternative<InvalidFilterIssue>(i) && std::get<InvalidFilterIssue>(i).name == groupsEn.excludeFilter());
+  EXPECT_TRUE(shown) << "named by its row: the exclude filter";
+  // The save asks again and is refused; nothing is stored and the edit stays.
+  EXPECT_FALSE(test::runSync(editor->saveProxyGroup()));
+  EXPECT_EQ(editor->group().excludeFilter, QStringLiteral("old("));
+  EXPECT_EQ(rig.groups(id).value(0).excludeFilter, std::nullopt);
+  EXPECT_EQ(rig.groups(id).value(0).filter, QStringLiteral("HK("));
+
+  // A check that fails shows nothing and does not block.
+  failing = true;
+  setFilters("", "bad(");
+  ASSERT_TRUE(test::spinUntil([&] { return asked(QStringLiteral("bad(")) == 1 && editor->filterIssues().isEmpty(); }, 4000));
+  EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  ASSERT_TRUE(test::spinUntil([&] { return groups.pendingWrites() == 0 && rig.groups(id).value(0).excludeFilter == QStringLiteral("bad("); }));
   delete editor;
 }
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "actions/action_env.h"
 #include "actions/profiles_action.h"
 #include "base/exceptions.h"
 #include "base/ids.h"
@@ -52,6 +53,15 @@ const QStringList kFallbackTargets{QStringLiteral("DIRECT"), QStringLiteral("REJ
 template <typename T>
 bool holds(const CustomIssue& issue) {
   return std::holds_alternative<T>(issue);
+}
+
+// The core that checks filters: the one the actions reach, and only while it is connected. A
+// core that is stopped or still starting cannot answer: the filters then block nothing, and a
+// save never waits on it.
+CoreController* filterCore(state::Container& scope) {
+  if (scope.read(state::coreStatusProvider) != CoreStatus::connected) return nullptr;
+  const actions::ActionEnv* env = scope.read(actions::actionEnvProvider);
+  return env ? env->controller : nullptr;
 }
 
 // Everything but the typed texts and the members: a change here builds the form again.
@@ -302,7 +312,7 @@ EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId
     if (self) self->handleGroupIssues(std::move(issues));
   });
   filterCheck_ = std::make_unique<FilterCheck>(
-      [](QStringList filters) { return checkFilters(&coreController(), std::move(filters)); },
+      [scope = &scope_](QStringList filters) { return checkFilters(filterCore(*scope), std::move(filters)); },
       [self](std::optional<QMap<int, QString>> answer) {
         if (!self) return;
         self->filterIssues_ = answer.value_or(QMap<int, QString>{});
@@ -812,8 +822,7 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     QList<CustomIssue> issues;
     for (const CustomIssue& i : proxyGroupIssues(g, *data))
       if (groupIssueBlocksSave(i)) issues.push_back(i);
-    const auto filters = co_await checkFilters(&coreController(),
-                                               {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
+    const auto filters = co_await checkFilters(filterCore(*scope), {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
     if (!self) co_return false;
     if (!(scope->read(state::proxyGroupProvider) == g)) continue;  // changed meanwhile: check the new value
     const AppLocalizations t;
