@@ -267,20 +267,24 @@ void MembersSection::rebuild() {
   for (int i = 0; i < n; ++i) {
     const GroupMember m = list[i];
     const bool valid = memberIsValid(m, data);
-    auto* trailing = new QWidget;
-    auto* tl = new QHBoxLayout(trailing);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(0);
+    // The rows are always in sort mode, where a row's trailing content gives way to the
+    // column's sort handle: the tip of an invalid member sits beside its remove button.
+    QWidget* leading = new EntryButton([self, m] { if (self) self->handleRemove(m); }, false);
     if (!valid) {
+      auto* box = new QWidget;
+      auto* bl = new QHBoxLayout(box);
+      bl->setContentsMargins(0, 0, 0, 0);
+      bl->setSpacing(4);
+      bl->addWidget(leading);
       auto* tip = new InfoMessageButton(memberInvalidMessage(m, t));
       tip->setObjectName(QStringLiteral("memberInvalidTip"));
-      tl->addWidget(tip);
+      bl->addWidget(tip);
+      leading = box;
     }
-    tl->addWidget(new orvia::SortHandle(std::size_t(i)));
     ListItem* row = ListItem::plain(ListItemParts{.title = memberTitle(m, presets, t),
                                                   .subtitle = memberChipText(m, typeData, nodeTypes, t),
-                                                  .leading = new EntryButton([self, m] { if (self) self->handleRemove(m); }, false),
-                                                  .trailing = trailing});
+                                                  .leading = leading,
+                                                  .trailing = new orvia::SortHandle(std::size_t(i))});
     row->setObjectName(QStringLiteral("memberRow"));
     row->setToolTip(m.name);
     auto config = row->config();
