@@ -88,6 +88,9 @@ void BM_GroupMembers(benchmark::State& state) {
       window.setChild(section);
       window.repaint();
       paint.push_back(t.nsecsElapsed() / 1e6);
+      // Each figure as it comes: a slow run still tells where its time goes.
+      std::printf("first paint %.1f ms\n", paint.back());
+      std::fflush(stdout);
       for (int move = 0; move < 5; ++move) {
         QElapsedTimer f;
         f.start();
@@ -95,6 +98,8 @@ void BM_GroupMembers(benchmark::State& state) {
         QApplication::processEvents();
         window.repaint();
         drag.push_back(f.nsecsElapsed() / 1e6);
+        std::printf("frame after a move %.1f ms\n", drag.back());
+        std::fflush(stdout);
       }
       delete section;
       QApplication::processEvents();
@@ -118,6 +123,8 @@ void BM_GroupMembers(benchmark::State& state) {
       filter.push_back(f.nsecsElapsed() / 1e6);
     }
     g_filter = summary(filter);
+    std::printf("picker filtering per keystroke median %.3f ms\n", g_filter.median);
+    std::fflush(stdout);
 
     // The picker page over as many stored local proxies, rebuilt per keystroke.
     state::CustomProxyList proxies;
@@ -147,6 +154,8 @@ void BM_GroupMembers(benchmark::State& state) {
         page->handleSearch(typed.left(n));
         window.repaint();
         picker.push_back(f.nsecsElapsed() / 1e6);
+        std::printf("picker page after a keystroke %.1f ms\n", picker.back());
+        std::fflush(stdout);
       }
       delete page;
     }

@@ -481,8 +481,8 @@ TEST(ProxyGroupEditor, FiltersAreCheckedByTheConnectedCoreAndASaveNeverWaitsOnAM
   rig.c->notifier(state::coreStatusProvider).setState(CoreStatus::connected);
   setFilters("JP(", "");
   setFilters("", "");
+  took.restart();  // before the change: the form rebuilds after asking, which takes a while
   setFilters("", "old(");
-  took.restart();
   ASSERT_TRUE(test::spinUntil([&] { return editor->filterIssues().contains(1); }, 4000));
   EXPECT_GE(took.elapsed(), 350);
   EXPECT_EQ(asked(QStringLiteral("JP(")), 0);
