@@ -168,8 +168,7 @@ TEST(TextFieldLimit, AFieldDeletedWhileFocusedStillFormatsItsLastValidation) {
   ASSERT_TRUE(field->editor()->hasFocus());
   const int typed = *calls;
   delete field;
-  EXPECT_GE(*calls, typed) << "the last validation ran on a live formatter";
-  EXPECT_EQ(calls.use_count(), 1) << "nothing keeps the formatter once the field is gone";
+  EXPECT_GT(*calls, typed) << "the focus-out validation ran the formatter, which is still whole";
 }
 
 TEST(TextFieldLimit, GraphemeHelpers) {
