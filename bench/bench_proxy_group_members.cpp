@@ -80,6 +80,51 @@ void BM_GroupMembers(benchmark::State& state) {
       if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
     window.show();
 
+    // The pure parts first: the widget parts below may take long.
+    // The picker's candidates: one category of 5,000 proxies; each keystroke filters them all.
+    MemberCategory local{QStringLiteral("Local proxies"), {}};
+    for (int i = 0; i < kCandidates; ++i)
+      local.entries.push_back(MemberPickerEntry{MemberKind::proxy, QStringLiteral("proxy-%1-hk").arg(i), QStringLiteral("ss"),
+                                                QStringLiteral("proxy-%1-hk").arg(i)});
+    const std::vector<MemberCategory> all{local};
+    std::vector<double> filter;
+    const QString typed = QStringLiteral("proxy-42");
+    for (int n = 1; n <= typed.size(); ++n) {
+      QElapsedTimer f;
+      f.start();
+      const auto found = searchMemberCategories(all, SearchQuery(typed.left(n)));
+      benchmark::DoNotOptimize(found);
+      filter.push_back(f.nsecsElapsed() / 1e6);
+    }
+    g_filter = summary(filter);
+    std::printf("picker filtering per keystroke median %.3f ms\n", g_filter.median);
+    std::fflush(stdout);
+
+    // Icon names: matched in a worker; the UI thread keeps turning (slices timed).
+    std::vector<QString> names;
+    for (int i = 0; i < kIconNames; ++i) names.push_back(QStringLiteral("Flag_%1_Hong_Kong_%2.png").arg(i).arg(i * 7));
+    bool done = false;
+    QElapsedTimer worker;
+    worker.start();
+    auto run = [](std::vector<QString> names, bool* done, double* ms, QElapsedTimer* worker) -> QCoro::Task<void> {
+      const auto result = co_await runInWorker([names] { return matchIconNames(names, QStringLiteral("Hong Kong")); });
+      benchmark::DoNotOptimize(result);
+      *ms = worker->nsecsElapsed() / 1e6;
+      *done = true;
+    };
+    (void)run(names, &done, &g_iconWorker, &worker);
+    std::vector<double> slices;
+    while (!done) {
+      QElapsedTimer f;
+      f.start();
+      QApplication::processEvents(QEventLoop::AllEvents, 2);
+      window.repaint();
+      slices.push_back(f.nsecsElapsed() / 1e6);
+    }
+    g_iconSlice = summary(slices);
+    std::printf("icon matching in a worker %.1f ms; longest UI slice meanwhile %.2f ms\n", g_iconWorker, g_iconSlice.worst);
+    std::fflush(stdout);
+
     std::vector<double> paint, drag;
     for (int round = 0; round < 3; ++round) {
       QElapsedTimer t;
@@ -106,25 +151,6 @@ void BM_GroupMembers(benchmark::State& state) {
     }
     g_paint = summary(paint);
     g_drag = summary(drag);
-
-    // The picker's candidates: one category of 5,000 proxies; each keystroke filters them all.
-    MemberCategory local{QStringLiteral("Local proxies"), {}};
-    for (int i = 0; i < kCandidates; ++i)
-      local.entries.push_back(MemberPickerEntry{MemberKind::proxy, QStringLiteral("proxy-%1-hk").arg(i), QStringLiteral("ss"),
-                                                QStringLiteral("proxy-%1-hk").arg(i)});
-    const std::vector<MemberCategory> all{local};
-    std::vector<double> filter;
-    const QString typed = QStringLiteral("proxy-42");
-    for (int n = 1; n <= typed.size(); ++n) {
-      QElapsedTimer f;
-      f.start();
-      const auto found = searchMemberCategories(all, SearchQuery(typed.left(n)));
-      benchmark::DoNotOptimize(found);
-      filter.push_back(f.nsecsElapsed() / 1e6);
-    }
-    g_filter = summary(filter);
-    std::printf("picker filtering per keystroke median %.3f ms\n", g_filter.median);
-    std::fflush(stdout);
 
     // The picker page over as many stored local proxies, rebuilt per keystroke.
     state::CustomProxyList proxies;
@@ -161,28 +187,6 @@ void BM_GroupMembers(benchmark::State& state) {
     }
     g_picker = summary(picker);
 
-    // Icon names: matched in a worker; the UI thread keeps turning (slices timed).
-    std::vector<QString> names;
-    for (int i = 0; i < kIconNames; ++i) names.push_back(QStringLiteral("Flag_%1_Hong_Kong_%2.png").arg(i).arg(i * 7));
-    bool done = false;
-    QElapsedTimer worker;
-    worker.start();
-    auto run = [](std::vector<QString> names, bool* done, double* ms, QElapsedTimer* worker) -> QCoro::Task<void> {
-      const auto result = co_await runInWorker([names] { return matchIconNames(names, QStringLiteral("Hong Kong")); });
-      benchmark::DoNotOptimize(result);
-      *ms = worker->nsecsElapsed() / 1e6;
-      *done = true;
-    };
-    (void)run(names, &done, &g_iconWorker, &worker);
-    std::vector<double> slices;
-    while (!done) {
-      QElapsedTimer f;
-      f.start();
-      QApplication::processEvents(QEventLoop::AllEvents, 2);
-      window.repaint();
-      slices.push_back(f.nsecsElapsed() / 1e6);
-    }
-    g_iconSlice = summary(slices);
   }
   state.counters["members_first_paint_ms"] = g_paint.median;
   state.counters["members_drag_frame_ms"] = g_drag.median;
