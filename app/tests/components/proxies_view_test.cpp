@@ -22,6 +22,7 @@
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/core_params.h"
@@ -254,8 +255,9 @@ TEST(ProxiesPage, TabLayoutRemembersItsGroup) {
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(tab->currentGroup());
   EXPECT_EQ(tab->currentGroup()->name, "Sel") << "no stored group: the first tab";
-  const QRectF third = tab->tabs()->tabRect(2);
-  QTest::mouseClick(tab->tabs(), Qt::LeftButton, {}, third.center().toPoint());
+  orvia::Card* third = tab->tabs()->tabCard(2);
+  ASSERT_NE(third, nullptr);
+  QTest::mouseClick(third, Qt::LeftButton, {}, third->rect().center());
   QElapsedTimer t;
   t.start();
   while (rig.c->read(currentProfileProvider)->currentGroupName != std::optional<QString>("LB") && t.elapsed() < 3000) {
