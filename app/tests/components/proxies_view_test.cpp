@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "database/profiles_dao.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/tab_view.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -264,6 +266,58 @@ TEST(ProxiesPage, TabLayoutRemembersItsGroup) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(rig.c->read(currentProfileProvider)->currentGroupName, std::optional<QString>("LB"));
+}
+
+// Each layout starts where the one before it in the same page stood: the list after a switch
+// to the tab layout and back, a group's tab page after the groups changed under the tabs.
+TEST(ProxiesPage, ScrollPositionsAreKeptWhenALayoutIsBuiltAgain) {
+  ProxiesRig rig(fixtureGroups(), {"Sel", "Auto", "Long", "Tail"}, false, QSize(400, 800), {});
+  auto* page = new ProxiesView(*rig.c, {}, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  QPointer<ProxiesListView> list = page->listView();
+  ASSERT_TRUE(list);
+  list->repaint();
+  ASSERT_GT(list->position().metrics().maxScrollExtent, 300);
+  list->position().jumpTo(300);
+  auto setType = [&](ProxiesType type) {
+    rig.c->notifier(proxiesStyleSettingProvider).update([type](ProxiesStyleProps p) {
+      p.type = type;
+      return p;
+    });
+    rig.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.settle();
+  };
+  setType(ProxiesType::tab);
+  setType(ProxiesType::list);
+  EXPECT_FALSE(list) << "the list was built again";
+  ASSERT_NE(page->listView(), nullptr);
+  page->listView()->repaint();
+  EXPECT_DOUBLE_EQ(page->listView()->position().pixels(), 300);
+
+  setType(ProxiesType::tab);
+  ProxiesTabView* tab = page->tabView();
+  ASSERT_NE(tab, nullptr);
+  tab->controller()->setIndex(3);
+  rig.settle();
+  QPointer<ProxiesListView> longPage = tab->pageOf("Long");
+  ASSERT_TRUE(longPage);
+  longPage->repaint();
+  longPage->position().jumpTo(200);
+  test::spinUntil([&] { return rig.c->read(currentProfileProvider)->currentGroupName == std::optional<QString>("Long"); }, 3000);
+  // A search that leaves only the long group makes new tabs and pages.
+  rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QStringLiteral("long"));
+  rig.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  rig.settle();
+  EXPECT_FALSE(longPage) << "the page was built again";
+  ASSERT_NE(tab->pageOf("Long"), nullptr);
+  tab->pageOf("Long")->repaint();
+  EXPECT_DOUBLE_EQ(tab->pageOf("Long")->position().pixels(), 200);
+  EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(rig.profileId, "Long"), QStringLiteral("%1_proxiesTabList_Long").arg(rig.profileId));
+  EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(std::nullopt, "Long"), QStringLiteral("null_proxiesTabList_Long"));
 }
 
 namespace {

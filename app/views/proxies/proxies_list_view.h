@@ -47,6 +47,9 @@ class ProxiesListView : public QWidget {
     std::optional<QString> groupName;        // brought into view after the first frame
     std::optional<QString> singleGroup;      // the tab layout's page of one group
     std::optional<double> topPadding;        // default: the scaffold's content top padding
+    // The scroll offset is kept in the page's storage under this key, so that the view built
+    // again within the same page starts where this one was.
+    std::optional<QString> storageKey;
   };
   ProxiesListView(state::Container& container, Options options, QWidget* parent = nullptr);
   ~ProxiesListView() override;
@@ -139,6 +142,7 @@ class ProxiesListView : public QWidget {
   void moveFocus(int dx, int dy);
   void revealFocus();
   void animateScrollTo(double offset);
+  void restoreOffset();
   double headerHeight() const { return options_.singleGroup ? 0 : metrics_.listHeaderHeight(); }
 
   state::Container& container_;
@@ -170,6 +174,7 @@ class ProxiesListView : public QWidget {
   bool anyRunning_ = false;
   int paintedCards_ = 0;
   bool firstShown_ = false;
+  bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;
   Lifetime lifetime_;
 };

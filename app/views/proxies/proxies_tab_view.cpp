@@ -13,6 +13,7 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/group_views.h"
+#include "state/providers/settings.h"
 #include "views/proxies/proxies_list_view.h"
 
 namespace veldra {
@@ -22,6 +23,21 @@ GroupTabs::GroupTabs(QWidget* parent) : orvia::TabStrip({.moreLabel = AppLocaliz
 }
 
 // ---- the layout
+
+namespace {
+QHash<QString, QString>& pageListStoreMap() {
+  static QHash<QString, QString> map;
+  return map;
+}
+}  // namespace
+
+QString ProxiesTabView::pageStorageKeyOf(std::optional<qint64> profileId, const QString& group) {
+  const QString name = (profileId ? QString::number(*profileId) : QStringLiteral("null")) +
+                       QStringLiteral("_proxiesTabList_") + group;
+  auto it = pageListStoreMap().find(name);
+  if (it == pageListStoreMap().end()) it = pageListStoreMap().insert(name, name);
+  return *it;
+}
 
 ProxiesTabView::ProxiesTabView(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("proxiesTabView"));
@@ -57,7 +73,10 @@ void ProxiesTabView::updateController(const ProxiesTabControllerState& state) {
   std::vector<QWidget*> pages;
   QHash<QString, QPointer<ProxiesListView>> kept;
   for (const QString& name : names_) {
-    auto* page = new ProxiesListView(container_, ProxiesListView::Options{.singleGroup = name, .topPadding = 0.0});
+    auto* page = new ProxiesListView(
+        container_, ProxiesListView::Options{.singleGroup = name,
+                                             .topPadding = 0.0,
+                                             .storageKey = pageStorageKeyOf(container_.read(state::currentProfileIdProvider), name)});
     kept.insert(name, page);
     pages.push_back(page);
   }

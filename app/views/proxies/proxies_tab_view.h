@@ -31,6 +31,10 @@ class ProxiesTabView : public QWidget {
   explicit ProxiesTabView(state::Container& container, QWidget* parent = nullptr);
   ~ProxiesTabView() override;
 
+  // The page storage key of a group's page: one per profile and group, made once and kept for
+  // the process, so that a page built again keeps its scroll position.
+  static QString pageStorageKeyOf(std::optional<qint64> profileId, const QString& group);
+
   // The group of the shown tab, or none.
   std::optional<Group> currentGroup() const;
   void delayTestCurrentGroup();
