@@ -143,6 +143,8 @@ class HomeProgram {
     return QString::fromUtf8(output_);
   }
   int exitCode() const { return process_.exitCode(); }
+  // The local test panel the program signs in to (what it serves can change until then).
+  veldra::test::TestPanel& panel() { return panel_; }
 
  private:
   veldra::test::TestPanel panel_{1};
@@ -712,5 +714,95 @@ TEST(HomeProgramX11, OutboundModeGlobalReachesTheCore) {
   x.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
   EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
   grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+}
+
+namespace {
+
+// A subscription of several group types: the primary selector group and url-test, fallback
+// and load-balance groups over four nodes that nothing answers on.
+const char kNodeListYaml[] =
+    "proxies:\n"
+    "  - {name: HK-01, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: JP-01, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: US-01, type: ss, server: 127.0.0.1, port: 3, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: SG-01, type: ss, server: 127.0.0.1, port: 4, cipher: aes-128-gcm, password: x}\n"
+    "proxy-groups:\n"
+    "  - {name: Proxy, type: select, proxies: [HK-01, JP-01, US-01, SG-01]}\n"
+    "  - {name: Auto, type: url-test, proxies: [HK-01, JP-01, US-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n"
+    "  - {name: Fallback, type: fallback, proxies: [US-01, HK-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n"
+    "  - {name: Balance, type: load-balance, proxies: [HK-01, JP-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n";
+
+}  // namespace
+
+// The node list of the built program over the development core, its cards found as a screen
+// reader finds them: three quick taps reach the core once, with the last; the group's delay
+// test fills every card's delay text. Pictured at both widths.
+TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeSessionBus bus;
+  const QString noBus = bus.start();
+  ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  const auto accessible = [&](QProcessEnvironment& env) {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  };
+  HomeProgram program(x, user, accessible);
+  program.panel().setSubscriptionBody(kNodeListYaml);
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  grabSettled(x, window, shotFolder() + "/node_list_home.png", QSize(1280, 800));
+  // "Node list", the second destination.
+  x.xdotool({"windowfocus", "--sync", window});
+  x.xdotool({"key", "Tab"});
+  settleFor(300);
+  x.xdotool({"key", "Down"});
+  settleFor(300);
+  x.xdotool({"key", "Return"});
+  std::optional<QPoint> jp, us, sg;
+  veldra::test::spinUntil([&] {
+    jp = homeCentreOf(x, bus, "^JP-01$");
+    return jp.has_value();
+  }, 30000);
+  ASSERT_TRUE(jp.has_value()) << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
+  us = homeCentreOf(x, bus, "^US-01$");
+  sg = homeCentreOf(x, bus, "^SG-01$");
+  ASSERT_TRUE(us && sg);
+  grabSettled(x, window, shotFolder() + "/node_list_light_1280x800.png", QSize(1280, 800));
+
+  const QString told = QStringLiteral("proxy selected: Proxy -> ");
+  const int before = program.output().count(told);
+  // One pointer run, so that the three taps land well within the 600 ms.
+  x.xdotool({"mousemove", QString::number(jp->x()), QString::number(jp->y()), "click", "1", "mousemove",
+             QString::number(us->x()), QString::number(us->y()), "click", "1", "mousemove", QString::number(sg->x()),
+             QString::number(sg->y()), "click", "1"});
+  QElapsedTimer sinceLastTap;
+  sinceLastTap.start();
+  ASSERT_TRUE(program.waitFor(told + "SG-01", 20000)) << program.output().toStdString();
+  EXPECT_GE(sinceLastTap.elapsed(), 500) << "sent once the taps have paused";
+  settleFor(1500);  // no further selection may follow
+  EXPECT_EQ(program.output().count(told), before + 1) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains(told + "JP-01")) << "the earlier taps never reach the core";
+  grabSettled(x, window, shotFolder() + "/node_list_selected_1280x800.png", QSize(1280, 800));
+
+  // The group's delay test: every card ends on a result; nothing answers on the nodes' ports.
+  ASSERT_TRUE(homeAct(x, bus, "^Delay test$")) << screenReaderTree(x, bus).toStdString();
+  QString delay;
+  ASSERT_TRUE(homeAct(x, bus, "^HK-01$", "described:^(Timeout|Failed|[0-9]+ ms)$", &delay)) << screenReaderTree(x, bus).toStdString();
+  EXPECT_TRUE(delay.contains(QRegularExpression("^done (Timeout|Failed|[0-9]+ ms)$"))) << delay.toStdString();
+  for (const char* node : {"^JP-01$", "^US-01$", "^SG-01$"}) {
+    EXPECT_TRUE(homeAct(x, bus, node, "described:^(Timeout|Failed|[0-9]+ ms)$")) << node;
+  }
+  grabSettled(x, window, shotFolder() + "/node_list_delays_1280x800.png", QSize(1280, 800));
+  x.xdotool({"windowsize", window, "400", "800"});
+  grabSettled(x, window, shotFolder() + "/node_list_delays_400x800.png", QSize(400, 800));
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }

@@ -23,6 +23,7 @@
 #include "enum/view_mode.h"
 #include "models/proxies_view_state.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/runtime/accessible_items.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 #include "views/proxies/proxies_metrics.h"
@@ -41,7 +42,10 @@ namespace veldra {
 
 class TargetIconSource;
 
-class ProxiesListView : public QWidget {
+// Assistive technology reads the headers and the cards on screen as children of the list: a
+// header presses to fold, its "Delay test" tests the group, a card presses to choose and
+// describes its delay.
+class ProxiesListView : public QWidget, public orvia::AccessibleSource, public orvia::AccessibleItemSource {
  public:
   struct Options {
     std::optional<QString> groupName;        // brought into view after the first frame
@@ -76,6 +80,10 @@ class ProxiesListView : public QWidget {
   int paintedCards() const { return paintedCards_; }
   // Asked for the items of a card's menu before a secondary click opens it.
   std::function<void(std::vector<orvia::PopupMenuItemPtr>)> onContextItems;
+  orvia::AccessibleNode accessibleNode() const override;
+  std::vector<orvia::AccessibleItem> accessibleItems() const override;
+  void accessibleItemAction(const QString& key, const QString& action) override;
+
   // The group whose card was last focused by the keyboard (the tab layout's page).
   std::optional<std::pair<QString, int>> focusedCard() const;
 
