@@ -3,6 +3,8 @@
 // scroll targets that land exactly on the selected card; rendered to PNG in light and dark.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
@@ -202,6 +204,42 @@ TEST(ProxiesList, ScrollToSelectedLandsOnTheCardBelowThePinnedHeader) {
   view->scrollToGroupSelected("Tail");
   rig.settle();
   EXPECT_DOUBLE_EQ(view->position().pixels(), before);
+}
+
+// What a screen reader finds on the list: a folded header names its group's type by the type's
+// own name, cards describe their delay, and pressing a card chooses it.
+TEST(ProxiesList, ScreenReadersReadHeadersAndCardsAndPressThem) {
+  ProxiesRig rig(fixtureGroups(), {"Sel"});
+  const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+  rig.c->notifier(delayDataSourceProvider).setDelays({Delay{"Sel-1", url, 86}, Delay{"Sel-2", url, -1}, Delay{"Sel-4", url, 0}});
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(list, nullptr);
+  auto childNamed = [&](const QString& name) -> QAccessibleInterface* {
+    for (int i = 0; i < list->childCount(); ++i) {
+      if (QAccessibleInterface* c = list->child(i); c && c->text(QAccessible::Name) == name) return c;
+    }
+    return nullptr;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"Auto", "URLTest"}, {"LB", "LoadBalance"}, {"Long", "Selector"}, {"Sel-0", ""},
+      {"Sel-1", "86 ms"},  {"Sel-2", "Timeout"},  {"Sel-4", "Failed"},
+  };
+  for (const auto& [name, description] : cases) {
+    QAccessibleInterface* node = childNamed(name);
+    ASSERT_NE(node, nullptr) << name;
+    EXPECT_EQ(node->text(QAccessible::Description), description) << name;
+  }
+  QAccessibleInterface* card = childNamed("Sel-3");
+  ASSERT_NE(card, nullptr);
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  rig.settle();
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-3");
+  view->repaint();
+  EXPECT_TRUE(childNamed("Sel-3")->state().selected);
+  EXPECT_EQ(childNamed("Sel")->text(QAccessible::Description), "Sel-3") << "an unfolded header reads its selected proxy";
+  EXPECT_EQ(childNamed("Long-0"), nullptr) << "a folded group's cards are not on screen";
 }
 
 TEST(ProxiesList, OnlyVisibleCardsArePainted) {

@@ -50,7 +50,7 @@ QString cardKey(const QString& group, const QString& proxy) { return group + QLa
 
 bool isGroupTypeName(const QString& type) {
   for (auto t : {GroupType::Selector, GroupType::URLTest, GroupType::Fallback, GroupType::LoadBalance, GroupType::Relay}) {
-    if (wireNameQ(t) == type) return true;
+    if (enumNameQ(t) == type) return true;
   }
   return false;
 }
@@ -527,7 +527,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
       GroupHeaderLook look;
       look.name = g.name;
       look.selected = gw.selectedName;
-      look.typeName = wireNameQ(g.type);
+      look.typeName = enumNameQ(g.type);
       look.expanded = unfolded;
       look.testing = testingGroups_.contains(g.name);
       look.unfoldCompleted = b.unfold >= 1;
@@ -826,7 +826,7 @@ std::vector<orvia::AccessibleItem> ProxiesListView::accessibleItems() const {
         headerItems.push_back({.key = QStringLiteral("h:") + g.name,
                                .node = {.role = QAccessible::Button,
                                         .name = g.name,
-                                        .description = unfolded ? selected : wireNameQ(g.type),
+                                        .description = unfolded ? selected : enumNameQ(g.type),
                                         .expandable = true,
                                         .expanded = unfolded,
                                         .actions = {press}},
