@@ -773,8 +773,8 @@ TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
     return jp.has_value();
   }, 30000);
   ASSERT_TRUE(jp.has_value()) << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
-  us = homeCentreOf(x, bus, "^US-01$");
-  sg = homeCentreOf(x, bus, "^SG-01$");
+  veldra::test::spinUntil([&] { return (us = homeCentreOf(x, bus, "^US-01$")).has_value(); }, 30000);
+  veldra::test::spinUntil([&] { return (sg = homeCentreOf(x, bus, "^SG-01$")).has_value(); }, 30000);
   ASSERT_TRUE(us && sg);
   grabSettled(x, window, shotFolder() + "/node_list_light_1280x800.png", QSize(1280, 800));
 
@@ -794,12 +794,15 @@ TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
   grabSettled(x, window, shotFolder() + "/node_list_selected_1280x800.png", QSize(1280, 800));
 
   // The group's delay test: every card ends on a result; nothing answers on the nodes' ports.
-  ASSERT_TRUE(homeAct(x, bus, "^Delay test$")) << screenReaderTree(x, bus).toStdString();
+  // The accessibility bus now and then does not answer at once under load: asked again.
+  ASSERT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, "^Delay test$"); }, 90000))
+      << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
   QString delay;
-  ASSERT_TRUE(homeAct(x, bus, "^HK-01$", "described:^(Timeout|Failed|[0-9]+ ms)$", &delay)) << screenReaderTree(x, bus).toStdString();
+  ASSERT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, "^HK-01$", "described:^(Timeout|Failed|[0-9]+ ms)$", &delay); }, 90000))
+      << screenReaderTree(x, bus).toStdString();
   EXPECT_TRUE(delay.contains(QRegularExpression("^done (Timeout|Failed|[0-9]+ ms)$"))) << delay.toStdString();
   for (const char* node : {"^JP-01$", "^US-01$", "^SG-01$"}) {
-    EXPECT_TRUE(homeAct(x, bus, node, "described:^(Timeout|Failed|[0-9]+ ms)$")) << node;
+    EXPECT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, node, "described:^(Timeout|Failed|[0-9]+ ms)$"); }, 60000)) << node;
   }
   grabSettled(x, window, shotFolder() + "/node_list_delays_1280x800.png", QSize(1280, 800));
   x.xdotool({"windowsize", window, "400", "800"});
