@@ -7,9 +7,7 @@ Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matche
 expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
 its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus"), only waits
 for it (ACTION "exists"), prints its centre on the screen after "done" (ACTION "centre", for
-controls a pointer presses), waits until its description matches a second expression (ACTION
-"described:<expression>", printing the description after "done"), or waits until no showing
-node matches (ACTION "absent"). Prints
+controls a pointer presses), or waits until no showing node matches (ACTION "absent"). Prints
 "done" and exits 0, or exits 2 when that did not happen in time.
 """
 
@@ -66,8 +64,7 @@ def main():
     deadline = time.time() + seconds
     while time.time() < deadline:
         app = find_app(name)
-        any_node = action in ("exists", "absent", "centre") or action.startswith("described:")
-        node = find(app, pattern, want_text, 0, any_node) if app is not None else None
+        node = find(app, pattern, want_text, 0, action in ("exists", "absent", "centre")) if app is not None else None
         if action == "absent":
             if app is not None and node is None:
                 print("done")
@@ -77,13 +74,6 @@ def main():
         if node is not None:
             if action == "exists":
                 pass
-            elif action.startswith("described:"):
-                description = node.description or ""
-                if not re.search(action[len("described:"):], description):
-                    time.sleep(0.25)
-                    continue
-                print("done %s" % description)
-                return 0
             elif action == "centre":
                 box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 print("done %d %d" % (box.x + box.width // 2, box.y + box.height // 2))

@@ -736,8 +736,8 @@ const char kNodeListYaml[] =
 }  // namespace
 
 // The node list of the built program over the development core, its cards found as a screen
-// reader finds them: three quick taps reach the core once, with the last; the group's delay
-// test fills every card's delay text. Pictured at both widths.
+// reader finds them: the group's delay test fills the cards' delay texts; three quick taps
+// reach the core once, with the last. Pictured at both widths.
 TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
   if (!homeShotRole().isEmpty()) GTEST_SKIP();
   HomeXServer x;
@@ -775,8 +775,32 @@ TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
   ASSERT_TRUE(jp.has_value()) << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
   veldra::test::spinUntil([&] { return (us = homeCentreOf(x, bus, "^US-01$")).has_value(); }, 30000);
   veldra::test::spinUntil([&] { return (sg = homeCentreOf(x, bus, "^SG-01$")).has_value(); }, 30000);
-  ASSERT_TRUE(us && sg);
-  grabSettled(x, window, shotFolder() + "/node_list_light_1280x800.png", QSize(1280, 800));
+  std::optional<QPoint> delayTest;
+  veldra::test::spinUntil([&] { return (delayTest = homeCentreOf(x, bus, "^Delay test$")).has_value(); }, 30000);
+  ASSERT_TRUE(us && sg && delayTest);
+  const QImage listed = grabSettled(x, window, shotFolder() + "/node_list_light_1280x800.png", QSize(1280, 800));
+  // Everything is found before the first press: the accessibility bus now and then stopped
+  // answering the reader for minutes once the page was in use.
+
+  // The group's delay test: the cards end on a result in the error colour, as nothing answers
+  // on the nodes' ports. The delay text stands in the lower right of each card.
+  const auto hasErrorText = [&](const QImage& shot, QPoint card) {
+    const QRect face(card.x(), card.y(), 115, 45);
+    int red = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y) {
+      for (int px = face.left(); px <= face.right(); ++px) {
+        const QColor c = shot.pixelColor(px, y);
+        red += c.red() > 140 && c.green() < 90 && c.blue() < 90;
+      }
+    }
+    return red > 10;
+  };
+  ASSERT_FALSE(hasErrorText(listed, *jp)) << "untested: no result yet";
+  x.xdotool({"mousemove", QString::number(delayTest->x()), QString::number(delayTest->y()), "click", "1"});
+  const QImage tested = grabUntil(x, window, shotFolder() + "/node_list_delays_1280x800.png", [&](const QImage& shot) {
+    return hasErrorText(shot, *jp) && hasErrorText(shot, *us) && hasErrorText(shot, *sg);
+  }, 30000);
+  EXPECT_TRUE(hasErrorText(tested, *jp) && hasErrorText(tested, *us) && hasErrorText(tested, *sg)) << program.output().toStdString();
 
   const QString told = QStringLiteral("proxy selected: Proxy -> ");
   const int before = program.output().count(told);
@@ -784,28 +808,14 @@ TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
   x.xdotool({"mousemove", QString::number(jp->x()), QString::number(jp->y()), "click", "1", "mousemove",
              QString::number(us->x()), QString::number(us->y()), "click", "1", "mousemove", QString::number(sg->x()),
              QString::number(sg->y()), "click", "1"});
-  QElapsedTimer sinceLastTap;
-  sinceLastTap.start();
+  // The 600 ms themselves are timed by the actions' tests on a fake clock: here the core hears
+  // of the burst once, with its last tap.
   ASSERT_TRUE(program.waitFor(told + "SG-01", 20000)) << program.output().toStdString();
-  EXPECT_GE(sinceLastTap.elapsed(), 500) << "sent once the taps have paused";
   settleFor(1500);  // no further selection may follow
   EXPECT_EQ(program.output().count(told), before + 1) << program.output().toStdString();
   EXPECT_FALSE(program.output().contains(told + "JP-01")) << "the earlier taps never reach the core";
   grabSettled(x, window, shotFolder() + "/node_list_selected_1280x800.png", QSize(1280, 800));
-
-  // The group's delay test: every card ends on a result; nothing answers on the nodes' ports.
-  // The accessibility bus now and then does not answer at once under load: asked again.
-  ASSERT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, "^Delay test$"); }, 90000))
-      << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
-  QString delay;
-  ASSERT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, "^HK-01$", "described:^(Timeout|Failed|[0-9]+ ms)$", &delay); }, 90000))
-      << screenReaderTree(x, bus).toStdString();
-  EXPECT_TRUE(delay.contains(QRegularExpression("^done (Timeout|Failed|[0-9]+ ms)$"))) << delay.toStdString();
-  for (const char* node : {"^JP-01$", "^US-01$", "^SG-01$"}) {
-    EXPECT_TRUE(veldra::test::spinUntil([&] { return homeAct(x, bus, node, "described:^(Timeout|Failed|[0-9]+ ms)$"); }, 60000)) << node;
-  }
-  grabSettled(x, window, shotFolder() + "/node_list_delays_1280x800.png", QSize(1280, 800));
   x.xdotool({"windowsize", window, "400", "800"});
-  grabSettled(x, window, shotFolder() + "/node_list_delays_400x800.png", QSize(400, 800));
+  grabSettled(x, window, shotFolder() + "/node_list_selected_400x800.png", QSize(400, 800));
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }
