@@ -1,5 +1,7 @@
 #include "dev_core.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -89,6 +91,8 @@ Json DevCore::selectProxy(const Json& args) {
   if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
   const bool changed = selected_.value(group) != proxy;
   selected_[group] = proxy;
+  // Told on the error stream, as the core's log says it, so that a test of the program counts it.
+  std::fprintf(stderr, "proxy selected: %s -> %s\n", group.toUtf8().constData(), proxy.toUtf8().constData());
   if (changed) routeMoved();
   return {{"message", ""}, {"changed", changed}};
 }

@@ -123,5 +123,21 @@ TEST(DevCoreResultFormsTest, HttpBackedMethodsAnswerInTheirTypedForms) {
   EXPECT_EQ(items[0].status, "available");
 }
 
+// Groups carry the hidden flag the core always reports (the proxies page shows only groups
+// reported as not hidden) and the icon the configuration names.
+TEST(DevCoreResultFormsTest, GroupsReportTheirHiddenFlagAndIcon) {
+  CoreRig rig;
+  rig.setup("mixed-port: 0\nproxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1}\n"
+            "proxy-groups:\n  - {name: G, type: select, proxies: [a]}\n"
+            "  - {name: H, type: url-test, proxies: [a], hidden: true, icon: 'https://icons.test/h.png'}\n"
+            "rules:\n  - MATCH,G\n");
+  const Json list = rig.call(CoreMethod::proxyList);
+  EXPECT_EQ(list["proxies"]["G"]["hidden"], false);
+  EXPECT_FALSE(list["proxies"]["G"].contains("icon"));
+  EXPECT_EQ(list["proxies"]["H"]["hidden"], true);
+  EXPECT_EQ(list["proxies"]["H"]["icon"], "https://icons.test/h.png");
+  EXPECT_FALSE(list["proxies"]["a"].contains("hidden")) << "a plain proxy is no group";
+}
+
 }  // namespace
 }  // namespace veldra::devtest
