@@ -41,7 +41,8 @@ Json DevCore::setUp(const Json& args) {
   const Json base = args.is_object() ? args.value("base", Json()) : Json();
   QString path = base.is_object() ? q(base.value("path", Json())) : QString();
   if (path.isEmpty()) path = homeDir_ + "/config.yaml";
-  Json config = parseConfig(readConfigFile(path));
+  const QByteArray overlay = base.is_object() ? q(base.value("overlay", Json())).toUtf8() : QByteArray();
+  Json config = parseConfig(layOverlay(readConfigFile(path), overlay));
   ProviderStore providers;
   providers.load(config, homeDir_, key_);
   config_ = std::move(config);

@@ -93,7 +93,7 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
          return outbounds;
        })},
       {"profile.build", now([](C& c, const Json& args) -> Json {
-         const QByteArray raw = c.readConfigFile(arg(args, "path"));
+         const QByteArray raw = layOverlay(c.readConfigFile(arg(args, "path")), q(args.value("overlay", Json())).toUtf8());
          c.parseConfig(raw);
          const QString spill = c.writeSpill(raw);
          if (spill.isEmpty()) throw CoreError{"spill_failed", "cannot write into the spill folder"};
