@@ -533,15 +533,17 @@ QCoro::Task<void> CustomProfileView::handleImportFromUrl() {
   const auto url = co_await manager::dialogs().showUrlInput(AppLocalizations().importUrl(), QString(), isImportUrl);
   if (!url || !self) co_return;
   const QString address = url->trimmed();
-  co_await importBytes([address]() -> QCoro::Task<QByteArray> {
-    // The shared download client bounds the body and the time; the inflated size is bounded too.
-    const HttpResponse response = co_await request().getFileResponseForUrl(address);
-    const QByteArray body = response.body;
-    if (body.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
-    const QByteArray inflated = decompressUnlabeled(body, kCustomImportMaxBytes + 1);
-    if (inflated.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
-    co_return inflated;
-  });
+  co_await importBytes([address]() { return downloadCustomImport(address); });
+}
+
+QCoro::Task<QByteArray> downloadCustomImport(QString address) {
+  // The shared download client bounds the body and the time; the inflated size is bounded too.
+  const HttpResponse response = co_await request().getFileResponseForUrl(address);
+  const QByteArray body = response.body;
+  if (body.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
+  const QByteArray inflated = decompressUnlabeled(body, kCustomImportMaxBytes + 1);
+  if (inflated.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
+  co_return inflated;
 }
 
 QCoro::Task<void> CustomProfileView::importBytes(std::function<QCoro::Task<QByteArray>()> read) {

@@ -4,6 +4,7 @@
 // preview and rename. The screen owns no data: it reads the state and writes through the
 // collections and the profile actions. Closing deletes a new profile the user left untouched,
 // and marks a changed one as updated and asks for it to be applied again.
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -82,6 +83,10 @@ bool isImportUrl(const QString& text);
 
 // Largest file or download the import reads; bigger ones are refused before parsing.
 inline constexpr qint64 kCustomImportMaxBytes = 16LL * 1024 * 1024;
+// The import's download: the body of an http(s) address, inflated when it is gzip or zlib
+// data without a label; a body or an inflated text past the limit fails with the import's
+// message.
+QCoro::Task<QByteArray> downloadCustomImport(QString address);
 
 // What the editor compares to know whether anything changed while it was open.
 struct CustomEditorInputs {
