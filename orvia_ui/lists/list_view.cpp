@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "orvia_ui/glass/glass_frost.h"
@@ -87,14 +88,27 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     update();
   });
   TapCallbacks tap;
-  tap.onTapDown = [this](QPointF p) { press_->down(indexAt(p)); };
+  tap.onTapDown = [this](QPointF p) {
+    press_->down(indexAt(p));
+    startLongPress(p);
+  };
   tap.onTap = [this]() {
+    cancelLongPress();
     const auto tapped = press_->up();
+    if (std::exchange(longPressed_, false)) return;
     if (tapped && onTap) onTap(*tapped);
   };
-  tap.onTapCancel = [this]() { press_->cancel(); };
+  tap.onTapCancel = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   auto recognizer = std::make_unique<PressTapRecognizer>(FrameClock::of(this), tap);
-  recognizer->onReject = [this]() { press_->cancel(); };
+  recognizer->onReject = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   gestures_->add(std::move(recognizer));
   DragCallbacks drag;
   drag.onStart = [this](QPointF) { position_->beginDrag(); };
@@ -119,6 +133,21 @@ OrviaListView::~OrviaListView() {
   if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
+}
+
+void OrviaListView::startLongPress(QPointF position) {
+  longPressed_ = false;
+  cancelLongPress();
+  const auto index = indexAt(position);
+  if (!onLongPress || !index) return;
+  // Tap down comes at the recogniser's deadline; the long press counts from the pointer's down.
+  longPress_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLongPressTimeout - PressTapRecognizer::kPressDeadline,
+                                            [this, index = *index, position]() {
+                                              if (sorting_ || !onLongPress) return;
+                                              longPressed_ = true;
+                                              press_->cancel();
+                                              onLongPress(index, mapToGlobal(position));
+                                            });
 }
 
 void OrviaListView::setSorting(bool on) {

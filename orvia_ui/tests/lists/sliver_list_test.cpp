@@ -351,5 +351,50 @@ TEST(ScrollCorrection, MeasuredRowsAboveDoNotStopAFling) {
   EXPECT_EQ(h.view.position().activity(), ScrollPosition::Activity::ballistic);
 }
 
+// A press held still for the long-press time reports the row and where it rests, and its
+// release taps nothing; a shorter press taps; a press that turns into a scroll does neither.
+TEST(OrviaListView, LongPressReportsTheRowInsteadOfATap) {
+  struct Case {
+    const char* name;
+    int heldFrames;  // of 16 ms
+    bool drags;
+    std::vector<std::size_t> taps;
+    std::vector<std::size_t> longPresses;
+  };
+  const Case cases[] = {
+      {"held 528 ms", 33, false, {}, {3}},
+      {"held 304 ms", 19, false, {3}, {}},
+      {"dragged", 40, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ListHarness h(100);
+    std::vector<std::size_t> taps, longPresses;
+    QPointF reportedAt;
+    h.view.onTap = [&](std::size_t i) { taps.push_back(i); };
+    h.view.onLongPress = [&](std::size_t i, QPointF at) {
+      longPresses.push_back(i);
+      reportedAt = at;
+    };
+    const QPointF row3 = h.view.itemRect(3)->center();
+    listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row3);
+    QPointF last = row3;
+    for (int t = 0; t < c.heldFrames; ++t) {
+      if (c.drags && t < 10) {
+        last -= QPointF(0, 12);
+        listtest::sendListMouse(&h.view, QEvent::MouseMove, last);
+      }
+      h.clock.pump(std::chrono::milliseconds(16));
+    }
+    if (!c.longPresses.empty()) {
+      EXPECT_EQ(reportedAt, h.view.mapToGlobal(row3)) << c.name;
+      EXPECT_EQ(h.view.pressedIndex(), std::nullopt) << c.name << ": the press goes with the long press";
+    }
+    listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, last);
+    for (int t = 0; t < 4; ++t) h.clock.pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(taps, c.taps) << c.name;
+    EXPECT_EQ(longPresses, c.longPresses) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvia
