@@ -92,18 +92,8 @@ void Route::install(Navigator* navigator, QWidget* host) {
 
 QWidget* Route::focusEntry() const {
   if (!box_) return nullptr;
-  std::vector<QWidget*> controls = focusableControlsIn(box_);
-  QWidget* emptyScroll = nullptr;
-  std::erase_if(controls, [&emptyScroll](QWidget* w) {
-    if (!isEmptyScrollContainer(w)) return false;
-    if (!emptyScroll) emptyScroll = w;
-    return true;
-  });
-  for (QWidget* w : controls) {
-    if (isAutofocus(w)) return w;
-  }
-  if (!controls.empty()) return controls.front();
-  return emptyScroll ? emptyScroll : static_cast<QWidget*>(box_);
+  const std::vector<QWidget*> controls = focusableControlsIn(box_);
+  return controls.empty() ? static_cast<QWidget*>(box_) : controls.front();
 }
 
 Route* Route::previous() const { return navigator_ ? navigator_->below(this) : nullptr; }

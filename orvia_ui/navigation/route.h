@@ -107,9 +107,8 @@ class Route {
   virtual bool closesOnEscape() const { return true; }
   // The control that had focus when the route was pushed (none when it is gone).
   QWidget* focusOpener() const { return focusOpener_; }
-  // Where focus goes when the route arrives: a control that asks for it, else its first
-  // focusable control in reading order; a scroll view whose content has no control yet (a
-  // form still loading) only when there is nothing else; else the route's box itself.
+  // Where focus goes when the route arrives: its first focusable control in reading order,
+  // else the route's box itself.
   QWidget* focusEntry() const;
 
   // Deferred push: holds register only while `takesHolds`.
