@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "orvia_ui/frame/scaffold.h"
@@ -90,14 +91,27 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     update();
   });
   TapCallbacks tap;
-  tap.onTapDown = [this](QPointF p) { press_->down(indexAt(p)); };
+  tap.onTapDown = [this](QPointF p) {
+    press_->down(indexAt(p));
+    startLongPress(p);
+  };
   tap.onTap = [this]() {
+    cancelLongPress();
     const auto tapped = press_->up();
+    if (std::exchange(longPressed_, false)) return;
     if (tapped && onTap) onTap(*tapped);
   };
-  tap.onTapCancel = [this]() { press_->cancel(); };
+  tap.onTapCancel = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   auto recognizer = std::make_unique<PressTapRecognizer>(FrameClock::of(this), tap);
-  recognizer->onReject = [this]() { press_->cancel(); };
+  recognizer->onReject = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   gestures_->add(std::move(recognizer));
   DragCallbacks drag;
   drag.onStart = [this](QPointF) { position_->beginDrag(); };
@@ -122,6 +136,21 @@ OrviaListView::~OrviaListView() {
   if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
+}
+
+void OrviaListView::startLongPress(QPointF position) {
+  longPressed_ = false;
+  cancelLongPress();
+  const auto index = indexAt(position);
+  if (!onLongPress || !index) return;
+  // Tap down comes at the recogniser's deadline; the long press counts from the pointer's down.
+  longPress_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLongPressTimeout - PressTapRecognizer::kPressDeadline,
+                                            [this, index = *index, position]() {
+                                              if (sorting_ || !onLongPress) return;
+                                              longPressed_ = true;
+                                              press_->cancel();
+                                              onLongPress(index, mapToGlobal(position));
+                                            });
 }
 
 void OrviaListView::setSorting(bool on) {
@@ -530,7 +559,9 @@ void OrviaListView::layoutIfNeeded() {
       } else {
         // The extent first, so the corrected pixels are in range when the position settles.
         position_->applyDimensions(viewport, 0, std::max(0.0, list_.scrollExtent() - viewport), devicePixelRatioF());
-        position_->jumpTo(position_->pixels() + g.scrollOffsetCorrection);
+        // Within the extent: a list that fits its viewport takes no correction past its end.
+        const ScrollMetrics& m = position_->metrics();
+        position_->jumpTo(std::clamp(position_->pixels() + g.scrollOffsetCorrection, m.minScrollExtent, m.maxScrollExtent));
       }
       continue;
     }

@@ -97,6 +97,9 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::optional<std::size_t> pressedIndex() const { return press_->pressed(); }
   InteractionStatesController& pressStates() { return press_->states(); }
   std::function<void(std::size_t)> onTap;
+  // A press held still on a row for the long-press time (not in sort mode): the row and where
+  // the pointer rests, in global coordinates. The release after it is no tap.
+  std::function<void(std::size_t, QPointF)> onLongPress;
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
 
@@ -163,6 +166,10 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
     std::optional<int> touch;  // the touch point followed, for a touch drag
     std::unique_ptr<ReorderDragStart> start;
   };
+  void startLongPress(QPointF position);
+  void cancelLongPress() {
+    if (longPress_) longPress_->cancel();
+  }
   void liftRow();
   bool reorderTouch(QTouchEvent* event);
   bool reorderEvent(QEvent* event);
@@ -182,6 +189,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::unique_ptr<WheelScrollInput> wheel_;
   std::unique_ptr<GestureDetector> gestures_;
   std::unique_ptr<RowPressTracker> press_;
+  std::unique_ptr<FrameDelay> longPress_;
+  bool longPressed_ = false;
   Subscription positionSub_;
   double cacheExtent_ = 250;
   double padTop_ = 0;
