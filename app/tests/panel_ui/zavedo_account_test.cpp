@@ -16,6 +16,7 @@
 #include "components/page_scaffold.h"
 #include "l10n/locale.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -398,6 +399,33 @@ TEST(ZAvedoAccountPageWidget, HoldsTheSettingsRowsAndEveryLanguageRelabelsIt) {
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
 }
 
+
+// A phone-wide window: the title beside the "Sign out" pill is shown whole, in every language.
+TEST(ZAvedoAccountPageWidget, TheTitleBesideSignOutIsWholeAtFourHundredPixels) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  QPointer<ZAvedoAccountPage> page;
+  test::PanelNavigatorHost host(QSize(400, 800), [&](QWidget* p) { return page = new ZAvedoAccountPage(*c, p); });
+  ASSERT_TRUE(test::spinUntil([&] { return page && page->isVisible(); }, 5000));
+  ASSERT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+  for (const Locale& locale : supportedLocales()) {
+    AppLocalizations::load(locale);
+    c->notifier(state::loadedLocaleProvider).setState(locale.toString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    orvia::AppBar* bar = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBar*>(w); b && !b->title().isEmpty()) bar = b;
+    }
+    ASSERT_NE(bar, nullptr) << locale.toString().toStdString();
+    ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("zavedo-logout")), nullptr);
+    EXPECT_EQ(bar->title(), AppLocalizations().zavedoGeneralSettings());
+    EXPECT_EQ(bar->shownTitle(), bar->title()) << locale.toString().toStdString() << ": cut beside the pill";
+  }
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  c->notifier(state::loadedLocaleProvider).setState(QStringLiteral("en"));
+}
 TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinetyPercent) {
   EXPECT_EQ(zavedoBytes(0), "0.0 MB");
   EXPECT_EQ(zavedoBytes(1073741823), "1024.0 MB");
