@@ -116,6 +116,12 @@ void AlertRoute::refresh() {
 }
 
 namespace {
+constexpr const char* kBackdropProperty = "orviaDialogBackdrop";
+}  // namespace
+
+void markDialogBackdrop(QWidget* widget) { widget->setProperty(kBackdropProperty, true); }
+
+namespace {
 // A tap on the veil outside the dialog closes a dismissible dialog.
 class AlertBarrierFilter : public QObject {
  public:
@@ -127,7 +133,8 @@ class AlertBarrierFilter : public QObject {
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint at = me->position().toPoint();
     QWidget* hit = layer_->childAt(at);
-    const bool outside = !hit || dynamic_cast<AlertDialog*>(hit) ? outsideCard(at) : false;
+    const bool backdrop = hit && hit->property(kBackdropProperty).toBool();
+    const bool outside = backdrop || ((!hit || dynamic_cast<AlertDialog*>(hit)) ? outsideCard(at) : false);
     if (outside && route_->dismissible() && route_->isCurrent()) route_->navigator()->pop();
     return outside;
   }

@@ -51,6 +51,10 @@ class AlertRoute : public Route {
   friend class AlertLayer;
 };
 
+// A widget of a dialog's content that only places the dialog (it fills the route): presses on
+// it count as presses on the barrier.
+void markDialogBackdrop(QWidget* widget);
+
 // Pushes a centred dialog on the navigator of `context`.
 RouteFuture<QVariant> showFloatingDialog(QWidget* context, std::function<QWidget*(QWidget* parent)> child,
                                          bool dismissible = true);
