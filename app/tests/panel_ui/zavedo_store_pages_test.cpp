@@ -497,9 +497,7 @@ TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
   EXPECT_TRUE(spinUntil([&] { return !invite->copyNoticeShown(); }, 4000)) << "the notice leaves after 2 s";
 }
 
-// Off until a hang is found: now and then, after passing, its program stays up until the
-// run's time limit (seen alone and in full runs).
-TEST(ZAvedoPlanPurchase, DISABLED_RenewResetAndAPlanThatCannotBeRenewed) {
+TEST(ZAvedoPlanPurchase, RenewResetAndAPlanThatCannotBeRenewed) {
   {
     StoreRig s;
     test::PanelThemedHost h;
