@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -202,4 +203,42 @@ TEST(UpdatePopover, OpensUnderThePillAndClosesOnAPressBesideIt) {
   EXPECT_TRUE(popover) << "a press on the popover keeps it";
   press(QPoint(200, 600));
   EXPECT_TRUE(test::spinUntil([&] { return !popover; }, 5000)) << "a press beside it closes it";
+}
+
+// The popover opened from a pill at the end of the bar, pictured at 1280×800 and 400×800 in
+// both themes (build folder, screens/update_popover_placed_*.png).
+TEST(UpdatePopover, PicturedUnderThePill) {
+  orvia::ScopedAnimationsDisabled still;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      state::Container c;
+      c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1024});
+      auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
+          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+      test::installComponentTexts(theme.get());
+      theme->resize(size);
+      orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+      auto* navigator = new orvia::Navigator(theme.get());
+      theme->setChild(navigator);
+      theme->show();
+      QPointer<QWidget> pill;
+      navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+        auto* page = new QWidget(parent);
+        pill = new UpdateProgressButton(c, page);
+        pill->setGeometry(size.width() - 110, 20, 90, 36);
+        return page;
+      }));
+      ASSERT_TRUE(test::spinUntil([&] { return pill && pill->isVisible(); }, 5000));
+      showUpdatePopover(c, pill);
+      ASSERT_TRUE(test::spinUntil([&] { return openUpdatePopover() && openUpdatePopover()->isVisible(); }, 5000));
+      test::spinUntil([] { return false; }, 300);
+      const QString file = folder + QStringLiteral("/update_popover_placed_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(theme->grab().toImage().save(file)) << file.toStdString();
+    }
+  }
 }
