@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/tests/components/components_test_support.h"
+#include "base/large_buffer_platform.h"
 #include "bench/offscreen_screens.h"
 #include "components/page_activity.h"
 #include "components/record/record_feed_list.h"
@@ -114,8 +115,8 @@ void tick(QList<TrackerInfo>& list, std::mt19937& rng) {
   }
 }
 
-void scrollFrames(Window& w, RecordFeedList& list, std::vector<double>& frames) {
-  auto& position = list.view().position();
+void scrollFrames(Window& w, orvia::OrviaListView& view, std::vector<double>& frames) {
+  auto& position = view.position();
   for (int y = 0; y < 20000; y += 180) {
     QElapsedTimer f;
     f.start();
@@ -147,7 +148,7 @@ void BM_LiveConnections(benchmark::State& state) {
       if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
     }
     std::vector<double> scroll;
-    scrollFrames(w, *view->list(), scroll);
+    scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
     g_liveScroll = summary(scroll);
     // Ten minutes of 1 Hz updates, resident memory each minute.
@@ -187,7 +188,7 @@ void BM_RecentRequests(benchmark::State& state) {
       if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
     }
     std::vector<double> scroll;
-    scrollFrames(w, *view->list(), scroll);
+    scrollFrames(w, view->shownView(), scroll);
     g_recentUpdate = summary(updates);
     g_recentScroll = summary(scroll);
   }
@@ -199,6 +200,7 @@ void BM_RecentRequests(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veldra::platform::keepFreedHeapForReuse();  // as the program does at start
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("traffic-pages"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

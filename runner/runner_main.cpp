@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/large_buffer_platform.h"
 #include "runner/engine_host.h"
 #include "runner/instance_gate.h"
 #include "runner/launch_args.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     return runner::clearStaleProxy() ? 0 : 1;
   }
 
+  platform::keepFreedHeapForReuse();
   // The support page's web engine shares the application's OpenGL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

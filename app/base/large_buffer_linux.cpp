@@ -1,5 +1,6 @@
 #include "base/large_buffer_platform.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,6 +22,15 @@ void prefaultForWrite(void* data, std::size_t size) {
   auto* start = reinterpret_cast<void*>(begin);
   ::madvise(start, end - begin, MADV_HUGEPAGE);
   ::madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
+
+void keepFreedHeapForReuse() {
+#ifdef __GLIBC__
+  // Blocks up to 8 MB come from the heap rather than their own mapping, and up to 32 MB of
+  // free heap top stays mapped (fixed values also end glibc's own threshold moves).
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
 }
 
 }  // namespace veldra::platform

@@ -9,4 +9,9 @@ namespace veldra::platform {
 
 void prefaultForWrite(void* data, std::size_t size);
 
+// Lists of a few MB made and dropped every second (the live traffic pages) stay in the heap for
+// the next one, instead of going back to the system and being faulted in again page by page,
+// which made the slowest update frames. Call once at start, before other threads run.
+void keepFreedHeapForReuse();
+
 }  // namespace veldra::platform

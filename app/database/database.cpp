@@ -68,10 +68,13 @@ QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
     return out;
   };
   QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(work));
+  // The database may go while the job runs (it waits for the job, not for this caller).
+  const std::weak_ptr<std::map<int, Watcher>> watchers = watchers_;
   Outcome outcome = co_await future;
   for (const auto& w : outcome.warnings) logWarning(w);
   if (outcome.failure) std::rethrow_exception(outcome.failure);
-  if (!outcome.touched.isEmpty()) notify(outcome.touched);
+  if (outcome.touched.isEmpty()) co_return;
+  if (const auto alive = watchers.lock()) notify(alive, outcome.touched);
 }
 
 QCoro::Task<void> Database::open() {
@@ -112,11 +115,10 @@ Subscription Database::onChange(QSet<QString> tables, std::function<void()> call
   });
 }
 
-void Database::notify(const QSet<QString>& tables) {
+void Database::notify(const std::shared_ptr<std::map<int, Watcher>>& keep, const QSet<QString>& tables) {
   std::vector<int> ids;
-  for (const auto& [id, w] : *watchers_)
+  for (const auto& [id, w] : *keep)
     if (w.tables.intersects(tables)) ids.push_back(id);
-  auto keep = watchers_;
   for (int id : ids) {
     auto it = keep->find(id);
     if (it == keep->end()) continue;  // unsubscribed by an earlier callback

@@ -112,7 +112,8 @@ class Database {
   // the tables it wrote.
   QCoro::Task<void> runJob(std::shared_ptr<ConnectionJob> job);
   void ensureOpen();  // connection thread only
-  void notify(const QSet<QString>& tables);
+  // Calls the watchers of `tables` (held here: a watcher may end the database).
+  static void notify(const std::shared_ptr<std::map<int, Watcher>>& watchers, const QSet<QString>& tables);
 
   QString path_;
   LocalConfigEncryption* encryption_;

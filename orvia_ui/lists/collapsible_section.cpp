@@ -335,6 +335,11 @@ std::optional<std::size_t> SliverCollapsibleGroups::headerIndex(const QString& k
   return std::nullopt;
 }
 
+std::optional<std::pair<int, int>> SliverCollapsibleGroups::itemAt(std::size_t index) const {
+  if (index >= rows_.size() || rows_[index].kind != Kind::item) return std::nullopt;
+  return std::make_pair(rows_[index].group, rows_[index].item);
+}
+
 std::unique_ptr<ListItem> SliverCollapsibleGroups::build(std::size_t index, std::unique_ptr<ListItem> recycled) {
   const Row& row = rows_[index];
   const CollapsibleGroup& group = groups_[std::size_t(row.group)];

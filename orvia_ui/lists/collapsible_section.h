@@ -69,6 +69,9 @@ class SliverCollapsibleGroups : public ListChildDelegate {
   AccessibleNode accessibleNodeOf(std::size_t index) const;
   // The header row's list index of a group, for tests and jumps.
   std::optional<std::size_t> headerIndex(const QString& key) const;
+  // The group and the row within it of list row `index` when it is a settled item row (not a
+  // header, not a group unfolding).
+  std::optional<std::pair<int, int>> itemAt(std::size_t index) const;
 
   // The rows changed (a toggle, a motion ending): the view calls dataChanged.
   std::function<void()> onRowsChanged;

@@ -169,6 +169,12 @@ void KeyedAnimatedList::setSeparator(std::optional<Separator> separator) {
   view_->dataChanged();
 }
 
+void KeyedAnimatedList::setEstimatedItemExtent(double extent) {
+  if (extent == estimated_) return;
+  estimated_ = extent;
+  view_->markNeedsLayout();
+}
+
 bool KeyedAnimatedList::carriesSeparator(ItemKey key) const {
   if (!separator_) return false;
   const auto index = indexOfKey(key);

@@ -62,6 +62,8 @@ class KeyedAnimatedList : public ListChildDelegate {
     std::function<void(QPainter&, const QRectF&)> paint;
   };
   void setSeparator(std::optional<Separator> separator);
+  // The extent assumed for rows not yet built.
+  void setEstimatedItemExtent(double extent);
   // Whether the row of `key` carries the separator now (it is not the last entry).
   bool carriesSeparator(ItemKey key) const;
   // A new list of keys in display order. The same keys in the same order only refresh rows.

@@ -166,8 +166,19 @@ ScrollBehaviorBar::ScrollBehaviorBar(QWidget* view, ScrollPosition& position, Sc
   theme_ = std::make_unique<WidgetThemeContext>(view, [this]() { sync(); });
   view_->installEventFilter(geometry_.get());
   behavior_ = Scope<ScrollBehavior>::watch(view, [this](const ScrollBehavior*, AspectMask) { sync(); });
-  ownBars_ = ownBars().changed.listen([this]() { sync(); });
+  ownBars_ = ownBars().changed.listen([this]() { ownBarsChanged(); });
   sync();
+}
+
+void ScrollBehaviorBar::ownBarsChanged() {
+  const bool own = Scrollbar::hasOwnBar(&position_);
+  if (own && bar_) {
+    sync();
+  } else if (!own && !bar_) {
+    // An own bar mostly goes with its page, perhaps with the window this view stands in: the
+    // bar comes back on the next turn of the event loop, when a dying view is gone.
+    QMetaObject::invokeMethod(geometry_.get(), [this]() { sync(); }, Qt::QueuedConnection);
+  }
 }
 
 ScrollBehaviorBar::~ScrollBehaviorBar() {
@@ -354,15 +365,24 @@ void Scrollbar::mousePressEvent(QMouseEvent* e) {
   if (e->position().x() < width() - 16 || !pressAt(e->position())) e->ignore();
 }
 
+// Laid over a view, the bar takes only its own drag: other moves and releases (a press on a row
+// under it) go on to the view.
 void Scrollbar::mouseMoveEvent(QMouseEvent* e) {
   if (dragging()) {
     dragTo(e->position());
   } else {
     hoverAt(e->position());
+    e->ignore();
   }
 }
 
-void Scrollbar::mouseReleaseEvent(QMouseEvent*) { release(); }
+void Scrollbar::mouseReleaseEvent(QMouseEvent* e) {
+  if (!dragging()) {
+    e->ignore();
+    return;
+  }
+  release();
+}
 
 void Scrollbar::leaveEvent(QEvent*) { hoverAt(std::nullopt); }
 

@@ -165,6 +165,7 @@ class ScrollBehaviorBar {
  private:
   class Geometry;
   void sync();
+  void ownBarsChanged();
   QWidget* view_;
   ScrollPosition& position_;
   ScrubbableScrollPosition* scrubbable_;

@@ -3,7 +3,11 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
+#include <cmath>
 #include <vector>
+
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace veldra {
 
@@ -55,6 +59,12 @@ std::optional<qsizetype> RecordFeedIndex::indexOf(const QString& key) {
   return std::nullopt;
 }
 
+std::size_t recordRowAtFraction(double fraction, std::size_t rows) {
+  if (rows == 0) return 0;
+  const double f = std::clamp(fraction, 0.0, 1.0);
+  return std::min(rows - 1, std::size_t(std::floor(f * double(rows - 1) + 0.5)));
+}
+
 RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   view_ = std::make_unique<orvia::OrviaListView>(static_cast<orvia::ListChildDelegate&>(*this), this);
   view_->setCacheExtent(0);
@@ -70,11 +80,47 @@ RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent)
     if (config_.onTap) config_.onTap(recordIndexOfRow(row), QPointF(-1, -1));
   };
   scrollSub_ = view_->position().listenNotifications([this](const orvia::ScrollNotification& n) { onScroll(n); });
+  if (config_.scrollLabel) bar_ = std::make_unique<RecordScrollbar>(view_.get(), config_.scrollLabel);
 }
 
 RecordFeedList::~RecordFeedList() {
   scrollSub_.cancel();
+  bar_.reset();  // it holds the view's position
   view_.reset();
+}
+
+RecordScrollbar::RecordScrollbar(orvia::OrviaListView* view, std::function<std::optional<QString>(double)> label)
+    : view_(view), bar_(new orvia::FloatingScrollbar(view->position(), view)) {
+  bar_->scrollbar().setScrubbable(&view->position());
+  bar_->labelBuilder = std::move(label);
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(view, [this] { colour(); });
+  colour();
+  view->installEventFilter(this);
+  bar_->setGeometry(view->rect());
+  bar_->show();  // the view may be shown already
+}
+
+RecordScrollbar::~RecordScrollbar() {
+  view_->removeEventFilter(this);
+  theme_.reset();
+  delete bar_;
+}
+
+bool RecordScrollbar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    bar_->setGeometry(view_->rect());
+    bar_->raise();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void RecordScrollbar::colour() {
+  const orvia::ThemeDataPtr theme = orvia::Theme::of(*theme_);
+  const orvia::ColorScheme& c = theme->colorScheme();
+  bar_->setColours(c.surfaceContainerHighest.toQColor(), c.onSurface.toQColor(), c.onSurfaceVariant.toQColor(),
+                   c.shadow.toQColor());
+  bar_->setPlatform(theme->platform());
+  bar_->scrollbar().setDark(theme->brightness() == orvia::Brightness::dark);
 }
 
 void RecordFeedList::resizeEvent(QResizeEvent*) { view_->setGeometry(rect()); }

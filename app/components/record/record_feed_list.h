@@ -14,7 +14,34 @@
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/runtime/lifetime.h"
 
+namespace orvia {
+class FloatingScrollbar;
+class WidgetThemeContext;
+}  // namespace orvia
+
 namespace veldra {
+
+// The item at drag fraction f of `count` items: f × (count − 1), halves upwards.
+std::size_t recordRowAtFraction(double fraction, std::size_t count);
+
+// A floating bar over a kit list view, as wide and tall as the view, in the theme's colours,
+// its pill showing `label` of the scroll fraction while the thumb is dragged. It holds the
+// view's scroll position: its owner deletes it before the view.
+class RecordScrollbar : public QObject {
+ public:
+  RecordScrollbar(orvia::OrviaListView* view, std::function<std::optional<QString>(double fraction)> label);
+  ~RecordScrollbar() override;
+  orvia::FloatingScrollbar* bar() const { return bar_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void colour();
+  orvia::OrviaListView* view_;
+  orvia::FloatingScrollbar* bar_;  // the view's child
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
+};
 
 // Index bookkeeping of a keyed feed (index 0 the oldest record).
 class RecordFeedIndex {
@@ -55,6 +82,9 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
     // Following the newest end: leaving it by a user scroll, and coming back to it.
     std::function<void()> onLeaveEnd;
     std::function<void()> onReachEnd;
+    // With a label: a floating bar whose drag pill shows the label of the scroll fraction
+    // (0 at the top); none gives the bar no pill.
+    std::function<std::optional<QString>(double fraction)> scrollLabel;
   };
   explicit RecordFeedList(Config config, QWidget* parent = nullptr);
   ~RecordFeedList() override;
@@ -70,6 +100,7 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   void setPadding(double top, double bottom);
 
   orvia::OrviaListView& view() { return *view_; }
+  orvia::FloatingScrollbar* floatingBar() const { return bar_ ? bar_->bar() : nullptr; }
   RecordFeedIndex& index() { return index_; }
   // The record index shown at display row `row` (0 at the top).
   qsizetype recordIndexOfRow(std::size_t row) const { return index_.size() - 1 - qsizetype(row); }
@@ -99,6 +130,7 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   quint64 generation_ = 0;
   orvia::ItemKey nextId_ = 1;
   std::unique_ptr<orvia::OrviaListView> view_;
+  std::unique_ptr<RecordScrollbar> bar_;
   bool following_ = true;
   QPointF lastPress_;
   orvia::Subscription scrollSub_;

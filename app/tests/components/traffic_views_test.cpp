@@ -13,6 +13,7 @@
 #include "components/page_activity.h"
 #include "components/page_scaffold.h"
 #include "components/record/record_feed_list.h"
+#include "components/record/record_grouped_list.h"
 #include "components/record/record_table.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -31,6 +32,9 @@
 #include "views/dns_queries/dns_queries_view.h"
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
+#include "l10n/date_format.h"
+#include "orvia_ui/lists/keyed_animated_list.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
 #include "state/providers/route_tracker.h"
@@ -165,8 +169,19 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   trafficSettle();
   EXPECT_TRUE(view->shownRecords().empty()) << "groups start folded";
   EXPECT_EQ(*c.read(state::appSettingProvider).recordGroupings.find("requests"), "host");
-  view->toggleGroup(QStringLiteral("g:host3.example"));
+  view->toggleGroup(QStringLiteral("host3.example"));
   EXPECT_EQ(shownIds(*view), (QStringList{"r19", "r15", "r11", "r7", "r3"}));
+  addRequests(c, 20, 24);  // new requests keep the open group open
+  QTest::qWait(400);
+  trafficSettle();
+  EXPECT_EQ(shownIds(*view).first(), "r23");
+  // Another grouping, then this one again: every group starts folded.
+  view->filter().setGrouping(RecordGrouping::rule);
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
+  view->filter().setGrouping(RecordGrouping::host);
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
   view->filter().setGrouping(std::nullopt);
 }
 
@@ -271,6 +286,19 @@ TEST(DnsQueriesViewTest, newestFirstFiltersAndTable) {
   auto* view = host.host(new DnsQueriesView(c, host.theme));
   ASSERT_EQ(view->shownRecords().size(), 30);
   EXPECT_EQ(view->shownRecords().front().domain, "d29.example");
+  {
+    // The floating bar's pill: the newest query's time at the top, the oldest's at the bottom.
+    auto* floating = view->list()->floatingBar();
+    ASSERT_NE(floating, nullptr);
+    auto& bar = floating->scrollbar();
+    auto& position = view->list()->view().position();
+    ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+    EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:00:29"));
+    position.jumpTo(position.metrics().maxScrollExtent);
+    EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:00:00"));
+    bar.release();
+    position.jumpTo(0);
+  }
   EXPECT_TRUE(view->frame()->table()->has("upstream"));
   view->filter().add({RecordFacetKind::rcode, "NXDOMAIN"});
   trafficSettle();
@@ -303,6 +331,40 @@ TEST(TrafficScreenShots, requestsAndDnsLightAndDark) {
         TrafficHost host(dark, {width, 800});
         host.host(new DnsQueriesView(c, host.theme));
         host.shoot(QStringLiteral("dns_queries_") + tag);
+      }
+      {
+        // Grouped by host with one group open, and the floating bar's pill held.
+        TrafficHost host(dark, {width, 800});
+        auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+        view->filter().setGrouping(RecordGrouping::host);
+        trafficSettle();
+        view->toggleGroup(QStringLiteral("host2.example"));
+        view->toggleGroup(QStringLiteral("host1.example"));
+        QTest::qWait(400);
+        auto& bar = view->groupedList()->floatingBar()->scrollbar();
+        ASSERT_TRUE(view->groupedList()->floatingBar()->isVisible());
+        ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+        host.shoot(QStringLiteral("requests_grouped_") + tag);
+        bar.release();
+        view->filter().setGrouping(std::nullopt);
+      }
+      {
+        // Live connections, ranked, and grouped with the speed totals.
+        TrafficHost host(dark, {width, 800});
+        PageActivityScope::provide(host.theme, false);
+        auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+        QList<TrackerInfo> open;
+        for (int i = 0; i < 12; ++i) open << request(i);
+        const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+        view->applyConnections(open, t0);
+        for (int i = 0; i < 12; ++i) open[i].download += qint64(i * 7919 % 13) * 100000;
+        view->applyConnections(open, t0.addSecs(1));
+        host.shoot(QStringLiteral("connections_") + tag);
+        view->filter().setGrouping(RecordGrouping::exit);
+        trafficSettle();
+        view->toggleGroup(QStringLiteral("HK"));
+        host.shoot(QStringLiteral("connections_grouped_") + tag);
+        view->filter().setGrouping(std::nullopt);
       }
     }
   }
@@ -598,4 +660,109 @@ TEST(RecordRowsTest, rowHeightsFollowTheTextScale) {
     EXPECT_EQ(view->frame()->table()->rowHeight, rowHeight) << scale;
     EXPECT_EQ(view->frame()->header()->height(), int(std::round(16 * scale)) + 16) << scale;
   }
+}
+
+TEST(RecordScrollbarTest, dragFractionPicksTheItemWithHalvesUpwards) {
+  struct Case {
+    double fraction;
+    std::size_t count, index;
+  };
+  for (const Case c : {Case{0, 5, 0}, {1, 5, 4}, {0.5, 4, 2}, {0.49, 4, 1}, {0.125, 5, 1}, {0.3, 1, 0}, {2, 3, 2},
+                       {-1, 3, 0}, {0.5, 0, 0}}) {
+    EXPECT_EQ(recordRowAtFraction(c.fraction, c.count), c.index) << c.fraction << " of " << c.count;
+  }
+}
+
+// Dragging the floating bar's thumb shows the full start time under it: the newest request at
+// the top, the oldest at the bottom; grouped, the first request of the group there.
+TEST(RequestsViewTest, floatingBarPillShowsTheTimeUnderTheThumb) {
+  state::Container c;
+  addRequests(c, 0, 200);
+  TrafficHost host(false, {400, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* floating = view->list()->floatingBar();
+  ASSERT_NE(floating, nullptr);
+  auto& bar = floating->scrollbar();
+  auto& position = view->list()->view().position();
+  ASSERT_TRUE(bar.pressAt(QPointF(bar.width() - 4, bar.thumb().center())));
+  ASSERT_TRUE(floating->pill());
+  EXPECT_EQ(floating->pill()->second, showFull(request(199).start));
+  EXPECT_EQ(floating->pill()->second, QStringLiteral("2026-05-01 12:03:19"));
+  position.jumpTo(position.metrics().maxScrollExtent);
+  EXPECT_EQ(floating->pill()->second, showFull(request(0).start));
+  bar.release();
+  position.jumpTo(0);
+  trafficSettle();
+
+  view->filter().setGrouping(RecordGrouping::host);
+  trafficSettle();
+  auto* grouped = view->groupedList();
+  for (int i = 0; i < 4; ++i) view->toggleGroup(QStringLiteral("host%1.example").arg(i));
+  QTRY_VERIFY_WITH_TIMEOUT(!grouped->groups().isMoving(QStringLiteral("host0.example")), 3000);
+  grouped->view().layoutIfNeeded();
+  auto* groupedBar = grouped->floatingBar();
+  ASSERT_NE(groupedBar, nullptr);
+  auto& thumb = groupedBar->scrollbar();
+  auto& groupedPosition = grouped->view().position();
+  ASSERT_TRUE(thumb.pressAt(QPointF(thumb.width() - 4, thumb.thumb().center())));
+  // Newest group first (host3: r199, r195 …), the last one host0 (r196 …).
+  EXPECT_EQ(groupedBar->pill()->second, showFull(request(199).start));
+  groupedPosition.jumpTo(groupedPosition.metrics().maxScrollExtent);
+  EXPECT_EQ(groupedBar->pill()->second, showFull(request(196).start));
+  thumb.release();
+}
+
+// The live connections keep one row per connection across polls: a connection that overtakes
+// another slides to its new rank, a closed one shrinks away where it stood and a new one grows
+// in, over 300 ms.
+TEST(RequestsViewTest, liveRowsAnimateByConnection) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override(clock);
+  state::Container c;
+  TrafficHost host(false, {1280, 800});
+  PageActivityScope::provide(host.theme, false);
+  auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+  auto* animated = view->animatedList();
+  ASSERT_NE(animated, nullptr);
+  const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+  QList<TrackerInfo> open = {connection("a", 0, 1), connection("b", 0, 2), connection("c", 0, 3)};
+  view->applyConnections(open, t0);
+  open[0].download = 5000;
+  open[1].download = 1000;
+  view->applyConnections(open, t0.addSecs(1));
+  clock.pumpUntilIdle(orvia::milliseconds(16), 100);
+  EXPECT_EQ(liveIds(*view), (QStringList{"a", "b", "c"}));
+  const auto keys = [&] {
+    std::vector<orvia::ItemKey> out;
+    for (const auto& e : animated->entries()) out.push_back(e.key);
+    return out;
+  };
+  const std::vector<orvia::ItemKey> before = keys();
+  ASSERT_EQ(before.size(), 3u);
+  animated->view().repaint();
+
+  // c overtakes both; b goes; d arrives.
+  open = {connection("a", 5000, 1), connection("c", 90000, 3), connection("d", 10, 4)};
+  view->applyConnections(open, t0.addSecs(2));
+  EXPECT_EQ(liveIds(*view), (QStringList{"c", "a", "d"}));
+  ASSERT_TRUE(animated->transitionRunning());
+  std::map<orvia::ItemKey, orvia::EntryPhase> phases;
+  for (const auto& e : animated->entries()) phases[e.key] = e.phase;
+  EXPECT_EQ(phases[before[0]], orvia::EntryPhase::settled) << "a keeps its row";
+  EXPECT_EQ(phases[before[1]], orvia::EntryPhase::leaving) << "b shrinks where it stood";
+  EXPECT_EQ(phases[before[2]], orvia::EntryPhase::settled) << "c keeps its row";
+  animated->view().repaint();
+  clock.pump(orvia::milliseconds(16));
+  animated->view().repaint();
+  EXPECT_TRUE(animated->slidKeys().count(before[2])) << "c slides up to the top";
+  EXPECT_GT(animated->slideOf(before[2]), 0) << "drawn below its new place, on its way up";
+  clock.pump(orvia::milliseconds(150));
+  EXPECT_TRUE(animated->transitionRunning());
+  clock.pumpUntilIdle(orvia::milliseconds(16), 100);
+  EXPECT_FALSE(animated->transitionRunning());
+  const std::vector<orvia::ItemKey> after = keys();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[2]);
+  EXPECT_EQ(after[1], before[0]);
+  EXPECT_NE(after[2], before[1]);
 }

@@ -2,6 +2,9 @@
 // heap values must be named before the co_await (GCC 12 destroys a closure temporary of a
 // co_await statement twice); these paths once corrupted the heap.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include "base/clock.h"
 #include "database/custom_proxies_dao.h"
 #include "database/icon_records_dao.h"
@@ -147,6 +150,25 @@ TEST(DatabaseCoroutineCallers, QueriesOutliveTheirSelectableAndDaosAwaitCleanly)
   const auto found = runSync(storeAndReadQuality(db));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->quality.organization, QString("An organisation with a long enough name"));
+}
+
+// The database goes (the application quits) while a write still runs on its worker: the write
+// ends, its caller is told, and nobody is called back on the database that is gone.
+TEST(DatabaseCoroutineCallers, ADatabaseGoneWhileAWriteRunsCallsNoWatcher) {
+  DbFile file;
+  auto db = std::make_unique<Database>(file.path());
+  int heard = 0;
+  const Subscription watching = db->onChange({QStringLiteral("icon_records")}, [&] { ++heard; });
+  auto write = [](Session& s) {
+    s.put(schema::iconRecords(), {{QStringLiteral("url"), QStringLiteral("https://a.example/i.png")},
+                                  {QStringLiteral("last_accessed"), std::int64_t(1)}});
+  };
+  auto task = db->transaction(std::move(write));
+  db.reset();  // waits for the worker; the caller resumes later, from the event loop
+  const QDeadlineTimer limit(5000);
+  while (!task.isReady() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(task.isReady());
+  EXPECT_EQ(heard, 0);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ class TestPanel {
   }
 
   QString caPem() const { return QString::fromLatin1(ca_.caPem()); }
+  // The authority that signed its certificate (other local stand-ins share it).
+  const TestCa& ca() const { return ca_; }
   QString base(int i) const { return servers_[i]->server->url(QString()); }
   QStringList bases() const {
     QStringList out;

@@ -89,6 +89,7 @@ class PanelDesk {
     return p.exitCode() == 0;
   }
   QImage grab(const QString& window, const QString& file) const {
+    QFile::remove(file);  // a failed grab must not read an earlier picture
     QProcess child;
     QProcessEnvironment env = environment(QProcessEnvironment::systemEnvironment());
     env.insert(QStringLiteral("VELDRA_PANEL_SHOT_ROLE"), window + QLatin1Char(':') + file);
@@ -98,6 +99,7 @@ class PanelDesk {
                 {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--gtest_filter=PanelProgramX11Child.GrabWindow")});
     if (!child.waitForFinished(30000)) child.kill();
     child.waitForFinished();
+    if (!QFile::exists(file)) qWarning("grab failed: %s", child.readAll().constData());
     return QImage(file);
   }
   QImage settled(const QString& window, const QString& file) const {
@@ -134,9 +136,13 @@ class PanelDesk {
 
 class PanelDeskProgram {
  public:
-  PanelDeskProgram(const PanelDesk& desk, const ProgramUser& user, const QString& program) {
+  // `extra` adds to or replaces the user's environment.
+  PanelDeskProgram(const PanelDesk& desk, const ProgramUser& user, const QString& program,
+                   const QProcessEnvironment& extra = {}) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setProcessEnvironment(desk.environment(user.environment(QStringLiteral("confirm"))));
+    QProcessEnvironment env = desk.environment(user.environment(QStringLiteral("confirm")));
+    env.insert(extra);
+    process_.setProcessEnvironment(env);
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
     process_.start(program, {});
   }

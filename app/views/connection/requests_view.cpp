@@ -1,23 +1,28 @@
 #include "views/connection/requests_view.h"
 #include "views/connection/tracker_info_detail_view.h"
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "base/common_print.h"
 #include "base/fixed_list.h"
 #include "base/timing.h"
+#include "l10n/date_format.h"
 #include "components/active_polling.h"
 #include "components/app_glyphs.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "components/record/record_copy.h"
 #include "components/record/record_feed_list.h"
+#include "components/record/record_grouped_list.h"
 #include "components/record/record_table.h"
 #include "core/core_controller.h"
 #include "core/core_method.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/navigation/route_motion_hold.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
@@ -110,10 +115,65 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
       },
       .onReachEnd = [this] {
         if (feed_ == RequestFeed::recent) showLatestRequests();
-      }});
-  menuRegion_ = new orvia::ContextMenuRegion({}, list_);
+      },
+      .scrollLabel = [this](double f) { return scrollLabel(f); }});
+  auto* lists = new RecordBodyHost;
+  lists_ = lists;
+  list_->setParent(lists_);
+  grouped_ = new RecordGroupedList(
+      RecordGroupedList::Config{
+          .build = [this](int g, int j, std::unique_ptr<orvia::ListItem> recycled) {
+            return buildRecordRow(rowGroups_[std::size_t(g)].records[j], j % 2 == 1, std::move(recycled));
+          },
+          .onTap = [this](int g, int j, QPointF point) {
+            const auto row = grouped_->groups().headerIndex(rowGroups_[std::size_t(g)].key);
+            openRecord(rowGroups_[std::size_t(g)].records[j], point, grouped_->view(),
+                       row ? std::optional<std::size_t>(*row + 1 + std::size_t(j)) : std::nullopt);
+          },
+          .onContextMenu = [this](int g, int j, QPoint global) { openRecordMenu(rowGroups_[std::size_t(g)].records[j], global); },
+          .estimatedItemExtent = 100,
+          .scrollLabel = [this](double f) { return scrollLabel(f); }},
+      &look_, lists_);
+  grouped_->hide();
+  animated_ = std::make_unique<orvia::KeyedAnimatedList>(
+      [this](orvia::ItemKey key, std::unique_ptr<orvia::ListItem> recycled) -> std::unique_ptr<orvia::ListItem> {
+        const auto row = animatedRows_.constFind(key);
+        if (row != animatedRows_.constEnd()) {
+          const Row& r = rows_[*row];
+          return buildRecordRow(*r.record, r.striped, std::move(recycled));
+        }
+        // A row on its way out keeps its look.
+        if (recycled) return recycled;
+        if (frame_->table()) return std::make_unique<RecordTableRowItem>(&look_);
+        return std::make_unique<RecordCardItem>(&look_);
+      },
+      100, orvia::milliseconds(300), lists_);
+  animated_->view().setRowRasters(false);
+  animated_->view().installEventFilter(this);
+  animated_->view().onTap = [this](std::size_t index) {
+    const auto& entries = animated_->entries();
+    if (index >= entries.size() || entries[index].phase == orvia::EntryPhase::leaving) return;
+    const auto row = animatedRows_.constFind(entries[index].key);
+    if (row == animatedRows_.constEnd()) return;
+    const auto rect = animated_->view().itemRect(index);
+    openRecord(*rows_[*row].record, rect ? lastPress_ - rect->topLeft() : QPointF(), animated_->view(), index);
+  };
+  animated_->view().onActivate = [this](std::size_t index) {
+    const auto& entries = animated_->entries();
+    if (index >= entries.size()) return;
+    const auto row = animatedRows_.constFind(entries[index].key);
+    if (row != animatedRows_.constEnd()) openRecord(*rows_[*row].record, QPointF(-1, -1), animated_->view(), std::nullopt);
+  };
+  animated_->view().hide();
+  lists->onResize = [this] {
+    list_->setGeometry(lists_->rect());
+    grouped_->setGeometry(lists_->rect());
+    animated_->view().setGeometry(lists_->rect());
+  };
+  menuRegion_ = new orvia::ContextMenuRegion({}, lists_);
   frame_->setBody(menuRegion_);
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::connections), body_);
+
   empty_->hide();
   spinner_ = new orvia::ActivityIndicator(false, body_);
   spinner_->hide();
@@ -159,6 +219,8 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
 
 RequestsView::~RequestsView() {
   alive_ = nullptr;
+  if (animated_) animated_->view().removeEventFilter(this);
+  animated_.reset();  // its view calls back into the rows
   delete hold_;  // drops a parked update
   hold_ = nullptr;
   polling_.reset();
@@ -168,6 +230,32 @@ RequestsView::~RequestsView() {
 void RequestsView::resizeEvent(QResizeEvent*) {
   scaffold_->setGeometry(rect());
   updateBody();
+}
+
+bool RequestsView::eventFilter(QObject* watched, QEvent* event) {
+  if (animated_ && watched == &animated_->view()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      lastPress_ = static_cast<QMouseEvent*>(event)->position();
+    } else if (event->type() == QEvent::ContextMenu) {
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      const auto index = animated_->view().indexAt(e->pos());
+      const auto& entries = animated_->entries();
+      if (index && *index < entries.size()) {
+        const auto row = animatedRows_.constFind(entries[*index].key);
+        if (row != animatedRows_.constEnd()) {
+          openRecordMenu(*rows_[*row].record, e->globalPos());
+          return true;
+        }
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+orvia::OrviaListView& RequestsView::shownView() const {
+  if (filter_->grouping()) return grouped_->view();
+  if (feed_ == RequestFeed::live) return animated_->view();
+  return list_->view();
 }
 
 void RequestsView::showEvent(QShowEvent*) {
@@ -334,10 +422,7 @@ void RequestsView::closeConnection(const TrackerInfo& record) {
   close([core, id]() -> QCoro::Task<void> { co_await core->core().closeConnection(id); });
 }
 
-void RequestsView::toggleGroup(const QString& key) {
-  if (!unfolded_.erase(key)) unfolded_.insert(key);
-  rebuildRows();
-}
+void RequestsView::toggleGroup(const QString& key) { grouped_->toggle(key); }
 
 void RequestsView::rebuildRows() {
   const bool live = feed_ == RequestFeed::live;
@@ -353,33 +438,11 @@ void RequestsView::rebuildRows() {
     }
     sorted = sorter_->sort(records, columns, frame_->sort(), !live);
   }
-  if (filter_->grouping() != lastGrouping_) {
-    unfolded_.clear();  // another grouping starts with every group folded
-    lastGrouping_ = filter_->grouping();
-  }
   std::vector<Row> rows;
   std::vector<RecordGroup<TrackerInfo>> groupsShown;
+  const auto grouping = filter_->grouping();
   if (auto groups = filter_->groupsOf(sorted, !live)) {
     groupsShown = std::move(*groups);
-    const QString other = AppLocalizations().other();
-    std::size_t count = groupsShown.size();
-    for (const auto& g : groupsShown) {
-      if (unfolded_.count(QStringLiteral("g:") + g.key)) count += std::size_t(g.records.size());
-    }
-    rows.reserve(count);
-    for (const auto& g : groupsShown) {
-      Row h{.header = true, .key = QStringLiteral("g:") + g.key, .title = g.key.isEmpty() ? other : g.key,
-            .count = int(g.records.size())};
-      for (const auto& r : g.records) {
-        h.up += r.uploadSpeed.value_or(0);
-        h.down += r.downloadSpeed.value_or(0);
-      }
-      const bool open = unfolded_.count(h.key) > 0;
-      rows.push_back(std::move(h));
-      if (!open) continue;
-      int j = 0;
-      for (const auto& r : g.records) rows.push_back(Row{.key = r.id, .record = &r, .striped = (j++ % 2) == 1});
-    }
   } else if (live) {
     rows.reserve(std::size_t(sorted.size()));
     int j = 0;
@@ -392,24 +455,96 @@ void RequestsView::rebuildRows() {
   rows_ = std::move(rows);
   rowRecords_ = std::move(sorted);  // moving keeps the elements where the rows point
   rowGroups_ = std::move(groupsShown);
-  QStringList keys;
-  keys.reserve(qsizetype(rows_.size()));
-  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->key);
-  list_->setKeys(std::move(keys));
-  if (!live && !filter_->grouping()) {
+  list_->setVisible(!grouping && !live);
+  animated_->view().setVisible(!grouping && live);
+  grouped_->setVisible(grouping.has_value());
+  const double top = table ? 4 : orvia::appBarInsetOf(body_);
+  if (grouping) {
+    const QString other = AppLocalizations().other();
+    std::vector<orvia::CollapsibleGroup> groups;
+    groups.reserve(rowGroups_.size());
+    const RecordLook* look = &look_;
+    for (const auto& g : rowGroups_) {
+      orvia::CollapsibleGroup group{.key = g.key, .title = g.key.isEmpty() ? other : g.key, .count = int(g.records.size())};
+      if (live) {
+        // The group's total speeds.
+        qint64 up = 0, down = 0;
+        for (const auto& r : g.records) {
+          up += r.uploadSpeed.value_or(0);
+          down += r.downloadSpeed.value_or(0);
+        }
+        const QString text = QStringLiteral("↑ ") + trackerAmountText(up, true) + QStringLiteral("   ↓ ") +
+                             trackerAmountText(down, true);
+        const QSizeF size(look->textWidth(look->caption, text), look->caption.fontSize.value_or(12) * 1.4);
+        group.trailing = orvia::HeaderPart{size, [look, text](QPainter& p, const QRectF& r, const orvia::TextStyle&) {
+                                             orvia::TextStyle style = look->caption;
+                                             style.color = look->secondaryText;
+                                             look->drawText(p, style, text, QPointF(r.left(), r.center().y()));
+                                           }};
+      }
+      groups.push_back(std::move(group));
+    }
+    grouped_->setGroups(std::move(groups), QString::number(int(*grouping)));
+    grouped_->setPadding(top, 16);
+    grouped_->refreshRows();
+  } else if (live) {
+    // Rows keep their key while their connection lives: they slide to a new rank.
+    std::vector<orvia::ItemKey> keys;
+    keys.reserve(rows_.size());
+    animatedRows_.clear();
+    animatedRows_.reserve(qsizetype(rows_.size()));
+    QHash<QString, quint64> ids;
+    ids.reserve(qsizetype(rows_.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      quint64 id = animatedIds_.value(rows_[i].key);
+      if (id == 0) id = nextAnimatedId_++;
+      ids.insert(rows_[i].key, id);
+      animatedRows_.insert(id, i);
+      keys.push_back(id);
+    }
+    animatedIds_ = std::move(ids);
+    orvia::OrviaListView& view = animated_->view();
+    view.setPadding(top, 16);
+    // A card carries its 8 of space above; table rows touch.
+    animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
+    animated_->setKeys(keys);
+  } else {
+    QStringList keys;
+    keys.reserve(qsizetype(rows_.size()));
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->key);
+    list_->setKeys(std::move(keys));
     // Stripes of the recent feed stay on their records when the head is trimmed.
     for (std::size_t d = 0; d < rows_.size(); ++d) rows_[d].striped = list_->index().striped(list_->recordIndexOfRow(d));
     list_->refreshRows();
+    list_->setPadding(top, 16);
   }
-  list_->setPadding(table ? 4 : orvia::appBarInsetOf(body_), 16);
   updateBody();
+}
+
+// The start time under the dragged thumb: of the record there (the top is the newest end), or of
+// the first record of the group there. The live feed's bar has no label.
+std::optional<QString> RequestsView::scrollLabel(double f) const {
+  if (feed_ == RequestFeed::live) return std::nullopt;
+  if (filter_->grouping()) {
+    if (rowGroups_.empty()) return std::nullopt;
+    const auto& group = rowGroups_[recordRowAtFraction(f, rowGroups_.size())];
+    if (group.records.isEmpty()) return std::nullopt;
+    return showFull(group.records.first().start);
+  }
+  if (rowRecords_.isEmpty()) return std::nullopt;
+  return showFull(rowRecords_[qsizetype(recordRowAtFraction(1 - f, std::size_t(rowRecords_.size())))].start);
 }
 
 std::vector<TrackerInfo> RequestsView::shownRecords() const {
   std::vector<TrackerInfo> out;
-  for (const Row& row : rows_) {
-    if (!row.header) out.push_back(*row.record);
+  if (filter_->grouping()) {
+    for (const auto& g : rowGroups_) {
+      if (!grouped_->isOpen(g.key)) continue;
+      for (const auto& r : g.records) out.push_back(r);
+    }
+    return out;
   }
+  for (const Row& row : rows_) out.push_back(*row.record);
   return out;
 }
 
@@ -418,7 +553,7 @@ void RequestsView::updateBody() {
   const AppLocalizations l10n;
   const bool live = feed_ == RequestFeed::live;
   const bool waiting = live && !contentShown_;
-  const bool empty = rows_.empty();
+  const bool empty = filter_->grouping() ? rowGroups_.empty() : rows_.empty();
   const bool filtered = current().state().isSearching() || filter_->isFiltering();
   frame_->setTopInset(frame_->table() ? orvia::appBarInsetOf(body_) : 0);
   frame_->setGeometry(body_->rect());
@@ -437,30 +572,15 @@ void RequestsView::updateBody() {
 }
 
 std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::unique_ptr<orvia::ListItem> recycled) {
-  const std::size_t d = rows_.size() - 1 - std::size_t(index);
-  const Row& row = rows_[d];
+  const Row& row = rows_[rows_.size() - 1 - std::size_t(index)];
+  return buildRecordRow(*row.record, row.striped, std::move(recycled));
+}
+
+std::unique_ptr<orvia::ListItem> RequestsView::buildRecordRow(const TrackerInfo& record, bool striped,
+                                                              std::unique_ptr<orvia::ListItem> recycled) {
   const bool live = feed_ == RequestFeed::live;
   const auto& table = frame_->table();
   const QDateTime now = appClock().now();
-  if (row.header) {
-    auto* item = dynamic_cast<RecordCardItem*>(recycled.get());
-    std::unique_ptr<orvia::ListItem> out;
-    if (item == nullptr) {
-      out = std::make_unique<RecordCardItem>(&look_);
-      item = static_cast<RecordCardItem*>(out.get());
-    } else {
-      out = std::move(recycled);
-    }
-    RecordCardItem::Data data;
-    data.title = {RecordRun::plain(row.title), RecordRun::label(QString::number(row.count))};
-    if (live) {
-      data.trailing = QStringLiteral("↑ ") + trackerAmountText(row.up, true) + QStringLiteral("   ↓ ") +
-                      trackerAmountText(row.down, true);
-    }
-    data.header = {RecordRun::plain(unfolded_.count(row.key) ? QStringLiteral("▾") : QStringLiteral("▸"), true)};
-    item->set(std::move(data), false);
-    return out;
-  }
   if (table) {
     auto* item = dynamic_cast<RecordTableRowItem*>(recycled.get());
     std::unique_ptr<orvia::ListItem> out;
@@ -470,8 +590,7 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::un
     } else {
       out = std::move(recycled);
     }
-    item->set({trackerInfoCells(*table, *row.record, now), table->widths, table->alignEnd(), table->rowHeight, row.striped},
-              false);
+    item->set({trackerInfoCells(*table, record, now), table->widths, table->alignEnd(), table->rowHeight, striped}, false);
     return out;
   }
   auto* item = dynamic_cast<RecordCardItem*>(recycled.get());
@@ -482,23 +601,23 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::un
   } else {
     out = std::move(recycled);
   }
-  item->set(trackerInfoCard(*row.record, live, now), false);
+  item->set(trackerInfoCard(record, live, now), false);
   return out;
 }
 
 void RequestsView::openRow(qsizetype index, QPointF point) {
   const std::size_t d = rows_.size() - 1 - std::size_t(index);
   if (d >= rows_.size()) return;
-  const Row row = rows_[d];
-  if (row.header) {
-    toggleGroup(row.key);
-    return;
-  }
-  const TrackerInfo record = *row.record;  // a rebuild below drops what the row points into
+  openRecord(*rows_[d].record, point, list_->view(), d);
+}
+
+void RequestsView::openRecord(const TrackerInfo& shown, QPointF point, orvia::OrviaListView& view,
+                              std::optional<std::size_t> row) {
+  const TrackerInfo record = shown;  // a rebuild below drops what the row points into
   // A label or chip under the press adds its filter.
-  if (point.x() >= 0) {
-    for (const auto& child : list_->view().list().children()) {
-      if (child.index != d || !child.item) continue;
+  if (point.x() >= 0 && row) {
+    for (const auto& child : view.list().children()) {
+      if (child.index != *row || !child.item) continue;
       if (auto* item = dynamic_cast<RecordRowItem*>(child.item.get())) {
         if (const auto f = item->filterAt(point)) {
           filter_->add(*f);
@@ -514,14 +633,18 @@ void RequestsView::openRow(qsizetype index, QPointF point) {
 
 void RequestsView::openMenu(qsizetype index, QPoint globalPos) {
   const std::size_t d = rows_.size() - 1 - std::size_t(index);
-  if (d >= rows_.size() || rows_[d].header) return;
-  const TrackerInfo record = *rows_[d].record;
+  if (d >= rows_.size()) return;
+  openRecordMenu(*rows_[d].record, globalPos);
+}
+
+void RequestsView::openRecordMenu(const TrackerInfo& shown, QPoint globalPos) {
+  const TrackerInfo record = shown;
   std::function<void(const TrackerInfo&)> closeAction;
   if (feed_ == RequestFeed::live) closeAction = [this](const TrackerInfo& r) { closeConnection(r); };
   auto items = trackerInfoMenuItems(this, record, closeAction);
   // In the table, the cell under the pointer can be copied as shown.
   if (const auto& table = frame_->table()) {
-    if (const auto column = table->columnAt(list_->mapFromGlobal(globalPos).x())) {
+    if (const auto column = table->columnAt(lists_->mapFromGlobal(globalPos).x())) {
       const QString text = recordCellText(trackerInfoCell(table->columns[*column].column.id, record, appClock().now()));
       QPointer<QWidget> self(this);
       items.insert(items.begin(), orvia::PopupMenuItem::make({.label = AppLocalizations().copy(), .onSelected = [self, text] {

@@ -4,6 +4,7 @@
 // following its newest end), sharing one search, one set of filters and one grouping, shown
 // as a table on wide windows and as cards on narrow ones.
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +26,8 @@
 
 namespace orvia {
 class ContextMenuRegion;
+class KeyedAnimatedList;
+class OrviaListView;
 class RouteMotionHold;
 class NullStatus;
 class ActivityIndicator;
@@ -34,6 +37,7 @@ namespace veldra {
 
 class ActivePolling;
 class RecordFeedList;
+class RecordGroupedList;
 class RecordTableFrame;
 class Scaffold;
 class TrackerSpeedRanker;
@@ -75,13 +79,20 @@ class RequestsView : public QWidget {
   Scaffold* scaffold() const { return scaffold_; }
   RecordTableFrame* frame() const { return frame_; }
   RecordFeedList* list() const { return list_; }
+  RecordGroupedList* groupedList() const { return grouped_; }
+  // The live feed's list without grouping: rows animate in, out and to their new places.
+  orvia::KeyedAnimatedList* animatedList() const { return animated_.get(); }
+  // The list view that shows the records now.
+  orvia::OrviaListView& shownView() const;
   RecordFilterController<TrackerInfo>& filter() { return *filter_; }
   TrackerInfoListController& liveList() { return live_; }
   TrackerInfoListController& recentList() { return recent_; }
   // What the page shows now, top first (records of folded groups left out).
   std::vector<TrackerInfo> shownRecords() const;
+  // The floating bar's pill at scroll fraction `f` (0 at the top).
+  std::optional<QString> scrollLabel(double f) const;
   bool contentShown() const { return contentShown_; }
-  // Folds or unfolds the group of `key` (groups start folded).
+  // Folds or unfolds the group of `key` (groups start folded; "" is the group without a key).
   void toggleGroup(const QString& key);
   // The live feed's step after a read: applies the list (held while the route moves).
   void showConnectionsHeld(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now);
@@ -93,15 +104,12 @@ class RequestsView : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Row {
-    bool header = false;
-    QString key;          // record id, or the group key of a header
-    const TrackerInfo* record = nullptr;  // records only: in rowRecords_ or rowGroups_
-    QString title;        // headers: the group title
-    int count = 0;
-    qint64 up = 0, down = 0;
+    QString key;  // record id
+    const TrackerInfo* record = nullptr;  // in rowRecords_
     bool striped = false;
   };
   void rebuildBar();
@@ -113,6 +121,11 @@ class RequestsView : public QWidget {
   QCoro::Task<std::optional<QList<TrackerInfo>>> readConnections();
   QCoro::Task<void> close(std::function<QCoro::Task<void>()> action);
   std::unique_ptr<orvia::ListItem> buildRow(qsizetype index, std::unique_ptr<orvia::ListItem> recycled);
+  std::unique_ptr<orvia::ListItem> buildRecordRow(const TrackerInfo& record, bool striped,
+                                                  std::unique_ptr<orvia::ListItem> recycled);
+  void openRecord(const TrackerInfo& record, QPointF point, orvia::OrviaListView& view, std::optional<std::size_t> row);
+  void openRecordMenu(const TrackerInfo& record, QPoint globalPos);
+  bool grouped() const { return !rowGroups_.empty() || filter_->grouping().has_value(); }
   void openRow(qsizetype index, QPointF point);
   void openMenu(qsizetype index, QPoint globalPos);
   TrackerInfoListController& current() { return feed_ == RequestFeed::live ? live_ : recent_; }
@@ -131,16 +144,21 @@ class RequestsView : public QWidget {
   QWidget* body_ = nullptr;
   RecordTableFrame* frame_ = nullptr;
   RecordFeedList* list_ = nullptr;
+  RecordGroupedList* grouped_ = nullptr;
+  std::unique_ptr<orvia::KeyedAnimatedList> animated_;
+  QHash<QString, quint64> animatedIds_;   // record id → row key of the animated list
+  QHash<quint64, std::size_t> animatedRows_;  // row key → index in rows_
+  quint64 nextAnimatedId_ = 1;
+  QPointF lastPress_;
+  QWidget* lists_ = nullptr;  // holds the flat and the grouped list
   orvia::ContextMenuRegion* menuRegion_ = nullptr;
   orvia::NullStatus* empty_ = nullptr;
   orvia::ActivityIndicator* spinner_ = nullptr;
   RecordLook look_;
-  std::vector<Row> rows_;  // display order, top first
+  std::vector<Row> rows_;  // flat lists: display order, top first
   // What rows_ point into (shared lists: no record is copied per update).
   QList<TrackerInfo> rowRecords_;
-  std::vector<RecordGroup<TrackerInfo>> rowGroups_;
-  std::set<QString> unfolded_;
-  std::optional<RecordGrouping> lastGrouping_;
+  std::vector<RecordGroup<TrackerInfo>> rowGroups_;  // grouped: in display order
   QString query_;
   bool throttled_ = false;
   QPointer<QObject> alive_;

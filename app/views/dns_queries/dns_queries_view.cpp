@@ -213,7 +213,12 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
           },
       .estimatedItemExtent = 100,
       .onLeaveEnd = [this] { queries_.setAutoScrollToEnd(); },
-      .onReachEnd = [this] { showLatest(); }});
+      .onReachEnd = [this] { showLatest(); },
+      // The top of the bar is the newest end.
+      .scrollLabel = [this](double f) -> std::optional<QString> {
+        if (ordered_.isEmpty()) return std::nullopt;
+        return showFull(ordered_[qsizetype(recordRowAtFraction(1 - f, std::size_t(ordered_.size())))].time);
+      }});
   menuRegion_ = new orvia::ContextMenuRegion({}, list_);
   frame_->setBody(menuRegion_);
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::dns), body_);

@@ -78,6 +78,7 @@ TEST(CollapsibleGroups, UnfoldsOnTheClockAndBuildsOneScreen) {
   const double alphaTop = h.headerTop("a");
   ASSERT_TRUE(h.groups.handleTap(*h.groups.headerIndex("a")));
   EXPECT_EQ(h.groups.itemCount(), 5u);  // the unfolding block
+  EXPECT_FALSE(h.groups.itemAt(1)) << "the unfolding block is no item";
   h.view.layoutIfNeeded();
   EXPECT_EQ(h.rowBuilds, 19);  // floor(900 / 48) + 1 rows during the motion
   std::vector<double> betaTops;
@@ -95,6 +96,11 @@ TEST(CollapsibleGroups, UnfoldsOnTheClockAndBuildsOneScreen) {
   EXPECT_FALSE(h.groups.isMoving("a"));
   EXPECT_EQ(h.groups.itemCount(), 4u + 500u);
   EXPECT_DOUBLE_EQ(h.groups.openness("a"), 1.0);
+  EXPECT_FALSE(h.groups.itemAt(0)) << "a header";
+  EXPECT_EQ(h.groups.itemAt(1), std::make_pair(0, 0));
+  EXPECT_EQ(h.groups.itemAt(500), std::make_pair(0, 499));
+  EXPECT_FALSE(h.groups.itemAt(501));
+  EXPECT_FALSE(h.groups.itemAt(9999));
 }
 
 TEST(CollapsibleGroups, ToggleDuringMotionReversesWithoutJump) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -272,7 +274,85 @@ TEST(ScrollBehaviorBar, FollowsTheBehaviourAndGivesWayToAnOwnBar) {
   EXPECT_NE(nested->behaviorBar().bar(), nullptr);
   floating.reset();
   EXPECT_FALSE(Scrollbar::hasOwnBar(&view->position()));
-  EXPECT_NE(view->behaviorBar().bar(), nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(view->behaviorBar().bar() != nullptr, 2000);
+}
+
+// A floating bar torn down with its window, before the view it stood over, leaves that view
+// no bar to make under the dying window; a floating bar removed on its own gives the view its
+// bar back on the next turn of the event loop.
+TEST(ScrollBehaviorBar, MakesNoBarWhileItsWindowGoes) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  listtest::KeyedRows rows(200, 64, 64);
+  auto window = std::make_unique<Theme>(ThemeData::create({.platform = TargetPlatform::windows}));
+  window->resize(400, 600);
+  ScrubbableScrollPosition shared(clock, std::make_shared<ClampingScrollPhysics>());
+  // Children go in creation order: the front layer (holding the floating bars) first, then
+  // the views under it.
+  auto* front = new QWidget(window.get());
+  new FloatingScrollbar(shared, front);
+  auto* view = new OrviaListView(rows, window.get());
+  view->resize(400, 600);
+  auto* other = new OrviaListView(rows, window.get());
+  other->resize(400, 300);
+  window->show();
+  view->layoutIfNeeded();
+  ASSERT_NE(view->behaviorBar().bar(), nullptr);
+  ASSERT_NE(other->behaviorBar().bar(), nullptr);
+
+  // Over the view's own position: a floating bar that goes alone hands the bar back later.
+  auto* over = new FloatingScrollbar(view->position(), window.get());
+  EXPECT_EQ(view->behaviorBar().bar(), nullptr);
+  delete over;
+  EXPECT_EQ(view->behaviorBar().bar(), nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(view->behaviorBar().bar() != nullptr, 2000);
+
+  // The window going takes the floating bars first; the views must not build under it.
+  new FloatingScrollbar(view->position(), front);
+  ASSERT_EQ(view->behaviorBar().bar(), nullptr);
+  int made = 0;
+  struct Counter : QObject {
+    int* made;
+    explicit Counter(int* m) : made(m) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildAdded) ++*made;
+      return false;
+    }
+  } counter(&made);
+  view->installEventFilter(&counter);
+  other->installEventFilter(&counter);
+  window.reset();
+  EXPECT_EQ(made, 0);
+}
+
+// A floating bar laid over a list as the list's child lets every press, move and release off
+// its thumb through to the list: a tap on a row under it reaches the row.
+TEST(FloatingScrollbar, PassesPointerInputOffTheBarToTheListUnder) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  listtest::KeyedRows rows(200, 64, 64);
+  Theme theme(ThemeData::create({.platform = TargetPlatform::windows}));
+  theme.resize(400, 600);
+  auto* view = new OrviaListView(rows, &theme);
+  view->resize(400, 600);
+  auto* floating = new FloatingScrollbar(view->position(), view);
+  floating->setGeometry(view->rect());
+  theme.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&theme));
+  view->layoutIfNeeded();
+  std::vector<std::size_t> taps;
+  view->onTap = [&taps](std::size_t i) { taps.push_back(i); };
+  // Through the window, as the system delivers it (to the topmost widget under the pointer).
+  QWindow* window = theme.windowHandle();
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(taps, std::vector<std::size_t>{1});
+  const double before = view->position().pixels();
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(396, 10));
+  EXPECT_TRUE(floating->scrollbar().dragging());
+  QTest::mouseMove(window, QPoint(396, 300));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(396, 300));
+  EXPECT_GT(view->position().pixels(), before);
+  EXPECT_EQ(taps.size(), 1u);
 }
 
 TEST(InitialPixelsInRange, ClampsBeforeTheFirstLayout) {

@@ -1,0 +1,172 @@
+// The built program's live support against the local test panel and the support stand-in: the
+// sidebar's "Contact support" opens the chat; once a conversation is stored, the chat is
+// preloaded while the user is on home and opens without a second load.
+// Pictures at 1280×800, light and dark (build folder, tests/panel/support_program_*.png).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QColor>
+#include <QImage>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "base/json.h"
+#include "panel/zavedo_test_panel.h"
+#include "panel/zavedo_test_support_service.h"
+#include "support/test_support.h"
+#include "tests/shell/panel_desk.h"
+#include "tests/shell/panel_program.h"
+
+namespace {
+
+using veldra::Json;
+using veldra::test::PanelDesk;
+using veldra::test::PanelDeskProgram;
+using veldra::test::TestPanel;
+using veldra::test::TestSupportService;
+
+// Hands over its conversation's tokens and loads at once, as the service's chat does once
+// configured.
+const char* kChatFrame = R"(<!doctype html><html><body style="font-family:sans-serif;margin:0">
+<div style="padding:16px;height:120px;background:#2f6fed;color:white">Support chat</div>
+<div style="padding:16px">Agent Ada: Hello! How can we help you today?</div>
+<script>
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data) return;
+  if (e.data.type !== 'configure') return;
+  // The conversation's tokens, which the application stores to restore the chat later.
+  window.parent.postMessage({ type: 'tokens', visitorToken: 'visitor-1', sessionToken: 'session-1' }, '*');
+  window.parent.postMessage({ type: 'loaded' }, '*');
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)";
+
+QString supportShotFolder() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// The web engine trusts certificates through a store in the user's home folder.
+bool trustIn(const QString& home, const QByteArray& caPem) {
+  const QString db = home + QStringLiteral("/.pki/nssdb");
+  QDir().mkpath(db);
+  QFile pem(home + QStringLiteral("/ca.pem"));
+  if (!pem.open(QIODevice::WriteOnly)) return false;
+  pem.write(caPem);
+  pem.close();
+  const std::string init = "certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1";
+  const std::string add = "certutil -A -t C,, -n veldra-test -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
+                          " >/dev/null 2>&1";
+  return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
+}
+
+// The chat frame's header, on screen: the web content is drawn by the engine, not readable
+// through the accessibility bus under Xvfb, so its colour stands for it.
+bool showsChatHeader(const QImage& shot) {
+  int hits = 0;
+  for (int y = 0; y < shot.height(); y += 4) {
+    for (int x = 0; x < shot.width(); x += 4) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - 0x2f) < 6 && std::abs(c.green() - 0x6f) < 6 && std::abs(c.blue() - 0xed) < 6) ++hits;
+    }
+  }
+  return hits > 200;
+}
+
+}  // namespace
+
+TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLoad) {
+  TestPanel panel(1);
+  TestSupportService service(panel.ca());
+  service.setFramePage(kChatFrame);
+  Json client = panel.configDocument();
+  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
+                                             {"inboxID", TestSupportService::kInbox},
+                                             {"timezone", "Europe/Berlin"}};
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
+  ASSERT_TRUE(folder.valid());
+
+  for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
+    const QString tag = mode == veldra::ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    SCOPED_TRACE(tag.toStdString());
+    // A desk of its own: programs ended on a desk's bus confuse the next one's lookups.
+    PanelDesk desk;
+    const QString missing = desk.start();
+    ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+    veldra::test::PanelUser user;
+    user.writeTheme(mode);
+    ASSERT_TRUE(trustIn(user.folder("home"), panel.ca().caPem()));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("HOME"), user.folder("home"));
+    // As root (CI) the engine's sandbox cannot start; the test alone turns it off.
+    if (geteuid() == 0) extra.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    // Xvfb's software GL fails the engine's GPU process now and then ("Failed to send
+    // GpuControl.CreateCommandBuffer"); the engine draws in software, as in the other web tests.
+    extra.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    const int loadsBefore = service.hits("/widget");
+    PanelDeskProgram program(desk, user, folder.program(), extra);
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+    QString window = desk.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    desk.xdotool({"windowfocus", "--sync", window});
+    desk.xdotool({"type", "--delay", "30", "user@example.com"});
+    desk.xdotool({"key", "Return"});
+    desk.xdotool({"type", "--delay", "30", "secret"});
+    bool home = false;
+    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+      desk.xdotool({"key", "Return"});
+      home = program.waitFor("panel gate: home", 6000);
+    }
+    ASSERT_TRUE(home) << program.output().toStdString();
+
+    ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 1; }, 60000))
+        << program.output().toStdString();
+    // The web view turns the window into one drawn by OpenGL, which is a new X window.
+    QImage shot;
+    veldra::test::spinUntil([&] {
+      window = desk.visibleWindow();
+      shot = desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
+      return showsChatHeader(shot);
+    }, 90000);
+    EXPECT_EQ(shot.size(), QSize(1280, 800));
+    EXPECT_TRUE(showsChatHeader(shot)) << "the chat is on screen\n" << program.output().toStdString();
+
+    // Closed, the signed-in chat stays loaded behind the scenes: opening it again loads nothing.
+    desk.xdotool({"windowfocus", "--sync", window});
+    desk.xdotool({"key", "Escape"});
+    ASSERT_TRUE(veldra::test::spinUntil([&] {
+      window = desk.visibleWindow();
+      return !showsChatHeader(desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_closed.png").arg(tag)));
+    }, 30000)) << "Escape closes the support page";
+    // Later presses by the pointer (the sidebar's entry at 1280 px, as in the pictures): with a
+    // web view in the window, the accessibility bus answers too slowly.
+    desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
+    EXPECT_TRUE(veldra::test::spinUntil([&] {
+      window = desk.visibleWindow();
+      return showsChatHeader(desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag)));
+    }, 90000));
+    EXPECT_EQ(service.hits("/widget"), loadsBefore + 1) << "the kept page is shown without a new load";
+    program.stop();
+    if (mode == veldra::ThemeMode::dark) continue;
+
+    // Started again with the conversation stored: the chat is preloaded off screen on home, and
+    // "Contact support" shows that page without loading it again.
+    PanelDeskProgram again(desk, user, folder.program(), extra);
+    ASSERT_TRUE(again.waitFor("panel gate: home")) << again.output().toStdString();
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 2; }, 60000))
+        << "widget loads: " << service.hits("/widget") - loadsBefore << "\n" << again.output().toStdString();
+    window = desk.visibleWindow();
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
+    desk.settled(desk.visibleWindow(), supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag));
+    EXPECT_EQ(service.hits("/widget"), loadsBefore + 2) << "the preloaded page is shown without a new load";
+    again.stop();
+  }
+}
