@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -362,6 +363,54 @@ TextStyle AppBar::titleStyle() const {
   return style;
 }
 
+namespace {
+// The words of `text` broken into lines no wider than `room` (a word wider than that stands alone).
+QStringList wrapTitle(const QString& text, const QFont& font, double room) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1.0, room));
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+}  // namespace
+
+AppBar::TitleFit AppBar::titleFit() const {
+  TitleFit fit{titleStyle(), {title_}};
+  const QRect box = titleRect();
+  const double room = box.width();
+  if (title_.isEmpty() || !fit.style.fontSize || textLineWidth(title_, fit.style) <= room) return fit;
+  // First smaller on one line, down to the floor; then on two lines at the largest size that
+  // fits the toolbar; only then cut. Width does not scale exactly with the size (hinting).
+  const double natural = *fit.style.fontSize;
+  const double floor = natural * kTitleMinFit;
+  TextStyle style = fit.style;
+  for (double size = natural; size >= floor - 1e-9; size -= 0.5) {
+    style.fontSize = size;
+    if (textLineWidth(title_, style) <= room) return TitleFit{style, {title_}};
+  }
+  for (double size = natural; size >= floor - 1e-9; size -= 0.5) {
+    style.fontSize = size;
+    const QStringList lines = wrapTitle(title_, style.toFont(), room);
+    if (lines.size() != 2 || 2 * style.lineHeight() > box.height()) continue;
+    if (textLineWidth(lines[0], style) <= room && textLineWidth(lines[1], style) <= room) return TitleFit{style, lines};
+  }
+  style.fontSize = floor;
+  return TitleFit{style, {QFontMetricsF(style.toFont()).elidedText(title_, Qt::ElideRight, room)}};
+}
+
+TextStyle AppBar::shownTitleStyle() const { return titleFit().style; }
+
+QString AppBar::shownTitle() const { return titleFit().lines.join(QLatin1Char(' ')); }
+
+int AppBar::shownTitleLines() const { return static_cast<int>(titleFit().lines.size()); }
+
 void AppBar::resizeEvent(QResizeEvent*) { place(); }
 
 void AppBar::place() {
@@ -396,13 +445,20 @@ void AppBar::paintEvent(QPaintEvent*) {
   if (title_.isEmpty() || titleWidget_) return;
   QPainter p(this);
   if (clip_) p.setClipRect(toolbarRect());
-  const TextStyle style = titleStyle();
-  const QFont font = style.toFont();
+  const TitleFit fit = titleFit();
   const QRect box = titleRect();
-  const QString text = QFontMetricsF(font).elidedText(title_, Qt::ElideRight, box.width());
-  p.setFont(font);
-  p.setPen(style.color.value_or(Qt::black));
-  p.drawText(box, (centerTitle_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text);
+  p.setFont(fit.style.toFont());
+  p.setPen(fit.style.color.value_or(Qt::black));
+  if (fit.lines.size() == 1) {
+    p.drawText(box, (centerTitle_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, fit.lines[0]);
+    return;
+  }
+  const double line = fit.style.lineHeight();
+  double y = box.top() + (box.height() - line * fit.lines.size()) / 2;
+  for (const QString& text : fit.lines) {
+    p.drawText(QRectF(box.left(), y, box.width(), line), (centerTitle_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text);
+    y += line;
+  }
 }
 
 // ---- ScaffoldBar ----

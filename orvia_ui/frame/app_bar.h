@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -111,12 +112,15 @@ class AppBar : public QWidget {
   static constexpr int kCompactHeight = 48;
   // The title's text never grows past this factor, whatever the user's text scale.
   static constexpr double kTitleMaxTextScale = 1.2;
+  // A text title wider than its slot first shrinks, to this share of its size at most, then
+  // takes two lines, and only then loses its end.
+  static constexpr double kTitleMinFit = 0.75;
 
   explicit AppBar(QWidget* parent = nullptr);
 
   void setLeading(QWidget* leading);
   QWidget* leading() const { return leading_; }
-  // A text title (one line, elided) or a title widget centred in the title slot.
+  // A text title (shrunk to fit, then on two lines, then elided) or a title widget centred in the title slot.
   void setTitle(const QString& title);
   void setTitleWidget(QWidget* title);
   QString title() const { return title_; }
@@ -142,6 +146,11 @@ class AppBar : public QWidget {
   QRect titleRect() const;
   // The title's text style with the clamped text scale applied.
   TextStyle titleStyle() const;
+  // The text title as drawn at the present width: its fitted style, its lines joined by a
+  // blank (the last one possibly cut) and their number.
+  TextStyle shownTitleStyle() const;
+  QString shownTitle() const;
+  int shownTitleLines() const;
   // The title as assistive technology sees it: a heading named by the text title.
   QWidget* titleNode() const { return titleNode_; }
   QSize sizeHint() const override;
@@ -152,6 +161,11 @@ class AppBar : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  struct TitleFit {
+    TextStyle style;
+    QStringList lines;
+  };
+  TitleFit titleFit() const;
   void place();
   void watchScopes();
   void publishIcons();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,12 @@ void AlertRoute::refresh() {
 }
 
 namespace {
+constexpr const char* kBackdropProperty = "orviaDialogBackdrop";
+}  // namespace
+
+void markDialogBackdrop(QWidget* widget) { widget->setProperty(kBackdropProperty, true); }
+
+namespace {
 // A tap on the veil outside the dialog closes a dismissible dialog.
 class AlertBarrierFilter : public QObject {
  public:
@@ -126,7 +133,8 @@ class AlertBarrierFilter : public QObject {
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint at = me->position().toPoint();
     QWidget* hit = layer_->childAt(at);
-    const bool outside = !hit || dynamic_cast<AlertDialog*>(hit) ? outsideCard(at) : false;
+    const bool backdrop = hit && hit->property(kBackdropProperty).toBool();
+    const bool outside = backdrop || ((!hit || dynamic_cast<AlertDialog*>(hit)) ? outsideCard(at) : false);
     if (outside && route_->dismissible() && route_->isCurrent()) route_->navigator()->pop();
     return outside;
   }
@@ -211,6 +219,11 @@ class AlertActionLabel : public QWidget {
     style_ = std::move(style);
     update();
   }
+  void setText(QString text) {
+    text_ = std::move(text);
+    updateGeometry();
+    update();
+  }
   QSize sizeHint() const override {
     return QSize(static_cast<int>(std::ceil(QFontMetricsF(style_.toFont()).horizontalAdvance(text_))),
                  static_cast<int>(std::ceil(style_.lineHeight())));
@@ -259,6 +272,12 @@ AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role,
   setChild(label);
 }
 
+void AlertActionButton::setLabel(QString label) {
+  item_.label = std::move(label);
+  if (auto* text = dynamic_cast<AlertActionLabel*>(child())) text->setText(item_.label);
+  updateGeometry();
+}
+
 QSize AlertActionButton::sizeHint() const {
   const QSize label = child() ? child()->sizeHint() : QSize();
   return QSize(label.width() + 32, std::max(48, label.height()));
@@ -292,32 +311,68 @@ QSize AlertActions::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(w)), heightForWidth(static_cast<int>(std::ceil(w))));
 }
 
+void AlertActions::setLabel(std::size_t index, const QString& label) {
+  if (index >= buttons_.size()) return;
+  buttons_[index]->setLabel(label);
+  // Two short actions may now stack, or the reverse.
+  layout_ = layoutAlertActions(sizes(), width(), layoutDirection() == Qt::RightToLeft);
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(layout_.rects[i].toRect());
+  updateGeometry();
+}
+
 void AlertActions::resizeEvent(QResizeEvent*) {
   layout_ = layoutAlertActions(sizes(), width(), layoutDirection() == Qt::RightToLeft);
   for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(layout_.rects[i].toRect());
 }
 
 namespace {
+// The title wraps onto further lines rather than cutting a long one (a narrow window).
 class AlertTitle : public QWidget {
  public:
   AlertTitle(QString text, TextStyle style, bool centred, QWidget* parent)
       : QWidget(parent), text_(std::move(text)), style_(std::move(style)), centred_(centred) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  const QString& text() const { return text_; }
+  void setText(QString text) {
+    text_ = std::move(text);
+    update();
+  }
   double textWidth() const { return QFontMetricsF(style_.toFont()).horizontalAdvance(text_); }
   double lineHeight() const { return style_.lineHeight(); }
+  double heightFor(double width) const { return static_cast<double>(linesFor(width).size()) * lineHeight(); }
+  int lineCount() const { return static_cast<int>(linesFor(width()).size()); }
   void setStyleColour(QColor c) { style_.color = c; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QFontMetricsF fm(style_.toFont());
-    const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
-    const double x = centred_ ? (width() - fm.horizontalAdvance(shown)) / 2 : 0;
-    drawTextLine(p, QPointF(x, 0), shown, style_);
+    double y = 0;
+    for (const QString& line : linesFor(width())) {
+      const double x = centred_ ? (width() - fm.horizontalAdvance(line)) / 2 : 0;
+      drawTextLine(p, QPointF(x, y), line, style_);
+      y += lineHeight();
+    }
   }
 
  private:
+  QStringList linesFor(double width) const {
+    QTextLayout layout(text_, style_.toFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(1.0, width));
+      lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
+    return lines;
+  }
+
   QString text_;
   TextStyle style_;
   bool centred_;
@@ -382,6 +437,21 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
 }
 
+QString AlertDialog::title() const { return config_.title; }
+
+void AlertDialog::setTitle(const QString& title) {
+  config_.title = title;
+  if (auto* t = findChild<AlertTitle*>(QStringLiteral("alert-title"))) t->setText(title);
+  // The card may need another width or another line.
+  if (width() > 0) resizeEvent(nullptr);
+  update();
+}
+
+int AlertDialog::titleLineCount() const {
+  auto* t = findChild<AlertTitle*>(QStringLiteral("alert-title"));
+  return t ? t->lineCount() : 0;
+}
+
 QMarginsF AlertDialog::contentPadding() const {
   const double x = config_.inputLayout ? 16 : 30;
   return config_.contentPadding.value_or(QMarginsF(x, config_.inputLayout ? 16 : 6, x, 20));
@@ -392,9 +462,11 @@ double AlertDialog::contentWidth() const {
   return config_.contentPadding ? 300 : 348 - 2 * x;
 }
 
-double AlertDialog::titleHeight() const {
+double AlertDialog::titleHeight(double cardWidth) const {
   auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"));
-  double h = title ? title->lineHeight() : 0;
+  const double t = config_.trailing ? config_.trailing->sizeHint().width() : 0;
+  const double room = cardWidth - 60 - (config_.inputLayout ? 2 * t : t);
+  double h = title ? title->heightFor(room) : 0;
   if (config_.trailing) h = std::max<double>(h, config_.trailing->sizeHint().height());
   return h;
 }
@@ -416,7 +488,7 @@ double AlertDialog::cardHeightFor(double width, double maxHeight) const {
   const double inner = std::max(0.0, width - pad.left() - pad.right());
   const double body = body_->hasHeightForWidth() ? body_->heightForWidth(static_cast<int>(inner)) : body_->sizeHint().height();
   const double actions = actions_ ? actions_->heightForWidth(static_cast<int>(width - 32)) + 16 : 0;
-  const double fixed = 21 + titleHeight() + pad.top() + pad.bottom() + actions;
+  const double fixed = 21 + titleHeight(width) + pad.top() + pad.bottom() + actions;
   return fixed + std::min(body, std::max(0.0, maxHeight - fixed));
 }
 
@@ -432,18 +504,18 @@ void AlertDialog::resizeEvent(QResizeEvent*) {
   card_ = cardRectIn(size());
   const QMarginsF pad = contentPadding();
   double y = card_.top() + 21;
-  const double th = titleHeight();
+  const double th = titleHeight(card_.width());
   auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"));
   const double t = config_.trailing ? config_.trailing->sizeHint().width() : 0;
   if (config_.inputLayout) {
     // The title stays centred over the whole width, the trailing control's width kept free on
     // both sides.
     const double w = card_.width() - 60;
-    title->setGeometry(QRectF(card_.left() + 30 + t, y + (th - title->lineHeight()) / 2, std::max(0.0, w - 2 * t),
-                              title->lineHeight()).toRect());
+    const double titleH = title->heightFor(w - 2 * t);
+    title->setGeometry(QRectF(card_.left() + 30 + t, y + (th - titleH) / 2, std::max(0.0, w - 2 * t), titleH).toRect());
     if (config_.trailing) config_.trailing->setGeometry(QRectF(card_.left() + 30 + w - t, y, t, th).toRect());
   } else {
-    title->setGeometry(QRectF(card_.left() + 30, y, card_.width() - 60 - t, title->lineHeight()).toRect());
+    title->setGeometry(QRectF(card_.left() + 30, y, card_.width() - 60 - t, th).toRect());
     if (config_.trailing) config_.trailing->setGeometry(QRectF(card_.right() - 30 - t, y, t, th).toRect());
   }
   y += th + pad.top();

@@ -51,6 +51,10 @@ class AlertRoute : public Route {
   friend class AlertLayer;
 };
 
+// A widget of a dialog's content that only places the dialog (it fills the route): presses on
+// it count as presses on the barrier.
+void markDialogBackdrop(QWidget* widget);
+
 // Pushes a centred dialog on the navigator of `context`.
 RouteFuture<QVariant> showFloatingDialog(QWidget* context, std::function<QWidget*(QWidget* parent)> child,
                                          bool dismissible = true);
@@ -76,6 +80,7 @@ class AlertActionButton : public PressSurface {
   AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
   AlertActionRole role() const { return role_; }
   const QString& label() const { return item_.label; }
+  void setLabel(QString label);
   QSize sizeHint() const override;
 
  private:
@@ -89,6 +94,8 @@ class AlertActions : public QWidget {
                QWidget* parent = nullptr);
   const std::vector<AlertActionButton*>& buttons() const { return buttons_; }
   bool sideBySide() const { return layout_.sideBySide; }
+  // Relabels an action in place (an open dialog whose subject changed).
+  void setLabel(std::size_t index, const QString& label);
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
   QSize sizeHint() const override;
@@ -118,6 +125,11 @@ class AlertDialog : public QWidget {
   static constexpr double kRadius = 34;
   explicit AlertDialog(AlertDialogConfig config, QWidget* parent = nullptr);
   AlertActions* actions() const { return actions_; }
+  QString title() const;
+  // Retitles an open dialog in place.
+  void setTitle(const QString& title);
+  // The lines the title takes at the card's present width.
+  int titleLineCount() const;
   // The card's rectangle for an area of `area` (the frame centres it, 40 and 24 clear).
   QRectF cardRectIn(QSizeF area) const;
   // The card's width when nothing squeezes it.
@@ -131,7 +143,7 @@ class AlertDialog : public QWidget {
 
  private:
   double cardHeightFor(double width, double maxHeight) const;
-  double titleHeight() const;
+  double titleHeight(double cardWidth) const;
   QMarginsF contentPadding() const;
   AlertDialogConfig config_;
   WidgetThemeContext theme_;

@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QMouseEvent>
 
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "support/test_support.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/update_progress.h"
 
@@ -125,4 +134,111 @@ TEST(UpdatePill, TheButtonFollowsTheStateAndSwapsThePillOnReady) {
   EXPECT_EQ(button.pill()->label(), QStringLiteral("100%"));
   c.notifier(actions::updateDownloadStateProvider).setState(std::nullopt);
   EXPECT_EQ(button.pill(), nullptr);
+}
+
+// Where the popover stands: centred without an anchor; under the pill at the end of a desktop
+// bar, pulled up near the bottom; centred on a phone, kept to the safe area's left edge when
+// the window is narrower than the popover.
+TEST(UpdatePopover, PlacementAgainstThePill) {
+  const QRectF desktop(0, 0, 1280, 800);
+  const QRectF pill(1150, 20, 90, 32);
+  struct Case {
+    const char* what;
+    QRectF area;
+    std::optional<QRectF> anchor;
+    bool mobile;
+    QRectF expected;
+  };
+  const Case cases[] = {
+      {"no anchor", desktop, std::nullopt, false, QRectF(480, 250, 320, 300)},
+      {"desktop pill", desktop, pill, false, QRectF(1280 - 40 - 320, 52 + 56, 320, 300)},
+      {"pill near the bottom", desktop, QRectF(1150, 600, 90, 32), false, QRectF(920, 800 - 16 - 300, 320, 300)},
+      {"phone", QRectF(0, 0, 400, 800), QRectF(300, 20, 80, 32), true, QRectF(40, 250, 320, 300)},
+      {"narrower than the popover", QRectF(10, 0, 300, 800), QRectF(200, 20, 80, 32), true, QRectF(10, 250, 300, 300)},
+      {"safe area on top", QRectF(0, 40, 1280, 250), pill, false, QRectF(920, 40, 320, 250)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(updatePopoverRect(c.area, c.anchor, c.mobile), c.expected) << c.what;
+}
+
+// Opened from the pill in a desktop window: it stands under the pill, a second tap opens no
+// second one, and a press beside it closes it.
+TEST(UpdatePopover, OpensUnderThePillAndClosesOnAPressBesideIt) {
+  orvia::ScopedAnimationsDisabled still;
+  state::Container c;
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 512, 1024});
+  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))}));
+  test::installComponentTexts(theme.get());
+  theme->resize(1280, 800);
+  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
+  auto* navigator = new orvia::Navigator(theme.get());
+  theme->setChild(navigator);
+  theme->show();
+  QPointer<QWidget> pill;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    pill = new QWidget(page);
+    pill->setGeometry(1150, 20, 90, 32);
+    return page;
+  }));
+  ASSERT_TRUE(test::spinUntil([&] { return pill && pill->isVisible(); }, 5000));
+  showUpdatePopover(c, pill);
+  ASSERT_TRUE(test::spinUntil([&] { return openUpdatePopover() && openUpdatePopover()->isVisible(); }, 5000));
+  QPointer<UpdatePopover> popover = openUpdatePopover();
+  const QPoint pillAt = pill->mapTo(navigator, QPoint());
+  // (The frame fills the route; the route's box paints it where the navigator stands.)
+  EXPECT_EQ(popover->geometry(), QRect(1280 - 40 - 320, pillAt.y() + 32 + 56, 320, 300));
+  showUpdatePopover(c, pill);
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_EQ(openUpdatePopover(), popover.data()) << "one popover per navigator";
+  // Presses as the route's page receives them (its box stands in for it on screen).
+  QWidget* layer = navigator->current()->page();
+  ASSERT_NE(layer, nullptr);
+  const auto press = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), layer->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(layer, &event);
+  };
+  press(popover->geometry().center());
+  test::spinUntil([] { return false; }, 100);
+  EXPECT_TRUE(popover) << "a press on the popover keeps it";
+  press(QPoint(200, 600));
+  EXPECT_TRUE(test::spinUntil([&] { return !popover; }, 5000)) << "a press beside it closes it";
+}
+
+// The popover opened from a pill at the end of the bar, pictured at 1280×800 and 400×800 in
+// both themes (build folder, screens/update_popover_placed_*.png).
+TEST(UpdatePopover, PicturedUnderThePill) {
+  orvia::ScopedAnimationsDisabled still;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      state::Container c;
+      c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1024});
+      auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
+          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+      test::installComponentTexts(theme.get());
+      theme->resize(size);
+      orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+      auto* navigator = new orvia::Navigator(theme.get());
+      theme->setChild(navigator);
+      theme->show();
+      QPointer<QWidget> pill;
+      navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+        auto* page = new QWidget(parent);
+        pill = new UpdateProgressButton(c, page);
+        pill->setGeometry(size.width() - 110, 20, 90, 36);
+        return page;
+      }));
+      ASSERT_TRUE(test::spinUntil([&] { return pill && pill->isVisible(); }, 5000));
+      showUpdatePopover(c, pill);
+      ASSERT_TRUE(test::spinUntil([&] { return openUpdatePopover() && openUpdatePopover()->isVisible(); }, 5000));
+      test::spinUntil([] { return false; }, 300);
+      const QString file = folder + QStringLiteral("/update_popover_placed_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(theme->grab().toImage().save(file)) << file.toStdString();
+    }
+  }
 }

@@ -16,6 +16,7 @@
 #include "components/page_scaffold.h"
 #include "l10n/locale.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -398,6 +399,33 @@ TEST(ZAvedoAccountPageWidget, HoldsTheSettingsRowsAndEveryLanguageRelabelsIt) {
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
 }
 
+
+// A phone-wide window: the title beside the "Sign out" pill is shown whole, in every language.
+TEST(ZAvedoAccountPageWidget, TheTitleBesideSignOutIsWholeAtFourHundredPixels) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  QPointer<ZAvedoAccountPage> page;
+  test::PanelNavigatorHost host(QSize(400, 800), [&](QWidget* p) { return page = new ZAvedoAccountPage(*c, p); });
+  ASSERT_TRUE(test::spinUntil([&] { return page && page->isVisible(); }, 5000));
+  ASSERT_EQ(page->shown(), ZAvedoAccountPage::Shown::hub);
+  for (const Locale& locale : supportedLocales()) {
+    AppLocalizations::load(locale);
+    c->notifier(state::loadedLocaleProvider).setState(locale.toString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    orvia::AppBar* bar = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBar*>(w); b && !b->title().isEmpty()) bar = b;
+    }
+    ASSERT_NE(bar, nullptr) << locale.toString().toStdString();
+    ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("zavedo-logout")), nullptr);
+    EXPECT_EQ(bar->title(), AppLocalizations().zavedoGeneralSettings());
+    EXPECT_EQ(bar->shownTitle(), bar->title()) << locale.toString().toStdString() << ": cut beside the pill";
+  }
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  c->notifier(state::loadedLocaleProvider).setState(QStringLiteral("en"));
+}
 TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinetyPercent) {
   EXPECT_EQ(zavedoBytes(0), "0.0 MB");
   EXPECT_EQ(zavedoBytes(1073741823), "1024.0 MB");
@@ -663,6 +691,76 @@ TEST(ZAvedoGuidanceWidget, TheReminderIsTheApplicationsOwnDialog) {
   test::runSync(other.controller->refresh());
   ASSERT_TRUE(test::spinUntil([&] { return !dialog(); }, 5000)) << "renewed: it goes by itself";
   EXPECT_FALSE(other.controller->reminderDismissals()) << "and stores nothing";
+}
+
+// A reminder that gains or loses a part while open stays the same dialog: its title and its
+// action follow, and the action then does what the present reminder offers.
+TEST(ZAvedoGuidanceWidget, AnOpenReminderIsRetitledWhenAPartComesOrGoes) {
+  TestPanel panel(1);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime expiry = now.addSecs(2 * 86400 + 3600);
+  panel.setSubscription(acctPlanJson(expiry, 10, 100));
+  AccountRig rig(panel);
+  auto c = rig.start();
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  std::vector<bool> purchases;
+  config.home = [&](QWidget* parent) {
+    auto* home = new QWidget(parent);
+    ZAvedoSubscriptionGuidance::Hooks hooks;
+    hooks.openPurchase = [&](bool reset) { purchases.push_back(reset); };
+    new ZAvedoSubscriptionGuidance(rig.controller, true, home, std::move(hooks));
+    return home;
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->show();
+  const auto dialog = [&]() -> orvia::AlertDialog* {
+    return app->findChild<orvia::AlertDialog*>(QStringLiteral("zavedo-reminder-dialog"));
+  };
+  const auto body = [&]() -> QString {
+    auto* text = dialog() ? dialog()->findChild<QLabel*>(QStringLiteral("zavedo-reminder-text")) : nullptr;
+    return text ? text->accessibleName() : QString();
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  const QPointer<orvia::AlertDialog> first = dialog();
+  EXPECT_EQ(first->title(), acctEn.zavedoPlanExpiring());
+  EXPECT_EQ(first->actions()->buttons()[1]->label(), acctEn.zavedoRenewPlan());
+
+  struct Step {
+    qint64 used;
+    QDateTime expiry;
+    QString title;
+    QString action;
+    const char* body;
+  };
+  const Step steps[] = {
+      {96, expiry, acctEn.zavedoTrafficAndPlanExpiring(), acctEn.zavedoRenewPlan(), "96%"},  // traffic joins
+      {97, now.addDays(30), acctEn.zavedoTrafficLow(), acctEn.zavedoBuyReset(), "97%"},      // renewed: days leave
+  };
+  for (const Step& step : steps) {
+    panel.setSubscription(acctPlanJson(step.expiry, step.used, 100));
+    test::runSync(rig.controller->refresh());
+    ASSERT_TRUE(test::spinUntil([&] { return first && first->title() == step.title; }, 5000))
+        << step.title.toStdString() << " / " << (first ? first->title().toStdString() : "closed");
+    test::spinUntil([] { return false; }, 300);  // nothing closes it after the frame either
+    ASSERT_TRUE(first) << step.title.toStdString();
+    EXPECT_EQ(dialog(), first.data()) << "the same dialog, not a new one";
+    EXPECT_EQ(first->actions()->buttons()[1]->label(), step.action);
+    EXPECT_TRUE(body().contains(QLatin1String(step.body))) << body().toStdString();
+  }
+  EXPECT_FALSE(body().contains(QStringLiteral("days"))) << body().toStdString();
+
+  // "Buy traffic reset" now: the reset sheet, as the dialog says, not the renewal it opened for.
+  first->actions()->buttons()[1]->config().onPressed();
+  ASSERT_TRUE(test::spinUntil([&] { return !purchases.empty(); }, 5000));
+  EXPECT_EQ(purchases, std::vector<bool>{true});
+  EXPECT_FALSE(rig.controller->reminderDismissals());
 }
 
 // The reminder dialog pictured at 1280×800 and 400×800, light and dark (build folder,

@@ -36,6 +36,8 @@ void shootStore(const QString& name, const Make& make, const Ready& ready) {
     for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
       test::StoreRig rig;
       test::PanelThemedHost host(brightness, size);
+      // The width class of the picture's size: 400 px pictures show the narrow layout.
+      orvia::ViewScope::provide(host.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
       QWidget* page = make(rig, host.theme);
       host.theme->setChild(page);
       host.theme->show();

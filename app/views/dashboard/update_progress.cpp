@@ -17,6 +17,7 @@
 #include "models/number_format.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/route.h"
@@ -473,16 +474,66 @@ void UpdatePopover::resizeEvent(QResizeEvent*) {
 
 UpdatePopover* openUpdatePopover() { return openPopover().data(); }
 
+QRectF updatePopoverRect(const QRectF& area, const std::optional<QRectF>& anchor, bool mobile) {
+  const double w = std::clamp(area.width(), 0.0, 320.0);
+  const double h = std::clamp(area.height(), 0.0, 300.0);
+  double left = area.center().x() - w / 2;
+  double top = area.center().y() - h / 2;
+  if (anchor && mobile) {
+    left = std::min(area.center().x() - w / 2, area.right() - w - 24);
+  } else if (anchor) {
+    // Below the pill at the end of the bar, kept 16 above the bottom.
+    left = area.right() - 16 - 24 - w;
+    top = std::min(anchor->bottom() + 56, area.bottom() - 16 - h);
+  }
+  return QRectF(std::max(left, area.left()), std::max(top, area.top()), w, h);
+}
+
+namespace {
+
+// The popover's place in its route: under the pill that opened it, or centred; presses beside
+// it fall through to the route's barrier.
+class UpdatePopoverFrame : public QWidget {
+ public:
+  UpdatePopoverFrame(state::Container& container, std::optional<QRectF> anchorInWindow, QWidget* parent)
+      : QWidget(parent), anchor_(anchorInWindow) {
+    setObjectName(QStringLiteral("update-popover-frame"));
+    orvia::markDialogBackdrop(this);
+    popover_ = new UpdatePopover(container, this);
+    openPopover() = popover_;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  void showEvent(QShowEvent*) override { place(); }
+
+ private:
+  void place() {
+    const QMarginsF safe = orvia::viewPaddingOf(this).padding;
+    const QRectF area = QRectF(rect()).marginsRemoved(safe);
+    std::optional<QRectF> anchor;
+    if (anchor_) anchor = anchor_->translated(QPointF(mapFrom(window(), QPoint())));
+    const QRectF at = updatePopoverRect(area, anchor, orvia::ViewScope::isMobileOf(this));
+    popover_->setFixedSize(at.size().toSize());
+    popover_->move(at.topLeft().toPoint());
+  }
+
+  UpdatePopover* popover_ = nullptr;
+  std::optional<QRectF> anchor_;
+};
+
+}  // namespace
+
 void showUpdatePopover(state::Container& container, QWidget* anchor) {
   if (openPopover()) return;
   QWidget* context = anchor ? static_cast<QWidget*>(anchor) : orvia::OrviaApp::rootNavigator();
   if (!context || !orvia::Navigator::of(context)) return;
+  // In window coordinates: the route's page lies in the same window and does not move.
+  std::optional<QRectF> anchorInWindow;
+  if (anchor && anchor->isVisible()) anchorInWindow = QRectF(QPointF(anchor->mapTo(anchor->window(), QPoint())), QSizeF(anchor->size()));
   state::Container* c = &container;
-  (void)orvia::showFloatingDialog(context, [c](QWidget* parent) -> QWidget* {
-    auto* popover = new UpdatePopover(*c, parent);
-    popover->setFixedSize(320, 300);
-    openPopover() = popover;
-    return popover;
+  (void)orvia::showFloatingDialog(context, [c, anchorInWindow](QWidget* parent) -> QWidget* {
+    return new UpdatePopoverFrame(*c, anchorInWindow, parent);
   });
 }
 

@@ -96,6 +96,11 @@ class UpdatePopover : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// The popover's rectangle in `area` (the route less the safe areas), at most 320 × 300: centred
+// without an anchor; on a desktop view 40 from the right and 56 below the anchor, kept 16 above
+// the bottom; on a phone-sized view centred, 24 clear of the right edge.
+QRectF updatePopoverRect(const QRectF& area, const std::optional<QRectF>& anchor, bool mobile);
+
 // Opens the popover on the root navigator of `anchor` (the application's root navigator
 // without one); a second request while one is open does nothing.
 void showUpdatePopover(state::Container& container, QWidget* anchor = nullptr);

@@ -47,11 +47,6 @@ QString reminderHtml(const ZAvedoReminderTexts& texts, const QColor& warning) {
   return html.join(QStringLiteral("<br><br>"));
 }
 
-// Same parts (days, traffic) as the dialog was built for: its title and action still hold.
-bool sameParts(const ZAvedoDueReminder& a, const ZAvedoDueReminder& b) {
-  return a.days.has_value() == b.days.has_value() && a.trafficPercent.has_value() == b.trafficPercent.has_value();
-}
-
 // The reminder dialog's body, under a dashboard clock of the controller: built again on every
 // controller change and every minute with the reminder due at the clock's time.
 class ReminderBody : public QWidget {
@@ -78,7 +73,8 @@ class ReminderBody : public QWidget {
   }
   void follow() {
     const QDateTime at = ZAvedoDashboardClock::maybeOf(this).value_or(appClock().now());
-    if (const auto due = dueAt_(at); due && sameParts(*due, shown_)) {
+    // A reminder that gained or lost a part replaces the shown one in place; the owner retitles.
+    if (const auto due = dueAt_(at)) {
       shown_ = *due;
       show(shown_);
       onShown_(shown_);
@@ -91,7 +87,7 @@ class ReminderBody : public QWidget {
         [self] {
           if (!self) return;
           const auto due = self->dueAt_(appClock().now());
-          if (due && sameParts(*due, self->shown_)) return;
+          if (due) return;
           self->onGone_();
         },
         Qt::QueuedConnection);
@@ -317,7 +313,8 @@ void ZAvedoSubscriptionGuidance::presentReminder() {
     if (!alive) return;
     closeShown_ = nullptr;
     const bool automatic = closedAutomatically_ || controller_->session() != session;
-    reminderEnded(shown, result, automatic);
+    // The reminder last shown: the dialog may have followed the plan since it opened.
+    reminderEnded(shown_.value_or(shown), result, automatic);
   };
   if (hooks_.presentReminder) {
     closeShown_ = hooks_.presentReminder(*due, std::move(done));
@@ -339,8 +336,13 @@ void ZAvedoSubscriptionGuidance::presentReminder() {
     config.content = new ZAvedoDashboardClock(controller, [=](QWidget* clockParent) -> QWidget* {
       return new ReminderBody(
           shown, dueAt,
-          [self](const ZAvedoDueReminder& r) {
+          [self, holder](const ZAvedoDueReminder& r) {
             if (self) self->shown_ = r;
+            if (auto* alert = dynamic_cast<orvia::AlertDialog*>(holder->data())) {
+              const ZAvedoReminderTexts now = zavedoReminderTexts(r);
+              alert->setTitle(now.title);
+              if (alert->actions()) alert->actions()->setLabel(1, now.action);
+            }
           },
           [self] {
             if (self) self->closeReminderAutomatically();

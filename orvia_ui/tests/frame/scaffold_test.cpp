@@ -22,6 +22,7 @@
 #include "orvia_ui/sheets/sheet.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/sheets/sheet_tool_bar.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
@@ -157,6 +158,41 @@ TEST(AppBarTest, TitleSlotsStyleAndOverflow) {
   EXPECT_EQ(Scope<IconThemeData>::of(bar->actions()[0]).color, scheme.onSurfaceVariant);
   bar->setSystemOverlayStyle(StatusBarStyle::light);
   EXPECT_EQ(bar->overlayStyle(), StatusBarStyle::light);
+}
+
+// A text title a little wider than its slot (a narrow window, a wide action) shrinks to stay
+// whole; a wider one takes two lines; one far too wide shrinks to the floor and loses its end.
+TEST(AppBarTest, ATitleShrinksToFitBeforeItIsCut) {
+  PageRig rig(true, 0);
+  AppBar* bar = rig.scaffold()->appBar();
+  ASSERT_NE(bar, nullptr);
+  TextStyle pageTitle = themeTextStyle(*Theme::of(WidgetThemeContext(rig.root)), AppTextStyle::pageTitle);
+  bar->setTitleTextStyle(pageTitle);
+  const QString title = QStringLiteral("General settings");
+  bar->setTitle(title);
+  const double natural = textLineWidth(title, bar->titleStyle());
+  // Room for 90 % of the title: the whole text, drawn smaller.
+  bar->setActions({sized(int(400 - 32 - natural * 0.9), 36)});
+  ASSERT_LT(bar->titleRect().width(), natural);
+  EXPECT_EQ(bar->shownTitle(), title);
+  EXPECT_LT(*bar->shownTitleStyle().fontSize, *bar->titleStyle().fontSize);
+  EXPECT_GE(*bar->shownTitleStyle().fontSize, *bar->titleStyle().fontSize * AppBar::kTitleMinFit);
+  EXPECT_LE(textLineWidth(title, bar->shownTitleStyle()), bar->titleRect().width());
+  EXPECT_EQ(bar->shownTitleLines(), 1);
+  // Room for 60 %: two whole lines inside the toolbar.
+  bar->setActions({sized(int(400 - 32 - natural * 0.6), 36)});
+  EXPECT_EQ(bar->shownTitle(), title);
+  EXPECT_EQ(bar->shownTitleLines(), 2);
+  EXPECT_LE(2 * bar->shownTitleStyle().lineHeight(), bar->titleRect().height());
+  // Room for a quarter: the floor size, and the end cut.
+  bar->setActions({sized(int(400 - 32 - natural / 4), 36)});
+  EXPECT_DOUBLE_EQ(*bar->shownTitleStyle().fontSize, *bar->titleStyle().fontSize * AppBar::kTitleMinFit);
+  EXPECT_NE(bar->shownTitle(), title);
+  EXPECT_TRUE(bar->shownTitle().endsWith(QChar(0x2026)));
+  // Room enough: the title's own size.
+  bar->setActions({});
+  EXPECT_EQ(bar->shownTitleStyle().fontSize, bar->titleStyle().fontSize);
+  EXPECT_EQ(bar->shownTitle(), title);
 }
 
 TEST(ScaffoldBarTest, ScrimLoadingBarAndRebuilds) {

@@ -2,6 +2,8 @@
 // widths and squeezing, the route's result, barrier and motion.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
@@ -65,6 +67,38 @@ TEST(AlertDialogTest, TheCardIs348WideAndIsSqueezedOnNarrowWindows) {
   EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(400, 600)).width(), 320);
   EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(300, 600)).width(), 280);
   EXPECT_DOUBLE_EQ(wide->cardRectIn(QSizeF(400, 600)).center().x(), 200);
+}
+
+// A title longer than the squeezed card wraps instead of losing its end, and the content moves
+// down for the added line; retitling and relabelling an open dialog lay it out again.
+TEST(AlertDialogTest, ALongTitleWrapsOnNarrowWindowsAndFollowsARetitle) {
+  PopupHarness h;
+  const QString longTitle = QStringLiteral("Traffic running low and plan expiring soon");
+  AlertDialogConfig config{.title = longTitle, .text = "Renew soon.", .actions = {{"Later", [] {}}, {"Renew", [] {}}}};
+  AlertDialog* narrow = alertOn(h, config, QSize(400, 800));
+  auto* title = narrow->findChild<QWidget*>(QStringLiteral("alert-title"));
+  auto* content = narrow->findChild<QScrollArea*>();
+  ASSERT_TRUE(title && content);
+  const QRectF card = narrow->cardRectIn(QSizeF(400, 800));
+  EXPECT_DOUBLE_EQ(card.width(), 320);
+  EXPECT_GE(content->y(), title->geometry().bottom());
+  EXPECT_EQ(narrow->titleLineCount(), 2);
+
+  AlertDialog* wide = alertOn(h, config, QSize(1280, 800));
+  EXPECT_EQ(wide->titleLineCount(), 1) << "the card grows to the title where there is room";
+  auto* wideTitle = wide->findChild<QWidget*>(QStringLiteral("alert-title"));
+  EXPECT_GE(title->height(), 2 * wideTitle->height() - 1) << "two lines, nothing cut";
+  EXPECT_GT(wide->cardRectIn(QSizeF(1280, 800)).width(), 348);
+
+  const double before = narrow->cardRectIn(QSizeF(400, 800)).height();
+  narrow->setTitle(QStringLiteral("Plan expiring"));
+  EXPECT_EQ(narrow->title(), QStringLiteral("Plan expiring"));
+  EXPECT_EQ(narrow->titleLineCount(), 1);
+  EXPECT_LT(narrow->cardRectIn(QSizeF(400, 800)).height(), before);
+  ASSERT_TRUE(narrow->actions()->sideBySide());
+  narrow->actions()->setLabel(1, QStringLiteral("Renew the plan and the traffic allowance"));
+  EXPECT_EQ(narrow->actions()->buttons()[1]->label(), QStringLiteral("Renew the plan and the traffic allowance"));
+  EXPECT_FALSE(narrow->actions()->sideBySide()) << "a long label stacks";
 }
 
 TEST(AlertDialogTest, LongOrManyActionsStackAtFullWidth) {
