@@ -106,4 +106,23 @@ Json parseYaml(const QByteArray& yaml, const QString& code) {
   }
 }
 
+QByteArray layOverlay(const QByteArray& base, const QByteArray& overlay) {
+  if (overlay.trimmed().isEmpty()) return base;
+  try {
+    YAML::Node laid = YAML::Load(base.toStdString());
+    const YAML::Node over = YAML::Load(overlay.toStdString());
+    if (!over.IsNull() && !over.IsMap()) throw CoreError{"config_rejected", "the overlay is not a map"};
+    if (!laid.IsNull() && !laid.IsMap()) throw CoreError{"config_rejected", "the configuration is not a map"};
+    if (laid.IsNull()) laid = YAML::Node(YAML::NodeType::Map);
+    for (auto it = over.begin(); it != over.end(); ++it) laid[it->first.as<std::string>()] = it->second;
+    YAML::Emitter out;
+    out << laid;
+    return QByteArray(out.c_str(), qsizetype(out.size()));
+  } catch (const CoreError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw CoreError{"config_rejected", QString::fromUtf8(e.what())};
+  }
+}
+
 }  // namespace devcore

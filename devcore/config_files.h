@@ -18,5 +18,9 @@ Json yamlToJson(const YAML::Node& node, std::size_t textBytes);
 QByteArray openSealed(const QByteArray& bytes, const QByteArray& key);
 // Parses YAML text; a syntax error raises `code` with the parser's message.
 Json parseYaml(const QByteArray& yaml, const QString& code);
+// The set-up's overlay laid over a profile file: each top-level key of the overlay replaces
+// the file's (the application compiles the overlay from the file's own parts, so its "rules"
+// already hold the file's rules behind the ones it adds). YAML text.
+QByteArray layOverlay(const QByteArray& base, const QByteArray& overlay);
 
 }  // namespace devcore

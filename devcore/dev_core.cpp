@@ -334,6 +334,10 @@ Json DevCore::proxyList() const {
     if (now.isEmpty() && !members.empty()) now = q(members[0]);
     Json entry = {{"name", s(name)}, {"type", groupAdapterType(g)}, {"all", members}, {"now", s(now)}};
     if (g.contains("url")) entry["testUrl"] = g["url"];
+    // The core reports every group's hidden flag (false unless the configuration hides it)
+    // and its icon when the configuration names one.
+    entry["hidden"] = g.value("hidden", Json(false)).is_boolean() ? g.value("hidden", Json(false)) : Json(false);
+    if (g.contains("icon") && g["icon"].is_string()) entry["icon"] = g["icon"];
     proxies[s(name)] = entry;
     all << name;
   }

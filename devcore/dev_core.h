@@ -32,6 +32,7 @@ struct Faults {
   bool forkedChild = false;  // connects from a forked child process
   qint64 spillThreshold = 256 * 1024;
   QHash<QString, QString> serviceUrls;  // service name -> the address its probe fetches
+  bool recordExchanges = false;  // records plain-HTTP exchanges whatever the set-up options ask
 };
 
 class DevCore : public QObject {

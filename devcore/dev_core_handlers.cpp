@@ -1,5 +1,7 @@
 #include "dev_core.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -41,13 +43,23 @@ Json DevCore::setUp(const Json& args) {
   const Json base = args.is_object() ? args.value("base", Json()) : Json();
   QString path = base.is_object() ? q(base.value("path", Json())) : QString();
   if (path.isEmpty()) path = homeDir_ + "/config.yaml";
-  Json config = parseConfig(readConfigFile(path));
+  const QByteArray overlay = base.is_object() ? q(base.value("overlay", Json())).toUtf8() : QByteArray();
+  Json config = parseConfig(layOverlay(readConfigFile(path), overlay));
   ProviderStore providers;
   providers.load(config, homeDir_, key_);
   config_ = std::move(config);
   providers_ = std::move(providers);
   options_ = args.is_object() && args.value("options", Json()).is_object() ? args["options"] : Json::object();
-  mitm_.setCapturing(options_.value("mitm-capture", false) == true);
+  mitm_.setCapturing(faults_.recordExchanges || options_.value("mitm-capture", false) == true);
+  // A running listener follows the new configuration's mixed port.
+  if (proxy_.isListening() && config_.value("mixed-port", Json()).is_number_integer()) {
+    const quint16 port = quint16(config_["mixed-port"].get<int>());
+    QString error;
+    if (port != proxy_.port()) {
+      if (!proxy_.moveTo(port, &error)) throw CoreError{"mixed_start_failed", QStringLiteral("mixed port %1: %2").arg(port).arg(error)};
+      log("info", QStringLiteral("Mixed(http+socks) proxy listening at: 127.0.0.1:%1").arg(proxy_.port()));
+    }
+  }
   routeMoved();
   for (const auto& p : providers_.all()) {
     if (!p.loadError.isEmpty()) log("warning", "provider " + p.name + ": " + p.loadError);
@@ -89,6 +101,8 @@ Json DevCore::selectProxy(const Json& args) {
   if (!known) return {{"message", s("proxy " + proxy + " is not in group " + group)}, {"changed", false}};
   const bool changed = selected_.value(group) != proxy;
   selected_[group] = proxy;
+  // Told on the error stream, as the core's log says it, so that a test of the program counts it.
+  std::fprintf(stderr, "proxy selected: %s -> %s\n", group.toUtf8().constData(), proxy.toUtf8().constData());
   if (changed) routeMoved();
   return {{"message", ""}, {"changed", changed}};
 }

@@ -68,6 +68,15 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
              std::fprintf(stderr, "outbound mode: %s\n", args["mode"].get<std::string>().c_str());
            }
            for (auto it = args.begin(); it != args.end(); ++it) c.config_[it.key()] = it.value();
+           // A running listener follows a changed mixed port, as the core's does.
+           if (args.contains("mixed-port") && args["mixed-port"].is_number_integer() && c.proxy_.isListening()) {
+             const quint16 port = quint16(args["mixed-port"].get<int>());
+             QString error;
+             if (!c.proxy_.moveTo(port, &error)) {
+               throw CoreError{"mixed_start_failed", QStringLiteral("mixed port %1: %2").arg(port).arg(error)};
+             }
+             c.log("info", QStringLiteral("Mixed(http+socks) proxy listening at: 127.0.0.1:%1").arg(c.proxy_.port()));
+           }
          }
          return nullptr;
        })},
@@ -93,7 +102,7 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
          return outbounds;
        })},
       {"profile.build", now([](C& c, const Json& args) -> Json {
-         const QByteArray raw = c.readConfigFile(arg(args, "path"));
+         const QByteArray raw = layOverlay(c.readConfigFile(arg(args, "path")), q(args.value("overlay", Json())).toUtf8());
          c.parseConfig(raw);
          const QString spill = c.writeSpill(raw);
          if (spill.isEmpty()) throw CoreError{"spill_failed", "cannot write into the spill folder"};

@@ -55,6 +55,12 @@ bool MixedProxy::start(quint16 port, QString* error) {
   return true;
 }
 
+bool MixedProxy::moveTo(quint16 port, QString* error) {
+  if (server_.isListening() && server_.serverPort() == port) return true;
+  server_.close();
+  return start(port, error);
+}
+
 void MixedProxy::stop() {
   server_.close();
   closeAll();

@@ -48,6 +48,8 @@ class MixedProxy : public QObject {
   // False with the reason when the port cannot be opened.
   bool start(quint16 port, QString* error);
   void stop();
+  // Listens on another port; open connections stay.
+  bool moveTo(quint16 port, QString* error);
   bool isListening() const { return server_.isListening(); }
   bool isOpen(const QString& id) const { return sessions_.contains(id); }
   quint16 port() const { return server_.serverPort(); }

@@ -8,6 +8,7 @@
 #include "base/exceptions.h"
 #include "database/clash_providers_dao.h"
 #include "database/database.h"
+#include "database/icon_records_dao.h"
 #include "database/icon_sets_dao.h"
 #include "database/scripts_dao.h"
 #include "net/request.h"
@@ -157,6 +158,17 @@ void ScriptsAction::putScript(const Script& script) {
 }
 
 // ---- IconSetsAction
+
+QCoro::Task<QStringList> IconSetsAction::recentIconUrls() {
+  const std::vector<IconRecord> records = co_await container().read(state::databaseProvider)->iconRecordsDao().query();
+  QStringList urls;
+  for (const IconRecord& r : records) urls.push_back(r.url);
+  co_return urls;
+}
+
+QCoro::Task<void> IconSetsAction::forgetRecentIcon(QString url) {
+  co_await container().read(state::databaseProvider)->iconRecordsDao().del(std::move(url));
+}
 
 QCoro::Task<std::optional<IconSet>> IconSetsAction::stored(qint64 id) {
   Container& c = container();

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -68,6 +69,9 @@ class IconSetsAction : public Notifier<bool> {
   bool build() override { return false; }
   // Downloads and stores the set; an edit made meanwhile survives (see the source).
   QCoro::Task<IconSet> sync(IconSet set);
+  // The icons saved groups used, most recently used first; forgetting one by its URL.
+  QCoro::Task<QStringList> recentIconUrls();
+  QCoro::Task<void> forgetRecentIcon(QString url);
 
  private:
   Container& container() { return ref().container(); }

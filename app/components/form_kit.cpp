@@ -39,13 +39,14 @@ GlyphPtr makeGlyph(std::vector<orvia::GlyphShapePtr> shapes) {
 }
 
 const GlyphPtr& circledPlus() {
-  static const GlyphPtr glyph = makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::line, {{12, 8}, {12, 16}}),
-                                           g::polyline(GlyphRole::line, {{8, 12}, {16, 12}})});
+  // The cross is a detail: cut out of the disc where buttons draw their glyphs solid.
+  static const GlyphPtr glyph = makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::detail, {{12, 8}, {12, 16}}),
+                                           g::polyline(GlyphRole::detail, {{8, 12}, {16, 12}})});
   return glyph;
 }
 const GlyphPtr& circledMinus() {
   static const GlyphPtr glyph =
-      makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::line, {{8, 12}, {16, 12}})});
+      makeGlyph({g::circle(GlyphRole::body, 12, 12, 9), g::polyline(GlyphRole::detail, {{8, 12}, {16, 12}})});
   return glyph;
 }
 const GlyphPtr& alertGlyph() {

@@ -396,7 +396,7 @@ void Scaffold::rebuild() {
     frame_->setHeaderBuilder([this](QWidget* parent) { return buildKeywordStrip(parent); });
   }
   if (form_.docked && config_.searchState) {
-    docked_ = new DockedSearch(this);
+    docked_ = new DockedSearch(this, this);  // inside the page from the start: it reads the page's texts
     docked_->setText(searchText_);
     frame_->setFootItem(docked_);
     frame_->setHideFoot(sorting_);

@@ -164,4 +164,23 @@ void CommonTargetIcon::paintEvent(QPaintEvent*) {
   paintTargetIcon(painter, square, *source_, monogram_, color, placeholder);
 }
 
+PackageIcon::PackageIcon(QString packageName, int size, QWidget* parent)
+    : QWidget(parent), packageName_(std::move(packageName)), size_(size) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedSize(size_, size_);
+}
+
+void PackageIcon::setPackageName(QString packageName) {
+  if (packageName == packageName_) return;
+  packageName_ = std::move(packageName);
+  image_ = QImage();  // the slot a platform source would fill for the new package
+  update();
+}
+
+void PackageIcon::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QRectF(rect()), image_);
+}
+
 }  // namespace veldra

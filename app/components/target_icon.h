@@ -67,4 +67,23 @@ class CommonTargetIcon : public QWidget {
   std::unique_ptr<TargetIconSource> source_;
 };
 
+// The application icon beside a per-application connection group. This platform offers no
+// source of application icons, so its image slot stays empty: a blank square of `size`.
+class PackageIcon : public QWidget {
+ public:
+  explicit PackageIcon(QString packageName, int size = 24, QWidget* parent = nullptr);
+  void setPackageName(QString packageName);
+  const QString& packageName() const { return packageName_; }
+  bool hasImage() const { return !image_.isNull(); }
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString packageName_;
+  int size_;
+  QImage image_;
+};
+
 }  // namespace veldra

@@ -76,6 +76,7 @@ struct ScriptRowLook {
   double devicePixelRatio = 2;
   bool calm = false;
   QElapsedTimer clock;
+  double fadeMs = 300;  // the spinner and the update time cross-fade (0: switch at once)
 
   void follow(const orvia::ThemeData& theme) {
     const auto& s = theme.colorScheme();
@@ -103,13 +104,22 @@ namespace {
 class ScriptRow : public orvia::ListItem {
  public:
   explicit ScriptRow(const ScriptRowLook* look) : look_(look) {}
-  void set(QString title, QString subtitle, QString trailing, bool updating, orvia::ItemPosition position) {
+  // `switchedAt`: when the row began to or stopped updating, on the look's clock (-1: long ago).
+  void set(QString title, QString subtitle, QString trailing, bool updating, qint64 switchedAt, orvia::ItemPosition position) {
     title_ = std::move(title);
     subtitle_ = std::move(subtitle);
     trailing_ = std::move(trailing);
     updating_ = updating;
+    switchedAt_ = switchedAt;
     position_ = position;
     markNeedsPaint();
+  }
+  // How much of the spinner shows (the update time shows the rest).
+  double spinnerShare() const {
+    const double target = updating_ ? 1.0 : 0.0;
+    if (switchedAt_ < 0 || look_->fadeMs <= 0 || !look_->clock.isValid()) return target;
+    const double t = std::clamp(double(look_->clock.elapsed() - switchedAt_) / look_->fadeMs, 0.0, 1.0);
+    return updating_ ? t : 1.0 - t;
   }
   double layout(double) override { return std::max(64.0, look_->titleLine + look_->subtitleLine + 20); }
   void paint(QPainter& p, const QRectF& rect) const override {
@@ -121,19 +131,27 @@ class ScriptRow : public orvia::ListItem {
     const auto position = dragged() ? orvia::ItemPosition::startAndEnd : position_;
     p.fillPath(orvia::roundedItemPath(box, orvia::listItemRadiusOf(position)), look.card);
     double end = box.width() - 16;
-    if (updating_) {
+    const double spinner = spinnerShare();
+    double reserved = 0;
+    if (spinner > 0) {
       p.save();
+      p.setOpacity(p.opacity() * spinner);
       p.translate(end - kSpinnerEdge, (box.height() - kSpinnerEdge) / 2);
       orvia::paintArcIndicator(p, QSizeF(kSpinnerEdge, kSpinnerEdge), look.spinnerProgress(), look.accent, look.calm);
       p.restore();
-      end -= kSpinnerEdge + 12;
-    } else if (!trailing_.isEmpty()) {
+      reserved = kSpinnerEdge + 12;
+    }
+    if (spinner < 1 && !trailing_.isEmpty()) {
       const double w = QFontMetricsF(look.subtitleFont).horizontalAdvance(trailing_);
+      p.save();
+      p.setOpacity(p.opacity() * (1 - spinner));
       p.setFont(look.subtitleFont);
       p.setPen(look.caption);
       p.drawText(QRectF(end - w, 0, w + 1, box.height()), Qt::AlignVCenter | Qt::AlignRight, trailing_);
-      end -= w + 12;
+      p.restore();
+      reserved = std::max(reserved, w + 12);
     }
+    end -= reserved;
     const double width = std::max(0.0, end - 16);
     const double total = look.titleLine + look.subtitleLine;
     double y = (box.height() - total) / 2;
@@ -157,6 +175,7 @@ class ScriptRow : public orvia::ListItem {
   const ScriptRowLook* look_;
   QString title_, subtitle_, trailing_;
   bool updating_ = false;
+  qint64 switchedAt_ = -1;
   orvia::ItemPosition position_ = orvia::ItemPosition::startAndEnd;
 };
 
@@ -290,6 +309,8 @@ ScriptsView::ScriptsView(state::Container& container, ScriptsViewEnv env, QWidge
     if (index < std::size_t(rows_.size())) openEditor(rows_[qsizetype(index)]);
   };
   list_->view().onActivate = list_->view().onTap;
+  // A long press is the row's menu, as a right-click is.
+  list_->view().onLongPress = [this](std::size_t row, QPointF at) { openMenu(row, at); };
   menuRegion_ = new orvia::ContextMenuRegion({}, list_);
   list_->view().installEventFilter(this);
   auto* empty = new orvia::NullStatus(illustrationOf(NullStatusIllustration::scripts));
@@ -371,6 +392,7 @@ void ScriptsView::rebuild() {
   const bool loading = !state.valueOrNull().has_value();
   rows_ = state.valueOrNull().value_or(state::ScriptList{});
   const QSet<QString> keys = container_.read(state::updatingKeysProvider);
+  const QSet<QString> wasUpdating = updating_;
   updating_.clear();
   shown_.clear();
   for (const Script& script : rows_) {
@@ -380,22 +402,32 @@ void ScriptsView::rebuild() {
   if (const auto theme = orvia::Theme::of(*theme_)) look_->follow(*theme);
   look_->devicePixelRatio = devicePixelRatioF();
   look_->calm = orvia::AnimationSwitch::animationsDisabled();
+  look_->fadeMs = double(orvia::AnimationSwitch::apply(std::chrono::milliseconds(300)).count());
+  // Rows that began or stopped updating cross-fade from now.
+  const qint64 now = look_->clock.elapsed();
+  const QSet<QString> switched = (updating_ - wasUpdating) + (wasUpdating - updating_);
+  for (const QString& key : switched) {
+    if (fadeUntil_ < now + qint64(look_->fadeMs)) fadeUntil_ = now + qint64(look_->fadeMs);
+    switchedAt_.insert(key, now);
+  }
 
   const QList<Script> rows = rows_;
   const QSet<QString> updating = updating_;
+  const QHash<QString, qint64> switchedAt = switchedAt_;
   const std::size_t count = std::size_t(rows.size());
   const ScriptRowLook* look = look_.get();
   const QString remote = t.remote(), local = t.local();
   auto options = list_->options();
   options.itemCount = count;
   options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 16);
-  options.itemBuilder = [rows, updating, count, look, remote, local](std::size_t i, std::unique_ptr<orvia::ListItem> recycled) {
+  options.itemBuilder = [rows, updating, switchedAt, count, look, remote, local](std::size_t i,
+                                                                                std::unique_ptr<orvia::ListItem> recycled) {
     std::unique_ptr<ScriptRow> row(dynamic_cast<ScriptRow*>(recycled.release()));
     if (!row) row = std::make_unique<ScriptRow>(look);
     const Script& s = rows[qsizetype(i)];
     const bool busy = updating.contains(s.updatingKey());
-    row->set(s.label, s.url ? remote : local, busy ? QString() : getLastUpdateTimeDesc(s.lastUpdateTime, true), busy,
-             orvia::itemPositionIn(int(i), int(count)));
+    row->set(s.label, s.url ? remote : local, getLastUpdateTimeDesc(s.lastUpdateTime, true), busy,
+             switchedAt.value(s.updatingKey(), -1), orvia::itemPositionIn(int(i), int(count)));
     return std::unique_ptr<orvia::ListItem>(std::move(row));
   };
   options.keyOf = [rows](std::size_t i) { return orvia::ItemKey(rows[qsizetype(i)].id); };
@@ -410,20 +442,34 @@ void ScriptsView::rebuild() {
     c->notifier(state::scriptsProvider).order(int(from), int(to));
   };
   list_->setOptions(std::move(options));
-  // The spinners repaint every row while a sync runs; otherwise rows are cached.
-  list_->view().setRowRasters(updating_.isEmpty());
-  if (updating_.isEmpty()) spinner_->stop();
+  // The spinners repaint every row while a sync runs or a row cross-fades; otherwise rows are cached.
+  const bool moving = !updating_.isEmpty() || fadeUntil_ > now;
+  list_->view().setRowRasters(!moving);
+  if (!moving) spinner_->stop();
   else if (!spinner_->isActive()) spinner_->start();
   switcher_->setState(loading, rows_.isEmpty(), false);
   rebuildBar();
 }
 
 void ScriptsView::tickSpinners() {
-  if (updating_.isEmpty()) {
+  if (updating_.isEmpty() && look_->clock.elapsed() >= fadeUntil_) {
     spinner_->stop();
+    // Settled: the rows paint once more in their final look and are cached again.
+    list_->view().setRowRasters(true);
+    list_->view().dataChanged();
     return;
   }
   list_->view().update();
+}
+
+double ScriptsView::spinnerShare(const Script& script) const {
+  list_->view().layoutIfNeeded();
+  for (const orvia::ListChild& c : list_->view().list().children()) {
+    if (c.index < std::size_t(rows_.size()) && rows_[qsizetype(c.index)].id == script.id) {
+      if (auto* row = dynamic_cast<ScriptRow*>(c.item.get())) return row->spinnerShare();
+    }
+  }
+  return -1;
 }
 
 QStringList ScriptsView::shownTrailing() const {

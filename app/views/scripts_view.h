@@ -5,6 +5,7 @@
 // numeric id alone. Remote scripts sync and change their address from the row's menu. The
 // screen never runs a script; a downloaded text is stored only once the user has seen it.
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -99,6 +100,8 @@ class ScriptsView : public QWidget {
   QStringList shownLabels() const { return shown_; }
   // The trailing text of each row (relative update time, empty while updating).
   QStringList shownTrailing() const;
+  // How much of a built row's spinner shows against its update time (0..1; -1: no such row).
+  double spinnerShare(const Script& script) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -123,6 +126,8 @@ class ScriptsView : public QWidget {
   std::unique_ptr<orvia::WidgetThemeContext> theme_;
   QList<Script> rows_;
   QSet<QString> updating_;
+  QHash<QString, qint64> switchedAt_;  // on the row look's clock
+  qint64 fadeUntil_ = 0;
   Subscription watching_, watchingKeys_, watchingLoading_;
   QStringList shown_;
   QTimer* spinner_ = nullptr;

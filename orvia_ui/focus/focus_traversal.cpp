@@ -287,9 +287,12 @@ std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> controls, bool 
       return rtl ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
     });
     const QRectF band = first->rect;
+    const auto firstAt = first - items.begin();
     std::vector<Item> row;
-    for (auto it = items.begin(); it != items.end();) {
-      if (it->rect.bottom() > band.top() && it->rect.top() < band.bottom()) {
+    // The first item always takes its row: one of no height overlaps nothing, itself included.
+    std::ptrdiff_t at = 0;
+    for (auto it = items.begin(); it != items.end(); ++at) {
+      if (at == firstAt || (it->rect.bottom() > band.top() && it->rect.top() < band.bottom())) {
         row.push_back(std::move(*it));
         it = items.erase(it);
       } else {

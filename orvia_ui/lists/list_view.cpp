@@ -1,16 +1,20 @@
 #include "orvia_ui/lists/list_view.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointingDevice>
+#include <QScrollBar>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
@@ -87,14 +91,27 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     update();
   });
   TapCallbacks tap;
-  tap.onTapDown = [this](QPointF p) { press_->down(indexAt(p)); };
+  tap.onTapDown = [this](QPointF p) {
+    press_->down(indexAt(p));
+    startLongPress(p);
+  };
   tap.onTap = [this]() {
+    cancelLongPress();
     const auto tapped = press_->up();
+    if (std::exchange(longPressed_, false)) return;
     if (tapped && onTap) onTap(*tapped);
   };
-  tap.onTapCancel = [this]() { press_->cancel(); };
+  tap.onTapCancel = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   auto recognizer = std::make_unique<PressTapRecognizer>(FrameClock::of(this), tap);
-  recognizer->onReject = [this]() { press_->cancel(); };
+  recognizer->onReject = [this]() {
+    cancelLongPress();
+    longPressed_ = false;
+    press_->cancel();
+  };
   gestures_->add(std::move(recognizer));
   DragCallbacks drag;
   drag.onStart = [this](QPointF) { position_->beginDrag(); };
@@ -119,6 +136,21 @@ OrviaListView::~OrviaListView() {
   if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
+}
+
+void OrviaListView::startLongPress(QPointF position) {
+  longPressed_ = false;
+  cancelLongPress();
+  const auto index = indexAt(position);
+  if (!onLongPress || !index) return;
+  // Tap down comes at the recogniser's deadline; the long press counts from the pointer's down.
+  longPress_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLongPressTimeout - PressTapRecognizer::kPressDeadline,
+                                            [this, index = *index, position]() {
+                                              if (sorting_ || !onLongPress) return;
+                                              longPressed_ = true;
+                                              press_->cancel();
+                                              onLongPress(index, mapToGlobal(position));
+                                            });
 }
 
 void OrviaListView::setSorting(bool on) {
@@ -189,6 +221,7 @@ void OrviaListView::startItemDragReorder(std::size_t index, const PointerEvent& 
   r.extent = rect->height();
   r.grab = local.y() - rect->top();
   r.pointerY = local.y();
+  r.pointerGlobal = down.position;
   PointerEvent start = down;
   start.position = local;
   reorder_ = std::move(r);
@@ -200,6 +233,7 @@ void OrviaListView::liftRow() {
   reorder_->lifted = true;
   if (!autoScroll_) autoScroll_ = std::make_unique<Ticker>(FrameClock::of(this), [this](Duration e) { autoScrollTick(e); });
   lastAutoScrollTick_ = 0;
+  outerScrollRest_ = 0;
   autoScroll_->start();
   if (!lift_) {
     lift_ = std::make_unique<AnimationController>(FrameClock::of(this), kLiftDuration);
@@ -220,6 +254,7 @@ void OrviaListView::reorderPointer(const PointerEvent& event) {
       return;
     case PointerEvent::Type::move:
       reorder_->pointerY = local.y();
+      reorder_->pointerGlobal = event.position;
       reorder_->start->move(local);
       if (!reorder_) return;
       if (reorder_->start->state() == ReorderDragStart::State::gaveUp) {
@@ -362,14 +397,50 @@ void OrviaListView::autoScrollTick(Duration elapsed) {
   if (y < kAutoScrollEdge) fraction = -(kAutoScrollEdge - y) / kAutoScrollEdge;
   if (y > viewport - kAutoScrollEdge) fraction = (y - (viewport - kAutoScrollEdge)) / kAutoScrollEdge;
   fraction = std::clamp(fraction, -1.0, 1.0);
-  if (fraction == 0 || dt == 0) return;
   const ScrollMetrics& m = position_->metrics();
+  if (m.maxScrollExtent <= m.minScrollExtent) {
+    if (dt > 0 && autoScrollOuter(dt)) {
+      updateReorderTarget();
+      update();
+    }
+    return;
+  }
+  if (fraction == 0 || dt == 0) return;
   const double next = std::clamp(m.pixels + fraction * kAutoScrollScalar * 60.0 * dt, m.minScrollExtent, m.maxScrollExtent);
   if (next == m.pixels) return;
   position_->jumpTo(next);
   layoutIfNeeded();
   updateReorderTarget();
   update();
+}
+
+bool OrviaListView::autoScrollOuter(double dt) {
+  QAbstractScrollArea* area = nullptr;
+  for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QAbstractScrollArea*>(w);
+  if (!area || !area->viewport()->isAncestorOf(this)) return false;
+  QScrollBar* bar = area->verticalScrollBar();
+  if (!bar || bar->maximum() <= bar->minimum()) return false;
+  // The area's visible band: below the floating bar that content scrolls under.
+  const double top = appBarInsetOf(area);
+  const double bottom = area->viewport()->height();
+  const double y = area->viewport()->mapFromGlobal(reorder_->pointerGlobal).y();
+  double fraction = 0;
+  if (y < top + kAutoScrollEdge) fraction = -(top + kAutoScrollEdge - y) / kAutoScrollEdge;
+  if (y > bottom - kAutoScrollEdge) fraction = (y - (bottom - kAutoScrollEdge)) / kAutoScrollEdge;
+  fraction = std::clamp(fraction, -1.0, 1.0);
+  if (fraction == 0) {
+    outerScrollRest_ = 0;
+    return false;
+  }
+  const double wanted = outerScrollRest_ + fraction * kAutoScrollScalar * 60.0 * dt;
+  const int step = int(std::trunc(wanted));
+  outerScrollRest_ = wanted - step;
+  const int before = bar->value();
+  bar->setValue(std::clamp(before + step, bar->minimum(), bar->maximum()));
+  if (bar->value() == before) return false;
+  // The rows moved under a still pointer.
+  reorder_->pointerY = mapFromGlobal(reorder_->pointerGlobal).y();
+  return true;
 }
 
 void OrviaListView::setFocusedIndex(std::optional<std::size_t> index) {
@@ -488,7 +559,9 @@ void OrviaListView::layoutIfNeeded() {
       } else {
         // The extent first, so the corrected pixels are in range when the position settles.
         position_->applyDimensions(viewport, 0, std::max(0.0, list_.scrollExtent() - viewport), devicePixelRatioF());
-        position_->jumpTo(position_->pixels() + g.scrollOffsetCorrection);
+        // Within the extent: a list that fits its viewport takes no correction past its end.
+        const ScrollMetrics& m = position_->metrics();
+        position_->jumpTo(std::clamp(position_->pixels() + g.scrollOffsetCorrection, m.minScrollExtent, m.maxScrollExtent));
       }
       continue;
     }

@@ -97,13 +97,17 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::optional<std::size_t> pressedIndex() const { return press_->pressed(); }
   InteractionStatesController& pressStates() { return press_->states(); }
   std::function<void(std::size_t)> onTap;
+  // A press held still on a row for the long-press time (not in sort mode): the row and where
+  // the pointer rests, in global coordinates. The release after it is no tap.
+  std::function<void(std::size_t, QPointF)> onLongPress;
   // Called when the pressed row changes (rows hide their separators next to it).
   std::function<void()> onPressChanged;
 
   // Sort mode: a press on a row lifts it (a mouse once it moves vertically, a touch after
-  // resting 500 ms); the other rows make room, the view scrolls near its top and bottom edges,
-  // and the drop reports (old index, final index) once when the row moved. Escape puts the row
-  // back and reports nothing.
+  // resting 500 ms); the other rows make room, the view scrolls near its top and bottom edges
+  // (a view as tall as its rows, inside a page that scrolls, scrolls that page near its visible
+  // edges instead), and the drop reports (old index, final index) once when the row moved.
+  // Escape puts the row back and reports nothing.
   void setSorting(bool on);
   bool sorting() const { return sorting_; }
   std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorderItem;
@@ -156,16 +160,24 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
     double extent = 0;
     double grab = 0;      // pointer y minus the row's top, in content coordinates
     double pointerY = 0;  // widget coordinates
+    QPointF pointerGlobal;
     std::size_t target = 0;
     bool lifted = false;
     std::optional<int> touch;  // the touch point followed, for a touch drag
     std::unique_ptr<ReorderDragStart> start;
   };
+  void startLongPress(QPointF position);
+  void cancelLongPress() {
+    if (longPress_) longPress_->cancel();
+  }
   void liftRow();
   bool reorderTouch(QTouchEvent* event);
   bool reorderEvent(QEvent* event);
   void updateReorderTarget();
   void autoScrollTick(Duration elapsed);
+  // Scrolls the nearest enclosing scroll area while the pointer is near its visible edges;
+  // whether it moved.
+  bool autoScrollOuter(double dt);
   double reorderShiftOf(std::size_t index) const;
 
   double crossExtent() const { return std::max(0.0, double(width()) - padLeft_ - padRight_); }
@@ -177,6 +189,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::unique_ptr<WheelScrollInput> wheel_;
   std::unique_ptr<GestureDetector> gestures_;
   std::unique_ptr<RowPressTracker> press_;
+  std::unique_ptr<FrameDelay> longPress_;
+  bool longPressed_ = false;
   Subscription positionSub_;
   double cacheExtent_ = 250;
   double padTop_ = 0;
@@ -198,6 +212,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   Subscription liftTick_;
   std::optional<std::size_t> reorderableCount_;
   double lastAutoScrollTick_ = 0;
+  double outerScrollRest_ = 0;  // the fraction of a pixel not yet scrolled in the outer area
   std::optional<std::size_t> focused_;
   bool keyboardGrab_ = false;
   std::unique_ptr<ScrollBehaviorBar> behaviorBar_;

@@ -246,6 +246,18 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
     if ((!anchoredAtEnd || !startedFromScratch) && std::abs(remaining - c.viewportExtent) < kEpsilon) correction += delta;
     if (cacheStart > 0) target += delta;
   }
+  // Rows put before the first child while it stands at the content's start have no room above
+  // it: move the children down by the room those rows take and the position with them, so the
+  // rows in view stay put and the rows before them are built when scrolled to.
+  if (children_.front().index > 0 && cacheStart <= kEpsilon && *children_.front().layoutOffset <= kEpsilon) {
+    const double shift = manager_.offsetForIndex(children_.front().index) - *children_.front().layoutOffset;
+    if (shift > kEpsilon) {
+      shiftFrom(0, shift);
+      SliverGeometry g;
+      g.scrollOffsetCorrection = correction + shift;
+      return g;
+    }
+  }
   if (children_.front().index == 0 && *children_.front().layoutOffset != 0) {
     const double shift = -*children_.front().layoutOffset;
     shiftFrom(0, shift);

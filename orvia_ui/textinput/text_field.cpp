@@ -138,8 +138,10 @@ constexpr int kScrollPadding = 20;
 // at the limit changes nothing).
 class LineEditValidator final : public QValidator {
  public:
-  LineEditValidator(std::optional<int> limit, const std::vector<TextInputFormatter>* formatters, QLineEdit* edit)
-      : QValidator(edit), limit_(limit), formatters_(formatters), previous_(edit->text()) {
+  // The formatters are copied: a field deleted while its editor has the keyboard is gone when
+  // the editor's focus-out validates once more.
+  LineEditValidator(std::optional<int> limit, std::vector<TextInputFormatter> formatters, QLineEdit* edit)
+      : QValidator(edit), limit_(limit), formatters_(std::move(formatters)), previous_(edit->text()) {
     // The editor's text already holds the edit while it is validated; keep the text before it.
     QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
   }
@@ -149,8 +151,8 @@ class LineEditValidator final : public QValidator {
       pos -= int(input.left(pos).size() - withoutLineBreaks(input.left(pos)).size());
       input = oneLine;
     }
-    if (formatters_ && !formatters_->empty()) {
-      const QString formatted = applyFormatters(*formatters_, previous_, input);
+    if (!formatters_.empty()) {
+      const QString formatted = applyFormatters(formatters_, previous_, input);
       if (formatted != input) {
         // The caret keeps its distance from the end of the text.
         const int fromEnd = int(input.size()) - pos;
@@ -167,7 +169,7 @@ class LineEditValidator final : public QValidator {
 
  private:
   std::optional<int> limit_;
-  const std::vector<TextInputFormatter>* formatters_;  // the field's, which outlives the validator
+  std::vector<TextInputFormatter> formatters_;
   QString previous_;
 };
 
@@ -364,7 +366,7 @@ void TextField::applyLimits() {
     editor_->setValidator(nullptr);
     delete old;
   }
-  editor_->setValidator(new LineEditValidator(limit, &config_.inputFormatters, editor_));
+  editor_->setValidator(new LineEditValidator(limit, config_.inputFormatters, editor_));
   Qt::InputMethodHints hints = config_.inputHints;
   if (editor_->secret()) {
     // A secret stays sensitive while shown; only its hiding is dropped.

@@ -150,6 +150,7 @@ void RichText::selectAll() {
 }
 
 std::optional<QString> RichText::linkAt(QPointF point) const {
+  fitWidth();
   const QString href = document_->documentLayout()->anchorAt(point);
   if (href.isEmpty()) return std::nullopt;
   return href;
@@ -167,14 +168,10 @@ std::vector<QString> RichText::shownImages() const {
 
 int RichText::heightForWidth(int width) const {
   if (auto it = heights_.find(width); it != heights_.end()) return it->second;
-  int h = 0;
-  if (width == document_->textWidth()) {
-    h = int(std::ceil(document_->size().height()));
-  } else {
-    std::unique_ptr<QTextDocument> probe(document_->clone());
-    probe->setTextWidth(std::max(1, width));
-    h = int(std::ceil(probe->size().height()));
-  }
+  // Layouts ask for the width they are about to give: the text is laid out at it in place, so
+  // the resize that follows finds it done (painting and hit tests lay out at the real width).
+  if (document_->textWidth() != std::max(1, width)) document_->setTextWidth(std::max(1, width));
+  const int h = int(std::ceil(document_->size().height()));
   heights_.emplace(width, h);
   return h;
 }
@@ -198,12 +195,17 @@ void RichText::resizeEvent(QResizeEvent* event) {
     rebuild();
     anchor_ = anchor;
     cursor_ = cursor;
-  } else if (document_->textWidth() != std::max(1, width())) {
-    document_->setTextWidth(std::max(1, width()));
+  } else {
+    fitWidth();
   }
 }
 
+void RichText::fitWidth() const {
+  if (document_->textWidth() != std::max(1, width())) document_->setTextWidth(std::max(1, width()));
+}
+
 void RichText::paintEvent(QPaintEvent*) {
+  fitWidth();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QAbstractTextDocumentLayout::PaintContext context;
@@ -223,7 +225,10 @@ void RichText::paintEvent(QPaintEvent*) {
   document_->documentLayout()->draw(&painter, context);
 }
 
-int RichText::positionAt(QPointF point) const { return document_->documentLayout()->hitTest(point, Qt::FuzzyHit); }
+int RichText::positionAt(QPointF point) const {
+  fitWidth();
+  return document_->documentLayout()->hitTest(point, Qt::FuzzyHit);
+}
 
 void RichText::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);

@@ -69,6 +69,8 @@ class RichText : public QWidget {
 
  private:
   void rebuild();
+  // Lays the text out at the widget's width when a height query left it at another.
+  void fitWidth() const;
   int positionAt(QPointF point) const;
   void copy() const;
   std::vector<RichTextRun> runs_;

@@ -8,11 +8,17 @@
 #include <QPalette>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+
+
+#include <zlib.h>
 
 #include "actions/actions_test_support.h"
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
+#include "base/exceptions.h"
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "l10n/app_localizations.h"
@@ -121,6 +127,101 @@ TEST(CustomImportLimits, AFileOverTheLimitIsRefusedAndOneAtTheLimitIsRead) {
   test::runSync(rig.view->handleImportFromFile());
   EXPECT_TRUE(rig.alerts.isEmpty()) << rig.alerts.join(", ").toStdString();
   EXPECT_TRUE(test::spinUntil([&] { return rig.rules() == 1; }));
+}
+
+// ---- the import's download
+
+namespace {
+
+// Serves fixed bodies by path over plain HTTP on the test's event loop.
+class ImportOrigin {
+ public:
+  ImportOrigin() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+          *head += socket->readAll();
+          if (!head->contains("\r\n\r\n")) return;
+          const QByteArray path = head->split(' ').value(1);
+          const auto it = bodies.constFind(path);
+          const QByteArray body = it == bodies.cend() ? QByteArray("missing") : it->first;
+          const QByteArray extra = it == bodies.cend() ? QByteArray() : it->second;
+          socket->write("HTTP/1.1 " + QByteArray(it == bodies.cend() ? "404 Not Found" : "200 OK") +
+                        "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra +
+                        "Connection: close\r\n\r\n" + body);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+  // Path -> body and extra header lines.
+  QHash<QByteArray, std::pair<QByteArray, QByteArray>> bodies;
+
+ private:
+  QTcpServer server_;
+};
+
+QByteArray gzipped(const QByteArray& plain) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  QByteArray out(int(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
+// The download's outcome: its bytes, or the message of its failure.
+std::pair<std::optional<QByteArray>, QString> downloadOutcome(const QString& url) {
+  try {
+    return {test::runSync(downloadCustomImport(url)), QString()};
+  } catch (const MessageException& e) {
+    return {std::nullopt, e.message()};
+  } catch (const std::exception& e) {
+    return {std::nullopt, QString::fromUtf8(e.what())};
+  }
+}
+
+}  // namespace
+
+TEST(CustomImportLimits, DownloadsOverTheLimitOrInflatingPastItAreRefused) {
+  ImportOrigin origin;
+  const QByteArray at = configOfSize(kLimit);
+  const QByteArray bomb = gzipped(configOfSize(kLimit + 1));
+  ASSERT_LT(bomb.size(), 128 * 1024) << "a small body that inflates past the limit";
+  origin.bodies.insert("/over.yaml", {configOfSize(kLimit + 1), {}});
+  origin.bodies.insert("/at.yaml", {at, {}});
+  origin.bodies.insert("/bomb.yaml.gz", {bomb, {}});
+  origin.bodies.insert("/at.yaml.gz", {gzipped(at), {}});
+  origin.bodies.insert("/bomb-labelled", {bomb, "Content-Encoding: gzip\r\n"});
+  const QString refused = AppLocalizations().importConfigInvalid();
+  struct Case {
+    const char* path;
+    bool read;
+  };
+  for (const Case& c : {Case{"/over.yaml", false}, Case{"/at.yaml", true}, Case{"/bomb.yaml.gz", false}, Case{"/at.yaml.gz", true}}) {
+    SCOPED_TRACE(c.path);
+    const auto [bytes, failure] = downloadOutcome(origin.url(c.path));
+    if (c.read) {
+      ASSERT_TRUE(bytes.has_value()) << failure.toStdString();
+      EXPECT_EQ(*bytes, at);
+    } else {
+      EXPECT_FALSE(bytes.has_value()) << bytes.value_or(QByteArray()).size();
+      EXPECT_EQ(failure, refused);
+    }
+  }
+  // A bomb labelled as a transfer coding is inflated by the network stack, which stops it at
+  // its own ratio check: nothing past the limit comes through either way.
+  const auto [labelled, why] = downloadOutcome(origin.url("/bomb-labelled"));
+  EXPECT_LE(labelled.value_or(QByteArray()).size(), kLimit) << why.toStdString();
 }
 
 // ---- the issues banner of the DNS and NTP pages

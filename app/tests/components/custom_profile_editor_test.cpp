@@ -36,6 +36,7 @@
 #include "state/providers/custom_profile_providers.h"
 #include "support/test_support.h"
 #include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_proxy_groups.h"
 #include "views/profiles/custom_rules_view.h"
 #include "views/profiles/custom_section_pages.h"
 #include "views/profiles/custom_sections.h"

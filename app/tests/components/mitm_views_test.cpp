@@ -34,6 +34,7 @@
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
+#include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "mitm/mitm_test_support.h"
 #include "mitm/module_lines.h"
@@ -213,10 +214,10 @@ TEST(MitmExchangeMenu, EntriesFollowTheExchange) {
   const auto items = [&](bool pending, qint64 size, qint64 status) {
     return mitmLabels(mitmExchangeMenuItems(&host, c, none, {local}, pending, size, status, "http://h/"));
   };
-  EXPECT_EQ(items(true, 0, 0),
-            (QStringList{"Copy link", "Copy as cURL", "Copy request", "Export HAR", "Add a reject rule"}));
+  EXPECT_EQ(items(true, 0, 0), (QStringList{"Copy link", "Copy as cURL", "Copy request", "Export HAR",
+                                            "Export HAR with cookies", "Add a reject rule"}));
   EXPECT_EQ(items(false, 0, 200), (QStringList{"Copy link", "Copy as cURL", "Copy request", "Copy response", "Export HAR",
-                                               "Add a reject rule", "Add a map local rule"}));
+                                               "Export HAR with cookies", "Add a reject rule", "Add a map local rule"}));
   EXPECT_TRUE(items(false, 5, 200).contains("Copy response body"));
   const auto all = mitmExchangeMenuItems(&host, c, none, {local}, false, 5, 200, "http://h/");
   EXPECT_EQ(mitmLabels(all.back()->children), (QStringList{"New module", "Mine"}));
@@ -627,6 +628,42 @@ TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
   EXPECT_EQ(doc["log"]["entries"][0]["response"]["status"], 200);
   EXPECT_FALSE(harText.contains("SECRET"));
   EXPECT_FALSE(harText.contains("TOKEN"));
+  EXPECT_TRUE(harText.contains("<redacted>"));
+
+  // "Export HAR with cookies" asks its own warning every time, even after the run's
+  // private-data warning; declined, nothing is written; confirmed, the file keeps them.
+  ASSERT_EQ(mitmLabels(items).at(6), mitmExportHarWithSecretsLabel());
+  ASSERT_TRUE(c.read(state::mitmExportWarnedProvider));
+  QFile::remove(out.filePath("export.har"));
+  {
+    QStringList asked;  // title and confirm label of each question
+    std::optional<bool> answer;
+    const auto platform = mitmMenuHooks();
+    mitmMenuHooks().showMessage = [&](QString, manager::MessageOptions options) -> QCoro::Task<std::optional<bool>> {
+      asked << options.title.value_or(QString()) + " / " + options.confirmText.value_or(QString());
+      co_return answer;
+    };
+    const QString question = "Include cookies and authorisation? / " + mitmExportHarWithSecretsLabel();
+    answer = false;
+    items[6]->onSelected();
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 1; }));
+    mitmSettle();
+    EXPECT_EQ(asked, QStringList{question});
+    EXPECT_FALSE(QFile::exists(out.filePath("export.har"))) << "declined: no file";
+
+    answer = true;
+    items[6]->onSelected();
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(out.filePath("export.har")); }));
+    EXPECT_EQ(asked, (QStringList{question, question})) << "asked again, every time";
+    mitmMenuHooks() = platform;
+    QFile withSecrets(out.filePath("export.har"));
+    ASSERT_TRUE(withSecrets.open(QIODevice::ReadOnly));
+    const QByteArray kept = withSecrets.readAll();
+    EXPECT_TRUE(kept.contains("SECRET")) << "the cookie is in the file";
+    EXPECT_TRUE(kept.contains("TOKEN")) << "the authorisation is in the file";
+    EXPECT_FALSE(kept.contains("<redacted>"));
+    EXPECT_EQ(Json::parse(kept.toStdString())["log"]["version"], "1.2");
+  }
 }
 
 // ---- the module editor's save, over the module actions

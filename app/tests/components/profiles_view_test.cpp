@@ -23,6 +23,7 @@
 #include "l10n/app_localizations.h"
 #include "models/number_format.h"
 #include "net/profile_file.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
@@ -56,6 +57,9 @@
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "views/dashboard/cards/profile_cards.h"
+#include "components/rule_presets.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
 
 #include <QScrollBar>
 
@@ -582,6 +586,128 @@ TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
 }  // namespace veldra
 
 namespace veldra {
+
+TEST(ExtendStandard, BackClearsTheSelectionFirstAndQuickActionsOpenTheirSheet) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
+  auto* navigator = new orvia::Navigator(rig.theme);
+  rig.theme->setChild(navigator);
+  rig.theme->show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  rig.settle();
+  ExtendView* page = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    page = new ExtendView(*rig.c, local.id, parent);
+    return page;
+  }));
+  ASSERT_NE(page, nullptr);
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  orvia::Route* route = navigator->current();
+  StandardContent* content = page->standard();
+  ASSERT_NE(content, nullptr);
+  auto& rules = rig.c->notifier(state::profileRulesProvider(local.id));
+  for (const char* line : {"DOMAIN,b.test,DIRECT", "DOMAIN,a.test,REJECT"}) rules.put(Rule::parse(QString::fromLatin1(line)));
+  test::spinUntil([&] { return content->rules().size() == 2; });
+
+  // The header's "Quick actions" opens the preset sheet over the page.
+  auto headerAction = [&](const QString& name) -> QWidget* {
+    if (!content->header() || !content->header()->actionsRow()) return nullptr;
+    for (QWidget* w : content->header()->actionsRow()->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBarActionButton*>(w); b && b->data().tooltip == name) return w;
+    }
+    return nullptr;
+  };
+  QWidget* quick = headerAction(profilesEn.quickActions());
+  ASSERT_NE(quick, nullptr);
+  const int depth = navigator->depth();
+  QTest::mouseClick(quick, Qt::LeftButton, Qt::NoModifier, quick->rect().center());
+  test::spinUntil([&] { return !rig.theme->window()->findChildren<RulePresetSheet*>().isEmpty(); }, 3000);
+  EXPECT_FALSE(rig.theme->window()->findChildren<RulePresetSheet*>().isEmpty()) << "the preset sheet opened";
+  // Closing the sheet comes back to the page, still unselected.
+  EXPECT_EQ(navigator->depth(), depth + 1) << "the sheet is a route over the page";
+  navigator->pop();
+  test::spinUntil([&] { return navigator->current() == route; }, 3000);
+  ASSERT_EQ(navigator->current(), route);
+
+  // With two rules selected, back clears the selection and stays; a second back leaves.
+  content->handleSelectAll();
+  ASSERT_EQ(content->selection().size(), 2);
+  test::spinUntil([&] { return route->hasLocalHistory(); }, 3000);
+  ASSERT_TRUE(route->hasLocalHistory()) << "selecting adds a back step";
+  EXPECT_EQ(headerAction(profilesEn.quickActions()), nullptr) << "the header offers delete and select all";
+  navigator->maybePop();
+  rig.settle();
+  EXPECT_TRUE(content->selection().isEmpty());
+  EXPECT_EQ(navigator->current(), route) << "the first back stays on the page";
+  test::spinUntil([&] { return !route->hasLocalHistory(); }, 3000);
+  navigator->maybePop();
+  test::spinUntil([&] { return navigator->depth() == depth - 1; }, 3000);
+  EXPECT_EQ(navigator->depth(), depth - 1) << "the second back leaves";
+}
+
+TEST(ExtendStandard, DraggingARowNearThePageEdgeScrollsThePage) {
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({local}, std::nullopt, QSize(400, 800));
+  auto* page = new ExtendView(*rig.c, local.id, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  test::spinUntil([&] { return page->inputs().has_value(); });
+  StandardContent* content = page->standard();
+  ASSERT_NE(content, nullptr);
+  QList<Rule> many;
+  for (int i = 0; i < 30; ++i) many.push_back(Rule::parse(QStringLiteral("DOMAIN,r%1.test,DIRECT").arg(i, 2, 10, QLatin1Char('0'))));
+  rig.c->notifier(state::profileRulesProvider(local.id)).putAll(many);
+  test::spinUntil([&] { return content->rules().size() == 30; });
+  rig.settle();
+  auto* column = qobject_cast<QAbstractScrollArea*>(page->findChild<orvia::ScrollColumn*>());
+  ASSERT_NE(column, nullptr);
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "thirty rules are taller than the page";
+  ASSERT_EQ(bar->value(), 0);
+  QWidget* view = &content->list()->view();
+  const qint64 firstId = content->rules()[0].id;
+  test::spinUntil([&] { return content->list()->view().itemRect(0).has_value(); }, 3000);
+  const QPoint at = content->list()->view().itemRect(0)->center().toPoint();
+  // The last row in view before the drag.
+  int lastInView = -1;
+  for (int i = 0; i < 30; ++i) {
+    const auto rect = content->list()->view().itemRect(std::size_t(i));
+    if (rect && view->mapTo(column->viewport(), rect->topLeft().toPoint()).y() < column->viewport()->height()) lastInView = i;
+  }
+  ASSERT_GT(lastInView, 0);
+  ASSERT_LT(lastInView, 20);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+  // To the page's lower edge, where it stays while the page scrolls under it.
+  const QPoint edge = column->viewport()->mapTo(view->window(), QPoint(200, column->viewport()->height() - 8));
+  const QPoint target = view->mapFrom(view->window(), edge);
+  for (int i = 1; i <= 8; ++i) {
+    const QPoint p = at + (target - at) * i / 8;
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    rig.settle();
+  }
+  ASSERT_TRUE(content->list()->view().draggedIndex().has_value());
+  EXPECT_TRUE(test::spinUntil([&] { return bar->value() == bar->maximum(); }, 8000)) << "the page scrolls while the row is held at its edge";
+  EXPECT_GT(rig.shoot(QStringLiteral("profiles_extend_drag_at_edge")), 12);
+  // Back in the middle, the scrolling stops.
+  const QPoint middle = view->mapFrom(view->window(), column->viewport()->mapTo(view->window(), QPoint(200, column->viewport()->height() / 2)));
+  QMouseEvent back(QEvent::MouseMove, middle, view->mapToGlobal(middle), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &back);
+  rig.settle();
+  const int stopped = bar->value();
+  for (int i = 0; i < 10; ++i) {
+    QTest::qWait(16);
+    rig.settle();
+  }
+  EXPECT_EQ(bar->value(), stopped);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, middle);
+  test::spinUntil([&] { return content->rules()[0].id != firstId; }, 3000);
+  int movedTo = -1;
+  for (int i = 0; i < content->rules().size(); ++i)
+    if (content->rules()[i].id == firstId) movedTo = i;
+  EXPECT_GT(movedTo, lastInView) << "the row was dropped among rows that were out of view when the drag began";
+  delete page;
+}
 
 TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
   Profile local = Profile::normal(QStringLiteral("Ext"));

@@ -3,9 +3,12 @@
 // scroll targets that land exactly on the selected card; rendered to PNG in light and dark.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +24,9 @@
 #include "database/profiles_dao.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_mixins.h"
+#include "orvia_ui/lists/tab_view.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/core_params.h"
@@ -201,6 +206,42 @@ TEST(ProxiesList, ScrollToSelectedLandsOnTheCardBelowThePinnedHeader) {
   EXPECT_DOUBLE_EQ(view->position().pixels(), before);
 }
 
+// What a screen reader finds on the list: a folded header names its group's type by the type's
+// own name, cards describe their delay, and pressing a card chooses it.
+TEST(ProxiesList, ScreenReadersReadHeadersAndCardsAndPressThem) {
+  ProxiesRig rig(fixtureGroups(), {"Sel"});
+  const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+  rig.c->notifier(delayDataSourceProvider).setDelays({Delay{"Sel-1", url, 86}, Delay{"Sel-2", url, -1}, Delay{"Sel-4", url, 0}});
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(list, nullptr);
+  auto childNamed = [&](const QString& name) -> QAccessibleInterface* {
+    for (int i = 0; i < list->childCount(); ++i) {
+      if (QAccessibleInterface* c = list->child(i); c && c->text(QAccessible::Name) == name) return c;
+    }
+    return nullptr;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"Auto", "URLTest"}, {"LB", "LoadBalance"}, {"Long", "Selector"}, {"Sel-0", ""},
+      {"Sel-1", "86 ms"},  {"Sel-2", "Timeout"},  {"Sel-4", "Failed"},
+  };
+  for (const auto& [name, description] : cases) {
+    QAccessibleInterface* node = childNamed(name);
+    ASSERT_NE(node, nullptr) << name;
+    EXPECT_EQ(node->text(QAccessible::Description), description) << name;
+  }
+  QAccessibleInterface* card = childNamed("Sel-3");
+  ASSERT_NE(card, nullptr);
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  rig.settle();
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-3");
+  view->repaint();
+  EXPECT_TRUE(childNamed("Sel-3")->state().selected);
+  EXPECT_EQ(childNamed("Sel")->text(QAccessible::Description), "Sel-3") << "an unfolded header reads its selected proxy";
+  EXPECT_EQ(childNamed("Long-0"), nullptr) << "a folded group's cards are not on screen";
+}
+
 TEST(ProxiesList, OnlyVisibleCardsArePainted) {
   Groups groups;
   for (int i = 0; i < 100; ++i) groups.append(groupWith(QStringLiteral("g%1").arg(i), 10));
@@ -254,14 +295,67 @@ TEST(ProxiesPage, TabLayoutRemembersItsGroup) {
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(tab->currentGroup());
   EXPECT_EQ(tab->currentGroup()->name, "Sel") << "no stored group: the first tab";
-  const QRectF third = tab->tabs()->tabRect(2);
-  QTest::mouseClick(tab->tabs(), Qt::LeftButton, {}, third.center().toPoint());
+  orvia::Card* third = tab->tabs()->tabCard(2);
+  ASSERT_NE(third, nullptr);
+  QTest::mouseClick(third, Qt::LeftButton, {}, third->rect().center());
   QElapsedTimer t;
   t.start();
   while (rig.c->read(currentProfileProvider)->currentGroupName != std::optional<QString>("LB") && t.elapsed() < 3000) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(rig.c->read(currentProfileProvider)->currentGroupName, std::optional<QString>("LB"));
+}
+
+// Each layout starts where the one before it in the same page stood: the list after a switch
+// to the tab layout and back, a group's tab page after the groups changed under the tabs.
+TEST(ProxiesPage, ScrollPositionsAreKeptWhenALayoutIsBuiltAgain) {
+  ProxiesRig rig(fixtureGroups(), {"Sel", "Auto", "Long", "Tail"}, false, QSize(400, 800), {});
+  auto* page = new ProxiesView(*rig.c, {}, rig.theme);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.settle();
+  QPointer<ProxiesListView> list = page->listView();
+  ASSERT_TRUE(list);
+  list->repaint();
+  ASSERT_GT(list->position().metrics().maxScrollExtent, 300);
+  list->position().jumpTo(300);
+  auto setType = [&](ProxiesType type) {
+    rig.c->notifier(proxiesStyleSettingProvider).update([type](ProxiesStyleProps p) {
+      p.type = type;
+      return p;
+    });
+    rig.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.settle();
+  };
+  setType(ProxiesType::tab);
+  setType(ProxiesType::list);
+  EXPECT_FALSE(list) << "the list was built again";
+  ASSERT_NE(page->listView(), nullptr);
+  page->listView()->repaint();
+  EXPECT_DOUBLE_EQ(page->listView()->position().pixels(), 300);
+
+  setType(ProxiesType::tab);
+  ProxiesTabView* tab = page->tabView();
+  ASSERT_NE(tab, nullptr);
+  tab->controller()->setIndex(3);
+  rig.settle();
+  QPointer<ProxiesListView> longPage = tab->pageOf("Long");
+  ASSERT_TRUE(longPage);
+  longPage->repaint();
+  longPage->position().jumpTo(200);
+  test::spinUntil([&] { return rig.c->read(currentProfileProvider)->currentGroupName == std::optional<QString>("Long"); }, 3000);
+  // A search that leaves only the long group makes new tabs and pages.
+  rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QStringLiteral("long"));
+  rig.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  rig.settle();
+  EXPECT_FALSE(longPage) << "the page was built again";
+  ASSERT_NE(tab->pageOf("Long"), nullptr);
+  tab->pageOf("Long")->repaint();
+  EXPECT_DOUBLE_EQ(tab->pageOf("Long")->position().pixels(), 200);
+  EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(rig.profileId, "Long"), QStringLiteral("%1_proxiesTabList_Long").arg(rig.profileId));
+  EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(std::nullopt, "Long"), QStringLiteral("null_proxiesTabList_Long"));
 }
 
 namespace {

@@ -325,14 +325,26 @@ TEST(ScriptsScreen, RowsMenusSortingAndEmptyState) {
   EXPECT_TRUE(r.view->menuItemsOf(remote).back()->destructive);
 
   // A running sync: a spinner in place of the time and no menu.
+  // The spinner and the time cross-fade over 300 ms each way.
   auto& keys = r.c().notifier(state::updatingKeysProvider);
+  EXPECT_TRUE(test::spinUntil([&] { return r.view->spinnerShare(remote) == 0.0; }));
+  QElapsedTimer since;
+  since.start();
   const qint64 token = keys.start(remote.updatingKey());
   QApplication::processEvents();
+  const double rising = r.view->spinnerShare(remote);
+  if (since.elapsed() < 250) EXPECT_LT(rising, 1.0) << "not switched at once";
+  EXPECT_GE(rising, 0.0);
   EXPECT_TRUE(r.view->menuItemsOf(remote).empty());
   EXPECT_EQ(r.view->shownTrailing().back(), "");
+  EXPECT_TRUE(test::spinUntil([&] { return r.view->spinnerShare(remote) == 1.0; }, 2000));
+  EXPECT_GE(since.elapsed(), 290) << "took the cross-fade's time";
+  since.restart();
   keys.stop(remote.updatingKey(), token);
   QApplication::processEvents();
+  if (since.elapsed() < 250) EXPECT_GT(r.view->spinnerShare(remote), 0.0) << "fades out";
   EXPECT_FALSE(r.view->shownTrailing().back().isEmpty());
+  EXPECT_TRUE(test::spinUntil([&] { return r.view->spinnerShare(remote) == 0.0; }, 2000));
 
   // A drop reorders the collection.
   r.view->list()->options().onReorderItem(1, 0);

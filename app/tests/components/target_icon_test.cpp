@@ -218,3 +218,23 @@ TEST(TargetIcon, TheGroupsIconsAreWarmedWhenTheGroupsChange) {
   warm = Subscription();
   setIconCacheForTesting(nullptr);
 }
+
+TEST(TargetIcon, PackageIconIsABlankSquareWhateverThePackage) {
+  PackageIcon icon(QStringLiteral("org.example.browser"));
+  EXPECT_EQ(icon.sizeHint(), QSize(24, 24));
+  EXPECT_EQ(icon.size(), QSize(24, 24));
+  for (const QString& name : {QStringLiteral("org.example.browser"), QStringLiteral("com.example.mail"), QString()}) {
+    icon.setPackageName(name);
+    EXPECT_EQ(icon.packageName(), name);
+    EXPECT_FALSE(icon.hasImage()) << name.toStdString();
+    QImage painted(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    icon.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    bool blank = true;
+    for (int y = 0; y < painted.height(); ++y) {
+      for (int x = 0; x < painted.width(); ++x) blank = blank && qAlpha(painted.pixel(x, y)) == 0;
+    }
+    EXPECT_TRUE(blank) << name.toStdString();
+  }
+  EXPECT_EQ(PackageIcon(QStringLiteral("x"), 32).sizeHint(), QSize(32, 32));
+}

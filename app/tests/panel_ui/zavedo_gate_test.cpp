@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "actions/provider_wait.h"
+#include "base/clock.h"
 #include "base/completion.h"
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
@@ -254,6 +255,58 @@ TEST(ZAvedoFailureLabels, EachKindHasItsText) {
       {ZAvedoFailure::uncertain, "The request may have succeeded. Refresh your orders before trying again."},
   };
   for (const auto& [kind, text] : labels) EXPECT_EQ(zavedoFailureLabel(gateEn, kind), text) << wireName(kind);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// The services provider keeps the controller's notice feed and checks it after the start-up
+// refresh and after every automatic refresh, each time once the subscription has been read.
+TEST(ZAvedoServicesWiring, TheStartUpRefreshAndEachAutomaticRefreshCheckTheNoticeFeed) {
+  TestPanel panel(1);
+  panel.setNotices(Json::array({Json{{"id", 1}, {"title", "Welcome"}, {"created_at", 1767225600}, {"content", "Hello"}}}));
+  GateRig rig(panel);
+  {
+    ZAvedoController earlier(decodeZAvedoAssetConfig(rig.asset), rig.profiles, std::make_shared<SecureZAvedoStore>(rig.secrets, rig.prefs.get()));
+    test::runSync(earlier.initialize());
+    earlier.finishInitialization();
+    test::runSync(earlier.login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(earlier.session());
+    earlier.dispose();
+  }
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  state::Container c({zavedoPanelPartsProvider.overrideWithValue(&rig.parts)});
+  std::shared_ptr<ZAvedoServices> services;
+  Subscription keep = c.listen(zavedoServicesProvider, [&](const auto&, const state::AsyncValue<std::shared_ptr<ZAvedoServices>>& v) {
+    if (v.hasValue() && *v.valueOrNull()) services = *v.valueOrNull();
+  }, true);
+  ASSERT_TRUE(test::spinUntil([&] { return services != nullptr; }, 10000));
+  const auto fetches = [&] { return std::pair(panel.hits(0, "/api/v1/user/getSubscribe"), panel.hits(0, "/api/v1/user/notice/fetch")); };
+  // A restored session checks nothing before the application has started.
+  test::spinUntil([] { return false; }, 200);
+  EXPECT_EQ(fetches().second, 0);
+
+  // The start-up refresh, then the feed.
+  c.notifier(state::initProvider).setState(true);
+  ASSERT_TRUE(test::spinUntil([&] { return fetches().second == 1; }, 10000)) << fetches().first;
+  EXPECT_GE(fetches().first, 1) << "the subscription is read first";
+  test::spinUntil([] { return false; }, 200);
+  EXPECT_EQ(fetches().second, 1) << "one check for the start";
+
+  // Each automatic refresh (six hours after the last) reads the subscription, then the feed.
+  ASSERT_TRUE(services->refreshDueAt().has_value());
+  for (int round = 1; round <= 2; ++round) {
+    const auto [subscriptions, notices] = fetches();
+    clock.advance(Millis(kZAvedoRefreshEvery.count()));
+    ASSERT_TRUE(test::spinUntil([&] { return fetches().second == notices + 1; }, 10000)) << "round " << round;
+    EXPECT_EQ(fetches().first, subscriptions + 1) << "round " << round;
+  }
+  test::spinUntil([] { return false; }, 200);
+  EXPECT_EQ(fetches().second, 3);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
+
+#include <iostream>
 
 #include "actions/provider_wait.h"
 #include "components/icon_cache.h"
@@ -14,7 +19,16 @@
 #include "views/zavedo/zavedo_notices_page.h"
 #include "views/dashboard/dashboard_registry.h"
 #include "views/zavedo/zavedo_home.h"
+#include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_plan_card.h"
+#include "views/dashboard/dashboard_view.h"
+#include "state/collections/profiles.h"
+#include "database/database.h"
+#include <QTemporaryDir>
+#include "state/providers/runtime_providers.h"
+#include "actions/update_action.h"
+#include "orvia_ui/frame/app_bar.h"
+#include "state/providers/settings.h"
 
 namespace veldra {
 namespace {
@@ -184,6 +198,172 @@ TEST(ZAvedoNoticesPageTest, RendersHtmlAndMarkdownNoticesAndMarksThemReadOnceSee
   // Marks belong to this account's key only.
   ASSERT_TRUE(feed->readKey().has_value());
   EXPECT_TRUE(feed->readIds().contains(QStringLiteral("id:7")));
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// A signed-in home page with the proxy running and a stored card list.
+struct HomeRig {
+  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900))
+      : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db)}),
+        host(orvia::Brightness::light, size) {
+    container.notifier(state::appSettingProvider).update([cards](AppSettingProps s) {
+      s.zavedoDashboardWidgets = cards;
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));  // the proxy runs
+    page = new ZAvedoHomePage(container, host.theme);
+    host.theme->setChild(page);
+    host.theme->show();
+  }
+  bool ready() {
+    const bool ok = test::spinUntil([&] { return !page->shownCards().empty() && (page->column() || page->editor() || page->cardWidget(page->shownCards().front())); }, 10000);
+    if (!ok) {
+      std::cerr << "home: cards " << page->shownCards().size() << ", builds " << page->builds() << ", column " << (page->column() != nullptr)
+                << ", visible " << page->isVisible() << ", size " << page->width() << "x" << page->height() << "\n";
+    }
+    return ok;
+  }
+  StoreRig store;
+  // The status card reads the profile list and the selections from the database.
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  test::PanelThemedHost host;
+  ZAvedoHomePage* page = nullptr;
+};
+
+// Switching to the editor and back keeps each card's own widget, so what it holds stays; back
+// in the column the card takes input again.
+TEST(ZAvedoHomePageTest, CardsKeepTheirWidgetsBetweenTheColumnAndTheEditor) {
+  HomeRig rig({W::outboundMode, W::memoryInfo, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  QPointer<QWidget> mode = rig.page->cardWidget(W::outboundMode);
+  QPointer<QWidget> memory = rig.page->cardWidget(W::memoryInfo);
+  ASSERT_TRUE(mode && memory);
+  memory->setProperty("probe", 7);  // stands for what the card has gathered since it was made
+
+  rig.page->setEditing(true);
+  test::storeFlush();
+  ASSERT_NE(rig.page->editor(), nullptr);
+  EXPECT_EQ(rig.page->editor()->cardWidget(W::outboundMode), mode.data());
+  EXPECT_EQ(rig.page->editor()->cardWidget(W::memoryInfo), memory.data());
+  EXPECT_TRUE(test::spinUntil([&] { return mode->isVisible(); }, 3000)) << "shown inside the editor";
+  // A change is saved at once and the same editor goes on showing it.
+  DashboardEditor* editor = rig.page->editor();
+  editor->add(W::intranetIp);
+  test::storeFlush();
+  EXPECT_EQ(rig.container.read(state::appSettingProvider).zavedoDashboardWidgets,
+            (std::vector<W>{W::outboundMode, W::memoryInfo, W::profiles, W::intranetIp}));
+  EXPECT_EQ(rig.page->editor(), editor);
+  EXPECT_EQ(rig.page->shownCards(), (std::vector<W>{W::outboundMode, W::memoryInfo, W::profiles, W::intranetIp}));
+
+  rig.page->setEditing(false);
+  test::storeFlush();
+  ASSERT_TRUE(mode && memory) << "the editor's frames did not take the cards with them";
+  EXPECT_EQ(rig.page->cardWidget(W::outboundMode), mode.data());
+  EXPECT_EQ(rig.page->cardWidget(W::memoryInfo), memory.data());
+  EXPECT_EQ(memory->property("probe").toInt(), 7);
+  EXPECT_TRUE(test::spinUntil([&] { return memory->isVisible(); }, 3000));
+  EXPECT_FALSE(memory->testAttribute(Qt::WA_TransparentForMouseEvents)) << "takes input again outside the editor";
+}
+
+// "Edit dashboard" sits in the bar beside the two home actions; the update button joins them
+// only while an update downloads (an empty slot for it folded the pencil into the menu).
+TEST(ZAvedoHomePageTest, EditDashboardIsABarActionAndTheUpdateButtonOnlyShowsWhileDownloading) {
+  HomeRig rig({W::outboundMode, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  const auto barActions = [&] {
+    test::storeFlush();
+    QStringList names;
+    for (QWidget* w : rig.page->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<orvia::AppBarActionButton*>(w)) names << b->data().tooltip.value_or(QString());
+    }
+    return names;
+  };
+  EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard"))) << barActions().join(u',').toStdString();
+  EXPECT_EQ(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  rig.container.notifier(actions::updateDownloadStateProvider).setState(UpdateDownload(UpdateDownloading{"2.0.0", 10, 100}));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->updateProgressShown(); }, 3000));
+  test::storeFlush();
+  EXPECT_NE(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  rig.container.notifier(actions::updateDownloadStateProvider).setState(UpdateDownload());
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.page->updateProgressShown(); }, 3000));
+  test::storeFlush();
+  EXPECT_EQ(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
+  EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard")));
+}
+
+bool inside(const QWidget* card, const QObject* o) {
+  for (; o; o = o->parent()) {
+    if (o == card) return true;
+  }
+  return false;
+}
+
+// Every node a screen reader is offered: the accessibility tree without invisible nodes.
+void readable(QAccessibleInterface* node, std::vector<QObject*>& out, int depth = 0) {
+  if (!node || depth > 80 || node->state().invisible) return;
+  if (node->object()) out.push_back(node->object());
+  for (int i = 0; i < node->childCount(); ++i) readable(node->child(i), out, depth + 1);
+}
+
+// A short window drops the network-speed card: no Tab stop and no readable node lies in it,
+// while the rest of the page can still be reached both ways; taller again, it is read out.
+TEST(ZAvedoHomePageTest, TheDroppedSpeedCardIsNeitherTabbedToNorReadOut) {
+  HomeRig rig({W::currentOutbound, W::networkSpeed, W::outboundMode, W::profiles});
+  ASSERT_TRUE(rig.ready());
+  ASSERT_NE(rig.page->column(), nullptr) << "the column is used when the status and speed cards are both shown";
+  QWidget* speed = rig.page->cardWidget(W::networkSpeed);
+  ASSERT_NE(speed, nullptr);
+  const auto readOut = [&] {
+    std::vector<QObject*> nodes;
+    readable(QAccessible::queryAccessibleInterface(rig.host.theme), nodes);
+    return nodes;
+  };
+  const auto anyIn = [&](const std::vector<QObject*>& nodes) {
+    return std::any_of(nodes.begin(), nodes.end(), [&](QObject* o) { return inside(speed, o); });
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column()->hiddenChild() == nullptr; }, 5000));
+  EXPECT_TRUE(anyIn(readOut())) << "tall enough: the card is read out";
+
+  rig.host.theme->resize(1280, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == speed; }, 5000));
+  const std::vector<QObject*> shortNodes = readOut();
+  EXPECT_FALSE(anyIn(shortNodes)) << "nothing of the dropped card is offered to a screen reader";
+  EXPECT_TRUE(std::any_of(shortNodes.begin(), shortNodes.end(), [&](QObject* o) { return inside(rig.page->cardWidget(W::outboundMode), o); }));
+
+  // Tab through the whole window twice over.
+  QApplication::setActiveWindow(rig.host.theme);
+  rig.host.theme->setFocus();
+  std::set<QWidget*> stops;
+  for (int i = 0; i < 120; ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : rig.host.theme;
+    QTest::keyClick(at, Qt::Key_Tab);
+    if (QWidget* now = QApplication::focusWidget()) stops.insert(now);
+  }
+  EXPECT_FALSE(stops.empty()) << "the page has Tab stops";
+  for (QWidget* w : stops) EXPECT_FALSE(inside(speed, w)) << "a Tab stop in the dropped card: " << w->objectName().toStdString();
+  EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](QWidget* w) { return inside(rig.page->cardWidget(W::outboundMode), w); }))
+      << "the outbound mode below it is reached";
+
+  rig.host.theme->resize(1280, 900);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == nullptr; }, 5000));
+  EXPECT_TRUE(anyIn(readOut()));
+
+  // Dropped again, then as short but narrow (no column): the card is back in the stack, shown.
+  rig.host.theme->resize(1280, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() && rig.page->column()->hiddenChild() == speed; }, 5000));
+  rig.host.theme->resize(240, 420);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() == nullptr; }, 5000));
+  EXPECT_EQ(rig.page->cardWidget(W::networkSpeed), speed);
+  EXPECT_TRUE(test::spinUntil([&] { return speed->isVisible(); }, 3000)) << "no empty gap where the card was";
 }
 
 }  // namespace

@@ -44,6 +44,46 @@ TEST(ZAvedoNoticeMarkupTest, HtmlBecomesMarkdownByTheTable) {
   for (const auto& [html, markdown] : golden) EXPECT_EQ(markdownOf(html), markdown) << html.toStdString();
 }
 
+// Plain Markdown is read off the converter's tree; the nodes must be the very ones its HTML
+// parses into (line breaks between blocks, tight list items, escaped link addresses, alt text).
+TEST(ZAvedoNoticeMarkupTest, MarkdownReadDirectlyGivesTheNodesOfTheConvertersHtml) {
+  const QStringList cases{
+      "",
+      "plain",
+      "first line\nsecond line\n\nnext paragraph\r\nwith a CR LF",
+      "# Title\n\n## Sub **strong** and *em* ~~gone~~ `code`\n\n###### six",
+      "- tight\n- list\n  - nested\n  - again\n- back",
+      "1. loose\n\n2. list\n\n   second paragraph",
+      "3. starts\n4. at three",
+      "> quoted\n> lines\n>\n> > nested quote\n\nafter",
+      "```js extra\nlet a = 1;  \n\n```\n\n    indented\n    code\n",
+      "a  \nhard break\\\nand backslash break",
+      "---\n\n***",
+      "[link](https://panel.example/a b?x=1&y=2 'Title') [rel](/c) <https://auto.example/x> www.example.com",
+      "![alt *with* `code`\nand break](https://img.example/p.png \"t\") [![inner](https://i.example/i.png)](https://l.example/é?q='q'&amp;)",
+      "Entities &amp; &copy; &#35; < > \" and a \\* star",
+      "- [ ] task\n- [x] done",
+      "| a | b |\n|---|---|\n| 1 | 2 |",
+      "text <b>inline html</b>",
+      "<div>block html</div>",
+      "* one\n\n  two\n* three\n-\n",
+  };
+  // The announcements' own big sample, and HTML rewritten as Markdown.
+  QStringList all = cases;
+  all << QStringLiteral("\n\nDear user, **node HK-2** is under *maintenance*.\n\n\n- Switch to [another node](https://panel.example/status)\n- Or wait\n");
+  for (const QString& html : {QStringLiteral("<p>a<b>b</b><br>c</p><ul><li>x</li><li><p>y</p></li></ul><blockquote><p>q</p></blockquote><pre>p\nq</pre><hr>")}) {
+    all << markdownOf(html);
+  }
+  for (const QString& markdown : all) {
+    const NoticeNodes direct = noticeMarkdownNodes(markdown, NoticeMarkdownPath::direct);
+    const NoticeNodes written = noticeMarkdownNodes(markdown, NoticeMarkdownPath::written);
+    QString a, b;
+    for (const NoticeNode& n : direct) a += noticeNodeHtml(n) + u'|';
+    for (const NoticeNode& n : written) b += noticeNodeHtml(n) + u'|';
+    EXPECT_EQ(direct, written) << markdown.toStdString() << "\n direct: " << a.toStdString() << "\n written: " << b.toStdString();
+  }
+}
+
 TEST(ZAvedoNoticeMarkupTest, HtmlIsRecognisedByItsFirstBlockTagOnly) {
   EXPECT_TRUE(looksLikeNoticeHtml("  <P class=x>hi</p>"));
   EXPECT_TRUE(looksLikeNoticeHtml("\n<blockquote>q</blockquote>"));

@@ -143,6 +143,8 @@ class HomeProgram {
     return QString::fromUtf8(output_);
   }
   int exitCode() const { return process_.exitCode(); }
+  // The local test panel the program signs in to (what it serves can change until then).
+  veldra::test::TestPanel& panel() { return panel_; }
 
  private:
   veldra::test::TestPanel panel_{1};
@@ -712,5 +714,108 @@ TEST(HomeProgramX11, OutboundModeGlobalReachesTheCore) {
   x.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
   EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
   grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
+  EXPECT_FALSE(program.finished()) << program.output().toStdString();
+}
+
+namespace {
+
+// A subscription of several group types: the primary selector group and url-test, fallback
+// and load-balance groups over four nodes that nothing answers on.
+const char kNodeListYaml[] =
+    "proxies:\n"
+    "  - {name: HK-01, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: JP-01, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: US-01, type: ss, server: 127.0.0.1, port: 3, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: SG-01, type: ss, server: 127.0.0.1, port: 4, cipher: aes-128-gcm, password: x}\n"
+    "proxy-groups:\n"
+    "  - {name: Proxy, type: select, proxies: [HK-01, JP-01, US-01, SG-01]}\n"
+    "  - {name: Auto, type: url-test, proxies: [HK-01, JP-01, US-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n"
+    "  - {name: Fallback, type: fallback, proxies: [US-01, HK-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n"
+    "  - {name: Balance, type: load-balance, proxies: [HK-01, JP-01], url: 'http://127.0.0.1:9/generate_204', interval: 300}\n";
+
+}  // namespace
+
+// The node list of the built program over the development core, its cards found as a screen
+// reader finds them: the group's delay test fills the cards' delay texts; three quick taps
+// reach the core once, with the last. Pictured at both widths.
+TEST(HomeProgramX11, NodeListSelectionReachesTheCoreOnceAndDelaysShow) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeSessionBus bus;
+  const QString noBus = bus.start();
+  ASSERT_TRUE(noBus.isEmpty()) << noBus.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::light, true);
+  const auto accessible = [&](QProcessEnvironment& env) {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  };
+  HomeProgram program(x, user, accessible);
+  program.panel().setSubscriptionBody(kNodeListYaml);
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  grabSettled(x, window, shotFolder() + "/node_list_home.png", QSize(1280, 800));
+  // "Node list", the second destination.
+  x.xdotool({"windowfocus", "--sync", window});
+  x.xdotool({"key", "Tab"});
+  settleFor(300);
+  x.xdotool({"key", "Down"});
+  settleFor(300);
+  x.xdotool({"key", "Return"});
+  std::optional<QPoint> jp, us, sg;
+  veldra::test::spinUntil([&] {
+    jp = homeCentreOf(x, bus, "^JP-01$");
+    return jp.has_value();
+  }, 30000);
+  ASSERT_TRUE(jp.has_value()) << screenReaderTree(x, bus).toStdString() << program.output().toStdString();
+  veldra::test::spinUntil([&] { return (us = homeCentreOf(x, bus, "^US-01$")).has_value(); }, 30000);
+  veldra::test::spinUntil([&] { return (sg = homeCentreOf(x, bus, "^SG-01$")).has_value(); }, 30000);
+  std::optional<QPoint> delayTest;
+  veldra::test::spinUntil([&] { return (delayTest = homeCentreOf(x, bus, "^Delay test$")).has_value(); }, 30000);
+  ASSERT_TRUE(us && sg && delayTest);
+  const QImage listed = grabSettled(x, window, shotFolder() + "/node_list_light_1280x800.png", QSize(1280, 800));
+  // Everything is found before the first press: the accessibility bus now and then stopped
+  // answering the reader for minutes once the page was in use.
+
+  // The group's delay test: the cards end on a result in the error colour, as nothing answers
+  // on the nodes' ports. The delay text stands in the lower right of each card.
+  const auto hasErrorText = [&](const QImage& shot, QPoint card) {
+    const QRect face(card.x(), card.y(), 115, 45);
+    int red = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y) {
+      for (int px = face.left(); px <= face.right(); ++px) {
+        const QColor c = shot.pixelColor(px, y);
+        red += c.red() > 140 && c.green() < 90 && c.blue() < 90;
+      }
+    }
+    return red > 10;
+  };
+  ASSERT_FALSE(hasErrorText(listed, *jp)) << "untested: no result yet";
+  x.xdotool({"mousemove", QString::number(delayTest->x()), QString::number(delayTest->y()), "click", "1"});
+  const QImage tested = grabUntil(x, window, shotFolder() + "/node_list_delays_1280x800.png", [&](const QImage& shot) {
+    return hasErrorText(shot, *jp) && hasErrorText(shot, *us) && hasErrorText(shot, *sg);
+  }, 30000);
+  EXPECT_TRUE(hasErrorText(tested, *jp) && hasErrorText(tested, *us) && hasErrorText(tested, *sg)) << program.output().toStdString();
+
+  const QString told = QStringLiteral("proxy selected: Proxy -> ");
+  const int before = program.output().count(told);
+  // One pointer run, so that the three taps land well within the 600 ms.
+  x.xdotool({"mousemove", QString::number(jp->x()), QString::number(jp->y()), "click", "1", "mousemove",
+             QString::number(us->x()), QString::number(us->y()), "click", "1", "mousemove", QString::number(sg->x()),
+             QString::number(sg->y()), "click", "1"});
+  // The 600 ms themselves are timed by the actions' tests on a fake clock: here the core hears
+  // of the burst once, with its last tap.
+  ASSERT_TRUE(program.waitFor(told + "SG-01", 20000)) << program.output().toStdString();
+  settleFor(1500);  // no further selection may follow
+  EXPECT_EQ(program.output().count(told), before + 1) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains(told + "JP-01")) << "the earlier taps never reach the core";
+  grabSettled(x, window, shotFolder() + "/node_list_selected_1280x800.png", QSize(1280, 800));
+  x.xdotool({"windowsize", window, "400", "800"});
+  grabSettled(x, window, shotFolder() + "/node_list_selected_400x800.png", QSize(400, 800));
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
 }

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 
 #include "support/test_support.h"
 #include "support/x_server.h"
@@ -87,6 +89,21 @@ class PanelDesk {
       return false;
     }
     return p.exitCode() == 0;
+  }
+  // The centre on the screen of the showing node whose name matches `pattern`, for pointer steps.
+  std::optional<QPoint> centre(const QString& pattern, int seconds = 20) const {
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    p.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"), "VELDRA", QString::number(seconds), pattern, "centre"});
+    if (!p.waitForFinished((seconds + 30) * 1000)) {
+      p.kill();
+      p.waitForFinished();
+      return std::nullopt;
+    }
+    const QStringList words = QString::fromUtf8(p.readAllStandardOutput()).simplified().split(u' ');
+    if (p.exitCode() != 0 || words.size() != 3 || words[0] != QLatin1String("done")) return std::nullopt;
+    return QPoint(words[1].toInt(), words[2].toInt());
   }
   QImage grab(const QString& window, const QString& file) const {
     QFile::remove(file);  // a failed grab must not read an earlier picture

@@ -12,12 +12,14 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <csignal>
+#include <functional>
 
 #include "base/json.h"
 #include "models/config.h"
 #include "panel/zavedo_test_panel.h"
 #include "support/test_support.h"
 #include "support/x_server.h"
+#include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
 
@@ -380,6 +382,115 @@ TEST(PanelProgramX11, PanelHomeFreshSettingsAndStoredOrderAfterRestart) {
     const QString window = x.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
     shoot(window, QStringLiteral("panelhome_dark"));
+    program.stop();
+  }
+}
+
+namespace {
+
+std::vector<std::string> storedPanelCards(const QString& dataFolder) {
+  QFile prefs(dataFolder + "/preferences.json");
+  if (!prefs.open(QIODevice::ReadOnly)) return {};
+  const veldra::Json file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
+  if (!file.is_object() || !file.contains("corvane.config")) return {};
+  const veldra::Json config = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+  std::vector<std::string> out;
+  if (!config.is_object()) return out;
+  for (const veldra::Json& w : config["appSettingProps"].value("zavedoDashboardWidgets", veldra::Json::array())) out.push_back(w.get<std::string>());
+  return out;
+}
+
+}  // namespace
+
+// The cards edited as a screen-reader user edits them (AT-SPI) and by pointer: "Edit
+// dashboard", a card added, one removed, "My plan" dragged to the top, "Done"; the program
+// started again shows that order from its stored settings.
+TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
+  if (!panelShotRole().isEmpty()) GTEST_SKIP();
+  veldra::test::PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  veldra::test::ProgramUser user;
+  const std::vector<std::string> expected{"profiles", "currentOutbound", "memoryInfo"};
+  {
+    veldra::test::PanelDeskProgram program(desk, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+    const QString window = desk.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    // Tall enough that the rows to add are on screen beside the cards.
+    desk.xdotool({"windowsize", window, "1280", "1000"});
+    desk.xdotool({"windowfocus", "--sync", window});
+    desk.xdotool({"type", "--delay", "30", "user@example.com"});
+    desk.xdotool({"key", "Return"});
+    desk.xdotool({"type", "--delay", "30", "secret"});
+    bool home = false;
+    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+      desk.xdotool({"key", "Return"});
+      home = program.waitFor("panel gate: home", 6000);
+    }
+    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(program.waitFor("panel home: ", 20000)) << program.output().toStdString();
+
+    // Controls are pressed as a screen reader presses them, else with the pointer where the
+    // reader says they are (a reader's press can reach a control the page has just built anew).
+    // What a press did is read from the log and the stored settings; one that did not land is
+    // made again.
+    const auto press = [&](const QString& pattern, const std::function<bool()>& done) {
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        (void)desk.act(pattern, QStringLiteral("press"), 10);
+        if (veldra::test::spinUntil(done, 4000)) return true;
+        if (const std::optional<QPoint> at = desk.centre(pattern, 10)) {
+          desk.xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
+          desk.xdotool({"click", "1"});
+        }
+        if (veldra::test::spinUntil(done, 4000)) return true;
+      }
+      return false;
+    };
+    const auto stored = [&](std::vector<std::string> list) {
+      return [&, list] { return storedPanelCards(user.dataFolder()) == list; };
+    };
+    ASSERT_TRUE(press(QStringLiteral("^Edit dashboard$"), [&] { return program.output().contains("panel home: editing "); }))
+        << program.output().toStdString();
+    const auto storedText = [&] {
+      std::string out;
+      for (const std::string& w : storedPanelCards(user.dataFolder())) out += w + " ";
+      return out;
+    };
+    ASSERT_TRUE(press(QStringLiteral("^Add Memory info$"), stored({"currentOutbound", "outboundMode", "profiles", "memoryInfo"})))
+        << storedText();
+    ASSERT_TRUE(press(QStringLiteral("^Remove Outbound mode$"), stored({"currentOutbound", "profiles", "memoryInfo"}))) << storedText();
+    // Drag "My plan" above the status card.
+    const std::optional<QPoint> plan = desk.centre(QStringLiteral("^My plan$"));
+    ASSERT_TRUE(plan) << program.output().toStdString();
+    // Above the first card: its name is the selected node's, so aim well past where it starts.
+    const int top = std::max(40, plan->y() - 420);
+    desk.xdotool({"mousemove", QString::number(plan->x()), QString::number(plan->y())});
+    desk.xdotool({"mousedown", "1"});
+    for (int y = plan->y(); y > top; y -= 12) desk.xdotool({"mousemove", QString::number(plan->x()), QString::number(y)});
+    desk.xdotool({"mouseup", "1"});
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) == expected; }, 10000))
+        << program.output().toStdString();
+    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x1000.png"));
+    ASSERT_TRUE(press(QStringLiteral("^Done$"), [&] { return program.output().contains("panel home: profiles,"); }))
+        << program.output().toStdString();
+    program.stop();
+  }
+  EXPECT_EQ(storedPanelCards(user.dataFolder()), expected);
+  {
+    veldra::test::PanelDeskProgram program(desk, user, folder.program());
+    ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
+    // The status card shows once the profile is ready; the order is the edited one either way.
+    ASSERT_TRUE(program.waitFor("panel home: profiles,currentOutbound,memoryInfo", 30000) ||
+                program.waitFor("panel home: profiles,memoryInfo", 1000))
+        << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains("panel home: editing")) << "editing is not stored";
+    const QString window = desk.visibleWindow();
+    ASSERT_FALSE(window.isEmpty());
+    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_edited_restart_1280x1000.png"));
     program.stop();
   }
 }

@@ -31,6 +31,7 @@
 #include "state/global_state.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
+#include "orvia_ui/sheets/sheet_scroll.h"
 #include "views/connection/tracker_info_columns.h"
 #include "views/connection/tracker_speed_ranker.h"
 
@@ -87,7 +88,7 @@ QString feedLabel(RequestFeed feed) {
 }
 }  // namespace
 
-RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent)
+RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent, orvia::SheetScrollController* scroll)
     : QWidget(parent), container_(container), feed_(feed), alive_(this) {
   setObjectName(QStringLiteral("requestsView"));
   hold_ = new orvia::RouteMotionHold(this);
@@ -117,6 +118,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
         if (feed_ == RequestFeed::recent) showLatestRequests();
       },
       .scrollLabel = [this](double f) { return scrollLabel(f); }});
+  if (scroll) scroll->attach(&list_->view(), list_->view().position());
   auto* lists = new RecordBodyHost;
   lists_ = lists;
   list_->setParent(lists_);

@@ -28,6 +28,7 @@ namespace orvia {
 class ContextMenuRegion;
 class KeyedAnimatedList;
 class OrviaListView;
+class SheetScrollController;
 class RouteMotionHold;
 class NullStatus;
 class ActivityIndicator;
@@ -64,7 +65,9 @@ std::unique_ptr<RecordFilterController<TrackerInfo>> trackerInfoFilterController
 
 class RequestsView : public QWidget {
  public:
-  RequestsView(state::Container& container, RequestFeed feed, QWidget* parent = nullptr);
+  // `scroll`: a sheet's scroll controller the list couples to (none outside a sheet).
+  RequestsView(state::Container& container, RequestFeed feed, QWidget* parent = nullptr,
+               orvia::SheetScrollController* scroll = nullptr);
   ~RequestsView() override;
 
   RequestFeed feed() const { return feed_; }

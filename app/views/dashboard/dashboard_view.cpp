@@ -1,10 +1,13 @@
 #include "views/dashboard/dashboard_view.h"
 
+#include <QAbstractScrollArea>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,10 +17,12 @@
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -35,6 +40,11 @@ namespace veldra {
 namespace {
 
 constexpr int kMaxColumn = 560;
+constexpr double kRoomShare = 13.0 / 23.0;  // of the presence run: room grows, then the card appears
+constexpr auto kPresenceRun = orvia::milliseconds(460);
+constexpr auto kSwayPeriod = orvia::milliseconds(3600);
+constexpr double kEdge = 48;          // the band near an edge where a held card scrolls the page
+constexpr double kEdgeScalar = 50;    // pixels per 1/60 s at the very edge
 
 // The kit's icon button, 28 × 28 and round, with a filled background and a 16-pixel glyph:
 // the error container for remove, the primary colour for add.
@@ -78,6 +88,12 @@ class EditableFrame : public QWidget {
     if (remove_) remove_->setParent(this);
   }
   QWidget* card() const { return card_; }
+  // The card keeps its full height while the frame's room is smaller (anchored at the top).
+  void setFullHeight(int h) {
+    if (h == full_) return;
+    full_ = h;
+    card_->setGeometry(0, 0, width(), full_ > 0 ? full_ : height());
+  }
   int heightFor(int width) const {
     if (card_->hasHeightForWidth()) return card_->heightForWidth(width);
     const QSize hint = card_->layout() ? card_->layout()->totalHeightForWidth(width) > 0
@@ -89,9 +105,10 @@ class EditableFrame : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    card_->setGeometry(rect());
+    card_->setGeometry(0, 0, width(), full_ > 0 ? full_ : height());
     if (remove_) {
-      remove_->move(width() - remove_->width() + 4, -4);
+      // In the card's top end corner, inside the frame so it is never cut.
+      remove_->move(width() - remove_->width() - 2, 2);
       remove_->raise();
     }
   }
@@ -99,7 +116,57 @@ class EditableFrame : public QWidget {
  private:
   QWidget* card_;
   QWidget* remove_;
+  int full_ = 0;
 };
+
+// A card's motion while editing, drawn from its painted pixmap: the sway (moved down, rotated
+// about its centre) and the entry (faded in, scaled from 0.92). At rest it draws the card as is.
+class CardMotionEffect : public QGraphicsEffect {
+ public:
+  void set(double down, double degrees, double opacity, double scale) {
+    if (down == down_ && degrees == degrees_ && opacity == opacity_ && scale == scale_) return;
+    down_ = down;
+    degrees_ = degrees;
+    opacity_ = opacity;
+    scale_ = scale;
+    update();
+  }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(-kMargin, -kMargin, kMargin, kMargin); }
+  void draw(QPainter* painter) override {
+    if (down_ == 0 && degrees_ == 0 && opacity_ == 1 && scale_ == 1) {
+      drawSource(painter);
+      return;
+    }
+    if (opacity_ <= 0) return;
+    QPoint offset;
+    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (card.isNull()) return;
+    const double dpr = card.devicePixelRatio();
+    const QRectF box(QPointF(offset), QSizeF(card.width() / dpr, card.height() / dpr));
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->translate(box.center() + QPointF(0, down_));
+    painter->rotate(degrees_);
+    painter->scale(scale_, scale_);
+    painter->translate(-box.center());
+    painter->drawPixmap(box.topLeft(), card);
+    painter->restore();
+  }
+
+ private:
+  static constexpr double kMargin = 8;
+  double down_ = 0, degrees_ = 0, opacity_ = 1, scale_ = 1;
+};
+
+QAbstractScrollArea* scrollAreaAbove(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w)) return area;
+  }
+  return nullptr;
+}
 
 // One "Available to add" row.
 class AddRow : public QWidget {
@@ -218,16 +285,31 @@ DashboardEditor::DashboardEditor(state::Container& container, DashboardEditorCon
   setSizePolicy(policy);
   cards_ = config_.cards;
   rebuild();
+  motionSwitch_ = orvia::AnimationSwitch::listen([this](bool) { followSway(); });
+  followSway();
 }
 
-DashboardEditor::~DashboardEditor() = default;
+DashboardEditor::~DashboardEditor() {
+  *alive_ = false;
+  edgeScroll_.reset();
+  presence_.clear();
+  swayTick_ = {};
+  sway_.reset();
+}
 
-std::vector<DashboardWidget> DashboardEditor::shown() const { return cards_; }
+std::vector<DashboardWidget> DashboardEditor::shown() const {
+  std::vector<DashboardWidget> out;
+  for (DashboardWidget w : cards_) {
+    if (!removing_.count(w)) out.push_back(w);
+  }
+  return out;
+}
 
 std::vector<DashboardWidget> DashboardEditor::addable() const {
   std::vector<DashboardWidget> out;
+  const auto now = shown();
   for (DashboardWidget w : config_.offered) {
-    if (dashboardWidgetAvailable(w, config_.offered) && std::find(cards_.begin(), cards_.end(), w) == cards_.end()) out.push_back(w);
+    if (dashboardWidgetAvailable(w, config_.offered) && std::find(now.begin(), now.end(), w) == now.end()) out.push_back(w);
   }
   return out;
 }
@@ -242,23 +324,168 @@ QWidget* DashboardEditor::cardWidget(DashboardWidget kind) const {
 void DashboardEditor::setCards(const std::vector<DashboardWidget>& cards) {
   if (cards == shown()) return;
   cards_ = cards;
+  removing_.clear();
+  adding_.clear();
+  presence_.clear();
+  reveal_.reset();
   rebuild();
+}
+
+double DashboardEditor::presenceOf(DashboardWidget kind) const {
+  const auto it = presence_.find(kind);
+  return it == presence_.end() || !it->second.controller ? 1.0 : it->second.controller->value();
+}
+
+double DashboardEditor::roomAt(double presence, bool leaving) {
+  if (presence <= 0) return 0;
+  if (presence >= kRoomShare) return 1;
+  const double x = presence / kRoomShare;
+  return leaving ? orvia::curves::easeInCubic().transform(x) : orvia::curves::easeOutCubic().transform(x);
+}
+
+double DashboardEditor::appearAt(double presence) {
+  if (presence <= kRoomShare) return 0;
+  if (presence >= 1) return 1;
+  return orvia::curves::easeOutCubic().transform((presence - kRoomShare) / (1 - kRoomShare));
+}
+
+std::pair<double, double> DashboardEditor::swayAt(int k, double v) {
+  static constexpr double kFrequency[3] = {6, 7, 5};
+  const double phi = 2 * M_PI * v * kFrequency[((k % 3) + 3) % 3] + 1.7 * k;
+  return {1.25 * std::cos(phi), 0.7 * std::sin(phi)};
+}
+
+bool DashboardEditor::swaying() const { return sway_ && sway_->isAnimating(); }
+
+bool DashboardEditor::drawnLifted(DashboardWidget kind) const {
+  for (const auto& s : slots_) {
+    if (s.kind == kind) return dynamic_cast<LiftEffect*>(s.frame->graphicsEffect()) != nullptr;
+  }
+  return false;
+}
+
+void DashboardEditor::followSway() {
+  const bool still = orvia::AnimationSwitch::animationsDisabled() || !isVisible();
+  if (still) {
+    if (sway_) {
+      sway_->stop();
+      sway_->setValue(0);
+    }
+  } else {
+    if (!sway_) {
+      sway_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), kSwayPeriod);
+      swayTick_ = sway_->listen([this] { applyMotion(); });
+    }
+    if (!sway_->isAnimating()) sway_->repeat();
+  }
+  applyMotion();
+}
+
+void DashboardEditor::showEvent(QShowEvent*) { followSway(); }
+void DashboardEditor::hideEvent(QHideEvent*) { followSway(); }
+
+void DashboardEditor::applyMotion() {
+  const bool sway = swaying();
+  const double v = sway ? sway_->value() : 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    QWidget* frame = slots_[i].frame;
+    if (drag_ && int(i) == drag_->from) continue;  // drawn lifted
+    const double t = presenceOf(slots_[i].kind);
+    const double appear = appearAt(t);
+    const auto [down, degrees] = sway ? swayAt(int(i), v) : std::pair<double, double>{0, 0};
+    const bool still = !sway && appear >= 1;
+    auto* effect = dynamic_cast<CardMotionEffect*>(frame->graphicsEffect());
+    if (still) {
+      if (effect) frame->setGraphicsEffect(nullptr);
+      continue;
+    }
+    if (!effect) {
+      effect = new CardMotionEffect;
+      frame->setGraphicsEffect(effect);
+    }
+    effect->set(down, degrees, appear, 0.92 + 0.08 * appear);
+  }
+}
+
+void DashboardEditor::runPresence(DashboardWidget kind, bool entering) {
+  Presence& p = presence_[kind];
+  if (!p.controller) {
+    p.controller = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), kPresenceRun);
+    p.controller->setValue(entering ? 0.0 : 1.0);
+    p.tick = p.controller->listen([this] {
+      heights_.clear();
+      updateGeometry();
+      place();
+      followReveal();
+    });
+  }
+  p.leaving = !entering;
+  std::weak_ptr<bool> alive = alive_;
+  p.status = p.controller->listenStatus([this, alive, kind](orvia::AnimationStatus s) {
+    if (s != orvia::AnimationStatus::completed && s != orvia::AnimationStatus::dismissed) return;
+    // Settled after this tick: the controller is not dropped inside its own listener.
+    QTimer::singleShot(0, this, [this, alive, kind] {
+      if (!alive.expired() && *alive.lock()) settle(kind);
+    });
+  });
+  p.controller->setDuration(orvia::motionDuration(theme_, kPresenceRun));
+  if (p.controller->duration().count() == 0) {
+    p.controller->setValue(entering ? 1.0 : 0.0);
+    settle(kind);
+    return;
+  }
+  if (entering) p.controller->forward();
+  else p.controller->reverse();
+}
+
+void DashboardEditor::settle(DashboardWidget kind) {
+  adding_.erase(kind);
+  const auto it = presence_.find(kind);
+  const bool running = it != presence_.end() && it->second.controller && it->second.controller->isAnimating();
+  if (running) return;  // turned around meanwhile
+  if (reveal_ && reveal_->kind == kind) reveal_.reset();
+  if (removing_.erase(kind)) {
+    cards_.erase(std::remove(cards_.begin(), cards_.end(), kind), cards_.end());
+    presence_.erase(kind);
+    rebuild();
+    return;
+  }
+  if (it != presence_.end()) presence_.erase(it);
+  heights_.clear();
+  place();
+  applyMotion();
 }
 
 void DashboardEditor::remove(DashboardWidget kind) {
-  if (!removable(kind)) return;
-  const auto it = std::find(cards_.begin(), cards_.end(), kind);
-  if (it == cards_.end()) return;
-  cards_.erase(it);
+  if (!removable(kind) || removing_.count(kind)) return;
+  if (std::find(cards_.begin(), cards_.end(), kind) == cards_.end()) return;
+  removing_.insert(kind);
   rebuild();
   save();
+  runPresence(kind, false);
 }
 
 void DashboardEditor::add(DashboardWidget kind) {
+  if (removing_.count(kind)) {
+    // The leaving card turns around and stays where it was.
+    removing_.erase(kind);
+    rebuild();
+    save();
+    runPresence(kind, true);
+    return;
+  }
   if (std::find(cards_.begin(), cards_.end(), kind) != cards_.end()) return;
+  adding_.insert(kind);
   cards_.push_back(kind);
+  runPresence(kind, true);  // first: the new card starts without room
   rebuild();
   save();
+  if (adding_.count(kind)) {
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive, kind] {
+      if (!alive.expired() && *alive.lock()) startReveal(kind);
+    });
+  }
 }
 
 void DashboardEditor::reorder(int from, int to) {
@@ -276,6 +503,7 @@ void DashboardEditor::reorder(int from, int to) {
   }
   slots_ = next;
   place();
+  applyMotion();
   save();
 }
 
@@ -321,9 +549,14 @@ void DashboardEditor::rebuild() {
     next.push_back({w, frame});
   }
   for (const auto& s : slots_) {
-    if (std::find_if(next.begin(), next.end(), [&](const Slot& n) { return n.frame == s.frame; }) == next.end()) s.frame->deleteLater();
+    if (std::find_if(next.begin(), next.end(), [&](const Slot& n) { return n.frame == s.frame; }) == next.end()) {
+      s.frame->hide();
+      s.frame->deleteLater();
+    }
   }
   slots_ = next;
+  // A leaving card ignores input, its remove button too.
+  for (const auto& s : slots_) s.frame->setAttribute(Qt::WA_TransparentForMouseEvents, removing_.count(s.kind) != 0);
   for (QWidget* row : addRows_) row->deleteLater();
   addRows_.clear();
   if (addLabel_) addLabel_->deleteLater();
@@ -349,6 +582,7 @@ void DashboardEditor::rebuild() {
   heights_.clear();
   updateGeometry();
   place();
+  applyMotion();
 }
 
 int DashboardEditor::cardHeight(QWidget* frame, int width) const {
@@ -390,18 +624,24 @@ void DashboardEditor::place() {
   }
   double y = 0;
   for (int i : order) {
-    QWidget* frame = slots_[std::size_t(i)].frame;
+    const DashboardWidget kind = slots_[std::size_t(i)].kind;
+    auto* frame = static_cast<EditableFrame*>(slots_[std::size_t(i)].frame);
     const int h = cardHeight(frame, w);
+    const auto p = presence_.find(kind);
+    const double room = p == presence_.end() ? 1.0 : roomAt(presenceOf(kind), p->second.leaving);
+    frame->setFullHeight(h);
     if (drag_ && i == drag_->from) {
       frame->setGeometry(0, int(std::lround(drag_->y)), w, h);
       frame->raise();
     } else {
-      frame->setGeometry(0, int(std::lround(y)), w, h);
+      // The card takes its room (with the gap under it), anchored at its top.
+      frame->setGeometry(0, int(std::lround(y)), w, int(std::lround(h * room)));
+      frame->setVisible(room > 0);
     }
-    y += h + config_.cardGap;
+    y += (h + config_.cardGap) * room;
   }
   if (addLabel_) {
-    y += 14 - config_.cardGap + config_.cardGap;
+    y += 14;
     addLabel_->setGeometry(8, int(y) + 4, w - 16, addLabel_->sizeHint().height());
     y += 4 + addLabel_->sizeHint().height() + 10;
     for (QWidget* row : addRows_) {
@@ -414,7 +654,11 @@ void DashboardEditor::place() {
 
 int DashboardEditor::heightForWidth(int width) const {
   double y = 0;
-  for (const auto& s : slots_) y += cardHeight(s.frame, width) + config_.cardGap;
+  for (const auto& s : slots_) {
+    const auto p = presence_.find(s.kind);
+    const double room = p == presence_.end() ? 1.0 : roomAt(presenceOf(s.kind), p->second.leaving);
+    y += (cardHeight(s.frame, width) + config_.cardGap) * room;
+  }
   if (addLabel_) y += 14 + 4 + addLabel_->sizeHint().height() + 10 + addRows_.size() * 72.0;
   return int(std::ceil(y));
 }
@@ -424,6 +668,48 @@ QSize DashboardEditor::sizeHint() const { return QSize(kMaxColumn, heightForWidt
 void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
 
 void DashboardEditor::paintEvent(QPaintEvent*) {}
+
+// A card added below the visible part of the page is scrolled into view while its room grows;
+// one that is already visible does not move the page.
+void DashboardEditor::startReveal(DashboardWidget kind) {
+  QAbstractScrollArea* area = scrollAreaAbove(this);
+  if (!area || !presence_.count(kind)) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  QWidget* frame = nullptr;
+  for (const auto& s : slots_) {
+    if (s.kind == kind) frame = s.frame;
+  }
+  if (!frame || !bar) return;
+  const int h = cardHeight(frame, width());
+  const double current = bar->value();
+  const double topInView = frame->mapTo(area->viewport(), QPoint(0, 0)).y();
+  const double visibleTop = orvia::appBarInsetOf(area);
+  const double top = current + topInView - visibleTop;                        // the card at the top
+  const double bottom = current + topInView + h - area->viewport()->height();  // the card at the bottom
+  double target = bottom <= top ? std::clamp(current, bottom, top) : top;
+  const double room = roomAt(presenceOf(kind), false);
+  target = std::clamp(target, double(bar->minimum()), bar->maximum() + h * (1 - room));
+  if (std::abs(target - current) < 1e-10) return;
+  reveal_ = Reveal{kind, bar->value(), target};
+}
+
+void DashboardEditor::followReveal() {
+  if (!reveal_) return;
+  QAbstractScrollArea* area = scrollAreaAbove(this);
+  const auto p = presence_.find(reveal_->kind);
+  if (!area || p == presence_.end()) {
+    reveal_.reset();
+    return;
+  }
+  const double room = roomAt(presenceOf(reveal_->kind), false);
+  const int value = int(std::lround(reveal_->start + (reveal_->target - reveal_->start) * room));
+  if (room >= 1) reveal_.reset();
+  // After this frame's layout, when the column has grown to hold the room.
+  QPointer<QAbstractScrollArea> guard(area);
+  QTimer::singleShot(0, area, [guard, value] {
+    if (guard) guard->verticalScrollBar()->setValue(value);
+  });
+}
 
 void DashboardEditor::lift(QWidget* frame) {
   const auto theme = orvia::Theme::of(theme_);
@@ -457,24 +743,66 @@ double DashboardEditor::liftShown() const {
 }
 
 void DashboardEditor::beginDrag(DashboardWidget kind, QPointF at) {
+  if (removing_.count(kind)) return;  // a leaving card ignores input
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].kind != kind) continue;
     const QRect g = slots_[i].frame->geometry();
     drag_ = Drag{int(i), at.y() - g.top(), double(g.top())};
+    dragGlobal_ = mapToGlobal(at);
     lift(slots_[i].frame);
     place();
+    if (!edgeScroll_) {
+      edgeScroll_ = std::make_unique<orvia::Ticker>(orvia::FrameClock::of(this), [this](orvia::Duration elapsed) {
+        edgeScrollTick(orvia::toSeconds(elapsed));
+      });
+    }
+    edgeLast_ = 0;
+    edgeRest_ = 0;
+    edgeScroll_->start();
     return;
   }
 }
 
 void DashboardEditor::moveDrag(QPointF at) {
   if (!drag_) return;
+  dragGlobal_ = mapToGlobal(at);
   drag_->y = at.y() - drag_->grab;
+  place();
+}
+
+void DashboardEditor::edgeScrollTick(double seconds) {
+  const double dt = std::max(0.0, seconds - edgeLast_);
+  edgeLast_ = seconds;
+  if (!drag_ || dt == 0) return;
+  QAbstractScrollArea* area = scrollAreaAbove(this);
+  if (!area) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  if (!bar || bar->maximum() <= bar->minimum()) return;
+  const double top = orvia::appBarInsetOf(area);
+  const double bottom = area->viewport()->height();
+  const double y = area->viewport()->mapFromGlobal(dragGlobal_).y();
+  double fraction = 0;
+  if (y < top + kEdge) fraction = -(top + kEdge - y) / kEdge;
+  if (y > bottom - kEdge) fraction = (y - (bottom - kEdge)) / kEdge;
+  fraction = std::clamp(fraction, -1.0, 1.0);
+  if (fraction == 0) {
+    edgeRest_ = 0;
+    return;
+  }
+  const double wanted = edgeRest_ + fraction * kEdgeScalar * 60.0 * dt;
+  const int step = int(std::trunc(wanted));
+  edgeRest_ = wanted - step;
+  const int before = bar->value();
+  bar->setValue(std::clamp(before + step, bar->minimum(), bar->maximum()));
+  if (bar->value() == before) return;
+  // The cards moved under a still pointer: the dragged one follows it.
+  drag_->y = mapFromGlobal(dragGlobal_).y() - drag_->grab;
   place();
 }
 
 void DashboardEditor::endDrag() {
   if (!drag_) return;
+  if (edgeScroll_) edgeScroll_->stop();
   const int from = drag_->from, to = dropIndex();
   drop(slots_[std::size_t(from)].frame);
   drag_.reset();
@@ -482,6 +810,7 @@ void DashboardEditor::endDrag() {
     reorder(from, to);
   } else {
     place();
+    applyMotion();
   }
 }
 

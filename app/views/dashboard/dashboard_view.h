@@ -1,7 +1,9 @@
 #pragma once
 // The dashboard page: the cards of the general dashboard setting in a centred column at most
 // 560 wide, and its editor, in which cards are removed, added and reordered (saved on every
-// change, keeping the kinds this host does not offer in their places).
+// change, keeping the kinds this host does not offer in their places). While editing the cards
+// sway out of step, grow in when added and shrink away when removed, and a dragged card
+// scrolls the page near its edges.
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +22,7 @@
 
 namespace orvia {
 class AnimationController;
+class Ticker;
 }
 
 namespace veldra {
@@ -48,6 +51,19 @@ class DashboardEditor : public QWidget {
 
   // The cards in order, without those being removed: what is saved.
   std::vector<DashboardWidget> shown() const;
+  // Every card drawn, in order, those still leaving included (the indices of `reorder`).
+  const std::vector<DashboardWidget>& cards() const { return cards_; }
+  bool leaving(DashboardWidget kind) const { return removing_.count(kind) != 0; }
+  // How far a card's entry has run: 0 no room, 1 in place (cards not moving: 1).
+  double presenceOf(DashboardWidget kind) const;
+  // The share of a card's height it takes, and its opacity, at a presence value.
+  static double roomAt(double presence, bool leaving);
+  static double appearAt(double presence);
+  // The sway of the card at index k at the sway value v (0..1): (down offset, degrees).
+  static std::pair<double, double> swayAt(int k, double v);
+  bool swaying() const;
+  // Whether a card is drawn through the lifted look (the dragged card).
+  bool drawnLifted(DashboardWidget kind) const;
   std::vector<DashboardWidget> addable() const;
   bool removable(DashboardWidget kind) const { return kind != DashboardWidget::currentOutbound; }
   void remove(DashboardWidget kind);
@@ -73,8 +89,27 @@ class DashboardEditor : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  struct Presence {
+    std::unique_ptr<orvia::AnimationController> controller;
+    orvia::Subscription tick, status;
+    bool leaving = false;
+  };
+  struct Reveal {
+    DashboardWidget kind;
+    int start = 0;
+    double target = 0;
+  };
+  void runPresence(DashboardWidget kind, bool entering);
+  void settle(DashboardWidget kind);
+  void applyMotion();
+  void followSway();
+  void startReveal(DashboardWidget kind);
+  void followReveal();
+  void edgeScrollTick(double seconds);
   struct Slot {
     DashboardWidget kind;
     QWidget* frame;  // the card with its remove button
@@ -103,6 +138,16 @@ class DashboardEditor : public QWidget {
   mutable int heightsWidth_ = -1;
   std::unique_ptr<orvia::AnimationController> lift_;
   orvia::Subscription liftRepaint_;
+  std::set<DashboardWidget> removing_, adding_;
+  std::map<DashboardWidget, Presence> presence_;
+  std::unique_ptr<orvia::AnimationController> sway_;
+  orvia::Subscription swayTick_, motionSwitch_;
+  std::optional<Reveal> reveal_;
+  // Scrolling the page while a dragged card is held near its edges.
+  std::unique_ptr<orvia::Ticker> edgeScroll_;
+  QPointF dragGlobal_;
+  double edgeLast_ = 0, edgeRest_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   orvia::WidgetThemeContext theme_;
 };
 

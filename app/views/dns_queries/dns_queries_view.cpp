@@ -18,6 +18,7 @@
 #include "orvia_ui/navigation/route_motion_hold.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/sheets/sheet_scroll.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
@@ -160,7 +161,7 @@ RecordCardItem::Data dnsQueryCard(const DnsQuery& q) {
   return d;
 }
 
-DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
+DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent, orvia::SheetScrollController* scroll)
     : QWidget(parent), container_(container), alive_(this) {
   setObjectName(QStringLiteral("dnsQueriesView"));
   hold_ = new orvia::RouteMotionHold(this);
@@ -219,6 +220,7 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent)
         if (ordered_.isEmpty()) return std::nullopt;
         return showFull(ordered_[qsizetype(recordRowAtFraction(1 - f, std::size_t(ordered_.size())))].time);
       }});
+  if (scroll) scroll->attach(&list_->view(), list_->view().position());
   menuRegion_ = new orvia::ContextMenuRegion({}, list_);
   frame_->setBody(menuRegion_);
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::dns), body_);

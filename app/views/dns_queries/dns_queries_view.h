@@ -23,6 +23,7 @@
 
 namespace orvia {
 class ContextMenuRegion;
+class SheetScrollController;
 class NullStatus;
 class RouteMotionHold;
 }  // namespace orvia
@@ -57,7 +58,8 @@ RecordSortKey dnsQuerySortKey(const QString& columnId, const DnsQuery& query);
 
 class DnsQueriesView : public QWidget {
  public:
-  DnsQueriesView(state::Container& container, QWidget* parent = nullptr);
+  // `scroll`: a sheet's scroll controller the list couples to (none outside a sheet).
+  DnsQueriesView(state::Container& container, QWidget* parent = nullptr, orvia::SheetScrollController* scroll = nullptr);
   ~DnsQueriesView() override;
 
   void search(const QString& text);

@@ -11,6 +11,7 @@
 #include "base/file_utils.h"
 #include "components/record/record_copy.h"
 #include "l10n/app_localizations.h"
+#include "l10n/intl/messages_all.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "mitm/body_decoding.h"
@@ -77,19 +78,20 @@ QCoro::Task<void> copyResponseBody(state::Container* state, MitmExchangeLoader l
   if (text && *text) copyText(**text);
 }
 
-QCoro::Task<void> exportHar(state::Container* state, MitmExchangeLoader load) {
-  const QString label = AppLocalizations().exportHar();
+// `secrets`: cookies and authorisation headers stay in the file, after their own warning.
+QCoro::Task<void> exportHar(state::Container* state, MitmExchangeLoader load, bool secrets) {
+  const QString label = secrets ? mitmExportHarWithSecretsLabel() : AppLocalizations().exportHar();
   const std::optional<MitmExchange> exchange = co_await withExchange(load);
   if (!exchange) co_return;
-  if (!co_await mitmExportWarned(*state, label)) co_return;
-  std::function<QCoro::Task<bool>()> job = [state, exchange = *exchange]() -> QCoro::Task<bool> {
+  if (!co_await (secrets ? mitmSecretsWarned(*state, label) : mitmExportWarned(*state, label))) co_return;
+  std::function<QCoro::Task<bool>()> job = [state, exchange = *exchange, secrets]() -> QCoro::Task<bool> {
     // Both bodies at the same time.
     auto request = sideBody(state, exchange, false);
     auto response = sideBody(state, exchange, true);
     const std::optional<MitmBody> requestBody = co_await request;
     const std::optional<MitmBody> responseBody = co_await response;
     const QString version = global().packageInfo.isSet() ? global().packageInfo.get().version : QString();
-    MitmHarExport record{exchange, requestBody, responseBody, version, {}};
+    MitmHarExport record{exchange, requestBody, responseBody, version, MitmExportOptions{.includeSecrets = secrets}};
     const QByteArray bytes = co_await runInWorker([record] { return mitmHar(record).toUtf8(); });
     // The host made safe as a file name on every platform ("::1" included).
     const std::optional<QUrl> saved = co_await manager::Picker::instance().saveFile(mitmHarFileName(exchange.url, exchange.id), bytes);
@@ -123,6 +125,36 @@ QCoro::Task<bool> mitmExportWarned(state::Container& state, QString label) {
   co_return confirmed;
 }
 
+MitmMenuHooks& mitmMenuHooks() {
+  static MitmMenuHooks hooks{[](QString message, manager::MessageOptions options) {
+    return manager::dialogs().showMessage(std::move(message), std::move(options));
+  }};
+  return hooks;
+}
+
+QString mitmExportHarWithSecretsLabel() {
+  return intl::message(QStringLiteral("Export HAR with cookies"), QStringLiteral("exportHarWithSecrets"));
+}
+
+QCoro::Task<bool> mitmSecretsWarned(state::Container& state, QString label) {
+  // Asked every time: the file holds what lets anyone act as the user on that site.
+  state::Container* c = &state;
+  manager::MessageOptions options;
+  options.title = intl::message(QStringLiteral("Include cookies and authorisation?"), QStringLiteral("httpExportSecretsTitle"));
+  options.confirmText = std::move(label);
+  options.destructive = true;
+  const std::optional<bool> answer = co_await mitmMenuHooks().showMessage(
+      intl::message(QStringLiteral("The file will hold this request's cookies and authorisation headers as they were sent. "
+                                   "Anyone who has it can act as you on this site."),
+                    QStringLiteral("httpExportSecrets")),
+      std::move(options));
+  if (answer != true) co_return false;
+  // It says more than the private-data warning, so that one is not asked again in this run.
+  c->notifier(state::mitmExportWarnedProvider).accept();
+  acceptPrivateDataWarning();
+  co_return true;
+}
+
 std::vector<orvia::PopupMenuItemPtr> mitmExchangeMenuItems(QWidget* context, state::Container& state,
                                                            MitmExchangeLoader load, std::vector<MitmModule> modules,
                                                            bool pending, qint64 responseSize, qint64 status,
@@ -141,7 +173,8 @@ std::vector<orvia::PopupMenuItemPtr> mitmExchangeMenuItems(QWidget* context, sta
     item(l10n.copyResponse(), [c, load, label = l10n.copyResponse()] { (void)copyRaw(c, load, label, &mitmRawResponse, true); });
   }
   if (!pending && responseSize > 0) item(l10n.copyResponseBody(), [c, load] { (void)copyResponseBody(c, load); });
-  item(l10n.exportHar(), [c, load] { (void)exportHar(c, load); });
+  item(l10n.exportHar(), [c, load] { (void)exportHar(c, load, false); });
+  item(mitmExportHarWithSecretsLabel(), [c, load] { (void)exportHar(c, load, true); });
   items.push_back(orvia::PopupMenuItem::make(
       {.label = l10n.mitmAddRejectRule(), .section = orvia::PopupMenuSection{},
        .children = targets(modules, [ctx, c, load](std::optional<MitmModule> m) { (void)addReject(ctx, c, load, m); })}));

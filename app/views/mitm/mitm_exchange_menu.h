@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/mitm_exchange.h"
+#include "manager/dialogs.h"
 #include "models/mitm_module.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "state/container/provider.h"
@@ -46,5 +47,16 @@ MitmMapLocal mitmMapLocalOf(const MitmExchange& exchange, const std::optional<Mi
 
 // The private-data warning for the chosen entry (its text as the confirm label), once per run.
 QCoro::Task<bool> mitmExportWarned(state::Container& state, QString label);
+// "Export HAR with cookies": the HAR export that keeps cookies and authorisation headers. Its
+// warning is asked before every such export; confirming it also counts as the run's
+// private-data warning.
+QString mitmExportHarWithSecretsLabel();
+QCoro::Task<bool> mitmSecretsWarned(state::Container& state, QString label);
+
+// Where the menu's own questions go: the dialogs service (tests replace it).
+struct MitmMenuHooks {
+  std::function<QCoro::Task<std::optional<bool>>(QString message, manager::MessageOptions options)> showMessage;
+};
+MitmMenuHooks& mitmMenuHooks();
 
 }  // namespace veldra

@@ -45,6 +45,7 @@
 #include "state/collections/rules.h"
 #include "state/global_state.h"
 #include "state/providers/core_params.h"
+#include "views/profiles/custom_proxy_groups.h"
 #include "views/profiles/custom_sections.h"
 #include "views/profiles/edit_profile_view.h"
 #include "pages/editor_page.h"
@@ -330,61 +331,6 @@ void CustomMoreSectionsView::rebuild() {
   column_->add(group_);
 }
 
-// ---- Groups ----
-
-CustomGroupsOverview::CustomGroupsOverview(state::Container& container, qint64 profileId, QWidget* parent)
-    : QWidget(parent), container_(container), profileId_(profileId) {
-  setObjectName(QStringLiteral("customGroupsOverview"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto react = [this](const auto&, const auto&) { rebuild(); };
-  lifetime_ += container_.listen(state::proxyGroupsProvider(profileId_), react, false);
-  lifetime_ += container_.listen(state::customProfileIssuesProvider(profileId_), react, false);
-  rebuild();
-}
-
-CustomGroupsOverview::~CustomGroupsOverview() { lifetime_.end(); }
-
-void CustomGroupsOverview::rebuild() {
-  const auto groups = container_.read(state::proxyGroupsProvider(profileId_)).valueOrNull();
-  const CustomProfileIssues issues = container_.read(state::customProfileIssuesProvider(profileId_));
-  if (content_ && groups == shownGroups_ && issues.proxyGroups == shownIssues_.proxyGroups) return;
-  shownGroups_ = groups;
-  shownIssues_ = issues;
-  const AppLocalizations t;
-  auto* next = new QWidget;
-  auto* column = new QVBoxLayout(next);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new orvia::ListHeader(t.proxyGroup()));
-  rowCount_ = 0;
-  if (groups && groups->isEmpty()) {
-    auto* empty = new ThemedText(t.proxyGroupEmpty(), orvia::AppTextStyle::body, false, mutedInk());
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(0, 24, 0, 24);
-    column->addWidget(empty);
-  } else if (groups) {
-    std::vector<QWidget*> rows;
-    rows.reserve(std::size_t(groups->size()));
-    for (const ProxyGroup& g : *groups) {
-      const QList<CustomIssue> own = issues.proxyGroups.value(g.id);
-      QWidget* trailing = own.isEmpty() ? nullptr : customIssueButton(own);
-      rows.push_back(ListItem::plain(ListItemParts{.title = g.name, .subtitle = wireNameQ(g.type), .trailing = trailing}));
-    }
-    rowCount_ = int(rows.size());
-    column->addWidget(settingsGroup(std::move(rows)));
-  }
-  auto* layout = static_cast<QVBoxLayout*>(this->layout());
-  if (content_) {
-    layout->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = next;
-  layout->addWidget(content_);
-}
-
 // ---- The screen ----
 
 CustomProfileView::CustomProfileView(state::Container& container, qint64 profileId, bool isNew, QWidget* parent)
@@ -547,7 +493,7 @@ void CustomProfileView::showGroupsNextFrame() {
   QPointer<CustomProfileView> self = this;
   QTimer::singleShot(0, this, [self] {
     if (!self || self->groups_) return;
-    self->groups_ = new CustomGroupsOverview(self->container_, self->profileId_);
+    self->groups_ = new CustomProxyGroupsSection(self->container_, self->profileId_);
     self->column_->add(self->groups_);
   });
 }
@@ -587,15 +533,17 @@ QCoro::Task<void> CustomProfileView::handleImportFromUrl() {
   const auto url = co_await manager::dialogs().showUrlInput(AppLocalizations().importUrl(), QString(), isImportUrl);
   if (!url || !self) co_return;
   const QString address = url->trimmed();
-  co_await importBytes([address]() -> QCoro::Task<QByteArray> {
-    // The shared download client bounds the body and the time; the inflated size is bounded too.
-    const HttpResponse response = co_await request().getFileResponseForUrl(address);
-    const QByteArray body = response.body;
-    if (body.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
-    const QByteArray inflated = decompressUnlabeled(body, kCustomImportMaxBytes + 1);
-    if (inflated.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
-    co_return inflated;
-  });
+  co_await importBytes([address]() { return downloadCustomImport(address); });
+}
+
+QCoro::Task<QByteArray> downloadCustomImport(QString address) {
+  // The shared download client bounds the body and the time; the inflated size is bounded too.
+  const HttpResponse response = co_await request().getFileResponseForUrl(address);
+  const QByteArray body = response.body;
+  if (body.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
+  const QByteArray inflated = decompressUnlabeled(body, kCustomImportMaxBytes + 1);
+  if (inflated.size() > kCustomImportMaxBytes) throw MessageException(AppLocalizations().importConfigInvalid());
+  co_return inflated;
 }
 
 QCoro::Task<void> CustomProfileView::importBytes(std::function<QCoro::Task<QByteArray>()> read) {

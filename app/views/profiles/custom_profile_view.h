@@ -1,9 +1,10 @@
 #pragma once
 // The custom profile editor: the overview of a custom profile's sections (rules, providers,
-// DNS and the rest behind "More"), its groups as rows, and the bar's import, runtime-config
+// DNS and the rest behind "More"), its proxy groups (custom_proxy_groups.h), and the bar's import, runtime-config
 // preview and rename. The screen owns no data: it reads the state and writes through the
 // collections and the profile actions. Closing deletes a new profile the user left untouched,
 // and marks a changed one as updated and asks for it to be applied again.
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,7 @@ class ScrollColumn;
 namespace veldra {
 
 class AppLocalizations;
+class CustomProxyGroupsSection;
 class ErrorBanner;
 class Scaffold;
 
@@ -81,6 +83,10 @@ bool isImportUrl(const QString& text);
 
 // Largest file or download the import reads; bigger ones are refused before parsing.
 inline constexpr qint64 kCustomImportMaxBytes = 16LL * 1024 * 1024;
+// The import's download: the body of an http(s) address, inflated when it is gzip or zlib
+// data without a label; a body or an inflated text past the limit fails with the import's
+// message.
+QCoro::Task<QByteArray> downloadCustomImport(QString address);
 
 // What the editor compares to know whether anything changed while it was open.
 struct CustomEditorInputs {
@@ -147,24 +153,6 @@ class CustomMoreSectionsView : public QWidget {
   Lifetime lifetime_;
 };
 
-// The groups, read-only: name, type and an issue mark per group.
-class CustomGroupsOverview : public QWidget {
- public:
-  CustomGroupsOverview(state::Container& container, qint64 profileId, QWidget* parent = nullptr);
-  ~CustomGroupsOverview() override;
-  int rowCount() const { return rowCount_; }
-
- private:
-  void rebuild();
-  state::Container& container_;
-  qint64 profileId_;
-  QWidget* content_ = nullptr;
-  int rowCount_ = 0;
-  std::optional<state::ProxyGroupList> shownGroups_;
-  CustomProfileIssues shownIssues_;
-  Lifetime lifetime_;
-};
-
 class CustomProfileView : public QWidget {
  public:
   CustomProfileView(state::Container& container, qint64 profileId, bool isNew, QWidget* parent = nullptr);
@@ -178,7 +166,7 @@ class CustomProfileView : public QWidget {
   Scaffold* scaffold() const { return scaffold_; }
   orvia::NullStatusSwitcher* switcher() const { return switcher_; }
   CustomProfileOverview* overview() const { return overview_; }
-  CustomGroupsOverview* groups() const { return groups_; }
+  CustomProxyGroupsSection* groups() const { return groups_; }
   bool isUntouched() const;
   bool isEmpty() const;
   CustomEditorInputs inputs() const;
@@ -218,7 +206,7 @@ class CustomProfileView : public QWidget {
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   orvia::ScrollColumn* column_ = nullptr;
   CustomProfileOverview* overview_ = nullptr;
-  CustomGroupsOverview* groups_ = nullptr;
+  CustomProxyGroupsSection* groups_ = nullptr;
   QString shownTitle_;
   std::optional<std::tuple<QString, bool, bool>> barShown_;
   std::unique_ptr<QObject> guard_;

@@ -8,6 +8,7 @@
 
 #include "base/async.h"
 #include "components/active_polling.h"
+#include "components/app_glyphs.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/list_item.h"
@@ -19,6 +20,7 @@
 #include "compile/custom_loops.h"
 #include "enum/group_type.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/paged_sheet.h"
@@ -29,6 +31,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/custom_section_pages.h"
+#include "views/profiles/provider_options_view.h"
 
 namespace veldra {
 
@@ -247,9 +250,28 @@ class ProvidersPage : public RebuiltPage {
       if (!invalid && sources.contains(name) && sources.value(name).lastUpdateDate) {
         subtitle = new LastUpdateTimeText(LastUpdateTimeText::Config{.time = sources.value(name).lastUpdateDate});
       }
-      auto* row = ListItem::plain(ListItemParts{.title = name,
-                                                .subtitle = subtitleText,
-                                                .trailing = invalid ? new InfoMessageButton(t.invalidProxyProvider(name)) : subtitle});
+      QWidget* trailing = nullptr;
+      std::function<void()> edit;
+      if (invalid) {
+        trailing = new InfoMessageButton(t.invalidProxyProvider(name));
+      } else {
+        QPointer<QWidget> anchor = this;
+        state::Container* c = &c_;
+        const qint64 id = id_;
+        edit = [anchor, c, id, name] {
+          if (anchor) openProviderOptionsEditor(anchor, *c, id, name);
+        };
+        auto* box = new QWidget;
+        auto* bl = new QHBoxLayout(box);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->setSpacing(8);
+        if (subtitle) bl->addWidget(subtitle);
+        auto* button = new orvia::IconButton(orvia::IconButtonConfig{.onPressed = edit, .icon = AppGlyphs::pencil(), .tooltip = t.edit()});
+        button->setObjectName(QStringLiteral("editProviderOptions"));
+        bl->addWidget(button);
+        trailing = box;
+      }
+      auto* row = ListItem::plain(ListItemParts{.title = name, .subtitle = subtitleText, .trailing = trailing}, edit);
       if (invalid) {
         auto config = row->config();
         config.error = true;

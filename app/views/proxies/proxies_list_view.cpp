@@ -26,6 +26,7 @@
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/page_storage.h"
 #include "orvia_ui/runtime/scroll_physics.h"
 #include "orvia_ui/runtime/target_platform.h"
 #include "orvia_ui/surfaces/card.h"
@@ -48,7 +49,7 @@ QString cardKey(const QString& group, const QString& proxy) { return group + QLa
 
 bool isGroupTypeName(const QString& type) {
   for (auto t : {GroupType::Selector, GroupType::URLTest, GroupType::Fallback, GroupType::LoadBalance, GroupType::Relay}) {
-    if (wireNameQ(t) == type) return true;
+    if (enumNameQ(t) == type) return true;
   }
   return false;
 }
@@ -82,7 +83,12 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
   orvia::InitialPixelsInRange::mixInto(*position_);
   wheel_ = std::make_unique<orvia::WheelScrollInput>(*position_);
   bar_ = std::make_unique<orvia::ScrollBehaviorBar>(this, *position_, position_.get());
-  kitSubs_.push_back(position_->listen([this] { repaintSoon(); }));
+  kitSubs_.push_back(position_->listen([this] {
+    if (restored_ && options_.storageKey) {
+      if (orvia::PageStorageBucket* bucket = orvia::PageStorage::of(this)) bucket->write(*options_.storageKey, position_->pixels());
+    }
+    repaintSoon();
+  }));
   spinner_ = std::make_unique<orvia::FrameLoop>(orvia::FrameClock::of(this), orvia::milliseconds(1000), [this] { repaintSoon(); });
 
   if (options_.singleGroup) {
@@ -230,6 +236,19 @@ void ProxiesListView::relayout() {
   const double tallest = running.empty() ? 0 : *std::max_element(running.begin(), running.end());
   contentHeight_ = topPadding() + tallest + 16 + (options_.singleGroup ? 0 : 0);
   position_->applyDimensions(height(), 0, std::max(0.0, contentHeight_ - height()), devicePixelRatioF());
+  restoreOffset();
+}
+
+void ProxiesListView::restoreOffset() {
+  // Once the groups are laid out, so that the kept offset is not clamped to an empty list.
+  if (restored_ || state_.groups.isEmpty() || height() <= 0) return;
+  restored_ = true;
+  if (!options_.storageKey) return;
+  orvia::PageStorageBucket* bucket = orvia::PageStorage::of(this);
+  const auto kept = bucket ? bucket->read(*options_.storageKey) : std::nullopt;
+  if (!kept) return;
+  const auto& m = position_->metrics();
+  position_->jumpTo(std::clamp(*kept, m.minScrollExtent, m.maxScrollExtent));
 }
 
 double ProxiesListView::groupOffset(const QString& name) const {
@@ -507,7 +526,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
       GroupHeaderLook look;
       look.name = g.name;
       look.selected = gw.selectedName;
-      look.typeName = wireNameQ(g.type);
+      look.typeName = enumNameQ(g.type);
       look.expanded = unfolded;
       look.testing = testingGroups_.contains(g.name);
       look.unfoldCompleted = b.unfold >= 1;

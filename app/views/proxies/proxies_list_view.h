@@ -23,6 +23,7 @@
 #include "enum/view_mode.h"
 #include "models/proxies_view_state.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/runtime/accessible_items.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 #include "views/proxies/proxies_metrics.h"
@@ -41,12 +42,18 @@ namespace veldra {
 
 class TargetIconSource;
 
-class ProxiesListView : public QWidget {
+// Assistive technology reads the headers and the cards on screen as children of the list: a
+// header presses to fold, its "Delay test" tests the group, a card presses to choose and
+// describes its delay.
+class ProxiesListView : public QWidget, public orvia::AccessibleSource, public orvia::AccessibleItemSource {
  public:
   struct Options {
     std::optional<QString> groupName;        // brought into view after the first frame
     std::optional<QString> singleGroup;      // the tab layout's page of one group
     std::optional<double> topPadding;        // default: the scaffold's content top padding
+    // The scroll offset is kept in the page's storage under this key, so that the view built
+    // again within the same page starts where this one was.
+    std::optional<QString> storageKey;
   };
   ProxiesListView(state::Container& container, Options options, QWidget* parent = nullptr);
   ~ProxiesListView() override;
@@ -73,6 +80,10 @@ class ProxiesListView : public QWidget {
   int paintedCards() const { return paintedCards_; }
   // Asked for the items of a card's menu before a secondary click opens it.
   std::function<void(std::vector<orvia::PopupMenuItemPtr>)> onContextItems;
+  orvia::AccessibleNode accessibleNode() const override;
+  std::vector<orvia::AccessibleItem> accessibleItems() const override;
+  void accessibleItemAction(const QString& key, const QString& action) override;
+
   // The group whose card was last focused by the keyboard (the tab layout's page).
   std::optional<std::pair<QString, int>> focusedCard() const;
 
@@ -139,6 +150,7 @@ class ProxiesListView : public QWidget {
   void moveFocus(int dx, int dy);
   void revealFocus();
   void animateScrollTo(double offset);
+  void restoreOffset();
   double headerHeight() const { return options_.singleGroup ? 0 : metrics_.listHeaderHeight(); }
 
   state::Container& container_;
@@ -170,6 +182,7 @@ class ProxiesListView : public QWidget {
   bool anyRunning_ = false;
   int paintedCards_ = 0;
   bool firstShown_ = false;
+  bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;
   Lifetime lifetime_;
 };

@@ -12,6 +12,7 @@
 
 #include "base/subscription.h"
 #include "models/proxies_view_state.h"
+#include "orvia_ui/lists/tab_strip.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
@@ -29,6 +30,10 @@ class ProxiesTabView : public QWidget {
  public:
   explicit ProxiesTabView(state::Container& container, QWidget* parent = nullptr);
   ~ProxiesTabView() override;
+
+  // The page storage key of a group's page: one per profile and group, made once and kept for
+  // the process, so that a page built again keeps its scroll position.
+  static QString pageStorageKeyOf(std::optional<qint64> profileId, const QString& group);
 
   // The group of the shown tab, or none.
   std::optional<Group> currentGroup() const;
@@ -56,33 +61,10 @@ class ProxiesTabView : public QWidget {
   Lifetime lifetime_;
 };
 
-// The strip of group tabs: pills as wide as their names, the shown one highlighted, scrolled so
-// that the shown one is in view, fading at the end while more tabs lie beyond.
-class GroupTabs : public QWidget {
+// The strip of group tabs: the kit's tab strip with the "Proxy group" menu.
+class GroupTabs : public orvia::TabStrip {
  public:
-  GroupTabs(QWidget* parent = nullptr);
-  void setTabs(QStringList names, int selected);
-  void setSelected(int index);
-  int selected() const { return selected_; }
-  std::function<void(int)> onSelect;
-  QRectF tabRect(int index) const;
-  bool overflowing() const;
-  QSize sizeHint() const override { return {400, 40}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void measure();
-  void reveal();
-  QStringList names_;
-  std::vector<double> widths_;
-  std::vector<double> starts_;
-  int selected_ = 0;
-  double offset_ = 0;
+  explicit GroupTabs(QWidget* parent = nullptr);
 };
 
 }  // namespace veldra

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/runtime/page_storage.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/providers/group_views.h"
@@ -97,6 +98,7 @@ class ProxiesBody : public QWidget {
 ProxiesView::ProxiesView(state::Container& container, Options options, QWidget* parent)
     : QWidget(parent), container_(container), options_(std::move(options)) {
   setObjectName(QStringLiteral("proxiesView"));
+  orvia::PageStorage::provide(this);
   lifetime_ += container_.listen(
       state::proxiesStyleSettingProvider,
       [this](const std::optional<ProxiesStyleProps>& prev, const ProxiesStyleProps& next) {
@@ -201,7 +203,8 @@ QWidget* ProxiesView::body() {
     tab_ = new ProxiesTabView(container_);
     content = tab_;
   } else {
-    auto* list = new ProxiesListView(container_, ProxiesListView::Options{.groupName = options_.groupName});
+    auto* list = new ProxiesListView(
+        container_, ProxiesListView::Options{.groupName = options_.groupName, .storageKey = QStringLiteral("proxies_list")});
     list_ = list;
     region_ = new orvia::ContextMenuRegion({}, list);
     list->onContextItems = [region = QPointer<orvia::ContextMenuRegion>(region_)](std::vector<orvia::PopupMenuItemPtr> items) {

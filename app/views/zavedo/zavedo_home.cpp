@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "actions/update_action.h"
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "components/app_glyphs.h"
@@ -345,6 +346,8 @@ ZAvedoHomeCards zavedoHomeCards(const std::vector<DashboardWidget>& stored, bool
 
 ZAvedoHomePage::ZAvedoHomePage(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("zavedo-home"));
+  shelf_ = new QWidget(this);
+  shelf_->hide();
   scaffold_ = new Scaffold({}, this);
   lifetime_ += container_.listen(
       zavedoControllerProvider,
@@ -355,6 +358,7 @@ ZAvedoHomePage::ZAvedoHomePage(state::Container& container, QWidget* parent) : Q
         controller_ = std::move(next);
         controllerWatch_ = controller_ ? controller_->listen([this] { refresh(); }) : Subscription();
         clock_.clear();
+        dropCards();
         built_ = false;
         refresh();
       },
@@ -365,9 +369,11 @@ ZAvedoHomePage::ZAvedoHomePage(state::Container& container, QWidget* parent) : Q
                                                }),
                                  [this](const auto&, const auto&) { refresh(); });
   lifetime_ += container_.listen(state::isStartProvider, [this](const auto&, const auto&) { refresh(); });
+  lifetime_ += container_.listen(actions::updateDownloadStateProvider, [this](const auto&, const auto&) { refresh(); });
   lifetime_ += container_.listen(state::unifiedProxyControlProvider, [this](const auto&, const auto&) { refresh(); });
   lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) {
     built_ = false;
+    dropCards();
     refresh();
   });
   refresh();
@@ -398,6 +404,7 @@ QWidget* ZAvedoHomePage::cardWidget(DashboardWidget kind) const {
 ZAvedoHomePage::Plan ZAvedoHomePage::currentPlan() const {
   Plan plan;
   plan.hasController = controller_ != nullptr;
+  plan.updating = container_.read(actions::updateDownloadStateProvider).has_value();
   if (!controller_) return plan;
   const AppSettingProps& settings = container_.read(state::appSettingProvider);
   const std::optional<ZAvedoSubscriptionStatus> status =
@@ -433,6 +440,15 @@ void ZAvedoHomePage::refresh() {
   }
   const Plan plan = currentPlan();
   if (built_ && plan == plan_) return;
+  // The editor's own saves come back as a new card list: it already shows it, so it stays
+  // (with its cards, scroll and any drag) rather than being built again.
+  Plan same = plan;
+  same.cards.shown = plan_.cards.shown;
+  if (built_ && editor_ && plan_.cards.editing && plan.cards.editing && same == plan_) {
+    plan_ = plan;
+    editor_->setCards(plan.cards.shown);
+    return;
+  }
   plan_ = plan;
   rebuild();
 }
@@ -452,6 +468,39 @@ QWidget* ZAvedoHomePage::cardOf(DashboardWidget kind) {
     case DashboardWidget::memoryInfo: return new MemoryInfo(container_);
   }
   return nullptr;
+}
+
+QWidget* ZAvedoHomePage::cardFor(DashboardWidget kind) {
+  QPointer<QWidget>& kept = cardKeys_[kind];
+  if (kept) {
+    // Off the shelf as a card is made: without a parent and not hidden on purpose (the short
+    // column hides the speed card), so its next holder shows it with itself. Back from the
+    // editor, which draws its cards without input, it takes input again.
+    kept->show();  // the shelf is hidden: this only lifts a hide
+    kept->setParent(nullptr);
+    kept->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    return kept;
+  }
+  QWidget* card = cardOf(kind);
+  if (card->objectName().isEmpty()) card->setObjectName(QStringLiteral("zavedo-card-") + DashboardWidgetView::label(kind));
+  kept = card;
+  return card;
+}
+
+void ZAvedoHomePage::parkCards() {
+  for (auto& [kind, card] : cardKeys_) {
+    if (card) card->setParent(shelf_);
+  }
+}
+
+void ZAvedoHomePage::dropCards() {
+  for (auto& [kind, card] : cardKeys_) {
+    if (card) {
+      card->hide();
+      card->deleteLater();
+    }
+  }
+  cardKeys_.clear();
 }
 
 QWidget* ZAvedoHomePage::header() {
@@ -490,6 +539,7 @@ void ZAvedoHomePage::rebuild() {
   editor_ = nullptr;
   column_ = nullptr;
   cards_.clear();
+  parkCards();
   if (!controller_) {
     auto* spinner = new QWidget;
     auto* layout = new QVBoxLayout(spinner);
@@ -531,7 +581,7 @@ void ZAvedoHomePage::rebuild() {
     stack->add(head, 0);
     DashboardEditorConfig config{.cards = plan_.cards.shown, .offered = plan_.cards.offered, .cardGap = 12,
                                  .allWidgets = plan_.cards.chosen};
-    config.cardOf = [self](DashboardWidget kind) -> QWidget* { return self ? self->cardOf(kind) : nullptr; };
+    config.cardOf = [self](DashboardWidget kind) -> QWidget* { return self ? self->cardFor(kind) : nullptr; };
     config.labelOf = [](DashboardWidget kind) -> std::optional<QString> {
       if (kind == DashboardWidget::profiles) return AppLocalizations().zavedoMyPlan();
       return DashboardWidgetView::label(kind);
@@ -545,9 +595,7 @@ void ZAvedoHomePage::rebuild() {
   } else {
     std::vector<QWidget*> children{head};
     for (DashboardWidget kind : plan_.cards.shown) {
-      QWidget* card = cardOf(kind);
-      card->setObjectName(card->objectName().isEmpty() ? QStringLiteral("zavedo-card-") + DashboardWidgetView::label(kind)
-                                                       : card->objectName());
+      QWidget* card = cardFor(kind);
       cards_.emplace_back(kind, card);
       children.push_back(card);
     }
@@ -578,7 +626,10 @@ void ZAvedoHomePage::rebuild() {
     std::shared_ptr<ZAvedoController> panel = controller_;
     config.extraActions.push_back([c, panel](QWidget* parent) -> QWidget* { return new ZAvedoSupportAction(*c, panel, parent); });
     config.extraActions.push_back([c](QWidget* parent) -> QWidget* { return new ZAvedoNoticeAction(*c, parent); });
-    config.extraActions.push_back([c](QWidget* parent) -> QWidget* { return new UpdateProgressButton(*c, parent); });
+    // Only while an update downloads: an empty slot would push "Edit dashboard" into the menu.
+    if (plan_.updating) {
+      config.extraActions.push_back([c](QWidget* parent) -> QWidget* { return new UpdateProgressButton(*c, parent); });
+    }
     if (!plan_.cards.lapsed) {
       config.actions.push_back(orvia::IconButtonData{AppGlyphs::pencil(), [self] {
                                                        if (self) self->setEditing(true);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,6 +114,7 @@ class ZAvedoHomePage : public QWidget {
   bool editOffered() const;
   bool noUsableNodesShown() const { return plan_.noUsable; }
   bool refreshNoticeShown() const { return plan_.notice; }
+  bool updateProgressShown() const { return plan_.updating && !plan_.cards.editing; }
   int builds() const { return builds_; }
 
  protected:
@@ -126,16 +128,23 @@ class ZAvedoHomePage : public QWidget {
     bool noUsable = false;
     bool columnMode = false;
     bool hasController = false;
+    bool updating = false;  // an application update is downloading
     bool operator==(const Plan& o) const {
       return cards.shown == o.cards.shown && cards.offered == o.cards.offered && cards.lapsed == o.cards.lapsed &&
              cards.editing == o.cards.editing && notice == o.notice && noUsable == o.noUsable &&
-             columnMode == o.columnMode && hasController == o.hasController;
+             columnMode == o.columnMode && hasController == o.hasController && updating == o.updating;
     }
   };
   Plan currentPlan() const;
   void refresh();
   void rebuild();
   QWidget* cardOf(DashboardWidget kind);
+  // The card of a kind, made on first use and kept for the life of the page (dropped with its
+  // controller or texts), so a card keeps its inner state between the column and the editor.
+  QWidget* cardFor(DashboardWidget kind);
+  // Takes the kept cards out of the content about to go.
+  void parkCards();
+  void dropCards();
   QWidget* header();
   void save(const std::vector<DashboardWidget>& list);
   void placeColumn();
@@ -154,6 +163,8 @@ class ZAvedoHomePage : public QWidget {
   ZAvedoDashboardColumn* column_ = nullptr;
   QPointer<QWidget> scroll_;
   std::vector<std::pair<DashboardWidget, QPointer<QWidget>>> cards_;
+  std::map<DashboardWidget, QPointer<QWidget>> cardKeys_;
+  QWidget* shelf_ = nullptr;  // hidden: holds the kept cards between builds
   Subscription controllerWatch_;
   Subscription statusWatch_;
   Lifetime lifetime_;  // last: ends first

@@ -7,8 +7,16 @@
 #include <cmark-gfm.h>
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+// The converter's own link escaping, so links read from its tree are written as it writes them.
+#include <cmark-gfm/houdini.h>
+#undef likely
+#undef unlikely
 
 namespace veldra {
 namespace {
@@ -82,18 +90,6 @@ NoticeNode convert(const GumboNode* node, int depth) {
   return out;
 }
 
-QString repeated(const QString& s, int n) {
-  QString out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-QString inner(const NoticeNode& node) {
-  QString out;
-  for (const NoticeNode& child : node.children) out += noticeNodeMarkdown(child);
-  return out;
-}
-
 QString escapeHtml(const QString& text, bool attribute) {
   QString out;
   out.reserve(text.size());
@@ -113,6 +109,289 @@ QString escapeHtml(const QString& text, bool attribute) {
 bool isVoidElement(const QString& name) {
   static const QStringList voids{"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"};
   return voids.contains(name);
+}
+
+// ---- the converter's tree read directly ----------------------------------------------------
+// The same nodes the converter's HTML would parse into, without writing and parsing that HTML:
+// block tags with the line breaks the writer puts after them (as text, joined with the text
+// around them as a parser joins them), paragraphs of tight lists without their tag, links with
+// the writer's address escaping. Trees with raw HTML, tables, task lists, footnotes or deep
+// nesting take the written path.
+
+constexpr int kDirectMaxDepth = kNoticeMaxDepth - 8;
+
+// A literal as a parser reads it back: its line endings as single line feeds.
+QString chunkText(const char* text) {
+  if (!text) return QString();
+  QString out = QString::fromUtf8(text);
+  if (out.contains(u'\r')) out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  return out;
+}
+
+bool isCmarkLeaf(cmark_node_type t) {
+  return t == CMARK_NODE_TEXT || t == CMARK_NODE_SOFTBREAK || t == CMARK_NODE_LINEBREAK || t == CMARK_NODE_CODE ||
+         t == CMARK_NODE_HTML_INLINE || t == CMARK_NODE_THEMATIC_BREAK || t == CMARK_NODE_CODE_BLOCK || t == CMARK_NODE_HTML_BLOCK;
+}
+
+bool directlyReadable(cmark_node* root) {
+  std::unique_ptr<cmark_iter, void (*)(cmark_iter*)> iter(cmark_iter_new(root), cmark_iter_free);
+  int depth = 0;
+  for (cmark_event_type ev; (ev = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter.get());
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (ev == CMARK_EVENT_EXIT) {
+      --depth;
+      continue;
+    }
+    if (!isCmarkLeaf(type) && ++depth > kDirectMaxDepth) return false;
+    switch (type) {
+      case CMARK_NODE_DOCUMENT:
+      case CMARK_NODE_BLOCK_QUOTE:
+      case CMARK_NODE_LIST:
+      case CMARK_NODE_CODE_BLOCK:
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING:
+      case CMARK_NODE_THEMATIC_BREAK:
+      case CMARK_NODE_TEXT:
+      case CMARK_NODE_SOFTBREAK:
+      case CMARK_NODE_LINEBREAK:
+      case CMARK_NODE_CODE:
+      case CMARK_NODE_EMPH:
+      case CMARK_NODE_STRONG:
+      case CMARK_NODE_LINK:
+      case CMARK_NODE_IMAGE:
+        break;
+      case CMARK_NODE_ITEM:
+        if (cmark_node_get_syntax_extension(node)) return false;  // a task list item
+        break;
+      default:
+        if (qstrcmp(cmark_node_get_type_string(node), "strikethrough") != 0) return false;
+    }
+  }
+  return true;
+}
+
+// As the converter writes a link address: unsafe bytes as %XX; the entities it writes for
+// "&" and "'" are read back as those characters.
+QString writtenHref(const char* url) {
+  if (!url || !*url) return QString();
+  cmark_mem* mem = cmark_get_default_mem_allocator();
+  cmark_strbuf buf;
+  cmark_strbuf_init(mem, &buf, bufsize_t(std::strlen(url) + 16));
+  houdini_escape_href(&buf, reinterpret_cast<const uint8_t*>(url), bufsize_t(std::strlen(url)));
+  QString out = QString::fromUtf8(reinterpret_cast<const char*>(buf.ptr), buf.size);
+  cmark_strbuf_free(&buf);
+  out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  out.replace(QStringLiteral("&#x27;"), QStringLiteral("'"));
+  return out;
+}
+
+QString headingName(int level) {
+  static const QString names[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+  return names[std::clamp(level, 1, 6) - 1];
+}
+
+class DirectReader {
+ public:
+  NoticeNodes read(cmark_node* document) {
+    NoticeNodes top;
+    top.reserve(2 * childCount(document) + 1);
+    children(document, top);
+    return top;
+  }
+
+ private:
+  void text(NoticeNodes& into, const QString& t) {
+    if (t.isEmpty()) return;
+    if (!into.empty() && into.back().kind == NoticeNode::Kind::text) {
+      into.back().text += t;
+    } else {
+      NoticeNode n;
+      n.kind = NoticeNode::Kind::text;
+      n.text = t;
+      into.push_back(std::move(n));
+    }
+    lineStart_ = t.back() == u'\n';
+  }
+  // A line break unless the output already ends with one (or is empty).
+  void cr(NoticeNodes& into) {
+    if (!lineStart_) text(into, QStringLiteral("\n"));
+  }
+  static int childCount(cmark_node* node) {
+    int n = 0;
+    for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c)) ++n;
+    return n;
+  }
+  // `node`'s element, with room for its children: inline ones as they are (texts only join),
+  // blocks each with the line break after it and one before the first.
+  NoticeNode& element(NoticeNodes& into, const QString& name, cmark_node* node = nullptr, bool blocks = false) {
+    NoticeNode n;
+    n.kind = NoticeNode::Kind::element;
+    n.name = name;
+    if (node) n.children.reserve(blocks ? 2 * childCount(node) + 1 : childCount(node));
+    into.push_back(std::move(n));
+    lineStart_ = false;
+    return into.back();
+  }
+  void children(cmark_node* node, NoticeNodes& into) {
+    for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c)) this->node(c, into);
+  }
+  // The text of an image's description as the writer puts it in "alt".
+  static void altText(cmark_node* node, QString& out) {
+    for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
+      switch (cmark_node_get_type(c)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE: out += chunkText(cmark_node_get_literal(c)); break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK: out += u' '; break;
+        default: altText(c, out);
+      }
+    }
+  }
+  // The block closes with its end tag and the line break the writer puts after it.
+  void closeBlock(NoticeNodes& into) {
+    lineStart_ = false;
+    text(into, QStringLiteral("\n"));
+  }
+  void node(cmark_node* n, NoticeNodes& into) {
+    switch (cmark_node_get_type(n)) {
+      case CMARK_NODE_BLOCK_QUOTE: {
+        cr(into);
+        NoticeNode& e = element(into, QStringLiteral("blockquote"), n, true);
+        text(e.children, QStringLiteral("\n"));
+        children(n, e.children);
+        cr(e.children);
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_LIST: {
+        cr(into);
+        const bool bullet = cmark_node_get_list_type(n) == CMARK_BULLET_LIST;
+        NoticeNode& e = element(into, bullet ? QStringLiteral("ul") : QStringLiteral("ol"), n, true);
+        const int start = cmark_node_get_list_start(n);
+        if (!bullet && start != 1) e.attributes.emplace_back(QStringLiteral("start"), QString::number(start));
+        text(e.children, QStringLiteral("\n"));
+        children(n, e.children);
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_ITEM: {
+        cr(into);
+        NoticeNode& e = element(into, QStringLiteral("li"), n);
+        children(n, e.children);
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_HEADING: {
+        cr(into);
+        NoticeNode& e = element(into, headingName(cmark_node_get_heading_level(n)), n);
+        children(n, e.children);
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_CODE_BLOCK: {
+        cr(into);
+        NoticeNode& pre = element(into, QStringLiteral("pre"));
+        NoticeNode& code = element(pre.children, QStringLiteral("code"));
+        // The info string's first word names the language.
+        const QByteArray info(cmark_node_get_fence_info(n) ? cmark_node_get_fence_info(n) : "");
+        if (!info.isEmpty()) {
+          int first = 0;
+          while (first < info.size() && !std::isspace(static_cast<unsigned char>(info[first]))) ++first;
+          code.attributes.emplace_back(QStringLiteral("class"), QStringLiteral("language-") + QString::fromUtf8(info.left(first)));
+        }
+        text(code.children, chunkText(cmark_node_get_literal(n)));
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_THEMATIC_BREAK:
+        cr(into);
+        element(into, QStringLiteral("hr"));
+        closeBlock(into);
+        return;
+      case CMARK_NODE_PARAGRAPH: {
+        cmark_node* grand = cmark_node_parent(cmark_node_parent(n));
+        const bool tight = grand && cmark_node_get_type(grand) == CMARK_NODE_LIST && cmark_node_get_list_tight(grand);
+        if (tight) return children(n, into);
+        cr(into);
+        NoticeNode& e = element(into, QStringLiteral("p"), n);
+        children(n, e.children);
+        closeBlock(into);
+        return;
+      }
+      case CMARK_NODE_TEXT: return text(into, chunkText(cmark_node_get_literal(n)));
+      case CMARK_NODE_SOFTBREAK: return text(into, QStringLiteral("\n"));
+      case CMARK_NODE_LINEBREAK:
+        element(into, QStringLiteral("br"));
+        return text(into, QStringLiteral("\n"));
+      case CMARK_NODE_CODE: {
+        NoticeNode& e = element(into, QStringLiteral("code"));
+        text(e.children, chunkText(cmark_node_get_literal(n)));
+        lineStart_ = false;
+        return;
+      }
+      case CMARK_NODE_EMPH:
+      case CMARK_NODE_STRONG: {
+        NoticeNode& e = element(into, cmark_node_get_type(n) == CMARK_NODE_EMPH ? QStringLiteral("em") : QStringLiteral("strong"), n);
+        children(n, e.children);
+        lineStart_ = false;
+        return;
+      }
+      case CMARK_NODE_LINK: {
+        NoticeNode& e = element(into, QStringLiteral("a"), n);
+        e.attributes.emplace_back(QStringLiteral("href"), writtenHref(cmark_node_get_url(n)));
+        if (const QString title = chunkText(cmark_node_get_title(n)); !title.isEmpty()) e.attributes.emplace_back(QStringLiteral("title"), title);
+        children(n, e.children);
+        lineStart_ = false;
+        return;
+      }
+      case CMARK_NODE_IMAGE: {
+        NoticeNode& e = element(into, QStringLiteral("img"));
+        QString alt;
+        altText(n, alt);
+        e.attributes.emplace_back(QStringLiteral("src"), writtenHref(cmark_node_get_url(n)));
+        e.attributes.emplace_back(QStringLiteral("alt"), alt);
+        if (const QString title = chunkText(cmark_node_get_title(n)); !title.isEmpty()) e.attributes.emplace_back(QStringLiteral("title"), title);
+        lineStart_ = false;
+        return;
+      }
+      default: {  // strikethrough
+        NoticeNode& e = element(into, QStringLiteral("del"), n);
+        children(n, e.children);
+        lineStart_ = false;
+        return;
+      }
+    }
+  }
+  bool lineStart_ = true;  // nothing written yet counts as a fresh line
+};
+
+using CmarkParser = std::unique_ptr<cmark_parser, void (*)(cmark_parser*)>;
+using CmarkDocument = std::unique_ptr<cmark_node, void (*)(cmark_node*)>;
+constexpr int kCmarkOptions = CMARK_OPT_UNSAFE;
+
+std::pair<CmarkParser, CmarkDocument> parseMarkdown(const QString& markdown) {
+  static const bool registered = [] {
+    cmark_gfm_core_extensions_ensure_registered();
+    return true;
+  }();
+  (void)registered;
+  CmarkParser parser(cmark_parser_new(kCmarkOptions), cmark_parser_free);
+  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
+    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser.get(), ext);
+  }
+  const QByteArray bytes = markdown.toUtf8();
+  cmark_parser_feed(parser.get(), bytes.constData(), size_t(bytes.size()));
+  CmarkDocument document(cmark_parser_finish(parser.get()), cmark_node_free);
+  return {std::move(parser), std::move(document)};
+}
+
+QString writtenHtml(cmark_parser* parser, cmark_node* document) {
+  if (!document) return QString();
+  char* html = cmark_render_html(document, kCmarkOptions, cmark_parser_get_syntax_extensions(parser));
+  const QString out = QString::fromUtf8(html);
+  std::free(html);
+  return out;
 }
 
 }  // namespace
@@ -150,54 +429,112 @@ NoticeNodes parseNoticeHtml(const QString& html) {
   if (!output || !output->root || output->root->type != GUMBO_NODE_ELEMENT) return nodes;
   // A fragment's nodes are the children of the synthetic root element.
   const GumboVector& children = output->root->v.element.children;
+  nodes.reserve(children.length);
   for (unsigned i = 0; i < children.length; ++i) nodes.push_back(convert(static_cast<const GumboNode*>(children.data[i]), 1));
   return nodes;
 }
 
-QString noticeNodeMarkdown(const NoticeNode& node) {
-  if (node.kind == NoticeNode::Kind::text) return node.text;
-  if (node.kind != NoticeNode::Kind::element) return QString();
+namespace {
+
+// Appends the node's Markdown: one growing text instead of a text per node.
+void appendMarkdown(const NoticeNode& node, QString& out) {
+  if (node.kind == NoticeNode::Kind::text) {
+    out += node.text;
+    return;
+  }
+  if (node.kind != NoticeNode::Kind::element) return;
+  const auto inner = [&] {
+    for (const NoticeNode& child : node.children) appendMarkdown(child, out);
+  };
+  const auto wrapped = [&](QStringView mark) {
+    out += mark;
+    inner();
+    out += mark;
+  };
   const QString& n = node.name;
-  if (n == QLatin1String("script") || n == QLatin1String("style") || n == QLatin1String("iframe")) return QString();
+  if (n == QLatin1String("script") || n == QLatin1String("style") || n == QLatin1String("iframe")) return;
   if (n == QLatin1String("p") || n == QLatin1String("div") || n == QLatin1String("section")) {
-    return QStringLiteral("\n\n") + inner(node) + QStringLiteral("\n\n");
-  }
-  if (n == QLatin1String("br")) return QStringLiteral("  \n");
-  if (n == QLatin1String("strong") || n == QLatin1String("b")) return QStringLiteral("**") + inner(node) + QStringLiteral("**");
-  if (n == QLatin1String("em") || n == QLatin1String("i")) return QStringLiteral("*") + inner(node) + QStringLiteral("*");
-  if (n == QLatin1String("del") || n == QLatin1String("s")) return QStringLiteral("~~") + inner(node) + QStringLiteral("~~");
-  if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6') {
-    return QStringLiteral("\n\n") + repeated(QStringLiteral("#"), n[1].unicode() - '0') + u' ' + inner(node) +
-           QStringLiteral("\n\n");
-  }
-  if (n == QLatin1String("a")) {
-    return u'[' + inner(node) + QStringLiteral("](") + node.attribute(QStringLiteral("href")).value_or(QString()) + u')';
-  }
-  if (n == QLatin1String("img")) {
-    return QStringLiteral("![") + node.attribute(QStringLiteral("alt")).value_or(QString()) + QStringLiteral("](") +
-           node.attribute(QStringLiteral("src")).value_or(QString()) + u')';
-  }
-  if (n == QLatin1String("ul") || n == QLatin1String("ol")) {
-    QStringList lines;
+    out += QLatin1String("\n\n");
+    inner();
+    out += QLatin1String("\n\n");
+  } else if (n == QLatin1String("br")) {
+    out += QLatin1String("  \n");
+  } else if (n == QLatin1String("strong") || n == QLatin1String("b")) {
+    wrapped(u"**");
+  } else if (n == QLatin1String("em") || n == QLatin1String("i")) {
+    wrapped(u"*");
+  } else if (n == QLatin1String("del") || n == QLatin1String("s")) {
+    wrapped(u"~~");
+  } else if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6') {
+    out += QLatin1String("\n\n");
+    out += QString(n[1].unicode() - '0', u'#');
+    out += u' ';
+    inner();
+    out += QLatin1String("\n\n");
+  } else if (n == QLatin1String("a")) {
+    out += u'[';
+    inner();
+    out += QLatin1String("](");
+    out += node.attribute(QStringLiteral("href")).value_or(QString());
+    out += u')';
+  } else if (n == QLatin1String("img")) {
+    out += QLatin1String("![");
+    out += node.attribute(QStringLiteral("alt")).value_or(QString());
+    out += QLatin1String("](");
+    out += node.attribute(QStringLiteral("src")).value_or(QString());
+    out += u')';
+  } else if (n == QLatin1String("ul") || n == QLatin1String("ol")) {
+    out += u'\n';
     int position = 0;
+    QString item;
     for (const NoticeNode& child : node.children) {
       if (child.kind != NoticeNode::Kind::element) continue;
-      ++position;
-      const QString marker = n == QLatin1String("ul") ? QStringLiteral("-") : QString::number(position) + u'.';
-      lines << marker + u' ' + noticeNodeMarkdown(child).trimmed();
+      if (position++ > 0) out += u'\n';
+      if (n == QLatin1String("ul")) {
+        out += u'-';
+      } else {
+        out += QString::number(position);
+        out += u'.';
+      }
+      out += u' ';
+      item.clear();
+      appendMarkdown(child, item);
+      out += QStringView(item).trimmed();
     }
-    return u'\n' + lines.join(u'\n') + u'\n';
+    out += u'\n';
+  } else if (n == QLatin1String("blockquote")) {
+    QString quoted;
+    for (const NoticeNode& child : node.children) appendMarkdown(child, quoted);
+    out += u'\n';
+    bool first = true;
+    for (QStringView line : QStringView(quoted).trimmed().split(u'\n')) {
+      if (!first) out += u'\n';
+      first = false;
+      out += QLatin1String("> ");
+      out += line;
+    }
+    out += u'\n';
+  } else if (n == QLatin1String("pre")) {
+    out += QLatin1String("\n```\n");
+    out += node.plainText();
+    out += QLatin1String("\n```\n");
+  } else if (n == QLatin1String("code")) {
+    wrapped(u"`");
+  } else if (n == QLatin1String("hr")) {
+    out += QLatin1String("\n\n---\n\n");
+  } else if (n == QLatin1String("table")) {
+    out += noticeNodeHtml(node);
+  } else {
+    inner();
   }
-  if (n == QLatin1String("blockquote")) {
-    QStringList lines = inner(node).trimmed().split(u'\n');
-    for (QString& line : lines) line.prepend(QStringLiteral("> "));
-    return u'\n' + lines.join(u'\n') + u'\n';
-  }
-  if (n == QLatin1String("pre")) return QStringLiteral("\n```\n") + node.plainText() + QStringLiteral("\n```\n");
-  if (n == QLatin1String("code")) return u'`' + inner(node) + u'`';
-  if (n == QLatin1String("hr")) return QStringLiteral("\n\n---\n\n");
-  if (n == QLatin1String("table")) return noticeNodeHtml(node);
-  return inner(node);
+}
+
+}  // namespace
+
+QString noticeNodeMarkdown(const NoticeNode& node) {
+  QString out;
+  appendMarkdown(node, out);
+  return out;
 }
 
 QString noticeNodeHtml(const NoticeNode& node) {
@@ -212,34 +549,23 @@ QString noticeNodeHtml(const NoticeNode& node) {
 }
 
 QString noticeMarkdownHtml(const QString& markdown) {
-  static const bool registered = [] {
-    cmark_gfm_core_extensions_ensure_registered();
-    return true;
-  }();
-  (void)registered;
-  const int options = CMARK_OPT_UNSAFE;
-  std::unique_ptr<cmark_parser, void (*)(cmark_parser*)> parser(cmark_parser_new(options), cmark_parser_free);
-  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
-    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser.get(), ext);
-  }
-  const QByteArray bytes = markdown.toUtf8();
-  cmark_parser_feed(parser.get(), bytes.constData(), size_t(bytes.size()));
-  std::unique_ptr<cmark_node, void (*)(cmark_node*)> document(cmark_parser_finish(parser.get()), cmark_node_free);
-  if (!document) return QString();
-  char* html = cmark_render_html(document.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
-  const QString out = QString::fromUtf8(html);
-  std::free(html);
-  return out;
+  auto [parser, document] = parseMarkdown(markdown);
+  return writtenHtml(parser.get(), document.get());
+}
+
+NoticeNodes noticeMarkdownNodes(const QString& markdown, NoticeMarkdownPath path) {
+  auto [parser, document] = parseMarkdown(markdown);
+  if (!document) return {};
+  if (path != NoticeMarkdownPath::written && directlyReadable(document.get())) return DirectReader().read(document.get());
+  return parseNoticeHtml(writtenHtml(parser.get(), document.get()));
 }
 
 NoticeNodes parseNoticeContent(const QString& content) {
+  if (!looksLikeNoticeHtml(content)) return noticeMarkdownNodes(content);
   QString markdown;
-  if (looksLikeNoticeHtml(content)) {
-    for (const NoticeNode& node : parseNoticeHtml(content)) markdown += noticeNodeMarkdown(node);
-  } else {
-    markdown = content;
-  }
-  return parseNoticeHtml(noticeMarkdownHtml(markdown));
+  markdown.reserve(content.size());
+  for (const NoticeNode& node : parseNoticeHtml(content)) appendMarkdown(node, markdown);
+  return noticeMarkdownNodes(markdown);
 }
 
 std::optional<QUrl> noticeWebUri(const std::optional<QString>& text) {

@@ -21,6 +21,7 @@ struct NoticeNode {
   std::vector<NoticeNode> children;
 
   bool isElement(const char* n) const { return kind == Kind::element && name == QLatin1String(n); }
+  bool operator==(const NoticeNode&) const = default;
   std::optional<QString> attribute(const QString& key) const;
   // Every descendant text, markup dropped.
   QString plainText() const;
@@ -41,6 +42,11 @@ QString noticeNodeHtml(const NoticeNode& node);
 // GitHub-flavoured Markdown (tables, strikethrough, autolinks, task lists) to HTML; embedded
 // HTML passes through (it is only parsed, never shown as a web page).
 QString noticeMarkdownHtml(const QString& markdown);
+// Markdown's nodes as the converter's HTML parses into; `direct` reads them off the converter's
+// tree when it holds nothing but plain Markdown (the same nodes, without writing and parsing
+// HTML), `written` always takes the HTML.
+enum class NoticeMarkdownPath { direct, written };
+NoticeNodes noticeMarkdownNodes(const QString& markdown, NoticeMarkdownPath path = NoticeMarkdownPath::direct);
 // The content's node list: HTML rewritten as Markdown first, then Markdown to HTML, parsed.
 NoticeNodes parseNoticeContent(const QString& content);
 // An absolute https address with a host and no user information; none for anything else

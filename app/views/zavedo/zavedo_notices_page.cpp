@@ -12,6 +12,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/navigation/route.h"
+#include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/surfaces/card.h"
 #include "panel/zavedo_notice_feed.h"
 #include "views/zavedo/zavedo_data_page.h"
@@ -52,6 +53,12 @@ QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent) {
   return card;
 }
 
+QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice) {
+  // About a short notice's card; the entries that are built replace it with their own height.
+  constexpr int kEstimate = 220;
+  return new orvia::LazyEntry([notice] { return zavedoNoticeCard(*notice); }, kEstimate);
+}
+
 ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("zavedo-notices"));
   const LifeWatch alive = lifetime_.watch();
@@ -79,7 +86,10 @@ ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* paren
       items.push_back(store::centredText(AppLocalizations().noData()));
       return items;
     }
-    for (const Json& notice : result->notices) items.push_back(zavedoNoticeCard(notice));
+    for (std::size_t i = 0; i < result->notices.size(); ++i) {
+      // Shares the loaded result: the notice lives as long as its entry may still be built.
+      items.push_back(zavedoNoticeEntry(std::shared_ptr<const Json>(result, &result->notices[i])));
+    }
     if (alive) scheduleMark();
     return items;
   };

@@ -40,6 +40,9 @@ class ZAvedoNoticesPage : public QWidget {
 
 // One notice: its title, its date (year-month-day hours:minutes) when it has one, its body.
 QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent = nullptr);
+// The page's entry for one notice: the card, built once it comes near the visible part (a
+// long list of announcements builds and lays out only what can be seen).
+QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice);
 
 // Pushes the announcements page on the navigator of `context`.
 void showZAvedoNotices(QWidget* context, state::Container& container);

@@ -124,5 +124,43 @@ TEST(DevCoreMitmTest, RecordsPlainHttpExchangesWhileCapturing) {
   EXPECT_TRUE(rig.call(CoreMethod::mitmExchange, {{"id", list.exchanges[1].id}}).is_object());
 }
 
+// The program never asks for capture: with its test switch the core records all the same.
+// A running listener follows a set-up or an update that names another mixed port.
+TEST(DevCoreMitmTest, TheTestSwitchRecordsWithoutBeingAskedAndTheListenerFollowsItsPort) {
+  LocalHttp http;
+  http.routes["/a"] = {200, "Content-Type: text/plain\r\n", "hello"};
+  const quint16 origin = QUrl(http.url("/")).port();
+  const QByteArray host = "127.0.0.1:" + QByteArray::number(origin);
+  CoreRig rig({"--record-exchanges"});
+  const quint16 first = freePort();
+  rig.setup(QStringLiteral("mixed-port: %1\n").arg(first).toUtf8(), {{"mitm-capture", false}});
+  rig.call(CoreMethod::listenerStart);
+  const quint16 second = freePort();
+  rig.setup(QStringLiteral("mixed-port: %1\n").arg(second).toUtf8(), {{"mitm-capture", false}});
+  const quint16 third = freePort();
+  rig.call(CoreMethod::configUpdate, {{"mixed-port", third}});
+  for (const quint16 closed : {first, second}) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, closed);
+    EXPECT_FALSE(probe.waitForConnected(1000)) << closed;
+  }
+  QTcpSocket client;
+  QByteArray received;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+  client.connectToHost(QHostAddress::LocalHost, third);
+  ASSERT_TRUE(spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+  client.write("GET http://" + host + "/a HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  ASSERT_TRUE(spinUntil([&] { return received.endsWith("hello"); }));
+  const QString connection = connectionTo(rig, origin);
+  ASSERT_FALSE(connection.isEmpty());
+  MitmExchangeList list;
+  ASSERT_TRUE(spinUntil([&] {
+    list = MitmExchangeList::fromJson(rig.call(CoreMethod::mitmExchanges, {{"id", connection.toStdString()}}));
+    return list.exchanges.size() == 1 && !list.exchanges[0].pending;
+  }));
+  EXPECT_TRUE(list.capturing);
+  EXPECT_EQ(list.exchanges[0].status, 200);
+}
+
 }  // namespace
 }  // namespace veldra::devtest

@@ -72,6 +72,34 @@ TEST(DevCoreResultFormsTest, QueriesAnswerInTheirTypedForms) {
   test::runSync(rig.spill->readSpilledText(built));
 }
 
+// A standard profile reaches the core as its file and the compiled overlay: the built profile
+// (the preview) and the running configuration both hold the overlay's keys, so rules the
+// application adds stand in front of the file's own.
+TEST(DevCoreResultFormsTest, TheOverlayIsLaidOverTheProfileFile) {
+  CoreRig rig;
+  RigBackedHandler core(rig);
+  rig.write("profiles/1.yaml", kFormsConfig);
+  const QString profile = rig.home.filePath("profiles/1.yaml");
+  const QString overlay = QStringLiteral(
+      "proxy-groups:\n  - {name: G, type: select, proxies: [a, DIRECT]}\n  - {name: Added, type: select, proxies: [DIRECT]}\n"
+      "rules:\n  - DOMAIN-SUFFIX,example.com,Added\n  - IP-CIDR,10.0.0.0/8,DIRECT,no-resolve\n  - MATCH,G\n");
+  const QString built = test::runSync(core.buildProfile({profile, overlay}));
+  const QByteArray text = test::runSync(rig.spill->readSpilledText(built)).toUtf8();
+  EXPECT_TRUE(text.contains("DOMAIN-SUFFIX,example.com,Added")) << text.constData();
+  EXPECT_LT(text.indexOf("DOMAIN-SUFFIX,example.com,Added"), text.indexOf("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"));
+  EXPECT_LT(text.indexOf("IP-CIDR,10.0.0.0/8"), text.indexOf("MATCH,G"));
+  EXPECT_TRUE(text.contains("mixed-port")) << "keys the overlay leaves alone stay";
+
+  // The running configuration: the overlay's group is there to select.
+  rig.call(CoreMethod::configSetup, {{"base", {{"path", profile.toStdString()}, {"overlay", overlay.toStdString()}}},
+                                     {"selected-map", Json::object()},
+                                     {"options", Json::object()}});
+  EXPECT_TRUE(test::runSync(core.getProxies()).all.contains("Added"));
+  EXPECT_TRUE(test::runSync(core.changeProxy("Added", "DIRECT")).message.isEmpty());
+  // An overlay that is not a map is refused, as a bad file is.
+  EXPECT_EQ(rig.failure(CoreMethod::profileBuild, {{"path", profile.toStdString()}, {"overlay", "- a\n- b\n"}}), "config_rejected");
+}
+
 // The methods that reach out over HTTP, against a local server: each answers its form.
 TEST(DevCoreResultFormsTest, HttpBackedMethodsAnswerInTheirTypedForms) {
   LocalHttp http;
@@ -121,6 +149,22 @@ TEST(DevCoreResultFormsTest, HttpBackedMethodsAnswerInTheirTypedForms) {
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0].name, "google");
   EXPECT_EQ(items[0].status, "available");
+}
+
+// Groups carry the hidden flag the core always reports (the proxies page shows only groups
+// reported as not hidden) and the icon the configuration names.
+TEST(DevCoreResultFormsTest, GroupsReportTheirHiddenFlagAndIcon) {
+  CoreRig rig;
+  rig.setup("mixed-port: 0\nproxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1}\n"
+            "proxy-groups:\n  - {name: G, type: select, proxies: [a]}\n"
+            "  - {name: H, type: url-test, proxies: [a], hidden: true, icon: 'https://icons.test/h.png'}\n"
+            "rules:\n  - MATCH,G\n");
+  const Json list = rig.call(CoreMethod::proxyList);
+  EXPECT_EQ(list["proxies"]["G"]["hidden"], false);
+  EXPECT_FALSE(list["proxies"]["G"].contains("icon"));
+  EXPECT_EQ(list["proxies"]["H"]["hidden"], true);
+  EXPECT_EQ(list["proxies"]["H"]["icon"], "https://icons.test/h.png");
+  EXPECT_FALSE(list["proxies"]["a"].contains("hidden")) << "a plain proxy is no group";
 }
 
 }  // namespace

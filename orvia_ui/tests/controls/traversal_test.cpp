@@ -268,5 +268,21 @@ TEST(PageTraversal, ARowInsideAScrollAreaReadsLeftToRightAndTheAreaIsNoStop) {
   EXPECT_EQ(focusableInReadingOrder(root), (std::vector<QWidget*>{top, edit, button, below, after}));
 }
 
+TEST(PageTraversal, AControlOfNoHeightIsReadInItsPlace) {
+  // An empty list laid out zero high overlaps no band, itself included: it still takes its row.
+  controls_test::ControlsRig rig;
+  auto* root = new QWidget(&rig.host);
+  root->setGeometry(0, 0, 400, 300);
+  auto* top = new TraversalProbe(root);
+  top->setGeometry(10, 0, 40, 20);
+  auto* empty = new TraversalProbe(root);
+  empty->setGeometry(10, 40, 300, 0);
+  auto* below = new TraversalProbe(root);
+  below->setGeometry(10, 60, 40, 20);
+  root->show();
+  EXPECT_EQ(focusableControlsIn(root), (std::vector<QWidget*>{top, empty, below}));
+  EXPECT_EQ(focusableInReadingOrder(root), (std::vector<QWidget*>{top, empty, below}));
+}
+
 }  // namespace
 }  // namespace orvia

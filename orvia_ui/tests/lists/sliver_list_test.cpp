@@ -113,6 +113,48 @@ TEST(SuperSliverList, RowsInViewStayPutWhenRowsChange) {
   }
 }
 
+// Rows added before the first row while the list stands at its start: the rows in view stay,
+// and the added rows are built and reachable above them, in a list that scrolls and in one
+// that fits its viewport (sized to its rows, as a list inside a scrolling page is).
+TEST(SuperSliverList, RowsAddedAtTheStartAreBuilt) {
+  struct Case {
+    std::string name;
+    std::size_t count;
+    std::size_t added;
+    bool sizedToRows;
+  };
+  const std::vector<Case> cases = {
+      {"scrolling list, one row", 200, 1, false},
+      {"scrolling list, many rows", 200, 30, false},
+      {"list that fits", 4, 2, false},
+      {"list sized to its rows", 5, 1, true},
+  };
+  for (const Case& c : cases) {
+    ListHarness h(c.count);
+    if (c.sizedToRows) h.view.resize(360, int(c.count * 64));
+    h.view.layoutIfNeeded();
+    ASSERT_DOUBLE_EQ(h.top(0), 0) << c.name;
+    const ItemKey firstKey = h.rows.keyOf(0);
+    h.rows.insert(0, c.added, 64);
+    h.view.dataChanged();
+    if (c.sizedToRows) h.view.resize(360, int((c.count + c.added) * 64));
+    h.view.layoutIfNeeded();
+    const bool fits = double(c.count + c.added) * 64 <= h.view.height();
+    // A list that scrolls keeps its old first row where it was; one that fits shows all rows.
+    EXPECT_DOUBLE_EQ(h.top(c.added), fits ? double(c.added) * 64 : 0.0) << c.name;
+    EXPECT_EQ(h.rows.keyOf(c.added), firstKey);
+    h.scrollTo(0);
+    h.view.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(h.top(0), 0) << c.name;
+    for (std::size_t i = 1; i <= c.added && double(i) * 64 < h.view.height(); ++i) {
+      EXPECT_DOUBLE_EQ(h.top(i), double(i) * 64) << c.name << " row " << i;
+    }
+    EXPECT_DOUBLE_EQ(h.view.position().metrics().maxScrollExtent,
+                     std::max(0.0, double(c.count + c.added) * 64 - h.view.height()))
+        << c.name;
+  }
+}
+
 TEST(SuperSliverList, MeasuredRowsAboveDoNotMoveTheView) {
   // Estimated 64, measured 100: scrolling up into unmeasured rows corrects by +36 per row.
   ListHarness h(500, 100, 64);
@@ -307,6 +349,51 @@ TEST(ScrollCorrection, MeasuredRowsAboveDoNotStopAFling) {
   EXPECT_GT(corrected, 0);
   EXPECT_EQ(ends, 0);
   EXPECT_EQ(h.view.position().activity(), ScrollPosition::Activity::ballistic);
+}
+
+// A press held still for the long-press time reports the row and where it rests, and its
+// release taps nothing; a shorter press taps; a press that turns into a scroll does neither.
+TEST(OrviaListView, LongPressReportsTheRowInsteadOfATap) {
+  struct Case {
+    const char* name;
+    int heldFrames;  // of 16 ms
+    bool drags;
+    std::vector<std::size_t> taps;
+    std::vector<std::size_t> longPresses;
+  };
+  const Case cases[] = {
+      {"held 528 ms", 33, false, {}, {3}},
+      {"held 304 ms", 19, false, {3}, {}},
+      {"dragged", 40, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ListHarness h(100);
+    std::vector<std::size_t> taps, longPresses;
+    QPointF reportedAt;
+    h.view.onTap = [&](std::size_t i) { taps.push_back(i); };
+    h.view.onLongPress = [&](std::size_t i, QPointF at) {
+      longPresses.push_back(i);
+      reportedAt = at;
+    };
+    const QPointF row3 = h.view.itemRect(3)->center();
+    listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row3);
+    QPointF last = row3;
+    for (int t = 0; t < c.heldFrames; ++t) {
+      if (c.drags && t < 10) {
+        last -= QPointF(0, 12);
+        listtest::sendListMouse(&h.view, QEvent::MouseMove, last);
+      }
+      h.clock.pump(std::chrono::milliseconds(16));
+    }
+    if (!c.longPresses.empty()) {
+      EXPECT_EQ(reportedAt, h.view.mapToGlobal(row3)) << c.name;
+      EXPECT_EQ(h.view.pressedIndex(), std::nullopt) << c.name << ": the press goes with the long press";
+    }
+    listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, last);
+    for (int t = 0; t < 4; ++t) h.clock.pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(taps, c.taps) << c.name;
+    EXPECT_EQ(longPresses, c.longPresses) << c.name;
+  }
 }
 
 }  // namespace

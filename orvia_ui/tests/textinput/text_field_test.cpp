@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QLineEdit>
 
+#include <memory>
+
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
 #include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -144,6 +146,29 @@ TEST(TextFieldLimit, ZeroMaximumLimitsNothing) {
   QTest::keyClicks(field.editor(), "hello");
   EXPECT_EQ(field.text(), "hello");
   EXPECT_FALSE(field.hasError());
+}
+
+// A form rebuilt or closed while one of its fields has the keyboard deletes the focused field:
+// the editor's focus-out validates once more, after the field's own members are gone.
+TEST(TextFieldLimit, AFieldDeletedWhileFocusedStillFormatsItsLastValidation) {
+  TextInputRig rig;
+  auto calls = std::make_shared<int>(0);
+  TextFieldConfig config;
+  config.inputFormatters = {[calls](const QString&, const QString& next) {
+    ++*calls;
+    QString digits;
+    for (const QChar c : next)
+      if (c.isDigit()) digits += c;
+    return digits;
+  }};
+  auto* field = new TextField(config, &rig.host);
+  rig.showAndFocus(field->editor());
+  QTest::keyClicks(field->editor(), "1a2");
+  EXPECT_EQ(field->text(), "12");
+  ASSERT_TRUE(field->editor()->hasFocus());
+  const int typed = *calls;
+  delete field;
+  EXPECT_GT(*calls, typed) << "the focus-out validation ran the formatter, which is still whole";
 }
 
 TEST(TextFieldLimit, GraphemeHelpers) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvia_ui/runtime/accessible_items.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 
@@ -83,4 +84,60 @@ TEST(KitAccessibility, IndicatorsAndSkeletons) {
   QAccessibleInterface* k = QAccessible::queryAccessibleInterface(&pill);
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(k->state().invisible);
+}
+
+namespace {
+
+// A painted list of two rows, each a part assistive technology can read and press.
+class PaintedRowsWidget : public QWidget, public AccessibleSource, public AccessibleItemSource {
+ public:
+  QStringList rows{"alpha", "beta"};
+  QStringList pressed;
+  AccessibleNode accessibleNode() const override { return {.role = QAccessible::List, .name = QStringLiteral("Rows")}; }
+  std::vector<AccessibleItem> accessibleItems() const override {
+    std::vector<AccessibleItem> items;
+    for (int i = 0; i < rows.size(); ++i) {
+      items.push_back({.key = rows[i],
+                       .node = {.role = QAccessible::Button,
+                                .name = rows[i],
+                                .description = QStringLiteral("%1 ms").arg(10 * (i + 1)),
+                                .selected = i == 1,
+                                .actions = {QAccessibleActionInterface::pressAction()}},
+                       .rect = QRectF(0, 20.0 * i, 100, 20)});
+    }
+    return items;
+  }
+  void accessibleItemAction(const QString& key, const QString& action) override { pressed << key + ":" + action; }
+};
+
+}  // namespace
+
+TEST(KitAccessibility, PaintedPartsAreChildrenThatFollowWhatIsShown) {
+  PaintedRowsWidget list;
+  list.setGeometry(30, 40, 100, 40);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&list);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->childCount(), 2);
+  QAccessibleInterface* beta = a->child(1);
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(beta->text(QAccessible::Name), "beta");
+  EXPECT_EQ(beta->text(QAccessible::Description), "20 ms");
+  EXPECT_EQ(beta->role(), QAccessible::Button);
+  EXPECT_TRUE(beta->state().selected);
+  EXPECT_EQ(beta->rect(), QRect(list.mapToGlobal(QPoint(0, 20)), QSize(100, 20)));
+  EXPECT_EQ(beta->parent(), a);
+  EXPECT_EQ(a->indexOfChild(beta), 1);
+  EXPECT_EQ(a->child(1), beta) << "one interface per shown part";
+  const QPoint inBeta = list.mapToGlobal(QPoint(50, 30));
+  EXPECT_EQ(a->childAt(inBeta.x(), inBeta.y()), beta);
+  beta->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  beta->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());  // not offered
+  EXPECT_EQ(list.pressed, QStringList{"beta:" + QAccessibleActionInterface::pressAction()});
+
+  list.rows = {"alpha"};  // beta scrolled away
+  EXPECT_EQ(a->childCount(), 1);
+  EXPECT_FALSE(beta->isValid());
+  EXPECT_TRUE(beta->text(QAccessible::Name).isEmpty());
+  beta->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(list.pressed.size(), 1);
 }

@@ -13,11 +13,13 @@
 #include "base/text_utils.h"
 #include "components/app_glyphs.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/shapes/polygon_morph.h"
 #include "orvia_ui/surfaces/card.h"
@@ -149,17 +151,83 @@ QString exitIpText(const QString& ip, bool nodeMode, bool hideIp) {
 
 // ---- run control
 
+// The icon (and focus ring) over the glass pane: the pane draws behind its children.
+class StartToggleInk : public QWidget {
+ public:
+  StartToggleInk(StartToggle* toggle, QWidget* parent) : QWidget(parent), toggle_(toggle) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    toggle_->paintInk(painter);
+  }
+
+ private:
+  StartToggle* toggle_;
+};
+
 StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* parent)
-    : QWidget(parent), size_(size), onToggle_(std::move(onToggle)), theme_(this, [this] { update(); }) {
+    : QWidget(parent), size_(size), onToggle_(std::move(onToggle)), theme_(this, [this] {
+        restyleGlass();
+        update();
+      }) {
   setFixedSize(int(size), int(size));
   setFocusPolicy(Qt::StrongFocus);
   controller_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), kRunMotion);
-  repaint_ = controller_->listen([this] { update(); });
+  repaint_ = controller_->listen([this] {
+    restyleGlass();
+    update();
+  });
   setAccessibleName(label());
   setToolTip(label());
+  glassScope_ = orvia::Scope<orvia::LiquidGlassSettings>::watch(this, [this](const orvia::LiquidGlassSettings*, orvia::AspectMask) {
+    followGlass();
+  });
+  followGlass();
 }
 
 StartToggle::~StartToggle() = default;
+
+void StartToggle::followGlass() {
+  const bool on = orvia::LiquidGlassScope::of(this);
+  if (on == (glass_ != nullptr)) return;
+  if (!on) {
+    delete glass_;
+    glass_ = nullptr;
+    update();
+    return;
+  }
+  glass_ = new orvia::LiquidGlass(this);
+  glassShapeAt_ = -1;
+  glass_->setObjectName(QStringLiteral("runControlGlass"));
+  glass_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  glass_->setGeometry(rect());
+  auto* ink = new StartToggleInk(this, glass_);
+  ink->setGeometry(glass_->rect());
+  glass_->show();
+  ink->show();
+  restyleGlass();
+  update();
+}
+
+void StartToggle::restyleGlass() {
+  if (!glass_) return;
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  glass_->setGlassStyle(orvia::LiquidGlassStyle::tinted(theme->colorScheme(), orvia::Color::fromQColor(fill())));
+  // The pane follows the morph: its outline is read again at each step.
+  if (glassShapeAt_ != controller_->value()) {
+    glassShapeAt_ = controller_->value();
+    const QPainterPath outline = shape();
+    glass_->setClipper([outline](const QSizeF&) { return outline; });
+  }
+  glass_->setPressed(pressed_ && enabled_);
+  glass_->update();
+  for (QWidget* child : glass_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->update();
+}
 
 void StartToggle::set(bool enabled, bool running, bool suspended) {
   const bool changed = running != running_;
@@ -173,6 +241,7 @@ void StartToggle::set(bool enabled, bool running, bool suspended) {
     const auto d = orvia::motionDuration(theme_, kRunMotion);
     controller_->animateTo(running ? 1.0 : 0.0, d, running ? orvia::curves::easeOutBack() : orvia::curves::easeInCubic());
   }
+  restyleGlass();
   update();
 }
 
@@ -186,26 +255,44 @@ double StartToggle::progress() const { return controller_->value(); }
 
 QSize StartToggle::sizeHint() const { return QSize(int(size_), int(size_)); }
 
-void StartToggle::paintEvent(QPaintEvent*) {
-  const auto theme = orvia::Theme::of(theme_);
-  if (!theme) return;
-  const auto& scheme = theme->colorScheme();
-  const QColor fill = enabled_ ? scheme.primary.toQColor() : DashboardColors::of(scheme).inset.toQColor();
-  const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
-  const double strength = !enabled_ ? 0 : hasFocus() ? 0.10 : hovered_ ? 0.08 : 0;
-  QColor overlay = ink;
-  overlay.setAlphaF(strength);
+QPainterPath StartToggle::shape() const {
   const double p = controller_->value();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   QTransform unit;
   unit.translate(size_ / 2, size_ / 2);
   unit.rotate(p * 40);
   unit.scale(size_, size_);
   unit.translate(-0.5, -0.5);
-  const QPainterPath shape = unit.map(runMorph().toPath(p));
+  return unit.map(runMorph().toPath(p));
+}
+
+QColor StartToggle::fill() const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return {};
+  const auto& scheme = theme->colorScheme();
+  const QColor base = enabled_ ? scheme.primary.toQColor() : DashboardColors::of(scheme).inset.toQColor();
+  const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
+  const double strength = !enabled_ ? 0 : hasFocus() ? 0.10 : hovered_ ? 0.08 : 0;
+  QColor overlay = ink;
+  overlay.setAlphaF(strength);
+  return over(overlay, base);
+}
+
+void StartToggle::paintEvent(QPaintEvent*) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shape = this->shape();
   if (enabled_) {
-    // A soft primary glow under the shape, offset downwards: widening rings of low alpha.
+    // A soft primary glow under the shape, offset downwards: widening rings of low alpha. Under
+    // glass it shows only around the pane.
+    painter.save();
+    if (glass_) {
+      QPainterPath outside;
+      outside.addRect(QRectF(rect()).adjusted(-size_, -size_, size_, size_));
+      painter.setClipPath(outside.subtracted(shape));
+    }
     QColor glow = scheme.primary.toQColor();
     glow.setAlphaF(0.3 / 5);
     for (int i = 1; i <= 5; ++i) {
@@ -216,19 +303,41 @@ void StartToggle::paintEvent(QPaintEvent*) {
       t.translate(-size_ / 2, -size_ / 2);
       painter.fillPath(t.map(shape), glow);
     }
+    painter.restore();
   }
-  painter.fillPath(shape, over(overlay, fill));
+  if (glass_) return;  // the pane and the ink above it draw the rest
+  painter.fillPath(shape, fill());
+  paintInk(painter);
+}
+
+void StartToggle::paintInk(QPainter& painter) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  const auto& scheme = theme->colorScheme();
+  const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
   if (hasFocus()) {
     painter.setPen(QPen(orvia::focusRingSide(scheme, true).color.toQColor(), 2));
-    painter.drawPath(shape);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape());
   }
   const double icon = size_ * 0.34;
+  const double p = controller_->value();
+  painter.save();
   painter.translate((size_ - icon) / 2, (size_ - icon) / 2);
   const orvia::GlyphPtr glyph = suspended_ ? DashboardGlyphs::signalLost() : AppGlyphs::playPause(std::clamp(p, 0.0, 1.0));
   orvia::paintGlyph(painter, QSizeF(icon, icon), *glyph, 1.0, ink);
+  painter.restore();
+}
+
+void StartToggle::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  restyleGlass();
 }
 
 void StartToggle::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = false;
+  restyleGlass();
   if (enabled_ && rect().contains(event->position().toPoint()) && onToggle_) onToggle_();
 }
 
@@ -242,14 +351,22 @@ void StartToggle::keyPressEvent(QKeyEvent* event) {
 
 void StartToggle::enterEvent(QEnterEvent*) {
   hovered_ = true;
+  restyleGlass();
   update();
 }
 void StartToggle::leaveEvent(QEvent*) {
   hovered_ = false;
+  restyleGlass();
   update();
 }
-void StartToggle::focusInEvent(QFocusEvent*) { update(); }
-void StartToggle::focusOutEvent(QFocusEvent*) { update(); }
+void StartToggle::focusInEvent(QFocusEvent*) {
+  restyleGlass();
+  update();
+}
+void StartToggle::focusOutEvent(QFocusEvent*) {
+  restyleGlass();
+  update();
+}
 
 // ---- country badge
 

@@ -2,6 +2,7 @@
 // The status card: the large run control that starts and stops the proxy, the running chip,
 // the route's exit (outbound IP with its flag and quality chips, or a node's name) and the run
 // time. Its pieces are public so that other hosts can compose their own status card.
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +22,10 @@ class SkeletonText;
 class SkeletonPill;
 class GlyphIcon;
 }  // namespace orvia
+
+namespace orvia {
+class LiquidGlass;
+}
 
 namespace veldra {
 
@@ -55,7 +60,8 @@ QString runTimeText(qint64 ms);
 // first half followed by "...".
 QString exitIpText(const QString& ip, bool nodeMode, bool hideIp);
 
-// The large round run control: a circle morphing into a nine-sided cookie while running.
+// The large round run control: a circle morphing into a nine-sided cookie while running. With
+// the liquid glass look the fill gives way to a tinted glass pane clipped to the same shape.
 class StartToggle : public QWidget {
  public:
   StartToggle(double size, std::function<void()> onToggle, QWidget* parent = nullptr);
@@ -66,9 +72,16 @@ class StartToggle : public QWidget {
   QString label() const;
   double progress() const;
   QSize sizeHint() const override;
+  // The glass pane while the glass look is on, else none.
+  orvia::LiquidGlass* glass() const { return glass_; }
+  // The shape at the current progress, in the control's coordinates.
+  QPainterPath shape() const;
+  // The fill colour (the hover or focus overlay blended over it).
+  QColor fill() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -77,11 +90,18 @@ class StartToggle : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  friend class StartToggleInk;
+  void followGlass();
+  void restyleGlass();
+  void paintInk(QPainter& painter);
   double size_;
   std::function<void()> onToggle_;
-  bool enabled_ = false, running_ = false, suspended_ = false, hovered_ = false;
+  bool enabled_ = false, running_ = false, suspended_ = false, hovered_ = false, pressed_ = false;
   std::unique_ptr<orvia::AnimationController> controller_;
   orvia::Subscription repaint_;
+  orvia::Subscription glassScope_;
+  orvia::LiquidGlass* glass_ = nullptr;
+  double glassShapeAt_ = -1;  // the progress the pane's outline was made for
   orvia::WidgetThemeContext theme_;
 };
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 #include "base/completion.h"
 #include "base/common_print.h"
@@ -24,6 +25,7 @@
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
@@ -33,7 +35,8 @@
 #include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"
-#include "views/traffic_sheets.h"
+#include "views/connection/requests_view.h"
+#include "views/dns_queries/dns_queries_view.h"
 
 namespace veldra {
 
@@ -79,12 +82,51 @@ QString dashboardFeedLabel(DashboardFeed feed) {
   return {};
 }
 
-void openDashboardFeed(QWidget* context, state::Container& container, DashboardFeed feed) {
-  switch (feed) {
-    case DashboardFeed::connections: showRequestsSheet(context, container, RequestFeed::live); return;
-    case DashboardFeed::requests: showRequestsSheet(context, container, RequestFeed::recent); return;
-    case DashboardFeed::dns: showDnsQueriesSheet(context, container); return;
+namespace {
+
+// A feed page fills the sheet: the paged sheet is as tall as its page says, and a feed scrolls
+// within whatever height it gets, so it asks for the whole window (the sheet keeps it within
+// its own height).
+class FeedSheetPage : public QWidget {
+ public:
+  explicit FeedSheetPage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
+  void setPage(QWidget* page) { layout()->addWidget(page); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return window() && window() != this ? window()->height() : 800; }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+};
+
+}  // namespace
+
+double dashboardFeedInitialOffset(DashboardFeed feed) {
+  // The recorded feeds open at their newest end: the far end of the list, clamped by the sheet.
+  return feed == DashboardFeed::connections ? 0 : std::numeric_limits<double>::max();
+}
+
+void openDashboardFeed(QWidget* context, state::Container& container, DashboardFeed feed) {
+  state::Container* c = &container;
+  (void)orvia::showSnapSheet(
+      context,
+      [c, feed](QWidget* parent, orvia::SheetScrollController* scroll) -> QWidget* {
+        return new orvia::NestedPagedSheet(
+            [c, feed, scroll](QWidget* parent) -> QWidget* {
+              auto* page = new FeedSheetPage(parent);
+              switch (feed) {
+                case DashboardFeed::connections: page->setPage(new RequestsView(*c, RequestFeed::live, page, scroll)); break;
+                case DashboardFeed::requests: page->setPage(new RequestsView(*c, RequestFeed::recent, page, scroll)); break;
+                case DashboardFeed::dns: page->setPage(new DnsQueriesView(*c, page, scroll)); break;
+              }
+              return page;
+            },
+            {}, {}, parent);
+      },
+      dashboardFeedInitialOffset(feed));
 }
 
 // ---- throttled counts

@@ -38,8 +38,10 @@ struct LivePollHooks {
 
 enum class DashboardFeed { connections, requests, dns };
 QString dashboardFeedLabel(DashboardFeed feed);
-// Opens the feed's traffic page in a sheet above the dashboard.
+// Opens the feed's traffic page in a snap sheet above the dashboard, at the sheet's scroll
+// offset for the feed (the start for live connections, the far end for the recorded feeds).
 void openDashboardFeed(QWidget* context, state::Container& container, DashboardFeed feed);
+double dashboardFeedInitialOffset(DashboardFeed feed);
 
 // Shows the latest of a stream of counts at most once per 300 ms; a burst shows its newest
 // value 300 ms after its first change.

@@ -1,0 +1,131 @@
+#pragma once
+// The members section of the group editor ("Nodes") and the filters section of a provider's
+// options ("Filters"): the members in their order, dragged into a new order, removed, and
+// marked when they name nothing any more; the add row opens the member picker, a page of the
+// same sheet listing candidates by category with a search. Every change is written straight
+// into the edited value through the members model.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/search.h"
+#include "base/subscription.h"
+#include "models/app_setting_props.h"
+#include "models/clash_config.h"
+#include "models/custom_proxy.h"
+#include "state/container/provider.h"
+#include "views/profiles/group_members.h"
+
+namespace orvia {
+class ReorderableColumn;
+}
+
+namespace veldra {
+
+class AppLocalizations;
+class Scaffold;
+
+// ---- Rules, open for tests ----
+
+// Whether a member names something; everything counts as valid while the data loads.
+bool memberIsValid(const GroupMember& member, const std::optional<CustomProfileData>& data);
+// The text beside an invalid member (empty for the kinds that are always valid).
+QString memberInvalidMessage(const GroupMember& member, const AppLocalizations& l10n);
+// The type text under a member's title, or none.
+std::optional<QString> memberChipText(const GroupMember& member, const std::optional<CustomProfileData>& data,
+                                      const QHash<QString, QString>& nodeTypes, const AppLocalizations& l10n);
+// A member's title: the include-all texts, a preset filter's label, else the name.
+QString memberTitle(const GroupMember& member, const std::vector<Filter>& presets, const AppLocalizations& l10n);
+
+// What the picker offers, as titled categories (empty ones dropped).
+struct MemberCategory {
+  QString title;
+  QList<MemberPickerEntry> entries;
+};
+struct MemberPickerInputs {
+  bool group = true;  // false: a provider's filters
+  ProxyGroup origin;
+  ProxyProviderOptions originOptions;
+  QList<CustomProxy> proxies;
+  QList<ProxyGroup> groups;
+  QStringList providers;
+  QHash<QString, QString> providerTypes;  // label -> "URL" / "File"
+  std::vector<Filter> presets;
+};
+std::vector<MemberCategory> memberCategories(const MemberPickerInputs& inputs, const AppLocalizations& l10n);
+// The categories' entries that the search matches (title and subtitle); empty categories go.
+std::vector<MemberCategory> searchMemberCategories(const std::vector<MemberCategory>& categories, const SearchQuery& query);
+// The origin with the selected members added at the end of their fields (repeats dropped).
+ProxyGroup pickedGroup(const ProxyGroup& origin, const MemberList& selected);
+ProxyProviderOptions pickedOptions(const ProxyProviderOptions& origin, const MemberList& selected);
+
+// ---- Widgets ----
+
+class MembersSection : public QWidget {
+ public:
+  // `group`: the group editor's members (proxyGroupProvider), else a provider's filters
+  // (proxyProviderOptionsProvider).
+  MembersSection(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
+  ~MembersSection() override;
+  MemberList members() const;
+  orvia::ReorderableColumn* list() const { return list_; }
+  void handleReorder(std::size_t from, std::size_t to);
+  void handleRemove(const GroupMember& member);
+  void handleToPicker();
+
+ private:
+  void update(const std::function<MemberList(MemberList)>& change);
+  void rebuild();
+  state::Container& scope_;
+  qint64 profileId_;
+  bool group_;
+  MemberList shown_;
+  std::optional<CustomProfileData> shownData_;
+  bool built_ = false;
+  QWidget* content_ = nullptr;
+  orvia::ReorderableColumn* list_ = nullptr;
+  Lifetime lifetime_;
+};
+
+class ProxyGroupMembersSliver : public MembersSection {
+ public:
+  ProxyGroupMembersSliver(state::Container& scope, qint64 profileId, QWidget* parent = nullptr)
+      : MembersSection(scope, profileId, true, parent) {}
+};
+class ProxyProviderFiltersSliver : public MembersSection {
+ public:
+  ProxyProviderFiltersSliver(state::Container& scope, qint64 profileId, QWidget* parent = nullptr)
+      : MembersSection(scope, profileId, false, parent) {}
+};
+
+// The picker page.
+class MemberPicker : public QWidget {
+ public:
+  MemberPicker(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
+  ~MemberPicker() override;
+  void handleSearch(const QString& text);
+  void handleToggle(const GroupMember& member);
+  const MemberList& selected() const { return selected_; }
+  std::vector<MemberCategory> shownCategories() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  state::Container& scope_;
+  qint64 profileId_;
+  bool group_;
+  ProxyGroup originGroup_;
+  ProxyProviderOptions originOptions_;
+  MemberList selected_;
+  SearchQuery query_;
+  Scaffold* scaffold_ = nullptr;
+  Lifetime lifetime_;
+};
+
+}  // namespace veldra

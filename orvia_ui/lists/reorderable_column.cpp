@@ -1,0 +1,144 @@
+#include "orvia_ui/lists/reorderable_column.h"
+
+#include <QVBoxLayout>
+
+#include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/runtime/frame_clock.h"
+
+namespace orvia {
+
+struct ReorderableColumn::Drag {
+  std::size_t index = 0;
+  double grab = 0;  // pointer's offset from the row's top
+  QRect home;       // the row's place when the drag began
+  bool lifted = false;
+  std::unique_ptr<ReorderDragStart> start;
+};
+
+ReorderableColumn::ReorderableColumn(OnReorder onReorder, QWidget* parent) : QWidget(parent), onReorder_(std::move(onReorder)) {
+  ReorderableList::provide(this, this);
+}
+
+ReorderableColumn::~ReorderableColumn() { drag_.reset(); }
+
+void ReorderableColumn::setRows(std::vector<QWidget*> rows) {
+  cancelDrag();
+  if (group_) {
+    group_->hide();
+    group_->deleteLater();
+  }
+  items_.clear();
+  group_ = generateGroup(rows);
+  // The group's layout told each row its place; the sortable wrappers go between.
+  auto* layout = static_cast<QVBoxLayout*>(group_->layout());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    layout->removeWidget(rows[i]);
+    auto* item = new SortableItem(i, rows[i]);
+    layout->insertWidget(int(i), item);
+    items_.push_back(item);
+  }
+  group_->setParent(this);
+  group_->show();
+  place();
+  updateGeometry();
+}
+
+QWidget* ReorderableColumn::rowAt(std::size_t index) const { return index < items_.size() ? items_[index]->child() : nullptr; }
+
+QSize ReorderableColumn::sizeHint() const {
+  if (!group_) return {0, 0};
+  const int w = width() > 0 ? width() : group_->sizeHint().width();
+  return {group_->sizeHint().width(), heightForWidth(w)};
+}
+
+int ReorderableColumn::heightForWidth(int width) const {
+  if (!group_) return 0;
+  return group_->hasHeightForWidth() ? group_->heightForWidth(width) : group_->sizeHint().height();
+}
+
+void ReorderableColumn::resizeEvent(QResizeEvent*) { place(); }
+
+void ReorderableColumn::place() {
+  if (group_) group_->setGeometry(0, 0, width(), heightForWidth(width()));
+}
+
+std::size_t ReorderableColumn::dropIndexAt(std::size_t index, double y) const {
+  if (items_.empty()) return 0;
+  const QRect home = items_[std::min(index, items_.size() - 1)]->geometry();
+  const double centre = y;
+  std::size_t target = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i == index) continue;
+    const QRect r = items_[i]->geometry();
+    if (centre > r.center().y()) ++target;
+  }
+  (void)home;
+  return std::min(target, items_.size() - 1);
+}
+
+void ReorderableColumn::startItemDragReorder(std::size_t index, const PointerEvent& down) {
+  cancelDrag();
+  if (index >= items_.size()) return;
+  auto d = std::make_unique<Drag>();
+  d->index = index;
+  d->home = items_[index]->geometry();
+  const QPointF local = mapFromGlobal(down.position);
+  d->grab = local.y() - d->home.top();
+  PointerEvent start = down;
+  start.position = local;
+  drag_ = std::move(d);
+  drag_->start = std::make_unique<ReorderDragStart>(FrameClock::of(this), start, [this]() {
+    if (!drag_) return;
+    drag_->lifted = true;
+    items_[drag_->index]->raise();
+  });
+}
+
+void ReorderableColumn::reorderPointer(const PointerEvent& event) {
+  if (!drag_) return;
+  const QPointF local = mapFromGlobal(event.position);
+  switch (event.type) {
+    case PointerEvent::Type::down:
+      return;
+    case PointerEvent::Type::move: {
+      drag_->start->move(local);
+      if (!drag_) return;
+      if (drag_->start->state() == ReorderDragStart::State::gaveUp) {
+        cancelDrag();
+        return;
+      }
+      if (drag_->lifted) {
+        const double top = std::clamp(local.y() - drag_->grab, 0.0, double(std::max(0, height() - drag_->home.height())));
+        items_[drag_->index]->move(drag_->home.left(), int(top));
+      }
+      return;
+    }
+    case PointerEvent::Type::up: {
+      const bool lifted = drag_->lifted;
+      const std::size_t from = drag_->index;
+      const std::size_t to = dropIndexAt(from, local.y() - drag_->grab + drag_->home.height() / 2.0);
+      cancelDrag();
+      if (lifted && from != to) reorderItem(from, to);
+      return;
+    }
+    case PointerEvent::Type::cancel:
+      cancelDrag();
+      return;
+  }
+}
+
+void ReorderableColumn::cancelDrag() {
+  if (!drag_) return;
+  const std::size_t index = drag_->index;
+  const QRect home = drag_->home;
+  if (drag_->start) drag_->start->cancel();
+  drag_.reset();
+  if (index < items_.size()) items_[index]->setGeometry(home);
+}
+
+void ReorderableColumn::reorderItem(std::size_t oldIndex, std::size_t newIndex) {
+  if (oldIndex >= items_.size() || newIndex >= items_.size() || oldIndex == newIndex) return;
+  if (onReorder_) onReorder_(oldIndex, newIndex);
+}
+
+}  // namespace orvia
