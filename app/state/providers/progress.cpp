@@ -1,5 +1,7 @@
 #include "state/providers/progress.h"
 
+#include "state/providers/runtime_providers.h"
+
 namespace veldra::state {
 
 QSet<QString> UpdatingKeys::build() {

@@ -10,7 +10,6 @@
 #include "base/clock.h"
 #include "enum/loading_tag.h"
 #include "state/container/provider.h"
-#include "state/providers/runtime_providers.h"
 
 namespace veldra::state {
 

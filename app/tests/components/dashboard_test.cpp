@@ -37,6 +37,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
+#include "views/dashboard/cards/config_counts.h"
 #include "views/dashboard/cards/current_outbound_card.h"
 #include "views/dashboard/cards/live_cards.h"
 #include "views/dashboard/cards/outbound_mode_guide.h"

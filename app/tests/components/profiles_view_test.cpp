@@ -34,6 +34,7 @@
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
 #include "state/providers/progress.h"
+#include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
 #include "views/profiles/add_profile_menu.h"

@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "state/global_state.h"
 #include "state/providers/progress.h"
+#include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 
 using namespace veldra;

@@ -1,4 +1,5 @@
 #include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/config_counts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,7 +25,6 @@
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
 #include "state/providers/progress.h"
-#include "state/providers/runtime_providers.h"
 #include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"

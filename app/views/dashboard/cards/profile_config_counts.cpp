@@ -2,6 +2,7 @@
 // cache keyed by the applied digest, else the sealed configuration file counted off the UI
 // thread) and the row that shows them. Kept apart from the cards: this compiles slowly.
 #include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/config_counts.h"
 
 #include <QFile>
 #include <QFileInfo>

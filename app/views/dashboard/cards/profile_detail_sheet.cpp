@@ -1,4 +1,5 @@
 #include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/config_counts.h"
 
 #include <QFile>
 #include <QFileInfo>
