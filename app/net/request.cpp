@@ -125,7 +125,31 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
          a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-// A reply's failure as a client error, when the reply carries no HTTP answer.
+// The errors Qt derives from an answer's status (4xx and 5xx) rather than from the transfer.
+bool isStatusError(QNetworkReply::NetworkError error) {
+  const int code = int(error);
+  return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+         (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
+         error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+// The body length an answer's head promises, as it arrives on the wire: none for answers
+// without a body, for encoded bodies (Qt hands them over inflated) and without a length.
+std::optional<qint64> declaredBodyLength(const HttpResponse& response) {
+  const int status = response.statusCode;
+  if (status < 200 || status == 204 || status == 304) return std::nullopt;
+  const auto lengths = response.values("content-length");
+  if (lengths.size() != 1 || !response.values("transfer-encoding").isEmpty()) return std::nullopt;
+  for (const QByteArray& encoding : response.values("content-encoding")) {
+    if (encoding.trimmed().toLower() != "identity") return std::nullopt;
+  }
+  bool ok = false;
+  const qint64 length = lengths.first().trimmed().toLongLong(&ok);
+  if (!ok || length < 0) return std::nullopt;
+  return length;
+}
+
+// A reply's failure as a client error, when the reply carries no complete HTTP answer.
 HttpException transportFailure(QNetworkReply* reply, bool certificateRefused, const QString& path) {
   const auto err = reply->error();
   const QString text = reply->errorString();
@@ -286,6 +310,7 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   bool deliver = true;      // the body belongs to the answer
   bool skipBody = false;    // a status that is no answer while streaming
   std::exception_ptr pieceFailure;
+  qint64 received = 0;      // body bytes of the answer, kept or streamed
   std::optional<TimerHandle> idle;
   auto arm = [&](HttpErrorKind kind, Millis limit) {
     if (idle) idle->cancel();
@@ -340,6 +365,7 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
     if (!*frameAlive) return;
     const QByteArray piece = reply->readAll();
     if (piece.isEmpty() || !deliver || pieceFailure || state->abortedAs) return;
+    received += piece.size();
     if (call.receiveLimit) arm(HttpErrorKind::receiveTimeout, *call.receiveLimit);
     if (call.onPiece) {
       try {
@@ -372,7 +398,19 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   if (pieceFailure) std::rethrow_exception(pieceFailure);
   if (state->abortedAs) throw HttpException(*state->abortedAs, state->abortMessage, std::nullopt, std::nullopt, call.requestPath);
   if (skipBody) co_return response;
-  if (error != QNetworkReply::NoError && response.statusCode == 0) throw transportFailure(reply, certificateRefused, call.requestPath);
+  // Qt reports a status of 400 and above as an error of its own; any other error after the
+  // head means the body was cut (short of its length, a chunked stream ended, a reset).
+  if (error != QNetworkReply::NoError && (response.statusCode == 0 || !isStatusError(error))) {
+    throw transportFailure(reply, certificateRefused, call.requestPath);
+  }
+  // Qt 6.4 now and then finishes a reply whose connection closed mid-body without an error.
+  if (deliver) {
+    if (const auto expected = declaredBodyLength(response); expected && received < *expected) {
+      const QString message = QStringLiteral("The connection closed after %1 of %2 body bytes").arg(received).arg(*expected);
+      throw HttpException(HttpErrorKind::connectionError, message, std::nullopt,
+                          TransportCause{TransportCause::Type::socket, message}, call.requestPath);
+    }
+  }
   co_return response;
 }
 

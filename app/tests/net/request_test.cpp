@@ -7,6 +7,12 @@
 
 #include <zlib.h>
 
+#include <sys/socket.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
 #include "base/clock.h"
 #include "net/request.h"
 #include "base/local_config_encryption.h"
@@ -328,6 +334,105 @@ TEST_F(DownloadTest, StreamedCallsSkipBodiesThatAreNoAnswer) {
     EXPECT_EQ(pieces, c.pieces);
     for (int status : statuses) EXPECT_EQ(status, 200);
   }
+}
+
+
+// How the raw server ends a connection after its answer: at once, with a reset, or once the
+// client has had the bytes for a while (a transfer that stalls, then drops).
+enum class RawEnd { close, reset, closeLater };
+
+// A server on the test's event loop that answers every request with fixed bytes and then
+// ends the connection.
+class RawServer {
+ public:
+  RawServer(QByteArray answer, RawEnd end) : answer_(std::move(answer)), end_(end) {
+    server_.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
+          request->append(s->readAll());
+          if (!request->contains("\r\n\r\n")) return;
+          s->write(answer_);
+          s->flush();
+          s->waitForBytesWritten(2000);
+          if (end_ == RawEnd::reset) {
+            // A zero linger makes close() send a reset instead of an orderly end.
+            const linger off{1, 0};
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off);
+            s->abort();
+          } else if (end_ == RawEnd::closeLater) {
+            QTimer::singleShot(100, s, [s] { s->disconnectFromHost(); });
+          } else {
+            s->disconnectFromHost();
+          }
+        });
+      }
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/file").arg(server_.serverPort())); }
+
+ private:
+  QTcpServer server_;
+  QByteArray answer_;
+  RawEnd end_;
+};
+
+// A body that ends short of what its head promised is a failure for every kind of call,
+// whatever its status; a body that is whole, also one read up to the close, is an answer.
+// (A cut chunked stream is not here: Qt 6.4 now and then finishes it as if whole, and the
+// reply shows nothing that tells the two apart.)
+TEST(HttpClientBody, CutBodiesFailAndWholeOnesAreAnswers) {
+  struct Case {
+    const char* name;
+    QByteArray answer;
+    RawEnd end;
+    std::optional<QByteArray> body;  // none: the call fails
+  };
+  const QByteArray part(4000, 'p');
+  const QByteArray shortHead = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case cases[] = {
+      {"short of its length", shortHead + part, RawEnd::close, std::nullopt},
+      {"short of its length, later", shortHead + part, RawEnd::closeLater, std::nullopt},
+      {"reset short of its length", shortHead + part, RawEnd::reset, std::nullopt},
+      {"error status cut", "HTTP/1.1 404 Not Found\r\nContent-Length: 100000\r\n\r\n" + part, RawEnd::close, std::nullopt},
+      {"whole by length", "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + part, RawEnd::close, part},
+      {"whole by chunks", chunkedHead + "fa0\r\n" + part + "\r\n0\r\n\r\n", RawEnd::close, part},
+      {"read to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + part, RawEnd::close, part},
+      {"whole error status", "HTTP/1.1 404 Not Found\r\nContent-Length: 4000\r\n\r\n" + part, RawEnd::close, part},
+      {"no body by status", "HTTP/1.1 304 Not Modified\r\nContent-Length: 4000\r\n\r\n", RawEnd::close, QByteArray()},
+  };
+  for (const Case& c : cases) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", kept"));
+      RawServer server(c.answer, c.end);
+      HttpClient client({});
+      QByteArray pieces;
+      HttpCall call;
+      call.url = server.url();
+      call.acceptAnyStatus = true;
+      if (streamed) call.onPiece = [&](const HttpResponse&, const QByteArray& piece) { pieces += piece; };
+      try {
+        const HttpResponse r = test::runSync(client.get(std::move(call)));
+        EXPECT_TRUE(c.body) << "a cut body was accepted with " << (streamed ? pieces : r.body).size() << " bytes";
+        if (c.body) EXPECT_EQ(streamed ? pieces : r.body, *c.body);
+      } catch (const HttpException& e) {
+        EXPECT_FALSE(c.body) << "failed: " << e.message().toStdString();
+        EXPECT_EQ(e.kind(), HttpErrorKind::connectionError) << e.message().toStdString();
+      }
+    }
+  }
+}
+
+// The download callers see the cut as a failure and log it.
+TEST(HttpClientBody, DownloadOfACutBodyFails) {
+  RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nproxies: []\n", RawEnd::close);
+  Request req;
+  test::LogCapture log;
+  EXPECT_THROW(test::runSync(req.getFileResponseForUrl(server.url().toString())), HttpException);
+  EXPECT_TRUE(log.contains(QStringLiteral("getFileResponseForUrl error HttpException(connectionError)")));
 }
 
 }  // namespace
