@@ -498,11 +498,43 @@ void CustomProfileView::showGroupsNextFrame() {
   });
 }
 
+namespace {
+
+// A page of the editor's sheet fills it: the paged sheet is as tall as its page says, and the
+// editor's pages report no height of their own (they scroll within whatever they get), which
+// left the sheet empty.
+class SheetFillPage : public QWidget {
+ public:
+  SheetFillPage(const std::function<QWidget*(QWidget* parent)>& build, QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    page_ = build(this);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return window() && window() != this ? window()->height() : 800; }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (page_) page_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> page_;
+};
+
+std::function<QWidget*(QWidget* parent)> fillingSheet(std::function<QWidget*(QWidget* parent)> page) {
+  return [page = std::move(page)](QWidget* parent) -> QWidget* { return new SheetFillPage(page, parent); };
+}
+
+}  // namespace
+
 void CustomProfileView::push(QWidget* context, std::function<QWidget*(QWidget* parent)> page) {
   if (!context) return;
   if (orvia::isSheetPage(context)) {
     if (orvia::Navigator* navigator = orvia::Navigator::of(context)) {
-      navigator->push(std::make_unique<orvia::PagedSheetRoute>(std::move(page)));
+      navigator->push(std::make_unique<orvia::PagedSheetRoute>(fillingSheet(std::move(page))));
       return;
     }
   }
@@ -630,8 +662,8 @@ void showCustomProfileSheet(QWidget* context, state::Container& container, qint6
   (void)orvia::showSheet(
       [c, profileId](QWidget* parent) -> QWidget* {
         return new orvia::NestedPagedSheet(
-            [c, profileId](QWidget* page) -> QWidget* { return new CustomProfileView(*c, profileId, false, page); }, {}, {},
-            parent);
+            fillingSheet([c, profileId](QWidget* page) -> QWidget* { return new CustomProfileView(*c, profileId, false, page); }),
+            {}, {}, parent);
       },
       context, props);
 }

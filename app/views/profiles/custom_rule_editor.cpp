@@ -395,6 +395,8 @@ std::optional<QString> CustomRuleEditor::saveRule() {
   if (const auto error = customRuleSaveError(r, AppLocalizations())) return error;
   if (r.id == -1) r.id = snowflake().id();
   scope_.notifier(state::profileRulesProvider(profileId_)).put(r);
+  // The sheet now holds the stored rule: leaving asks nothing, and a second save updates it.
+  scope_.notifier(state::ruleProvider).update([&](const Rule&) { return r; });
   return std::nullopt;
 }
 
@@ -424,7 +426,19 @@ void openCustomRuleEditor(QWidget* context, state::Container& container, qint64 
   const Rule start = rule.value_or(Rule::init());
   auto scope = std::make_shared<state::Container>(container, std::vector<state::Override>{state::ruleProvider.overrideWithValue(start)});
   // The scope lives as long as the sheet's page builder, which the sheet keeps.
-  std::function<bool()> changed = [scope, start] { return !(scope->read(state::ruleProvider) == start); };
+  // Changed against what is stored: once saved, the sheet closes without asking.
+  std::function<bool()> changed = [scope, start, profileId] {
+    const Rule now = scope->read(state::ruleProvider);
+    if (now.id != -1) {
+      for (const Rule& stored : scope->read(state::profileRulesProvider(profileId)).valueOrNull().value_or(QList<Rule>{}))
+        if (stored.id == now.id) {
+          Rule placed = now;  // the list gives the stored rule its place
+          placed.order = stored.order;
+          return !(placed == stored);
+        }
+    }
+    return !(now == start);
+  };
   (void)showNestedFormSheet(context, changed, [scope, profileId](QWidget* parent) -> QWidget* {
     return new CustomRuleEditor(*scope, profileId, parent);
   });

@@ -1,0 +1,674 @@
+// The custom profile editor as a user meets it: the profiles page in the kit's sheet of a test
+// window over the program's state container, database, core manager and the development core.
+// A new custom profile is imported from a local HTTPS server, previewed, renamed, left and
+// selected (the core runs it); rules, dialers and the override pages are edited on their pages
+// and the configuration the core runs is read back after each step; the screens are taken at
+// desktop and phone widths in light and dark.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include "actions/actions_test_support.h"
+#include "actions/profiles_action.h"
+#include "actions/setup_action.h"
+#include "base/completion.h"
+#include "base/timing.h"
+#include "components/components_test_support.h"
+#include "components/list_editor_page.h"
+#include "components/list_item.h"
+#include "components/rule_item.h"
+#include "components/rule_presets.h"
+#include "components/selection_sheet.h"
+#include "core/core_launchers.h"
+#include "core/core_service.h"
+#include "core/pipe_server.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "l10n/app_localizations.h"
+#include "manager/core_manager.h"
+#include "net/net_test_support.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include "orvia_ui/codeedit/code_edit_controller.h"
+#include "state/collections/profiles.h"
+#include "state/collections/proxy_groups.h"
+#include "state/collections/rules.h"
+#include "state/providers/custom_profile_providers.h"
+#include "support/test_support.h"
+#include "views/config/override_view.h"
+#include "views/dashboard/cards/profile_cards.h"
+#include "views/profiles/add_profile_menu.h"
+#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_proxy_groups.h"
+#include "views/profiles/custom_rules_view.h"
+#include "views/profiles/custom_sections.h"
+#include "views/profiles/profiles_view.h"
+
+namespace veldra {
+namespace {
+
+const AppLocalizations programEn;
+
+class ProgramCoreResolver : public CoreLauncherResolver {
+ public:
+  QCoro::Task<std::shared_ptr<CoreProcessLauncher>> resolve() override {
+    std::shared_ptr<CoreProcessLauncher> l = std::make_shared<DirectCoreLauncher>(QStringLiteral(VELDRA_OUT_DIR "/VELDRACore"));
+    co_return l;
+  }
+};
+
+// The configuration the import reads: two proxies, two groups, four rules of which one names
+// a group the file lacks.
+const QByteArray kImported =
+    "proxies:\n"
+    "  - {name: jp, type: ss, server: 127.0.0.1, port: 9, cipher: aes-128-gcm, password: x}\n"
+    "  - {name: us, type: ss, server: 127.0.0.1, port: 10, cipher: aes-128-gcm, password: x}\n"
+    "proxy-groups:\n"
+    "  - {name: Proxy, type: select, proxies: [jp, us, DIRECT]}\n"
+    "  - {name: Hops, type: select, proxies: [us]}\n"
+    "rules:\n"
+    "  - DOMAIN-SUFFIX,a.test,Proxy\n"
+    "  - DOMAIN,b.test,Missing\n"
+    "  - IP-CIDR,10.0.0.0/8,DIRECT,no-resolve\n"
+    "  - MATCH,Proxy\n";
+
+template <typename W>
+std::vector<W*> allOf(QWidget* root) {
+  std::vector<W*> out;
+  if (!root) return out;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<W*>(w)) out.push_back(found);
+  }
+  return out;
+}
+
+template <typename W>
+W* newestOf(QWidget* root) {
+  const auto all = allOf<W>(root);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if ((*it)->isVisible()) return *it;
+  }
+  return all.empty() ? nullptr : all.back();
+}
+
+// The test window: the program's frame with a blank home page, the profiles page opened in
+// its sheet, over the development core.
+struct EditorProgram {
+  test::TestCa ca{"Custom Editor Test CA"};
+  QTemporaryDir caDir;
+  test::LocalServer https{ca};
+  CoreEventManager events;
+  std::unique_ptr<CoreService> service;
+  std::unique_ptr<test::ActionsRig> rig;
+  std::unique_ptr<manager::CoreManager> coreManager;
+  orvia::ScopedAnimationsDisabled still;
+  std::unique_ptr<orvia::OrviaApp> app;
+  QWidget* home = nullptr;
+  std::shared_ptr<state::Container> c;
+  QSize size;
+  bool dark;
+
+  explicit EditorProgram(QSize windowSize = QSize(1280, 800), bool darkTheme = false) : size(windowSize), dark(darkTheme) {
+    https.on().Get("/custom.yaml", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kImported.toStdString(), "application/yaml");
+    });
+    https.start();
+    const QString bundle = caDir.filePath(QStringLiteral("ca.pem"));
+    QFile f(bundle);
+    if (f.open(QIODevice::WriteOnly)) f.write(ca.caPem());
+    f.close();
+    test::runSync(trustCoreRoots(bundle));
+
+    if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+    const QString address = QString::fromLatin1(kPipeNamePrefix) + randomPipeId();
+    auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
+        std::make_shared<ProgramCoreResolver>(),
+        [address] { return std::make_unique<IpcCoreTransport>(address, nativePipeBind()); });
+    auto keyHolder = std::make_shared<std::optional<QByteArray>>(QByteArray(32, '\x21'));
+    auto spill = std::make_shared<SpilledResults>(QDir::tempPath(), [keyHolder] { return *keyHolder; });
+    service = std::make_unique<CoreService>(std::move(lifecycle), spill, events);
+    rig = std::make_unique<test::ActionsRig>(std::vector<state::Override>{}, service.get());
+    c = rig->container;
+    c->notifier(state::versionProvider).setState(1);
+    test::runSync(c->notifier(actions::coreActionProvider).startCore());
+    c->notifier(state::initProvider).setState(true);
+    // The program's core manager: a new current profile is set up in the core.
+    manager::CoreManager::Options options;
+    options.events = &events;
+    options.hooks.startUpdatingSweep = [] {};
+    coreManager = std::make_unique<manager::CoreManager>(*c, nullptr, std::move(options));
+
+    orvia::OrviaAppConfig config;
+    config.title = QStringLiteral("VELDRA");
+    const auto seed = orvia::Color::fromArgb(0xFF007AFF);
+    config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(orvia::Brightness::light, seed)});
+    config.darkTheme = orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, seed)});
+    config.themeMode = dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+    config.followPlatformBrightness = false;
+    config.home = [this](QWidget* host) -> QWidget* {
+      home = new QWidget(host);
+      home->setFocusPolicy(Qt::StrongFocus);
+      return home;
+    };
+    app = std::make_unique<orvia::OrviaApp>(std::move(config));
+    test::installComponentTexts(app.get());
+    app->resize(size);
+    app->show();
+    settle();
+  }
+  ~EditorProgram() {
+    app.reset();
+    settle();
+    coreManager.reset();
+    // Closed pages and deleted profiles ask for the setup again (some after a debounce): let
+    // those runs end while the state and the core are still there.
+    for (int round = 0; round < 3; ++round) {
+      test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 5000);
+      test::spinUntil([&] { return !rig->env.debouncerRef().isPending(TimingKey(FunctionTag::applyProfile)); }, 5000);
+      try {
+        test::runSync(c->notifier(actions::setupActionProvider).applyProfile(true));
+      } catch (...) {
+      }
+      settle();
+    }
+    try {
+      test::runSync(service->close());
+    } catch (...) {
+    }
+    settle();
+    rig.reset();
+  }
+
+  void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+  void wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  QString importUrl() const { return https.url(QStringLiteral("/custom.yaml")); }
+
+  ProfilesView* openProfilesSheet() {
+    showProfilesSheet(home, *c);
+    test::spinUntil([&] { return newestOf<ProfilesView>(app.get()) != nullptr; });
+    settle();
+    return newestOf<ProfilesView>(app.get());
+  }
+  orvia::InputDialog* input() {
+    test::spinUntil([&] { return newestOf<orvia::InputDialog>(app.get()) != nullptr; }, 5000);
+    return newestOf<orvia::InputDialog>(app.get());
+  }
+  // Types into the dialog's field as one edit, then presses its submit button.
+  void answer(orvia::InputDialog* dialog, const QString& text) {
+    QLineEdit* editor = dialog->field()->editor();
+    editor->setFocus();
+    editor->selectAll();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(editor, &key);
+    settle();
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton, Qt::NoModifier, dialog->submitButton()->rect().center());
+    settle();
+  }
+  std::optional<Profile> profile(qint64 id) { return c->read(state::profileProvider(id)); }
+  QList<Rule> rules(qint64 id) { return c->read(state::profileRulesProvider(id)).valueOrNull().value_or(QList<Rule>{}); }
+
+  // Sets the profile up in the core again and reads back the configuration the core runs.
+  Json running() {
+    settle();
+    test::spinUntil([&] { return c->notifier(state::profilesProvider).pendingWrites() == 0; }, 5000);
+    EXPECT_TRUE(test::runSync(c->notifier(actions::setupActionProvider).applyProfile(true))) << rig->banners.join("; ").toStdString();
+    return test::runSync(service->readConfig(rig->configFile()));
+  }
+  QStringList runningRules() {
+    QStringList out;
+    for (const auto& r : running().value("rules", Json::array())) out << QString::fromStdString(r.get<std::string>());
+    return out;
+  }
+
+  // Waits until the widget stands still in the window (sheets and pages slide in).
+  void waitStill(QWidget* widget) {
+    QPointer<QWidget> w = widget;
+    QPoint last(-100000, -100000);
+    int still = 0;
+    QElapsedTimer t;
+    t.start();
+    while (w && still < 3 && t.elapsed() < 5000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 30);
+      const QPoint now = w->mapTo(app.get(), QPoint(0, 0));
+      still = now == last ? still + 1 : 0;
+      last = now;
+      QElapsedTimer step;
+      step.start();
+      while (step.elapsed() < 30) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+  }
+  int shoot(const QString& name, QWidget* moving = nullptr) {
+    if (moving) waitStill(moving);
+    wait(400);
+    settle();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    // Under Xvfb the screen's pixels, as the user sees them; offscreen the window's own drawing.
+    const bool onScreen = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QImage shot = onScreen ? app->screen()->grabWindow(app->winId()).toImage() : app->grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+      for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+    return colours.size();
+  }
+};
+
+QStringList ruleLines(const QList<Rule>& rules) {
+  QStringList out;
+  for (const Rule& r : rules) out << r.rawValue();
+  return out;
+}
+
+}  // namespace
+
+TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByTheCore) {
+  EditorProgram program;
+  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.rig->banners.join("; ").toStdString();
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+
+  // The add menu's "Custom" entry opens the editor on a new profile.
+  const auto items = addProfileMenuItems(*program.c, page->addButton());
+  ASSERT_EQ(items.back()->label, programEn.customProfile());
+  items.back()->onSelected();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  const qint64 id = editor->profileId();
+  EXPECT_TRUE(editor->isNew());
+
+  // Import from the local HTTPS address typed into the address dialog.
+  auto imported = Completion<>::from(editor->handleImportFromUrl());
+  orvia::InputDialog* dialog = program.input();
+  ASSERT_NE(dialog, nullptr);
+  program.answer(dialog, program.importUrl());
+  ASSERT_TRUE(test::spinUntil([&] { return imported.isDone(); }, 20000)) << program.rig->banners.join("; ").toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() == 4; }));
+  EXPECT_EQ(ruleLines(program.rules(id)),
+            QStringList({"DOMAIN-SUFFIX,a.test,Proxy", "DOMAIN,b.test,Missing", "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", "MATCH,Proxy"}));
+  ASSERT_TRUE(test::spinUntil([&] { return editor->overview()->trailingTexts().value(0) == QStringLiteral("1 / 4"); }))
+      << editor->overview()->trailingTexts().join(" | ").toStdString();
+  EXPECT_EQ(editor->overview()->banner()->message(), programEn.customIssuesSummary(1));
+  ASSERT_TRUE(test::spinUntil([&] { return editor->groups() && editor->groups()->rowCount() == 2; }));
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_imported")), 12);
+
+  // The preview shows the compiled configuration, read-only.
+  editor->handlePreview();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* p = newestOf<EditorPage>(program.app.get());
+    return p && p->view() && p->view()->controller() && p->view()->controller()->text().contains("proxy-groups");
+  }, 10000));
+  EditorPage* preview = newestOf<EditorPage>(program.app.get());
+  EXPECT_TRUE(preview->readOnly());
+  const QString compiled = preview->view()->controller()->text();
+  EXPECT_TRUE(compiled.contains("DOMAIN-SUFFIX,a.test,Proxy")) << compiled.toStdString();
+  EXPECT_TRUE(compiled.contains("name: \"Hops\"")) << compiled.toStdString();
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_preview")), 8);
+  orvia::Navigator::of(preview)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.app.get()) == nullptr; }));
+
+  // Rename through the name dialog.
+  auto renamed = Completion<>::from(editor->handleRename());
+  program.answer(program.input(), QStringLiteral("Imported"));
+  ASSERT_TRUE(test::spinUntil([&] { return renamed.isDone() && program.profile(id)->label == QStringLiteral("Imported"); }));
+
+  // Leaving keeps the changed profile and marks it updated.
+  const QDateTime before = program.profile(id)->lastUpdateDate.value_or(QDateTime());
+  orvia::Navigator::of(editor)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(program.profile(id).has_value());
+  EXPECT_TRUE(test::spinUntil([&] { return program.profile(id)->lastUpdateDate.value_or(QDateTime()) > before; }));
+
+  // A click on its card selects it and the core runs it.
+  ASSERT_TRUE(test::spinUntil([&] { return page->grid()->itemFor(id) != nullptr; }));
+  ProfileItem* card = page->grid()->itemFor(id);
+  page->grid()->reveal(id);
+  program.settle();
+  QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+  ASSERT_TRUE(test::spinUntil([&] { return program.c->read(state::currentProfileIdProvider) == std::optional<qint64>(id); }));
+  ASSERT_TRUE(test::spinUntil([&] {
+    try {
+      const ProxiesData proxies = test::runSync(program.service->getProxies());
+      return proxies.proxies.contains("Proxy") && proxies.proxies.contains("Hops");
+    } catch (...) {
+      return false;
+    }
+  }, 20000)) << "the core runs the selected profile's groups";
+  EXPECT_EQ(program.runningRules(),
+            QStringList({"DOMAIN-SUFFIX,a.test,Proxy", "DOMAIN,b.test,Missing", "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", "MATCH,Proxy"}));
+}
+
+TEST(CustomEditorProgram, LeavingANewUntouchedProfileDeletesIt) {
+  EditorProgram program;
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+  addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  const qint64 id = editor->profileId();
+  ASSERT_TRUE(program.profile(id).has_value());
+  orvia::Navigator::of(editor)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.app.get()) == nullptr; }));
+  EXPECT_TRUE(test::spinUntil([&] { return !program.profile(id).has_value(); })) << "an untouched new profile is deleted";
+  EXPECT_TRUE(test::spinUntil([&] { return page->grid()->itemFor(id) == nullptr; })) << "and its card is gone";
+}
+
+TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) {
+  EditorProgram program;
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+  addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  const qint64 id = editor->profileId();
+  const QString url = program.importUrl();
+  test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
+  ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() == 4; }));
+  program.c->notifier(state::currentProfileIdProvider).setState(id);
+
+  // ---- Rules
+  CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* r = newestOf<CustomRulesView>(program.app.get());
+    return r && r->page()->visible().size() == 4;
+  }));
+  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.app.get());
+  program.waitStill(rulesPage);
+
+  // The row of the rule naming a missing group is drawn in the error colour.
+  {
+    orvia::WidgetThemeContext context(rulesPage);
+    const auto theme = orvia::Theme::of(context);
+    ASSERT_TRUE(theme);
+    const RuleRowLook look = RuleRowLook::of(*theme);
+    const QImage list = rulesPage->page()->list()->grab().toImage();
+    // The error card is translucent: its colour over the page behind the list.
+    const QColor behind = list.pixelColor(2, 2);
+    const double a = look.cardError.alphaF();
+    auto mix = [a](int over, int under) { return int(std::lround(a * over + (1 - a) * under)); };
+    const QColor card(mix(look.cardError.red(), behind.red()), mix(look.cardError.green(), behind.green()),
+                      mix(look.cardError.blue(), behind.blue()));
+    auto near = [](QColor x, QColor y) {
+      return std::abs(x.red() - y.red()) <= 3 && std::abs(x.green() - y.green()) <= 3 && std::abs(x.blue() - y.blue()) <= 3;
+    };
+    int cardInk = 0, markInk = 0;
+    for (int y = 0; y < list.height(); ++y) {
+      for (int x = 0; x < list.width(); ++x) {
+        const QColor px = list.pixelColor(x, y);
+        cardInk += near(px, card) ? 1 : 0;
+        markInk += near(px, look.error) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(cardInk, 2000) << "the missing group's row is drawn on the error card";
+    EXPECT_GT(markInk, 10) << "with its info mark";
+  }
+
+  // Add: the editor opens in a nested form sheet; a malformed rule shows "Can't save" and stays.
+  rulesPage->handleAddOrUpdate();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) != nullptr; }));
+  CustomRuleEditor* ruleEditor = newestOf<CustomRuleEditor>(program.app.get());
+  ruleEditor->setRule(Rule::parse(QStringLiteral("DST-PORT,http,DIRECT"), ruleEditor->rule().id));
+  program.settle();
+  auto blocked = Completion<>::from(ruleEditor->handleSave());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) != nullptr; }));
+  orvia::AlertDialog* alert = newestOf<orvia::AlertDialog>(program.app.get());
+  EXPECT_EQ(alert->title(), programEn.cannotSave());
+  alert->actions()->buttons().front()->activate();
+  ASSERT_TRUE(test::spinUntil([&] { return blocked.isDone(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) == nullptr; }));
+  EXPECT_EQ(newestOf<CustomRuleEditor>(program.app.get()), ruleEditor) << "the form stays open";
+  // A rule whose target is missing saves all the same.
+  ruleEditor->setRule(Rule::parse(QStringLiteral("DOMAIN,new.test,Nowhere"), ruleEditor->rule().id));
+  program.settle();
+  auto saved = Completion<>::from(ruleEditor->handleSave());
+  ASSERT_TRUE(test::spinUntil([&] { return saved.isDone() && program.rules(id).size() == 5; }));
+  EXPECT_EQ(program.rules(id).front().rawValue(), QStringLiteral("DOMAIN,new.test,Nowhere")) << "a new rule goes first";
+  // Saved, the sheet closes without asking to save again.
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) == nullptr; }))
+      << (newestOf<orvia::AlertDialog>(program.app.get()) ? newestOf<orvia::AlertDialog>(program.app.get())->title().toStdString() : "");
+  EXPECT_EQ(program.rules(id).size(), 5);
+
+  // Edit the IP rule's target.
+  const Rule ipRule = program.rules(id)[3];
+  rulesPage->handleAddOrUpdate(ipRule);
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) != nullptr; }));
+  ruleEditor = newestOf<CustomRuleEditor>(program.app.get());
+  Rule changed = ruleEditor->rule();
+  changed.ruleTarget = QStringLiteral("Hops");
+  ruleEditor->setRule(changed);
+  program.settle();
+  auto edited = Completion<>::from(ruleEditor->handleSave());
+  ASSERT_TRUE(test::spinUntil([&] { return edited.isDone() && program.rules(id)[3].ruleTarget == QStringLiteral("Hops"); }));
+
+  // Copy the first rule, then move the last rule to the top.
+  rulesPage->handleDuplicate({program.rules(id).front().id});
+  ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() == 6; }));
+  rulesPage->handleReorder(5, 0);
+  program.settle();
+  EXPECT_EQ(program.runningRules(), QStringList({"MATCH,Proxy", "DOMAIN,new.test,Nowhere", "DOMAIN,new.test,Nowhere",
+                                                 "DOMAIN-SUFFIX,a.test,Proxy", "DOMAIN,b.test,Missing",
+                                                 "IP-CIDR,10.0.0.0/8,Hops,no-resolve"}));
+
+  // Presets are appended.
+  rulesPage->handleQuickActions();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.app.get()) != nullptr; }));
+  RulePresetSheet* presets = newestOf<RulePresetSheet>(program.app.get());
+  presets->toggle(RulePreset::lanDirect);
+  presets->confirm();
+  ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() > 6; }));
+  const QStringList withPresets = ruleLines(program.rules(id));
+  // The preset lines stand before the rules (after a MATCH they would never be reached).
+  EXPECT_EQ(withPresets.mid(withPresets.size() - 6),
+            QStringList({"MATCH,Proxy", "DOMAIN,new.test,Nowhere", "DOMAIN,new.test,Nowhere", "DOMAIN-SUFFIX,a.test,Proxy",
+                         "DOMAIN,b.test,Missing", "IP-CIDR,10.0.0.0/8,Hops,no-resolve"}))
+      << withPresets.join(" | ").toStdString();
+
+  // Quick edit: a bad line is named by its number and nothing changes.
+  rulesPage->handleQuickEdit();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* p = newestOf<EditorPage>(program.app.get());
+    return p && p->view() && p->view()->controller();
+  }, 10000));
+  EditorPage* quick = newestOf<EditorPage>(program.app.get());
+  quick->view()->controller()->selectAll();
+  quick->view()->controller()->insertText(QStringLiteral("- MATCH,Proxy\n- DOMAIN,c.test\n"));
+  program.settle();
+  orvia::Navigator::of(quick)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) != nullptr; }));
+  alert = newestOf<orvia::AlertDialog>(program.app.get());
+  bool namesLine = false;
+  for (QLabel* l : alert->findChildren<QLabel*>()) namesLine |= l->text().contains(programEn.lineIssueTip(2, programEn.splitStrategyNotEmpty()));
+  EXPECT_TRUE(namesLine) << "the message names line 2";
+  EXPECT_EQ(ruleLines(program.rules(id)), withPresets) << "nothing changed";
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_quick_edit_issue")), 8);
+  // Discard and leave.
+  alert->actions()->buttons().back()->activate();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.app.get()) == nullptr; }));
+  orvia::Navigator::of(rulesPage)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.app.get()) == nullptr; }));
+
+  // ---- Dialers: jp may not dial through a group that holds jp; a chosen dialer is compiled.
+  CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomDialersView(*program.c, id, parent); });
+  ASSERT_TRUE(test::spinUntil([&] { return program.app->findChildren<QWidget*>(QStringLiteral("dialerRow")).size() == 2; }));
+  QWidget* jpRow = nullptr;
+  for (QWidget* row : program.app->findChildren<QWidget*>(QStringLiteral("dialerRow"))) {
+    for (QLabel* l : row->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("jp")) jpRow = row;
+  }
+  ASSERT_NE(jpRow, nullptr);
+  program.waitStill(jpRow);
+  ASSERT_NE(dynamic_cast<ListItem*>(jpRow), nullptr);
+  dynamic_cast<ListItem*>(jpRow)->tap();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) != nullptr; }));
+  SelectionSheet* candidates = newestOf<SelectionSheet>(program.app.get());
+  QStringList offered;
+  for (QWidget* row : candidates->rows()) offered << row->accessibleName();
+  EXPECT_FALSE(offered.contains(QStringLiteral("jp"))) << offered.join(",").toStdString();
+  EXPECT_FALSE(offered.contains(QStringLiteral("Proxy"))) << "Proxy holds jp: " << offered.join(",").toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("Hops"))) << offered.join(",").toStdString();
+  candidates->handleSelected(QStringLiteral("Hops"));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) == nullptr; }));
+  {
+    const Json config = program.running();
+    std::string dialer;
+    for (const auto& p : config.value("proxies", Json::array()))
+      if (p.value("name", "") == "jp") dialer = p.value("dialer-proxy", "");
+    EXPECT_EQ(dialer, "Hops");
+  }
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_dialers")), 8);
+  orvia::Navigator::of(editor)->maybePop();
+  program.settle();
+
+  // ---- DNS, NTP, sniffer and TUN: add, quick edit, remove; the running configuration follows.
+  // Opens a section page from the editor and answers it once it is built.
+  auto openSection = [&](auto* typed, QWidget* (*make)(state::Container&, qint64, QWidget*)) {
+    using View = std::remove_pointer_t<decltype(typed)>;
+    CustomProfileView::push(editor, [&, make](QWidget* parent) -> QWidget* { return make(*program.c, id, parent); });
+    test::spinUntil([&] { return newestOf<View>(program.app.get()) != nullptr; });
+    program.settle();
+    return newestOf<View>(program.app.get());
+  };
+  auto leave = [&](QWidget* view) {
+    QPointer<QWidget> page = view;
+    orvia::Navigator::of(view)->maybePop();
+    test::spinUntil([&] { return !page; });
+  };
+  // Each page adds entries and removes one; the running configuration gains and loses exactly
+  // those keys.
+  auto keysOf = [&](const char* section) {
+    QStringList keys;
+    const Json config = program.running();
+    if (config.contains(section)) {
+      for (const auto& [k, v] : config[section].items()) keys << QString::fromStdString(k);
+    }
+    return keys;
+  };
+  {
+    auto* dns = openSection(static_cast<OverrideView<DnsOverrideKey, Dns>*>(nullptr), &makeCustomDnsView);
+    ASSERT_NE(dns, nullptr);
+    dns->handleAdd(DnsOverrideKey::ipv6);
+    dns->handleAdd(DnsOverrideKey::fakeIpRange);
+    QStringList keys = keysOf("dns");
+    EXPECT_TRUE(keys.contains("ipv6") && keys.contains("fake-ip-range")) << keys.join(",").toStdString();
+    EXPECT_GT(program.shoot(QStringLiteral("custom_program_dns"), dns), 8);
+    dns->handleRemove(DnsOverrideKey::fakeIpRange);
+    keys = keysOf("dns");
+    EXPECT_TRUE(keys.contains("ipv6")) << keys.join(",").toStdString();
+    EXPECT_FALSE(keys.contains("fake-ip-range")) << keys.join(",").toStdString();
+    leave(dns);
+  }
+  {
+    auto* ntp = openSection(static_cast<OverrideView<NtpOverrideKey, Ntp>*>(nullptr), &makeCustomNtpView);
+    ASSERT_NE(ntp, nullptr);
+    ntp->handleAdd(NtpOverrideKey::enable);
+    ntp->handleAdd(NtpOverrideKey::server);
+    EXPECT_TRUE(keysOf("ntp").contains("server")) << keysOf("ntp").join(",").toStdString();
+    ntp->handleRemove(NtpOverrideKey::server);
+    EXPECT_FALSE(keysOf("ntp").contains("server")) << keysOf("ntp").join(",").toStdString();
+    leave(ntp);
+  }
+  {
+    auto* sniffer = openSection(static_cast<OverrideView<SnifferOverrideKey, Sniffer>*>(nullptr), &makeCustomSnifferView);
+    ASSERT_NE(sniffer, nullptr);
+    sniffer->handleAdd(SnifferOverrideKey::enable);
+    sniffer->handleAdd(SnifferOverrideKey::parsePureIp);
+    EXPECT_TRUE(keysOf("sniffer").contains("parse-pure-ip")) << keysOf("sniffer").join(",").toStdString();
+    sniffer->handleRemove(SnifferOverrideKey::parsePureIp);
+    EXPECT_FALSE(keysOf("sniffer").contains("parse-pure-ip")) << keysOf("sniffer").join(",").toStdString();
+    leave(sniffer);
+  }
+  {
+    auto* tun = openSection(static_cast<OverrideView<TunOverrideKey, ProfileTun>*>(nullptr), &makeCustomTunView);
+    ASSERT_NE(tun, nullptr);
+    tun->handleAdd(TunOverrideKey::mtu);
+    EXPECT_TRUE(keysOf("tun").contains("mtu")) << keysOf("tun").join(",").toStdString();
+    tun->handleRemove(TunOverrideKey::mtu);
+    EXPECT_FALSE(keysOf("tun").contains("mtu")) << keysOf("tun").join(",").toStdString();
+    leave(tun);
+  }
+}
+
+// The card's way in opens the editor in a sheet of its own; the editor and the pages it opens
+// fill that sheet (they report no height, and the sheet took them at their word).
+TEST(CustomEditorProgram, TheCardsSheetShowsTheEditorAndItsPages) {
+  EditorProgram program;
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+  const qint64 id = program.c->notifier(actions::profilesActionProvider).addCustomProfile(QStringLiteral("Card"));
+  test::spinUntil([&] { return program.c->notifier(state::profilesProvider).pendingWrites() == 0; });
+  showCustomProfileSheet(page, *program.c, id);
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  program.waitStill(editor);  // the sheet slides in from the window's end
+  EXPECT_GE(editor->visibleRegion().boundingRect().height(), program.size.height() / 2) << "the editor fills its sheet";
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet"), editor), 8);
+  CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.app.get()) != nullptr; }));
+  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.app.get());
+  program.waitStill(rulesPage);
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet_rules"), rulesPage), 8) << "a pushed page fills it too";
+}
+
+TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
+  for (const bool dark : {false, true}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      EditorProgram program(size, dark);
+      const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light").arg(size.width());
+      ProfilesView* page = program.openProfilesSheet();
+      ASSERT_NE(page, nullptr);
+      EXPECT_GT(program.shoot(QStringLiteral("custom_program_profiles_sheet") + suffix), 8);
+      addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
+      ASSERT_TRUE(test::spinUntil([&] {
+        auto* e = newestOf<CustomProfileView>(program.app.get());
+        return e && e->loaded();
+      }));
+      CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+      const qint64 id = editor->profileId();
+      const QString url = program.importUrl();
+      test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
+      ASSERT_TRUE(test::spinUntil([&] { return editor->groups() && editor->groups()->rowCount() == 2; }));
+      EXPECT_GT(program.shoot(QStringLiteral("custom_program_editor") + suffix), 12);
+      CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
+      ASSERT_TRUE(test::spinUntil([&] {
+        auto* r = newestOf<CustomRulesView>(program.app.get());
+        return r && r->page()->visible().size() == 4;
+      }));
+      EXPECT_GT(program.shoot(QStringLiteral("custom_program_rules") + suffix, newestOf<CustomRulesView>(program.app.get())), 12);
+    }
+  }
+}
+
+}  // namespace veldra
