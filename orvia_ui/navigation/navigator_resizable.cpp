@@ -144,8 +144,11 @@ QSizeF NavigatorResizable::contentSizeAt(const Route* route, QSize b) const {
   const int w = std::clamp(std::min(page->maximumWidth(), b.width()), std::min(page->minimumWidth(), b.width()), b.width());
   int h = page->hasHeightForWidth() ? page->heightForWidth(w) : -1;
   if (h < 0) {
+    // A page that reports no height (it lays itself out in whatever it gets, like a scrolling
+    // list or a text editor) takes all the room there is; measured as its minimum it showed as
+    // an empty sheet.
     const int hint = page->sizeHint().height();
-    h = hint >= 0 ? std::max(hint, page->minimumHeight()) : page->minimumHeight();
+    h = std::max(hint >= 0 ? hint : b.height(), page->minimumHeight());
   }
   h = std::min(h, page->maximumHeight());
   return QSizeF(w, h);

@@ -42,6 +42,7 @@
 #include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "pages/edit_views.h"
 #include "pages/editor_page.h"
 #include "pages/editor_view.h"
 #include "orvia_ui/codeedit/code_edit_controller.h"
@@ -640,6 +641,95 @@ TEST(CustomEditorProgram, TheCardsSheetShowsTheEditorAndItsPages) {
   CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.app.get());
   program.waitStill(rulesPage);
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet_rules"), rulesPage), 8) << "a pushed page fills it too";
+}
+
+// In the card's sheet the DNS page edits its nameserver-policy map on the map editor and its
+// whole section as YAML; both open as pages that fill the sheet, and the configuration the core
+// runs follows each save.
+TEST(CustomEditorProgram, DnsPolicyMapAndSectionQuickEditInTheCardsSheet) {
+  EditorProgram program;
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+  const qint64 id = program.c->notifier(actions::profilesActionProvider).addCustomProfile(QStringLiteral("Card"));
+  test::spinUntil([&] { return program.c->notifier(state::profilesProvider).pendingWrites() == 0; });
+  program.c->notifier(state::currentProfileIdProvider).setState(id);
+  showCustomProfileSheet(page, *program.c, id);
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  program.waitStill(editor);
+  using DnsView = OverrideView<DnsOverrideKey, Dns>;
+  CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomDnsView(*program.c, id, parent); });
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<DnsView>(program.app.get()) != nullptr; }));
+  DnsView* dns = newestOf<DnsView>(program.app.get());
+  program.waitStill(dns);
+  auto fills = [&](QWidget* w) { return w->isVisible() && w->height() >= program.size.height() / 2; };
+  auto dnsOf = [&] {
+    const Json config = program.running();
+    return config.value("dns", Json::object());
+  };
+
+  // The policy map: added, then one pattern given its servers on the map editor.
+  dns->handleAdd(DnsOverrideKey::nameserverPolicy);
+  ListItem* policyRow = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    for (ListItem* row : allOf<ListItem>(dns))
+      for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Nameserver Policy")) policyRow = row;
+    return policyRow != nullptr;
+  }));
+  program.waitStill(policyRow);
+  policyRow->tap();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditView>(program.app.get()) != nullptr; }));
+  EditView* map = newestOf<EditView>(program.app.get());
+  program.waitStill(map);
+  EXPECT_TRUE(fills(map)) << "the map editor fills the sheet";
+  map->applyAdded(EditEntry{.key = QStringLiteral("+.corp.test"), .value = QStringLiteral("10.0.0.53")});
+  map->applyAdded(EditEntry{.key = QStringLiteral("geosite:cn"), .value = QStringLiteral("223.5.5.5")});
+  program.settle();
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_dns_policy"), map), 8);
+  QPointer<EditView> mapAlive = map;
+  map->handleSave();
+  ASSERT_TRUE(test::spinUntil([&] { return !mapAlive || !mapAlive->isVisible(); }));
+  {
+    const Json policy = dnsOf().value("nameserver-policy", Json::object());
+    EXPECT_EQ(policy.value("+.corp.test", Json()), Json("10.0.0.53")) << policy.dump();
+    EXPECT_EQ(policy.value("geosite:cn", Json()), Json("223.5.5.5")) << policy.dump();
+  }
+
+  // The section as YAML: the editor page opens and fills the sheet; the edited text becomes
+  // the section's entries.
+  dns->handleQuickEdit();
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* p = newestOf<EditorPage>(program.app.get());
+    return p && p->view() && p->view()->controller();
+  }, 10000)) << "the quick edit opens";
+  EditorPage* quick = newestOf<EditorPage>(program.app.get());
+  program.waitStill(quick);
+  EXPECT_TRUE(fills(quick)) << "the quick edit fills the sheet";
+  EXPECT_TRUE(quick->view()->controller()->text().contains("corp.test")) << quick->view()->controller()->text().toStdString();
+  quick->view()->controller()->selectAll();
+  quick->view()->controller()->insertText(QStringLiteral(
+      "ipv6: true\n"
+      "nameserver-policy:\n"
+      "  \"+.corp.test\": 10.0.0.54\n"
+      "nameserver:\n"
+      "  - 9.9.9.9\n"));
+  program.settle();
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_dns_quick_edit"), quick), 8);
+  QPointer<EditorPage> quickAlive = quick;
+  orvia::Navigator::of(quick)->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return !quickAlive; }, 10000));
+  {
+    const Json section = dnsOf();
+    EXPECT_EQ(section.value("ipv6", Json()), Json(true)) << section.dump();
+    EXPECT_EQ(section.value("nameserver", Json()), Json::array({"9.9.9.9"})) << section.dump();
+    const Json policy = section.value("nameserver-policy", Json::object());
+    EXPECT_EQ(policy.value("+.corp.test", Json()), Json("10.0.0.54")) << policy.dump();
+    EXPECT_FALSE(policy.contains("geosite:cn")) << policy.dump();
+  }
 }
 
 TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
