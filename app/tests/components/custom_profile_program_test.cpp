@@ -58,6 +58,7 @@
 #include "views/profiles/custom_proxy_groups.h"
 #include "views/profiles/custom_rules_view.h"
 #include "views/profiles/custom_sections.h"
+#include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/profiles_view.h"
 
 namespace veldra {
@@ -730,6 +731,66 @@ TEST(CustomEditorProgram, DnsPolicyMapAndSectionQuickEditInTheCardsSheet) {
     EXPECT_EQ(policy.value("+.corp.test", Json()), Json("10.0.0.54")) << policy.dump();
     EXPECT_FALSE(policy.contains("geosite:cn")) << policy.dump();
   }
+}
+
+// A saved group closes its sheet without asking to save the changes again, an edited one as
+// well as a new one; the compiled configuration has both.
+TEST(CustomEditorProgram, ASavedProxyGroupClosesItsSheetWithoutAsking) {
+  EditorProgram program;
+  ProfilesView* page = program.openProfilesSheet();
+  ASSERT_NE(page, nullptr);
+  const qint64 id = program.c->notifier(actions::profilesActionProvider).addCustomProfile(QStringLiteral("Groups"));
+  test::spinUntil([&] { return program.c->notifier(state::profilesProvider).pendingWrites() == 0; });
+  program.c->notifier(state::currentProfileIdProvider).setState(id);
+  showCustomProfileSheet(page, *program.c, id);
+  ASSERT_TRUE(test::spinUntil([&] {
+    auto* e = newestOf<CustomProfileView>(program.app.get());
+    return e && e->loaded();
+  }));
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  const QString url = program.importUrl();
+  test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
+  auto groups = [&] { return program.c->read(state::proxyGroupsProvider(id)).valueOrNull().value_or(state::ProxyGroupList{}); };
+  ASSERT_TRUE(test::spinUntil([&] { return groups().size() == 2; }));
+  ProxyGroup hops;
+  for (const ProxyGroup& g : groups())
+    if (g.name == QStringLiteral("Hops")) hops = g;
+  ASSERT_EQ(hops.name, QStringLiteral("Hops"));
+
+  auto saveAndClose = [&](const std::function<ProxyGroup(ProxyGroup)>& change, const char* what) {
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.app.get()) != nullptr; })) << what;
+    EditProxyGroupView* form = newestOf<EditProxyGroupView>(program.app.get());
+    program.waitStill(form);
+    form->update(change);
+    program.settle();
+    auto saved = Completion<>::from(form->handleSave());
+    ASSERT_TRUE(test::spinUntil([&] { return saved.isDone(); }, 10000)) << what;
+    const bool closed = test::spinUntil([&] {
+      auto* alert = newestOf<orvia::AlertDialog>(program.app.get());
+      return newestOf<EditProxyGroupView>(program.app.get()) == nullptr || (alert && alert->isVisible());
+    }, 5000);
+    auto* alert = newestOf<orvia::AlertDialog>(program.app.get());
+    EXPECT_TRUE(closed && !(alert && alert->isVisible())) << what << ": asked " << (alert ? alert->title().toStdString() : "");
+    if (alert && alert->isVisible()) alert->actions()->buttons().back()->activate();
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.app.get()) == nullptr; }, 5000)) << what;
+  };
+
+  openProxyGroupEditor(editor, *program.c, id, hops);
+  saveAndClose([](ProxyGroup g) {
+    g.proxies = QStringList({"us", "jp"});
+    return g;
+  }, "edited");
+  openProxyGroupEditor(editor, *program.c, id, std::nullopt);
+  saveAndClose([](ProxyGroup g) {
+    g.name = QStringLiteral("Extra");
+    g.proxies = QStringList({"jp"});
+    return g;
+  }, "new");
+
+  std::map<std::string, Json> compiled;
+  for (const auto& g : program.running().value("proxy-groups", Json::array())) compiled[g.value("name", "")] = g;
+  EXPECT_EQ(compiled["Hops"].value("proxies", Json()), Json::array({"us", "jp"}));
+  EXPECT_EQ(compiled["Extra"].value("proxies", Json()), Json::array({"jp"}));
 }
 
 TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {

@@ -894,7 +894,19 @@ void openProxyGroupEditor(QWidget* context, state::Container& container, qint64 
   }
   auto scope =
       std::make_shared<state::Container>(container, std::vector<state::Override>{state::proxyGroupProvider.overrideWithValue(start)});
-  std::function<bool()> changed = [scope, start] { return !(scope->read(state::proxyGroupProvider) == start); };
+  // Changed against what is stored: once saved, the sheet closes without asking.
+  std::function<bool()> changed = [scope, start, profileId] {
+    const ProxyGroup now = scope->read(state::proxyGroupProvider);
+    if (now.id != -1) {
+      for (const ProxyGroup& stored : scope->read(state::proxyGroupsProvider(profileId)).valueOrNull().value_or(state::ProxyGroupList{}))
+        if (stored.id == now.id) {
+          ProxyGroup placed = now;  // the list gives the stored group its place
+          placed.order = stored.order;
+          return !(placed == stored);
+        }
+    }
+    return !(now == start);
+  };
   (void)showNestedFormSheet(context, changed, [scope, profileId](QWidget* parent) -> QWidget* {
     return new EditProxyGroupView(*scope, profileId, parent);
   });
