@@ -36,11 +36,10 @@ void ReorderableColumn::setRows(std::vector<QWidget*> rows) {
   auto* layout = new QVBoxLayout(group_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  for (int i = 0; i < n; ++i) {
-    auto* item = new SortableItem(std::size_t(i), rows[std::size_t(i)]);
-    items_.push_back(item);
-    setPosition(std::size_t(i));
-    layout->addWidget(item);
+  for (int i = 0; i < n; ++i) items_.push_back(new SortableItem(std::size_t(i), rows[std::size_t(i)]));
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    setPosition(i);
+    layout->addWidget(items_[i]);
   }
   group_->setParent(this);
   group_->show();

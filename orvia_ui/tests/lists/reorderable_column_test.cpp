@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,37 @@ TEST(ReorderableColumn, StacksItsRowsInOrderAndReplacesThemWhole) {
   EXPECT_TRUE(old.isNull());
   EXPECT_EQ(rig.column->rowCount(), 2u);
   EXPECT_LT(rig.column->heightForWidth(320), 4 * 40);
+}
+
+// The rows' places in the card (corners, separators) follow their order, also after a move,
+// and rows of the same card below the column keep the last row from being the card's end.
+TEST(ReorderableColumn, RowsTakeTheirPlaceInTheCardAndKeepItAfterAMove) {
+  ColumnRig rig(0);
+  auto rowsOf = [](int n) {
+    std::vector<QWidget*> rows;
+    for (int i = 0; i < n; ++i) rows.push_back(new DecorationListItem(new QLabel(QStringLiteral("Row %1").arg(i))));
+    return rows;
+  };
+  auto places = [&] {
+    std::vector<std::optional<ItemPosition>> out;
+    for (std::size_t i = 0; i < rig.column->rowCount(); ++i)
+      out.push_back(static_cast<DecorationListItem*>(rig.column->rowAt(i))->config().position);
+    return out;
+  };
+  using P = std::vector<std::optional<ItemPosition>>;
+  rig.column->setRows(rowsOf(3));
+  EXPECT_EQ(places(), (P{ItemPosition::start, ItemPosition::middle, ItemPosition::end}));
+  QWidget* first = rig.column->rowAt(0);
+  rig.column->moveRow(0, 2);
+  EXPECT_EQ(rig.column->rowAt(2), first) << "the row itself moved";
+  EXPECT_EQ(places(), (P{ItemPosition::start, ItemPosition::middle, ItemPosition::end}));
+  rig.column->setRowsBelow(1);
+  rig.column->setRows(rowsOf(3));
+  EXPECT_EQ(places(), (P{ItemPosition::start, ItemPosition::middle, ItemPosition::middle}));
+  rig.column->moveRow(2, 0);
+  EXPECT_EQ(places(), (P{ItemPosition::start, ItemPosition::middle, ItemPosition::middle}));
+  rig.column->setRows(rowsOf(1));
+  EXPECT_EQ(places(), (P{ItemPosition::start}));
 }
 
 TEST(ReorderableColumn, DropPlaceFollowsThePointerPastEachRowsMiddle) {
