@@ -790,6 +790,11 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
       view->editor()->add(W::memoryInfo);
       QTest::qWait(700);  // the new card has grown in
       EXPECT_DOUBLE_EQ(view->editor()->presenceOf(W::memoryInfo), 1.0) << tag.toStdString();
+      // One card reached by keyboard: its focus ring shows.
+      QWidget* focused = view->editor()->findChild<QWidget*>(QStringLiteral("editable-outboundMode"));
+      ASSERT_NE(focused, nullptr);
+      focused->setFocus(Qt::TabFocusReason);
+      QTest::qWait(50);
       const QImage editing = theme->grab().toImage();
       EXPECT_TRUE(editing.save(dir + QStringLiteral("/dashboard_editor_") + tag + QStringLiteral(".png")));
       view->setEditing(false);
