@@ -1,8 +1,8 @@
 // The built program on a private X server against the local test panel, with traffic through
 // the development core's mixed port to a local HTTP origin: a long download and two quiet
 // connections. The panel home's connection counters open the live connections and the recent
-// requests; close-all in the live list ends every connection in the core. Pictures at 1280×800 and 400×800, light and dark (build folder,
-// tests/panel/traffic_*.png).
+// requests; close-all in the live list ends every connection in the core. Pictures at
+// 1280×800 and 400×800, light and dark (build folder, tests/panel/traffic_*.png).
 #include <gtest/gtest.h>
 
 #include <QDir>
