@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QDir>
 #include <QRandomGenerator>
@@ -18,6 +21,7 @@
 #include <atomic>
 
 #include "components/components_test_support.h"
+#include "components/record/record_copy.h"
 #include "components/record/record_table.h"
 #include "core/core_controller.h"
 #include "core/core_events.h"
@@ -28,7 +32,10 @@
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/overlays/banner.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
@@ -448,4 +455,72 @@ TEST(TrafficOverTheCore, ipQualitySheetReadsTheServicesAndListsTheirFailures) {
       << sheetTexts(none).join('|').toStdString();
   EXPECT_EQ(sheetTexts(none).count("Check failed"), 6) << "one row per service: " << sheetTexts(none).join('|').toStdString();
   failed.shoot("ip_quality_failed_400_dark");
+}
+
+// Copying captured traffic in the application's frame: the first copy of a run asks the
+// private-data question (a refusal copies nothing and asks again next time); once confirmed,
+// every copy only shows the "Copied successfully" banner.
+TEST(TrafficOverTheCore, theFirstCopyOfCapturedTrafficAsksOnceThenConfirms) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  resetPrivateDataWarning();
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  QPointer<QWidget> page;
+  config.home = [&](QWidget* parent) { return page = new QWidget(parent); };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->show();
+  ASSERT_TRUE(spinUntil([&] { return page && page->isVisible(); }));
+  // The open question's buttons by their labels (none while no question is shown).
+  const auto button = [&](const QString& label) -> orvia::AlertActionButton* {
+    for (auto* b : app->findChildren<orvia::AlertActionButton*>()) {
+      if (b->isVisible() && b->label() == label) return b;
+    }
+    return nullptr;
+  };
+  const auto asking = [&] { return button(QStringLiteral("Copy")) != nullptr; };
+  const auto banners = [&] {
+    QStringList out;
+    for (const auto& e : app->bannerHost()->entries()) out << e.message.text;
+    for (const auto& m : app->bannerHost()->queue()) out << m.text;
+    return out;
+  };
+  const auto copy = [&](const QString& text) {
+    auto done = std::make_shared<std::optional<bool>>();
+    [](QPointer<QWidget> context, QString t, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+      *out = co_await copyCapturedText(context, t);
+    }(page, text, done);
+    return done;
+  };
+
+  // Refused: nothing copied, nothing confirmed.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  auto refused = copy(QStringLiteral("127.0.0.1:8080"));
+  ASSERT_TRUE(spinUntil(asking, 5000)) << "the first copy asks";
+  ASSERT_NE(button(QStringLiteral("Cancel")), nullptr);
+  QTest::mouseClick(button(QStringLiteral("Cancel")), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return refused->has_value(); }, 5000));
+  EXPECT_FALSE(**refused);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_FALSE(banners().contains(QStringLiteral("Copied successfully")));
+
+  // Confirmed: copied with the banner; the next copy does not ask again.
+  auto first = copy(QStringLiteral("127.0.0.1:8080"));
+  ASSERT_TRUE(spinUntil(asking, 5000)) << "a refusal asks again";
+  QTest::mouseClick(button(QStringLiteral("Copy")), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return first->has_value() && !asking(); }, 5000));
+  EXPECT_TRUE(**first);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("127.0.0.1:8080"));
+  EXPECT_TRUE(banners().contains(QStringLiteral("Copied successfully")));
+  auto second = copy(QStringLiteral("localhost"));
+  ASSERT_TRUE(spinUntil([&] { return second->has_value(); }, 5000));
+  EXPECT_TRUE(**second);
+  EXPECT_FALSE(asking()) << "asked once per run";
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("localhost"));
+  resetPrivateDataWarning();
 }
