@@ -168,6 +168,54 @@ TEST(ThemeColors, AConfirmedColourAppliesAfterTheSheetHasClosed) {
   EXPECT_EQ(*applied, qint64(QColor(0x34, 0xC7, 0x59).rgba()));
 }
 
+// Choosing another swatch fades its ring in and the old one's out over 200 ms, although the
+// section is built anew for the change; the first build shows the selection at rest.
+TEST(ThemeColors, ChoosingASwatchFadesItsRingInAndTheOldRingOut) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  state::Container c;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  auto* layout = new QVBoxLayout(&host);
+  layout->addWidget(PrimaryColorItem(c));
+  host.resize(400, 600);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.show();
+  QApplication::processEvents();
+  // The alpha of the ring's top edge, which nothing else covers.
+  const auto ring = [&](const QString& label) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* swatch = host.findChild<QWidget*>(QStringLiteral("swatch:") + label);
+    if (!swatch) return -1;
+    QImage image(swatch->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    swatch->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(image.pixel(22, 1));
+  };
+  const QString blue = QStringLiteral("#007AFF"), green = QStringLiteral("#34C759");
+  EXPECT_GT(ring(blue), 200);
+  EXPECT_EQ(ring(green), 0);
+  EXPECT_FALSE(clock.frameRequested()) << "a swatch at rest asks for no frames";
+  c.notifier(state::themeSettingProvider).update([](ThemeProps p) {
+    p.primaryColor = 0xFF34C759;
+    return p;
+  });
+  QApplication::processEvents();
+  EXPECT_LT(ring(green), 30) << "the new ring starts transparent";
+  EXPECT_GT(ring(blue), 200) << "the old ring starts opaque";
+  clock.pump(orvia::milliseconds(16));
+  clock.pump(orvia::milliseconds(100));
+  EXPECT_GT(ring(green), 40);
+  EXPECT_LT(ring(green), 215);
+  EXPECT_GT(ring(blue), 40);
+  EXPECT_LT(ring(blue), 215);
+  clock.pumpUntilIdle();
+  EXPECT_GT(ring(green), 200);
+  EXPECT_EQ(ring(blue), 0);
+}
+
 // Each language relabels the open theme page as soon as its messages are in use.
 TEST(ThemeView, EveryLanguageRelabelsTheOpenPageWithoutARestart) {
   state::Container c;
