@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -214,6 +215,51 @@ TEST(ThemeColors, ChoosingASwatchFadesItsRingInAndTheOldRingOut) {
   clock.pumpUntilIdle();
   EXPECT_GT(ring(green), 200);
   EXPECT_EQ(ring(blue), 0);
+}
+
+// Font labels wait out the push of their page and then take their own fonts one family a frame.
+TEST(FontFamilyView, LabelsRevealAfterTheRouteMotionOneFamilyAFrame) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  host.resize(400, 800);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator(&host);
+  navigator->setGeometry(host.rect());
+  host.show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  QPointer<QLabel> first, second;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    first = new QLabel(QStringLiteral("a"), page);
+    second = new QLabel(QStringLiteral("b"), page);
+    return page;
+  }));
+  ASSERT_TRUE(first && second);
+  const QString a = QStringLiteral("Reveal Test Family A"), b = QStringLiteral("Reveal Test Family B");
+  FontReveal& reveal = FontReveal::instance();
+  reveal.request(first, a);
+  reveal.request(second, b);
+  ASSERT_TRUE(orvia::isRouteMoving(first));
+  int frames = 0;
+  while (orvia::isRouteMoving(first) && frames < 1000) {
+    clock.pump(orvia::milliseconds(16));
+    ++frames;
+    if (orvia::isRouteMoving(first)) EXPECT_FALSE(reveal.shown(a)) << "revealed during the push, frame " << frames;
+  }
+  ASSERT_FALSE(orvia::isRouteMoving(first));
+  // Settled: one family on the next frames each.
+  for (int i = 0; i < 3 && !reveal.shown(a); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(a));
+  EXPECT_FALSE(reveal.shown(b)) << "two families in one frame";
+  EXPECT_EQ(first->font().families().value(0), a);
+  clock.pumpUntilIdle();
+  EXPECT_TRUE(reveal.shown(b));
+  EXPECT_EQ(second->font().families().value(0), b);
+  EXPECT_EQ(reveal.waiting(), 0);
 }
 
 // Each language relabels the open theme page as soon as its messages are in use.
