@@ -28,6 +28,9 @@
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
+#include "orvia_ui/widgets/emoji_text.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/theme.h"
 
 using namespace veldra;
 
@@ -260,6 +263,38 @@ TEST(FontFamilyView, LabelsRevealAfterTheRouteMotionOneFamilyAFrame) {
   EXPECT_TRUE(reveal.shown(b));
   EXPECT_EQ(second->font().families().value(0), b);
   EXPECT_EQ(reveal.waiting(), 0);
+}
+
+// The text scale preview draws the theme's title3 and subheadline sizes times its own scale,
+// and a new scale resizes it over 200 ms instead of at once.
+TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  orvia::Theme host(orvia::ThemeData::create({}));
+  orvia::setFrameClockOf(&host, &clock);
+  auto* preview = new TextScalePreview(QStringLiteral("Text in the app will look like this"), 1.0, &host);
+  host.setChild(preview);
+  host.resize(360, 200);
+  host.show();
+  const orvia::ThemeData& theme = *host.data();
+  const double title3 = *orvia::themeTextStyle(theme, orvia::AppTextStyle::title3).fontSize;
+  const double subheadline = *orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline).fontSize;
+  EXPECT_DOUBLE_EQ(*preview->title()->span().children.value(0, preview->title()->span()).style->fontSize, title3);
+  const int small = preview->heightForWidth(360);
+  EXPECT_EQ(small, preview->naturalHeight(360));
+  preview->setScale(1.4);
+  EXPECT_DOUBLE_EQ(*preview->sample()->span().children.value(0, preview->sample()->span()).style->fontSize, subheadline * 1.4);
+  const int large = preview->naturalHeight(360);
+  ASSERT_GT(large, small);
+  EXPECT_EQ(preview->heightForWidth(360), small) << "the size jumped";
+  clock.pump(orvia::milliseconds(16));
+  clock.pump(orvia::milliseconds(60));
+  const int midway = preview->heightForWidth(360);
+  EXPECT_GT(midway, small);
+  EXPECT_LT(midway, large);
+  clock.pumpUntilIdle();
+  EXPECT_EQ(preview->heightForWidth(360), large);
 }
 
 // Each language relabels the open theme page as soon as its messages are in use.
