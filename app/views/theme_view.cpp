@@ -9,9 +9,11 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "manager/theme_providers.h"
+#include "orvia_ui/containers/open_container.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/press_region.h"
@@ -272,9 +274,24 @@ QWidget* fontFamilyItem(state::Container& c) {
   state::Container* cp = &c;
   auto* row = new BoundRow(
       [cp, box]() -> QWidget* {
-        return new FontFamilyRow(cp->read(state::themeSettingProvider).fontFamily, [cp, box] {
-          (void)orvia::showSheet([cp](QWidget* parent) -> QWidget* { return new FontFamilyView(*cp, parent); }, box);
-        });
+        // On a phone the card itself opens into the page; elsewhere the page is a sheet.
+        const std::optional<QString> family = cp->read(state::themeSettingProvider).fontFamily;
+        auto* container = new orvia::OpenContainer(
+            [cp, box, family](QWidget* parent, std::function<void()> open) -> QWidget* {
+              auto* row = new FontFamilyRow(family, [cp, box, open] {
+                if (orvia::ViewScope::isMobileOf(box)) {
+                  open();
+                  return;
+                }
+                (void)orvia::showSheet([cp](QWidget* parent) -> QWidget* { return new FontFamilyView(*cp, parent); }, box);
+              });
+              row->setParent(parent);
+              return row;
+            },
+            [cp](QWidget* parent, std::function<void(QVariant)>) -> QWidget* { return new FontFamilyView(*cp, parent); },
+            orvia::OpenContainerTransition::push);
+        container->setClosedRadius(20);
+        return container;
       },
       [cp](std::function<void()> onChange) {
         return watchSelected(*cp, state::themeSettingProvider, [](const ThemeProps& p) { return p.fontFamily; }, onChange);

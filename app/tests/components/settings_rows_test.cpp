@@ -28,6 +28,9 @@
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
+#include "orvia_ui/press/press_region.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
@@ -295,6 +298,41 @@ TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
   EXPECT_LT(midway, large);
   clock.pumpUntilIdle();
   EXPECT_EQ(preview->heightForWidth(360), large);
+}
+
+// On a phone the font family card opens the picker as a page pushed from the card; on a wide
+// view it opens it in a sheet.
+TEST(ThemeView, TheFontFamilyCardOpensAPageOnAPhoneAndASheetElsewhere) {
+  for (const bool mobile : {true, false}) {
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override_{clock};
+    orvia::ScopedAnimationsDisabled animations{false};
+    state::Container c;
+    QWidget host;
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+    const QSize size(mobile ? 400 : 1280, 800);
+    orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), mobile, QSizeF()});
+    host.resize(size);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* navigator = new orvia::Navigator(&host);
+    navigator->setGeometry(host.rect());
+    host.show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return new ThemeView(c, parent); }));
+    clock.pumpUntilIdle();
+    orvia::PressRegion* card = nullptr;
+    for (auto* region : host.findChildren<orvia::PressRegion*>()) {
+      if (region->accessibleName().startsWith(QStringLiteral("Font family"))) card = region;
+    }
+    ASSERT_NE(card, nullptr) << mobile;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    clock.pumpUntilIdle();
+    orvia::Route* route = navigator->current();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route) != nullptr, !mobile) << mobile;
+    if (mobile) EXPECT_NE(dynamic_cast<orvia::CardPageRoute*>(route), nullptr);
+    EXPECT_NE(host.findChild<QWidget*>(QStringLiteral("fontFamilyView")), nullptr) << mobile;
+  }
 }
 
 // Each language relabels the open theme page as soon as its messages are in use.
