@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -214,6 +215,9 @@ TEST(ThemeColors, ChoosingASwatchFadesItsRingInAndTheOldRingOut) {
   EXPECT_GT(ring(blue), 200) << "the old ring starts opaque";
   clock.pump(orvia::milliseconds(16));
   clock.pump(orvia::milliseconds(100));
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  host.grab().save(dir + QStringLiteral("/swatches_changing_400.png"));
   EXPECT_GT(ring(green), 40);
   EXPECT_LT(ring(green), 215);
   EXPECT_GT(ring(blue), 40);
@@ -298,6 +302,9 @@ TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
   EXPECT_LT(midway, large);
   clock.pumpUntilIdle();
   EXPECT_EQ(preview->heightForWidth(360), large);
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  host.grab().save(dir + QStringLiteral("/text_scale_preview_140.png"));
 }
 
 // On a phone the font family card opens the picker as a page pushed from the card; on a wide
