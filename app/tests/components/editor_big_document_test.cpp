@@ -232,6 +232,12 @@ TEST(EditorBigDocument, ScreenShotsOfAFoundTermLightAndDark) {
       rig.find()->setQuery(QStringLiteral("needle"));
       for (int i = 0; i < 200 && rig.find()->current() != 50; ++i) rig.find()->next();
       ASSERT_EQ(rig.find()->current(), 50);
+      // The match shows whole, also where the line is wider than a phone.
+      const orvia::FindMatch match = rig.find()->matches().at(50);
+      const auto from = rig.editor()->positionRect(match.start), to = rig.editor()->positionRect(match.end);
+      ASSERT_TRUE(from && to);
+      EXPECT_TRUE(rig.editor()->viewport()->rect().contains(from->center().toPoint())) << width;
+      EXPECT_TRUE(rig.editor()->viewport()->rect().contains(to->center().toPoint())) << width;
       const QImage image = rig.shoot(QStringLiteral("editor_big_yaml_%1_%2").arg(width).arg(dark ? "dark" : "light"));
       EXPECT_GT(colourCount(image), 20) << width << (dark ? " dark" : " light");
     }
