@@ -255,6 +255,11 @@ TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(manager::ThemeManager::of(&root), manager::ThemeManager::of(frame));
   ASSERT_NE(manager::ThemeManager::of(&root), nullptr);
+  // Emoji in any label are drawn with the emoji family.
+  const orvia::EmojiFont* emoji = orvia::Scope<orvia::EmojiFont>::find(frame->navigator());
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_EQ(emoji->fontFamily, QStringLiteral("Twemoji"));
+  EXPECT_TRUE(emoji->pattern.match(QStringLiteral("\U0001F1EF\U0001F1F5")).hasMatch());
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
   QDir().mkpath(folder);
   const QImage before = window.grab().toImage();
