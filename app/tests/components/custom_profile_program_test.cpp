@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <ZXing/ReadBarcode.h>
 
 #include "actions/actions_test_support.h"
 #include "actions/profiles_action.h"
@@ -34,6 +35,7 @@
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
 #include "manager/core_manager.h"
+#include "manager/qr_code_view.h"
 #include "net/net_test_support.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -947,6 +949,25 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
       << figuresBefore.toStdString() << " fetches " << program.fetches << " stored "
       << (program.profile(first.id)->subscriptionInfo ? program.profile(first.id)->subscriptionInfo->download : -1);
   EXPECT_GT(program.profile(first.id)->lastUpdateDate.value_or(QDateTime()), first.lastUpdateDate.value_or(QDateTime()));
+
+  // Sharing as a QR code: the symbol shown decodes to the link.
+  for (const auto& item : page->grid()->itemFor(first.id)->menuItems()) {
+    if (item->label == programEn.qrcode()) item->onSelected();
+    for (const auto& child : item->children)
+      if (child->label == programEn.qrcode()) child->onSelected();
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<manager::QrCodeView>(program.app.get()) != nullptr; }, 5000));
+  manager::QrCodeView* symbol = newestOf<manager::QrCodeView>(program.app.get());
+  program.waitStill(symbol);
+  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_qr"), symbol), 4);
+  const QImage gray = symbol->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(gray.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  const ZXing::Result read = ZXing::ReadBarcode(view, hints);
+  EXPECT_TRUE(read.isValid());
+  EXPECT_EQ(QString::fromStdWString(read.text()), program.subUrl(1));
 }
 
 TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
