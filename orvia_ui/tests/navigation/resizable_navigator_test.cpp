@@ -80,6 +80,19 @@ TEST(ResizableNavigatorTest, AHeldPushKeepsTheStartSizeAndTallPagesAreBounded) {
   EXPECT_EQ(rig.sheet.currentSize(), QSizeF(360, 500));  // the bounds' height at most
 }
 
+// A page with no height of its own (no layout, no size hint: it places its children in
+// whatever it gets) takes the bounds' height instead of collapsing the box to nothing; a
+// minimum still counts.
+TEST(ResizableNavigatorTest, APageWithoutAHeightTakesTheBoundsHeight) {
+  SheetRig rig;
+  rig.sheet.navigator()->push(std::make_unique<CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  rig.h.settle();
+  EXPECT_EQ(rig.sheet.size(), QSize(360, 500));
+  rig.sheet.navigator()->push(sizedPage(0, 120));
+  rig.h.settle();
+  EXPECT_EQ(rig.sheet.size(), QSize(360, 120)) << "a page that reports its height keeps it";
+}
+
 TEST(ResizableNavigatorTest, APageThatGrowsReportsItselfAndTheBoxFollowsAtOnce) {
   SheetRig rig;
   QWidget* page = nullptr;
