@@ -1,5 +1,5 @@
-// Renders the system settings screens (system settings, port form with a fault, on demand,
-// about, the update popover) to PNG under "screens/" at 1280 × 800 and 400 × 800 in light and
+// Renders the system settings screens (system settings, port form with a fault, on demand and
+// its sort mode, about, the update popover) to PNG under "screens/" at 1280 × 800 and 400 × 800 in light and
 // dark, and checks each is a real drawing.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
+#include "components/page_scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -86,6 +87,15 @@ TEST(SystemSettingsShots, EachScreenAtBothWidthsInLightAndDark) {
       const QImage onDemand =
           shootSettingsScreen(dark, size, [&](QWidget* p) { return new OnDemandView(c, p); }, QStringLiteral("on_demand_") + tag);
       EXPECT_GT(distinctColours(onDemand), 8) << tag.toStdString();
+      const QImage sorting = shootSettingsScreen(
+          dark, size,
+          [&](QWidget* p) {
+            auto* v = new OnDemandView(c, p);
+            v->scaffold()->toggleSorting();
+            return v;
+          },
+          QStringLiteral("on_demand_sorting_") + tag);
+      EXPECT_NE(sorting, onDemand) << "sort mode shows the rows' handles";
       c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 33 << 20, 100 << 20});
       const QImage about = shootSettingsScreen(dark, size, [&](QWidget* p) { return new AboutView(c, p); }, QStringLiteral("about_") + tag);
       EXPECT_GT(distinctColours(about), 8) << tag.toStdString();
