@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include "actions/update_action.h"
@@ -33,7 +34,8 @@ int distinctColours(const QImage& image) {
   return colours.size();
 }
 
-QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(QWidget*)>& build, const QString& name) {
+QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(QWidget*)>& build, const QString& name,
+                           int settleMs = 0) {
   const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                orvia::Color::fromArgb(0xFF007AFF));
   orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
@@ -48,6 +50,10 @@ QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(Q
   theme.setChild(content);
   theme.show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // A screen that animates into place is drawn once its motion is over.
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < settleMs) QApplication::processEvents(QEventLoop::AllEvents, 16);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QImage image = theme.grab().toImage();
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
@@ -94,7 +100,7 @@ TEST(SystemSettingsShots, EachScreenAtBothWidthsInLightAndDark) {
             v->scaffold()->toggleSorting();
             return v;
           },
-          QStringLiteral("on_demand_sorting_") + tag);
+          QStringLiteral("on_demand_sorting_") + tag, 900);
       EXPECT_NE(sorting, onDemand) << "sort mode shows the rows' handles";
       c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 33 << 20, 100 << 20});
       const QImage about = shootSettingsScreen(dark, size, [&](QWidget* p) { return new AboutView(c, p); }, QStringLiteral("about_") + tag);
