@@ -15,6 +15,8 @@ OverrideGroupBox::OverrideGroupBox(const QString& heading, QWidget* parent) : QW
   column->setSpacing(0);
   column->addWidget(new orvia::ListHeader(heading));
   entries_ = new orvia::AnimatedEntries(true);
+  // The entries take the group's width; their natural width must not widen the page.
+  entries_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // Rows built again later (a bound row) find their place in the card through the scope.
   entries_->applyPosition = [](QWidget* row, orvia::ItemPosition position) {
     if (auto* item = dynamic_cast<orvia::DecorationListItem*>(row)) {
@@ -42,6 +44,7 @@ void OverrideGroupBox::setEntries(std::vector<std::pair<QString, QWidget*>> rows
 
 orvia::AnimatedEntries* newOverrideGroups() {
   auto* groups = new orvia::AnimatedEntries(false);
+  groups->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   groups->setObjectName(QStringLiteral("overrideGroups"));
   return groups;
 }
