@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +21,10 @@
 #include "core/core_service.h"
 #include "core/pipe_server.h"
 #include "kelvo_api/kelvo_lib.h"
+#include "manager/connectivity_manager.h"
 #include "manager/core_manager.h"
+#include "state/providers/location_permissions.h"
+#include "system/wifi_ssid.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -40,6 +45,7 @@
 #include "state/providers/settings.h"
 #include "views/about_view.h"
 #include "views/config/general_view.h"
+#include "views/config/on_demand_view.h"
 #include "views/config/port_form.h"
 #include "views/dashboard/core_status_button.h"
 
@@ -242,6 +248,27 @@ struct AboutPanelRig {
   QStringList offers, alerts, failures;
 };
 
+// The Wi-Fi name channel's answer, as the desktop integration gives it; `name` is the
+// network joined now (null: none).
+class JoinedNetwork : public WifiSsidChannel {
+ public:
+  Json name;
+  QCoro::Task<Json> invoke(QString) override { co_return name; }
+};
+
+// The platform's connectivity reports, sent by the test.
+class ReportedLinks : public manager::ConnectivityMonitor {
+ public:
+  Subscription subscribe(std::function<void(manager::ConnectivityResults)> onReport) override {
+    listener = std::move(onReport);
+    return Subscription([this] { listener = nullptr; });
+  }
+  void report(manager::ConnectivityResults r) {
+    if (listener) listener(r);
+  }
+  std::function<void(manager::ConnectivityResults)> listener;
+};
+
 }  // namespace system_settings_runs
 
 using namespace system_settings_runs;
@@ -356,6 +383,21 @@ TEST(SystemSettingsSecret, TheDialogHidesTheSecretUntilRevealedAndWritesTheEdit)
   EXPECT_FALSE(hidden->obscured());
   EXPECT_FALSE(hidden->field()->config().obscureText);
   EXPECT_EQ(line->echoMode(), QLineEdit::Normal) << "the eye reveals it";
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 16);  // the dialog's entrance
+  // A long title on a narrow window wraps instead of being cut off.
+  QLabel* title = nullptr;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text() == AppLocalizations().externalControllerSecret()) title = label;
+  }
+  ASSERT_NE(title, nullptr);
+  const QRect needed = title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10000), Qt::TextWordWrap, title->text());
+  EXPECT_LE(needed.width(), title->contentsRect().width());
+  EXPECT_LE(needed.height(), title->contentsRect().height()) << "the dialog's title shows whole";
+  const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(shots);
+  EXPECT_TRUE(app->grab().save(shots + QStringLiteral("/controller_secret_revealed_400_light.png")));
   const QString edited = QStringLiteral("my-own-controller-secret-0123456");
   hidden->field()->setText(edited);
   dialog->submit();
@@ -474,4 +516,58 @@ TEST(SystemSettingsAbout, TheUpdateCheckReportsNewerUpToDateAndFailure) {
   EXPECT_EQ(about.alerts.size(), 1);
   EXPECT_EQ(about.failures, QStringList{t.zavedoNetworkError()});
   EXPECT_TRUE(view.canCheck()) << "the button is back once the check is over";
+}
+
+// On demand: the current network's name added through the list's add dialog pauses the proxy
+// once the machine is on that network, and leaving it resumes the proxy.
+TEST(SystemSettingsOnDemand, JoiningAListedNetworkPausesTheProxyAndLeavingResumesIt) {
+  AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  auto joined = std::make_shared<JoinedNetwork>();
+  joined->name = "Cafe-Guest";
+  WifiSsidManager wifi(joined);
+  state::Container c({state::wifiSsidManagerProvider.overrideWithValue(&wifi)});
+  ReportedLinks links;
+  manager::ConnectivityManager connectivity(c, {}, nullptr, &links);
+  links.report({manager::ConnectivityResult::wifi});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(c.read(state::suspendProvider));
+
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  QPointer<OnDemandView> view;
+  config.home = [&](QWidget* parent) {
+    view = new OnDemandView(c, parent);
+    return view.data();
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(400, 800);
+  app->setAttribute(Qt::WA_DontShowOnScreen);
+  app->show();
+  ASSERT_TRUE(test::spinUntil([&] { return view != nullptr; }));
+  view->handleAddOrEdit(std::nullopt);
+  orvia::InputDialog* dialog = openDialog(app.get());
+  ASSERT_NE(dialog, nullptr);
+  dialog->field()->setText(QStringLiteral("Home-WiFi"));
+  dialog->submit();
+  ASSERT_TRUE(test::spinUntil([&] { return c.read(state::excludeSSIDsProvider) == QStringList{QStringLiteral("Home-WiFi")}; }));
+  ASSERT_TRUE(test::spinUntil([&] { return c.read(state::currentSSIDProvider) == std::optional<QString>(QStringLiteral("Cafe-Guest")); }))
+      << "a listed network makes the name worth reading";
+  EXPECT_FALSE(c.read(state::suspendProvider)) << "another network: the proxy runs";
+
+  joined->name = "Home-WiFi";
+  links.report({manager::ConnectivityResult::wifi});
+  ASSERT_TRUE(test::spinUntil([&] { return c.read(state::suspendProvider); })) << "on the listed network the proxy pauses";
+
+  joined->name = "Cafe-Guest";
+  links.report({manager::ConnectivityResult::wifi});
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::suspendProvider); })) << "leaving it resumes the proxy";
+  joined->name = "Home-WiFi";
+  links.report({manager::ConnectivityResult::ethernet});
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::currentSSIDProvider).has_value(); }));
+  EXPECT_FALSE(c.read(state::suspendProvider)) << "off Wi-Fi nothing pauses";
 }
