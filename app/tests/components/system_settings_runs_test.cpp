@@ -23,6 +23,9 @@
 #include "kelvo_api/kelvo_lib.h"
 #include "manager/connectivity_manager.h"
 #include "manager/core_manager.h"
+#include "manager/desktop_window.h"
+#include "manager/window_manager.h"
+#include "system/auto_launch.h"
 #include "state/providers/location_permissions.h"
 #include "system/wifi_ssid.h"
 #include "orvia_ui/controls/switch.h"
@@ -570,4 +573,30 @@ TEST(SystemSettingsOnDemand, JoiningAListedNetworkPausesTheProxyAndLeavingResume
   links.report({manager::ConnectivityResult::ethernet});
   ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::currentSSIDProvider).has_value(); }));
   EXPECT_FALSE(c.read(state::suspendProvider)) << "off Wi-Fi nothing pauses";
+}
+
+// The auto launch switch writes the desktop's autostart entry for this program and removes it
+// again, through the window layer's follower of the setting.
+TEST(SystemSettingsAutoLaunch, TheSwitchCreatesAndRemovesTheAutostartEntry) {
+  QTemporaryDir dir;
+  AutoLaunch launch;
+  launch.autostartFolder = [&] { return dir.filePath(QStringLiteral("autostart")); };
+  launch.executable = [] { return QStringLiteral("/opt/VELDRA/VELDRA"); };
+  state::Container c;
+  manager::DesktopWindow desktop;
+  manager::WindowManager follower(
+      c, manager::WindowManager::Hooks{.updateAutoLaunch = [&](bool on) { return launch.updateStatus(on); }}, desktop);
+  GeneralView view(c);
+  test::installComponentTexts(&view);
+  view.resize(400, 1600);
+  const QString entry = dir.filePath(QStringLiteral("autostart/VELDRA.desktop"));
+  const auto entryRuns = [&] {
+    QFile f(entry);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("/opt/VELDRA/VELDRA");
+  };
+  ASSERT_FALSE(QFile::exists(entry));
+  liveRow(&view, AppLocalizations().autoLaunch())->tap();
+  EXPECT_TRUE(test::spinUntil(entryRuns, 5000)) << "switched on: the entry runs this program";
+  liveRow(&view, AppLocalizations().autoLaunch())->tap();
+  EXPECT_TRUE(test::spinUntil([&] { return !QFile::exists(entry); }, 5000)) << "switched off: the entry is gone";
 }
