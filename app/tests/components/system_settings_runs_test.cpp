@@ -285,6 +285,7 @@ TEST(SystemSettingsRestart, SwitchesSecretAndAuthenticationSurviveARestart) {
   const AppLocalizations t;
   const QStringList switches{t.autoLaunch(), t.silentLaunch(), t.autoRun(), t.minimizeOnExit(),
                              t.allowLan(),   t.virtualNetworkTun(), t.externalController(), t.authentication()};
+  test::LogCapture logs;
   QString secret, password;
   std::vector<bool> flipped;
   {
@@ -328,6 +329,8 @@ TEST(SystemSettingsRestart, SwitchesSecretAndAuthenticationSurviveARestart) {
     for (const QString& title : {t.autoLaunch(), t.allowLan(), t.externalController()}) liveRow(&view, title)->tap();
     ASSERT_TRUE(test::runSync(second.writeBack->saveNow()));
   }
+  EXPECT_TRUE(logs.lines().filter(secret).isEmpty()) << "the controller secret is never logged";
+  EXPECT_TRUE(logs.lines().filter(password).isEmpty()) << "the authentication password is never logged";
   SettingsRun third(path);
   EXPECT_EQ(third.container->read(state::appSettingProvider).autoLaunch, !flipped[0]);
   EXPECT_EQ(third.container->read(state::patchClashConfigProvider).allowLan, !flipped[4]);
@@ -418,6 +421,13 @@ TEST(SystemSettingsDevCore, ThePortFormMovesTheRunningCoresListener) {
   ASSERT_EQ(dev.rig->c().read(coreStatusProvider), CoreStatus::connected) << dev.rig->banners.join("; ").toStdString();
   state::Container& c = dev.rig->c();
   manager::CoreManager follower(c);
+  // Inbound authentication on: its password goes to the core and never into the log.
+  test::LogCapture logs;
+  const QString password = QStringLiteral("Pw-that-must-stay-unlogged");
+  c.notifier(state::networkSettingProvider).update([&](NetworkProps n) {
+    n.authentication = AuthenticationProps{true, QStringLiteral("inbound-user"), password};
+    return n;
+  });
   const quint16 before = freePort();
   ASSERT_TRUE(dev.runProfileOn(before)) << dev.rig->banners.join("; ").toStdString();
   ASSERT_TRUE(answersOn(before));
@@ -450,6 +460,8 @@ TEST(SystemSettingsDevCore, ThePortFormMovesTheRunningCoresListener) {
     EXPECT_TRUE(test::spinUntil([&] { return !answersOn(moved); }, 10000));
   }
   ASSERT_TRUE(test::runSync(dev.rig->setup().setRunning(false)));
+  ASSERT_FALSE(logs.lines().filter(QStringLiteral("setup")).isEmpty()) << "the run's log was read";
+  EXPECT_TRUE(logs.lines().filter(password).isEmpty()) << "the authentication password is never logged";
 }
 
 // "Force restart core": asked first, the row spins for at least 600 ms, and a new core process
