@@ -57,7 +57,8 @@ RuleHit matchRules(const QStringList& rules, const ConnectionFacts& facts) {
     for (QString& x : f) x = x.trimmed();
     const QString type = f.value(0).toUpper();
     if (type == "MATCH") {
-      if (f.size() >= 2) return {type, {}, f[1]};
+      // The catch-all is reported under the core's own name for it, "Match".
+      if (f.size() >= 2) return {QStringLiteral("Match"), {}, f[1]};
       continue;
     }
     if (f.size() < 3 || f[1].isEmpty()) continue;
@@ -86,7 +87,7 @@ RuleHit matchRules(const QStringList& rules, const ConnectionFacts& facts) {
     }
     if (hit) return {type, payload, f[2]};
   }
-  return {"MATCH", {}, "DIRECT"};
+  return {QStringLiteral("Match"), {}, "DIRECT"};
 }
 
 }  // namespace devcore

@@ -25,19 +25,19 @@ TEST(DevCoreRuleMatch, FirstMatchingRuleWinsByType) {
     const char* target;
   } cases[] = {
       {{"exact.example", "1.1.1.1", 443}, "DOMAIN", "exact.example", "A"},
-      {{"sub.exact.example", "1.1.1.1", 443}, "MATCH", "", "Final"},     // DOMAIN is exact
+      {{"sub.exact.example", "1.1.1.1", 443}, "Match", "", "Final"},     // DOMAIN is exact
       {{"EXAMPLE.org", "1.1.1.1", 443}, "DOMAIN-SUFFIX", "example.org", "B"},
       {{"a.b.example.org.", "1.1.1.1", 443}, "DOMAIN-SUFFIX", "example.org", "B"},
-      {{"badexample.org", "1.1.1.1", 443}, "MATCH", "", "Final"},        // not a label boundary
+      {{"badexample.org", "1.1.1.1", 443}, "Match", "", "Final"},        // not a label boundary
       {{"www.youtube.com", "1.1.1.1", 443}, "DOMAIN-KEYWORD", "tube", "C"},
       {{"10.1.2.3", "10.1.2.3", 443}, "IP-CIDR", "10.0.0.0/8", "D"},
-      {{"intranet.test", "10.1.2.3", 443}, "MATCH", "", "Final"},        // no-resolve: names skip it
+      {{"intranet.test", "10.1.2.3", 443}, "Match", "", "Final"},        // no-resolve: names skip it
       {{"printer.test", "192.168.1.5", 443}, "IP-CIDR", "192.168.0.0/16", "E"},  // resolved
       {{"::ffff:192.168.1.5", "::ffff:192.168.1.5", 443}, "IP-CIDR", "192.168.0.0/16", "E"},
       {{"2001:db8::1", "2001:db8::1", 443}, "IP-CIDR6", "2001:db8::/32", "F"},
       {{"x.test", "1.1.1.1", 8080}, "DST-PORT", "8000-8100/9443", "G"},
       {{"x.test", "1.1.1.1", 9443}, "DST-PORT", "8000-8100/9443", "G"},
-      {{"x.test", "1.1.1.1", 8101}, "MATCH", "", "Final"},
+      {{"x.test", "1.1.1.1", 8101}, "Match", "", "Final"},
       {{"192.168.1.5", "", 443}, "IP-CIDR", "192.168.0.0/16", "E"},     // a literal needs no lookup
   };
   for (const auto& c : cases) {
@@ -70,7 +70,7 @@ TEST(DevCoreRuleMatch, SourceRulesMalformedLinesAndNoCatchAll) {
   // Nothing matches and there is no MATCH line: the catch-all goes direct.
   ConnectionFacts none{"other.test", "203.0.113.1", 80, "192.0.2.1", 1};
   const RuleHit fallback = matchRules(rules, none);
-  EXPECT_EQ(fallback.rule, "MATCH");
+  EXPECT_EQ(fallback.rule, "Match");
   EXPECT_EQ(fallback.payload, "");
   EXPECT_EQ(fallback.target, "DIRECT");
 }
