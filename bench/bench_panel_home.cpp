@@ -12,7 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdlib>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -33,6 +40,12 @@
 #include "views/zavedo/zavedo_notice_markup.h"
 #include "views/zavedo/zavedo_notices_page.h"
 #include "views/zavedo/zavedo_page_pieces.h"
+#ifdef VELDRA_BENCH_OUT_DIR
+#include "models/config.h"
+#include "support/x_server.h"
+#include "tests/shell/panel_program.h"
+#include "views/dashboard/dashboard_registry.h"
+#endif
 
 using namespace veldra;
 
@@ -191,8 +204,139 @@ void BM_HomeIdleCpuShare(benchmark::State& state) {
   }
 }
 
+// The built program on a private X server against the local test panel and the development
+// core: signed in, started again with "run at start" so the proxy runs, the home page shown at
+// 1280×800 and left alone for 60 s. Reported: the program's own CPU share over that minute
+// (the core's process not counted). Arg 0: the fresh cards (status, outbound mode, My plan);
+// arg 1: every card the panel home offers.
+#ifdef VELDRA_BENCH_OUT_DIR
+double childCpuMs(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+  const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (f.size() < 13) return -1;
+  return (f[11].toDouble() + f[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct IdleProgram {
+  QProcess process;
+  QByteArray output;
+  IdleProgram(const test::PrivateXServer& x, const test::PanelUser& user, const QString& program) {
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = x.environment(user.environment());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(env);
+    QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
+    process.start(program, {});
+  }
+  ~IdleProgram() {
+    if (process.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(10000)) process.kill();
+    process.waitForFinished(3000);
+  }
+  bool waitFor(const char* fragment, int ms = 30000) {
+    return test::spinUntil([&] { return output.contains(fragment) || process.state() == QProcess::NotRunning; }, ms) &&
+           output.contains(fragment);
+  }
+};
+
+QString xdotool(const test::PrivateXServer& x, const QStringList& args) {
+  QProcess p;
+  p.setProcessEnvironment(x.environment());
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+QString programWindow(const test::PrivateXServer& x) {
+  QString window;
+  test::spinUntil([&] { return !(window = xdotool(x, {"search", "--onlyvisible", "--name", "^VELDRA$"}).section('\n', 0, 0)).isEmpty(); },
+                  15000);
+  return window;
+}
+
+void writeIdleSettings(const test::PanelUser& user, bool allCards) {
+  user.writeTheme(ThemeMode::light);
+  QFile prefs(user.dataFolder() + QStringLiteral("/preferences.json"));
+  if (!prefs.open(QIODevice::ReadOnly)) return;
+  Json file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
+  prefs.close();
+  Config config = Config::fromJson(Json::parse(file["corvane.config"].get<std::string>(), nullptr, false));
+  config.appSettingProps.autoRun = true;
+  if (allCards) {
+    config.appSettingProps.zavedoDashboardWidgets = dashboardOfferedWidgets(false);
+    config.appSettingProps.adaptiveZavedoDashboard = false;
+  }
+  file["corvane.config"] = dumpJson(config.toJson()).toStdString();
+  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(dumpJson(file));
+}
+
+void BM_ProgramIdleMinute(benchmark::State& state) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return state.SkipWithError("xdotool is not installed");
+  test::PrivateXServer x;
+  if (const QString failed = x.start(QSize(1600, 1000)); !failed.isEmpty()) return state.SkipWithError(failed.toStdString().c_str());
+  test::TestPanel panel(1);
+  test::PanelProgramFolder folder(QStringLiteral(VELDRA_BENCH_OUT_DIR), panel.configDocument());
+  if (!folder.valid()) return state.SkipWithError("no built program");
+  test::PanelUser user;
+  writeIdleSettings(user, state.range(0) != 0);
+  {
+    // Signed in once: the session and the plan's profile are kept for the next start.
+    IdleProgram first(x, user, folder.program());
+    if (!first.waitFor("panel gate: sign-in")) return state.SkipWithError("no sign-in page");
+    const QString window = programWindow(x);
+    xdotool(x, {"windowfocus", "--sync", window});
+    xdotool(x, {"type", "--delay", "30", "user@example.com"});
+    xdotool(x, {"key", "Return"});
+    xdotool(x, {"type", "--delay", "30", "secret"});
+    bool home = false;
+    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+      xdotool(x, {"key", "Return"});
+      home = first.waitFor("panel home: ", 6000);
+    }
+    if (!home) return state.SkipWithError("the home page did not show");
+    test::spinUntil([] { return false; }, 3000);
+  }
+  writeIdleSettings(user, state.range(0) != 0);
+  IdleProgram program(x, user, folder.program());
+  if (!program.waitFor("panel home: ")) return state.SkipWithError("the home page did not show after the restart");
+  const QString window = programWindow(x);
+  xdotool(x, {"windowmove", window, "0", "0"});
+  xdotool(x, {"windowsize", window, "1280", "800"});
+  // Started, checked and painted: the page settles before the minute starts.
+  test::spinUntil([] { return false; }, 15000);
+  const qint64 pid = program.process.processId();
+  for (auto _ : state) {
+    const double before = childCpuMs(pid);
+    QElapsedTimer wall;
+    wall.start();
+    test::spinUntil([] { return false; }, 60000);
+    const double cpu = childCpuMs(pid) - before;
+    if (before < 0 || program.process.state() == QProcess::NotRunning) return state.SkipWithError("the program ended");
+    state.SetIterationTime(cpu / 1000.0);
+    state.counters["core_percent"] = cpu / double(wall.elapsed()) * 100.0;
+  }
+  // The development core writes this once its listener runs.
+  state.counters["proxy_running"] = program.output.contains("proxy listening at") ? 1 : 0;
+  if (const char* keep = std::getenv("VELDRA_BENCH_IDLE_LOG")) {
+    QFile log(QString::fromLocal8Bit(keep));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) log.write(program.output);
+  }
+}
+#endif
+
 }  // namespace
 
+#ifdef VELDRA_BENCH_OUT_DIR
+BENCHMARK(BM_ProgramIdleMinute)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_ConvertHundredKilobyteNotice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoHundredNoticesFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeThroughTheColumnBreakpoint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

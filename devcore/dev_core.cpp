@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "config_files.h"
+#include "rule_match.h"
 
 namespace devcore {
 
@@ -34,8 +35,9 @@ DevCore::DevCore(QString socketPath, Faults faults)
       proxy_(MixedProxy::Hooks{
           [this](const ProxyConnection& c) {
             event("request", c.toJson());
-            log("info", QStringLiteral("[TCP] %1:%2 --> %3:%4 match Match using DIRECT")
-                            .arg(c.sourceIP).arg(c.sourcePort).arg(c.host).arg(c.destinationPort));
+            const QString rule = c.rulePayload.isEmpty() ? c.rule : c.rule + "(" + c.rulePayload + ")";
+            log("info", QStringLiteral("[TCP] %1:%2 --> %3:%4 match %5 using %6")
+                            .arg(c.sourceIP).arg(c.sourcePort).arg(c.host).arg(c.destinationPort).arg(rule, c.chains.value(0)));
           },
           [this](const QString& id) {
             lastTraffic_.remove(id);
@@ -58,7 +60,8 @@ DevCore::DevCore(QString socketPath, Faults faults)
           },
           [this](const QString& id, bool upstream, const QByteArray& bytes, bool first) {
             mitm_.feed(id, upstream, bytes, first);
-          }}) {
+          },
+          [this](ProxyConnection& c) { route(c); }}) {
   coreEpoch_ = QDateTime::currentMSecsSinceEpoch();
   traffic_.setInterval(1000);
   connect(&traffic_, &QTimer::timeout, this, &DevCore::trafficTick);

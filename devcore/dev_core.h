@@ -81,6 +81,9 @@ class DevCore : public QObject {
   bool knownOutbound(const QString& name) const;
   bool rejects(const QString& name, int depth = 0) const;
   QString exitOf(const QString& name) const;
+  // The rule that routes a connection, and the chain of its target, exit first.
+  void route(ProxyConnection& c) const;
+  QStringList chainOf(const QString& target) const;
   Json routeFields() const;
   void routeMoved();  // the route version moves on; watchers hear of it
   void reply(const Json& response);

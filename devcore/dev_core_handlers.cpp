@@ -1,5 +1,6 @@
 #include "dev_core.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "fetch.h"
 #include "method_args.h"
 #include "probes.h"
+#include "rule_match.h"
 #include "rule_sets.h"
 
 namespace devcore {
@@ -221,6 +223,44 @@ bool DevCore::rejects(const QString& name, int depth) const {
 QString DevCore::exitOf(const QString& name) const {
   // Every outbound of this core leaves directly, unless the route ends in REJECT.
   return !name.isEmpty() && rejects(name) ? QStringLiteral("REJECT") : QStringLiteral("DIRECT");
+}
+
+void DevCore::route(ProxyConnection& c) const {
+  // Only rule mode routes by the rules; the other modes keep the catch-all.
+  const QString mode = q(config_.value("mode", Json())).toLower();
+  QStringList rules;
+  if (mode.isEmpty() || mode == "rule") {
+    for (const auto& r : config_.value("rules", Json::array())) {
+      if (r.is_string()) rules << q(r);
+    }
+  }
+  const RuleHit hit = matchRules(rules, {c.host, c.destinationIP, c.destinationPort, c.sourceIP, c.sourcePort, c.network});
+  c.rule = hit.rule;
+  c.rulePayload = hit.payload;
+  c.chains = chainOf(hit.target);
+}
+
+QStringList DevCore::chainOf(const QString& target) const {
+  QStringList chain{target.isEmpty() ? QStringLiteral("DIRECT") : target};
+  const Json groups = config_.value("proxy-groups", Json::array());
+  // A group leads to its chosen member (its first when none is chosen), to a bounded depth.
+  for (int depth = 0; depth < 16; ++depth) {
+    const QString name = chain.last();
+    const Json* group = nullptr;
+    for (const auto& g : groups) {
+      if (q(g.value("name", Json())) == name) group = &g;
+    }
+    if (group == nullptr) break;
+    QString now = selected_.value(name);
+    if (now.isEmpty()) {
+      const Json members = group->value("proxies", Json::array());
+      now = !members.empty() ? q(members[0]) : providerProxyNames(*group).value(0);
+    }
+    if (now.isEmpty() || chain.contains(now)) break;
+    chain << now;
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
 }
 
 void DevCore::updateProvider(const QString& name, const Answer& answer) {

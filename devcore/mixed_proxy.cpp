@@ -24,9 +24,11 @@ Json ProxyConnection::toJson() const {
   j["upload"] = upload;
   j["download"] = download;
   j["start"] = start.toStdString();
-  j["chains"] = Json::array({"DIRECT"});
-  j["rule"] = "Match";
-  j["rulePayload"] = "";
+  Json chainList = Json::array();
+  for (const auto& name : chains) chainList.push_back(name.toStdString());
+  j["chains"] = chainList;
+  j["rule"] = rule.toStdString();
+  j["rulePayload"] = rulePayload.toStdString();
   return j;
 }
 
@@ -237,6 +239,7 @@ void MixedProxy::dial(Session* s, const QString& host, quint16 port, std::functi
     connections_[s->id].destinationIP = address.toString();
     s->upstream = new QTcpSocket();
     connect(s->upstream, &QTcpSocket::connected, this, [this, s, done] {
+      if (hooks_.route) hooks_.route(connections_[s->id]);
       if (hooks_.opened) hooks_.opened(connections_.value(s->id));
       done(true);
     });

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -29,6 +30,9 @@ struct ProxyConnection {
   qint64 upload = 0;
   qint64 download = 0;
   QString start;
+  QString rule = "MATCH";  // the matched rule's keyword and payload
+  QString rulePayload;
+  QStringList chains{"DIRECT"};  // the exit first
   Json toJson() const;
 };
 
@@ -42,6 +46,8 @@ class MixedProxy : public QObject {
     // The bytes of a plain-HTTP (forward proxy) connection, each way; `first` marks the
     // connection's first request.
     std::function<void(const QString& id, bool upstream, const QByteArray& bytes, bool first)> plainHttp;
+    // Fills in the rule that routes a connection once its destination is known.
+    std::function<void(ProxyConnection&)> route;
   };
   explicit MixedProxy(Hooks hooks, QObject* parent = nullptr);
   ~MixedProxy() override;

@@ -13,7 +13,7 @@
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
-#include "orvia_ui/navigation/paint_transform.h"
+#include "orvia_ui/navigation/blurred_transform_box.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -84,9 +84,10 @@ class SearchMark : public QWidget {
   explicit SearchMark(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  void setOpacity(double opacity) {
-    if (opacity == opacity_) return;
+  void setOpacity(double opacity, double blur) {
+    if (opacity == opacity_ && blur == blur_) return;
     opacity_ = opacity;
+    blur_ = blur;
     setVisible(opacity_ > 0);
     update();
   }
@@ -96,15 +97,19 @@ class SearchMark : public QWidget {
     if (opacity_ <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(std::min(1.0, opacity_));
     const double side = 24;
-    p.translate((width() - side) / 2, (height() - side) / 2);
-    orvia::paintGlyph(p, QSizeF(side, side), *orvia::Glyphs::search(), 0,
-                      orvia::colorSchemeOf(theme_).onSurfaceVariant.toQColor());
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    const QColor colour = orvia::colorSchemeOf(theme_).onSurfaceVariant.toQColor();
+    orvia::paintBlurredLayer(p, std::min(1.0, opacity_), blur_, box, [&](QPainter& layer) {
+      layer.setRenderHint(QPainter::Antialiasing);
+      layer.translate(box.topLeft());
+      orvia::paintGlyph(layer, box.size(), *orvia::Glyphs::search(), 0, colour);
+    });
   }
 
  private:
   double opacity_ = 0;
+  double blur_ = 0;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -121,7 +126,7 @@ QRectF scaledAboutCentre(const QRectF& r, double s) {
 
 // Draws a box's layout rectangle `laid` onto `moving` (both in the box's coordinates) and
 // masks the box to it, so that presses beside it reach the widgets underneath.
-void drawOnto(orvia::PaintTransformBox* box, const QRectF& laid, const QRectF& moving, double opacity) {
+void drawOnto(orvia::BlurredTransformBox* box, const QRectF& laid, const QRectF& moving, double opacity, double blur) {
   QTransform t;
   if (laid.width() > 0 && laid.height() > 0) {
     const double sx = moving.width() / laid.width();
@@ -131,6 +136,7 @@ void drawOnto(orvia::PaintTransformBox* box, const QRectF& laid, const QRectF& m
   }
   box->setPaintTransform(t);
   box->setContentOpacity(std::clamp(opacity, 0.0, 1.0));
+  box->setContentBlur(blur);
   const QRect mask = moving.toAlignedRect().adjusted(-2, -2, 2, 2);
   box->setVisible(moving.width() > 0.5 && moving.height() > 0.5 && opacity > 0.001);
   if (!mask.isEmpty()) box->setMask(mask);
@@ -146,12 +152,12 @@ BarSearchLayer::BarSearchLayer(Scaffold* scaffold, std::vector<QWidget*> trailin
       theme_(this, [this] { sync(); }) {
   setObjectName(QStringLiteral("barSearch"));
   // The row and the cancel button lie under the field: each is masked to where it is drawn.
-  rowBox_ = new orvia::PaintTransformBox(this);
+  rowBox_ = new orvia::BlurredTransformBox(this);
   row_ = new QWidget;
   for (QWidget* item : trailing_) item->setParent(row_);
   rowBox_->setContent(row_);
   if (scaffold->compactBar()) {
-    cancelBox_ = new orvia::PaintTransformBox(this);
+    cancelBox_ = new orvia::BlurredTransformBox(this);
     cancelHolder_ = new QWidget;
     cancel_ = new orvia::AppBarActionButton(
         orvia::IconButtonData{.glyph = AppGlyphs::close(),
@@ -162,7 +168,7 @@ BarSearchLayer::BarSearchLayer(Scaffold* scaffold, std::vector<QWidget*> trailin
   }
   surface_ = new orvia::GooSurface(this);
   pane_ = new orvia::GooPane(surface_);
-  fieldBox_ = new orvia::PaintTransformBox(pane_);
+  fieldBox_ = new orvia::BlurredTransformBox(pane_);
   field_ = new orvia::SearchField(
       orvia::SearchFieldConfig{.onChanged = [this](const QString& text) { scaffold_->onSearchEdited(text); }});
   fieldBox_->setContent(field_);
@@ -218,7 +224,8 @@ void BarSearchLayer::sync() {
   pane_->setGeometry(pill);
   fieldBox_->setGeometry(QRect(QPoint(), pill.size()));
   fieldBox_->setContentOpacity(std::clamp(f.fieldContent * f.barLayer, 0.0, 1.0));
-  static_cast<SearchMark*>(magnifier_)->setOpacity(f.fieldGlyph * f.barLayer);
+  fieldBox_->setContentBlur(blurInSigma(f.fieldContent));
+  static_cast<SearchMark*>(magnifier_)->setOpacity(f.fieldGlyph * f.barLayer, blurInSigma(f.fieldGlyph));
   magnifier_->setGeometry(QRect(QPoint(), pill.size()));
   magnifier_->raise();
   surface_->update();
@@ -250,7 +257,7 @@ void BarSearchLayer::sync() {
       x += rtl ? -(extent + 8) : extent + 8;
     }
     trailingRect_ = scaledAboutCentre(liftedRect(moving(laid, true), f.swell), f.sideScale);
-    drawOnto(rowBox_, laid, trailingRect_, opacity);
+    drawOnto(rowBox_, laid, trailingRect_, opacity, blurInSigma(f.sides));
   } else {
     rowBox_->hide();
   }
@@ -263,7 +270,7 @@ void BarSearchLayer::sync() {
     QRectF r = moving(laid, false);
     if (origin_ && origin_->leading) r = lerpRect(r, lerpRect(origin_->to, laid, gg), f.home);
     cancelRect_ = scaledAboutCentre(liftedRect(r, f.swell), f.sideScale);
-    drawOnto(cancelBox_, laid, cancelRect_, opacity);
+    drawOnto(cancelBox_, laid, cancelRect_, opacity, blurInSigma(f.sides));
   }
   surface_->raise();
   setAttribute(Qt::WA_TransparentForMouseEvents, !open);
@@ -272,6 +279,9 @@ void BarSearchLayer::sync() {
 }
 
 // ---- docked search
+
+double BarSearchLayer::fieldBlur() const { return fieldBox_->contentBlur(); }
+double BarSearchLayer::sidesBlur() const { return !trailing_.empty() ? rowBox_->contentBlur() : cancelBox_ ? cancelBox_->contentBlur() : 0.0; }
 
 double DockedSearch::cancelOpacity(double v) { return std::clamp((v - 0.5) / 0.4, 0.0, 1.0); }
 

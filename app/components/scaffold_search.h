@@ -20,7 +20,7 @@ class SearchField;
 class AnimationController;
 class GooSurface;
 class GooPane;
-class PaintTransformBox;
+class BlurredTransformBox;
 }  // namespace orvia
 
 namespace veldra {
@@ -74,6 +74,9 @@ class BarSearchLayer : public QWidget {
   QRectF fieldRect() const { return fieldRect_; }
   QRectF trailingRect() const { return trailingRect_; }
   QRectF cancelRect() const { return cancelRect_; }
+  // The blur of the field's content and of the pieces beside it in the current frame.
+  double fieldBlur() const;
+  double sidesBlur() const;
   // Lays the field out for the motion's current frame.
   void sync();
 
@@ -88,11 +91,11 @@ class BarSearchLayer : public QWidget {
   double trailingWidth_ = 0;
   orvia::GooSurface* surface_ = nullptr;
   orvia::GooPane* pane_ = nullptr;
-  orvia::PaintTransformBox* fieldBox_ = nullptr;
+  orvia::BlurredTransformBox* fieldBox_ = nullptr;
   QWidget* magnifier_ = nullptr;
-  orvia::PaintTransformBox* rowBox_ = nullptr;
+  orvia::BlurredTransformBox* rowBox_ = nullptr;
   QWidget* row_ = nullptr;
-  orvia::PaintTransformBox* cancelBox_ = nullptr;
+  orvia::BlurredTransformBox* cancelBox_ = nullptr;
   QWidget* cancelHolder_ = nullptr;
   QRectF fieldRect_, trailingRect_, cancelRect_;
   std::optional<SearchOrigin> origin_;

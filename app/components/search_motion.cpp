@@ -229,4 +229,6 @@ void SearchMotion::tick(orvia::Duration elapsed) {
   setTime(std::chrono::duration<double>(elapsed).count());
 }
 
+double blurInSigma(double x) { return x < 1 ? (1 - x) * 6 : 0.0; }
+
 }  // namespace veldra

@@ -47,6 +47,9 @@ struct SearchMove {
   bool isDoneAt(double t) const;
 };
 
+// The blur of a piece that fades in by `x`: 6 at nothing shown, none once fully in.
+double blurInSigma(double x);
+
 class SearchMotion {
  public:
   // Without a clock the motion only jumps (tests of the timeline drive `setTime`).

@@ -71,6 +71,8 @@ FindPanel::FindPanel(orvia::FindController* find, bool readOnly, double topInset
   };
   findField_ = new orvia::TextField(findConfig, this);
   findField_->setText(find_->query());
+  // The line edit submits on Shift+Enter too; going back has to be taken before it.
+  findField_->editor()->installEventFilter(this);
   orvia::TextFieldConfig replaceConfig;
   replaceConfig.decoration = orvia::InputDecoration{.hintText = t.replace()};
   replaceConfig.onChanged = [this](const QString& text) { find_->setReplacement(text); };
@@ -214,6 +216,17 @@ void FindPanel::paintEvent(QPaintEvent*) {
     mark.addRoundedRect(QRectF(b->geometry()).adjusted(2, 2, -2, -2), 8, 8);
     p.fillPath(mark, scheme.primaryContainer.toQColor());
   }
+}
+
+bool FindPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
+      find_->previous();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FindPanel::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "base/text_utils.h"
+#include "components/emoji_pattern.h"
 #include "l10n/app_localizations.h"
 #include "actions/system_action.h"
 #include "manager/desktop_window.h"
@@ -121,6 +122,7 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   if (theme.textScale.enable) config.textScale = theme.textScale.scale;
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
+  config.emojiFont = appEmojiFont();
   // The window's own caption bar over every page of the root navigator (frameless window),
   // inside the frame's banner and glass hosts, so banners and glass reach the header and pages.
   if (manager::desktopWindow().hasPlatform()) {

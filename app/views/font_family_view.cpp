@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/completion.h"
@@ -14,6 +13,7 @@
 #include "components/settings_rows.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -80,18 +80,26 @@ void FontReveal::schedule() {
   }
   scheduled_ = true;
   orvia::FrameClock& clock = orvia::FrameClock::of(first);
-  clock.addPostFrameCallback([this] {
-    QLabel* label = queue()->empty() ? nullptr : queue()->front().label.data();
-    if (label && scrolling(label)) {
-      scheduled_ = false;
-      QTimer::singleShot(50, [this] { schedule(); });
-      return;
-    }
-    scheduled_ = false;
-    showNext();
-    schedule();
-  });
+  clock.addPostFrameCallback([this] { step(); });
   clock.scheduleFrame();
+}
+
+void FontReveal::step() {
+  QLabel* label = queue()->empty() ? nullptr : queue()->front().label.data();
+  if (label && orvia::isRouteMoving(label)) {
+    // The route's own motion brings the next frame; loading a font now would stall it.
+    orvia::FrameClock::of(label).addPostFrameCallback([this] { step(); });
+    return;
+  }
+  if (label && scrolling(label)) {
+    orvia::FrameClock& clock = orvia::FrameClock::of(label);
+    clock.addPostFrameCallback([this] { step(); });
+    clock.scheduleFrame();
+    return;
+  }
+  scheduled_ = false;
+  showNext();
+  schedule();
 }
 
 bool FontReveal::showNext() {

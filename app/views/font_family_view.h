@@ -30,6 +30,8 @@ class FontReveal {
 
  private:
   void schedule();
+  // After a frame: waits out route motions and scrolling, else reveals one family.
+  void step();
   QSet<QString> shown_;
   struct Waiting;
   std::vector<Waiting>* queue();

@@ -21,6 +21,8 @@
 #include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/press/press_region.h"
+#include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
@@ -93,16 +95,24 @@ void updateTheme(state::Container& c, const std::function<ThemeProps(ThemeProps)
 QColor argbColor(qint64 argb) { return QColor::fromRgba(QRgb(quint32(argb))); }
 
 // One 44 × 44 swatch: a 32 disc, a ring and a check when selected; the follow-system one
-// carries an eyedropper badge.
+// carries an eyedropper badge. The section is built again on every change, so a swatch whose
+// selection changed with that build animates from its previous look: the ring fades and the
+// check scales with an overshoot, both over 200 ms.
 class ColorSwatch : public QWidget {
  public:
-  ColorSwatch(QColor shown, bool system, bool selected, QString label, std::function<void()> onTap)
-      : shown_(shown), system_(system), selected_(selected), theme_(this, [this] { update(); }) {
+  ColorSwatch(QColor shown, bool system, bool selected, bool wasSelected, QString label, std::function<void()> onTap)
+      : shown_(shown), system_(system), selected_(selected), was_(wasSelected), theme_(this, [this] { update(); }) {
     setFixedSize(44, 44);
+    setObjectName(QStringLiteral("swatch:") + label);
     auto* region = new orvia::PressRegion(orvia::PressRegionConfig{.onPressed = std::move(onTap), .shape = orvia::AppShape::all(22)},
                                           nullptr, this);
     region->setGeometry(rect());
     region->setAccessibleName(label);
+    if (was_ != selected_) {
+      change_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), std::chrono::milliseconds(200));
+      animating_.add(change_->listen([this] { update(); }));
+      change_->forward();
+    }
   }
 
  protected:
@@ -112,13 +122,24 @@ class ColorSwatch : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(shown_);
     p.drawEllipse(QRectF(6, 6, 32, 32));
-    if (selected_) {
-      p.setPen(QPen(shown_, 2.5));
+    const double t = change_ ? change_->value() : 1.0;
+    const double from = was_ ? 1 : 0;
+    const double to = selected_ ? 1 : 0;
+    const double ring = from + (to - from) * t;
+    const double check = from + (to - from) * orvia::curves::easeOutBack().transform(t);
+    if (ring > 0) {
+      QColor colour = shown_;
+      colour.setAlphaF(colour.alphaF() * std::min(1.0, ring));
+      p.setPen(QPen(colour, 2.5));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QRectF(1.25, 1.25, 41.5, 41.5));
+    }
+    if (check > 0) {
       const bool dark = orvia::ThemeData::estimateBrightnessForColor(orvia::Color::fromQColor(shown_)) == orvia::Brightness::dark;
       p.save();
-      p.translate(13, 13);
+      p.translate(22, 22);
+      p.scale(check, check);
+      p.translate(-9, -9);
       orvia::paintGlyph(p, QSizeF(18, 18), *orvia::Glyphs::check(), 0, dark ? Qt::white : Qt::black);
       p.restore();
     }
@@ -139,6 +160,9 @@ class ColorSwatch : public QWidget {
   QColor shown_;
   bool system_;
   bool selected_;
+  bool was_;
+  std::unique_ptr<orvia::AnimationController> change_;
+  orvia::Lifetime animating_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -212,8 +236,13 @@ void showColorSheet(state::Container& c, QWidget* context, QColor initial, std::
       context, props);
 }
 
-QWidget* buildSection(state::Container& c, QWidget* host) {
+// `lastSelected`: the selection the previous build showed (none before the first build).
+QWidget* buildSection(state::Container& c, QWidget* host, std::optional<std::optional<qint64>>& lastSelected) {
   const ThemeProps theme = c.read(state::themeSettingProvider);
+  const std::optional<std::optional<qint64>> previous = std::exchange(lastSelected, theme.primaryColor);
+  const auto wasSelected = [&](std::optional<qint64> value) {
+    return previous ? *previous == value : theme.primaryColor == value;
+  };
   const state::DynamicColorState system = c.read(state::dynamicColorProvider);
   const bool dark = c.read(state::currentBrightnessProvider) == Brightness::dark;
   const qint64 systemColor = (dark ? system.darkSeed : system.lightSeed).value_or(system.accentColor);
@@ -222,7 +251,7 @@ QWidget* buildSection(state::Container& c, QWidget* host) {
   QPointer<QWidget> guard = host;
 
   std::vector<QWidget*> cells;
-  cells.push_back(new ColorSwatch(argbColor(systemColor), true, !theme.primaryColor, t.followSystem(), [cp] {
+  cells.push_back(new ColorSwatch(argbColor(systemColor), true, !theme.primaryColor, wasSelected(std::nullopt), t.followSystem(), [cp] {
     updateTheme(*cp, [](ThemeProps p) {
       p.primaryColor.reset();
       return p;
@@ -230,7 +259,7 @@ QWidget* buildSection(state::Container& c, QWidget* host) {
   }));
   for (qint64 color : theme.primaryColors) {
     const QColor q = argbColor(color);
-    auto* swatch = new ColorSwatch(q, false, theme.primaryColor == color, QLatin1Char('#') + hexOf(q), [cp, color] {
+    auto* swatch = new ColorSwatch(q, false, theme.primaryColor == color, wasSelected(color), QLatin1Char('#') + hexOf(q), [cp, color] {
       updateTheme(*cp, [color](ThemeProps p) {
         p.primaryColor = color;
         return p;
@@ -328,7 +357,8 @@ QWidget* PrimaryColorItem(state::Container& container, QWidget* parent) {
   auto* host = new QWidget(parent);
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* row = new BoundRow([cp, host]() -> QWidget* { return buildSection(*cp, host); },
+  auto lastSelected = std::make_shared<std::optional<std::optional<qint64>>>();
+  auto* row = new BoundRow([cp, host, lastSelected]() -> QWidget* { return buildSection(*cp, host, *lastSelected); },
                            [cp](std::function<void()> onChange) {
                              auto both = std::make_shared<Lifetime>();
                              both->add(watchSelected(*cp, state::themeSettingProvider,

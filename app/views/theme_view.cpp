@@ -9,15 +9,19 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "manager/theme_providers.h"
+#include "orvia_ui/containers/open_container.h"
 #include "orvia_ui/controls/chips.h"
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/press_region.h"
+#include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/color_inputs.h"
 #include "state/providers/runtime_providers.h"
@@ -270,9 +274,24 @@ QWidget* fontFamilyItem(state::Container& c) {
   state::Container* cp = &c;
   auto* row = new BoundRow(
       [cp, box]() -> QWidget* {
-        return new FontFamilyRow(cp->read(state::themeSettingProvider).fontFamily, [cp, box] {
-          (void)orvia::showSheet([cp](QWidget* parent) -> QWidget* { return new FontFamilyView(*cp, parent); }, box);
-        });
+        // On a phone the card itself opens into the page; elsewhere the page is a sheet.
+        const std::optional<QString> family = cp->read(state::themeSettingProvider).fontFamily;
+        auto* container = new orvia::OpenContainer(
+            [cp, box, family](QWidget* parent, std::function<void()> open) -> QWidget* {
+              auto* row = new FontFamilyRow(family, [cp, box, open] {
+                if (orvia::ViewScope::isMobileOf(box)) {
+                  open();
+                  return;
+                }
+                (void)orvia::showSheet([cp](QWidget* parent) -> QWidget* { return new FontFamilyView(*cp, parent); }, box);
+              });
+              row->setParent(parent);
+              return row;
+            },
+            [cp](QWidget* parent, std::function<void(QVariant)>) -> QWidget* { return new FontFamilyView(*cp, parent); },
+            orvia::OpenContainerTransition::push);
+        container->setClosedRadius(20);
+        return container;
       },
       [cp](std::function<void()> onChange) {
         return watchSelected(*cp, state::themeSettingProvider, [](const ThemeProps& p) { return p.fontFamily; }, onChange);
@@ -329,8 +348,8 @@ class TextScaleSection : public QWidget {
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(8);
-    preview_ = new QLabel(QStringLiteral("Aa\n") + t.textScalePreview());
-    preview_->setWordWrap(true);  // long translations wrap instead of widening the page
+    preview_ = new TextScalePreview(t.textScalePreview(), v);
+    preview_->setObjectName(QStringLiteral("textScalePreview"));
     percent_ = new QLabel(textScalePercent(v));
     auto* top = new QWidget;
     auto* topRow = new QHBoxLayout(top);
@@ -369,21 +388,15 @@ class TextScaleSection : public QWidget {
     innerColumn->addWidget(sliderRow);
     column->addWidget(new RaisedCard(inner, QMargins(16, 16, 16, 8), 20));
     layout_->addWidget(body);
-    applyPreview(v);
   }
   void onDrag(double x) {
     drag_ = x;
     percent_->setText(textScalePercent(x));
-    applyPreview(x);
-  }
-  void applyPreview(double v) {
-    QFont f = preview_->font();
-    f.setPixelSize(int(std::round(15 * v)));
-    preview_->setFont(f);
+    preview_->setScale(x);
   }
   state::Container& c_;
   QVBoxLayout* layout_;
-  QLabel* preview_ = nullptr;
+  TextScalePreview* preview_ = nullptr;
   QLabel* percent_ = nullptr;
   orvia::Slider* slider_ = nullptr;
   std::optional<double> drag_;
@@ -391,6 +404,77 @@ class TextScaleSection : public QWidget {
 };
 
 }  // namespace
+
+TextScalePreview::TextScalePreview(QString sample, double scale, QWidget* parent)
+    : QWidget(parent),
+      scale_(scale),
+      title_(new orvia::EmojiText(QStringLiteral("Aa"), std::nullopt, std::nullopt, std::nullopt, this)),
+      sample_(new orvia::EmojiText(std::move(sample), std::nullopt, std::nullopt, std::nullopt, this)),
+      theme_(std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+        restyle();
+        updateGeometry();
+        place();
+      })) {
+  resize_ = std::make_unique<orvia::AnimationController>(
+      orvia::FrameClock::of(this), orvia::AnimationController::Options{.duration = orvia::milliseconds(200), .value = 1.0});
+  resizing_ = resize_->listen([this] {
+    updateGeometry();
+    place();
+  });
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  restyle();
+}
+
+TextScalePreview::~TextScalePreview() = default;
+
+void TextScalePreview::restyle() {
+  const auto theme = orvia::Theme::of(*theme_);
+  orvia::TextStyle title = orvia::themeTextStyle(*theme, orvia::AppTextStyle::title3);
+  title.color = theme->colorScheme().onSurface.toQColor();
+  orvia::TextStyle sample = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  sample.color = theme->colorScheme().onSurfaceVariant.toQColor();
+  // A linear scaler of its own: the sizes are the theme's times the scale shown.
+  if (title.fontSize) title.fontSize = *title.fontSize * scale_;
+  if (sample.fontSize) sample.fontSize = *sample.fontSize * scale_;
+  title_->setStyle(title);
+  sample_->setStyle(sample);
+}
+
+void TextScalePreview::setScale(double scale) {
+  if (scale == scale_) return;
+  from_ = heightForWidth(width());
+  scale_ = scale;
+  restyle();
+  resize_->forward(0.0);
+  updateGeometry();
+  place();
+}
+
+int TextScalePreview::naturalHeight(int width) const {
+  return title_->heightForWidth(width) + 4 + sample_->heightForWidth(width);
+}
+
+int TextScalePreview::heightForWidth(int width) const {
+  const double natural = naturalHeight(width);
+  const double t = resize_->value();
+  if (t >= 1.0) return int(natural);
+  return int(std::lround(from_ + (natural - from_) * orvia::curves::easeOutCubic().transform(t)));
+}
+
+QSize TextScalePreview::sizeHint() const {
+  const int w = std::max(title_->sizeHint().width(), sample_->sizeHint().width());
+  return QSize(w, heightForWidth(w));
+}
+
+void TextScalePreview::resizeEvent(QResizeEvent*) { place(); }
+
+void TextScalePreview::place() {
+  // Anchored top left: the texts keep their own heights and the box clips them while it resizes.
+  const int w = width();
+  const int h1 = title_->heightForWidth(w);
+  title_->setGeometry(0, 0, w, h1);
+  sample_->setGeometry(0, h1 + 4, w, sample_->heightForWidth(w));
+}
 
 QWidget* SettingsThemeItem(state::Container& container, QWidget* parent) {
   state::Container* cp = &container;

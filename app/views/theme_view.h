@@ -6,13 +6,21 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/subscription.h"
 #include "components/list_item.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/surfaces/card.h"
 #include "state/container/provider.h"
+
+namespace orvia {
+class AnimationController;
+class EmojiText;
+class WidgetThemeContext;
+}  // namespace orvia
 
 namespace veldra {
 
@@ -54,6 +62,38 @@ QWidget* PreviewChoiceGroup(orvia::Info header, const std::vector<PreviewChoice<
 // system's clamped to 0.8..1.4.
 double displayedTextScale(std::optional<double> drag, bool enable, double scale, double systemScale);
 QString textScalePercent(double value);
+
+// "Aa" above a sample line, laid out at a text scale of their own; a new scale resizes the
+// preview over 200 ms (ease-out cubic) from its top left.
+class TextScalePreview : public QWidget {
+ public:
+  TextScalePreview(QString sample, double scale, QWidget* parent = nullptr);
+  ~TextScalePreview() override;
+  void setScale(double scale);
+  double scale() const { return scale_; }
+  orvia::EmojiText* title() const { return title_; }
+  orvia::EmojiText* sample() const { return sample_; }
+  // The height of the texts at the current scale, the preview's own once a resize has ended.
+  int naturalHeight(int width) const;
+
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void restyle();
+  void place();
+  double scale_;
+  orvia::EmojiText* title_;
+  orvia::EmojiText* sample_;
+  double from_ = 0;  // the height shown when the last resize began
+  std::unique_ptr<orvia::AnimationController> resize_;
+  orvia::Subscription resizing_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
+};
 
 class ThemeView : public QWidget {
  public:

@@ -430,6 +430,18 @@ void CodeEditor::onFindChanged() {
   if (open && find_->current() && viewport()->height() > lineHeight_) {
     const FindMatch& m = find_->matches()[*find_->current()];
     if (m.start.line < topLine_ || m.start.line >= topLine_ + visibleRows() - 1) scrollToLine(std::max(0, m.start.line - visibleRows() / 3));
+    if (!wrap_) {
+      // A match past the right edge of a narrow view is brought in sideways too; its line's
+      // width goes into the scroll range first (a cached layout may predate the widest width).
+      const QTextLine row = layoutFor(m.start.line)->lineAt(0);
+      const double from = row.cursorToX(m.start.column);
+      const double to = m.end.line == m.start.line ? row.cursorToX(m.end.column) : from;
+      widestLine_ = std::max(widestLine_, row.naturalTextWidth());
+      updateScrollRange();
+      QScrollBar* h = horizontalScrollBar();
+      if (from < h->value()) h->setValue(static_cast<int>(from) - 20);
+      else if (to > h->value() + textWidth() - 4) h->setValue(static_cast<int>(std::min(from - 20, to - textWidth() + 20)));
+    }
   }
   viewport()->update();
 }

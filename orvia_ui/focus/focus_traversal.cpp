@@ -327,6 +327,17 @@ std::vector<QWidget*> focusableControlsIn(const QWidget* root) {
   return sortedInReadingOrder(std::move(controls), root->layoutDirection() == Qt::RightToLeft);
 }
 
+void markAutofocus(QWidget* control, bool on) {
+  if (control) control->setProperty(kAutofocusProperty, on);
+}
+
+bool isAutofocus(const QWidget* control) { return control && control->property(kAutofocusProperty).toBool(); }
+
+bool isEmptyScrollContainer(const QWidget* w) {
+  const auto* area = qobject_cast<const QScrollArea*>(w);
+  return area && area->widget() && focusableControlsIn(area->widget()).empty();
+}
+
 void PageFocusScope::keyPressEvent(QKeyEvent* event) {
   std::optional<TraversalDirection> direction;
   switch (event->key()) {

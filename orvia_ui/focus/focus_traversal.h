@@ -71,6 +71,13 @@ std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vec
 // The focusable controls below `root` in reading order (top to bottom, then by the reading
 // direction), leaving out any that holds another of them (a frame around the controls).
 std::vector<QWidget*> focusableControlsIn(const QWidget* root);
+// A control that asks for the keyboard when it appears (an autofocus field): a route's focus
+// entry prefers it to the first control.
+inline constexpr char kAutofocusProperty[] = "orviaAutofocus";
+void markAutofocus(QWidget* control, bool on = true);
+bool isAutofocus(const QWidget* control);
+// A scroll view with nothing that takes focus in it yet (its content is still loading).
+bool isEmptyScrollContainer(const QWidget* w);
 // Every control below `root` that Tab can reach, in reading order (frames included).
 std::vector<QWidget*> focusableInReadingOrder(const QWidget* root);
 

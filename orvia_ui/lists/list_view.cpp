@@ -115,8 +115,9 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
   gestures_->add(std::move(recognizer));
   DragCallbacks drag;
   drag.onStart = [this](QPointF) { position_->beginDrag(); };
-  drag.onUpdate = [this](QPointF delta, QPointF) { position_->updateDrag(delta.y()); };
-  drag.onEnd = [this](QPointF v) { position_->endDrag(v.y()); };
+  // A reversed view's offsets grow upwards: the finger's movement counts the other way.
+  drag.onUpdate = [this](QPointF delta, QPointF) { position_->updateDrag(reverse_ ? -delta.y() : delta.y()); };
+  drag.onEnd = [this](QPointF v) { position_->endDrag(reverse_ ? -v.y() : v.y()); };
   drag.onCancel = [this]() { position_->cancelDrag(); };
   gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::vertical, drag));
   behaviorBar_ = std::make_unique<ScrollBehaviorBar>(this, *position_, position_.get());
@@ -154,7 +155,7 @@ void OrviaListView::startLongPress(QPointF position) {
 }
 
 void OrviaListView::setSorting(bool on) {
-  if (sorting_ == on) return;
+  if (sorting_ == on || (on && reverse_)) return;
   sorting_ = on;
   keyboardGrab_ = false;
   if (on) {
@@ -205,6 +206,7 @@ void OrviaListView::revealItem(std::size_t index, bool atEnd) {
   if (atEnd && rect->bottom() > height() - padBottom_) delta = rect->bottom() - (height() - padBottom_);
   if (!atEnd && rect->top() < padTop_) delta = rect->top() - padTop_;
   if (delta == 0) return;
+  if (reverse_) delta = -delta;
   const double next = std::clamp(m.pixels + delta, m.minScrollExtent, m.maxScrollExtent);
   position_->animateTo(next, AnimationSwitch::apply(Duration(milliseconds(200))));
 }
@@ -508,7 +510,11 @@ void OrviaListView::keyPressEvent(QKeyEvent* e) {
       return;
     }
   }
-  switch (e->key()) {
+  int key = e->key();
+  // The rows as shown: on a reversed view the next row stands above.
+  if (reverse_ && key == Qt::Key_Down) key = Qt::Key_Up;
+  else if (reverse_ && key == Qt::Key_Up) key = Qt::Key_Down;
+  switch (key) {
     case Qt::Key_Down:
       if (!focused_ || *focused_ + 1 < list_.extentManager().length()) setFocusedIndex(focused_ ? *focused_ + 1 : 0);
       break;
@@ -586,7 +592,7 @@ std::optional<QRectF> OrviaListView::itemRect(std::size_t index) {
   layoutIfNeeded();
   for (const ListChild& c : list_.children()) {
     if (c.index == index && c.layoutOffset) {
-      return QRectF(padLeft_, padTop_ + *c.layoutOffset - position_->pixels(), crossExtent(), c.extent);
+      return QRectF(padLeft_, rowTop(*c.layoutOffset, c.extent, position_->pixels()), crossExtent(), c.extent);
     }
   }
   return std::nullopt;
@@ -596,7 +602,7 @@ std::optional<std::size_t> OrviaListView::indexAt(QPointF point) {
   layoutIfNeeded();
   for (const ListChild& c : list_.children()) {
     if (!c.layoutOffset) continue;
-    const double top = padTop_ + *c.layoutOffset - position_->pixels();
+    const double top = rowTop(*c.layoutOffset, c.extent, position_->pixels());
     if (point.y() >= top && point.y() < top + c.extent) return c.index;
   }
   return std::nullopt;
@@ -606,7 +612,7 @@ void OrviaListView::placeRows() {
   layoutIfNeeded();
   for (const ListChild& c : list_.children()) {
     if (!c.layoutOffset || !c.item) continue;
-    const double y = padTop_ + *c.layoutOffset - position_->pixels();
+    const double y = rowTop(*c.layoutOffset, c.extent, position_->pixels());
     if (y + c.extent < 0 || y > height()) continue;
     c.item->paintShift(*c.layoutOffset);
   }
@@ -635,7 +641,7 @@ void OrviaListView::paintRows(QPainter& p) {
     c.item->setDragged(lifted);
     if (lifted) continue;  // drawn last
     if (c.extent <= 0) continue;  // a row folded away
-    double y = padTop_ + *c.layoutOffset - pixels + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index);
+    double y = rowTop(*c.layoutOffset + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index), c.extent, pixels);
     if (y + c.extent < 0 || y > height()) continue;
     y = std::round(y * dpr) / dpr;  // rows land on device pixels
     const QRectF rect(x0, y, w, c.extent);
@@ -678,6 +684,25 @@ void OrviaListView::paintEvent(QPaintEvent*) {
 
 void OrviaListView::resizeEvent(QResizeEvent*) { markNeedsLayout(); }
 
-void OrviaListView::wheelEvent(QWheelEvent* e) { wheel_->handle(*e) ? e->accept() : e->ignore(); }
+void OrviaListView::wheelEvent(QWheelEvent* e) {
+  if (!reverse_) {
+    wheel_->handle(*e) ? e->accept() : e->ignore();
+    return;
+  }
+  // Turned for the offsets that grow upwards.
+  QWheelEvent turned(e->position(), e->globalPosition(), -e->pixelDelta(), -e->angleDelta(), e->buttons(), e->modifiers(),
+                     e->phase(), e->inverted(), e->source(), e->pointingDevice());
+  turned.setTimestamp(e->timestamp());
+  wheel_->handle(turned) ? e->accept() : e->ignore();
+}
+
+void OrviaListView::setReverse(bool on) {
+  if (reverse_ == on) return;
+  if (on) setSorting(false);
+  reverse_ = on;
+  // Read by a sheet's scroll controller when the view is attached to it.
+  setProperty("orviaReversedScroll", on);
+  markNeedsLayout();
+}
 
 }  // namespace orvia

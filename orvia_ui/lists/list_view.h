@@ -85,6 +85,14 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
     setPadding(padding.top(), padding.bottom());
   }
 
+  // A reversed view (a chat that starts at the bottom): the first row stands at the bottom edge
+  // and the rows run upwards; offsets count from the bottom, so dragging or turning the wheel
+  // down moves toward larger offsets, and the arrow keys follow the rows as shown. A sheet's
+  // scroll controller attached afterwards hands over at its top edge (the end of the content).
+  // Sort mode is not offered on a reversed view.
+  void setReverse(bool on);
+  bool reverse() const { return reverse_; }
+
   // The delegate's items changed (inserted, removed, replaced or resized).
   void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
   void markNeedsLayout();
@@ -180,6 +188,10 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   bool autoScrollOuter(double dt);
   double reorderShiftOf(std::size_t index) const;
 
+  // Where a row whose content offset is `offset` (scrolled by `pixels`) starts in the widget.
+  double rowTop(double offset, double extent, double pixels) const {
+    return reverse_ ? double(height()) - padBottom_ - (offset - pixels) - extent : padTop_ + offset - pixels;
+  }
   double crossExtent() const { return std::max(0.0, double(width()) - padLeft_ - padRight_); }
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
@@ -198,6 +210,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   double padLeft_ = 0;
   double padRight_ = 0;
   bool rowRasters_ = true;
+  bool reverse_ = false;
   bool needsLayout_ = true;
   bool inLayout_ = false;
   // The relayout pending after a jump, on the clock it was scheduled on.

@@ -2,7 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/runtime/frame_clock.h"
 
 namespace orvia {
@@ -28,19 +29,48 @@ void ReorderableColumn::setRows(std::vector<QWidget*> rows) {
     group_->deleteLater();
   }
   items_.clear();
-  group_ = generateGroup(rows);
-  // The group's layout told each row its place; the sortable wrappers go between.
-  auto* layout = static_cast<QVBoxLayout*>(group_->layout());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    layout->removeWidget(rows[i]);
-    auto* item = new SortableItem(i, rows[i]);
-    layout->insertWidget(int(i), item);
-    items_.push_back(item);
+  // Each row is wrapped while it is still on its own, then the wrappers go into the card:
+  // moving rows out of a built card walked the card's whole focus chain per row.
+  const int n = int(rows.size());
+  group_ = new QWidget;
+  auto* layout = new QVBoxLayout(group_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (int i = 0; i < n; ++i) items_.push_back(new SortableItem(std::size_t(i), rows[std::size_t(i)]));
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    setPosition(i);
+    layout->addWidget(items_[i]);
   }
   group_->setParent(this);
   group_->show();
   place();
   updateGeometry();
+}
+
+void ReorderableColumn::setPosition(std::size_t index) {
+  auto* row = dynamic_cast<DecorationListItem*>(items_[index]->child());
+  if (!row) return;
+  DecorationListItemConfig c = row->config();
+  const ItemPosition position = itemPositionIn(int(index), int(items_.size()) + rowsBelow_);
+  if (c.position == position) return;
+  c.position = position;
+  row->setConfig(c);
+}
+
+void ReorderableColumn::moveRow(std::size_t from, std::size_t to) {
+  if (from >= items_.size() || to >= items_.size() || from == to) return;
+  cancelDrag();
+  SortableItem* moved = items_[from];
+  items_.erase(items_.begin() + std::ptrdiff_t(from));
+  items_.insert(items_.begin() + std::ptrdiff_t(to), moved);
+  auto* layout = static_cast<QVBoxLayout*>(group_->layout());
+  layout->removeWidget(moved);
+  layout->insertWidget(int(to), moved);
+  for (std::size_t i = std::min(from, to); i <= std::max(from, to); ++i) {
+    items_[i]->setIndex(i);
+    setPosition(i);
+  }
+  place();
 }
 
 QWidget* ReorderableColumn::rowAt(std::size_t index) const { return index < items_.size() ? items_[index]->child() : nullptr; }

@@ -23,6 +23,11 @@ class ReorderableColumn : public QWidget, public ReorderableList {
   ~ReorderableColumn() override;
   // Replaces the rows (the column owns them); each is wrapped in a `SortableItem`.
   void setRows(std::vector<QWidget*> rows);
+  // Rows of the same card that follow the column (an add row): the last row is then not the
+  // card's end. Applies from the next setRows or moveRow.
+  void setRowsBelow(int count) { rowsBelow_ = count; }
+  // Moves one row, as the owner's data moved, without building the rows again.
+  void moveRow(std::size_t from, std::size_t to);
   std::size_t rowCount() const { return items_.size(); }
   QWidget* rowAt(std::size_t index) const;
   // The place a drag of `index` would drop at with the pointer at `y` (column coordinates).
@@ -44,10 +49,12 @@ class ReorderableColumn : public QWidget, public ReorderableList {
   struct Drag;
   void place();
   void cancelDrag();
+  void setPosition(std::size_t index);
   OnReorder onReorder_;
   QWidget* group_ = nullptr;
   std::vector<SortableItem*> items_;
   std::unique_ptr<Drag> drag_;
+  int rowsBelow_ = 0;
 };
 
 }  // namespace orvia

@@ -484,13 +484,20 @@ void SortableTrailing::setItem(SortableItemState item) {
   item_ = item;
   if (handle_) handle_->setIndex(item.index);
   if (!sortingChanged) return;
-  if (item.sorting && !trailing_->isHidden()) {
+  // A row not on screen (still being built, or staged before its page shows) takes its place
+  // at once: nothing to animate from, and a grab of a hidden widget lays out its whole window
+  // first (a list of thousands of rows became quadratic to build).
+  const bool onScreen = isVisible();
+  if (item.sorting && onScreen && !trailing_->isHidden()) {
     shrinking_ = trailing_->grab();
   } else {
     shrinking_ = QPixmap();
   }
   excludeTrailing(item.sorting);
-  if (item.sorting) {
+  if (!onScreen) {
+    controller_->stop();
+    controller_->setValue(item.sorting ? 1.0 : 0.0);
+  } else if (item.sorting) {
     controller_->forward();
   } else {
     controller_->reverse();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
@@ -177,11 +178,59 @@ Route* Navigator::focusHolder() const {
   return nullptr;
 }
 
+namespace {
+
+// Watches a route whose keyboard rests on its box or on a scroll view still empty (its form is
+// loading): once controls of the route are shown, the keyboard moves on to the route's entry,
+// unless it went elsewhere meanwhile.
+class FocusEntryWatch : public QObject {
+ public:
+  FocusEntryWatch(RouteBox* box, QWidget* landed) : QObject(box), box_(box), landed_(landed) {
+    setObjectName(QStringLiteral("focusEntryWatch"));
+    qApp->installEventFilter(this);
+  }
+  ~FocusEntryWatch() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !queued_ && watched->isWidgetType() &&
+        box_->isAncestorOf(static_cast<QWidget*>(watched))) {
+      // After the rest of the batch is shown, so the first of them in reading order wins.
+      queued_ = true;
+      QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void check() {
+    queued_ = false;
+    if (!landed_ || QApplication::focusWidget() != landed_) {
+      deleteLater();
+      return;
+    }
+    QWidget* entry = box_->route() ? box_->route()->focusEntry() : nullptr;
+    if (!entry || entry == box_ || entry == landed_ || isEmptyScrollContainer(entry)) return;
+    entry->setFocus(Qt::OtherFocusReason);
+    deleteLater();
+  }
+
+  RouteBox* box_;
+  QPointer<QWidget> landed_;
+  bool queued_ = false;
+};
+
+}  // namespace
+
 void Navigator::focusInto(Route* route) {
   QWidget* focused = QApplication::focusWidget();
   // A control of the route that took focus while it was built (an autofocus field) keeps it.
-  if (focused && route->box()->isAncestorOf(focused)) return;
+  if (focused && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
   if (QWidget* entry = route->focusEntry()) entry->setFocus(Qt::OtherFocusReason);
+  QWidget* landed = QApplication::focusWidget();
+  if (landed && (landed == route->box() || (route->box()->isAncestorOf(landed) && isEmptyScrollContainer(landed)))) {
+    delete route->box()->findChild<QObject*>(QStringLiteral("focusEntryWatch"), Qt::FindDirectChildrenOnly);
+    new FocusEntryWatch(route->box(), landed);
+  }
   if (QApplication::focusWidget() != route->box()) return;
   // Content built after the push (on its first layout) gets a second look once it is there.
   QPointer<RouteBox> box = route->box();

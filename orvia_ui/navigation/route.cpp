@@ -90,10 +90,23 @@ void Route::install(Navigator* navigator, QWidget* host) {
   box_->show();
 }
 
+// A control that asks for the keyboard wins, else the first focusable control in reading order;
+// a scroll view whose content has no control yet (a form still loading) only when nothing else
+// is there; else the route's box itself.
 QWidget* Route::focusEntry() const {
   if (!box_) return nullptr;
-  const std::vector<QWidget*> controls = focusableControlsIn(box_);
-  return controls.empty() ? static_cast<QWidget*>(box_) : controls.front();
+  std::vector<QWidget*> controls = focusableControlsIn(box_);
+  QWidget* emptyScroll = nullptr;
+  std::erase_if(controls, [&emptyScroll](QWidget* w) {
+    if (!isEmptyScrollContainer(w)) return false;
+    if (!emptyScroll) emptyScroll = w;
+    return true;
+  });
+  for (QWidget* w : controls) {
+    if (isAutofocus(w)) return w;
+  }
+  if (!controls.empty()) return controls.front();
+  return emptyScroll ? emptyScroll : static_cast<QWidget*>(box_);
 }
 
 Route* Route::previous() const { return navigator_ ? navigator_->below(this) : nullptr; }

@@ -15,6 +15,7 @@
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/glass/goo_outline.h"
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/navigation/blurred_transform_box.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/popups/popup_morph.h"
 #include "orvia_ui/runtime/curves.h"
@@ -50,37 +51,6 @@ void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rec
     if (s.color.a <= 0) continue;
     paintBlurredShape(p, AppShape::all(radius).toPath(rect.translated(s.offset)), s.color.toQColor(), s.blurRadius, dpr);
   }
-  p.restore();
-}
-
-// Paints `draw` with `opacity`, blurred by `sigma` (painter units) when that is visible; `bounds`
-// is where `draw` paints, in the painter's coordinates.
-void paintBlurredLayer(QPainter& p, double opacity, double sigma, const QRectF& bounds,
-                       const std::function<void(QPainter&)>& draw) {
-  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-  if (alpha == 0 || bounds.isEmpty()) return;
-  p.save();
-  p.setOpacity(p.opacity() * alpha / 255.0);
-  if (sigma < 0.1) {
-    draw(p);
-    p.restore();
-    return;
-  }
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const double pad = std::ceil(3 * sigma) + 2;
-  const QRect area = bounds.adjusted(-pad, -pad, pad, pad).toAlignedRect();
-  QImage layer(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.setRenderHint(QPainter::SmoothPixmapTransform);
-    lp.translate(-QPointF(area.topLeft()));
-    draw(lp);
-  }
-  boxBlur(layer, glassBoxRadiusFor(sigma * dpr), 3);
-  p.drawImage(QPointF(area.topLeft()), layer);
   p.restore();
 }
 

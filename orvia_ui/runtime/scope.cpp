@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -12,16 +11,48 @@
 
 namespace orvia::detail {
 
-class ScopeWatcher : public QObject {
+class ScopeWatcher;
+
+// One event filter shared by every watcher: each tracked widget (a watcher's widget and its
+// ancestors) is filtered once, however many watchers sit below it. A filter per watcher per
+// ancestor made a long list's rows quadratic to build (every install scans the ancestor's list)
+// and every event to a shared ancestor ran through all of them.
+class AncestorTracker : public QObject {
+ public:
+  static AncestorTracker& get() {
+    static auto* tracker = new AncestorTracker();  // lives until the process ends
+    return *tracker;
+  }
+  void add(QWidget* widget, ScopeWatcher* watcher);
+  void remove(QWidget* widget, ScopeWatcher* watcher);
+  // Calls `visit` for each watcher whose widget is `widget` or lies below it, in order of
+  // arrival (latest first when `latestFirst`); a watcher cancelled meanwhile is skipped.
+  void forEachBelow(const QObject* widget, bool latestFirst, const std::function<void(ScopeWatcher*)>& visit);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Node {
+    std::unordered_map<ScopeWatcher*, quint64> watchers;  // watcher -> order of arrival
+    QMetaObject::Connection gone;
+  };
+  void widgetGone(QObject* widget);
+  std::unordered_map<const QObject*, Node> nodes_;
+  quint64 next_ = 0;
+};
+
+class ScopeWatcher {
  public:
   ScopeWatcher(QWidget* widget, const void* key, AspectMask aspects,
                std::function<void(ScopeProviderBase*, AspectMask)> onChange)
       : widget_(widget), key_(key), aspects_(aspects), onChange_(std::move(onChange)) {
-    QObject::connect(widget, &QObject::destroyed, this, [this]() { detach(); });
+    destroyed_ = QObject::connect(widget, &QObject::destroyed, [this]() { detach(); });
     track();
     attachTo(detail::findProvider(widget, key_));
   }
-  ~ScopeWatcher() override {
+  ~ScopeWatcher() {
+    QObject::disconnect(destroyed_);
     attachTo(nullptr);
     untrack();
   }
@@ -54,16 +85,15 @@ class ScopeWatcher : public QObject {
     attachTo(findSkipping(widget_, key_, gone));
     onChange_(provider_, aspects_);
   }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ParentChange && widget_) {
-      untrack();
-      track();
-      lookUpAgain();
-    }
-    return QObject::eventFilter(watched, event);
+  // The widget or one of its ancestors has a new parent.
+  void pathChanged() {
+    if (!widget_) return;
+    untrack();
+    track();
+    lookUpAgain();
   }
+  // A tracked ancestor is being destroyed: it is no longer on the path.
+  void forget(const QObject* gone) { std::erase(tracked_, gone); }
 
  private:
   static ScopeProviderBase* findSkipping(const QWidget* widget, const void* key,
@@ -74,15 +104,15 @@ class ScopeWatcher : public QObject {
     if (provider_) provider_->watchers_.push_back(this);
   }
   void track() {
+    auto& tracker = AncestorTracker::get();
     for (QWidget* w = widget_; w; w = w->parentWidget()) {
-      w->installEventFilter(this);
+      tracker.add(w, this);
       tracked_.push_back(w);
     }
   }
   void untrack() {
-    for (const auto& w : tracked_) {
-      if (w) w->removeEventFilter(this);
-    }
+    auto& tracker = AncestorTracker::get();
+    for (QWidget* w : tracked_) tracker.remove(w, this);
     tracked_.clear();
   }
   void detach() {
@@ -91,17 +121,71 @@ class ScopeWatcher : public QObject {
     widget_ = nullptr;
   }
 
-  QPointer<QWidget> widget_;
+  QWidget* widget_;
   const void* key_;
   AspectMask aspects_;
   std::function<void(ScopeProviderBase*, AspectMask)> onChange_;
   ScopeProviderBase* provider_ = nullptr;
-  std::vector<QPointer<QWidget>> tracked_;
+  std::vector<QWidget*> tracked_;
+  QMetaObject::Connection destroyed_;
 };
+
+void AncestorTracker::add(QWidget* widget, ScopeWatcher* watcher) {
+  auto [it, created] = nodes_.try_emplace(widget);
+  if (created) {
+    widget->installEventFilter(this);
+    it->second.gone = QObject::connect(widget, &QObject::destroyed, this, [this, widget]() { widgetGone(widget); });
+  }
+  it->second.watchers.emplace(watcher, next_++);
+}
+
+void AncestorTracker::remove(QWidget* widget, ScopeWatcher* watcher) {
+  const auto it = nodes_.find(widget);
+  if (it == nodes_.end()) return;
+  it->second.watchers.erase(watcher);
+  if (!it->second.watchers.empty()) return;
+  QObject::disconnect(it->second.gone);
+  widget->removeEventFilter(this);
+  nodes_.erase(it);
+}
+
+void AncestorTracker::widgetGone(QObject* widget) {
+  const auto it = nodes_.find(widget);
+  if (it == nodes_.end()) return;
+  const Node node = std::move(it->second);
+  nodes_.erase(it);
+  for (const auto& [watcher, order] : node.watchers) watcher->forget(widget);
+}
+
+void AncestorTracker::forEachBelow(const QObject* widget, bool latestFirst, const std::function<void(ScopeWatcher*)>& visit) {
+  const auto it = nodes_.find(widget);
+  if (it == nodes_.end()) return;
+  std::vector<std::pair<quint64, ScopeWatcher*>> order;
+  order.reserve(it->second.watchers.size());
+  for (const auto& [watcher, arrival] : it->second.watchers) order.emplace_back(arrival, watcher);
+  std::sort(order.begin(), order.end(), [latestFirst](const auto& a, const auto& b) {
+    return latestFirst ? a.first > b.first : a.first < b.first;
+  });
+  for (const auto& [arrival, watcher] : order) {
+    // A callback may have cancelled a later watcher.
+    const auto now = nodes_.find(widget);
+    if (now == nodes_.end()) break;
+    const auto still = now->second.watchers.find(watcher);
+    if (still == now->second.watchers.end() || still->second != arrival) continue;
+    visit(watcher);
+  }
+}
+
+bool AncestorTracker::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ParentChange) return false;
+  // Latest first, as the filters of separate watchers used to run.
+  forEachBelow(watched, true, [](ScopeWatcher* watcher) { watcher->pathChanged(); });
+  return false;
+}
 
 struct ScopeRegistry {
   std::unordered_map<const QWidget*, std::vector<std::unique_ptr<ScopeProviderBase>>> byHost;
-  std::unordered_map<const void*, std::vector<ScopeWatcher*>> watchers;
+  std::unordered_map<const void*, int> watcherCounts;
   QObject context;
 
   static ScopeRegistry& get() {
@@ -131,14 +215,6 @@ struct ScopeRegistry {
     }
   }
 
-  std::vector<ScopeWatcher*> watchersCopy(const void* key) const {
-    const auto it = watchers.find(key);
-    return it == watchers.end() ? std::vector<ScopeWatcher*>{} : it->second;
-  }
-  bool stillWatching(const void* key, ScopeWatcher* w) const {
-    const auto it = watchers.find(key);
-    return it != watchers.end() && std::find(it->second.begin(), it->second.end(), w) != it->second.end();
-  }
 };
 
 ScopeProviderBase* ScopeWatcher::findSkipping(const QWidget* widget, const void* key,
@@ -172,11 +248,11 @@ ScopeProviderBase* registerProvider(std::unique_ptr<ScopeProviderBase> provider)
                      [host]() { ScopeRegistry::get().hostDestroyed(host); });
   }
   it->second.push_back(std::move(provider));
-  // Watchers below the new host may now see it instead of a farther one.
-  for (auto* w : registry.watchersCopy(key)) {
-    if (!registry.stillWatching(key, w)) continue;
-    if (w->widget() && host->isAncestorOf(w->widget())) w->lookUpAgain();
-  }
+  // Watchers below the new host may now see it instead of a farther one: only those watch
+  // the host's path (the host's own watchers look above it and find what they had).
+  AncestorTracker::get().forEachBelow(host, false, [key](ScopeWatcher* w) {
+    if (w->key() == key) w->lookUpAgain();
+  });
   return raw;
 }
 
@@ -210,18 +286,17 @@ ScopeProviderBase* findProvider(const QWidget* widget, const void* key) {
 Subscription watchProvider(QWidget* widget, const void* key, AspectMask aspects,
                            std::function<void(ScopeProviderBase*, AspectMask)> onChange) {
   auto* watcher = new ScopeWatcher(widget, key, aspects, std::move(onChange));
-  ScopeRegistry::get().watchers[key].push_back(watcher);
+  ++ScopeRegistry::get().watcherCounts[key];
   return Subscription([watcher, key]() {
-    auto& list = ScopeRegistry::get().watchers[key];
-    std::erase(list, watcher);
+    --ScopeRegistry::get().watcherCounts[key];
     delete watcher;
   });
 }
 
 int watcherCount(const void* key) {
   const auto& registry = ScopeRegistry::get();
-  const auto it = registry.watchers.find(key);
-  return it == registry.watchers.end() ? 0 : static_cast<int>(it->second.size());
+  const auto it = registry.watcherCounts.find(key);
+  return it == registry.watcherCounts.end() ? 0 : it->second;
 }
 
 }  // namespace orvia::detail

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/lists/scroll_mixins.h"
@@ -26,6 +28,8 @@ void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std:
   detach();
   view_ = view;
   position_ = &position;
+  // A kit list view that runs upwards says so on itself.
+  if (view->property("orviaReversedScroll").toBool()) reversed_ = true;
   scrubbing_ = std::move(scrubbing);
   view->installEventFilter(this);
   QPointer<SheetScrollController> self = this;
@@ -187,9 +191,30 @@ bool SheetScrollController::touchEvent(QTouchEvent* e) {
   }
 }
 
+// A reversed view's offsets count from its bottom edge, which stays put while the sheet's top
+// edge moves: its offset moves by the change of the viewport, so the content moves with the top
+// edge as an ordinary list's does. The view's layout then brings the offset into its new range.
+static void followNewViewport(ScrollPosition& position, double change) {
+  if (change == 0 || !position.hasContentDimensions()) return;
+  const ScrollMetrics& m = position.metrics();
+  const double content = m.maxScrollExtent + m.viewportDimension;
+  const double newMax = std::max(m.minScrollExtent, content - (m.viewportDimension + change));
+  const double next = std::clamp(m.pixels - change, m.minScrollExtent, newMax);
+  if (next != m.pixels) position.correctPixels(next);
+  // Until the view lays out again, the next change counts from these dimensions.
+  position.applyDimensions(m.viewportDimension + change, m.minScrollExtent, newMax);
+}
+
 bool SheetScrollController::eventFilter(QObject* watched, QEvent* event) {
   if (watched != view_ || replaying_) return false;
   switch (event->type()) {
+    case QEvent::Resize: {
+      auto* e = static_cast<QResizeEvent*>(event);
+      if (reversed_ && model_ && position_ && e->oldSize().isValid()) {
+        followNewViewport(*position_, double(e->size().height() - e->oldSize().height()));
+      }
+      return false;
+    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:

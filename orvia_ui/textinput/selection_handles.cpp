@@ -3,8 +3,13 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "orvia_ui/textinput/field_line_edit.h"
+#include "orvia_ui/textinput/field_text_edit.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -69,6 +74,14 @@ SelectionHandles::SelectionHandles(TextField* field) : QObject(field), field_(fi
   connect(editor, &QLineEdit::cursorPositionChanged, this, [this] { sync(); });
   connect(editor, &QLineEdit::textChanged, this, [this] { sync(); });
   editor->installEventFilter(this);
+  // The multi-line core: the same handles over its lines, following its own scrolling.
+  if (FieldTextEdit* multi = field->multiLineEditor()) {
+    connect(multi, &QPlainTextEdit::selectionChanged, this, [this] { sync(); });
+    connect(multi, &QPlainTextEdit::cursorPositionChanged, this, [this] { sync(); });
+    connect(multi, &QPlainTextEdit::textChanged, this, [this] { sync(); });
+    connect(multi->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sync(); });
+    multi->installEventFilter(this);
+  }
   field->installEventFilter(this);
 }
 
@@ -89,13 +102,41 @@ bool SelectionHandles::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
+namespace {
+
+// The shown multi-line core, when the field shows it.
+FieldTextEdit* multiCore(TextField* field) { return field->multiLineActive() ? field->multiLineEditor() : nullptr; }
+
+// The caret rect of the multi-line core at `position`, in its viewport's coordinates.
+QRectF multiCaretAt(FieldTextEdit* multi, int position) {
+  QTextCursor c(multi->document());
+  c.setPosition(std::clamp(position, 0, multi->document()->characterCount() - 1));
+  return QRectF(multi->cursorRect(c));
+}
+
+}  // namespace
+
+QWidget* SelectionHandles::coreSurface() const {
+  if (FieldTextEdit* multi = multiCore(field_)) return multi->viewport();
+  return field_->editor();
+}
+
 bool SelectionHandles::wanted() const {
-  FieldLineEdit* editor = field_->editor();
+  FieldTextEdit* multi = multiCore(field_);
+  QWidget* editor = multi ? static_cast<QWidget*>(multi) : field_->editor();
   return isTouchPlatform(field_->platform()) && field_->isEnabledField() &&
-         field_->config().enableInteractiveSelection && !field_->multiLineActive() && editor->hasFocus();
+         field_->config().enableInteractiveSelection && editor->hasFocus();
 }
 
 QPointF SelectionHandles::anchorPointOf(SelectionHandleType type) const {
+  if (FieldTextEdit* multi = multiCore(field_)) {
+    const QTextCursor c = multi->textCursor();
+    int position = c.position();
+    if (type == SelectionHandleType::start && c.hasSelection()) position = c.selectionStart();
+    if (type == SelectionHandleType::end && c.hasSelection()) position = c.selectionEnd();
+    const QRectF r = multiCaretAt(multi, position);
+    return QPointF(r.left(), r.bottom());
+  }
   FieldLineEdit* editor = field_->editor();
   const QRectF cursor = editor->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
   const QRectF anchor = editor->inputMethodQuery(Qt::ImAnchorRectangle).toRectF();
@@ -107,21 +148,26 @@ QPointF SelectionHandles::anchorPointOf(SelectionHandleType type) const {
 }
 
 void SelectionHandles::sync() {
-  FieldLineEdit* editor = field_->editor();
+  FieldTextEdit* multi = multiCore(field_);
+  QWidget* surface = coreSurface();
   const bool show = wanted();
-  const bool selected = editor->hasSelectedText();
-  const double line = editor->inputMethodQuery(Qt::ImCursorRectangle).toRectF().height();
+  const bool selected = multi ? multi->textCursor().hasSelection() : field_->editor()->hasSelectedText();
+  const bool empty = multi ? multi->document()->isEmpty() : field_->editor()->text().isEmpty();
+  const double line = multi ? multi->cursorRect().height() : field_->editor()->inputMethodQuery(Qt::ImCursorRectangle).toRectF().height();
   const SelectionControlsKind kind = SelectionControlsKind::touch;
   for (auto type : {SelectionHandleType::start, SelectionHandleType::end, SelectionHandleType::collapsed}) {
     auto* h = static_cast<HandleWidget*>(handles_[std::size_t(type)]);
-    const bool on = show && (type == SelectionHandleType::collapsed ? !selected && !editor->text().isEmpty() : selected);
+    bool on = show && (type == SelectionHandleType::collapsed ? !selected && !empty : selected);
+    const QPointF point = anchorPointOf(type);
+    // An end scrolled out of the multi-line core's view shows no handle.
+    if (on && multi && !QRectF(surface->rect()).adjusted(-1, -1, 1, 1).contains(point - QPointF(0, 1))) on = false;
     if (!on) {
       h->hide();
       continue;
     }
     h->setLineHeight(line);
     const QSizeF size = selectionHandleSize(kind, line);
-    const QPointF at = editor->mapTo(field_, anchorPointOf(type)) - selectionHandleAnchor(kind, type, line);
+    const QPointF at = surface->mapTo(field_, point) - selectionHandleAnchor(kind, type, line);
     h->setGeometry(QRectF(at, size).toAlignedRect());
     h->show();
     h->raise();
@@ -129,6 +175,24 @@ void SelectionHandles::sync() {
 }
 
 void SelectionHandles::dragTo(SelectionHandleType type, QPointF editorPoint) {
+  if (FieldTextEdit* multi = multiCore(field_)) {
+    // The point a little above the line bottom picks the character under the finger.
+    const int pos = multi->cursorForPosition(QPoint(int(editorPoint.x()), int(editorPoint.y()) - 1)).position();
+    QTextCursor c = multi->textCursor();
+    if (type == SelectionHandleType::collapsed || !c.hasSelection()) {
+      c.setPosition(pos);
+    } else if (type == SelectionHandleType::start) {
+      const int end = c.selectionEnd();
+      c.setPosition(end);  // the end stays as the anchor
+      c.setPosition(std::min(pos, end - 1), QTextCursor::KeepAnchor);
+    } else {
+      const int start = c.selectionStart();
+      c.setPosition(start);
+      c.setPosition(std::max(pos, start + 1), QTextCursor::KeepAnchor);
+    }
+    multi->setTextCursor(c);
+    return;
+  }
   FieldLineEdit* editor = field_->editor();
   // The point a little above the line bottom picks the character under the finger.
   const int pos = editor->cursorPositionAt(QPoint(int(editorPoint.x()), int(editorPoint.y()) - 1));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/field_text_edit.h"
 #include "orvia_ui/textinput/selection_handles.h"
@@ -236,7 +237,12 @@ TextField::TextField(TextFieldConfig config, QWidget* parent)
   switchCore();
   refresh();
   handles_ = new SelectionHandles(this);
-  if (config_.autofocus) activeEditor()->setFocus(Qt::OtherFocusReason);
+  if (config_.autofocus) {
+    // Also when the field is built after its route arrived (a form that loads).
+    markAutofocus(editor_);
+    if (multi_) markAutofocus(multi_);
+    activeEditor()->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QWidget* TextField::activeEditor() const {

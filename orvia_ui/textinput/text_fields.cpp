@@ -381,6 +381,8 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
   layout->setContentsMargins(24, 24, 24, 16);
   layout->setSpacing(16);
   title_ = new QLabel(config_.title, this);
+  // A long title on a narrow dialog wraps rather than being cut off.
+  title_->setWordWrap(true);
   TextStyle titleStyle = themeTextStyle(theme, AppTextStyle::title3, true);
   title_->setFont(titleStyle.toFont());
   applyTheme();

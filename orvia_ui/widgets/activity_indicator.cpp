@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/indicators/indicator_painters.h"
@@ -242,7 +243,9 @@ SkeletonPill::SkeletonPill(double width, double height, QWidget* parent)
     : QWidget(parent), width_(width), height_(height), theme_(this, [this] { update(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
   // Phase from the clock's time, so every pill pulses in step.
-  loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), kPeriod, [this] { update(); });
+  loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), kPeriod, [this] {
+    if (step() != stepShown_) update(box().toAlignedRect());
+  });
 }
 
 SkeletonPill::~SkeletonPill() { loop_.reset(); }
@@ -250,6 +253,15 @@ SkeletonPill::~SkeletonPill() { loop_.reset(); }
 double SkeletonPill::opacity() const {
   if (AnimationSwitch::animationsDisabled()) return 1.0;
   return skeletonPulse(loop_->value());
+}
+
+int SkeletonPill::step() const { return int(std::lround((1.0 - opacity()) / 0.5 * kSteps)); }
+
+double SkeletonPill::drawnOpacity() const { return 1.0 - 0.5 * std::clamp(step(), 0, kSteps) / kSteps; }
+
+QRectF SkeletonPill::box() const {
+  const double w = std::min<double>(width_, width());
+  return QRectF((width() - w) / 2.0, (height() - height_) / 2.0, w, height_);
 }
 
 QSize SkeletonPill::sizeHint() const {
@@ -262,10 +274,9 @@ void SkeletonPill::hideEvent(QHideEvent*) { loop_->setRunning(false); }
 void SkeletonPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(opacity());
-  const QRectF box((width() - std::min<double>(width_, width())) / 2.0, (height() - height_) / 2.0,
-                   std::min<double>(width_, width()), height_);
-  p.fillPath(AppShape::pill().toPath(box), Theme::of(theme_)->colorScheme().surfaceContainerHighest.toQColor());
+  stepShown_ = step();
+  p.setOpacity(drawnOpacity());
+  p.fillPath(AppShape::pill().toPath(box()), Theme::of(theme_)->colorScheme().surfaceContainerHighest.toQColor());
 }
 
 SkeletonText::SkeletonText(double width, std::optional<QFont> font, double textScale, QWidget* parent)

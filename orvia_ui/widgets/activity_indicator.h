@@ -147,6 +147,10 @@ class SkeletonPill : public QWidget, public AccessibleSource {
   ~SkeletonPill() override;
   // 1.0 at the start of a cycle, 0.5 halfway; 1 while animations are disabled.
   double opacity() const;
+  // The pulse is drawn in this many steps from full to half opacity: a frame repaints the pill
+  // (its own box) only when the step changes, not on every tick of the clock.
+  static constexpr int kSteps = 8;
+  double drawnOpacity() const;
   bool isPulsing() const { return loop_->isRunning() && !AnimationSwitch::animationsDisabled(); }
   QSize sizeHint() const override;
 
@@ -156,6 +160,9 @@ class SkeletonPill : public QWidget, public AccessibleSource {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  int step() const;
+  QRectF box() const;
+  int stepShown_ = -1;
   double width_, height_;
   std::unique_ptr<FrameLoop> loop_;
   WidgetThemeContext theme_;

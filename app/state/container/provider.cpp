@@ -86,12 +86,27 @@ void Graph::enqueueDependents(Element* e) {
 
 void Graph::settle() {
   if (flushing || batchDepth > 0 || activity > 0) return;
-  if (!changed.empty() || !queue.empty()) flush();
+  std::exception_ptr failure;
+  if (!changed.empty() || !queue.empty()) {
+    try {
+      flush();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   drainDisposals();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Graph::flush() {
   flushing = true;
+  // A build or a listener that throws must not stop the graph: the rest of the batch still
+  // recomputes and hears of it, and the first failure reaches the caller once all is settled.
+  // (Left flushing, every later change would wait for a flush that never comes.)
+  std::exception_ptr failure;
+  auto keep = [&failure] {
+    if (!failure) failure = std::current_exception();
+  };
   while (!queue.empty() || !changed.empty()) {
     while (!queue.empty()) {
       auto first = queue.begin();
@@ -113,7 +128,12 @@ void Graph::flush() {
           break;
         }
       }
-      if (needed) d->host().rebuild(*d);
+      if (!needed) continue;
+      try {
+        d->host().rebuild(*d);
+      } catch (...) {
+        keep();  // the element stays stale: its next read builds again
+      }
     }
     auto batch = std::move(changed);
     changed.clear();
@@ -122,10 +142,15 @@ void Graph::flush() {
     for (std::size_t i = 0; i < batch.size(); ++i) {
       Element* e = batch[i];
       if (e == nullptr) continue;
-      e->notifyListeners();
+      try {
+        e->notifyListeners();
+      } catch (...) {
+        keep();
+      }
     }
   }
   flushing = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Graph::drainDisposals() {

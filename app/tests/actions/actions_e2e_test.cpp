@@ -13,6 +13,7 @@
 #include "core/core_service.h"
 #include "core/pipe_server.h"
 #include "kelvo_api/kelvo_lib.h"
+#include "state/collections/rules.h"
 
 using namespace veldra;
 using namespace veldra::test;
@@ -244,4 +245,61 @@ TEST(ActionsEndToEnd, UnchangedResetupWritesNothingAndAChangedRuleSetsUpOnce) {
   ASSERT_TRUE(runSync(rig.setup().applyProfile()));
   EXPECT_EQ(dev.calls(CoreMethod::configSetup), 2);
   EXPECT_NE(rig.configBytes(), sealed);
+}
+
+// An added rule (as the added rules screen saves it) comes before the profile's own rules in
+// the running core: a request under its host name is routed by it, another by the profile.
+TEST(ActionsEndToEnd, AddedRuleRoutesTheRunningCoresConnections) {
+  DevCoreRig dev;
+  ActionsRig& rig = *dev.rig;
+  ASSERT_EQ(rig.c().read(coreStatusProvider), CoreStatus::connected) << rig.banners.join("; ").toStdString();
+  rig.c().notifier(initProvider).setState(true);
+  Profile profile = Profile::normal(QStringLiteral("standard"));
+  profile.type = ProfileType::file;
+  const quint16 mixed = actionsFreePort();
+  const QString file = runSync(rig.paths->getProfilePath(QString::number(profile.id)));
+  QDir().mkpath(QFileInfo(file).path());
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QStringLiteral("mixed-port: %1\nrules:\n  - DOMAIN-KEYWORD,local,DIRECT\n  - MATCH,DIRECT\n").arg(mixed).toUtf8());
+  out.close();
+  rig.c().notifier(profilesProvider).put(profile);
+  spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
+  rig.c().notifier(currentProfileIdProvider).setState(profile.id);
+  PatchClashConfig patch;
+  patch.mixedPort = mixed;
+  rig.c().notifier(patchClashConfigProvider).setState(patch);
+
+  auto& added = rig.c().notifier(state::globalRulesProvider);
+  added.put(Rule::parse(QStringLiteral("DOMAIN-SUFFIX,localhost,DIRECT")));
+  added.put(Rule::parse(QStringLiteral("IP-CIDR,127.0.0.0/8,DIRECT,no-resolve")));
+  ASSERT_TRUE(spinUntil([&] { return added.pendingWrites() == 0; }));
+
+  ASSERT_TRUE(runSync(rig.setup().applyProfile())) << rig.banners.join("; ").toStdString();
+  ASSERT_TRUE(runSync(rig.setup().setRunning(true)));
+  HelloHttp web(true);
+  const quint16 webPort = web.server.serverPort();
+  // Each request's connection stays open so that the core still lists it.
+  std::vector<std::unique_ptr<QTcpSocket>> clients;
+  for (const QString& host : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")}) {
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, mixed);
+    ASSERT_TRUE(client->waitForConnected(2000));
+    client->write(QStringLiteral("GET http://%1:%2/ HTTP/1.1\r\nHost: %1:%2\r\n\r\n").arg(host).arg(webPort).toUtf8());
+    QByteArray reply;
+    ASSERT_TRUE(spinUntil([&] {
+      reply += client->readAll();
+      return reply.contains("hello-from-web");
+    })) << host.toStdString();
+    clients.push_back(std::move(client));
+  }
+  QHash<QString, QString> ruleOf;
+  for (const auto& t : runSync(dev.counting->getConnections())) {
+    if (t.metadata.destinationPort == QString::number(webPort)) ruleOf[t.metadata.host] = t.ruleText();
+  }
+  // The profile's own keyword rule would match "localhost" too: the added rule comes first.
+  EXPECT_EQ(ruleOf.value(QStringLiteral("localhost")), QStringLiteral("DOMAIN-SUFFIX(localhost)"));
+  EXPECT_EQ(ruleOf.value(QStringLiteral("127.0.0.1")), QStringLiteral("IP-CIDR(127.0.0.0/8)"));
+  clients.clear();
+  ASSERT_TRUE(runSync(rig.setup().setRunning(false)));
 }

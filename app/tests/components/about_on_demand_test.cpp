@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "actions/update_action.h"
 #include "base/clock.h"
 #include "components/components_test_support.h"
 #include "components/list_item.h"
+#include "components/page_scaffold.h"
 #include "enum/loading_tag.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/lists/reorderable_column.h"
 #include "state/providers/location_permissions.h"
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
+#include "support/test_support.h"
 #include "views/about_view.h"
 #include "views/config/on_demand_view.h"
 
@@ -98,6 +102,7 @@ TEST(OnDemandScreen, TheHeaderFollowsTheSelectionAndDialogsWriteTheList) {
                                     if (a && check(*a)) refused.push_back(check(*a));
                                     co_return a;
                                   }});
+  test::installComponentTexts(&view);  // the bar's sort action, offered from two SSIDs on
   const AppLocalizations t;
   EXPECT_EQ(view.headerActions(), QStringList{t.add()});
   view.handleAddOrEdit(std::nullopt);
@@ -154,4 +159,37 @@ TEST(OnDemandScreen, TwoQuickTapsOnAuthorizeSendOneRequest) {
   view.handleAuthorize();
   QCoreApplication::processEvents();
   EXPECT_EQ(channel->requests, 1) << "granted: nothing happens";
+}
+
+// In sort mode an SSID row is dragged with the mouse to its new place; sorting is offered only
+// from two SSIDs on.
+TEST(OnDemandScreen, SortModeDragsAnSsidToItsNewPlace) {
+  state::Container c;
+  c.notifier(state::excludeSSIDsProvider).update([](const QStringList&) { return QStringList{QStringLiteral("Home")}; });
+  OnDemandView view(c, nullptr);
+  test::installComponentTexts(&view);
+  view.resize(600, 900);
+  view.show();
+  EXPECT_FALSE(view.scaffold()->config().sortable) << "one SSID: nothing to sort";
+  c.notifier(state::excludeSSIDsProvider).update([](const QStringList&) {
+    return QStringList{QStringLiteral("Home"), QStringLiteral("Office"), QStringLiteral("Cafe")};
+  });
+  ASSERT_TRUE(test::spinUntil([&] { return view.scaffold()->config().sortable; }));
+  view.scaffold()->toggleSorting();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  auto* list = view.listArea()->findChild<orvia::ReorderableColumn*>(QStringLiteral("ssidList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 3u);
+  QWidget* first = list->rowAt(0);
+  const QPoint start = first->mapTo(list, first->rect().center());
+  const int below = list->rowAt(2)->mapTo(list, list->rowAt(2)->rect().bottomLeft()).y() + 4;
+  QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+  for (int y = start.y(); y <= below; y += 6) {
+    QTest::mouseMove(first, first->mapFrom(list, QPoint(start.x(), y)));
+    QApplication::processEvents();
+  }
+  QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, first->mapFrom(list, QPoint(start.x(), below)));
+  ASSERT_TRUE(test::spinUntil([&] {
+    return c.read(state::excludeSSIDsProvider) == QStringList{QStringLiteral("Office"), QStringLiteral("Cafe"), QStringLiteral("Home")};
+  })) << c.read(state::excludeSSIDsProvider).join(',').toStdString();
 }

@@ -265,6 +265,9 @@ struct PageRig {
     settle();
   }
   QWidget* show(QWidget* page) {
+    // The theme keeps a plain pointer to its child: a page deleted before may leave its address
+    // to the next one, which setChild would then take for the one it has.
+    theme->setChild(nullptr);
     theme->setChild(page);
     theme->show();
     for (int i = 0; i < 8; ++i) QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPalette>
+#include <QPointer>
 #include <QTest>
 
 #include "actions/actions_test_support.h"
@@ -212,6 +213,26 @@ TEST(ProxyGroupRules, CopiesGetFreeNumberedNames) {
   EXPECT_EQ(copies.value(1).proxies, groups[0].proxies);
 }
 
+TEST(ProxyGroupRules, ASingleMoveIsToldApartFromOtherChanges) {
+  auto list = [](const char* names) {
+    MemberList out;
+    for (const QString& n : QString::fromUtf8(names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) out.push_back({MemberKind::proxy, n});
+    return out;
+  };
+  using Move = std::optional<std::pair<std::size_t, std::size_t>>;
+  struct Case {
+    const char* before;
+    const char* after;
+    Move move;
+  };
+  for (const Case& c : {Case{"a b c d", "b c a d", Move{{0, 2}}}, Case{"a b c d", "d a b c", Move{{3, 0}}},
+                        Case{"a b c d", "b a c d", Move{{0, 1}}}, Case{"a b c d", "a b c d", std::nullopt},
+                        Case{"a b c d", "d c b a", std::nullopt}, Case{"a b c d", "a b c", std::nullopt},
+                        Case{"a b c d", "a x c d", std::nullopt}, Case{"a b c d", "c b a d", std::nullopt}}) {
+    EXPECT_EQ(singleMove(list(c.before), list(c.after)), c.move) << c.before << " -> " << c.after;
+  }
+}
+
 TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {
   auto offered = [](GroupType type, std::optional<LoadBalanceStrategy> strategy = std::nullopt) {
     int n = 0;
@@ -338,6 +359,7 @@ TEST(ProxyGroupEditor, UrlTestGroupWithOrderedMembersFilterAndOptionsSavesAndRea
   auto* members = named<MembersSection>(editor, QStringLiteral("groupMembersSection"));
   ASSERT_NE(members, nullptr);
   ASSERT_EQ(members->members().size(), 5);
+  QPointer<QWidget> sgRow = members->list()->rowAt(2);
   members->list()->reorderItem(2, 0);  // the column's drop: sg, hk, jp, f, x
   members = named<MembersSection>(editor, QStringLiteral("groupMembersSection"));
   ASSERT_NE(members, nullptr);
@@ -345,6 +367,11 @@ TEST(ProxyGroupEditor, UrlTestGroupWithOrderedMembersFilterAndOptionsSavesAndRea
   const MemberList ordered{{MemberKind::proxy, "sg"}, {MemberKind::excludeFilter, "expire"}, {MemberKind::proxy, "hk"},
                            {MemberKind::proxy, "jp"}, {MemberKind::filter, "HK|JP"}};
   EXPECT_EQ(GroupMembers::membersOf(editor->group()), ordered);
+  // The rows moved with the data, the moved row itself kept (not built again).
+  EXPECT_EQ(members->list()->rowAt(0), sgRow.data());
+  QStringList shownOrder;
+  for (std::size_t i = 0; i < members->list()->rowCount(); ++i) shownOrder << members->list()->rowAt(i)->toolTip();
+  EXPECT_EQ(shownOrder, (QStringList{"sg", "expire", "hk", "jp", "HK|JP"}));
 
   ASSERT_TRUE(test::runSync(editor->saveProxyGroup()));
   rig.settle();
@@ -423,6 +450,58 @@ TEST(ProxyGroupEditor, BadInputIsShownAndRefusesTheSave) {
   ASSERT_NE(members, nullptr);
   EXPECT_NE(named<InfoMessageButton>(members, QStringLiteral("memberInvalidTip")), nullptr);
   EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  delete editor;
+}
+
+// The test interval is a whole number of seconds, at least 1: a typed zero stays in the field,
+// is marked beside it and refuses the save with the reason; a valid one clears the mark.
+TEST(ProxyGroupEditor, AnIntervalOfZeroIsMarkedBesideItsFieldAndRefusesTheSave) {
+  GroupsRig rig;
+  const qint64 id = rig.addCustom();
+  rig.addProxies({"hk"});
+  auto scope = std::make_shared<state::Container>(
+      *rig.c, std::vector<state::Override>{state::proxyGroupProvider.overrideWithValue(groupsGroup(-1, "Timed", {"hk"}, GroupType::URLTest))});
+  auto* editor = rig.show(new EditProxyGroupView(*scope, id, rig.theme));
+  editor->handleAddedOption(GroupOption::interval);
+  const QString field = QStringLiteral("option:") + QString::number(int(GroupOption::interval));
+  const QString tip = QStringLiteral("optionIssue:") + QString::number(int(GroupOption::interval));
+  const QString row = QStringLiteral("optionRow:") + QString::number(int(GroupOption::interval));
+  EXPECT_EQ(fieldText(editor, field), QStringLiteral("300"));
+  EXPECT_EQ(named<InfoMessageButton>(editor, tip), nullptr);
+  struct Case {
+    const char* typed;
+    std::optional<qint64> stored;
+    bool refused;
+  };
+  for (const Case& c : {Case{"0", 0, true}, Case{"000", 0, true}, Case{"1", 1, false}, Case{"0030", 30, false},
+                        Case{"", std::nullopt, false}, Case{"0", 0, true}}) {
+    SCOPED_TRACE(c.typed);
+    if (*c.typed) typeInto(editor, field, QString::fromUtf8(c.typed), true);
+    else {
+      typeInto(editor, field, QString(), true);
+      QTest::keyClick(named<orvia::TextField>(editor, field)->editor(), Qt::Key_Backspace);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(editor->group().interval, c.stored);
+    EXPECT_EQ(fieldText(editor, field), QString::fromUtf8(c.typed)) << "the typed text stays";
+    auto* shown = named<InfoMessageButton>(editor, tip);
+    auto* formRow = named<FormRow>(editor, row);
+    ASSERT_NE(formRow, nullptr);
+    EXPECT_EQ(formRow->invalid(), c.refused);
+    if (c.refused) {
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->message(), groupsEn.numberRangeTip(groupsEn.testInterval(), "1", "9999999999"));
+    } else {
+      EXPECT_EQ(shown, nullptr);
+    }
+    EXPECT_EQ(intervalMessage(c.stored, groupsEn).isEmpty(), !c.refused);
+  }
+  EXPECT_FALSE(test::runSync(editor->saveProxyGroup()));
+  EXPECT_TRUE(rig.groups(id).isEmpty()) << "nothing stored";
+  typeInto(editor, field, QStringLiteral("60"), true);
+  EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  ASSERT_EQ(rig.groups(id).size(), 1);
+  EXPECT_EQ(rig.groups(id).front().interval, std::optional<qint64>(60));
   delete editor;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,9 +15,13 @@
 #include "actions/actions_test_support.h"
 #include "components/components_test_support.h"
 #include "components/record/record_feed_list.h"
+#include "components/record/record_grouped_list.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/lists/keyed_animated_list.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/sheets/sheet_scroll.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -238,6 +243,33 @@ TEST(DashboardServices, StatusTextsDotsAndSummary) {
   EXPECT_EQ(serviceSummaryOf({ok, pending}), std::nullopt) << "no chip while some are unchecked";
 }
 
+TEST(DashboardServices, EveryServiceHasItsOwnIconInTheInk) {
+  // Every asset is bundled, readable, drawn only in the ink, and no two look alike.
+  const QColor ink(0x33, 0x66, 0x99);
+  std::vector<QImage> seen;
+  for (const auto& [target, name] : EnumNames<ServiceTarget>::table) {
+    const QString tag = serviceTargetIconAsset(target);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + tag)) << tag.toStdString();
+    const QImage icon = serviceIconImage(target, QSize(48, 48), ink);
+    ASSERT_FALSE(icon.isNull()) << tag.toStdString();
+    int inked = 0;
+    bool otherColour = false;
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < icon.width(); ++x) {
+        const QColor c = QColor::fromRgba(icon.pixel(x, y));
+        if (c.alpha() == 0) continue;
+        ++inked;
+        if (c.alpha() == 255 && c.rgb() != ink.rgb()) otherColour = true;
+      }
+    }
+    EXPECT_GT(inked, 48 * 48 / 20) << tag.toStdString() << ": a visible mark";
+    EXPECT_LT(inked, 48 * 48 * 3 / 4) << tag.toStdString() << ": a mark, not a filled tile";
+    EXPECT_FALSE(otherColour) << tag.toStdString();
+    for (const QImage& other : seen) EXPECT_NE(icon, other) << tag.toStdString();
+    seen.push_back(icon);
+  }
+}
+
 TEST(DashboardProfile, UsageExpiryWaveAndCounts) {
   Profile p;
   p.subscriptionInfo = SubscriptionInfo{5, 5, 0, 0};
@@ -408,19 +440,29 @@ TEST(DashboardConnectionStats, EachFeedOpensItsPageInASnapSheetAtItsOffset) {
     QWidget* page = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return snap->page() && (page = snap->page()->findChild<QWidget*>(QString::fromLatin1(k.page))); }, 5000))
         << tag.toStdString();
-    RecordFeedList* list = nullptr;
+    orvia::OrviaListView* shown = nullptr;
+    RequestsView* requests = nullptr;
     if (k.requests) {
-      auto* view = static_cast<RequestsView*>(page);
-      EXPECT_EQ(view->feed(), *k.requests) << tag.toStdString();
-      list = view->list();
+      requests = static_cast<RequestsView*>(page);
+      EXPECT_EQ(requests->feed(), *k.requests) << tag.toStdString();
+      // The live feed without grouping shows its animated list, the recorded one the flat list.
+      shown = k.requests == RequestFeed::live ? &requests->animatedList()->view() : &requests->list()->view();
     } else {
-      list = static_cast<DnsQueriesView*>(page)->list();
+      shown = &static_cast<DnsQueriesView*>(page)->list()->view();
     }
     EXPECT_GT(page->height(), 300) << tag.toStdString() << ": the page fills the sheet";
     ASSERT_NE(snap->viewport(), nullptr);
-    ASSERT_NE(snap->viewport()->scrollController(), nullptr);
-    EXPECT_EQ(snap->viewport()->scrollController()->position(), &list->view().position())
-        << tag.toStdString() << ": the page's list scrolls with the sheet";
+    orvia::SheetScrollController* scroll = snap->viewport()->scrollController();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(shown->isHidden()) << tag.toStdString();
+    EXPECT_EQ(scroll->position(), &shown->position()) << tag.toStdString() << ": the shown list scrolls with the sheet";
+    if (requests) {
+      // Grouping shows another list: the sheet follows it, and back.
+      requests->filter().setGrouping(RecordGrouping::host);
+      EXPECT_EQ(scroll->position(), &requests->groupedList()->view().position()) << tag.toStdString();
+      requests->filter().setGrouping(std::nullopt);
+      EXPECT_EQ(scroll->position(), &shown->position()) << tag.toStdString();
+    }
     navigator->pop();
     ASSERT_TRUE(test::spinUntil([&] { return navigator->current() == first; }, 5000));
   }
@@ -476,6 +518,66 @@ TEST(DashboardEditor, DraggingACardMovesIt) {
   EXPECT_EQ(last->graphicsEffect(), nullptr) << "dropped: drawn as usual again";
   EXPECT_EQ(editor->shown(), (std::vector<W>{W::outboundMode, W::currentOutbound, W::intranetIp}));
   EXPECT_EQ(c.read(state::appSettingProvider).dashboardWidgets.front(), W::outboundMode);
+}
+
+TEST(DashboardEditor, AFocusedCardMovesWithTheKeys) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+    s.dashboardWidgets = {W::currentOutbound, W::intranetIp, W::outboundMode};
+    return s;
+  });
+  QWidget host;
+  test::installComponentTexts(&host);
+  orvia::ScopedAnimationsDisabled still;
+  auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode}, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  host.resize(500, editor->height());
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  QWidget* mode = editor->findChild<QWidget*>(QStringLiteral("editable-outboundMode"));
+  QWidget* ip = editor->findChild<QWidget*>(QStringLiteral("editable-intranetIp"));
+  ASSERT_NE(mode, nullptr);
+  ASSERT_NE(ip, nullptr);
+  EXPECT_TRUE(mode->focusPolicy() & Qt::TabFocus) << "reached with Tab";
+  EXPECT_FALSE(mode->accessibleName().isEmpty());
+  mode->setFocus(Qt::TabFocusReason);
+  const auto order = [&] { return editor->shown(); };
+  const auto stored = [&] { return c.read(state::appSettingProvider).dashboardWidgets; };
+
+  QTest::keyClick(mode, Qt::Key_Up);
+  EXPECT_EQ(order(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode})) << "arrows alone do not move";
+  QTest::keyClick(mode, Qt::Key_Space);
+  EXPECT_EQ(editor->keyboardHeld(), W::outboundMode);
+  EXPECT_TRUE(editor->drawnLifted(W::outboundMode));
+  QTest::keyClick(mode, Qt::Key_Up);
+  EXPECT_EQ(order(), (std::vector<W>{W::currentOutbound, W::outboundMode, W::intranetIp}));
+  EXPECT_EQ(stored(), order()) << "saved on every step";
+  QTest::keyClick(mode, Qt::Key_Up);
+  QTest::keyClick(mode, Qt::Key_Up);  // already first: stays
+  EXPECT_EQ(order(), (std::vector<W>{W::outboundMode, W::currentOutbound, W::intranetIp}));
+  EXPECT_LT(mode->geometry().top(), ip->geometry().top()) << "placed where it now stands";
+  EXPECT_TRUE(mode->hasFocus()) << "the moved card keeps focus";
+  QTest::keyClick(mode, Qt::Key_Escape);
+  EXPECT_EQ(editor->keyboardHeld(), std::nullopt);
+  EXPECT_FALSE(editor->drawnLifted(W::outboundMode));
+  QTest::keyClick(mode, Qt::Key_Down);
+  EXPECT_EQ(order().front(), W::outboundMode) << "put down: arrows no longer move it";
+
+  // Enter takes it too; leaving the card puts it down.
+  QTest::keyClick(mode, Qt::Key_Return);
+  QTest::keyClick(mode, Qt::Key_Down);
+  QTest::keyClick(mode, Qt::Key_Down);
+  QTest::keyClick(mode, Qt::Key_Down);  // already last: stays
+  EXPECT_EQ(order(), (std::vector<W>{W::currentOutbound, W::intranetIp, W::outboundMode}));
+  ip->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(editor->keyboardHeld(), std::nullopt);
+  EXPECT_FALSE(editor->drawnLifted(W::outboundMode));
+  QTest::keyClick(ip, Qt::Key_Space);
+  QTest::keyClick(ip, Qt::Key_Up);
+  QTest::keyClick(ip, Qt::Key_Space);
+  EXPECT_EQ(editor->keyboardHeld(), std::nullopt) << "Space again puts it down";
+  EXPECT_EQ(stored(), (std::vector<W>{W::intranetIp, W::currentOutbound, W::outboundMode}));
 }
 
 TEST(DashboardEditor, SwayOutOfStepAndStillWithoutMotion) {
@@ -640,8 +742,9 @@ TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
   EXPECT_NE(std::find(order.begin(), order.end(), W::intranetIp) - order.begin(), 1) << "dropped further down";
 }
 
-// Renders the editor (cards swaying, one card growing in) over a glass host, and the recent
-// requests feed sheet, at a phone and a desktop width in both brightnesses, under "screens/".
+// Renders the editor (cards swaying, one card growing in) over a glass host, the recent
+// requests feed sheet and the service status sheet, at a phone and a desktop width in both
+// brightnesses, under "screens/".
 TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
@@ -687,6 +790,11 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
       view->editor()->add(W::memoryInfo);
       QTest::qWait(700);  // the new card has grown in
       EXPECT_DOUBLE_EQ(view->editor()->presenceOf(W::memoryInfo), 1.0) << tag.toStdString();
+      // One card reached by keyboard: its focus ring shows.
+      QWidget* focused = view->editor()->findChild<QWidget*>(QStringLiteral("editable-outboundMode"));
+      ASSERT_NE(focused, nullptr);
+      focused->setFocus(Qt::TabFocusReason);
+      QTest::qWait(50);
       const QImage editing = theme->grab().toImage();
       EXPECT_TRUE(editing.save(dir + QStringLiteral("/dashboard_editor_") + tag + QStringLiteral(".png")));
       view->setEditing(false);
@@ -702,6 +810,14 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
       const QImage sheet = theme->grab().toImage();
       EXPECT_TRUE(sheet.save(dir + QStringLiteral("/dashboard_feed_sheet_") + tag + QStringLiteral(".png")));
       EXPECT_NE(sheet, cards) << tag.toStdString() << ": the sheet shows";
+      // The service status sheet with every service's icon.
+      navigator->pop();
+      QTest::qWait(600);
+      showServiceStatusSheet(view, c);
+      QTest::qWait(900);
+      const QImage services = theme->grab().toImage();
+      EXPECT_TRUE(services.save(dir + QStringLiteral("/dashboard_services_sheet_") + tag + QStringLiteral(".png")));
+      EXPECT_NE(services, cards) << tag.toStdString() << ": the services sheet shows";
       delete theme;
       // The cleared card list comes back for the next round.
       c.notifier(state::appSettingProvider).update([](AppSettingProps s) {

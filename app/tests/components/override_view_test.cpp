@@ -9,7 +9,10 @@
 #include "components/input_validators.h"
 #include "l10n/app_localizations.h"
 #include "models/section_yaml.h"
+#include "orvia_ui/lists/animated_entries.h"
+#include "orvia_ui/widgets/null_status.h"
 #include "state/providers/settings.h"
+#include "support/test_support.h"
 #include "views/config/override_view.h"
 
 using namespace veldra;
@@ -128,6 +131,46 @@ TEST(OverrideFramework, EmptyStateAddRemoveAndReAddFromTheDefault) {
   EXPECT_FALSE(view.canAdd());
   ASSERT_EQ(view.scaffold()->config().actions.size(), 2u);
   EXPECT_FALSE(view.scaffold()->config().actions[0].onPressed) << "all keys added: add is shown but disabled";
+}
+
+// Adding and removing keys keeps the page: the rows of the other keys stay, a new entry folds
+// in, a removed one folds away where it stood, and the empty state fades in over the list.
+TEST(OverrideFramework, EntriesFoldInAndOutAndTheEmptyStateSwitches) {
+  state::Container c;
+  OverrideView<DnsOverrideKey, Dns> view(c, dnsTestSection());
+  test::installComponentTexts(&view);
+  view.resize(600, 800);
+  view.show();
+  ASSERT_NE(view.switcher(), nullptr);
+  EXPECT_EQ(view.switcher()->slot(), orvia::NullStatusSlot::empty);
+  QWidget* body = view.scaffold()->config().body;
+
+  view.handleAdd(DnsOverrideKey::enable);
+  EXPECT_TRUE(test::spinUntil([&] { return view.switcher()->slot() == orvia::NullStatusSlot::content; }));
+  ASSERT_EQ(view.entryRows().size(), 1u);
+  QWidget* enableRow = view.entryRows()[0];
+  view.handleAdd(DnsOverrideKey::listen);
+  ASSERT_EQ(view.entryRows().size(), 2u);
+  EXPECT_EQ(view.entryRows()[0], enableRow) << "the row of a kept key is not built again";
+  EXPECT_EQ(view.rowBuilds(), 2);
+  EXPECT_EQ(view.scaffold()->config().body, body) << "the page keeps its body";
+
+  const QString options = AppLocalizations().options();
+  ASSERT_EQ(view.groups()->shownKeys(), std::vector<QString>{options});
+  auto* group = dynamic_cast<OverrideGroupBox*>(view.groups()->transitionOf(options)->child());
+  ASSERT_NE(group, nullptr);
+  const QString listen = wireNameQ(DnsOverrideKey::listen);
+  EXPECT_EQ(group->entries()->shownKeys(), (std::vector<QString>{wireNameQ(DnsOverrideKey::enable), listen}));
+  view.handleRemove(DnsOverrideKey::listen);
+  EXPECT_EQ(view.entryRows().size(), 1u);
+  EXPECT_TRUE(test::spinUntil([&] { return group->entries()->shownKeys() == std::vector<QString>{wireNameQ(DnsOverrideKey::enable)}; }));
+
+  view.handleRemove(DnsOverrideKey::enable);
+  EXPECT_TRUE(view.isEmpty());
+  EXPECT_TRUE(test::spinUntil([&] { return view.switcher()->slot() == orvia::NullStatusSlot::empty; }));
+  view.handleAdd(DnsOverrideKey::enable);
+  EXPECT_TRUE(test::spinUntil([&] { return view.switcher()->slot() == orvia::NullStatusSlot::content; }));
+  EXPECT_NE(view.entryRows().at(0), nullptr);
 }
 
 TEST(OverrideFramework, SectionsFootersAndWithoutKeys) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -295,3 +296,40 @@ TEST(Scaffold, TheOpenSearchLaysItsRowFieldAndCancelButtonApartAndCoversTheBar) 
     EXPECT_FALSE(bar->actions().empty()) << "closed: the actions are back";
   }
 }
+
+// While the search opens, the field's content and the pieces beside it come in blurred by
+// 6 × what is still to show, and end sharp; a picture of the opening frame goes to "screens/".
+TEST(Scaffold, TheOpeningSearchBlursItsFieldAndSidesInAndEndsSharp) {
+  QWidget window;
+  orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(400, 300), true, QSizeF()});
+  test::installComponentTexts(&window);
+  auto* scaffold = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = QStringLiteral("Rules"), .actions = acts(2),
+                                               .searchState = AppBarSearchState{}, .searchActions = {act("x")}},
+                                &window);
+  window.resize(400, 300);
+  scaffold->resize(400, 300);
+  window.show();
+  QApplication::processEvents();
+  scaffold->handleToSearch();
+  BarSearchLayer* layer = scaffold->barSearch();
+  ASSERT_NE(layer, nullptr);
+  SearchMotion& motion = scaffold->searchMotion();
+  motion.setTime(0.12);
+  layer->sync();
+  const SearchFrame f = motion.frame();
+  ASSERT_GT(f.fieldContent, 0);
+  ASSERT_LT(f.fieldContent, 1);
+  ASSERT_LT(f.sides, 1);
+  EXPECT_NEAR(layer->fieldBlur(), (1 - f.fieldContent) * 6, 1e-9);
+  EXPECT_NEAR(layer->sidesBlur(), (1 - f.sides) * 6, 1e-9);
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  window.grab().save(dir + QStringLiteral("/scaffold_search_blur_in_400.png"));
+  motion.jumpTo(true);
+  layer->sync();
+  EXPECT_EQ(layer->fieldBlur(), 0);
+  EXPECT_EQ(layer->sidesBlur(), 0);
+  EXPECT_DOUBLE_EQ(blurInSigma(0), 6);
+  EXPECT_DOUBLE_EQ(blurInSigma(1), 0);
+}
+

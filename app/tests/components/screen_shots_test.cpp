@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "components/components_test_support.h"
+#include "components/emoji_pattern.h"
 #include "components/page_scaffold.h"
 #include "components/search_motion.h"
 #include "l10n/app_localizations.h"
@@ -17,6 +18,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "state/providers/settings.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
@@ -140,3 +142,19 @@ TEST(ScreenShots, SettingsPagesInChineseJapaneseAndRussianOnAPhone) {
   }
   AppLocalizations::load(Locale{QStringLiteral("en")});
 }
+
+// Labels with emoji as the frame draws them: flags, a keycap and a joined family in the emoji
+// font, digits in the text font.
+TEST(ScreenShots, EmojiSequencesInTheEmojiFont) {
+  Host host(false, QSize(400, 120));
+  orvia::Scope<orvia::EmojiFont>::provide(host.theme, appEmojiFont());
+  const QImage image = host.shoot(
+      [](QWidget* p) {
+        return new orvia::EmojiText(QStringLiteral("Nodes \U0001F1EF\U0001F1F5 \U0001F1E9\U0001F1EA 7 #\uFE0F\u20E3 "
+                                                   "\U0001F468\u200D\U0001F469\u200D\U0001F467 port 7890"),
+                                    std::nullopt, std::nullopt, std::nullopt, p);
+      },
+      QStringLiteral("emoji_sequences_400"));
+  EXPECT_GT(colourCount(image), 8) << "no colour emoji drawn";
+}
+

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -27,6 +29,12 @@
 #include "views/font_family_view.h"
 #include "views/theme_colors.h"
 #include "views/theme_view.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
+#include "orvia_ui/press/press_region.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/widgets/emoji_text.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/theme.h"
 
 using namespace veldra;
 
@@ -166,6 +174,172 @@ TEST(ThemeColors, AConfirmedColourAppliesAfterTheSheetHasClosed) {
   clock.pumpUntilIdle();
   ASSERT_TRUE(applied.has_value());
   EXPECT_EQ(*applied, qint64(QColor(0x34, 0xC7, 0x59).rgba()));
+}
+
+// Choosing another swatch fades its ring in and the old one's out over 200 ms, although the
+// section is built anew for the change; the first build shows the selection at rest.
+TEST(ThemeColors, ChoosingASwatchFadesItsRingInAndTheOldRingOut) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  state::Container c;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  test::installComponentTexts(&host);
+  auto* layout = new QVBoxLayout(&host);
+  layout->addWidget(PrimaryColorItem(c));
+  host.resize(400, 600);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.show();
+  QApplication::processEvents();
+  // The alpha of the ring's top edge, which nothing else covers.
+  const auto ring = [&](const QString& label) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* swatch = host.findChild<QWidget*>(QStringLiteral("swatch:") + label);
+    if (!swatch) return -1;
+    QImage image(swatch->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    swatch->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(image.pixel(22, 1));
+  };
+  const QString blue = QStringLiteral("#007AFF"), green = QStringLiteral("#34C759");
+  EXPECT_GT(ring(blue), 200);
+  EXPECT_EQ(ring(green), 0);
+  EXPECT_FALSE(clock.frameRequested()) << "a swatch at rest asks for no frames";
+  c.notifier(state::themeSettingProvider).update([](ThemeProps p) {
+    p.primaryColor = 0xFF34C759;
+    return p;
+  });
+  QApplication::processEvents();
+  EXPECT_LT(ring(green), 30) << "the new ring starts transparent";
+  EXPECT_GT(ring(blue), 200) << "the old ring starts opaque";
+  clock.pump(orvia::milliseconds(16));
+  clock.pump(orvia::milliseconds(100));
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  host.grab().save(dir + QStringLiteral("/swatches_changing_400.png"));
+  EXPECT_GT(ring(green), 40);
+  EXPECT_LT(ring(green), 215);
+  EXPECT_GT(ring(blue), 40);
+  EXPECT_LT(ring(blue), 215);
+  clock.pumpUntilIdle();
+  EXPECT_GT(ring(green), 200);
+  EXPECT_EQ(ring(blue), 0);
+}
+
+// Font labels wait out the push of their page and then take their own fonts one family a frame.
+TEST(FontFamilyView, LabelsRevealAfterTheRouteMotionOneFamilyAFrame) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  host.resize(400, 800);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator(&host);
+  navigator->setGeometry(host.rect());
+  host.show();
+  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  clock.pumpUntilIdle();
+  QPointer<QLabel> first, second;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    first = new QLabel(QStringLiteral("a"), page);
+    second = new QLabel(QStringLiteral("b"), page);
+    return page;
+  }));
+  ASSERT_TRUE(first && second);
+  const QString a = QStringLiteral("Reveal Test Family A"), b = QStringLiteral("Reveal Test Family B");
+  FontReveal& reveal = FontReveal::instance();
+  reveal.request(first, a);
+  reveal.request(second, b);
+  ASSERT_TRUE(orvia::isRouteMoving(first));
+  int frames = 0;
+  while (orvia::isRouteMoving(first) && frames < 1000) {
+    clock.pump(orvia::milliseconds(16));
+    ++frames;
+    if (orvia::isRouteMoving(first)) EXPECT_FALSE(reveal.shown(a)) << "revealed during the push, frame " << frames;
+  }
+  ASSERT_FALSE(orvia::isRouteMoving(first));
+  // Settled: one family on the next frames each.
+  for (int i = 0; i < 3 && !reveal.shown(a); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(a));
+  EXPECT_FALSE(reveal.shown(b)) << "two families in one frame";
+  EXPECT_EQ(first->font().families().value(0), a);
+  clock.pumpUntilIdle();
+  EXPECT_TRUE(reveal.shown(b));
+  EXPECT_EQ(second->font().families().value(0), b);
+  EXPECT_EQ(reveal.waiting(), 0);
+}
+
+// The text scale preview draws the theme's title3 and subheadline sizes times its own scale,
+// and a new scale resizes it over 200 ms instead of at once.
+TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  orvia::Theme host(orvia::ThemeData::create({}));
+  orvia::setFrameClockOf(&host, &clock);
+  auto* preview = new TextScalePreview(QStringLiteral("Text in the app will look like this"), 1.0, &host);
+  host.setChild(preview);
+  host.resize(360, 200);
+  host.show();
+  const orvia::ThemeData& theme = *host.data();
+  const double title3 = *orvia::themeTextStyle(theme, orvia::AppTextStyle::title3).fontSize;
+  const double subheadline = *orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline).fontSize;
+  EXPECT_DOUBLE_EQ(*preview->title()->span().children.value(0, preview->title()->span()).style->fontSize, title3);
+  const int small = preview->heightForWidth(360);
+  EXPECT_EQ(small, preview->naturalHeight(360));
+  preview->setScale(1.4);
+  EXPECT_DOUBLE_EQ(*preview->sample()->span().children.value(0, preview->sample()->span()).style->fontSize, subheadline * 1.4);
+  const int large = preview->naturalHeight(360);
+  ASSERT_GT(large, small);
+  EXPECT_EQ(preview->heightForWidth(360), small) << "the size jumped";
+  clock.pump(orvia::milliseconds(16));
+  clock.pump(orvia::milliseconds(60));
+  const int midway = preview->heightForWidth(360);
+  EXPECT_GT(midway, small);
+  EXPECT_LT(midway, large);
+  clock.pumpUntilIdle();
+  EXPECT_EQ(preview->heightForWidth(360), large);
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  host.grab().save(dir + QStringLiteral("/text_scale_preview_140.png"));
+}
+
+// On a phone the font family card opens the picker as a page pushed from the card; on a wide
+// view it opens it in a sheet.
+TEST(ThemeView, TheFontFamilyCardOpensAPageOnAPhoneAndASheetElsewhere) {
+  for (const bool mobile : {true, false}) {
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override_{clock};
+    orvia::ScopedAnimationsDisabled animations{false};
+    state::Container c;
+    QWidget host;
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+    const QSize size(mobile ? 400 : 1280, 800);
+    orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), mobile, QSizeF()});
+    host.resize(size);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* navigator = new orvia::Navigator(&host);
+    navigator->setGeometry(host.rect());
+    host.show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return new ThemeView(c, parent); }));
+    clock.pumpUntilIdle();
+    orvia::PressRegion* card = nullptr;
+    for (auto* region : host.findChildren<orvia::PressRegion*>()) {
+      if (region->accessibleName().startsWith(QStringLiteral("Font family"))) card = region;
+    }
+    ASSERT_NE(card, nullptr) << mobile;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    clock.pumpUntilIdle();
+    orvia::Route* route = navigator->current();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route) != nullptr, !mobile) << mobile;
+    if (mobile) EXPECT_NE(dynamic_cast<orvia::CardPageRoute*>(route), nullptr);
+    EXPECT_NE(host.findChild<QWidget*>(QStringLiteral("fontFamilyView")), nullptr) << mobile;
+  }
 }
 
 // Each language relabels the open theme page as soon as its messages are in use.

@@ -1,14 +1,16 @@
-// Renders the system settings screens (system settings, port form with a fault, on demand,
-// about, the update popover) to PNG under "screens/" at 1280 × 800 and 400 × 800 in light and
+// Renders the system settings screens (system settings, port form with a fault, on demand and
+// its sort mode, about, the update popover) to PNG under "screens/" at 1280 × 800 and 400 × 800 in light and
 // dark, and checks each is a real drawing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
+#include "components/page_scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -32,7 +34,8 @@ int distinctColours(const QImage& image) {
   return colours.size();
 }
 
-QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(QWidget*)>& build, const QString& name) {
+QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(QWidget*)>& build, const QString& name,
+                           int settleMs = 0) {
   const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                orvia::Color::fromArgb(0xFF007AFF));
   orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
@@ -47,6 +50,10 @@ QImage shootSettingsScreen(bool dark, QSize size, const std::function<QWidget*(Q
   theme.setChild(content);
   theme.show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // A screen that animates into place is drawn once its motion is over.
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < settleMs) QApplication::processEvents(QEventLoop::AllEvents, 16);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QImage image = theme.grab().toImage();
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
@@ -86,6 +93,15 @@ TEST(SystemSettingsShots, EachScreenAtBothWidthsInLightAndDark) {
       const QImage onDemand =
           shootSettingsScreen(dark, size, [&](QWidget* p) { return new OnDemandView(c, p); }, QStringLiteral("on_demand_") + tag);
       EXPECT_GT(distinctColours(onDemand), 8) << tag.toStdString();
+      const QImage sorting = shootSettingsScreen(
+          dark, size,
+          [&](QWidget* p) {
+            auto* v = new OnDemandView(c, p);
+            v->scaffold()->toggleSorting();
+            return v;
+          },
+          QStringLiteral("on_demand_sorting_") + tag, 900);
+      EXPECT_NE(sorting, onDemand) << "sort mode shows the rows' handles";
       c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 33 << 20, 100 << 20});
       const QImage about = shootSettingsScreen(dark, size, [&](QWidget* p) { return new AboutView(c, p); }, QStringLiteral("about_") + tag);
       EXPECT_GT(distinctColours(about), 8) << tag.toStdString();

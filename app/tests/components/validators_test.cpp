@@ -4,6 +4,7 @@
 
 #include "components/app_glyphs.h"
 #include "components/input_validators.h"
+#include "components/emoji_pattern.h"
 #include "components/page_bits.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -118,6 +119,41 @@ TEST(PageBits, DelayColoursMonospaceFilterPartsAndIllustrations) {
   }
   EXPECT_TRUE(illustrationOf(NullStatusIllustration::rules).glyph->matchTextDirection);
   EXPECT_EQ(illustrationOf(NullStatusIllustration::ntp).glyph, illustrationOf(NullStatusIllustration::requests).glyph);
+}
+
+// Each row: a text and the one emoji sequence it holds (empty: none).
+TEST(PageBits, EmojiPatternMatchesWholeSequencesAndNotBareDigits) {
+  struct Case {
+    QString text;
+    QString match;
+  };
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+  const QString england = QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+  const std::vector<Case> cases = {
+      {QStringLiteral("\U0001F1EF\U0001F1F5"), QStringLiteral("\U0001F1EF\U0001F1F5")},  // a flag
+      {QStringLiteral("#\uFE0F\u20E3"), QStringLiteral("#\uFE0F\u20E3")},                  // keycaps
+      {QStringLiteral("1\u20E3"), QStringLiteral("1\u20E3")},
+      {family, family},                                                                  // joined by ZWJ
+      {QStringLiteral("\U0001F44D\U0001F3FD"), QStringLiteral("\U0001F44D\U0001F3FD")},  // skin tone
+      {QStringLiteral("\u2764\uFE0F"), QStringLiteral("\u2764\uFE0F")},                  // presentation
+      {england, england},                                                                // tag sequence
+      {QStringLiteral("go \U0001F1EF\U0001F1F5 at 5"), QStringLiteral("\U0001F1EF\U0001F1F5")},
+      {QStringLiteral("7"), QString()},
+      {QStringLiteral("#"), QString()},
+      {QStringLiteral("port 7890, rule *"), QString()},
+  };
+  for (const Case& c : cases) {
+    QStringList found;
+    for (auto it = emojiPattern().globalMatch(c.text); it.hasNext();) found << it.next().captured();
+    EXPECT_EQ(found, c.match.isEmpty() ? QStringList() : QStringList{c.match}) << c.text.toStdString();
+  }
+  // The frame's font splits a label into plain runs and the emoji run.
+  const orvia::EmojiFont font = appEmojiFont();
+  const orvia::TextSpan span = orvia::spanOf(QStringLiteral("Hi \U0001F44D\U0001F3FD!"), orvia::TextStyle{}, &font);
+  ASSERT_EQ(span.children.size(), 3);
+  EXPECT_EQ(span.children[1].text, QStringLiteral("\U0001F44D\U0001F3FD"));
+  EXPECT_EQ(span.children[1].style->fontFamily, QStringLiteral("Twemoji"));
+  EXPECT_NE(span.children[0].style->fontFamily, QStringLiteral("Twemoji"));
 }
 
 TEST(PageBits, PlayPauseMorphsFromTriangleToUprightPause) {

@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <thread>
+
 #include "panel_ui/panel_ui_rig.h"
 #include "orvia_ui/surfaces/card.h"
 #include "views/zavedo/zavedo_notice_body.h"
@@ -82,6 +84,37 @@ TEST(ZAvedoNoticeMarkupTest, MarkdownReadDirectlyGivesTheNodesOfTheConvertersHtm
     for (const NoticeNode& n : written) b += noticeNodeHtml(n) + u'|';
     EXPECT_EQ(direct, written) << markdown.toStdString() << "\n direct: " << a.toStdString() << "\n written: " << b.toStdString();
   }
+}
+
+// The converters work in memory the thread keeps between notices: a notice far larger than
+// before, the same one again and one on another thread all give what the first gave, and the
+// HTML path (its parser in the same memory) the same as reading it block by block.
+TEST(ZAvedoNoticeMarkupTest, RepeatedAndLargeNoticesConvertAlikeOnAnyThread) {
+  QString markdown, html;
+  for (int i = 0; markdown.size() < 3 * 1024 * 1024; ++i) {
+    markdown += QStringLiteral("## Part %1\n\nSome **bold** and *em* [link](https://p.example/%1) `code`\n\n- a\n- b\n\n").arg(i);
+    if (html.size() < 400 * 1024) html += QStringLiteral("<p>Row %1 <b>b</b> <a href=\"https://p.example/%1\">l</a></p><ul><li>x</li></ul>").arg(i);
+  }
+  const QString small = QStringLiteral("# T\n\ntext **b**");
+  const NoticeNodes first = parseNoticeContent(small);
+  const NoticeNodes big = parseNoticeContent(markdown);
+  ASSERT_FALSE(big.empty());
+  EXPECT_EQ(big, noticeMarkdownNodes(markdown, NoticeMarkdownPath::written));
+  EXPECT_EQ(parseNoticeContent(markdown), big);
+  EXPECT_EQ(parseNoticeContent(small), first);
+  const NoticeNodes fromHtml = parseNoticeContent(html);
+  ASSERT_FALSE(fromHtml.empty());
+  QString rewritten;
+  for (const NoticeNode& n : parseNoticeHtml(html)) rewritten += noticeNodeMarkdown(n);
+  EXPECT_EQ(fromHtml, noticeMarkdownNodes(rewritten, NoticeMarkdownPath::written));
+  NoticeNodes elsewhere, elsewhereHtml;
+  std::thread other([&] {
+    elsewhere = parseNoticeContent(markdown);
+    elsewhereHtml = parseNoticeContent(html);
+  });
+  other.join();
+  EXPECT_EQ(elsewhere, big);
+  EXPECT_EQ(elsewhereHtml, fromHtml);
 }
 
 TEST(ZAvedoNoticeMarkupTest, HtmlIsRecognisedByItsFirstBlockTagOnly) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPointer>
+#include <cstdlib>
 
 #include "tests/shell/shell_test_support.h"
 #include "base/completion.h"
@@ -254,6 +255,11 @@ TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(manager::ThemeManager::of(&root), manager::ThemeManager::of(frame));
   ASSERT_NE(manager::ThemeManager::of(&root), nullptr);
+  // Emoji in any label are drawn with the emoji family.
+  const orvia::EmojiFont* emoji = orvia::Scope<orvia::EmojiFont>::find(frame->navigator());
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_EQ(emoji->fontFamily, QStringLiteral("Twemoji"));
+  EXPECT_TRUE(emoji->pattern.match(QStringLiteral("\U0001F1EF\U0001F1F5")).hasMatch());
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
   QDir().mkpath(folder);
   const QImage before = window.grab().toImage();
@@ -290,4 +296,61 @@ TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
   const QImage after = window.grab().toImage();
   after.save(folder + QStringLiteral("/settings_after.png"));
   EXPECT_NE(before, after);
+}
+
+// Pixels of `image` within a small distance of `colour`.
+static int pixelsNear(const QImage& image, QColor colour) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  int n = 0;
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      const QRgb c = line[x];
+      if (std::abs(qRed(c) - colour.red()) + std::abs(qGreen(c) - colour.green()) + std::abs(qBlue(c) - colour.blue()) <= 6) ++n;
+    }
+  }
+  return n;
+}
+
+// With the home page on screen and painted, a new seed colour alone (same mode) reaches the
+// screen within the cross-fade: the old primary is gone from the picture and the new one shows.
+// In this rig no language is loaded, so a listener of the home page fails on an early view-size
+// change: the failure must stay with that change, not stop every later one.
+TEST(ApplicationRoot, ASeedColourChangeAfterHomeIsPaintedRepaintsAtOnce) {
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
+  QWidget window;
+  window.resize(1000, 700);
+  ManagerFactories managers;
+  managers.theme = [&window](state::Container& c) -> ManagerLayer {
+    QPointer<manager::ThemeManager> themes = new manager::ThemeManager(c, &window);
+    return ManagerLayer(static_cast<void*>(themes.data()), [themes](void*) { delete themes.data(); });
+  };
+  Application root(container, ApplicationHooks{}, managers, appClock(), &window);
+  root.setGeometry(window.rect());
+  window.show();
+  orvia::OrviaApp* frame = root.frame();
+  ASSERT_NE(frame, nullptr);
+  // Home painted: a few frames pass first.
+  spinUntil([] { return false; }, 300);
+  const QColor oldPrimary = frame->themeHost()->data()->colorScheme().primary.toQColor();
+  const QImage before = window.grab().toImage();
+  ASSERT_GT(pixelsNear(before, oldPrimary), 0) << "the home page shows its primary colour";
+
+  container.notifier(state::themeSettingProvider).update([](ThemeProps t) {
+    t.primaryColor = 0xFF2E7D32;  // a green seed
+    return t;
+  });
+  const QColor newPrimary = frame->themeHost()->data()->colorScheme().primary.toQColor();
+  ASSERT_NE(newPrimary, oldPrimary);
+  // Within the cross-fade's time, without anything else happening.
+  ASSERT_TRUE(spinUntil([&] { return !frame->isCrossFading(); }, 3000));
+  spinUntil([] { return false; }, 50);
+  const QImage after = window.grab().toImage();
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home");
+  QDir().mkpath(folder);
+  before.save(folder + QStringLiteral("/seed_before.png"));
+  after.save(folder + QStringLiteral("/seed_after.png"));
+  EXPECT_EQ(pixelsNear(after, oldPrimary), 0) << "nothing keeps the old seed's colour";
+  EXPECT_GT(pixelsNear(after, newPrimary), 0);
 }

@@ -4,8 +4,8 @@
 // picture; the test's client asks for them through the mixed port on one kept-alive
 // connection. The live connections list shows it; its detail has the "HTTP requests" tab with
 // the exchanges (the exchange page itself is tested over the development core in the
-// components' tests). Pictures at 1280×800 and 400×800, light and
-// dark (build folder, tests/panel/mitm_*.png).
+// components' tests). Pictures at 1280×800 and 400×800 (the narrow pages opened at 400 px),
+// light and dark (build folder, tests/panel/mitm_*.png).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -226,8 +226,20 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
     const QImage overview = QImage(mitmProgramShots() + QStringLiteral("/mitm_detail_%1_1280x800.png").arg(dark ? "dark" : "light"));
     ASSERT_FALSE(exchanges.isNull());
     EXPECT_NE(exchanges.copy(860, 160, 420, 200), overview.copy(860, 160, 420, 200)) << "the tab shows its list";
+    // The narrow layout: a side sheet does not outlive the window narrowing, so the pages are
+    // closed and opened again at 400 px from the home's counter, each pressed where it stands.
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"key", "Escape"});
     desk.xdotool({"windowsize", window, "400", "800"});
-    shot(window, QStringLiteral("exchanges"), QStringLiteral("400x800"));
+    shot(window, QStringLiteral("home"), QStringLiteral("400x800"));
+    desk.xdotool({"mousemove", "111", "372", "click", "1"});
+    shot(window, QStringLiteral("connections"), QStringLiteral("400x800"));
+    desk.xdotool({"mousemove", "200", "500", "click", "1"});
+    const QImage narrowOverview = shot(window, QStringLiteral("detail"), QStringLiteral("400x800"));
+    desk.xdotool({"mousemove", "286", "457", "click", "1"});
+    const QImage narrowExchanges = shot(window, QStringLiteral("exchanges"), QStringLiteral("400x800"));
+    ASSERT_FALSE(narrowExchanges.isNull());
+    EXPECT_NE(narrowExchanges.copy(20, 490, 360, 250), narrowOverview.copy(20, 490, 360, 250)) << "the narrow tab shows its list";
     client.disconnectFromHost();
     program.stop();
   }

@@ -30,6 +30,14 @@ class PanelSessionBus {
   }
   QString start() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return QStringLiteral("dbus-daemon is not installed");
+    // The accessibility bus the daemon starts keeps its socket under these folders; the shared
+    // defaults (~/.cache/at-spi) let another run's bus take ours away.
+    if (!private_.isValid()) return QStringLiteral("no folder for the session bus");
+    QFile::setPermissions(private_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), private_.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), private_.path());
+    daemon_.setProcessEnvironment(env);
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
     spinUntil([&] { return daemon_.canReadLine(); }, 10000);
@@ -39,6 +47,7 @@ class PanelSessionBus {
   const QString& address() const { return address_; }
 
  private:
+  QTemporaryDir private_;
   QProcess daemon_;
   QString address_;
 };

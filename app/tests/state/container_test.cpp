@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <stdexcept>
 
 #include "base/clock.h"
 #include "state/container/provider.h"
@@ -291,6 +292,45 @@ TEST(Container, ListenerChangesRunAnotherRoundAndFireImmediatelyHasNoPrevious) {
   ASSERT_EQ(prevs.size(), 2u);
   EXPECT_FALSE(prevs[0].has_value());
   EXPECT_EQ(prevs[1], 0);
+}
+
+// A listener, or a notifier's build, that throws fails the change that set it off, not the
+// container: the rest of that batch still recomputes and is heard, and later changes flow.
+struct Tripled : Notifier<int> {
+  int build() override {
+    const int a = ref().watch(aProvider);
+    if (a == 2) throw std::runtime_error("build fails at 2");
+    return a * 3;
+  }
+};
+const NotifierProvider<Tripled> tripledProvider("tripledProvider", Lifespan::autoDispose);
+
+TEST(Container, AThrowingListenerOrBuildDoesNotStopLaterChanges) {
+  for (const bool inBuild : {false, true}) {
+    SCOPED_TRACE(inBuild ? "a build throws" : "a listener throws");
+    Container c;
+    std::vector<int> sums;
+    std::vector<int> thirds;
+    auto sumSub = c.listen(sumProvider, [&](const auto&, const int& v) { sums.push_back(v); });
+    std::optional<Subscription> tripledSub;
+    if (inBuild) tripledSub = c.listen(tripledProvider, [&](const auto&, const int& v) { thirds.push_back(v); });
+    auto thrower = c.listen(aProvider, [&](const auto&, const int& v) {
+      if (!inBuild && v == 2) throw std::runtime_error("listener fails at 2");
+    });
+    c.notifier(aProvider).add(1);
+    EXPECT_THROW(c.notifier(aProvider).add(1), std::runtime_error);
+    // The same batch: the sum was recomputed and heard.
+    EXPECT_EQ(sums, (std::vector<int>{1, 2}));
+    // Later changes: every dependent follows.
+    c.notifier(aProvider).add(1);
+    c.notifier(bProvider).add(10);
+    EXPECT_EQ(c.read(sumProvider), 13);
+    EXPECT_EQ(sums, (std::vector<int>{1, 2, 3, 13}));
+    if (inBuild) {
+      EXPECT_EQ(c.read(tripledProvider), 9);
+      EXPECT_EQ(thirds, (std::vector<int>{3, 9}));
+    }
+  }
 }
 
 TEST(Container, AsyncProviderFollowsItsInputsAndDropsStaleResults) {

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -21,8 +22,10 @@
 #include "models/collection_utils.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/lists/selectable_row.h"
+#include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -136,6 +139,19 @@ class AuthorizeButton : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// A row's check box, or its sort handle while the page sorts.
+class SsidTrailing : public orvia::SortableTrailing {
+ public:
+  SsidTrailing(std::size_t index, QWidget* check) : SortableTrailing(orvia::SortableItemState{index, false}, check) {
+    watch_ = orvia::SortableItem::watch(this, [this](std::optional<orvia::SortableItemState> item) {
+      if (item) setItem(*item);
+    });
+  }
+
+ private:
+  orvia::Subscription watch_;
+};
+
 }  // namespace
 
 OnDemandView::OnDemandView(state::Container& container, QWidget* parent, OnDemandHooks hooks)
@@ -144,7 +160,19 @@ OnDemandView::OnDemandView(state::Container& container, QWidget* parent, OnDeman
   selectionKey_ = QStringLiteral("onDemand/") + QString::number(snowflake().id());
   // The selection lives as long as the screen: this listener keeps it.
   lifetime_.add(container_.listen(state::itemsProvider(selectionKey_), [this](const auto&, const auto&) { rebuildList(); }));
-  lifetime_.add(container_.listen(state::excludeSSIDsProvider, [this](const auto&, const auto&) { rebuildList(); }));
+  lifetime_.add(container_.listen(state::excludeSSIDsProvider, [this](const auto&, const auto&) {
+    rebuildList();
+    // Sorting is offered from two SSIDs on. The bar changes after this notification: changing
+    // the scaffold inside it left the selection's later notifications unheard.
+    if ((ssids().size() > 1) == sortable_) return;
+    sortable_ = !sortable_;
+    QMetaObject::invokeMethod(this, [this] {
+      ScaffoldConfig config = scaffold_->config();
+      if (config.sortable == sortable_) return;
+      config.sortable = sortable_;
+      scaffold_->setConfig(std::move(config));
+    }, Qt::QueuedConnection);
+  }));
   lifetime_.add(container_.listen(state::locationPermissionsProvider, [this](const auto&, const auto&) {
     scaffold_->setConfig(build());
   }));
@@ -178,11 +206,13 @@ ScaffoldConfig OnDemandView::build() {
   rebuildList();
   column->add(listSlot_);
   column->add(new orvia::ListFooter(t.excludeSsidsDesc()));
+  sortable_ = ssids().size() > 1;
   return ScaffoldConfig{.body = column,
                         .title = t.onDemand(),
                         .actions = {orvia::IconButtonData{.glyph = SettingsGlyphs::help(),
                                                           .onPressed = [this] { (void)Completion<>::from(showOnDemandHelp(this)); },
-                                                          .tooltip = t.onDemandHelpTitle()}}};
+                                                          .tooltip = t.onDemandHelpTitle()}},
+                        .sortable = sortable_};
 }
 
 QWidget* OnDemandView::buildList() {
@@ -223,7 +253,9 @@ QWidget* OnDemandView::buildList() {
       else next.insert(ssid);
       setSelection(next);
     };
-    auto* row = ListItem::plain(ListItemParts{.title = ssid, .trailing = check, .selected = selected.contains(ssid)},
+    // In sort mode the check box gives way to the row's sort handle.
+    auto* trailing = new SsidTrailing(std::size_t(rows.size()), check);
+    auto* row = ListItem::plain(ListItemParts{.title = ssid, .trailing = trailing, .selected = selected.contains(ssid)},
                                 [this, ssid, selecting, check] {
                                   if (selecting) check->onToggle();
                                   else handleAddOrEdit(ssid);
@@ -231,7 +263,14 @@ QWidget* OnDemandView::buildList() {
     row->setToolTip(ssid);
     rows.push_back(row);
   }
-  layout->addWidget(settingsGroup(std::move(rows)));
+  // In sort mode (the bar's sort action) a row is dragged to its new place.
+  QPointer<OnDemandView> self = this;
+  auto* column = new orvia::ReorderableColumn([self](std::size_t from, std::size_t to) {
+    if (self) self->handleReorder(int(from), int(to));
+  });
+  column->setObjectName(QStringLiteral("ssidList"));
+  column->setRows(std::move(rows));
+  layout->addWidget(column);
   return box;
 }
 

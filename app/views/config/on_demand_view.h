@@ -81,6 +81,7 @@ class OnDemandView : public QWidget {
   Scaffold* scaffold_ = nullptr;
   QWidget* listSlot_ = nullptr;
   QWidget* list_ = nullptr;
+  bool sortable_ = false;
   QStringList headerActions_;
   QWidget* authorizeSlot_ = nullptr;
   Lifetime lifetime_;

@@ -1,8 +1,53 @@
 #include "views/config/override_fields.h"
 
+#include <QVBoxLayout>
+
+#include "orvia_ui/lists/animated_entries.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_sections.h"
 #include "pages/edit_views.h"
 
 namespace veldra {
+
+OverrideGroupBox::OverrideGroupBox(const QString& heading, QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new orvia::ListHeader(heading));
+  entries_ = new orvia::AnimatedEntries(true);
+  // The entries take the group's width; their natural width must not widen the page.
+  entries_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Rows built again later (a bound row) find their place in the card through the scope.
+  entries_->applyPosition = [](QWidget* row, orvia::ItemPosition position) {
+    if (auto* item = dynamic_cast<orvia::DecorationListItem*>(row)) {
+      orvia::DecorationListItemConfig c = item->config();
+      if (c.position == position) return;
+      c.position = position;
+      item->setConfig(c);
+    } else {
+      orvia::ItemPositionProvider::provide(row, position);
+    }
+  };
+  column->addWidget(entries_);
+}
+
+void OverrideGroupBox::setEntries(std::vector<std::pair<QString, QWidget*>> rows, const std::optional<QString>& footer) {
+  std::vector<orvia::AnimatedEntries::Entry> entries;
+  for (auto& [key, row] : rows) entries.push_back({key, row});
+  entries_->setEntries(std::move(entries));
+  if (footer == footerText_) return;
+  footerText_ = footer;
+  delete footer_;
+  footer_ = footer ? new orvia::ListFooter(*footer) : nullptr;
+  if (footer_) layout()->addWidget(footer_);
+}
+
+orvia::AnimatedEntries* newOverrideGroups() {
+  auto* groups = new orvia::AnimatedEntries(false);
+  groups->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  groups->setObjectName(QStringLiteral("overrideGroups"));
+  return groups;
+}
 
 std::optional<QString> validateOverrideNumber(const QString& text, const QString& label, qint64 min, qint64 max,
                                               const AppLocalizations& l10n) {

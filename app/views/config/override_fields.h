@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/subscription.h"
 #include "components/list_item.h"
@@ -16,7 +18,29 @@
 #include "l10n/app_localizations.h"
 #include "state/container/provider.h"
 
+namespace orvia {
+class AnimatedEntries;
+class ListFooter;
+}  // namespace orvia
+
 namespace veldra {
+
+// One group of an override's entries: its heading, the entries that fold in and out by key,
+// and the footer of the entries it holds.
+class OverrideGroupBox : public QWidget {
+ public:
+  explicit OverrideGroupBox(const QString& heading, QWidget* parent = nullptr);
+  // (key, row) pairs in order; a row given again for its key stays in place.
+  void setEntries(std::vector<std::pair<QString, QWidget*>> rows, const std::optional<QString>& footer);
+  orvia::AnimatedEntries* entries() const { return entries_; }
+
+ private:
+  orvia::AnimatedEntries* entries_;
+  orvia::ListFooter* footer_ = nullptr;
+  std::optional<QString> footerText_;
+};
+// The column of groups, keyed by heading, that fold in and out as a whole.
+orvia::AnimatedEntries* newOverrideGroups();
 
 // How a row reaches one section value: read it now, hear when it changed, write a change.
 // `write` gets the new model and whether the written value was empty (an empty value of a

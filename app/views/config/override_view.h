@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "models/profile_overrides.h"
 #include "models/settings_json.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -232,10 +234,13 @@ class OverrideView : public QWidget {
   bool canAdd() const { return canAdd_; }
   bool isEmpty() const { return empty_; }
   const std::vector<K>& shownKeys() const { return shown_; }
-  int listBuilds() const { return listBuilds_; }
+  // How many entry rows were built: a change of the keys builds only the added entries' rows.
+  int rowBuilds() const { return rowBuilds_; }
+  orvia::NullStatusSwitcher* switcher() const { return switcher_; }
+  orvia::AnimatedEntries* groups() const { return groups_; }
   // The rows of the entry list, in order (none while empty).
   const std::vector<QWidget*>& entryRows() const { return rows_; }
-  // The issues banner above the entries (none while the page is empty or has no issues source).
+  // The issues banner above the entries (none without an issues source).
   CustomIssuesBanner* issuesBanner() const { return banner_ ? banner_->banner() : nullptr; }
 
   void handleAdd(K key) {
@@ -264,7 +269,6 @@ class OverrideView : public QWidget {
       sections.push_back(std::move(section));
     }
     QPointer<OverrideView> self = this;
-    auto page = std::make_shared<QPointer<QWidget>>();
     SelectionSheetConfig config{.title = def_->target.addEntryText(t),
                                 .sections = std::move(sections),
                                 .labelOf = [def](const QString& item) {
@@ -272,21 +276,14 @@ class OverrideView : public QWidget {
                                   return k ? def->label(*k, AppLocalizations()) : item;
                                 },
                                 .selected = []() -> std::optional<QString> { return std::nullopt; },
-                                .onSelected = [self, page](const QString& item) {
+                                .onSelected = [self](const QString& item) {
                                   if (!self) return;
-                                  const auto k = enumFromWire<K>(item);
-                                  if (!k) return;
-                                  self->handleAdd(*k);
-                                  // Several entries may be added in one visit; the sheet closes once none is left.
-                                  if (!self->canAdd_ && *page) orvia::safeNestedPop(*page);
-                                }};
-    (void)orvia::showSheet(
-        [config, page](QWidget* parent) -> QWidget* {
-          auto* sheet = new SelectionSheet(config, parent);
-          *page = sheet;
-          return sheet;
-        },
-        this);
+                                  if (const auto k = enumFromWire<K>(item)) self->handleAdd(*k);
+                                },
+                                // Several entries may be added in one visit: each chosen one folds
+                                // away, and the sheet closes once none is left.
+                                .removePicked = true};
+    (void)orvia::showSheet([config](QWidget* parent) -> QWidget* { return new SelectionSheet(config, parent); }, this);
   }
   // Opens the YAML quick edit.
   void handleQuickEdit() {
@@ -321,10 +318,16 @@ class OverrideView : public QWidget {
     const bool canAdd = def_->canAdd(keys), empty = def_->isEmpty(keys);
     std::vector<K> shown = def_->shownKeys(keys);
     if (canAdd == canAdd_ && empty == empty_ && shown == shown_) return;
+    const bool flags = canAdd != canAdd_ || empty != empty_;
     canAdd_ = canAdd;
     empty_ = empty;
-    shown_ = std::move(shown);
-    scaffold_->setConfig(build());
+    if (shown != shown_) {
+      shown_ = std::move(shown);
+      syncEntries();
+    }
+    // The body stays: entries fold in and out, and the empty state fades in over the list.
+    if (switcher_) switcher_->setState(false, empty_, false);
+    if (flags) scaffold_->setConfig(build());
   }
   void onIssuesChanged() {
     QList<CustomIssue> issues = def_->target.issues(container_);
@@ -346,21 +349,22 @@ class OverrideView : public QWidget {
       config.actions.push_back(
           orvia::IconButtonData{.glyph = SettingsGlyphs::quickEdit(), .onPressed = [this] { handleQuickEdit(); }, .tooltip = t.quickEdit()});
     }
-    rows_.clear();
-    banner_ = nullptr;
-    if (empty_) {
-      auto* status = new orvia::NullStatus(illustrationOf(def_->illustration));
-      status->setObjectName(QStringLiteral("overrideEmpty"));
-      status->setTitle(t.nullTip(def_->target.entriesText(t)));
-      const QString description = def_->target.descriptionText(t);
-      if (!description.isEmpty()) status->setDescription(description);
-      status->setAction(new orvia::TonalButton(orvia::TonalButtonConfig{
-          .size = orvia::TonalButtonSize::bar, .glyph = SettingsGlyphs::plusCircle(), .label = def_->target.addEntryText(t),
-          .onPressed = [this] { showAddSheet(); }}));
-      config.body = status;
-      return config;
-    }
-    ++listBuilds_;
+    config.body = body();
+    return config;
+  }
+
+  // Built once: the empty state and the entry list under a switcher that fades between them.
+  QWidget* body() {
+    if (switcher_) return switcher_;
+    const AppLocalizations t;
+    auto* status = new orvia::NullStatus(illustrationOf(def_->illustration));
+    status->setObjectName(QStringLiteral("overrideEmpty"));
+    status->setTitle(t.nullTip(def_->target.entriesText(t)));
+    const QString description = def_->target.descriptionText(t);
+    if (!description.isEmpty()) status->setDescription(description);
+    status->setAction(new orvia::TonalButton(orvia::TonalButtonConfig{
+        .size = orvia::TonalButtonSize::bar, .glyph = SettingsGlyphs::plusCircle(), .label = def_->target.addEntryText(t),
+        .onPressed = [this] { showAddSheet(); }}));
     orvia::ScrollColumn* column = nullptr;
     if (def_->target.issues) {
       // Pinned above the entries; without issues it takes no room.
@@ -369,45 +373,71 @@ class OverrideView : public QWidget {
     } else {
       column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
     }
-    auto def = def_;
-    for (const auto& [heading, keys] : def_->sectionsOf(t, shown_)) {
-      std::vector<QWidget*> rows;
-      for (K key : keys) {
-        QPointer<OverrideView> self = this;
-        RemoveButtonBuilder remove = [self, key]() -> QWidget* {
-          return new EntryButton([self, key] {
-            if (self) self->handleRemove(key);
-          }, false);
-        };
-        LabelOf label = [def, key](const AppLocalizations& l) { return def->label(key, l); };
-        QWidget* row = def_->fieldOf(key)->build(container_, overrideAccess<K, M>(container_, def_, key), remove, label);
-        row->setObjectName(QStringLiteral("overrideEntry:") + wireNameQ(key));
-        rows_.push_back(row);
-        rows.push_back(row);
-      }
-      auto* section = new QWidget;
-      auto* layout = new QVBoxLayout(section);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->setSpacing(0);
-      layout->addWidget(new orvia::ListHeader(heading));
-      layout->addWidget(settingsGroup(std::move(rows)));
-      if (auto footer = def_->footerOf(keys, t)) layout->addWidget(new orvia::ListFooter(*footer));
-      column->add(section);
-    }
-    const QString description = def_->target.descriptionText(t);
+    groups_ = newOverrideGroups();
+    column->add(groups_);
     if (!description.isEmpty()) column->add(new orvia::ListFooter(description));
-    config.body = banner_ ? static_cast<QWidget*>(banner_) : column;
-    return config;
+    syncEntries();
+    QWidget* list = banner_ ? static_cast<QWidget*>(banner_) : column;
+    list->setObjectName(QStringLiteral("overrideList"));
+    switcher_ = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isEmpty = empty_}, false,
+                                              orvia::NullStatusSwitcher::Views{.emptyState = status, .content = list});
+    return switcher_;
+  }
+
+  // The groups and their entries for the shown keys: a row stays while its key does, so only
+  // added and removed entries (and whole groups) fold in and out.
+  void syncEntries() {
+    if (!groups_) return;
+    const AppLocalizations t;
+    auto def = def_;
+    std::vector<orvia::AnimatedEntries::Entry> groups;
+    std::map<QString, QPointer<QWidget>> rows;
+    std::map<QString, QPointer<OverrideGroupBox>> boxes;
+    rows_.clear();
+    for (const auto& [heading, keys] : def_->sectionsOf(t, shown_)) {
+      QPointer<OverrideGroupBox> box = groupBoxes_[heading];
+      if (!box) box = new OverrideGroupBox(heading);
+      std::vector<std::pair<QString, QWidget*>> entries;
+      for (K key : keys) {
+        const QString name = wireNameQ(key);
+        QPointer<QWidget> row = rowsByKey_[name];
+        if (!row) {
+          ++rowBuilds_;
+          QPointer<OverrideView> self = this;
+          RemoveButtonBuilder remove = [self, key]() -> QWidget* {
+            return new EntryButton([self, key] {
+              if (self) self->handleRemove(key);
+            }, false);
+          };
+          LabelOf label = [def, key](const AppLocalizations& l) { return def->label(key, l); };
+          row = def_->fieldOf(key)->build(container_, overrideAccess<K, M>(container_, def_, key), remove, label);
+          row->setObjectName(QStringLiteral("overrideEntry:") + name);
+        }
+        rows[name] = row;
+        rows_.push_back(row);
+        entries.emplace_back(name, row);
+      }
+      box->setEntries(std::move(entries), def_->footerOf(keys, t));
+      boxes[heading] = box;
+      groups.push_back({heading, box});
+    }
+    rowsByKey_ = std::move(rows);
+    groupBoxes_ = std::move(boxes);
+    groups_->setEntries(std::move(groups));
   }
 
   state::Container& container_;
   std::shared_ptr<const Definition> def_;
   Scaffold* scaffold_ = nullptr;
+  orvia::NullStatusSwitcher* switcher_ = nullptr;
+  orvia::AnimatedEntries* groups_ = nullptr;
+  std::map<QString, QPointer<QWidget>> rowsByKey_;
+  std::map<QString, QPointer<OverrideGroupBox>> groupBoxes_;
   bool canAdd_ = false;
   bool empty_ = true;
   std::vector<K> shown_;
   std::vector<QWidget*> rows_;
-  int listBuilds_ = 0;
+  int rowBuilds_ = 0;
   QList<CustomIssue> issues_;
   SliverCustomIssuesBanner* banner_ = nullptr;
   Subscription listening_;

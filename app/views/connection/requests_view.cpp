@@ -118,7 +118,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
         if (feed_ == RequestFeed::recent) showLatestRequests();
       },
       .scrollLabel = [this](double f) { return scrollLabel(f); }});
-  if (scroll) scroll->attach(&list_->view(), list_->view().position());
+  scroll_ = scroll;
   auto* lists = new RecordBodyHost;
   lists_ = lists;
   list_->setParent(lists_);
@@ -167,6 +167,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
     if (row != animatedRows_.constEnd()) openRecord(*rows_[*row].record, QPointF(-1, -1), animated_->view(), std::nullopt);
   };
   animated_->view().hide();
+  attachSheetScroll();
   lists->onResize = [this] {
     list_->setGeometry(lists_->rect());
     grouped_->setGeometry(lists_->rect());
@@ -258,6 +259,12 @@ orvia::OrviaListView& RequestsView::shownView() const {
   if (filter_->grouping()) return grouped_->view();
   if (feed_ == RequestFeed::live) return animated_->view();
   return list_->view();
+}
+
+void RequestsView::attachSheetScroll() {
+  if (!scroll_) return;
+  orvia::OrviaListView& view = shownView();
+  if (scroll_->position() != &view.position()) scroll_->attach(&view, view.position());
 }
 
 void RequestsView::showEvent(QShowEvent*) {
@@ -520,6 +527,8 @@ void RequestsView::rebuildRows() {
     list_->refreshRows();
     list_->setPadding(top, 16);
   }
+  // After the lists are set: a new grouping makes the grouped list's view anew.
+  attachSheetScroll();
   updateBody();
 }
 

@@ -149,6 +149,9 @@ class RequestsView : public QWidget {
   RecordFeedList* list_ = nullptr;
   RecordGroupedList* grouped_ = nullptr;
   std::unique_ptr<orvia::KeyedAnimatedList> animated_;
+  // The sheet's controller follows whichever list is shown (flat, animated or grouped).
+  QPointer<orvia::SheetScrollController> scroll_;
+  void attachSheetScroll();
   QHash<QString, quint64> animatedIds_;   // record id → row key of the animated list
   QHash<quint64, std::size_t> animatedRows_;  // row key → index in rows_
   quint64 nextAnimatedId_ = 1;

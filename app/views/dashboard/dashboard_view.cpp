@@ -27,6 +27,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -389,7 +390,7 @@ void DashboardEditor::applyMotion() {
   const double v = sway ? sway_->value() : 0;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     QWidget* frame = slots_[i].frame;
-    if (drag_ && int(i) == drag_->from) continue;  // drawn lifted
+    if ((drag_ && int(i) == drag_->from) || keyHeld_ == slots_[i].kind) continue;  // drawn lifted
     const double t = presenceOf(slots_[i].kind);
     const double appear = appearAt(t);
     const auto [down, degrees] = sway ? swayAt(int(i), v) : std::pair<double, double>{0, 0};
@@ -544,6 +545,9 @@ void DashboardEditor::rebuild() {
     }
     auto* frame = new EditableFrame(card, removeButton, this);
     frame->setObjectName(QStringLiteral("editable-") + enumNameQ(w));
+    // Reached with Tab and moved with the keys; a click only starts a drag.
+    frame->setFocusPolicy(Qt::TabFocus);
+    frame->setAccessibleName(label);
     frame->installEventFilter(this);
     frame->show();
     next.push_back({w, frame});
@@ -667,7 +671,79 @@ QSize DashboardEditor::sizeHint() const { return QSize(kMaxColumn, heightForWidt
 
 void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
 
-void DashboardEditor::paintEvent(QPaintEvent*) {}
+void DashboardEditor::paintEvent(QPaintEvent*) {
+  // The focus ring stands off the focused card, in the gap around it.
+  for (const auto& s : slots_) {
+    if (!s.frame->hasFocus() || !s.frame->isVisible() || (drag_ && slots_[std::size_t(drag_->from)].frame == s.frame)) continue;
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const orvia::BorderSide side = orvia::focusRingSide(theme->colorScheme(), true);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double out = side.strokeAlign + side.width / 2;
+    const QRectF box = QRectF(s.frame->geometry()).adjusted(-out, -out, out, out);
+    const double radius = dashboardCardRadius(DashboardDensityScope::of(this)) + out;
+    p.setPen(QPen(side.color.toQColor(), side.width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(orvia::AppShape::all(radius).toPath(box));
+    return;
+  }
+}
+
+bool DashboardEditor::keyPress(QWidget* frame, DashboardWidget kind, QKeyEvent* e) {
+  const int key = e->key();
+  const bool select = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+  if (select) {
+    if (e->isAutoRepeat()) return true;
+    if (keyHeld_ == kind) {
+      releaseKeyboardHold();
+    } else if (!drag_ && !removing_.count(kind)) {
+      releaseKeyboardHold();
+      keyHeld_ = kind;
+      lift(frame);
+    }
+    return true;
+  }
+  if (keyHeld_ != kind) return false;
+  if (key == Qt::Key_Escape) {
+    releaseKeyboardHold();
+    return true;
+  }
+  if (key != Qt::Key_Up && key != Qt::Key_Down) return key == Qt::Key_Left || key == Qt::Key_Right;
+  const auto at = std::find(cards_.begin(), cards_.end(), kind);
+  if (at == cards_.end()) return true;
+  const int from = int(at - cards_.begin()), to = from + (key == Qt::Key_Down ? 1 : -1);
+  if (to < 0 || to >= int(cards_.size())) return true;
+  reorder(from, to);
+  keepInView(frame);
+  return true;
+}
+
+void DashboardEditor::releaseKeyboardHold() {
+  if (!keyHeld_) return;
+  const DashboardWidget kind = *keyHeld_;
+  keyHeld_.reset();
+  for (const auto& s : slots_) {
+    if (s.kind == kind) drop(s.frame);
+  }
+  applyMotion();
+  update();
+}
+
+// Scrolls the page just far enough that the moved card shows whole.
+void DashboardEditor::keepInView(QWidget* frame) {
+  QAbstractScrollArea* area = scrollAreaAbove(this);
+  if (!area || !area->verticalScrollBar()) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  const int top = frame->mapTo(area->viewport(), QPoint(0, 0)).y();
+  const int visibleTop = int(orvia::appBarInsetOf(area));
+  const int bottom = top + frame->height() - area->viewport()->height();
+  if (top < visibleTop) {
+    bar->setValue(bar->value() + top - visibleTop);
+  } else if (bottom > 0) {
+    bar->setValue(bar->value() + std::min(bottom, top - visibleTop));
+  }
+}
 
 // A card added below the visible part of the page is scrolled into view while its room grows;
 // one that is already visible does not move the page.
@@ -827,6 +903,7 @@ bool DashboardEditor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) return false;
+      releaseKeyboardHold();
       if (auto k = kindOf()) beginDrag(*k, frame->mapTo(this, e->position()));
       return true;
     }
@@ -838,6 +915,17 @@ bool DashboardEditor::eventFilter(QObject* watched, QEvent* event) {
       if (!drag_) return false;
       endDrag();
       return true;
+    case QEvent::KeyPress: {
+      const auto k = kindOf();
+      return k && keyPress(frame, *k, static_cast<QKeyEvent*>(event));
+    }
+    case QEvent::FocusOut:
+      if (const auto k = kindOf(); k && keyHeld_ == k) releaseKeyboardHold();
+      update();
+      return false;
+    case QEvent::FocusIn:
+      update();
+      return false;
     default: return false;
   }
 }

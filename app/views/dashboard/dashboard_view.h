@@ -5,6 +5,7 @@
 // sway out of step, grow in when added and shrink away when removed, and a dragged card
 // scrolls the page near its edges.
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -80,6 +81,9 @@ class DashboardEditor : public QWidget {
   void endDrag();
   // How far the dragged card is lifted (0 to 1); 0 when none is dragged.
   double liftShown() const;
+  // The card held by the keyboard: a focused card is taken with Space or Enter, moved with the
+  // up and down arrows, and put down with the same keys, Escape or by leaving it.
+  std::optional<DashboardWidget> keyboardHeld() const { return keyHeld_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -121,6 +125,9 @@ class DashboardEditor : public QWidget {
   void lift(QWidget* frame);
   void drop(QWidget* frame);
   int cardHeight(QWidget* frame, int width) const;
+  bool keyPress(QWidget* frame, DashboardWidget kind, QKeyEvent* event);
+  void releaseKeyboardHold();
+  void keepInView(QWidget* frame);
   state::Container& container_;
   DashboardEditorConfig config_;
   std::vector<DashboardWidget> cards_;
@@ -133,6 +140,7 @@ class DashboardEditor : public QWidget {
     double y;     // the card's top
   };
   std::optional<Drag> drag_;
+  std::optional<DashboardWidget> keyHeld_;
   // Heights by frame at the last width; cards do not change height while dragged.
   mutable std::map<QWidget*, int> heights_;
   mutable int heightsWidth_ = -1;

@@ -267,6 +267,12 @@ std::optional<qint64> wholeNumberOf(const QString& text) {
   return n;
 }
 
+QString intervalMessage(std::optional<qint64> interval, const AppLocalizations& t) {
+  // Ten digits at most get typed; only a zero falls outside.
+  if (!interval || *interval >= 1) return QString();
+  return t.numberRangeTip(t.testInterval(), QStringLiteral("1"), QStringLiteral("9999999999"));
+}
+
 QList<CustomIssue> filterIssuesOf(const QMap<int, QString>& issues, const AppLocalizations& t) {
   QList<CustomIssue> out;
   for (auto it = issues.begin(); it != issues.end(); ++it) {
@@ -567,17 +573,35 @@ QWidget* EditProxyGroupView::buildOption(GroupOption option, const ProxyGroup& g
                                        write([&](ProxyGroup& g2) { set(g2, !on); });
                                      }});
   };
-  auto numberRow = [&](std::optional<qint64> value, std::optional<QString> unit, std::function<void(ProxyGroup&, std::optional<qint64>)> set) {
+  // `message`: why a value cannot be saved (empty when it can), shown beside the field as it is
+  // typed; the form is not rebuilt per keystroke.
+  auto numberRow = [&](std::optional<qint64> value, std::optional<QString> unit, std::function<void(ProxyGroup&, std::optional<qint64>)> set,
+                       std::function<QString(std::optional<qint64>)> message = {}) {
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    InfoMessageButton* tip = nullptr;
+    const QString said = message ? message(value) : QString();
+    if (message) {
+      tip = new InfoMessageButton(message(0));
+      tip->setObjectName(QStringLiteral("optionIssue:") + QString::number(int(option)));
+      tip->setVisible(!said.isEmpty());
+      layout->addWidget(tip);
+    }
+    auto row = std::make_shared<QPointer<FormRow>>();
+    QPointer<InfoMessageButton> shownTip = tip;
     auto* field = formTextField(FormFieldConfig{.text = value ? QString::number(*value) : QString(),
                                                    .hint = t.optional(),
                                                    .inputHints = Qt::ImhDigitsOnly,
-                                                   .onChanged = [write, set](const QString& text) {
+                                                   .onChanged = [write, set, message, row, shownTip](const QString& text) {
                                                      const auto n = wholeNumberOf(text);
                                                      write([&](ProxyGroup& g2) { set(g2, n); });
+                                                     if (!message) return;
+                                                     const QString now = message(n);
+                                                     // One rule per field: its message does not change.
+                                                     if (shownTip) shownTip->setVisible(!now.isEmpty());
+                                                     if (*row) (*row)->setInvalid(!now.isEmpty());
                                                    }}, TextInputLimits::digitsOnly(10));
     field->setObjectName(name);
     layout->addWidget(field, 1);
@@ -586,7 +610,9 @@ QWidget* EditProxyGroupView::buildOption(GroupOption option, const ProxyGroup& g
       u->setWordWrap(false);
       layout->addWidget(u);
     }
-    return new FormRow(FormRowConfig{.title = title, .trailing = box, .leading = remove});
+    auto* out = new FormRow(FormRowConfig{.title = title, .trailing = box, .leading = remove, .invalid = !said.isEmpty()});
+    *row = out;
+    return out;
   };
   auto textRow = [&](std::optional<QString> value, int limit, Qt::InputMethodHints hints, std::function<void(ProxyGroup&, std::optional<QString>)> set) {
     auto* field = formTextField(FormFieldConfig{.text = value.value_or(QString()),
@@ -619,7 +645,8 @@ QWidget* EditProxyGroupView::buildOption(GroupOption option, const ProxyGroup& g
                       [](ProxyGroup& v, bool on) { v.hashKey = on ? QStringLiteral("in-user") : QString(); });
       break;
     case GroupOption::interval:
-      row = numberRow(g.interval, QStringLiteral("s"), [](ProxyGroup& v, std::optional<qint64> n) { v.interval = n; });
+      row = numberRow(g.interval, QStringLiteral("s"), [](ProxyGroup& v, std::optional<qint64> n) { v.interval = n; },
+                      [](std::optional<qint64> n) { return intervalMessage(n, AppLocalizations()); });
       break;
     case GroupOption::timeout:
       row = numberRow(g.timeout, QStringLiteral("ms"), [](ProxyGroup& v, std::optional<qint64> n) { v.timeout = n; });
@@ -829,6 +856,10 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     if (filters) issues.append(filterIssuesOf(*filters, t));
     if (!issues.isEmpty()) {
       co_await showSaveBlocked(customIssuesMessage(issues, t));
+      co_return false;
+    }
+    if (const QString interval = intervalMessage(g.interval, t); !interval.isEmpty()) {
+      co_await showSaveBlocked(interval);
       co_return false;
     }
     ProxyGroup next = g;

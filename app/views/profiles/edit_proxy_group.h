@@ -67,6 +67,8 @@ std::vector<std::pair<QString, std::vector<GroupOption>>> groupOptionSections(co
 QString emptyFallbackOf(const ProxyGroup& group);
 // A typed whole number: digits only; empty or unreadable is none.
 std::optional<qint64> wholeNumberOf(const QString& text);
+// Why a typed test interval cannot be saved (a whole number of seconds, at least 1), or empty.
+QString intervalMessage(std::optional<qint64> interval, const AppLocalizations& l10n);
 // The filter check's answer as issues: index 0 the filter, 1 the exclude filter.
 QList<CustomIssue> filterIssuesOf(const QMap<int, QString>& issues, const AppLocalizations& l10n);
 // Issue kinds that block a save, that mark the name row, and that wait for the first save of a

@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "models/profile.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/reorderable_column.h"
@@ -73,6 +74,24 @@ QList<MemberPickerEntry> presetsMissingFrom(const QStringList& present, MemberKi
 }
 
 }  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> singleMove(const MemberList& before, const MemberList& after) {
+  if (before.size() != after.size()) return std::nullopt;
+  qsizetype first = 0;
+  while (first < before.size() && before[first] == after[first]) ++first;
+  if (first == before.size()) return std::nullopt;
+  qsizetype last = before.size() - 1;
+  while (before[last] == after[last]) --last;
+  auto same = [&](qsizetype from, qsizetype to, qsizetype shift) {
+    for (qsizetype i = from; i <= to; ++i)
+      if (!(after[i] == before[i + shift])) return false;
+    return true;
+  };
+  // Down: the first member went to the end of the span; up: the last one to its start.
+  if (after[last] == before[first] && same(first, last - 1, 1)) return std::pair{std::size_t(first), std::size_t(last)};
+  if (after[first] == before[last] && same(first + 1, last, -1)) return std::pair{std::size_t(last), std::size_t(first)};
+  return std::nullopt;
+}
 
 // ---- Rules ----
 
@@ -247,6 +266,14 @@ void MembersSection::rebuild() {
   const MemberList list = members();
   const auto data = scope_.read(state::customProfileDataProvider(profileId_));
   if (built_ && list == shown_ && data == shownData_) return;
+  // A drop moved one member: its row moves, the rest stay as built.
+  if (built_ && list_ && data == shownData_) {
+    if (const auto move = singleMove(shown_, list)) {
+      shown_ = list;
+      list_->moveRow(move->first, move->second);
+      return;
+    }
+  }
   built_ = true;
   shown_ = list;
   shownData_ = data;
@@ -281,15 +308,14 @@ void MembersSection::rebuild() {
       bl->addWidget(tip);
       leading = box;
     }
+    // In sort mode the row's end is the column's sort handle.
     ListItem* row = ListItem::plain(ListItemParts{.title = memberTitle(m, presets, t),
                                                   .subtitle = memberChipText(m, typeData, nodeTypes, t),
-                                                  .leading = leading,
-                                                  .trailing = new orvia::SortHandle(std::size_t(i))});
+                                                  .leading = leading});
     row->setObjectName(QStringLiteral("memberRow"));
     row->setToolTip(m.name);
     auto config = row->config();
     config.error = !valid;
-    config.position = orvia::itemPositionIn(i, n + 1);
     row->setConfig(config);
     rows.push_back(row);
   }
@@ -297,15 +323,8 @@ void MembersSection::rebuild() {
     if (self) self->handleReorder(from, to);
   });
   list_->setObjectName(QStringLiteral("membersList"));
+  list_->setRowsBelow(1);  // the add row closes the card
   list_->setRows(std::move(rows));
-  // setRows placed the rows as a group of their own; the add row closes the card.
-  for (std::size_t i = 0; i < list_->rowCount(); ++i) {
-    if (auto* item = dynamic_cast<orvia::DecorationListItem*>(list_->rowAt(i))) {
-      auto c = item->config();
-      c.position = orvia::itemPositionIn(int(i), n + 1);
-      item->setConfig(c);
-    }
-  }
   column->addWidget(list_);
   auto* add = new FormRow(FormRowConfig{.title = group_ ? t.addNodes() : t.addFilters(),
                                         .leading = new EntryButton([self] { if (self) self->handleToPicker(); }, true),
@@ -408,11 +427,14 @@ void MemberPicker::rebuild() {
     body = empty;
   } else {
     auto* col = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
-    for (const MemberCategory& c : categories) {
+    // Rows of one category, [from, to), placed as part of the whole category's card.
+    const MemberList selected = selected_;
+    auto rowsOf = [self, selected](const QList<MemberPickerEntry>& entries, qsizetype from, qsizetype to) {
       std::vector<QWidget*> rows;
-      for (const MemberPickerEntry& e : c.entries) {
+      for (qsizetype i = from; i < to; ++i) {
+        const MemberPickerEntry& e = entries[i];
         const GroupMember m{e.kind, e.name};
-        const bool on = selected_.contains(m);
+        const bool on = selected.contains(m);
         QWidget* check = on ? new orvia::GlyphIcon(orvia::Glyphs::check()) : nullptr;
         ListItem* row = ListItem::plain(ListItemParts{.title = e.title, .subtitle = e.subtitle, .trailing = check, .selected = on},
                                         [self, m] {
@@ -422,9 +444,40 @@ void MemberPicker::rebuild() {
         row->setToolTip(e.title);
         rows.push_back(row);
       }
-      auto* section = orvia::generateSection(std::move(rows), QStringLiteral("%1 (%2)").arg(c.title).arg(c.entries.size()));
+      return rows;
+    };
+    auto place = [](const std::vector<QWidget*>& rows, qsizetype from, qsizetype count) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* row = static_cast<ListItem*>(rows[i]);
+        auto c = row->config();
+        c.position = orvia::itemPositionIn(int(from + qsizetype(i)), int(count));
+        row->setConfig(c);
+      }
+    };
+    // A long category is built in runs of rows as they come near the view: a search over
+    // thousands of candidates builds only what is seen.
+    constexpr qsizetype kRun = 16;
+    constexpr int kRowEstimate = 64;
+    for (const MemberCategory& c : categories) {
+      const qsizetype count = c.entries.size();
+      const qsizetype first = std::min(count, kRun);
+      std::vector<QWidget*> head = rowsOf(c.entries, 0, first);
+      auto* section = orvia::generateSection(head, QStringLiteral("%1 (%2)").arg(c.title).arg(count));
+      place(head, 0, count);
       section->setObjectName(QStringLiteral("memberCategory"));
       col->add(section);
+      const QList<MemberPickerEntry> entries = c.entries;
+      for (qsizetype from = first; from < count; from += kRun) {
+        const qsizetype to = std::min(count, from + kRun);
+        col->add(new orvia::LazyEntry(
+            [rowsOf, place, entries, from, to, count] {
+              std::vector<QWidget*> rows = rowsOf(entries, from, to);
+              QWidget* group = orvia::generateGroup(rows);
+              place(rows, from, count);
+              return group;
+            },
+            int(to - from) * kRowEstimate));
+      }
     }
     body = col;
   }

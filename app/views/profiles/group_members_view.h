@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/search.h"
@@ -41,6 +42,8 @@ std::optional<QString> memberChipText(const GroupMember& member, const std::opti
 // A member's title: the include-all texts, a preset filter's label, else the name.
 QString memberTitle(const GroupMember& member, const std::vector<Filter>& presets, const AppLocalizations& l10n);
 
+// The one move (from, to) that turns `before` into `after`, if that is all that changed.
+std::optional<std::pair<std::size_t, std::size_t>> singleMove(const MemberList& before, const MemberList& after);
 // What the picker offers, as titled categories (empty ones dropped).
 struct MemberCategory {
   QString title;

@@ -366,17 +366,141 @@ class DirectReader {
   bool lineStart_ = true;  // nothing written yet counts as a fresh line
 };
 
+// The converter's memory for one conversion: its tens of thousands of small blocks (nodes,
+// text buffers) are cut from a few large slabs that the thread keeps for the next notice, so a
+// conversion makes no per-node malloc and free and leaves no freed heap to be trimmed.
+class ConverterArena {
+ public:
+  ConverterArena() {
+    previous_ = current_;
+    current_ = this;
+    slabs_.swap(kept());
+    for (Slab& s : slabs_) s.used = 0;
+  }
+  ~ConverterArena() {
+    current_ = previous_;
+    // The largest slab is kept (bounded); the rest go back.
+    std::sort(slabs_.begin(), slabs_.end(), [](const Slab& a, const Slab& b) { return a.size > b.size; });
+    std::vector<Slab>& keep = kept();
+    for (Slab& s : slabs_) {
+      if (keep.empty() && s.size <= kKeptBytes) keep.push_back(s);
+      else std::free(s.data);
+    }
+  }
+  ConverterArena(const ConverterArena&) = delete;
+  ConverterArena& operator=(const ConverterArena&) = delete;
+
+  static cmark_mem* mem() {
+    static cmark_mem m{&zeroed, &resized, &released};
+    return &m;
+  }
+
+ private:
+  struct Slab {
+    char* data = nullptr;
+    std::size_t size = 0, used = 0;
+  };
+  // Each block starts with its size, so a resize knows what to copy.
+  static constexpr std::size_t kHeader = 16;
+  static constexpr std::size_t kSlabBytes = std::size_t(1) << 20;
+  static constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+
+  static std::vector<Slab>& kept() {
+    thread_local std::vector<Slab> slabs;
+    return slabs;
+  }
+  static std::size_t rounded(std::size_t n) { return (n + 15) & ~std::size_t(15); }
+  static std::size_t& sizeOf(void* block) { return *reinterpret_cast<std::size_t*>(static_cast<char*>(block) - kHeader); }
+
+  void* take(std::size_t bytes) {
+    const std::size_t need = kHeader + rounded(bytes);
+    if (slabs_.empty() || slabs_.back().size - slabs_.back().used < need) {
+      // A slab that still has room for this block, else a new one twice as large as the last.
+      auto roomy = std::find_if(slabs_.begin(), slabs_.end(), [need](const Slab& s) { return s.size - s.used >= need; });
+      if (roomy != slabs_.end()) {
+        std::iter_swap(roomy, slabs_.end() - 1);
+      } else {
+        const std::size_t size = std::max(need, slabs_.empty() ? kSlabBytes : slabs_.back().size * 2);
+        char* data = static_cast<char*>(std::malloc(size));
+        if (!data) return nullptr;
+        slabs_.push_back({data, size, 0});
+      }
+    }
+    Slab& slab = slabs_.back();
+    char* block = slab.data + slab.used + kHeader;
+    slab.used += need;
+    sizeOf(block) = bytes;
+    return block;
+  }
+  bool owns(const void* p) const {
+    for (const Slab& s : slabs_) {
+      if (p >= s.data && p < s.data + s.size) return true;
+    }
+    return false;
+  }
+  // The last block of the current slab can change size where it stands.
+  bool isLast(void* block) const {
+    const Slab& s = slabs_.back();
+    return static_cast<char*>(block) + rounded(sizeOf(block)) == s.data + s.used;
+  }
+
+  static void* zeroed(std::size_t count, std::size_t size) {
+    if (!current_) return std::calloc(count, size);
+    const std::size_t bytes = count * size;
+    if (size && bytes / size != count) return nullptr;
+    void* block = current_->take(bytes);
+    if (block) std::memset(block, 0, bytes);
+    return block;
+  }
+  static void* resized(void* block, std::size_t bytes) {
+    ConverterArena* a = current_;
+    if (!a || (block && !a->owns(block))) return std::realloc(block, bytes);
+    if (!block) return a->take(bytes);
+    const std::size_t old = sizeOf(block);
+    if (a->isLast(block)) {
+      Slab& s = a->slabs_.back();
+      const std::size_t start = std::size_t(static_cast<char*>(block) - s.data);
+      if (start + rounded(bytes) <= s.size) {
+        s.used = start + rounded(bytes);
+        sizeOf(block) = bytes;
+        return block;
+      }
+    }
+    if (bytes <= old) {
+      sizeOf(block) = bytes;
+      return block;
+    }
+    void* moved = a->take(bytes);
+    if (moved) std::memcpy(moved, block, old);
+    return moved;
+  }
+  static void released(void* block) {
+    ConverterArena* a = current_;
+    if (!block) return;
+    if (!a || !a->owns(block)) return std::free(block);
+    // Only the last block's room comes back at once; the rest with the arena.
+    if (a->isLast(block)) a->slabs_.back().used = std::size_t(static_cast<char*>(block) - a->slabs_.back().data) - kHeader;
+  }
+
+  static thread_local ConverterArena* current_;
+  ConverterArena* previous_ = nullptr;
+  std::vector<Slab> slabs_;
+};
+
+thread_local ConverterArena* ConverterArena::current_ = nullptr;
+
 using CmarkParser = std::unique_ptr<cmark_parser, void (*)(cmark_parser*)>;
 using CmarkDocument = std::unique_ptr<cmark_node, void (*)(cmark_node*)>;
 constexpr int kCmarkOptions = CMARK_OPT_UNSAFE;
 
+// Call with a ConverterArena alive for as long as the parser and document.
 std::pair<CmarkParser, CmarkDocument> parseMarkdown(const QString& markdown) {
   static const bool registered = [] {
     cmark_gfm_core_extensions_ensure_registered();
     return true;
   }();
   (void)registered;
-  CmarkParser parser(cmark_parser_new(kCmarkOptions), cmark_parser_free);
+  CmarkParser parser(cmark_parser_new_with_mem(kCmarkOptions, ConverterArena::mem()), cmark_parser_free);
   for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser.get(), ext);
   }
@@ -388,9 +512,10 @@ std::pair<CmarkParser, CmarkDocument> parseMarkdown(const QString& markdown) {
 
 QString writtenHtml(cmark_parser* parser, cmark_node* document) {
   if (!document) return QString();
-  char* html = cmark_render_html(document, kCmarkOptions, cmark_parser_get_syntax_extensions(parser));
+  cmark_mem* heap = cmark_get_default_mem_allocator();
+  char* html = cmark_render_html_with_mem(document, kCmarkOptions, cmark_parser_get_syntax_extensions(parser), heap);
   const QString out = QString::fromUtf8(html);
-  std::free(html);
+  heap->free(html);
   return out;
 }
 
@@ -418,7 +543,10 @@ bool looksLikeNoticeHtml(const QString& content) {
 
 NoticeNodes parseNoticeHtml(const QString& html) {
   const QByteArray bytes = html.toUtf8();
+  ConverterArena arena;
   GumboOptions options = kGumboDefaultOptions;
+  options.allocator = [](void*, std::size_t size) { return ConverterArena::mem()->realloc(nullptr, size); };
+  options.deallocator = [](void*, void* block) { ConverterArena::mem()->free(block); };
   options.fragment_context = GUMBO_TAG_DIV;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   options.max_errors = 0;  // errors are not read: don't collect them
@@ -549,11 +677,13 @@ QString noticeNodeHtml(const NoticeNode& node) {
 }
 
 QString noticeMarkdownHtml(const QString& markdown) {
+  ConverterArena arena;
   auto [parser, document] = parseMarkdown(markdown);
   return writtenHtml(parser.get(), document.get());
 }
 
 NoticeNodes noticeMarkdownNodes(const QString& markdown, NoticeMarkdownPath path) {
+  ConverterArena arena;
   auto [parser, document] = parseMarkdown(markdown);
   if (!document) return {};
   if (path != NoticeMarkdownPath::written && directlyReadable(document.get())) return DirectReader().read(document.get());

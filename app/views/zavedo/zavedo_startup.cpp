@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "components/app_logo.h"
+#include "components/emoji_pattern.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 #include "manager/locale_manager.h"
@@ -103,6 +104,7 @@ orvia::OrviaApp* makeZAvedoStartupApp(QWidget* parent, const QList<Locale>& pref
   config.theme = startupTheme(orvia::Brightness::light);
   config.darkTheme = startupTheme(orvia::Brightness::dark);
   config.themeMode = orvia::ThemeMode::system;
+  config.emojiFont = appEmojiFont();
   config.home = [](QWidget* host) -> QWidget* { return new ZAvedoStartupPage(std::nullopt, {}, host); };
   auto* app = new orvia::OrviaApp(std::move(config), parent);
   app->setObjectName(QStringLiteral("zavedo-startup-app"));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
+#include <QTest>
+
 #include <QApplication>
 
 #include <functional>
@@ -353,6 +357,50 @@ TEST(ScrollCorrection, MeasuredRowsAboveDoNotStopAFling) {
 
 // A press held still for the long-press time reports the row and where it rests, and its
 // release taps nothing; a shorter press taps; a press that turns into a scroll does neither.
+// A reversed view runs upwards: row 0 at the bottom edge, a tap finds the row drawn there, a
+// drag or wheel moves the rows the way the hand goes, and the arrow keys follow the rows shown.
+TEST(OrviaListView, AReversedViewRunsUpwardsForPaintTapDragWheelAndKeys) {
+  ListHarness h(100);
+  h.view.setReverse(true);
+  h.view.layoutIfNeeded();
+  ASSERT_TRUE(h.view.itemRect(0));
+  EXPECT_DOUBLE_EQ(h.view.itemRect(0)->bottom(), 640);
+  EXPECT_DOUBLE_EQ(h.view.itemRect(1)->bottom(), 640 - 64);
+  std::vector<std::size_t> taps;
+  h.view.onTap = [&](std::size_t i) { taps.push_back(i); };
+  const QPointF row2 = h.view.itemRect(2)->center();
+  EXPECT_EQ(h.view.indexAt(row2), std::optional<std::size_t>(2));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, row2);
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, row2);
+  for (int t = 0; t < 12; ++t) h.clock.pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(taps, std::vector<std::size_t>{2});
+  // A drag downwards brings the rows above into view: larger offsets, rows move down.
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonPress, QPointF(100, 200));
+  for (int y = 210; y <= 400; y += 10) listtest::sendListMouse(&h.view, QEvent::MouseMove, QPointF(100, y));
+  listtest::sendListMouse(&h.view, QEvent::MouseButtonRelease, QPointF(100, 400));
+  h.clock.pumpUntilIdle();
+  h.view.layoutIfNeeded();
+  const double dragged = h.view.position().pixels();
+  EXPECT_GT(dragged, 100);
+  EXPECT_NEAR(h.view.itemRect(4) ? h.view.itemRect(4)->bottom() : -1, 640 - 4 * 64 + dragged, 1.0);
+  // A wheel notch down moves back toward the start.
+  QWheelEvent down(QPointF(100, 300), QPointF(100, 300), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&h.view, &down);
+  h.clock.pumpUntilIdle();
+  EXPECT_LT(h.view.position().pixels(), dragged);
+  // Down goes to the row shown below: the previous index.
+  h.view.setFocusedIndex(3);
+  QTest::keyClick(&h.view, Qt::Key_Down);
+  EXPECT_EQ(h.view.focusedIndex(), std::optional<std::size_t>(2));
+  QTest::keyClick(&h.view, Qt::Key_Up);
+  QTest::keyClick(&h.view, Qt::Key_Up);
+  EXPECT_EQ(h.view.focusedIndex(), std::optional<std::size_t>(4));
+  // Sort mode is not offered on a reversed view.
+  h.view.setSorting(true);
+  EXPECT_FALSE(h.view.sorting());
+}
+
 TEST(OrviaListView, LongPressReportsTheRowInsteadOfATap) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "orvia_ui/navigation/blurred_transform_box.h"
 #include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
 
@@ -144,6 +145,39 @@ TEST(PaintTransformTest, PressesLandWhereTheControlIsPainted) {
   EXPECT_FALSE(box.isTransformed());
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(clicks.count(), 3);
+}
+
+// A blurred content spreads past its edges and softens its inside; under 0.1 it is sharp.
+TEST(PaintTransformTest, ABlurredBoxSpreadsItsContentAndOffIsSharp) {
+  NavHarness h;
+  BlurredTransformBox box(h.host.get());
+  box.setGeometry(0, 0, 100, 100);
+  auto* content = new QWidget;
+  auto* square = new QWidget(content);
+  square->setAutoFillBackground(true);
+  QPalette pal = square->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  square->setPalette(pal);
+  square->setGeometry(40, 40, 20, 20);
+  box.setContent(content);
+  box.show();
+  // A fade in progress, as when pieces blur in: the box paints its content.
+  box.setContentOpacity(0.999);
+  const auto alphaAt = [&](int x, int y) {
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(image.pixel(x, y));
+  };
+  EXPECT_EQ(alphaAt(36, 50), 0);
+  EXPECT_GT(alphaAt(50, 50), 250);
+  box.setContentBlur(6);
+  EXPECT_GT(alphaAt(36, 50), 20) << "nothing spread past the edge";
+  EXPECT_LT(alphaAt(50, 50), 245);
+  EXPECT_EQ(alphaAt(5, 50), 0);
+  box.setContentBlur(0.05);
+  EXPECT_EQ(box.contentBlur(), 0.0);
+  EXPECT_EQ(alphaAt(36, 50), 0);
 }
 
 TEST(PaintTransformTest, AMovingCardTakesPressesWhereItIsPainted) {

@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/press/frame_delay.h"
+#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -274,6 +277,65 @@ TEST(RouteFocusTest, TabFollowsTheLaidOutOrderWhileThePageIsScrolled) {
   EXPECT_EQ(visited, (std::vector<QString>{"row0", "row1", "row2", "row3"}));
   EXPECT_EQ(FocusRig::focused(), rows[3]);
   EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "the focused row was scrolled into view";
+}
+
+// A form sheet whose page is a scroll column filled while the form loads (at once, on the
+// first frame, or 200 ms later): the keyboard goes to the form's first field once it is there,
+// not to the scroll column that stood empty meanwhile; a field that asks for focus keeps it.
+TEST(RouteFocusTest, AFormSheetFocusesItsFirstFieldOnceTheFormHasLoaded) {
+  struct Case {
+    const char* name;
+    std::optional<Duration> loadAfter;  // none: built with the page
+    bool secondAutofocus;
+  };
+  const Case cases[] = {
+      {"built with the page", std::nullopt, false},
+      {"filled on the first frame", milliseconds(0), false},
+      {"filled 200 ms later", milliseconds(200), false},
+      {"the second field asks for focus", milliseconds(200), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusRig rig(QSize(1000, 700));
+    rig.opener->setFocus(Qt::TabFocusReason);
+    TextField* first = nullptr;
+    TextField* second = nullptr;
+    std::unique_ptr<FrameDelay> load;
+    showFormSheet(
+        [&](QWidget* parent) -> QWidget* {
+          return new NestedPagedSheet(
+              [&](QWidget* pageParent) -> QWidget* {
+                auto* column = new ScrollColumn(ScrollColumn::Padding{.top = 16.0}, pageParent);
+                QPointer<ScrollColumn> guard = column;
+                auto fill = [&, guard] {
+                  if (!guard) return;
+                  first = new TextField(TextFieldConfig{});
+                  TextFieldConfig config;
+                  config.autofocus = c.secondAutofocus;
+                  second = new TextField(config);
+                  guard->add(first, 8);
+                  guard->add(second);
+                };
+                if (!c.loadAfter) fill();
+                else load = std::make_unique<FrameDelay>(rig.clock, *c.loadAfter, fill);
+                return column;
+              },
+              std::function<void()>(), std::function<RouteFuture<bool>(bool)>(), parent);
+        },
+        rig.opener);
+    // Fields added to a shown column are shown by the event loop.
+    for (int i = 0; i < 3; ++i) {
+      rig.settle();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(rig.navigator()->depth(), 2);
+    ASSERT_NE(first, nullptr);
+    TextField* expected = c.secondAutofocus ? second : first;
+    EXPECT_TRUE(expected->isAncestorOf(FocusRig::focused()))
+        << (FocusRig::focused() ? FocusRig::focused()->metaObject()->className() : "nothing");
+    QTest::keyClicks(FocusRig::focused(), QStringLiteral("typed"));
+    EXPECT_EQ(expected->editor()->text(), QStringLiteral("typed"));
+  }
 }
 
 TEST(AlertRouteMotionTest, OpacityFollowsTheSpringInAndTheMirroredSpringOut) {

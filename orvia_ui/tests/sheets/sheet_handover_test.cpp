@@ -206,8 +206,8 @@ struct ListSheetRig {
     auto r = std::make_unique<SnapSheetRoute>(
         [this, reversed](QWidget* parent, SheetScrollController* c) {
           view = new OrviaListView(rows, parent);
+          view->setReverse(reversed);
           c->attach(view, view->position());
-          c->setReversed(reversed);
           return view;
         },
         QColor(0, 0, 0, 80), QStringLiteral("Close"), o);
@@ -309,8 +309,39 @@ TEST(SheetHandover, AReversedListHandsOverAtItsEnd) {
   rig.down(100);
   rig.move(150);
   EXPECT_LT(rig.model().height(), 720 - 100);
-  EXPECT_NEAR(rig.pixels(), end, 1e-6);
+  // Still at its end: the shrinking sheet took the content with its top edge.
+  rig.view->layoutIfNeeded();
+  EXPECT_NEAR(rig.pixels(), rig.view->position().metrics().maxScrollExtent, 1e-6);
   rig.up();
+  rig.h.settle();
+}
+
+// A reversed kit list runs upwards from the sheet's bottom; scrolled 100 px from its start it
+// keeps its rows under the sheet's top edge while the sheet grows: the offset drops by the
+// growth, and the row at the top edge stays there.
+TEST(SheetHandover, AReversedListMovesWithTheSheetsTopEdgeAsTheSheetGrows) {
+  ListSheetRig rig(false, true);
+  ASSERT_TRUE(rig.controller().reversed());
+  // The first row stands at the bottom edge.
+  EXPECT_EQ(rig.view->indexAt(QPointF(100, rig.view->height() - 2)), std::optional<std::size_t>(0));
+  rig.view->position().jumpTo(100);
+  rig.view->layoutIfNeeded();
+  const QPointF topEdge(100, 2);
+  const auto topRow = rig.view->indexAt(topEdge);
+  ASSERT_TRUE(topRow);
+  const double topRowY = rig.view->mapTo(rig.h.host.get(), rig.view->itemRect(*topRow)->topLeft()).y();
+  const double viewBefore = rig.view->height();
+  // The sheet grows by 50 (the list is scrolled, so a finger would scroll it instead).
+  const double low = rig.model().height();
+  rig.model().dragBy(50, false);
+  rig.h.clock.pump(milliseconds(16));
+  rig.view->layoutIfNeeded();
+  const double growth = rig.view->height() - viewBefore;
+  ASSERT_GT(growth, 40) << "the content grew with the sheet (sheet " << low << " → " << rig.model().height() << ")";
+  EXPECT_NEAR(rig.pixels(), 100 - growth, 1e-6);
+  EXPECT_NEAR(rig.view->mapTo(rig.h.host.get(), rig.view->itemRect(*topRow)->topLeft()).y(), topRowY - growth, 1.0)
+      << "the row moved up with the top edge";
+  rig.model().dragEnd(0);
   rig.h.settle();
 }
 

@@ -4,7 +4,12 @@
 // animated glyph's fill and pop, and the expand icon's half turn.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPaintEvent>
+
+#include <chrono>
 #include <cmath>
+#include <set>
 #include <numbers>
 
 #include "orvia_ui/icons/glyph_raster_cache.h"
@@ -197,6 +202,50 @@ TEST(IndicatorWidgets, SkeletonPillsCreatedApartPulseInPhase) {
   rig.clock.pump(milliseconds(400));
   EXPECT_DOUBLE_EQ(a->opacity(), b->opacity());
   EXPECT_NEAR(a->opacity(), skeletonPulse(std::fmod(1233.0, 1600.0) / 1600.0), 1e-9);
+}
+
+// A pulsing pill repaints only its own box, and only when its drawn step changes: one cycle
+// of 60 frames a second repaints it about twice per step, not on every frame; hidden, it asks
+// for no frames.
+TEST(IndicatorWidgets, SkeletonPillRepaintsItsBoxOnlyWhenItsStepChanges) {
+  const ScopedAnimationsDisabled enabled(false);
+  IndicatorRig rig;
+  auto* pill = new SkeletonPill(60, 10, &rig.host);
+  pill->setGeometry(40, 50, 100, 20);
+  pill->show();
+  QCoreApplication::processEvents();
+  struct Paints : QObject {
+    QWidget* pill;
+    int pillPaints = 0;
+    QRegion hostPainted;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() != QEvent::Paint) return false;
+      if (o == pill) ++pillPaints;
+      else hostPainted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  paints.pill = pill;
+  pill->installEventFilter(&paints);
+  rig.host.installEventFilter(&paints);
+  std::set<double> drawn;
+  const int frames = int(std::chrono::duration_cast<std::chrono::milliseconds>(SkeletonPill::kPeriod).count() / 16);
+  for (int i = 0; i < frames; ++i) {
+    rig.clock.pump(milliseconds(16));
+    QCoreApplication::processEvents();
+    drawn.insert(pill->drawnOpacity());
+  }
+  EXPECT_GE(paints.pillPaints, SkeletonPill::kSteps) << "the pulse is still shown";
+  EXPECT_LE(paints.pillPaints, 2 * SkeletonPill::kSteps + 2) << frames << " frames";
+  EXPECT_EQ(int(drawn.size()), SkeletonPill::kSteps + 1);
+  EXPECT_DOUBLE_EQ(*drawn.begin(), 0.5);
+  EXPECT_DOUBLE_EQ(*drawn.rbegin(), 1.0);
+  // The pill's box is 60 × 10 in the middle of its 100 × 20.
+  EXPECT_TRUE(QRegion(QRect(60, 55, 60, 10)).contains(paints.hostPainted.boundingRect()))
+      << "behind the pill only its box is painted again";
+  pill->hide();
+  EXPECT_FALSE(pill->isPulsing());
+  EXPECT_FALSE(rig.clock.frameRequested());
 }
 
 TEST(IndicatorWidgets, SkeletonTextIsAScaledPillInOneLine) {

@@ -127,9 +127,14 @@ class ReorderableListPage : public LookedWidget {
       sendMouse(&list_->view(), QEvent::MouseButtonPress, at);
       for (int dy = 10; dy <= 170; dy += 10) sendMouse(&list_->view(), QEvent::MouseMove, at + QPointF(6, dy));
     }
+  }
+  void showEvent(QShowEvent*) override {
+    if (shown_) return;
+    shown_ = true;
     auto* fake = dynamic_cast<FakeFrameClock*>(&FrameClock::of(this));
-    // Sort mode on for the widget rows, caught while the handles come in; the first one is
-    // grabbed from the keyboard.
+    // Sort mode on for the widget rows once they are on screen (rows not on screen take their
+    // place at once), caught while the handles come in; the first one is grabbed from the
+    // keyboard.
     SortModeScope::provide(rowsHost_, true);
     if (!fake) return;
     for (int i = 0; i < 16; ++i) fake->pump(std::chrono::milliseconds(16));
@@ -176,6 +181,7 @@ class ReorderableListPage : public LookedWidget {
   QWidget* rowsHost_ = nullptr;
   std::vector<SortableItem*> items_;
   bool staged_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include "base/text_utils.h"
@@ -122,6 +124,23 @@ QColor serviceToneColor(ServiceTone tone, const orvia::ThemeData& theme) {
   return s.onSurfaceVariant.toQColor();
 }
 
+QImage serviceIconImage(ServiceTarget target, QSize pixels, const QColor& ink) {
+  // One renderer per asset, read on first use.
+  static std::map<ServiceTarget, std::unique_ptr<QSvgRenderer>> renderers;
+  auto& renderer = renderers[target];
+  if (!renderer) renderer = std::make_unique<QSvgRenderer>(QStringLiteral(":/") + serviceTargetIconAsset(target));
+  if (!renderer->isValid() || pixels.isEmpty()) return {};
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+  // The marks are drawn in one colour: the ink takes their shape.
+  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  p.fillRect(image.rect(), ink);
+  return image;
+}
+
 namespace {
 
 // The service badge: a rounded tile with the service's monogram and a status dot cut into
@@ -157,6 +176,13 @@ class ServiceBadge : public QWidget {
     }
     QColor ink = scheme.onSurfaceVariant.toQColor();
     if (!enabled_) ink.setAlphaF(0.38);
+    // The icon in the tile's middle; the name's first letter when it cannot be read.
+    const double side = size_ * 0.54, dpr = devicePixelRatioF();
+    const QImage icon = serviceIconImage(target_, QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))), ink);
+    if (!icon.isNull()) {
+      p.drawImage(QRectF((size_ - side) / 2, (size_ - side) / 2, side, side), icon);
+      return;
+    }
     orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline, true);
     s.fontSize = size_ * 0.42;
     s.color = ink;

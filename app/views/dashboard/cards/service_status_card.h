@@ -3,6 +3,7 @@
 // and a summary chip; it keeps the services it shows probed. Its sheet lists every enabled
 // service with its region and exit, and leads to the service manager.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +44,9 @@ ServiceView serviceViewOf(ServiceTarget target, const state::ProbeEntry<ServiceC
 // The summary chip's text and whether it warns; none while some are unchecked.
 std::optional<std::pair<QString, bool>> serviceSummaryOf(const std::vector<ServiceView>& views);
 QColor serviceToneColor(ServiceTone tone, const orvia::ThemeData& theme);
+// The service's icon asset drawn in `ink` on a transparent image of `pixels`; a null image
+// when the asset is missing or unreadable (the badge then shows the name's first letter).
+QImage serviceIconImage(ServiceTarget target, QSize pixels, const QColor& ink);
 
 class ServiceStatusCard : public QWidget {
  public:

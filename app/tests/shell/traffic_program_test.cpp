@@ -1,0 +1,232 @@
+// The built program on a private X server against the local test panel, with traffic through
+// the development core's mixed port to a local HTTP origin: a long download and two quiet
+// connections. The panel home's connection counters open the live connections and the recent
+// requests; close-all in the live list ends every connection in the core. Pictures at
+// 1280×800 and 400×800, light and dark (build folder, tests/panel/traffic_*.png).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <map>
+#include <optional>
+
+#include "base/json.h"
+#include "models/config.h"
+#include "panel/zavedo_test_panel.h"
+#include "support/test_support.h"
+#include "tests/shell/panel_desk.h"
+#include "tests/shell/panel_program.h"
+#include "tests/shell/program_user.h"
+
+namespace {
+
+using veldra::Json;
+using veldra::test::spinUntil;
+
+QString trafficShots() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+quint16 trafficFreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// Settings of a user who has signed in before: the theme, the proxy started with the program on
+// a free mixed port, and the connection counters on the panel home.
+void writeTrafficSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode mode, quint16 mixedPort) {
+  QDir().mkpath(user.dataFolder());
+  QFile prefs(user.dataFolder() + "/preferences.json");
+  Json file = Json::object();
+  if (prefs.open(QIODevice::ReadOnly)) {
+    file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
+    prefs.close();
+  }
+  veldra::Config config;
+  if (file.is_object() && file.contains("corvane.config")) {
+    const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+    if (stored.is_object()) config = veldra::Config::fromJson(stored);
+  } else {
+    file = Json::object();
+    file["corvane.version"] = 1;
+    file["corvane.upgradeVersion"] = 4;
+  }
+  config.themeProps.themeMode = mode;
+  config.appSettingProps.minimizeOnExit = false;
+  config.appSettingProps.autoRun = true;
+  Json json = config.toJson();
+  json["appSettingProps"]["zavedoDashboardWidgets"] = Json::array({"connectionStats", "outboundMode", "profiles"});
+  json["patchClashConfig"]["mixed-port"] = mixedPort;
+  file["corvane.config"] = veldra::dumpJson(json).toStdString();
+  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
+}
+
+// "/big" streams without end until the client goes; anything else is a short answer on a
+// kept-alive connection.
+class TrafficProgramOrigin {
+ public:
+  TrafficProgramOrigin() {
+    // Both families: "localhost" may resolve to either.
+    server_.listen(QHostAddress::Any, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
+          *buffer += socket->readAll();
+          for (qsizetype end = buffer->indexOf("\r\n\r\n"); end >= 0; end = buffer->indexOf("\r\n\r\n")) {
+            const QByteArray path = buffer->left(end).split(' ').value(1);
+            buffer->remove(0, end + 4);
+            if (path == "/big") {
+              socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 4000000000\r\n\r\n");
+              auto* pump = new QTimer(socket);
+              QObject::connect(pump, &QTimer::timeout, socket, [socket] {
+                if (socket->bytesToWrite() < (1 << 20)) socket->write(QByteArray(128 << 10, 'x'));
+              });
+              pump->start(40);
+            } else {
+              socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
+            }
+          }
+        });
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QTcpServer server_;
+};
+
+// A client connection through the mixed port; what it receives is counted and dropped.
+struct TrafficProgramClient {
+  QTcpSocket socket;
+  qint64 received = 0;
+  TrafficProgramClient(quint16 mixed, const QByteArray& host, const QByteArray& path) {
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll().size(); });
+    socket.connectToHost(QHostAddress::LocalHost, mixed);
+    socket.waitForConnected(5000);
+    socket.write("GET http://" + host + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  }
+  bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+};
+
+}  // namespace
+
+TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConnections) {
+  if (!qEnvironmentVariable("VELDRA_PANEL_SHOT_ROLE").isEmpty()) GTEST_SKIP();
+  veldra::test::PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  veldra::test::TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  veldra::test::ProgramUser user;
+  const quint16 mixedPort = trafficFreePort();
+  TrafficProgramOrigin origin;
+  const QByteArray byAddress = "127.0.0.1:" + QByteArray::number(origin.port());
+  const QByteArray byName = "localhost:" + QByteArray::number(origin.port());
+  // Where the counters stand at each width, found by a screen reader in the first run before
+  // any press (later runs press there with the pointer).
+  std::map<int, std::map<QString, QPoint>> counters;
+  // The panel home counts live connections and recent requests (no DNS counter: the DNS page
+  // is tested over the development core in the components' tests).
+  const QStringList names{QStringLiteral("Live connections"), QStringLiteral("Recent requests")};
+
+  for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
+    const bool dark = mode == veldra::ThemeMode::dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    writeTrafficSettings(user, mode, mixedPort);
+    veldra::test::PanelDeskProgram program(desk, user, folder.program());
+    const QString window = desk.visibleWindow();
+    ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    if (!dark) {
+      ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+      desk.xdotool({"windowfocus", "--sync", window});
+      desk.xdotool({"type", "--delay", "30", "user@example.com"});
+      desk.xdotool({"key", "Return"});
+      desk.xdotool({"type", "--delay", "30", "secret"});
+      bool home = false;
+      for (int attempt = 0; attempt < 5 && !home; ++attempt) {
+        desk.xdotool({"key", "Return"});
+        home = program.waitFor("panel gate: home", 6000);
+      }
+      ASSERT_TRUE(home) << program.output().toStdString();
+    } else {
+      ASSERT_TRUE(program.waitFor("panel gate: home")) << "the session is kept\n" << program.output().toStdString();
+    }
+    ASSERT_TRUE(program.waitFor(QStringLiteral("proxy listening at: 127.0.0.1:%1").arg(mixedPort))) << program.output().toStdString();
+
+    // Two quiet connections, then a long download by name (the core resolves it: a DNS query).
+    TrafficProgramClient chat(mixedPort, byAddress, "/chat");
+    TrafficProgramClient ping(mixedPort, byAddress, "/ping");
+    ASSERT_TRUE(spinUntil([&] { return chat.received > 0 && ping.received > 0; }, 10000)) << program.output().toStdString();
+    TrafficProgramClient download(mixedPort, byName, "/big");
+    ASSERT_TRUE(spinUntil([&] { return download.received > (1 << 20); }, 10000)) << program.output().toStdString();
+
+    // The screen reader finds the counters in the wide layout before the first press; in the
+    // narrow one (where it does not see them reliably) they are pressed where they stand.
+    if (counters.empty()) {
+      desk.settled(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+      for (const QString& name : names) {
+        const auto at = desk.centre(QLatin1Char('^') + name);
+        ASSERT_TRUE(at) << name.toStdString() << "\n" << program.output().toStdString();
+        counters[1280][name] = *at;
+      }
+      counters[400] = {{names[0], QPoint(111, 372)}, {names[1], QPoint(288, 372)}};
+    }
+    for (const int width : {1280, 400}) {
+      const QString size = QStringLiteral("%1x800").arg(width);
+      const auto shot = [&](const QString& name) {
+        return desk.settled(window, trafficShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size));
+      };
+      desk.xdotool({"windowsize", window, QString::number(width), "800"});
+      const QImage home = shot(QStringLiteral("home"));
+      ASSERT_FALSE(home.isNull());
+      // The title row of the home: a sheet or its scrim covers it, and it is back once the sheet
+      // has closed (nothing in it ticks).
+      const auto titleRow = [](const QImage& image) { return image.copy(0, 60, image.width(), 1); };
+      for (const QString& name : names) {
+        const QPoint at = counters[width][name];
+        desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        const QImage sheet = shot(QString(name).replace(u' ', u'_').toLower());
+        EXPECT_NE(titleRow(sheet), titleRow(home)) << name.toStdString() << " opened over the home";
+        desk.xdotool({"key", "Escape"});
+        EXPECT_TRUE(spinUntil([&] {
+          const QImage now = desk.grab(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+          return !now.isNull() && titleRow(now) == titleRow(home);
+        }, 15000)) << name.toStdString() << " closed";
+      }
+    }
+
+    // Close-all from the live list ends every connection in the core.
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    {
+      const QImage home = desk.settled(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+      const QImage wideTitle = home.copy(0, 60, home.width(), 1);
+      const QPoint at = counters[1280][names[0]];
+      desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+      ASSERT_TRUE(spinUntil([&] {
+        const QImage now = desk.grab(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+        return !now.isNull() && now.copy(0, 60, now.width(), 1) != wideTitle;
+      }, 15000)) << "the live connections opened";
+      desk.settled(window, trafficShots() + QStringLiteral("/traffic_close_all_%1_before.png").arg(dark ? "dark" : "light"));
+      // The bar's close-all button where it stands in the 1280 × 800 sheet (after presses the
+      // screen reader may stall: the pointer presses it).
+      desk.xdotool({"mousemove", "1193", "67", "click", "1"});
+      ASSERT_TRUE(spinUntil([&] { return !download.open() && !chat.open() && !ping.open(); }, 10000))
+          << "the core ended the connections\n" << program.output().toStdString();
+      desk.settled(window, trafficShots() + QStringLiteral("/traffic_close_all_%1_after.png").arg(dark ? "dark" : "light"));
+    }
+    program.stop();
+  }
+}
