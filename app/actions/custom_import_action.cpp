@@ -19,7 +19,7 @@
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "system/error_texts.h"
 
 namespace veldra::actions {

@@ -25,7 +25,7 @@
 #include "models/references.h"
 #include "state/collections/optimistic.h"
 #include "state/collections/profiles.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"

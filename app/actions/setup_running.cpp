@@ -12,7 +12,7 @@
 #include "base/common_print.h"
 #include "core/core_handler.h"
 #include "core/core_method.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"

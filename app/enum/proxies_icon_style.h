@@ -1,6 +1,6 @@
 #pragma once
 #include "base/enum_table.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 namespace veldra {
 
@@ -23,8 +23,6 @@ struct EnumNames<ProxiesIconStyle> {
 };
 
 // Reads any stored value (older names included, anything else the fallback); never fails.
-inline ProxiesIconStyle proxiesIconStyleSafeFromJson(const Json& value) {
-  return JsonValue<ProxiesIconStyle>::read(value);
-}
+ProxiesIconStyle proxiesIconStyleSafeFromJson(const Json& value);
 
 }  // namespace veldra

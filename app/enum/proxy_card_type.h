@@ -1,6 +1,6 @@
 #pragma once
 #include "base/enum_table.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 namespace veldra {
 
@@ -23,8 +23,6 @@ struct EnumNames<ProxyCardType> {
 };
 
 // Reads any stored value (older names included, anything else the fallback); never fails.
-inline ProxyCardType proxyCardTypeSafeFromJson(const Json& value) {
-  return JsonValue<ProxyCardType>::read(value);
-}
+ProxyCardType proxyCardTypeSafeFromJson(const Json& value);
 
 }  // namespace veldra

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "models/override_keys.h"
-#include "models/settings_json.h"
+#include "models/settings_containers.h"
 #include "models/shared_enums.h"
 
 namespace veldra {

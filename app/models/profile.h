@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "enum/extend_type.h"
 #include "enum/profile_type.h"
 #include "models/profile_overrides.h"

@@ -2,6 +2,7 @@
 
 #include "base/text_form.h"
 #include "models/salvage.h"
+#include "models/settings_json.h"
 
 namespace veldra {
 

@@ -2,11 +2,11 @@
 // A profile's own section overrides (DNS, NTP, sniffer, TUN, each with its key set) and
 // the options of the profiles it uses as proxy providers.
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "models/dns.h"
 #include "models/override_keys.h"
 #include "models/provider_options.h"
-#include "models/settings_json.h"
+#include "models/settings_containers.h"
 #include "models/sniffer.h"
 #include "models/tun.h"
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "models/shared_enums.h"
 
 namespace veldra {

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "models/override_keys.h"
-#include "models/settings_json.h"
+#include "models/settings_containers.h"
 
 namespace veldra {
 

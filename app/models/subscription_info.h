@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/text_form.h"
 
 namespace veldra {

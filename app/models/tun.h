@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "models/override_keys.h"
-#include "models/settings_json.h"
+#include "models/settings_containers.h"
 #include "models/shared_enums.h"
 
 namespace veldra {

@@ -18,7 +18,7 @@
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "pages/editor_view.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/settings.h"
 
 namespace veldra {

@@ -59,6 +59,7 @@
 #include "shell/init_error_page.h"
 #include "shell/panel_root.h"
 #include "state/collections/profiles.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "state/providers/location_permissions.h"
 #include "state/providers/runtime_providers.h"

@@ -9,11 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
-#include "base/common_print.h"
-#include "base/task_pool.h"
 #include "enum/loading_tag.h"
 #include "models/updating_message.h"
 #include "state/container/provider.h"
@@ -77,6 +76,7 @@ class GlobalState {
   bool isContainerSet() const { return container_ != nullptr; }
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
+  // The runners' bodies are in state/guarded_run.h, which every caller includes.
   // Runs `job`; its failure is logged and shown (banner when silence, else an alert) and
   // gives none. Only a failure of the reporting itself reaches the caller.
   template <typename T>
@@ -106,77 +106,5 @@ class GlobalState {
   std::shared_ptr<Container> container_;
   Dialogs dialogs_;
 };
-
-template <typename T>
-QCoro::Task<std::optional<T>> GlobalState::safeRun(std::function<QCoro::Task<T>()> job, std::optional<QString> title,
-                                                   std::function<void()> onStart, std::function<void()> onEnd,
-                                                   bool silence) {
-  std::exception_ptr failure;
-  std::optional<T> result;
-  try {
-    if (onStart) onStart();
-    auto task = job();
-    result.emplace(co_await task);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    if (onEnd) onEnd();
-    co_return result;
-  }
-  try {
-    report(failure, title, silence);
-  } catch (...) {
-    if (onEnd) onEnd();
-    throw;
-  }
-  if (onEnd) onEnd();
-  co_return std::nullopt;
-}
-
-template <typename T>
-QCoro::Task<std::optional<T>> GlobalState::loadingRun(std::function<QCoro::Task<T>()> job, std::optional<LoadingTag> tag,
-                                                      bool silence, std::optional<QString> title) {
-  std::function<void()> onStart, onEnd;
-  if (tag) {
-    onStart = [this, t = *tag] { startLoading(t); };
-    onEnd = [this, t = *tag] { stopLoading(t); };
-  }
-  auto task = safeRun<T>(std::move(job), std::move(title), std::move(onStart), std::move(onEnd), silence);
-  auto result = co_await task;
-  co_return result;
-}
-
-template <typename Item>
-QCoro::Task<void> GlobalState::batchRun(QList<Item> items, std::function<QCoro::Task<void>(Item)> run,
-                                        std::function<QString(const Item&)> label, std::optional<LoadingTag> tag) {
-  auto failureSlots = std::make_shared<QList<std::optional<UpdatingMessage>>>(items.size());
-  auto pool = std::make_shared<TaskPool>(4);
-  std::function<QCoro::Task<bool>()> all = [this, items, run, label, failureSlots, pool]() -> QCoro::Task<bool> {
-    std::vector<QCoro::Task<void>> jobs;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      std::function<QCoro::Task<void>()> one = [this, item = items[i], i, run, label, failureSlots]() -> QCoro::Task<void> {
-        try {
-          auto task = run(item);
-          co_await task;
-        } catch (...) {
-          const auto failure = std::current_exception();
-          logWarning(label(item) + " ===> " + compactError(failure));
-          (*failureSlots)[i] = UpdatingMessage{label(item), userMessage(failure)};
-        }
-      };
-      jobs.push_back(pool->run<void>(std::move(one)));
-    }
-    for (auto& job : jobs) co_await job;
-    co_return true;
-  };
-  auto task = loadingRun<bool>(std::move(all), tag, false, std::nullopt);
-  co_await task;
-  QList<UpdatingMessage> failures;
-  for (const auto& slot : *failureSlots) {
-    if (slot) failures << *slot;
-  }
-  if (!failures.isEmpty()) showFailures(failures);
-}
 
 }  // namespace veldra::state

@@ -19,7 +19,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
 #include "views/dashboard/update_progress.h"

@@ -48,7 +48,7 @@
 #include "pages/editor_page.h"
 #include "pages/editor_view.h"
 #include "state/collections/resources.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 
 namespace veldra {

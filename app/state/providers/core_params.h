@@ -17,14 +17,10 @@
 #include "models/update_params.h"
 #include "state/collections/profiles.h"
 #include "state/container/provider.h"
+#include "state/providers/current_profile.h"
 
 namespace veldra::state {
 
-// The first profile of the list with that id; none for none or an unknown id.
-std::optional<Profile> findProfile(const ProfileList& profiles, std::optional<qint64> id);
-
-extern const Provider<std::optional<Profile>> currentProfileProvider;
-extern const Family<std::optional<qint64>, Provider<std::optional<Profile>>> profileProvider;
 extern const Provider<ProfilesState> profilesStateProvider;
 // Display label -> id of every profile that is not custom; a later equal label wins.
 extern const Provider<QMap<QString, qint64>> profileProvidersProvider;

@@ -6,6 +6,7 @@
 
 #include "profiles_action_test_support.h"
 #include "enum/page_label.h"
+#include "state/guarded_run.h"
 #include "state/providers/runtime_providers.h"
 
 using namespace veldra;

@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/l10n.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 #include "state/providers/runtime_providers.h"
 #include "support/test_support.h"

@@ -28,7 +28,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/null_status.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
 #include "orvia_ui/sheets/sheet_scroll.h"

@@ -10,7 +10,7 @@
 #include "mitm/body_decoding.h"
 #include "mitm/module_lines.h"
 #include "state/collections/resources.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/mitm_readers.h"
 #include "views/mitm/mitm_exchange_menu_steps.h"
 #include "views/mitm/mitm_module_editor.h"

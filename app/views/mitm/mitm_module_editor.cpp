@@ -11,7 +11,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "pages/editor_page.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 
 namespace veldra {
 

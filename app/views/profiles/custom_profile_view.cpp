@@ -43,7 +43,7 @@
 #include "orvia_ui/widgets/null_status.h"
 #include "state/collections/profiles.h"
 #include "state/collections/rules.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "views/profiles/custom_proxy_groups.h"
 #include "views/profiles/custom_sections.h"

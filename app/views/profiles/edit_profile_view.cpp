@@ -35,7 +35,7 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "pages/editor_page.h"
 #include "state/collections/profiles.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 
 namespace veldra {
 

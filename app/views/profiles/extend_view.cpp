@@ -19,7 +19,7 @@
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "state/providers/settings.h"
 #include "views/profiles/extend_standard.h"

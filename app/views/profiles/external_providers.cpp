@@ -31,7 +31,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "pages/editor_page.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 
 namespace veldra {

@@ -39,7 +39,7 @@
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/collections/proxy_groups.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "state/providers/navigation.h"
 #include "state/providers/progress.h"

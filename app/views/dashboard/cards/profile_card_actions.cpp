@@ -4,7 +4,7 @@
 
 #include "actions/profiles_action.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
-#include "state/global_state.h"
+#include "state/guarded_run.h"
 #include "views/profiles/profiles_view.h"
 
 namespace veldra {

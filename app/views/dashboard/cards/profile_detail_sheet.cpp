@@ -24,7 +24,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
-#include "state/providers/core_params.h"
+#include "state/providers/current_profile.h"
 #include "state/providers/progress.h"
 #include "state/providers/runtime_providers.h"
 #include "views/dashboard/dashboard_blocks.h"
