@@ -24,8 +24,8 @@ bool inSubnet(const QString& address, const QString& cidr) {
 }
 
 // "443", "8000-8080" or several of them joined by "/".
-bool portIn(quint16 port, const QString& spec) {
-  for (const QString& part : spec.split('/', Qt::SkipEmptyParts)) {
+bool portIn(quint16 port, const QString& ranges) {
+  for (const QString& part : ranges.split('/', Qt::SkipEmptyParts)) {
     const QStringList ends = part.split('-');
     bool okLow = false, okHigh = false;
     const uint low = ends.value(0).trimmed().toUInt(&okLow);
