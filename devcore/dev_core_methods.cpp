@@ -88,7 +88,15 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
            return s(e.message);
          }
        })},
-      {"config.read", now([](C& c, const Json& args) { return c.parseConfig(c.readConfigFile(arg(args, "path"))); })},
+      // The core's own reading names the rule list "rule"; the bridge moves it to "rules".
+      {"config.read", now([](C& c, const Json& args) {
+         Json config = c.parseConfig(c.readConfigFile(arg(args, "path")));
+         if (config.is_object() && config.contains("rules")) {
+           config["rule"] = std::move(config["rules"]);
+           config.erase("rules");
+         }
+         return config;
+       })},
       {"config.decrypt", now([](C& c, const Json& args) -> Json {
          return s(QString::fromUtf8(c.readConfigFile(arg(args, "path"))));
        })},

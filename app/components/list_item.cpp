@@ -122,9 +122,12 @@ ListItem* ListItem::open(ListItemParts parts, std::function<QWidget*(QWidget*)> 
   QPointer<ListItem> self = item;
   item->setTap([self, page, onChanged, forceFull] {
     if (!self) return;
-    // Wide views push the page (or a side sheet); mobile ones push it as a card page.
+    // On a phone the row opens into its page as the kit's open container does; wider views
+    // push the page (or a side sheet) through the extend sheet.
     orvia::RouteFuture<QVariant> result =
-        orvia::showExtend(self, [page](QWidget* p) { return page(p); }, orvia::ExtendProps{forceFull});
+        orvia::ViewScope::isMobileOf(self)
+            ? orvia::OpenContainer::pushPage(self, [page](QWidget* p, std::function<void(QVariant)>) { return page(p); })
+            : orvia::showExtend(self, [page](QWidget* p) { return page(p); }, orvia::ExtendProps{forceFull});
     result.then([onChanged](const QVariant& value) {
       if (onChanged) onChanged(value);
     });

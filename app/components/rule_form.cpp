@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "base/ids.h"
 #include "components/form_kit.h"
+#include "components/input_validators.h"
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/selection_sheet.h"
@@ -85,6 +87,23 @@ std::optional<RuleFormIssue> ruleFormIssue(RuleAction action, const QString& con
   probe.content = content;
   probe.ruleTarget = target;
   if (const auto error = probe.payloadError()) return RuleFormIssue{RuleField::content, rulePayloadErrorText(*error, l10n)};
+  // An address range the core cannot read, or a pattern that does not compile, would only fail
+  // once the profile is set up.
+  switch (action) {
+    case RuleAction::IP_CIDR:
+    case RuleAction::IP_CIDR6:
+    case RuleAction::SRC_IP_CIDR:
+      if (const auto message = validateCidr(content.trimmed(), l10n)) return RuleFormIssue{RuleField::content, *message};
+      break;
+    case RuleAction::DOMAIN_REGEX:
+    case RuleAction::PROCESS_NAME_REGEX:
+    case RuleAction::PROCESS_PATH_REGEX:
+      if (const QRegularExpression pattern(content.trimmed()); !pattern.isValid())
+        return RuleFormIssue{RuleField::content, l10n.customIssueInvalidFilter(l10n.content(), pattern.errorString())};
+      break;
+    default:
+      break;
+  }
   if (target.isEmpty()) return RuleFormIssue{RuleField::target, l10n.splitStrategyNotEmpty()};
   return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "base/timing.h"
+#include "core/native_script_evaluator.h"
 #include "database/database.h"
 #include "kelvo_api/kelvo_lib.h"
 #include "l10n/app_localizations.h"
@@ -32,6 +33,7 @@
 #include "manager/core_manager.h"
 #include "manager/desktop_window.h"
 #include "manager/dialogs.h"
+#include "manager/profile_action_seams.h"
 #include "manager/locale_manager.h"
 #include "manager/theme_manager.h"
 #include "manager/theme_providers.h"
@@ -214,6 +216,8 @@ QCoro::Task<void> AppHost::run() {
 
 QCoro::Task<void> AppHost::start() {
   if (!kelvo::isKelvoLibInitialized()) co_await kelvo::KelvoLib::init();
+  // Profiles extended by a script are set up through the bindings' script host.
+  installNativeScriptEvaluator();
   const int osMajorVersion = co_await System::instance().init();
 
   BootstrapParts parts = BootstrapParts::processDefaults();
@@ -231,6 +235,7 @@ QCoro::Task<void> AppHost::start() {
     parts.restoreWindow = [](WindowProps saved) { return manager::Window::instance().init(saved); };
   }
   parts.extraOverrides.push_back(liveSupportPlatformOverride());
+  parts.extraOverrides.push_back(manager::programProfileActionSeams());
   bootstrap_ = std::make_unique<Bootstrap>(std::move(parts));
   container_ = co_await bootstrap_->init(osMajorVersion);
   if (!container_) co_return;  // another instance owns the data folder

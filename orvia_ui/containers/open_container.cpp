@@ -69,16 +69,7 @@ void OpenContainer::open() {
   QPointer<OpenContainer> self = this;
   RouteFuture<QVariant> result;
   if (transition_ == OpenContainerTransition::push) {
-    OpenBuilder build = openBuilder_;
-    result = navigator->push(std::make_unique<CardPageRoute>(
-        [build](QWidget* parent) {
-          auto page = std::make_shared<QPointer<QWidget>>();
-          *page = build(parent, [page](const QVariant& value) {
-            if (Navigator* nav = *page ? Navigator::of(*page) : nullptr) nav->pop(value);
-          });
-          return page->data();
-        },
-        colors_));
+    result = pushPage(this, openBuilder_, colors_);
   } else {
     auto route = std::make_unique<ContainerRoute>(this, openBuilder_, colors_);
     route_ = route.get();
@@ -88,6 +79,20 @@ void OpenContainer::open() {
     if (!self) return;
     if (self->onResult_) self->onResult_(value);
   });
+}
+
+RouteFuture<QVariant> OpenContainer::pushPage(QWidget* context, OpenBuilder build, std::optional<CardColors> colors) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) return RouteFuture<QVariant>::ready(QVariant());
+  return navigator->push(std::make_unique<CardPageRoute>(
+      [build = std::move(build)](QWidget* parent) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        *page = build(parent, [page](const QVariant& value) {
+          if (Navigator* nav = *page ? Navigator::of(*page) : nullptr) nav->pop(value);
+        });
+        return page->data();
+      },
+      colors));
 }
 
 // ContainerRoute::Box ----------------------------------------------------------------------

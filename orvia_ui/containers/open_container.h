@@ -41,6 +41,9 @@ class OpenContainer : public QWidget {
 
   // Pushes the page on the nearest navigator.
   void open();
+  // The push transition for a closed view that is its own container (a list row): the page
+  // arrives as a card page on the navigator nearest `context`, as `open()` pushes it.
+  static RouteFuture<QVariant> pushPage(QWidget* context, OpenBuilder build, std::optional<CardColors> colors = {});
   // The closed view; while the page is open it lives in the route.
   QWidget* closedView() const { return closed_; }
   // The row shows an empty place while its view is in the route.

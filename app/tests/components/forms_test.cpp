@@ -2,6 +2,8 @@
 // the issue texts, the debounced filter check, and the rule form and banner as widgets.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -66,6 +68,10 @@ TEST(RuleFormValidation, FirstIssueInFieldOrder) {
   const QString range = QStringLiteral("Enter numbers or ranges such as 80 or 8000-9000, separated by /");
   const QString dscp = QStringLiteral("A DSCP mark cannot exceed 63");
   const QString target = formsEn.splitStrategyNotEmpty();
+  const QString cidr = QStringLiteral("Enter an IP range in CIDR form such as 192.168.0.0/16");
+  const QString regex = formsEn.customIssueInvalidFilter(formsEn.content(), QRegularExpression(QStringLiteral("(ads")).errorString());
+  const QString regexOpen =
+      formsEn.customIssueInvalidFilter(formsEn.content(), QRegularExpression(QStringLiteral("[a-")).errorString());
   const std::vector<RuleCase> cases{
       {RuleAction::DOMAIN, "", "DIRECT", RuleFormIssue{RuleField::content, empty}},
       {RuleAction::DOMAIN, "", "", RuleFormIssue{RuleField::content, empty}},  // content comes first
@@ -80,6 +86,17 @@ TEST(RuleFormValidation, FirstIssueInFieldOrder) {
       {RuleAction::DSCP, "63", "DIRECT", std::nullopt},
       {RuleAction::IP_CIDR, "10.0.0.0/8", "", RuleFormIssue{RuleField::target, target}},
       {RuleAction::IP_CIDR, "10.0.0.0/8", "Proxies", std::nullopt},
+      // Ranges the core cannot read and patterns that do not compile are refused at the field.
+      {RuleAction::IP_CIDR, "300.1.0.0/16", "DIRECT", RuleFormIssue{RuleField::content, cidr}},
+      {RuleAction::IP_CIDR, "10.0.0.0", "DIRECT", RuleFormIssue{RuleField::content, cidr}},
+      {RuleAction::IP_CIDR, "10.0.0.0/33", "", RuleFormIssue{RuleField::content, cidr}},  // before the target
+      {RuleAction::IP_CIDR6, "2001:db8::/32", "DIRECT", std::nullopt},
+      {RuleAction::IP_CIDR6, "2001:db8::/129", "DIRECT", RuleFormIssue{RuleField::content, cidr}},
+      {RuleAction::SRC_IP_CIDR, "192.168.1.0/24", "DIRECT", std::nullopt},
+      {RuleAction::DOMAIN_REGEX, "^ads\\.", "REJECT", std::nullopt},
+      {RuleAction::DOMAIN_REGEX, "(ads", "REJECT", RuleFormIssue{RuleField::content, regex}},
+      {RuleAction::PROCESS_NAME_REGEX, "[a-", "DIRECT", RuleFormIssue{RuleField::content, regexOpen}},
+      {RuleAction::DOMAIN, "(ads", "REJECT", std::nullopt},  // a plain domain is no pattern
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ruleFormIssue(c.action, c.content, c.target, formsEn), c.issue)

@@ -26,6 +26,19 @@
 #include "state/collections/resources.h"
 #include "state/providers/progress.h"
 #include "views/scripts_view.h"
+#include "database/database.h"
+#include "kelvo_api/kelvo_lib.h"
+#include "orvia_ui/codeedit/code_edit_controller.h"
+#include "orvia_ui/codeedit/code_editor.h"
+#include "orvia_ui/codeedit/find_controller.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include <QKeyEvent>
+#include <QTest>
+#include "orvia_ui/textinput/text_field.h"
 
 namespace veldra {
 namespace {
@@ -147,6 +160,14 @@ struct ScriptsRig {
     return out;
   }
 };
+
+// The editor page under `root` (the page has no meta-object of its own to look it up by).
+EditorPage* editorPageIn(QWidget* root) {
+  if (!root) return nullptr;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* page = dynamic_cast<EditorPage*>(w)) return page;
+  return nullptr;
+}
 
 QStringList menuLabels(const std::vector<orvia::PopupMenuItemPtr>& items) {
   QStringList out;
@@ -301,6 +322,143 @@ TEST(ScriptsScreen, FailedSyncAndAddressChangeKeepTheScript) {
   EXPECT_EQ(stored[0].url, QStringLiteral("https://127.0.0.1:1/a.js")) << "the new address needs a good download";
   EXPECT_EQ(r.textOf(stored[0]), "old");
   EXPECT_TRUE(r.c().read(state::updatingKeysProvider).isEmpty());
+}
+
+// A script written as a user writes it: a new one from the template in the editor page, typed
+// edits with completions taken by the keyboard and by a click on the popup, replace all from
+// the find panel, undo back to the template and redo, leaving asked (staying keeps the text),
+// saved under a name, renamed in the editor's title, and read again after a restart: the file
+// under the scripts folder, named by the id, holds exactly the edited text.
+TEST(ScriptsScreen, AScriptFromTheTemplateEditedSavedRenamedAndReadAfterARestart) {
+  // The editor's text lives in the native library's rope, as in the program.
+  if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+  test::ActionsRig rig;
+  Asked asked;
+  orvia::ScopedAnimationsDisabled still;
+  const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+  auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+  std::unique_ptr<orvia::Theme> owner(theme);
+  test::installComponentTexts(theme);
+  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
+  theme->resize(1280, 800);
+  auto* navigator = new orvia::Navigator(theme);
+  theme->setChild(navigator);
+  theme->show();
+  ScriptsView* view = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    view = new ScriptsView(rig.c(), envOf(asked), parent);
+    return view;
+  }));
+  ASSERT_TRUE(test::spinUntil([&] { return view != nullptr && view->isVisible(); }));
+  auto openPage = [&](std::optional<Script> script) -> EditorPage* {
+    view->openEditor(script);
+    EXPECT_TRUE(test::spinUntil([&] {
+      auto* p = editorPageIn(theme);
+      return p && p->isVisible() && p->view()->controller() && p->view()->codeEditor();
+    }));
+    return editorPageIn(theme);
+  };
+  EditorPage* page = openPage(std::nullopt);
+  ASSERT_NE(page, nullptr);
+  orvia::CodeEditController* text = page->view()->controller();
+  orvia::CodeEditor* editor = page->view()->codeEditor();
+  const QString tmpl = text->text();
+  ASSERT_TRUE(tmpl.startsWith(QStringLiteral("const main = (config) => {")));
+  editor->setFocus();
+
+  // After the opening line: a completion taken with Enter, a member taken by a click.
+  text->setCaret(orvia::TextPos{0, int(text->line(0).size())});
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, QStringLiteral("consol"));
+  ASSERT_TRUE(editor->suggestions().has_value());
+  ASSERT_FALSE(editor->suggestions()->suggestions.empty());
+  EXPECT_EQ(editor->suggestions()->suggestions.front().label, QStringLiteral("console"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(text->line(1).endsWith(QStringLiteral("console"))) << text->line(1).toStdString();
+  QTest::keyClicks(editor, QStringLiteral(".lo"));
+  ASSERT_TRUE(test::spinUntil([&] { return editor->suggestionPopup() && editor->suggestionPopup()->isVisible(); }));
+  auto* popup = dynamic_cast<EditorCompletionPopup*>(editor->suggestionPopup());
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(editor->suggestions()->suggestions.front().label, QStringLiteral("log"));
+  QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(popup->width() / 2, 6 + popup->rowExtent() / 2));
+  // The member is a call snippet: the caret lands between its parentheses.
+  EXPECT_TRUE(text->line(1).endsWith(QStringLiteral("console.log()"))) << text->line(1).toStdString();
+  EXPECT_EQ(text->selection().caret.column, int(text->line(1).size()) - 1);
+  QTest::keyClicks(editor, QStringLiteral("config.mode"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClicks(editor, QStringLiteral(";"));
+  EXPECT_EQ(text->line(1).trimmed(), QStringLiteral("console.log(config.mode);"));
+
+  // Replace all from the find panel: "config" becomes "cfg" everywhere, as one step.
+  page->search(true);
+  orvia::FindController* find = page->view()->findController();
+  auto* panel = dynamic_cast<FindPanel*>(editor->findPanel());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->showsReplaceRow());
+  auto typeInto = [](orvia::TextField* field, const QString& typed) {
+    field->activeEditor()->setFocus();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(field->activeEditor(), &key);
+  };
+  typeInto(panel->findField(), QStringLiteral("config"));
+  EXPECT_EQ(find->matches().size(), 3U) << "the template's two and the typed one";
+  typeInto(panel->replaceField(), QStringLiteral("cfg"));
+  EXPECT_EQ(find->replacement(), QStringLiteral("cfg"));
+  find->replaceAll();
+  const QString edited = text->text();
+  EXPECT_FALSE(edited.contains(QStringLiteral("config")));
+  EXPECT_EQ(edited.count(QStringLiteral("cfg")), 3);
+  EXPECT_TRUE(page->isDirty());
+
+  // Undo all the way back to the template, and redo all of it.
+  editor->setFocus();
+  for (int i = 0; i < 40 && text->text() != tmpl; ++i) QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text->text(), tmpl);
+  EXPECT_FALSE(page->isDirty());
+  for (int i = 0; i < 40 && text->text() != edited; ++i) QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(text->text(), edited);
+
+  // Leaving asks; dismissing the question stays with the text.
+  asked.answers = {std::nullopt};
+  auto leaving = page->handlePop();
+  ASSERT_TRUE(test::spinUntil([&] { return leaving.isDone(); }));
+  EXPECT_FALSE(leaving.value());
+  EXPECT_EQ(asked.messages.size(), 1);
+  EXPECT_EQ(text->text(), edited);
+
+  // Saved: the name dialog names it; the page closes.
+  asked.nameAnswers = {QStringLiteral("greeting")};
+  page->save();
+  ASSERT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.c().notifier(state::scriptsProvider).pendingWrites() == 0; }));
+  std::vector<Script> rows = runSync(rig.db->scriptsDao().query().get());
+  ASSERT_EQ(rows.size(), 1U);
+  const Script saved = rows[0];
+  EXPECT_EQ(saved.label, "greeting");
+
+  // Renamed in the editor's title and saved again: the same id and file.
+  page = openPage(saved);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->view()->controller()->text(), edited);
+  page->setTitleText(QStringLiteral("hello"));
+  page->save();
+  ASSERT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.c().notifier(state::scriptsProvider).pendingWrites() == 0; }));
+  owner.reset();
+
+  // A restart: a new connection to the database and the scripts folder.
+  Database reopened(rig.root.filePath("database.sqlite"), rig.encryption.get());
+  rows = runSync(reopened.scriptsDao().query().get());
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].id, saved.id);
+  EXPECT_EQ(rows[0].label, "hello");
+  const QString file = runSync(rows[0].path(*rig.paths));
+  EXPECT_EQ(QFileInfo(file).fileName(), QString::number(saved.id) + ".js");
+  EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(runSync(saved.path(*rig.paths))).absolutePath());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), edited);
 }
 
 TEST(ScriptsScreen, RowsMenusSortingAndEmptyState) {

@@ -15,6 +15,7 @@
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -62,6 +63,66 @@ TEST(ListItemRows, ToggleAndOptionsRowsReportWithoutHoldingState) {
   EXPECT_EQ(again->optionItems()[1]->checked, true);
   again->optionItems()[1]->onSelected();
   EXPECT_EQ(picked.back(), 2) << "choosing the checked entry still reports it";
+}
+
+// An open row on a phone opens its page as a card page from the row; on a wide view it pushes
+// a full page, or a side sheet when not forced full. The value the page closes with reaches
+// `onChanged` every time.
+TEST(ListItemRows, AnOpenRowPushesItsPageForTheViewAndHandsBackItsResult) {
+  enum class Kind { card, fade, side };
+  struct Case {
+    bool mobile;
+    bool forceFull;
+    Kind kind;
+  } cases[] = {{true, true, Kind::card}, {true, false, Kind::card}, {false, true, Kind::fade}, {false, false, Kind::side}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mobile " << k.mobile << " forceFull " << k.forceFull);
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override_{clock};
+    orvia::ScopedAnimationsDisabled animations{false};
+    QWidget host;
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+    const QSize size(k.mobile ? 400 : 1280, 800);
+    orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), k.mobile, QSizeF()});
+    host.resize(size);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* navigator = new orvia::Navigator(&host);
+    navigator->setGeometry(host.rect());
+    host.show();
+    std::vector<QVariant> results;
+    ListItem* row = nullptr;
+    navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+      row = ListItem::open({.title = QStringLiteral("Theme")},
+                           [](QWidget* parent) {
+                             auto* page = new QLabel(QStringLiteral("page"), parent);
+                             page->setObjectName(QStringLiteral("openedPage"));
+                             return page;
+                           },
+                           [&](const QVariant& v) { results.push_back(v); }, k.forceFull, parent);
+      return row;
+    }));
+    clock.pumpUntilIdle();
+    ASSERT_NE(row, nullptr);
+    orvia::Route* under = navigator->current();
+    row->tap();
+    clock.pumpUntilIdle();
+    orvia::Route* opened = navigator->current();
+    ASSERT_NE(opened, under) << "a page was pushed";
+    const bool fade = dynamic_cast<orvia::FadePageRoute*>(opened) != nullptr;
+    const bool side = dynamic_cast<orvia::SheetCoverRoute*>(opened) != nullptr;
+    const bool card = !fade && !side && dynamic_cast<orvia::CardPageRoute*>(opened) != nullptr;
+    EXPECT_EQ(card, k.kind == Kind::card);
+    EXPECT_EQ(fade, k.kind == Kind::fade);
+    EXPECT_EQ(side, k.kind == Kind::side);
+    auto* page = host.findChild<QLabel*>(QStringLiteral("openedPage"));
+    ASSERT_NE(page, nullptr);
+    orvia::Navigator::of(page)->pop(QStringLiteral("chosen"));
+    clock.pumpUntilIdle();
+    EXPECT_EQ(navigator->current(), under);
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_EQ(results[0].toString(), QStringLiteral("chosen"));
+  }
 }
 
 TEST(ConfigRows, AToggleWritesOnEveryTapAndShowsTheStoredValueAfterTheWrite) {

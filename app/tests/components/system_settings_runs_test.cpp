@@ -1,6 +1,7 @@
 // The system settings screen over real stores and the development core: switches written to
-// the preferences file and read back by the next start, the secret's dialog, the port form
-// moving the running core's listener and the restart row starting a new core process.
+// the preferences file and read back by the next start (and the theme page's choices too), the
+// secret's dialog, the port form moving the running core's listener and the restart row
+// starting a new core process.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -47,6 +48,10 @@
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
 #include "views/about_view.h"
+#include "views/theme_view.h"
+#include "orvia_ui/controls/chips.h"
+#include "orvia_ui/controls/slider.h"
+#include "orvia_ui/press/press_region.h"
 #include "views/config/general_view.h"
 #include "views/config/on_demand_view.h"
 #include "views/config/port_form.h"
@@ -337,6 +342,111 @@ TEST(SystemSettingsRestart, SwitchesSecretAndAuthenticationSurviveARestart) {
   EXPECT_EQ(third.container->read(state::patchClashConfigProvider).externalController, ExternalControllerStatus::close);
   EXPECT_EQ(third.container->read(state::patchClashConfigProvider).secret, QString());
   EXPECT_EQ(third.container->read(state::appSettingProvider).silentLaunch, flipped[1]);
+}
+
+// The theme page over the real preferences file: each choice (mode, pure black, colour, bottom
+// bar style, tab animation, glass, sidebar blur, text scale) is written the moment its row is
+// tapped and the page shows it checked at once; the next start reads every one of them back
+// and its page shows them checked.
+TEST(ThemeSettingsRestart, EveryChoiceIsWrittenAtOnceAndTheNextStartReadsItBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("shared_preferences.json"));
+  const AppLocalizations t;
+  auto nthRow = [](QWidget* root, const QString& title, int nth) -> ListItem* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int seen = 0;
+    for (ListItem* row : root->findChildren<ListItem*>()) {
+      if (row->objectName() != title || row->isHidden()) continue;
+      if (seen++ == nth) return row;
+    }
+    return nullptr;
+  };
+  // A tap on a choice row; its row is marked selected at once.
+  struct Choice {
+    QString title;
+    int nth;
+  };
+  const std::vector<Choice> choices{{t.dark(), 0},     {t.pureBlack(), 0}, {t.docked(), 0},
+                                    {t.slide(), 0},    {t.none(), 0}};
+  ThemeProps chosen;
+  AppSettingProps chosenApp;
+  {
+    SettingsRun first(path);
+    auto view = std::make_unique<ThemeView>(*first.container);
+    test::installComponentTexts(view.get());
+    view->resize(400, 5000);
+    const ThemeProps before = first.container->read(state::themeSettingProvider);
+    for (const Choice& choice : choices) {
+      ListItem* row = nthRow(view.get(), choice.title, choice.nth);
+      ASSERT_NE(row, nullptr) << choice.title.toStdString();
+      EXPECT_FALSE(row->config().selected) << choice.title.toStdString();
+      row->tap();
+      ListItem* now = nthRow(view.get(), choice.title, choice.nth);
+      ASSERT_NE(now, nullptr);
+      EXPECT_TRUE(now->config().selected) << choice.title.toStdString() << " is checked at once";
+    }
+    // Sidebar blur: a switch row.
+    ListItem* blur = liveRow(view.get(), t.backgroundBlur());
+    ASSERT_NE(blur, nullptr);
+    blur->tap();
+    // Colour: another swatch.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orvia::PressRegion* swatch = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+      if (!w->objectName().startsWith(QStringLiteral("swatch:")) || w->isHidden()) continue;
+      for (QWidget* child : w->findChildren<QWidget*>()) {
+        auto* region = dynamic_cast<orvia::PressRegion*>(child);
+        if (region && region->accessibleName() != t.followSystem()) swatch = region;  // the last one
+      }
+    }
+    ASSERT_NE(swatch, nullptr);
+    swatch->activate();
+    // Text scale: custom, then a drag that ends at 120 %.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orvia::SegmentedControlBase* mode = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+      auto* control = dynamic_cast<orvia::SegmentedControlBase*>(w);
+      if (control && !control->isHidden() && control->count() == 2) mode = control;
+    }
+    ASSERT_NE(mode, nullptr);
+    mode->cell(1)->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orvia::Slider* slider = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+      auto* candidate = dynamic_cast<orvia::Slider*>(w);
+      if (candidate && !candidate->isHidden() && candidate->enabled()) slider = candidate;
+    }
+    ASSERT_NE(slider, nullptr);
+    const auto endDrag = slider->config().onChangeEnd;
+    ASSERT_TRUE(bool(endDrag));
+    endDrag(1.2);
+
+    chosen = first.container->read(state::themeSettingProvider);
+    chosenApp = first.container->read(state::appSettingProvider);
+    EXPECT_EQ(chosen.themeMode, ThemeMode::dark);
+    EXPECT_TRUE(chosen.pureBlack);
+    EXPECT_FALSE(chosenApp.floatingNavigationBar);
+    EXPECT_EQ(chosenApp.tabAnimation, TabAnimation::slide);
+    EXPECT_EQ(chosen.liquidGlass, LiquidGlassMode::none);
+    EXPECT_NE(chosen.sidebarBlur, before.sidebarBlur);
+    EXPECT_NE(chosen.primaryColor, before.primaryColor);
+    EXPECT_TRUE(chosen.textScale.enable);
+    EXPECT_DOUBLE_EQ(chosen.textScale.scale, 1.2);
+    view.reset();
+    ASSERT_TRUE(test::runSync(first.writeBack->saveNow()));
+  }
+  SettingsRun second(path);
+  EXPECT_EQ(second.container->read(state::themeSettingProvider), chosen);
+  EXPECT_EQ(second.container->read(state::appSettingProvider).floatingNavigationBar, chosenApp.floatingNavigationBar);
+  EXPECT_EQ(second.container->read(state::appSettingProvider).tabAnimation, chosenApp.tabAnimation);
+  ThemeView view(*second.container);
+  test::installComponentTexts(&view);
+  view.resize(400, 5000);
+  for (const Choice& choice : choices) {
+    ListItem* row = nthRow(&view, choice.title, choice.nth);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->config().selected) << choice.title.toStdString() << " after the restart";
+  }
 }
 
 // The secret's row opens a dialog that hides the secret until the eye reveals it; an edit is

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "actions/action_env.h"
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
 #include "base/file_utils.h"
@@ -293,7 +294,8 @@ void EditProfileView::rebuild() {
 
 QCoro::Task<void> EditProfileView::loadFileInfo() {
   const std::shared_ptr<bool> alive = alive_;
-  const QString path = co_await profileFile(profile_.id);
+  // The file of the container's own folders (a test window's are not the process's).
+  const QString path = co_await profileFile(profile_.id, true, *container_.read(actions::actionEnvProvider)->paths);
   const std::optional<FileInfo> info = co_await getFileInfo(path);
   if (!*alive) co_return;
   fileInfo_ = info;
@@ -330,11 +332,12 @@ void EditProfileView::editFile() {
   const QString title = profile_.label.trimmed().isEmpty() ? QString::number(profile_.id) : profile_.label.trimmed();
   const std::optional<QByteArray> last = lastEdited_;
   const qint64 id = profile_.id;
-  navigator->push(std::make_unique<orvia::FadePageRoute>([c, self, title, last, id](QWidget* parent) -> QWidget* {
+  AppPath* paths = container_.read(actions::actionEnvProvider)->paths;
+  navigator->push(std::make_unique<orvia::FadePageRoute>([c, self, title, last, id, paths](QWidget* parent) -> QWidget* {
     EditorPageConfig config{.title = title, .language = Language::yaml, .schema = EditorSchema::config};
-    config.loadDocument = [last, id]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
+    config.loadDocument = [last, id, paths]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
       if (last) co_return makeTextDocument(QString::fromUtf8(*last));
-      const QString path = co_await profileFile(id);
+      const QString path = co_await profileFile(id, true, *paths);
       const QByteArray bytes = co_await readAsBytesOrEmpty(path);
       co_return makeTextDocument(QString::fromUtf8(bytes));
     };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/action_env.h"
 #include "actions/profiles_action.h"
 #include "base/async.h"
 #include "base/exceptions.h"
@@ -658,9 +659,10 @@ QCoro::Task<void> ProfilesView::showQrCode(Profile profile) {
 
 QCoro::Task<void> ProfilesView::exportProfile(Profile profile) {
   QPointer<ProfilesView> self = this;
+  AppPath* paths = container_.read(actions::actionEnvProvider)->paths;
   const auto saved = co_await state::GlobalState::instance().safeRun<bool>(
-      [profile]() -> QCoro::Task<bool> {
-        const QString path = co_await profileFile(profile.id, false);
+      [profile, paths]() -> QCoro::Task<bool> {
+        const QString path = co_await profileFile(profile.id, false, *paths);
         QByteArray bytes = co_await runInWorker([path] {
           QFile file(path);
           if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot read the profile file"), path);

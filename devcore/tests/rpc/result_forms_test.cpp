@@ -51,7 +51,11 @@ TEST(DevCoreResultFormsTest, QueriesAnswerInTheirTypedForms) {
   const Json outbounds = test::runSync(core.getProfileOutbounds(profile));
   EXPECT_EQ(outbounds["proxies"][0]["name"], "a");
   EXPECT_EQ(outbounds["proxy-groups"][0]["name"], "G");
-  EXPECT_TRUE(test::runSync(core.readConfig(profile)).contains("proxies"));
+  const Json read = test::runSync(core.readConfig(profile));
+  EXPECT_TRUE(read.contains("proxies"));
+  // The rule list comes under the core's own name, which the bridge moves to "rules".
+  EXPECT_EQ(read.value("rule", Json()), Json::array({"MATCH,G"}));
+  EXPECT_FALSE(read.contains("rules"));
   EXPECT_EQ(test::runSync(core.getProfileBase(profile)).proxies, 1);
   EXPECT_TRUE(test::runSync(core.isInit()));
   EXPECT_GT(test::runSync(core.getMemoryStats()).rss, 0);
