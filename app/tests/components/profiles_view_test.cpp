@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QDir>
+#include <QLabel>
 #include <QPalette>
 #include <QSet>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include "base/timing.h"
 #include "components/chip_title.h"
 #include "components/components_test_support.h"
+#include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
@@ -25,6 +27,7 @@
 #include "net/profile_file.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -329,6 +332,18 @@ TEST(EditProfilePage, SaveShowsTheFirstIssueThenStoresANameChangeWithoutDownload
   rig.theme->show();
   rig.settle();
   EXPECT_EQ(page->intervalField()->text(), "1440");
+  // The file row: alone in its card, its update time below the title, its size and a chevron
+  // at the end.
+  ASSERT_TRUE(test::spinUntil([&] { return page->fileRow() != nullptr; }));
+  auto* fileRow = dynamic_cast<ListItem*>(page->fileRow()->findChild<QWidget*>(QStringLiteral("profileFileRow")));
+  ASSERT_NE(fileRow, nullptr);
+  EXPECT_EQ(fileRow->position(), orvia::ItemPosition::startAndEnd);
+  auto* size = fileRow->findChild<QLabel*>(QStringLiteral("profileFileSize"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->text(), traffic(0).show()) << "a new profile's empty file";
+  bool chevron = false;
+  for (QWidget* w : fileRow->findChildren<QWidget*>()) chevron = chevron || dynamic_cast<orvia::DisclosureIndicator*>(w);
+  EXPECT_TRUE(chevron);
   typeProfileField(page->labelField(), QString());
   EXPECT_FALSE(page->banner()->message().has_value()) << "nothing before the first save";
   test::runSync(page->confirm());

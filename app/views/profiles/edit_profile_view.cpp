@@ -1,5 +1,7 @@
 #include "views/profiles/edit_profile_view.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "components/active_polling.h"
 #include "components/app_glyphs.h"
 #include "components/form_kit.h"
+#include "components/themed_text.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
@@ -28,6 +31,7 @@
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -266,14 +270,26 @@ QWidget* EditProfileView::buildFileRow() {
     LastUpdateTimeText probe(LastUpdateTimeText::Config{.time = fileInfo_->lastModified});
     when = probe.text();
   }
-  auto* row = ListItem::plain(
-      ListItemParts{.title = t.profile(),
-                    .subtitle = when + QStringLiteral(" · ") + traffic(static_cast<double>(fileInfo_->size)).show(),
-                    .trailing = nullptr},
-      [self] {
-        if (self) self->editFile();
-      });
+  // Trailing: the size and a chevron onward.
+  auto* trailing = new QWidget;
+  auto* line = new QHBoxLayout(trailing);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(0);
+  auto* size = new ThemedText(traffic(static_cast<double>(fileInfo_->size)).show(), orvia::AppTextStyle::subheadline, false,
+                              [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
+  size->setWordWrap(false);
+  size->setObjectName(QStringLiteral("profileFileSize"));
+  line->addWidget(size);
+  line->addWidget(new orvia::DisclosureIndicator);
+  auto* row = ListItem::plain(ListItemParts{.title = t.profile(), .subtitle = when, .trailing = trailing}, [self] {
+    if (self) self->editFile();
+  });
   row->setObjectName(QStringLiteral("profileFileRow"));
+  // The only row of its section, built after the section into its holder: the section's
+  // group never saw it, so it takes its card shape itself.
+  orvia::DecorationListItemConfig look = row->config();
+  look.position = orvia::ItemPosition::startAndEnd;
+  row->setConfig(look);
   auto* region = new orvia::ContextMenuRegion(
       {orvia::PopupMenuItem::make({.label = t.edit(), .glyph = AppGlyphs::pencil(), .onSelected = [self] {
                                      if (self) self->editFile();
