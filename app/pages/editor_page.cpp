@@ -16,6 +16,7 @@
 #include "orvia_ui/navigation/route.h"
 #include "models/app_setting_props.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "pages/editor_view.h"
 #include "state/guarded_run.h"
@@ -164,7 +165,13 @@ void EditorPage::rebuildBar() {
   const bool titleEditable = config_.titleEditable;
   c.titleContent = [this, titleEditable, t](QWidget* parent) -> QWidget* {
     orvia::TextFieldConfig fc;
-    fc.decoration = orvia::InputDecoration{.hintText = t.unnamed()};
+    // A borderless field in the bar's title style, so a title that cannot be edited reads as
+    // the title.
+    orvia::InputDecoration decoration{.hintText = t.unnamed()};
+    decoration.border = decoration.enabledBorder = decoration.disabledBorder = decoration.focusedBorder =
+        orvia::InputBorder::noBorder();
+    fc.decoration = decoration;
+    if (auto* bar = dynamic_cast<orvia::AppBar*>(parent)) fc.style = bar->titleStyle();
     fc.lengthLimit = 64;
     fc.enabled = titleEditable;
     fc.onChanged = [this](const QString& text) { setTitleText(text); };

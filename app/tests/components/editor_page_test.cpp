@@ -16,6 +16,8 @@
 #include "kelvo_api/kelvo_editor.h"
 #include "orvia_ui/codeedit/undo_history.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/textinput/text_field.h"
 #include "pages/editor_page.h"
 #include "pages/editor_view.h"
 #include "state/providers/settings.h"
@@ -61,6 +63,17 @@ struct PageRig {
 TEST(EditorPage, ReadOnlyPageHasNoSaveAndFindsWithoutReplace) {
   PageRig rig(EditorPageConfig{.title = QStringLiteral("Preview"), .text = QStringLiteral("a: 1\nb: 2")});
   ASSERT_NE(rig.controller(), nullptr);
+  // The title that cannot be edited reads as the bar's title: no border, the bar's style.
+  auto* title = dynamic_cast<orvia::TextField*>(rig.page->findChild<QWidget*>(QStringLiteral("editorTitleField")));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->config().enabled, std::optional<bool>(false));
+  ASSERT_TRUE(title->config().decoration.has_value());
+  for (const auto& border : {title->config().decoration->border, title->config().decoration->disabledBorder})
+    EXPECT_EQ(border, std::optional<orvia::InputBorder>(orvia::InputBorder::noBorder()));
+  auto* bar = dynamic_cast<orvia::AppBar*>(title->parentWidget());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(title->config().style.has_value());
+  EXPECT_EQ(title->config().style->fontSize, bar->titleStyle().fontSize);
   EXPECT_TRUE(rig.page->readOnly());
   EXPECT_FALSE(rig.page->hasSaveAction());
   rig.type("x");
