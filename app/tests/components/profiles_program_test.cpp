@@ -19,6 +19,7 @@
 #include "views/profiles/external_providers.h"
 #include "views/scripts_view.h"
 #include "components/rule_form.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "state/collections/resources.h"
 #include "state/providers/runtime_providers.h"
@@ -517,9 +518,12 @@ TEST(ProfilesProgram, ExternalResourcesUpdateUploadAndPreviewAProvider) {
 
   ExternalProvidersList* list = nullptr;
   state::Container* c = program.c.get();
+  // Hosted as the profile detail sheet hosts it: an entry of a scrolling column.
   (void)orvia::showSheet([&](QWidget* parent) -> QWidget* {
-    list = new ExternalProvidersList(*c, c->read(state::providersProvider), parent);
-    return list;
+    auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 16, .bottom = 16, .sides = 16}, parent);
+    list = new ExternalProvidersList(*c, c->read(state::providersProvider));
+    column->add(list);
+    return column;
   }, program.home);
   ASSERT_TRUE(test::spinUntil([&] { return list && list->isVisible() && list->items().size() == 2; }, 5000));
   program.waitStill(list);

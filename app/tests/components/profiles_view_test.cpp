@@ -553,6 +553,32 @@ TEST(ExternalProviders, FileKindsMenusAndCounts) {
   EXPECT_EQ(providerCountText(file, profilesEn), profilesEn.rulesCount(1, "1"));
 }
 
+// The list's rows: the name (a chip title) as the title with the count below it, each row in
+// its place of the one card.
+TEST(ExternalProviders, RowsShowTheNameAboveTheCountInTheirPlaceOfTheCard) {
+  ProfilesRig rig({}, std::nullopt);
+  const QList<ExternalProvider> providers{{.name = "a", .type = "Proxy", .count = 3, .vehicleType = "HTTP"},
+                                          {.name = "b", .type = "Rule", .count = 1, .vehicleType = "File"},
+                                          {.name = "c", .type = "Proxy", .count = 1, .vehicleType = "File"}};
+  ExternalProvidersList list(*rig.c, providers);
+  ASSERT_EQ(list.items().size(), 3U);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // rows built before their place
+  const std::vector<orvia::ItemPosition> places{orvia::ItemPosition::start, orvia::ItemPosition::middle, orvia::ItemPosition::end};
+  const QStringList counts{profilesEn.proxiesCount(3, "3"), profilesEn.rulesCount(1, "1"), profilesEn.proxiesCount(1, "1")};
+  for (std::size_t i = 0; i < 3; ++i) {
+    ProviderItem* item = list.items()[i];
+    EXPECT_EQ(item->position(), places[i]);
+    auto* row = dynamic_cast<orvia::DecorationListItem*>(item->findChild<QWidget*>(QStringLiteral("providerRow")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->position(), places[i]);
+    EXPECT_NE(dynamic_cast<ChipTitle*>(row->row()->title()), nullptr) << "the name is the title, not a leading part";
+    EXPECT_EQ(row->row()->leading(), nullptr);
+    auto* count = row->findChild<QLabel*>(QStringLiteral("providerCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), counts[int(i)]);
+  }
+}
+
 TEST(ExternalProviders, NonTextUploadsChangeNothingAndUpdatingRowsHaveNoMenu) {
   ProfilesRig rig({}, std::nullopt);
   QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStringDecoder>
@@ -24,6 +25,7 @@
 #include "manager/picker.h"
 #include "models/number_format.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
@@ -88,6 +90,12 @@ ProviderItem::ProviderItem(state::Container& container, ExternalProvider provide
   setObjectName(QStringLiteral("providerItem-") + provider_.name);
   rebuild();
   (void)probe();
+}
+
+void ProviderItem::setPosition(orvia::ItemPosition position) {
+  if (position_ == position) return;
+  position_ = position;
+  rebuild();
 }
 
 ProviderItem::~ProviderItem() {
@@ -180,15 +188,19 @@ void ProviderItem::rebuild() {
   }
   trailing->setObjectName(QStringLiteral("providerTrailing"));
   QPointer<ProviderItem> self = this;
-  auto* row = ListItem::plain(
-      ListItemParts{.title = QString(),
-                    .subtitle = usage ? std::nullopt : std::optional<QString>(providerCountText(provider_, t)),
-                    .leading = title,
-                    .trailing = trailing},
-      [self] {
-        if (self) self->tap();
-      });
-  if (usage) row->row()->setSubtitle(new TrafficMeter(*provider_.subscriptionInfo));
+  // The name with its chip is the row's title; the count or the usage meter sits below it.
+  auto* row = new orvia::DecorationListItem(title, orvia::DecorationListItemConfig{.position = position_, .onTap = [self] {
+                                              if (self) self->tap();
+                                            }});
+  if (usage) {
+    row->row()->setSubtitle(new TrafficMeter(*provider_.subscriptionInfo));
+  } else {
+    auto* count = new QLabel(providerCountText(provider_, t));
+    count->setTextFormat(Qt::PlainText);
+    count->setObjectName(QStringLiteral("providerCount"));
+    row->row()->setSubtitle(count);
+  }
+  row->row()->setTrailing(trailing);
   row->setObjectName(QStringLiteral("providerRow"));
   auto* region = new orvia::ContextMenuRegion(menuItems(), row, this);
   if (region_) {
@@ -347,8 +359,11 @@ void ExternalProvidersList::rebuild() {
   column->addWidget(header);
   items_.clear();
   std::vector<QWidget*> rows;
-  for (const ExternalProvider& p : providers_) {
-    auto* item = new ProviderItem(container_, p);
+  const int n = int(providers_.size());
+  for (int i = 0; i < n; ++i) {
+    auto* item = new ProviderItem(container_, providers_[i]);
+    // The items wrap their rows, so the section cannot place them itself.
+    item->setPosition(orvia::itemPositionIn(i, n));
     items_.push_back(item);
     rows.push_back(item);
   }

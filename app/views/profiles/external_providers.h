@@ -15,6 +15,7 @@
 
 #include "base/subscription.h"
 #include "models/core_messages.h"
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "state/container/provider.h"
 
@@ -48,6 +49,9 @@ class ProviderItem : public QWidget {
   ~ProviderItem() override;
   void setProvider(const ExternalProvider& provider);
   const ExternalProvider& provider() const { return provider_; }
+  // The item's place in the list's card.
+  void setPosition(orvia::ItemPosition position);
+  std::optional<orvia::ItemPosition> position() const { return position_; }
   ProviderFileKind fileKind() const { return kind_; }
   bool hasRemote() const { return hasRemote_; }
   bool updating() const { return updating_; }
@@ -71,6 +75,7 @@ class ProviderItem : public QWidget {
   ProviderFileKind kind_ = ProviderFileKind::binary;
   bool hasRemote_ = false;
   bool updating_ = false;
+  std::optional<orvia::ItemPosition> position_;
   orvia::ContextMenuRegion* region_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime watches_;
