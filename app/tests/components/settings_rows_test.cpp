@@ -403,6 +403,47 @@ TEST(ThemeView, TheFontFamilyCardOpensAPageOnAPhoneAndASheetElsewhere) {
   }
 }
 
+// A destination tapped in the live preview plays the chosen tab animation: a slide over 300 ms
+// or a fade over 220 ms, the previous page shown until it ends.
+TEST(ThemeLivePreview, ADestinationTapPlaysTheChosenTabAnimation) {
+  for (const TabAnimation animation : {TabAnimation::slide, TabAnimation::fade}) {
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override_{clock};
+    orvia::ScopedAnimationsDisabled animations{false};
+    state::Container c;
+    c.notifier(state::appSettingProvider).update([animation](AppSettingProps p) {
+      p.tabAnimation = animation;
+      return p;
+    });
+    QWidget host;
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* preview = new ThemeLivePreview(c, &host);
+    preview->resize(preview->sizeHint());
+    host.show();
+    clock.pumpUntilIdle();
+    preview->select(2);
+    // 16 ms frames: the animation starts at the first of them.
+    int elapsed = 0;
+    auto frames = [&](int ms) {
+      for (; ms > 0; ms -= 16, elapsed += 16) clock.pump(orvia::milliseconds(16));
+    };
+    frames(112);
+    const MiniScreenScene mid = preview->miniature()->scene();
+    EXPECT_EQ(mid.tabAnimation, animation);
+    EXPECT_EQ(mid.page, 2);
+    EXPECT_EQ(mid.previousPage, std::optional<int>(0)) << "the old page still shows";
+    EXPECT_GT(mid.progress, 0.0);
+    EXPECT_LT(mid.progress, 1.0);
+    const int total = animation == TabAnimation::slide ? 300 : 220;
+    frames(total - 32 - elapsed);
+    EXPECT_LT(preview->miniature()->scene().progress, 1.0) << "not over before its duration";
+    clock.pumpUntilIdle();
+    EXPECT_EQ(preview->miniature()->scene().progress, 1.0);
+  }
+}
+
 // Each language relabels the open theme page as soon as its messages are in use.
 TEST(ThemeView, EveryLanguageRelabelsTheOpenPageWithoutARestart) {
   state::Container c;
