@@ -6,17 +6,29 @@
 // starting with the added rules.
 #include "components/profile_program_window.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
+#include "actions/setup_action.h"
 #include "database/database.h"
 #include "database/rules_dao.h"
 #include "components/form_kit.h"
 #include "components/rule_form.h"
 #include "components/selection_sheet.h"
+#include "orvia_ui/codeedit/code_edit_controller.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include "state/collections/rules.h"
+#include "state/providers/runtime_providers.h"
+#include "support/test_support.h"
 #include "views/added_rules_view.h"
+#include "views/profiles/add_profile_menu.h"
 
 namespace veldra {
 namespace {
@@ -50,11 +62,11 @@ bool press(orvia::AlertDialog* alert, const QString& label) {
 
 TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRules) {
   EditorProgram program;
-  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.rig->banners.join("; ").toStdString();
+  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.banners().join("; ").toStdString();
   // A standard-mode subscription runs in the core.
   test::runSync(addNamedUrls(*program.c, {NamedUrl{.url = program.subUrl(8)}}));
   ASSERT_TRUE(test::spinUntil([&] { return program.coreHasGroup(QStringLiteral("Sub8")); }, 20000))
-      << program.rig->banners.join("; ").toStdString();
+      << program.banners().join("; ").toStdString();
   const qint64 profileId = program.profileWithUrl(program.subUrl(8))->id;
   ASSERT_TRUE(test::spinUntil([&] { return !program.c->read(state::groupsProvider).isEmpty(); }, 10000));
 
@@ -78,14 +90,14 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   auto fill = [&](std::optional<Rule> editing, RuleAction action, const QString& content, const QString& search,
                   const QString& target, bool noResolve) {
     view->handleAddOrUpdate(editing);
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.app.get()) != nullptr; }, 5000));
-    RuleForm* form = newestOf<RuleForm>(program.app.get());
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.window()) != nullptr; }, 5000));
+    RuleForm* form = newestOf<RuleForm>(program.window());
     program.waitStill(form);
     if (!editing) form->setRuleAction(action);
     form->setContent(content);
     form->pickTarget();
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) != nullptr; }, 5000));
-    SelectionSheet* sheet = newestOf<SelectionSheet>(program.app.get());
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.window()) != nullptr; }, 5000));
+    SelectionSheet* sheet = newestOf<SelectionSheet>(program.window());
     program.waitStill(sheet);
     sheet->handleSearch(search);
     program.settle();
@@ -94,7 +106,7 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
     ASSERT_TRUE(shown.contains(target)) << shown.join(", ").toStdString();
     EXPECT_LT(shown.size(), 5) << "the search narrows the targets: " << shown.join(", ").toStdString();
     sheet->handleSelected(target);
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) == nullptr; }, 5000));
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.window()) == nullptr; }, 5000));
     EXPECT_EQ(form->target(), target);
     if (noResolve) {
       auto* row = dynamic_cast<FormRow*>(form->findChild<QWidget*>(QStringLiteral("ruleNoResolveRow")));
@@ -105,7 +117,7 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
       EXPECT_TRUE(control->config().value);
     }
     form->submit();
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.app.get()) == nullptr; }, 5000))
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.window()) == nullptr; }, 5000))
         << (form->issue() ? form->issue()->message.toStdString() : "");
     ASSERT_TRUE(settled());
   };
@@ -146,9 +158,9 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
 
   // Two selected and deleted after the question.
   view->handleAddOrUpdate();  // a fourth rule to leave two behind
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.app.get()) != nullptr; }, 5000));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RuleForm>(program.window()) != nullptr; }, 5000));
   {
-    RuleForm* form = newestOf<RuleForm>(program.app.get());
+    RuleForm* form = newestOf<RuleForm>(program.window());
     program.waitStill(form);
     form->setRuleAction(RuleAction::DOMAIN_KEYWORD);
     form->setContent(QStringLiteral("tracker"));
@@ -164,8 +176,8 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   EXPECT_EQ(view->selection(), (QSet<qint64>{dropA, dropB}));
   EXPECT_GT(program.shoot(QStringLiteral("added_rules_program_selected"), view), 8);
   view->handleDelete();
-  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.app.get()) != nullptr; }, 5000));
-  ASSERT_TRUE(press(visibleAlert(program.app.get()), programEn.delete_())) << textOf(visibleAlert(program.app.get())).toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.window()) != nullptr; }, 5000));
+  ASSERT_TRUE(press(visibleAlert(program.window()), programEn.delete_())) << textOf(visibleAlert(program.window())).toStdString();
   ASSERT_TRUE(test::spinUntil([&] { return rules.value().size() == 2; }, 5000));
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines(), (QStringList{"IP-CIDR,10.9.0.0/16,DIRECT,no-resolve", "DOMAIN-SUFFIX,suffix.test,Sub8"}));
@@ -173,10 +185,10 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   // The list as text: a bad second line is named and the editor stays; fixed, it is the list.
   view->handleQuickEdit();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* p = newestOf<EditorPage>(program.app.get());
+    auto* p = newestOf<EditorPage>(program.window());
     return p && p->view() && p->view()->controller() && p->view()->controller()->text().contains("suffix.test");
   }, 10000));
-  EditorPage* editor = newestOf<EditorPage>(program.app.get());
+  EditorPage* editor = newestOf<EditorPage>(program.window());
   program.waitStill(editor);
   EXPECT_EQ(editor->view()->controller()->text(), lines().join(u'\n'));
   editor->view()->controller()->selectAll();
@@ -184,13 +196,13 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
                                                .arg(lines()[0], lines()[1]));
   program.settle();
   auto leaving = editor->handlePop();
-  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.app.get()) != nullptr; }, 5000))
+  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.window()) != nullptr; }, 5000))
       << leaving.isDone() << " " << lines().join(" | ").toStdString();
-  const QString asked = textOf(visibleAlert(program.app.get()));
+  const QString asked = textOf(visibleAlert(program.window()));
   EXPECT_TRUE(asked.contains(programEn.lineIssueTip(2, programEn.invalidCidrContent()))) << asked.toStdString();
   EXPECT_FALSE(asked.contains(programEn.lineIssueTip(1, QString()))) << "only the bad line: " << asked.toStdString();
   EXPECT_GT(program.shoot(QStringLiteral("added_rules_program_bad_line")), 8);
-  ASSERT_TRUE(press(visibleAlert(program.app.get()), programEn.cancel()));
+  ASSERT_TRUE(press(visibleAlert(program.window()), programEn.cancel()));
   ASSERT_TRUE(test::spinUntil([&] { return leaving.isDone(); }, 5000));
   EXPECT_FALSE(leaving.value()) << "the user stays";
   EXPECT_EQ(rules.value().size(), 2) << "nothing stored";
@@ -209,7 +221,7 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
 
   // A restart: a new connection reads the list as it was left.
   {
-    Database reopened(program.rig->root.filePath("database.sqlite"), program.rig->encryption.get());
+    Database reopened(program.rootFilePath("database.sqlite"), program.encryption());
     const std::vector<RawRule> stored = test::runSync(reopened.rulesDao().queryGlobalRules().get());
     QStringList storedLines;
     for (const RawRule& row : stored) storedLines << toRule(row).rawValue();

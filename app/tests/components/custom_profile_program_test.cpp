@@ -6,6 +6,56 @@
 // desktop and phone widths in light and dark.
 #include "components/profile_program_window.h"
 
+#include <QApplication>
+#include <atomic>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <ZXing/ReadBarcode.h>
+
+#include "actions/actions_test_support.h"
+#include "actions/profiles_action.h"
+#include "actions/setup_action.h"
+#include "base/completion.h"
+#include "base/timing.h"
+#include "components/components_test_support.h"
+#include "components/list_editor_page.h"
+#include "components/list_item.h"
+#include "components/rule_item.h"
+#include "components/rule_presets.h"
+#include "components/selection_sheet.h"
+#include "l10n/app_localizations.h"
+#include "manager/qr_code_view.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/textinput/text_fields.h"
+#include "pages/edit_views.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include "orvia_ui/codeedit/code_edit_controller.h"
+#include "state/collections/profiles.h"
+#include "state/collections/proxy_groups.h"
+#include "state/collections/rules.h"
+#include "state/providers/custom_profile_providers.h"
+#include "support/test_support.h"
+#include "views/config/override_view.h"
+#include "views/dashboard/cards/profile_cards.h"
+#include "views/profiles/add_profile_menu.h"
+#include "views/profiles/custom_profile_view.h"
+#include "views/profiles/custom_proxy_groups.h"
+#include "views/profiles/custom_rules_view.h"
+#include "views/profiles/custom_sections.h"
+#include "components/named_url_form.h"
+#include "net/profile_file.h"
+#include "views/profiles/edit_proxy_group.h"
+#include "views/profiles/profiles_view.h"
+
 namespace veldra {
 namespace {
 
@@ -19,7 +69,7 @@ QStringList ruleLines(const QList<Rule>& rules) {
 
 TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByTheCore) {
   EditorProgram program;
-  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.rig->banners.join("; ").toStdString();
+  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.banners().join("; ").toStdString();
   ProfilesView* page = program.openProfilesSheet();
   ASSERT_NE(page, nullptr);
 
@@ -28,10 +78,10 @@ TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByThe
   ASSERT_EQ(items.back()->label, programEn.customProfile());
   items.back()->onSelected();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   const qint64 id = editor->profileId();
   EXPECT_TRUE(editor->isNew());
 
@@ -40,7 +90,7 @@ TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByThe
   orvia::InputDialog* dialog = program.input();
   ASSERT_NE(dialog, nullptr);
   program.answer(dialog, program.importUrl());
-  ASSERT_TRUE(test::spinUntil([&] { return imported.isDone(); }, 20000)) << program.rig->banners.join("; ").toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return imported.isDone(); }, 20000)) << program.banners().join("; ").toStdString();
   ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() == 4; }));
   EXPECT_EQ(ruleLines(program.rules(id)),
             QStringList({"DOMAIN-SUFFIX,a.test,Proxy", "DOMAIN,b.test,Missing", "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", "MATCH,Proxy"}));
@@ -53,17 +103,17 @@ TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByThe
   // The preview shows the compiled configuration, read-only.
   editor->handlePreview();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* p = newestOf<EditorPage>(program.app.get());
+    auto* p = newestOf<EditorPage>(program.window());
     return p && p->view() && p->view()->controller() && p->view()->controller()->text().contains("proxy-groups");
   }, 10000));
-  EditorPage* preview = newestOf<EditorPage>(program.app.get());
+  EditorPage* preview = newestOf<EditorPage>(program.window());
   EXPECT_TRUE(preview->readOnly());
   const QString compiled = preview->view()->controller()->text();
   EXPECT_TRUE(compiled.contains("DOMAIN-SUFFIX,a.test,Proxy")) << compiled.toStdString();
   EXPECT_TRUE(compiled.contains("name: \"Hops\"")) << compiled.toStdString();
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_preview")), 8);
   orvia::Navigator::of(preview)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.window()) == nullptr; }));
 
   // Rename through the name dialog.
   auto renamed = Completion<>::from(editor->handleRename());
@@ -73,7 +123,7 @@ TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByThe
   // Leaving keeps the changed profile and marks it updated.
   const QDateTime before = program.profile(id)->lastUpdateDate.value_or(QDateTime());
   orvia::Navigator::of(editor)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.window()) == nullptr; }));
   ASSERT_TRUE(program.profile(id).has_value());
   EXPECT_TRUE(test::spinUntil([&] { return program.profile(id)->lastUpdateDate.value_or(QDateTime()) > before; }));
 
@@ -86,8 +136,7 @@ TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByThe
   ASSERT_TRUE(test::spinUntil([&] { return program.c->read(state::currentProfileIdProvider) == std::optional<qint64>(id); }));
   ASSERT_TRUE(test::spinUntil([&] {
     try {
-      const ProxiesData proxies = test::runSync(program.service->getProxies());
-      return proxies.proxies.contains("Proxy") && proxies.proxies.contains("Hops");
+      return program.coreHasGroup(QStringLiteral("Proxy")) && program.coreHasGroup(QStringLiteral("Hops"));
     } catch (...) {
       return false;
     }
@@ -102,14 +151,14 @@ TEST(CustomEditorProgram, LeavingANewUntouchedProfileDeletesIt) {
   ASSERT_NE(page, nullptr);
   addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   const qint64 id = editor->profileId();
   ASSERT_TRUE(program.profile(id).has_value());
   orvia::Navigator::of(editor)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomProfileView>(program.window()) == nullptr; }));
   EXPECT_TRUE(test::spinUntil([&] { return !program.profile(id).has_value(); })) << "an untouched new profile is deleted";
   EXPECT_TRUE(test::spinUntil([&] { return page->grid()->itemFor(id) == nullptr; })) << "and its card is gone";
 }
@@ -120,10 +169,10 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   ASSERT_NE(page, nullptr);
   addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   const qint64 id = editor->profileId();
   const QString url = program.importUrl();
   test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
@@ -133,10 +182,10 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   // ---- Rules
   CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* r = newestOf<CustomRulesView>(program.app.get());
+    auto* r = newestOf<CustomRulesView>(program.window());
     return r && r->page()->visible().size() == 4;
   }));
-  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.app.get());
+  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.window());
   program.waitStill(rulesPage);
 
   // The row of the rule naming a missing group is drawn in the error colour.
@@ -169,18 +218,18 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
 
   // Add: the editor opens in a nested form sheet; a malformed rule shows "Can't save" and stays.
   rulesPage->handleAddOrUpdate();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) != nullptr; }));
-  CustomRuleEditor* ruleEditor = newestOf<CustomRuleEditor>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.window()) != nullptr; }));
+  CustomRuleEditor* ruleEditor = newestOf<CustomRuleEditor>(program.window());
   ruleEditor->setRule(Rule::parse(QStringLiteral("DST-PORT,http,DIRECT"), ruleEditor->rule().id));
   program.settle();
   auto blocked = Completion<>::from(ruleEditor->handleSave());
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) != nullptr; }));
-  orvia::AlertDialog* alert = newestOf<orvia::AlertDialog>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.window()) != nullptr; }));
+  orvia::AlertDialog* alert = newestOf<orvia::AlertDialog>(program.window());
   EXPECT_EQ(alert->title(), programEn.cannotSave());
   alert->actions()->buttons().front()->activate();
   ASSERT_TRUE(test::spinUntil([&] { return blocked.isDone(); }));
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) == nullptr; }));
-  EXPECT_EQ(newestOf<CustomRuleEditor>(program.app.get()), ruleEditor) << "the form stays open";
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.window()) == nullptr; }));
+  EXPECT_EQ(newestOf<CustomRuleEditor>(program.window()), ruleEditor) << "the form stays open";
   // A rule whose target is missing saves all the same.
   ruleEditor->setRule(Rule::parse(QStringLiteral("DOMAIN,new.test,Nowhere"), ruleEditor->rule().id));
   program.settle();
@@ -188,15 +237,15 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   ASSERT_TRUE(test::spinUntil([&] { return saved.isDone() && program.rules(id).size() == 5; }));
   EXPECT_EQ(program.rules(id).front().rawValue(), QStringLiteral("DOMAIN,new.test,Nowhere")) << "a new rule goes first";
   // Saved, the sheet closes without asking to save again.
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) == nullptr; }))
-      << (newestOf<orvia::AlertDialog>(program.app.get()) ? newestOf<orvia::AlertDialog>(program.app.get())->title().toStdString() : "");
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.window()) == nullptr; }))
+      << (newestOf<orvia::AlertDialog>(program.window()) ? newestOf<orvia::AlertDialog>(program.window())->title().toStdString() : "");
   EXPECT_EQ(program.rules(id).size(), 5);
 
   // Edit the IP rule's target.
   const Rule ipRule = program.rules(id)[3];
   rulesPage->handleAddOrUpdate(ipRule);
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.app.get()) != nullptr; }));
-  ruleEditor = newestOf<CustomRuleEditor>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRuleEditor>(program.window()) != nullptr; }));
+  ruleEditor = newestOf<CustomRuleEditor>(program.window());
   Rule changed = ruleEditor->rule();
   changed.ruleTarget = QStringLiteral("Hops");
   ruleEditor->setRule(changed);
@@ -215,8 +264,8 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
 
   // Presets are appended.
   rulesPage->handleQuickActions();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.app.get()) != nullptr; }));
-  RulePresetSheet* presets = newestOf<RulePresetSheet>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.window()) != nullptr; }));
+  RulePresetSheet* presets = newestOf<RulePresetSheet>(program.window());
   presets->toggle(RulePreset::lanDirect);
   presets->confirm();
   ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() > 6; }));
@@ -230,16 +279,16 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   // Quick edit: a bad line is named by its number and nothing changes.
   rulesPage->handleQuickEdit();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* p = newestOf<EditorPage>(program.app.get());
+    auto* p = newestOf<EditorPage>(program.window());
     return p && p->view() && p->view()->controller();
   }, 10000));
-  EditorPage* quick = newestOf<EditorPage>(program.app.get());
+  EditorPage* quick = newestOf<EditorPage>(program.window());
   quick->view()->controller()->selectAll();
   quick->view()->controller()->insertText(QStringLiteral("- MATCH,Proxy\n- DOMAIN,c.test\n"));
   program.settle();
   orvia::Navigator::of(quick)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.app.get()) != nullptr; }));
-  alert = newestOf<orvia::AlertDialog>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<orvia::AlertDialog>(program.window()) != nullptr; }));
+  alert = newestOf<orvia::AlertDialog>(program.window());
   bool namesLine = false;
   for (QLabel* l : alert->findChildren<QLabel*>()) namesLine |= l->text().contains(programEn.lineIssueTip(2, programEn.splitStrategyNotEmpty()));
   EXPECT_TRUE(namesLine) << "the message names line 2";
@@ -247,15 +296,15 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_quick_edit_issue")), 8);
   // Discard and leave.
   alert->actions()->buttons().back()->activate();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.window()) == nullptr; }));
   orvia::Navigator::of(rulesPage)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.window()) == nullptr; }));
 
   // ---- Dialers: jp may not dial through a group that holds jp; a chosen dialer is compiled.
   CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomDialersView(*program.c, id, parent); });
-  ASSERT_TRUE(test::spinUntil([&] { return program.app->findChildren<QWidget*>(QStringLiteral("dialerRow")).size() == 2; }));
+  ASSERT_TRUE(test::spinUntil([&] { return program.window()->findChildren<QWidget*>(QStringLiteral("dialerRow")).size() == 2; }));
   QWidget* jpRow = nullptr;
-  for (QWidget* row : program.app->findChildren<QWidget*>(QStringLiteral("dialerRow"))) {
+  for (QWidget* row : program.window()->findChildren<QWidget*>(QStringLiteral("dialerRow"))) {
     for (QLabel* l : row->findChildren<QLabel*>())
       if (l->text() == QStringLiteral("jp")) jpRow = row;
   }
@@ -263,15 +312,15 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   program.waitStill(jpRow);
   ASSERT_NE(dynamic_cast<ListItem*>(jpRow), nullptr);
   dynamic_cast<ListItem*>(jpRow)->tap();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) != nullptr; }));
-  SelectionSheet* candidates = newestOf<SelectionSheet>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.window()) != nullptr; }));
+  SelectionSheet* candidates = newestOf<SelectionSheet>(program.window());
   QStringList offered;
   for (QWidget* row : candidates->rows()) offered << row->accessibleName();
   EXPECT_FALSE(offered.contains(QStringLiteral("jp"))) << offered.join(",").toStdString();
   EXPECT_FALSE(offered.contains(QStringLiteral("Proxy"))) << "Proxy holds jp: " << offered.join(",").toStdString();
   EXPECT_TRUE(offered.contains(QStringLiteral("Hops"))) << offered.join(",").toStdString();
   candidates->handleSelected(QStringLiteral("Hops"));
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.app.get()) == nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<SelectionSheet>(program.window()) == nullptr; }));
   {
     const Json config = program.running();
     std::string dialer;
@@ -288,9 +337,9 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   auto openSection = [&](auto* typed, QWidget* (*make)(state::Container&, qint64, QWidget*)) {
     using View = std::remove_pointer_t<decltype(typed)>;
     CustomProfileView::push(editor, [&, make](QWidget* parent) -> QWidget* { return make(*program.c, id, parent); });
-    test::spinUntil([&] { return newestOf<View>(program.app.get()) != nullptr; });
+    test::spinUntil([&] { return newestOf<View>(program.window()) != nullptr; });
     program.settle();
-    return newestOf<View>(program.app.get());
+    return newestOf<View>(program.window());
   };
   auto leave = [&](QWidget* view) {
     QPointer<QWidget> page = view;
@@ -362,16 +411,16 @@ TEST(CustomEditorProgram, TheCardsSheetShowsTheEditorAndItsPages) {
   test::spinUntil([&] { return program.c->notifier(state::profilesProvider).pendingWrites() == 0; });
   showCustomProfileSheet(page, *program.c, id);
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   program.waitStill(editor);  // the sheet slides in from the window's end
   EXPECT_GE(editor->visibleRegion().boundingRect().height(), program.size.height() / 2) << "the editor fills its sheet";
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet"), editor), 8);
   CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.app.get()) != nullptr; }));
-  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.window()) != nullptr; }));
+  CustomRulesView* rulesPage = newestOf<CustomRulesView>(program.window());
   program.waitStill(rulesPage);
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet_rules"), rulesPage), 8) << "a pushed page fills it too";
 }
@@ -388,15 +437,15 @@ TEST(CustomEditorProgram, DnsPolicyMapAndSectionQuickEditInTheCardsSheet) {
   program.c->notifier(state::currentProfileIdProvider).setState(id);
   showCustomProfileSheet(page, *program.c, id);
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   program.waitStill(editor);
   using DnsView = OverrideView<DnsOverrideKey, Dns>;
   CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomDnsView(*program.c, id, parent); });
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<DnsView>(program.app.get()) != nullptr; }));
-  DnsView* dns = newestOf<DnsView>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<DnsView>(program.window()) != nullptr; }));
+  DnsView* dns = newestOf<DnsView>(program.window());
   program.waitStill(dns);
   auto fills = [&](QWidget* w) { return w->isVisible() && w->height() >= program.size.height() / 2; };
   auto dnsOf = [&] {
@@ -415,8 +464,8 @@ TEST(CustomEditorProgram, DnsPolicyMapAndSectionQuickEditInTheCardsSheet) {
   }));
   program.waitStill(policyRow);
   policyRow->tap();
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditView>(program.app.get()) != nullptr; }));
-  EditView* map = newestOf<EditView>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditView>(program.window()) != nullptr; }));
+  EditView* map = newestOf<EditView>(program.window());
   program.waitStill(map);
   EXPECT_TRUE(fills(map)) << "the map editor fills the sheet";
   map->applyAdded(EditEntry{.key = QStringLiteral("+.corp.test"), .value = QStringLiteral("10.0.0.53")});
@@ -436,10 +485,10 @@ TEST(CustomEditorProgram, DnsPolicyMapAndSectionQuickEditInTheCardsSheet) {
   // the section's entries.
   dns->handleQuickEdit();
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* p = newestOf<EditorPage>(program.app.get());
+    auto* p = newestOf<EditorPage>(program.window());
     return p && p->view() && p->view()->controller();
   }, 10000)) << "the quick edit opens";
-  EditorPage* quick = newestOf<EditorPage>(program.app.get());
+  EditorPage* quick = newestOf<EditorPage>(program.window());
   program.waitStill(quick);
   EXPECT_TRUE(fills(quick)) << "the quick edit fills the sheet";
   EXPECT_TRUE(quick->view()->controller()->text().contains("corp.test")) << quick->view()->controller()->text().toStdString();
@@ -476,10 +525,10 @@ TEST(CustomEditorProgram, ASavedProxyGroupClosesItsSheetWithoutAsking) {
   program.c->notifier(state::currentProfileIdProvider).setState(id);
   showCustomProfileSheet(page, *program.c, id);
   ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.app.get());
+    auto* e = newestOf<CustomProfileView>(program.window());
     return e && e->loaded();
   }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   const QString url = program.importUrl();
   test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
   auto groups = [&] { return program.c->read(state::proxyGroupsProvider(id)).valueOrNull().value_or(state::ProxyGroupList{}); };
@@ -490,21 +539,21 @@ TEST(CustomEditorProgram, ASavedProxyGroupClosesItsSheetWithoutAsking) {
   ASSERT_EQ(hops.name, QStringLiteral("Hops"));
 
   auto saveAndClose = [&](const std::function<ProxyGroup(ProxyGroup)>& change, const char* what) {
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.app.get()) != nullptr; })) << what;
-    EditProxyGroupView* form = newestOf<EditProxyGroupView>(program.app.get());
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.window()) != nullptr; })) << what;
+    EditProxyGroupView* form = newestOf<EditProxyGroupView>(program.window());
     program.waitStill(form);
     form->update(change);
     program.settle();
     auto saved = Completion<>::from(form->handleSave());
     ASSERT_TRUE(test::spinUntil([&] { return saved.isDone(); }, 10000)) << what;
     const bool closed = test::spinUntil([&] {
-      auto* alert = newestOf<orvia::AlertDialog>(program.app.get());
-      return newestOf<EditProxyGroupView>(program.app.get()) == nullptr || (alert && alert->isVisible());
+      auto* alert = newestOf<orvia::AlertDialog>(program.window());
+      return newestOf<EditProxyGroupView>(program.window()) == nullptr || (alert && alert->isVisible());
     }, 5000);
-    auto* alert = newestOf<orvia::AlertDialog>(program.app.get());
+    auto* alert = newestOf<orvia::AlertDialog>(program.window());
     EXPECT_TRUE(closed && !(alert && alert->isVisible())) << what << ": asked " << (alert ? alert->title().toStdString() : "");
     if (alert && alert->isVisible()) alert->actions()->buttons().back()->activate();
-    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.app.get()) == nullptr; }, 5000)) << what;
+    ASSERT_TRUE(test::spinUntil([&] { return newestOf<EditProxyGroupView>(program.window()) == nullptr; }, 5000)) << what;
   };
 
   openProxyGroupEditor(editor, *program.c, id, hops);
@@ -530,7 +579,7 @@ TEST(CustomEditorProgram, ASavedProxyGroupClosesItsSheetWithoutAsking) {
 // failure and keeps the stored file, a working one refreshes the card's figures.
 TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsTheFile) {
   EditorProgram program;
-  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.rig->banners.join("; ").toStdString();
+  ASSERT_EQ(program.c->read(state::coreStatusProvider), CoreStatus::connected) << program.banners().join("; ").toStdString();
   ProfilesView* page = program.openProfilesSheet();
   ASSERT_NE(page, nullptr);
   auto openLinkForm = [&]() -> NamedUrlForm* {
@@ -538,10 +587,10 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
     EXPECT_EQ(items[2]->label, programEn.link());
     items[2]->onSelected();
     test::spinUntil([&] {
-      auto* f = newestOf<NamedUrlForm>(program.app.get());
+      auto* f = newestOf<NamedUrlForm>(program.window());
       return f && f->isVisible() && !f->submitted();
     }, 5000);
-    NamedUrlForm* form = newestOf<NamedUrlForm>(program.app.get());
+    NamedUrlForm* form = newestOf<NamedUrlForm>(program.window());
     if (form) program.waitStill(form);
     return form;
   };
@@ -556,7 +605,7 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
   program.type(form->urlField()->editor(), {program.subUrl(1)});
   EXPECT_GT(program.shoot(QStringLiteral("profiles_program_link_form"), form), 8);
   form->submit();
-  ASSERT_TRUE(test::spinUntil([&] { return cardShown(1); }, 20000)) << program.rig->banners.join("; ").toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return cardShown(1); }, 20000)) << program.banners().join("; ").toStdString();
 
   // Three links at once, one per line.
   form = openLinkForm();
@@ -568,7 +617,7 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
   EXPECT_EQ(form->batchField()->text().split(u'\n', Qt::SkipEmptyParts).size(), 3) << form->batchField()->text().toStdString();
   form->submit();
   ASSERT_TRUE(test::spinUntil([&] { return cardShown(2) && cardShown(3) && cardShown(4); }, 30000))
-      << program.rig->banners.join("; ").toStdString();
+      << program.banners().join("; ").toStdString();
   EXPECT_EQ(program.c->read(state::profilesProvider).size(), 4);
   EXPECT_GT(program.shoot(QStringLiteral("profiles_program_cards")), 12);
 
@@ -588,7 +637,7 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
 
   // Updating the first from its card's menu while the server fails.
   const Profile first = *program.profileWithUrl(program.subUrl(1));
-  const QString file = test::runSync(profileFilePath(first.id, *program.rig->paths));
+  const QString file = test::runSync(profileFilePath(first.id, program.paths()));
   QFile stored(file);
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   const QByteArray before = stored.readAll();
@@ -602,10 +651,10 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
   };
   const QString figuresBefore = page->grid()->itemFor(first.id)->subtitle();
   program.failing = true;
-  const qsizetype bannersBefore = program.rig->banners.size();
+  const qsizetype bannersBefore = program.banners().size();
   sync();
-  ASSERT_TRUE(test::spinUntil([&] { return program.rig->banners.size() > bannersBefore; }, 20000)) << "the failure is shown";
-  EXPECT_TRUE(program.rig->banners.back().contains("500")) << program.rig->banners.back().toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return program.banners().size() > bannersBefore; }, 20000)) << "the failure is shown";
+  EXPECT_TRUE(program.banners().back().contains("500")) << program.banners().back().toStdString();
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   EXPECT_EQ(stored.readAll(), before) << "the old file is kept";
   stored.close();
@@ -630,8 +679,8 @@ TEST(ProfilesProgram, LinksBecomeCardsTheSelectedOneRunsAndAFailedUpdateKeepsThe
     for (const auto& child : item->children)
       if (child->label == programEn.qrcode()) child->onSelected();
   }
-  ASSERT_TRUE(test::spinUntil([&] { return newestOf<manager::QrCodeView>(program.app.get()) != nullptr; }, 5000));
-  manager::QrCodeView* symbol = newestOf<manager::QrCodeView>(program.app.get());
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<manager::QrCodeView>(program.window()) != nullptr; }, 5000));
+  manager::QrCodeView* symbol = newestOf<manager::QrCodeView>(program.window());
   program.waitStill(symbol);
   EXPECT_GT(program.shoot(QStringLiteral("profiles_program_qr"), symbol), 4);
   const QImage gray = symbol->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
@@ -659,10 +708,10 @@ TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
       EXPECT_GT(program.shoot(QStringLiteral("profiles_program_cards") + suffix), 12);
       addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
       ASSERT_TRUE(test::spinUntil([&] {
-        auto* e = newestOf<CustomProfileView>(program.app.get());
+        auto* e = newestOf<CustomProfileView>(program.window());
         return e && e->loaded();
       }));
-      CustomProfileView* editor = newestOf<CustomProfileView>(program.app.get());
+      CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
       const qint64 id = editor->profileId();
       const QString url = program.importUrl();
       test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
@@ -670,10 +719,10 @@ TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
       EXPECT_GT(program.shoot(QStringLiteral("custom_program_editor") + suffix), 12);
       CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
       ASSERT_TRUE(test::spinUntil([&] {
-        auto* r = newestOf<CustomRulesView>(program.app.get());
+        auto* r = newestOf<CustomRulesView>(program.window());
         return r && r->page()->visible().size() == 4;
       }));
-      EXPECT_GT(program.shoot(QStringLiteral("custom_program_rules") + suffix, newestOf<CustomRulesView>(program.app.get())), 12);
+      EXPECT_GT(program.shoot(QStringLiteral("custom_program_rules") + suffix, newestOf<CustomRulesView>(program.window())), 12);
     }
   }
 }
