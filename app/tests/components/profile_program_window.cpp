@@ -151,6 +151,8 @@ struct ProgramWindow {
       parts.spill = std::make_shared<SpilledResults>(test::runSync(rig->paths->homeDirPath()), [keyHolder] { return *keyHolder; });
       rig->controller = std::make_unique<CoreController>(*service, std::move(parts));
       rig->env.controller = rig->controller.get();
+      // After the frame, as in the program (the rig runs such jobs at once).
+      rig->env.afterFrame = [](std::function<void()> job) { runAfterFrame(std::move(job)); };
     }
     c = rig->container;
     // Alerts are kept too (the window has no alert host of its own).

@@ -232,7 +232,10 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
   EXPECT_EQ(newestOf<EditorPage>(program.window()), editor);
   EXPECT_EQ(editor->view()->controller()->text(), QStringLiteral("proxies: [\n"));
 
-  // Fixed and saved: the page holds the file, its save stores it and the core runs it.
+  // Fixed and saved: the page holds the file, its save stores it and the core runs it. The
+  // set-up tells a new file only by the profile's update time, stored in whole seconds, so
+  // each save here comes at least a second after the last change of the file.
+  program.wait(1100);
   const QByteArray edited =
       "proxies:\n"
       "  - {name: p5, type: ss, server: 127.0.0.1, port: 9, cipher: aes-128-gcm, password: x}\n"
@@ -261,7 +264,8 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
       << "the running configuration follows the saved file";
   EXPECT_EQ(program.builtRules(id).mid(0, 2), (QStringList{"DOMAIN,edited.test,DIRECT", "MATCH,Edited"}));
 
-  // Another file uploaded and saved, auto update turned off on the way.
+  // Another file uploaded and saved, auto update turned off on the way, a second later.
+  program.wait(1100);
   edit = openEdit();
   ASSERT_NE(edit, nullptr);
   picker.dialogs->opens.push_back(picker.write(QStringLiteral("other.yaml"), kOfficeFile));
