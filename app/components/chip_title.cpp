@@ -30,7 +30,10 @@ QString expireDateText(const QDateTime& time) { return time.toLocalTime().toStri
 
 ExpireChip::ExpireChip(QDateTime time, std::optional<QDateTime> now, QWidget* parent)
     : QWidget(parent), time_(std::move(time)), expired_(time_ < now.value_or(appClock().now())),
-      theme_(this, [this] { update(); }) {
+      theme_(this, [this] {
+        picture_ = QPixmap();
+        update();
+      }) {
   setObjectName(QStringLiteral("expireChip"));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(text());
@@ -51,18 +54,25 @@ QSize ExpireChip::sizeHint() const {
 }
 
 void ExpireChip::paintEvent(QPaintEvent*) {
-  const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-  const orvia::ColorScheme& scheme = theme->colorScheme();
-  const orvia::Color colour = expired_ ? scheme.error : scheme.primary;
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour.withAlpha(0.15).toQColor());
-  p.drawPath(orvia::AppShape::pill().toPath(QRectF(rect())));
-  orvia::TextStyle style = expireStyle(*theme);
-  p.setFont(style.toFont());
-  p.setPen(colour.toQColor());
-  p.drawText(QRectF(rect()).adjusted(kChipHPad, 0, -kChipHPad, 0), Qt::AlignCenter, text());
+  const qreal ratio = devicePixelRatioF();
+  if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio) {
+    const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
+    const orvia::ColorScheme& scheme = theme->colorScheme();
+    const orvia::Color colour = expired_ ? scheme.error : scheme.primary;
+    picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.withAlpha(0.15).toQColor());
+    p.drawPath(orvia::AppShape::pill().toPath(QRectF(rect())));
+    orvia::TextStyle style = expireStyle(*theme);
+    p.setFont(style.toFont());
+    p.setPen(colour.toQColor());
+    p.drawText(QRectF(rect()).adjusted(kChipHPad, 0, -kChipHPad, 0), Qt::AlignCenter, text());
+  }
+  QPainter(this).drawPixmap(0, 0, picture_);
 }
 
 ChipTitle::ChipTitle(ChipTitleConfig config, QWidget* parent)
@@ -152,11 +162,20 @@ void ChipTitle::resizeEvent(QResizeEvent*) { place(); }
 void ChipTitle::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const orvia::TextStyle style = titleStyle();
-  p.setFont(style.toFont());
+  const QFont font = style.toFont();
+  p.setFont(font);
   p.setPen(style.color.value_or(Qt::black));
-  const QFontMetricsF metrics(p.font());
-  const QString shown = metrics.elidedText(config_.title, Qt::ElideRight, titleRight_ + 0.5);
-  p.drawText(QRectF(0, 0, titleRight_ + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+  const QFontMetricsF metrics(font);
+  if (!shownFor_ || shownFor_->first != titleRight_ || shownFor_->second != font) {
+    shown_ = QStaticText(metrics.elidedText(config_.title, Qt::ElideRight, titleRight_ + 0.5));
+    shown_.setTextFormat(Qt::PlainText);
+    shown_.setPerformanceHint(QStaticText::AggressiveCaching);
+    shown_.prepare(QTransform(), font);
+    shownFor_ = std::pair(titleRight_, font);
+  }
+  // Vertically centred as one line of the font.
+  const double top = (height() - (metrics.ascent() + metrics.descent())) / 2.0;
+  p.drawStaticText(QPointF(0, top), shown_);
 }
 
 }  // namespace veldra

@@ -3,10 +3,14 @@
 // chip shown only when it fits (`ChipTitle`), and the expiry chip itself (`ExpireChip`), in the
 // error colour once the date has passed.
 #include <QDateTime>
+#include <QFont>
+#include <QPixmap>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
@@ -36,6 +40,8 @@ class ExpireChip : public QWidget {
  private:
   QDateTime time_;
   bool expired_;
+  // The chip drawn once at its size and pixel ratio: cards repaint it on every scrolled frame.
+  QPixmap picture_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -73,6 +79,10 @@ class ChipTitle : public QWidget {
   orvia::TonalChip* chip_ = nullptr;
   ExpireChip* expire_ = nullptr;
   double titleRight_ = 0;
+  // The title as last laid out (elided to the room it had, shaped once): cards repaint it on
+  // every scrolled frame.
+  QStaticText shown_;
+  std::optional<std::pair<double, QFont>> shownFor_;
   orvia::WidgetThemeContext theme_;
 };
 

@@ -167,9 +167,28 @@ void addRoundedSuperellipse(QPainterPath& path, const QRectF& rectIn, const Corn
 }
 
 QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii) {
-  QPainterPath path;
-  addRoundedSuperellipse(path, rect, radii);
-  return path;
+  // Cards and chips ask for the same few outlines on every frame; the outline depends only on
+  // the size and the radii, so one made at the origin is kept and moved into place.
+  struct Kept {
+    QSizeF size;
+    CornerRadii radii;
+    QPainterPath path;
+  };
+  thread_local std::vector<Kept> kept;
+  const QRectF r = rect.normalized();
+  if (r.isEmpty()) return QPainterPath();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].size == r.size() && kept[i].radii == radii) {
+      if (i > 0) std::rotate(kept.begin(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(i) + 1);
+      return kept.front().path.translated(r.topLeft());
+    }
+  }
+  QPainterPath atOrigin;
+  addRoundedSuperellipse(atOrigin, QRectF(QPointF(0, 0), r.size()), radii);
+  constexpr std::size_t kKept = 64;
+  if (kept.size() == kKept) kept.pop_back();
+  kept.insert(kept.begin(), Kept{r.size(), radii, atOrigin});
+  return atOrigin.translated(r.topLeft());
 }
 
 QPainterPath roundedSuperellipsePath(const QRectF& rect, double radius) {

@@ -26,6 +26,7 @@
 #include "models/number_format.h"
 #include "net/profile_file.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -205,6 +206,8 @@ TEST(ProfilesPage, CardsShowTheirFiguresAndATapSelects) {
   EXPECT_EQ(view->grid()->columns(), 3);
   const auto items = view->grid()->builtItems();
   ASSERT_EQ(items.size(), 3U);
+  // The first row starts at the content's top padding, clear of the bar.
+  EXPECT_GE(items[0]->mapTo(view, QPoint(0, 0)).y(), int(orvia::contentTopPaddingOf(view->grid())));
 
   EXPECT_TRUE(items[0]->selected());
   EXPECT_FALSE(items[1]->selected());

@@ -33,6 +33,7 @@
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/runtime/typography.h"
@@ -431,6 +432,9 @@ ProfilesGrid::ProfilesGrid(state::Container& container, ProfileItem::Handlers ha
     : QWidget(parent), container_(container), handlers_(std::move(handlers)) {
   setObjectName(QStringLiteral("profilesGrid"));
   scroll_ = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 16, .sides = 16}, this);
+  // The column starts at the bar's inset; the grid starts at the content's top padding below it.
+  topGap_ = new QWidget;
+  scroll_->add(topGap_);
   canvas_ = new Canvas(this);
   scroll_->add(canvas_);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
@@ -463,6 +467,7 @@ void ProfilesGrid::setSpacing(double spacing) {
 
 void ProfilesGrid::resizeEvent(QResizeEvent*) {
   scroll_->setGeometry(rect());
+  topGap_->setFixedHeight(std::max(0, int(std::lround(orvia::contentTopPaddingOf(this) - orvia::appBarInsetOf(this)))));
   relayout();
 }
 

@@ -136,6 +136,7 @@ class ProfilesGrid : public QWidget {
   int columns_ = 1;
   orvia::ScrollColumn* scroll_ = nullptr;
   Canvas* canvas_ = nullptr;
+  QWidget* topGap_ = nullptr;
   QHash<qint64, ProfileItem*> built_;
 };
 

@@ -190,5 +190,32 @@ TEST(RoundedSuperellipseTest, PillEdgePixelsMatchTheAnalyticOutline) {
   }
 }
 
+// Outlines asked for again (kept ones moved into place) are the outlines made afresh, whatever
+// the order of sizes, radii and places asked for.
+TEST(RoundedSuperellipseTest, AnOutlineAskedForAgainIsTheOutlineMadeAfresh) {
+  struct Ask {
+    QRectF rect;
+    CornerRadii radii;
+  };
+  const std::vector<Ask> asks{
+      {QRectF(0, 0, 100, 40), {12, 12, 12, 12}},  {QRectF(30, 70, 100, 40), {12, 12, 12, 12}},
+      {QRectF(30, 70, 100, 40), {12, 12, 0, 0}},   {QRectF(30, 70, 100, 41), {12, 12, 12, 12}},
+      {QRectF(-5.5, 2.25, 100, 40), {12, 12, 12, 12}}, {QRectF(30, 70, 100, 40), {12, 12, 0, 0}},
+      {QRectF(100, 40, -100, -40), {20, 20, 20, 20}},  {QRectF(0, 0, 0, 10), {5, 5, 5, 5}}};
+  for (int round = 0; round < 2; ++round) {
+    for (const Ask& ask : asks) {
+      QPainterPath fresh;
+      addRoundedSuperellipse(fresh, ask.rect, ask.radii);
+      const QPainterPath asked = roundedSuperellipsePath(ask.rect, ask.radii);
+      ASSERT_EQ(asked.elementCount(), fresh.elementCount()) << ask.rect.x() << "," << ask.rect.y();
+      for (int i = 0; i < fresh.elementCount(); ++i) {
+        EXPECT_NEAR(asked.elementAt(i).x, fresh.elementAt(i).x, 1e-9);
+        EXPECT_NEAR(asked.elementAt(i).y, fresh.elementAt(i).y, 1e-9);
+        EXPECT_EQ(asked.elementAt(i).type, fresh.elementAt(i).type);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvia::shapes
