@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -11,6 +12,9 @@
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
+#include "orvia_ui/textinput/text_field.h"
+#include "components/page_activity.h"
+#include "components/color_palette.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/navigation/card_transition.h"
@@ -200,6 +204,66 @@ TEST(ThemeView, TextScaleShownAndLanguageChoices) {
   item = static_cast<ListItem*>(static_cast<BoundRow*>(row.get())->row());
   item->optionItems()[0]->onSelected();
   EXPECT_EQ(c.read(state::appSettingProvider).locale, std::nullopt) << "Default clears the language";
+}
+
+// The colour pickers over one colour: the grid, the spectrum and the sliders each set it; the
+// hex field keeps what is typed and marks it invalid, applying nothing, until six hexadecimal
+// digits are in it.
+TEST(ColorPalette, PickersShareOneColourAndTheHexFieldAppliesOnlyCompleteColours) {
+  struct Hex {
+    QString text;
+    std::optional<QColor> color;
+  } hexes[] = {{"34C759", QColor(0x34, 0xC7, 0x59)}, {"#34c759", QColor(0x34, 0xC7, 0x59)}, {"34C75", std::nullopt},
+               {"34C7590", std::nullopt},           {"GG0000", std::nullopt},                 {"", std::nullopt}};
+  for (const Hex& h : hexes) EXPECT_EQ(parseHexColor(h.text), h.color) << h.text.toStdString();
+
+  ColorValue colour{QColor(Qt::white)};
+  Palette palette(&colour);
+  palette.pickHsv(120, 1.0, 1.0);  // hue in degrees
+  EXPECT_EQ(colour.value().hsvHue(), 120) << "the sliders";
+  EXPECT_EQ(colour.value().hsvSaturation(), 255);
+  colour.set(spectrumColorAt(QPointF(0, 50), QSizeF(360, 100)));
+  EXPECT_EQ(colour.value().hslHue(), 0) << "the spectrum's left edge is red";
+  colour.set(paletteGridRows()[0][0]);
+  EXPECT_EQ(colour.value(), paletteGridRows()[0][0]) << "the grid";
+
+  std::vector<QColor> applied;
+  HexColorField field{QColor(Qt::white), [&](QColor c) { applied.push_back(c); }};
+  auto type = [&](const QString& text) {
+    orvia::TextField* f = field.field();
+    f->setActiveSelection(0, int(f->text().size()));
+    QKeyEvent key(QEvent::KeyPress, text.isEmpty() ? Qt::Key_Delete : 0, Qt::NoModifier, text);
+    QApplication::sendEvent(f->activeEditor(), &key);
+  };
+  for (const QString& partial : {QStringLiteral("12"), QStringLiteral("12AB3"), QStringLiteral("12AB3Z")}) {
+    type(partial);
+    EXPECT_TRUE(field.invalid()) << partial.toStdString();
+    EXPECT_EQ(field.field()->text(), partial) << "the typed text stays";
+  }
+  EXPECT_TRUE(applied.empty()) << "nothing applied meanwhile";
+  type(QStringLiteral("12AB34"));
+  EXPECT_FALSE(field.invalid());
+  ASSERT_EQ(applied.size(), 1U);
+  EXPECT_EQ(applied[0], QColor(0x12, 0xAB, 0x34));
+}
+
+// The profile id scope: the nearest id above a widget, and watchers told only of real changes.
+TEST(ProfileIdScope, TheNearestIdAndOnlyRealChanges) {
+  QWidget outer;
+  auto* inner = new QWidget(&outer);
+  auto* leaf = new QWidget(inner);
+  EXPECT_EQ(ProfileIdProvider::of(leaf), std::nullopt);
+  ProfileIdProvider::provide(&outer, 5);
+  EXPECT_EQ(ProfileIdProvider::of(leaf), std::optional<qint64>(5));
+  std::vector<std::optional<qint64>> seen;
+  orvia::Subscription watching = ProfileIdProvider::watch(leaf, [&](std::optional<qint64> id) { seen.push_back(id); });
+  ProfileIdProvider::provide(&outer, 5);
+  EXPECT_TRUE(seen.empty()) << "the same id again is no change";
+  ProfileIdProvider::provide(inner, 7);
+  EXPECT_EQ(ProfileIdProvider::of(leaf), std::optional<qint64>(7)) << "the nearer scope wins";
+  ProfileIdProvider::provide(&outer, 6);
+  EXPECT_EQ(ProfileIdProvider::of(leaf), std::optional<qint64>(7));
+  EXPECT_EQ(seen, (std::vector<std::optional<qint64>>{7})) << "a farther scope's change does not reach the leaf";
 }
 
 // A confirmed custom colour changes the whole window: it is handed over once the sheet has
