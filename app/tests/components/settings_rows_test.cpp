@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "components/components_test_support.h"
+#include "support/test_support.h"
 #include "components/list_item.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "components/page_activity.h"
@@ -353,6 +355,42 @@ TEST(ThemeColors, ChoosingASwatchFadesItsRingInAndTheOldRingOut) {
 }
 
 // Font labels wait out the push of their page and then take their own fonts one family a frame.
+// The installed families are listed below "Default"; choosing one writes it and checks its
+// row, "Default" clears it again.
+TEST(FontFamilyView, ChoosingAFamilyWritesItAndDefaultReturns) {
+  state::Container c;
+  auto page = std::make_unique<FontFamilyView>(c);
+  FontFamilyView& view = *page;
+  test::installComponentTexts(&view);
+  view.resize(400, 2000);
+  ASSERT_TRUE(test::spinUntil([&] { return view.families().has_value(); }, 10000));
+  ASSERT_FALSE(view.families()->isEmpty()) << "the test machine has fonts";
+  const QString family = view.families()->front();
+  auto row = [&](const QString& title) -> ListItem* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (ListItem* item : view.findChildren<ListItem*>())
+      if (item->objectName() == title && !item->isHidden()) return item;
+    return nullptr;
+  };
+  const AppLocalizations t;
+  ASSERT_NE(row(t.defaultText()), nullptr);
+  EXPECT_TRUE(row(t.defaultText())->config().selected);
+  ASSERT_NE(row(family), nullptr);
+  row(family)->tap();
+  EXPECT_EQ(c.read(state::themeSettingProvider).fontFamily, std::optional<QString>(family));
+  EXPECT_TRUE(row(family)->config().selected);
+  EXPECT_FALSE(row(t.defaultText())->config().selected);
+  row(t.defaultText())->tap();
+  EXPECT_EQ(c.read(state::themeSettingProvider).fontFamily, std::nullopt);
+  EXPECT_TRUE(row(t.defaultText())->config().selected);
+  // The page's labels leave the process-wide reveal queue with it (the next test has its own clock).
+  page.reset();
+  EXPECT_TRUE(test::spinUntil([] { return FontReveal::instance().waiting() == 0; }, 10000));
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 TEST(FontFamilyView, LabelsRevealAfterTheRouteMotionOneFamilyAFrame) {
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride override_{clock};
