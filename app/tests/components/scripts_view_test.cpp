@@ -25,6 +25,7 @@
 #include "orvia_ui/widgets/null_status.h"
 #include "state/collections/resources.h"
 #include "state/providers/progress.h"
+#include "state/global_state.h"
 #include "views/scripts_view.h"
 #include "database/database.h"
 #include "kelvo_api/kelvo_lib.h"
@@ -304,6 +305,70 @@ TEST(ScriptsScreen, UrlImportKeepsAFailedAddressAndStoresOnlyAReviewedText) {
   EXPECT_EQ(stored[0].label, "dir");
   EXPECT_EQ(stored[0].url, QStringLiteral("https://h.example/dir/"));
   EXPECT_EQ(r.textOf(stored[0]), "const main = (c) => c");
+}
+
+// A plain http address is refused before anything is fetched: the field comes back with the
+// address and the refusal under it, and nothing is stored.
+TEST(ScriptsScreen, APlainHttpAddressIsRefusedBesideItsField) {
+  test::ActionsRig rig;
+  Asked asked;
+  ScriptsViewEnv env = envOf(asked);
+  env.download = {};  // the screen's own download
+  asked.urlAnswers = {QStringLiteral("http://127.0.0.1:1/a.js"), std::nullopt};
+  auto* theme = new orvia::Theme(orvia::ThemeData::create({}));
+  std::unique_ptr<orvia::Theme> owner(theme);
+  test::installComponentTexts(theme);
+  auto* view = new ScriptsView(rig.c(), env, theme);
+  theme->setChild(view);
+  runSync(view->importFromUrl());
+  ASSERT_EQ(asked.urls.size(), 2);
+  EXPECT_EQ(asked.urls[1].value, QStringLiteral("http://127.0.0.1:1/a.js")) << "the address stays in the field";
+  ASSERT_TRUE(asked.urls[1].failure.has_value());
+  EXPECT_FALSE(asked.urls[1].failure->isEmpty());
+  EXPECT_TRUE(asked.reviewed.isEmpty()) << "nothing was fetched to review";
+  EXPECT_TRUE(runSync(rig.db->scriptsDao().query().get()).empty());
+}
+
+// A stored script whose file is not UTF-8 fails the editor's loader: the "Tip" alert names
+// the failure, the page closes and the file is left as it was.
+TEST(ScriptsScreen, AScriptFileThatIsNotUtf8ClosesTheEditorWithATipAndStaysUnwritten) {
+  if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+  test::ActionsRig rig;
+  QStringList alerts;
+  state::GlobalState::instance().setDialogs(
+      {[&](const QString& text, bool) { alerts << text; }, [&](const QString& title, const QString& text) { alerts << title + u'\n' + text; }, {}});
+  Asked asked;
+  orvia::ScopedAnimationsDisabled still;
+  auto* theme = new orvia::Theme(orvia::ThemeData::create({}));
+  std::unique_ptr<orvia::Theme> owner(theme);
+  test::installComponentTexts(theme);
+  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
+  theme->resize(1280, 800);
+  auto* navigator = new orvia::Navigator(theme);
+  theme->setChild(navigator);
+  theme->show();
+  ScriptsView* view = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    view = new ScriptsView(rig.c(), envOf(asked), parent);
+    return view;
+  }));
+  ASSERT_TRUE(test::spinUntil([&] { return view != nullptr; }));
+  const Script script = *runSync(view->importText(QStringLiteral("x"), QStringLiteral("bad.js"), std::nullopt));
+  const QString file = runSync(script.path(*rig.paths));
+  const QByteArray bytes("// caf\xe9 \xff", 10);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  view->openEditor(script);
+  ASSERT_TRUE(test::spinUntil([&] { return !alerts.isEmpty(); }, 5000));
+  EXPECT_TRUE(alerts.front().startsWith(AppLocalizations().tip())) << alerts.front().toStdString();
+  EXPECT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; }, 5000)) << "the page closes";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes) << "nothing written";
+  state::GlobalState::instance().setDialogs({});
 }
 
 TEST(ScriptsScreen, FailedSyncAndAddressChangeKeepTheScript) {
