@@ -240,6 +240,8 @@ QWidget* RulePresetSheet::buildBody() {
     if (ticked) item->row()->setTrailing(new orvia::SelectionCheck);
     item->setObjectName(QStringLiteral("preset_%1").arg(int(preset)));
     item->setAccessibleName(rulePresetLabel(preset));
+    // The painted mark is read out too.
+    if (present) item->setAccessibleDescription(t.existsTip(rulePresetLabel(preset)));
     layout->addWidget(item);
   }
   column->add(group);

@@ -16,10 +16,12 @@
 #include "database/rules_dao.h"
 #include "components/form_kit.h"
 #include "components/rule_form.h"
+#include "components/rule_presets.h"
 #include "components/selection_sheet.h"
 #include "orvia_ui/codeedit/code_edit_controller.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "pages/editor_page.h"
@@ -195,7 +197,8 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   editor->view()->controller()->insertText(QStringLiteral("DOMAIN,text.test,DIRECT\nIP-CIDR,300.1.0.0/16,DIRECT\n%1\n%2")
                                                .arg(lines()[0], lines()[1]));
   program.settle();
-  auto leaving = editor->handlePop();
+  // Leaving as the back button leaves: the navigator asks the page first.
+  auto leaving = orvia::Navigator::of(editor)->maybePop();
   ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.window()) != nullptr; }, 5000))
       << leaving.isDone() << " " << lines().join(" | ").toStdString();
   const QString asked = textOf(visibleAlert(program.window()));
@@ -211,9 +214,9 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   editor->view()->controller()->insertText(QStringLiteral("DOMAIN,text.test,DIRECT\nIP-CIDR,10.1.0.0/16,DIRECT\n%1\n%2")
                                                .arg(lines()[0], lines()[1]));
   program.settle();
-  leaving = editor->handlePop();
+  leaving = orvia::Navigator::of(editor)->maybePop();
   ASSERT_TRUE(test::spinUntil([&] { return leaving.isDone(); }, 5000));
-  EXPECT_TRUE(leaving.value());
+  EXPECT_TRUE(test::spinUntil([&] { return newestOf<EditorPage>(program.window()) == nullptr; }, 5000)) << "the editor has closed";
   ASSERT_TRUE(settled());
   const QStringList final{"DOMAIN,text.test,DIRECT", "IP-CIDR,10.1.0.0/16,DIRECT", "IP-CIDR,10.9.0.0/16,DIRECT,no-resolve",
                           "DOMAIN-SUFFIX,suffix.test,Sub8"};
@@ -233,6 +236,34 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   ASSERT_GE(running.size(), final.size() + 1);
   EXPECT_EQ(running.mid(0, final.size()), final);
   EXPECT_EQ(running.value(final.size()), QStringLiteral("MATCH,Sub8"));
+
+  // Quick actions: two presets ticked add their rules in the presets' order, ahead of the
+  // list; opened again, both are marked as present.
+  view->handleQuickActions();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.window()) != nullptr; }, 5000));
+  RulePresetSheet* presets = newestOf<RulePresetSheet>(program.window());
+  program.waitStill(presets);
+  presets->toggle(RulePreset::lanDirect);
+  presets->toggle(RulePreset::blockQuic);
+  presets->confirm();
+  QStringList presetLines;
+  for (const Rule& r : rulePresetRules({RulePreset::blockQuic, RulePreset::lanDirect})) presetLines << r.rawValue();
+  ASSERT_TRUE(test::spinUntil([&] { return lines().size() == final.size() + presetLines.size(); }, 5000)) << lines().join(" | ").toStdString();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(lines(), presetLines + final);
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.window()) == nullptr; }, 5000));
+  view->handleQuickActions();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<RulePresetSheet>(program.window()) != nullptr; }, 5000));
+  presets = newestOf<RulePresetSheet>(program.window());
+  program.waitStill(presets);
+  auto markOf = [&](RulePreset preset) {
+    QWidget* row = presets->findChild<QWidget*>(QStringLiteral("preset_%1").arg(int(preset)));
+    return row ? row->accessibleDescription() : QStringLiteral("<no row>");
+  };
+  for (RulePreset preset : {RulePreset::blockQuic, RulePreset::lanDirect})
+    EXPECT_EQ(markOf(preset), programEn.existsTip(rulePresetLabel(preset))) << rulePresetLabel(preset).toStdString();
+  EXPECT_EQ(markOf(RulePreset::blockStun), QString()) << "not added: not marked";
+  EXPECT_GT(program.shoot(QStringLiteral("added_rules_program_presets"), presets), 8);
 }
 
 }  // namespace veldra
