@@ -161,8 +161,13 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const bool dark = mode == veldra::ThemeMode::dark;
     SCOPED_TRACE(dark ? "dark" : "light");
+    // Each picture after a press waits until the window has changed from the one before it,
+    // so the next press at a fixed place lands on the page it means.
+    QImage last;
     const auto shot = [&](const QString& window, const QString& name, const QString& size) {
-      return desk.settled(window, mitmProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size));
+      const QString file = mitmProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size);
+      last = last.isNull() || name == QLatin1String("home") ? desk.settled(window, file) : desk.settledChange(window, file, last);
+      return last;
     };
     writeMitmSettings(user, mode, mixedPort);
     // The core the program starts records exchanges through its mixed port.

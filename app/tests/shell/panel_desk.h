@@ -138,6 +138,17 @@ class PanelDesk {
     }, 20000);
     return shot;
   }
+  // The settled picture once it differs from `before` (within `part`, if given): a press
+  // reaches the program a moment later, so a picture settled at once may still be the old one.
+  QImage settledChange(const QString& window, const QString& file, const QImage& before, const QRect& part = {},
+                       int ms = 15000) const {
+    const auto cut = [&](const QImage& image) { return part.isNull() ? image : image.copy(part); };
+    spinUntil([&] {
+      const QImage now = grab(window, file);
+      return !now.isNull() && cut(now) != cut(before);
+    }, ms);
+    return settled(window, file);
+  }
   QString visibleWindow() const {
     QString window;
     spinUntil([&] {

@@ -198,7 +198,9 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
       for (const QString& name : names) {
         const QPoint at = counters[width][name];
         desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-        const QImage sheet = shot(QString(name).replace(u' ', u'_').toLower());
+        const QImage sheet = desk.settledChange(
+            window, trafficShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(QString(name).replace(u' ', u'_').toLower(), dark ? "dark" : "light", size),
+            home, QRect(0, 60, home.width(), 1));
         EXPECT_NE(titleRow(sheet), titleRow(home)) << name.toStdString() << " opened over the home";
         desk.xdotool({"key", "Escape"});
         EXPECT_TRUE(spinUntil([&] {
