@@ -194,6 +194,17 @@ class PanelDeskProgram {
     return spinUntil([&] { return output().contains(fragment) || process_.state() == QProcess::NotRunning; }, ms) &&
            output().contains(fragment);
   }
+  // The port the core's mixed listener took, 0 if it never said: the program moves the port
+  // on when the one asked for is taken by then, so a test reads it rather than assuming it.
+  quint16 listeningPort(int ms = 30000) {
+    const QString said = QStringLiteral("proxy listening at: 127.0.0.1:");
+    if (!waitFor(said, ms)) return 0;
+    const QString text = output();
+    const qsizetype at = text.lastIndexOf(said) + said.size();
+    qsizetype end = at;
+    while (end < text.size() && text.at(end).isDigit()) ++end;
+    return static_cast<quint16>(text.mid(at, end - at).toUInt());
+  }
   QString output() {
     output_ += process_.readAll();
     return QString::fromUtf8(output_);
