@@ -392,8 +392,9 @@ TEST(ScriptsScreen, FailedSyncAndAddressChangeKeepTheScript) {
 // A script written as a user writes it: a new one from the template in the editor page, typed
 // edits with completions taken by the keyboard and by a click on the popup, replace all from
 // the find panel, undo back to the template and redo, leaving asked (staying keeps the text),
-// saved under a name, renamed in the editor's title, and read again after a restart: the file
-// under the scripts folder, named by the id, holds exactly the edited text.
+// saved under a name, renamed in the editor's title, an edit discarded on leaving, and read
+// again after a restart: the file under the scripts folder, named by the id, holds exactly the
+// saved text.
 TEST(ScriptsScreen, AScriptFromTheTemplateEditedSavedRenamedAndReadAfterARestart) {
   // The editor's text lives in the native library's rope, as in the program.
   if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
@@ -510,6 +511,19 @@ TEST(ScriptsScreen, AScriptFromTheTemplateEditedSavedRenamedAndReadAfterARestart
   page->save();
   ASSERT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; }));
   ASSERT_TRUE(test::spinUntil([&] { return rig.c().notifier(state::scriptsProvider).pendingWrites() == 0; }));
+
+  // Leaving with an edit and answering "Cancel" discards it: the page closes, the file is as saved.
+  rows = runSync(rig.db->scriptsDao().query().get());
+  ASSERT_EQ(rows.size(), 1U);
+  page = openPage(rows[0]);
+  ASSERT_NE(page, nullptr);
+  page->view()->codeEditor()->setFocus();
+  QTest::keyClicks(page->view()->codeEditor(), QStringLiteral("// lost"));
+  ASSERT_TRUE(page->isDirty());
+  asked.answers = {false};
+  (void)navigator->maybePop();
+  ASSERT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; })) << "discarded, the page closes";
+  EXPECT_EQ(asked.messages.size(), 2);
   owner.reset();
 
   // A restart: a new connection to the database and the scripts folder.
