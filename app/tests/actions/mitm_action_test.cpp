@@ -126,8 +126,8 @@ TEST(MitmModuleActions, ChangedRemoteScriptWaitsForConfirmation) {
   const QString taken = edited.resources.at(https.url("/a.js"));
   EXPECT_NE(taken, accepted);
   EXPECT_EQ(readResourceFile(r.resourceFile(taken)), "version(2)");
-  // The file no module needs any more goes at the clean-up after the save.
-  EXPECT_FALSE(QFileInfo::exists(r.resourceFile(accepted)));
+  // The file no module needs any more goes at the clean-up after the save, which runs on its own.
+  EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(r.resourceFile(accepted)); }, 10000));
 }
 
 TEST(MitmModuleActions, PlainHttpResourcesAreNeverFetched) {
