@@ -367,6 +367,34 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
     return qAlpha(own.pixel(toggle->width() / 2, toggle->height() / 4));
   };
   EXPECT_EQ(centreAlpha(), 255);
+  // The glow is drawn beside the control, larger than its square: it spreads past each side and
+  // drops below the bottom edge (it was cut off at the square).
+  ASSERT_NE(toggle->glow(), nullptr);
+  const auto glowPicture = [&] {
+    QWidget* glow = toggle->glow();
+    EXPECT_EQ(glow->parentWidget(), toggle->parentWidget());
+    QImage own(glow->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    glow->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    return own;
+  };
+  {
+    const QImage glow = glowPicture();
+    const QPoint at = toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft();
+    const QRect square(at, toggle->size());
+    int below = 0, beside = 0;
+    for (int y = 0; y < glow.height(); ++y) {
+      for (int x = 0; x < glow.width(); ++x) {
+        if (qAlpha(glow.pixel(x, y)) == 0) continue;
+        if (y > square.bottom()) ++below;
+        if (x < square.left() || x > square.right()) ++beside;
+      }
+    }
+    EXPECT_GT(below, 100) << "the glow drops below the control";
+    EXPECT_GT(beside, 20) << "and widens past its sides";
+    // The rings end inside the glow's own box: nothing is cut at its edges.
+    for (int x = 0; x < glow.width(); ++x) EXPECT_EQ(qAlpha(glow.pixel(x, glow.height() - 1)), 0) << x;
+  }
 
   orvia::LiquidGlassScope::provide(&host, true, orvia::LiquidGlassQuality::standard);
   orvia::LiquidGlass* glass = toggle->glass();
@@ -378,10 +406,8 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
   EXPECT_EQ(centreAlpha(), 0) << "the fill is not painted under glass";
   {
     // The glow still shows around the pane, and never inside its shape.
-    QImage own(toggle->size(), QImage::Format_ARGB32_Premultiplied);
-    own.fill(Qt::transparent);
-    toggle->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
-    const QPainterPath inside = toggle->shape();
+    const QImage own = glowPicture();
+    const QPainterPath inside = toggle->shape().translated(toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft());
     int around = 0, within = 0;
     for (int y = 0; y < own.height(); ++y) {
       for (int x = 0; x < own.width(); ++x) {
