@@ -3,11 +3,13 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QTest>
 
 #include <thread>
 
+#include "components/icon_cache.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -330,6 +332,40 @@ TEST(ZAvedoNoticeBodyTest, APictureArrivingLaterGrowsTheCardInsteadOfSqueezingIt
   deliver(png);
   EXPECT_TRUE(test::spinUntil([&] { return body->height() >= before + 150; }, 3000)) << body->height() << " from " << before;
   EXPECT_TRUE(test::spinUntil([&] { return squeezed().isEmpty(); }, 3000)) << squeezed().join(u',').toStdString();
+}
+
+// Through the application's icon cache: a second notice with the same picture, built while the
+// picture is already in memory (a page opened again, a body built again for a new theme), shows
+// it too; it was left with the alt text because a loader found in memory was given nothing.
+TEST(ZAvedoNoticeBodyTest, APictureAlreadyInMemoryIsShownByEveryNoticeThatHasIt) {
+  QTemporaryDir folder;
+  int fetches = 0;
+  IconCache::Options options;
+  options.directory = folder.path();
+  options.fetch = [&fetches](QUrl, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+    ++fetches;
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    co_return png;
+  };
+  setIconCacheForTesting(std::make_unique<IconCache>(options));
+  test::PanelThemedHost host;
+  const QString content = QStringLiteral("![chart](https://img.example/c.png)");
+  const auto shown = [](ZAvedoNoticeBody* body) {
+    return !body->texts().empty() && !body->texts().front()->plainText().contains(QStringLiteral("chart"));
+  };
+  auto* first = new ZAvedoNoticeBody(content, host.theme);
+  EXPECT_TRUE(test::spinUntil([&] { return shown(first); })) << first->texts().front()->plainText().toStdString();
+  for (int round = 0; round < 2; ++round) {
+    auto* again = new ZAvedoNoticeBody(content, host.theme);
+    EXPECT_TRUE(test::spinUntil([&] { return shown(again); }, 2000)) << round;
+  }
+  EXPECT_EQ(fetches, 1);
+  setIconCacheForTesting(nullptr);
 }
 
 }  // namespace
