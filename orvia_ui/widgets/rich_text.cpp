@@ -130,6 +130,12 @@ QString RichText::plainText() const {
   return text;
 }
 
+AccessibleNode RichText::accessibleNode() const {
+  QString text;
+  for (const RichTextRun& run : runs_) text += run.kind == RichTextRun::Kind::lineBreak ? QStringLiteral("\n") : run.text;
+  return AccessibleNode{.role = QAccessible::StaticText, .name = text.trimmed()};
+}
+
 QString RichText::selectedText() const {
   if (anchor_ < 0 || cursor_ < 0 || anchor_ == cursor_) return QString();
   QTextCursor c(document_.get());

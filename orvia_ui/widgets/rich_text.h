@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -33,7 +34,7 @@ struct RichTextRun {
   double maxImageHeight = 280;
 };
 
-class RichText : public QWidget {
+class RichText : public QWidget, public AccessibleSource {
  public:
   explicit RichText(std::vector<RichTextRun> runs, std::function<void(const QString& link)> onLink = {},
                     QWidget* parent = nullptr);
@@ -46,6 +47,8 @@ class RichText : public QWidget {
   // The plain text as shown (images as their alternative text).
   QString plainText() const;
   QString selectedText() const;
+  // Read out as static text: its words, a picture by its alternative text.
+  AccessibleNode accessibleNode() const override;
   void selectAll();
   // The link under a point in the widget, if any.
   std::optional<QString> linkAt(QPointF point) const;
