@@ -72,6 +72,7 @@ class RichText : public QWidget, public AccessibleSource {
 
  private:
   void rebuild();
+  std::unique_ptr<QTextDocument> makeDocument(double width) const;
   // Lays the text out at the widget's width when a height query left it at another.
   void fitWidth() const;
   int positionAt(QPointF point) const;
@@ -84,6 +85,7 @@ class RichText : public QWidget, public AccessibleSource {
   int cursor_ = -1;
   std::optional<QString> pressedLink_;
   bool selecting_ = false;
+  int fittedWidth_ = 1;  // the width the shown document's pictures are fitted to
   // Heights by width and the ideal size, until the next rebuild: layouts ask often.
   mutable std::map<int, int> heights_;
   mutable std::optional<QSize> ideal_;
