@@ -823,6 +823,18 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
       QTest::qWait(50);
       const QImage editing = theme->grab().toImage();
       EXPECT_TRUE(editing.save(dir + QStringLiteral("/dashboard_editor_") + tag + QStringLiteral(".png")));
+      {
+        // A card held up: lifted, with its shadow.
+        QWidget* held = view->editor()->findChild<QWidget*>(QStringLiteral("editable-intranetIp"));
+        ASSERT_NE(held, nullptr);
+        const QPoint at = view->editor()->mapFrom(held->parentWidget(), held->geometry().center());
+        view->editor()->beginDrag(W::intranetIp, at);
+        view->editor()->moveDrag(QPointF(at) + QPointF(0, -30));
+        QTest::qWait(400);
+        EXPECT_TRUE(theme->grab().toImage().save(dir + QStringLiteral("/dashboard_editor_held_") + tag + QStringLiteral(".png")));
+        view->editor()->endDrag();
+        QTest::qWait(400);
+      }
       view->setEditing(false);
       QTest::qWait(100);
       auto* card = dynamic_cast<CurrentOutboundCard*>(view->cardWidget(W::currentOutbound));

@@ -1,6 +1,7 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "components/app_glyphs.h"
 #include "components/page_scaffold.h"
@@ -142,7 +144,7 @@ class CardMotionEffect : public QGraphicsEffect {
     }
     if (opacity_ <= 0) return;
     QPoint offset;
-    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap card = source(&offset);
     if (card.isNull()) return;
     const double dpr = card.devicePixelRatio();
     const QRectF box(QPointF(offset), QSizeF(card.width() / dpr, card.height() / dpr));
@@ -156,10 +158,48 @@ class CardMotionEffect : public QGraphicsEffect {
     painter->drawPixmap(box.topLeft(), card);
     painter->restore();
   }
+  void sourceChanged(ChangeFlags flags) override {
+    cache_ = QPixmap();
+    QGraphicsEffect::sourceChanged(flags);
+  }
 
  private:
+  // Qt paints a widget's effect source afresh on every draw; while the cards sway that is each
+  // card's whole content every frame. The card's picture is kept for a short while instead, so
+  // what changes inside a swaying card shows at most that much later. The cards' pictures are
+  // renewed on different frames.
+  static constexpr qint64 kFreshForMs = 100;
+  QPixmap source(QPoint* offset) {
+    const qint64 now = sinceStart().elapsed();
+    const QSize size = sourceBoundingRect(Qt::LogicalCoordinates).size().toSize();
+    if (cache_.isNull() || cacheSize_ != size || now - cachedAt_ >= kFreshForMs) {
+      cache_ = sourcePixmap(Qt::LogicalCoordinates, &cacheOffset_, QGraphicsEffect::NoPad);
+      cacheSize_ = size;
+      cachedAt_ = cache_.isNull() ? 0 : now - (cachedAt_ == kNever ? phase_ : 0);
+    }
+    *offset = cacheOffset_;
+    return cache_;
+  }
+  static QElapsedTimer& sinceStart() {
+    static QElapsedTimer timer = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return timer;
+  }
+  static qint64 nextPhase() {
+    static qint64 n = 0;
+    return (n++ * 37) % kFreshForMs;
+  }
+  static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;
   static constexpr double kMargin = 8;
   double down_ = 0, degrees_ = 0, opacity_ = 1, scale_ = 1;
+  QPixmap cache_;
+  QPoint cacheOffset_;
+  QSize cacheSize_;
+  qint64 cachedAt_ = kNever;
+  const qint64 phase_ = nextPhase();
 };
 
 QAbstractScrollArea* scrollAreaAbove(QWidget* w) {
@@ -229,7 +269,8 @@ class LiftEffect : public QGraphicsEffect {
   double lift() const { return t_; }
 
  protected:
-  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(-kMargin, -kMargin, kMargin, kMargin); }
+  // As far as the shadow reaches, so that none of it is cut off.
+  QRectF boundingRectFor(const QRectF& rect) const override { return rect.marginsAdded(reach()); }
   void draw(QPainter* painter) override {
     QPoint offset;
     const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -240,12 +281,13 @@ class LiftEffect : public QGraphicsEffect {
     const QSize whole = size.toSize();
     if (shadowFor_ != whole || shadow_.isNull()) {
       // Made once per card size; each frame only draws it.
-      shadow_ = QPixmap((whole + QSize(2 * kMargin, 2 * kMargin)) * dpr);
+      const QMargins m = reach();
+      shadow_ = QPixmap((whole + QSize(m.left() + m.right(), m.top() + m.bottom())) * dpr);
       shadow_.setDevicePixelRatio(dpr);
       shadow_.fill(Qt::transparent);
       QPainter sp(&shadow_);
       sp.setRenderHint(QPainter::Antialiasing);
-      paintDashboardShadows(sp, orvia::AppShape::all(34).toPath(QRectF(kMargin, kMargin, size.width(), size.height())),
+      paintDashboardShadows(sp, orvia::AppShape::all(34).toPath(QRectF(m.left(), m.top(), size.width(), size.height())),
                             DashboardShadows::e2(brightness_));
       shadowFor_ = whole;
     }
@@ -256,14 +298,14 @@ class LiftEffect : public QGraphicsEffect {
     painter->scale(scale, scale);
     painter->translate(-box.center());
     painter->setOpacity(std::clamp(t_, 0.0, 1.0));
-    painter->drawPixmap(box.topLeft() - QPointF(kMargin, kMargin), shadow_);
+    painter->drawPixmap(box.topLeft() - QPointF(reach().left(), reach().top()), shadow_);
     painter->setOpacity(1);
     painter->drawPixmap(box.topLeft(), card);
     painter->restore();
   }
 
  private:
-  static constexpr int kMargin = 48;
+  QMargins reach() const { return dashboardShadowReach(DashboardShadows::e2(brightness_)); }
   orvia::Brightness brightness_;
   double t_ = 0;
   QPixmap shadow_;
