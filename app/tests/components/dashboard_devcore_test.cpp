@@ -1,6 +1,7 @@
-// The dashboard's polled cards over the development core in a test window: the connection
-// counter follows the connections the core really holds, and the memory card asks the core
-// every 2 s only while it is shown (its page in front, the window in the foreground).
+// The dashboard's cards over the development core in a test window: the connection counter
+// follows the connections the core really holds, the memory card asks the core every 2 s only
+// while it is shown (its page in front, the window in the foreground), and the service sheet
+// shows what the core's service probes found.
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
@@ -8,8 +9,12 @@
 #include "components/active_polling.h"
 #include "components/core_traffic_rig.h"
 #include "components/page_activity.h"
+#include "net/net_test_support.h"
+#include "net/network_probes.h"
+#include "state/providers/settings.h"
 #include "state/providers/route_tracker.h"
 #include "views/dashboard/cards/live_cards.h"
+#include "views/dashboard/cards/service_status_card.h"
 
 using namespace veldra;
 using namespace veldra::coretest;
@@ -83,4 +88,56 @@ TEST(DashboardOverTheCore, MemoryIsReadEveryTwoSecondsOnlyWhileTheCardIsShown) {
   const int before = reads();
   lifecycle.set(true);
   EXPECT_TRUE(spinUntil([&] { return reads() > before; }, 3000)) << "back in the foreground: read at once";
+}
+
+// The service status sheet over the core, its probes pointed at local stand-ins: every enabled
+// service has its row with the status the core found; a refused one reads "Unavailable", one
+// that could not be reached "Check failed"; a service switched off has no row.
+TEST(DashboardOverTheCore, TheServiceSheetListsEachEnabledServiceWithWhatTheCoreFound) {
+  test::LocalServer stand;
+  stand.on().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  stand.on().Get("/refuse", [](const httplib::Request&, httplib::Response& res) { res.status = 403; });
+  stand.start();
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  const quint16 nobody = closed.serverPort();
+  closed.close();
+  const QString base = stand.url(QString());
+  qputenv("VELDRA_TEST_CORE_SWITCHES", QStringLiteral("--service-url=google=%1/ok --service-url=github=%1/refuse --service-url=youtube=http://127.0.0.1:%2/")
+                                           .arg(base)
+                                           .arg(nobody)
+                                           .toUtf8());
+  TrafficCoreFixture f;
+  qunsetenv("VELDRA_TEST_CORE_SWITCHES");
+  // Started: the probes follow the core's route.
+  f.c.notifier(state::initProvider).setState(true);
+  // Only these three stay switched on, in this order.
+  const std::vector<ServiceTarget> on{ServiceTarget::google, ServiceTarget::github, ServiceTarget::youtube};
+  f.c.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+    p.serviceOrder.clear();
+    p.disabledServices.clear();
+    for (ServiceTarget t : on) p.serviceOrder << wireNameQ(t);
+    for (ServiceTarget t : orderServiceTargets({})) {
+      if (std::find(on.begin(), on.end(), t) == on.end()) p.disabledServices << wireNameQ(t);
+    }
+    return p;
+  });
+  for (const bool dark : {false, true}) {
+    CoreTrafficHost host(dark, QSize(dark ? 400 : 1280, 800));
+    // As opened from its card, which keeps the services watched.
+    auto* holder = host.host(new QWidget);
+    auto* column = new QVBoxLayout(holder);
+    column->addWidget(new ServiceStatusCard(f.c));
+    auto* sheet = new ServiceStatusSheet(f.c);
+    column->addWidget(sheet, 1);
+    coreSettle();
+    sheet->checkAll();
+    const QStringList expected{QStringLiteral("Google: "), QStringLiteral("GitHub: Unavailable"), QStringLiteral("YouTube: Check failed")};
+    ASSERT_TRUE(spinUntil([&] {
+      const QStringList rows = sheet->rowsShown();
+      return rows.size() == 3 && rows[0].endsWith(QStringLiteral(" ms")) && rows[1] == expected[1] && rows[2] == expected[2];
+    }, 20000)) << sheet->rowsShown().join(u'|').toStdString();
+    host.shoot(dark ? QStringLiteral("dashboard_services_core_400_dark") : QStringLiteral("dashboard_services_core_1280_light"));
+  }
+  EXPECT_GE(f.rigCore.answered.count(CoreMethod::probeServices), 1);
 }
