@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "actions/actions_test_support.h"
+#include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
 #include "components/record/record_feed_list.h"
 #include "components/record/record_grouped_list.h"
@@ -299,6 +302,50 @@ TEST(DashboardProfile, UsageExpiryWaveAndCounts) {
   r.type = QStringLiteral("Rule");
   r.count = 99;
   EXPECT_EQ(profileStatsOf({1, 3, 4}, {a, b, r}), (ProfileStats{1, 3, 18, 4}));
+}
+
+// The profile card's counts when the state has none: the sealed configuration is read, opened
+// and counted in workers while the UI thread keeps turning; a file that cannot be read fails.
+TEST(DashboardProfile, CountsAreReadFromTheSealedConfigurationOffTheUiThread) {
+  class Key : public ConfigKeyLoader {
+   public:
+    QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, 'k'); }
+  };
+  LocalConfigEncryption::installKeyLoader(std::make_shared<Key>());
+  QTemporaryDir dir;
+  QString yaml = QStringLiteral("proxy-groups:\n  - {name: P, type: select, proxies: [n0, n1]}\n  - {name: Q, type: url-test, proxies: [n0]}\nproxies:\n");
+  for (int i = 0; i < 20000; ++i) {
+    yaml += QStringLiteral("  - {name: n%1, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n").arg(i);
+  }
+  yaml += QStringLiteral("rules:\n  - DOMAIN,a.test,DIRECT\n  - MATCH,P\n");
+  const QString path = dir.filePath(QStringLiteral("config.yaml"));
+  test::runSync(LocalConfigEncryption::instance().writeYaml(path, yaml));
+  QFile sealed(path);
+  ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(sealed.readAll().contains("proxy-groups")) << "the file on disk is sealed";
+  // Started, the count hands back at once; the UI thread then keeps turning until it is done.
+  std::optional<state::AppliedCounts> counts;
+  bool done = false;
+  auto job = [&]() -> QCoro::Task<void> {
+    counts = co_await countConfigFile(path);
+    done = true;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  QCoro::Task<void> running = job();
+  EXPECT_FALSE(done) << "the count did not hand back";
+  qint64 last = clock.elapsed(), longest = 0;
+  ASSERT_TRUE(test::spinUntil([&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+    return done;
+  }, 30000));
+  const qint64 took = clock.elapsed();
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(*counts, (state::AppliedCounts{2, 20000, 2}));
+  EXPECT_GT(took, 150) << "a file large enough to show a stall";
+  EXPECT_LT(longest, took / 3) << longest << " of " << took << " ms: the UI thread stalled while the file was read, opened and counted";
+  EXPECT_THROW(test::runSync(countConfigFile(dir.filePath(QStringLiteral("missing.yaml")))), std::exception);
 }
 
 TEST(DashboardIntranetIp, CopyText) {
