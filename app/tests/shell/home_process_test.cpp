@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -421,6 +422,12 @@ class HomeSessionBus {
   }
   QString start() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return QStringLiteral("dbus-daemon is not installed");
+    // Services the bus starts keep their files in a folder of its own, not in the real home.
+    if (!private_.isValid()) return QStringLiteral("no folder for the session bus");
+    QFile::setPermissions(private_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) env.insert(QString::fromLatin1(name), private_.path());
+    daemon_.setProcessEnvironment(env);
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
     veldra::test::spinUntil([&] { return daemon_.canReadLine(); }, 10000);
@@ -430,6 +437,7 @@ class HomeSessionBus {
   const QString& address() const { return address_; }
 
  private:
+  QTemporaryDir private_;
   QProcess daemon_;
   QString address_;
 };
