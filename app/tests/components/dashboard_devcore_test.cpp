@@ -4,6 +4,7 @@
 // shows what the core's service probes found.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "components/active_polling.h"
@@ -140,4 +141,26 @@ TEST(DashboardOverTheCore, TheServiceSheetListsEachEnabledServiceWithWhatTheCore
     host.shoot(dark ? QStringLiteral("dashboard_services_core_400_dark") : QStringLiteral("dashboard_services_core_1280_light"));
   }
   EXPECT_GE(f.rigCore.answered.count(CoreMethod::probeServices), 1);
+}
+
+// "Release memory" over a core that holds 64 MiB it has freed (its test switch): the core
+// collects, its resident size drops by about that much, and the sheet reports the amount.
+TEST(DashboardOverTheCore, ReleaseMemoryReportsWhatTheCoreHandedBack) {
+  qputenv("VELDRA_TEST_CORE_SWITCHES", "--held-heap-mib=64");
+  TrafficCoreFixture f;
+  qunsetenv("VELDRA_TEST_CORE_SWITCHES");
+  CoreTrafficHost host(false, QSize(560, 700));
+  const auto before = test::runSync(readMemory(f.c));
+  ASSERT_TRUE(before && before->stats);
+  EXPECT_GE(before->stats->heapIdle, qint64(60) << 20) << "the core holds the freed heap";
+  auto* sheet = host.host(new MemoryDetailSheet(f.c, *before));
+  sheet->handleRelease();
+  ASSERT_TRUE(spinUntil([&] { return !sheet->busy() && !sheet->lastMessage().isEmpty(); }, 10000));
+  EXPECT_EQ(f.rigCore.answered.count(CoreMethod::coreGc), 1);
+  ASSERT_TRUE(sheet->snapshot().stats.has_value());
+  EXPECT_LT(sheet->snapshot().core, before->core - (qint64(48) << 20)) << "the core handed its freed heap back";
+  // The message names the amount, in the size the card shows.
+  static const QRegularExpression amount(QStringLiteral("^Released \\d+(\\.\\d+)? ?MB$"));
+  EXPECT_TRUE(amount.match(sheet->lastMessage()).hasMatch()) << sheet->lastMessage().toStdString();
+  host.shoot(QStringLiteral("dashboard_memory_released_light"));
 }
