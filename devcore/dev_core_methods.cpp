@@ -1,5 +1,6 @@
 #include "dev_core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
@@ -54,8 +55,11 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
        })},
       {"core.memory", beforeInit([](C&, const Json&) -> Json {
          const struct mallinfo2 heap = mallinfo2();
-         return {{"rss", residentBytes()}, {"heap-inuse", qint64(heap.uordblks)}, {"heap-idle", qint64(heap.fordblks)},
-                 {"stack-inuse", 0}, {"runtime-other", qint64(heap.hblkhd)}};
+         const qint64 rss = residentBytes(), inUse = qint64(heap.uordblks), mapped = qint64(heap.hblkhd);
+         // Free blocks whose pages were handed back stay counted as free: idle is what of them
+         // can still be resident.
+         const qint64 idle = std::clamp<qint64>(rss - inUse - mapped, 0, qint64(heap.fordblks));
+         return {{"rss", rss}, {"heap-inuse", inUse}, {"heap-idle", idle}, {"stack-inuse", 0}, {"runtime-other", mapped}};
        })},
       {"core.crash", now([](C& c, const Json&) -> Json {
          c.event("crash", "crash requested");
