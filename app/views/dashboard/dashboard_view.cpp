@@ -122,9 +122,53 @@ class EditableFrame : public QWidget {
   int full_ = 0;
 };
 
+// Qt paints a widget's effect source afresh on every draw; while the cards move that is each
+// card's whole content every frame. An effect of this kind keeps the card's picture for a short
+// while instead, so what changes inside a moving card shows at most that much later. The
+// pictures of different cards are renewed on different frames.
+class KeptSourceEffect : public QGraphicsEffect {
+ protected:
+  static constexpr qint64 kFreshForMs = 100;
+  QPixmap keptSource(QPoint* offset) {
+    const qint64 now = sinceStart().elapsed();
+    const QSize size = sourceBoundingRect(Qt::LogicalCoordinates).size().toSize();
+    if (cache_.isNull() || cacheSize_ != size || now - cachedAt_ >= kFreshForMs) {
+      cache_ = sourcePixmap(Qt::LogicalCoordinates, &cacheOffset_, QGraphicsEffect::NoPad);
+      cacheSize_ = size;
+      cachedAt_ = cache_.isNull() ? 0 : now - (cachedAt_ == kNever ? phase_ : 0);
+    }
+    *offset = cacheOffset_;
+    return cache_;
+  }
+  void sourceChanged(ChangeFlags flags) override {
+    cache_ = QPixmap();
+    QGraphicsEffect::sourceChanged(flags);
+  }
+
+ private:
+  static QElapsedTimer& sinceStart() {
+    static QElapsedTimer timer = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return timer;
+  }
+  static qint64 nextPhase() {
+    static qint64 n = 0;
+    return (n++ * 37) % kFreshForMs;
+  }
+  static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;
+  QPixmap cache_;
+  QPoint cacheOffset_;
+  QSize cacheSize_;
+  qint64 cachedAt_ = kNever;
+  const qint64 phase_ = nextPhase();
+};
+
 // A card's motion while editing, drawn from its painted pixmap: the sway (moved down, rotated
 // about its centre) and the entry (faded in, scaled from 0.92). At rest it draws the card as is.
-class CardMotionEffect : public QGraphicsEffect {
+class CardMotionEffect : public KeptSourceEffect {
  public:
   void set(double down, double degrees, double opacity, double scale) {
     if (down == down_ && degrees == degrees_ && opacity == opacity_ && scale == scale_) return;
@@ -144,7 +188,7 @@ class CardMotionEffect : public QGraphicsEffect {
     }
     if (opacity_ <= 0) return;
     QPoint offset;
-    const QPixmap card = source(&offset);
+    const QPixmap card = keptSource(&offset);
     if (card.isNull()) return;
     const double dpr = card.devicePixelRatio();
     const QRectF box(QPointF(offset), QSizeF(card.width() / dpr, card.height() / dpr));
@@ -158,48 +202,10 @@ class CardMotionEffect : public QGraphicsEffect {
     painter->drawPixmap(box.topLeft(), card);
     painter->restore();
   }
-  void sourceChanged(ChangeFlags flags) override {
-    cache_ = QPixmap();
-    QGraphicsEffect::sourceChanged(flags);
-  }
 
  private:
-  // Qt paints a widget's effect source afresh on every draw; while the cards sway that is each
-  // card's whole content every frame. The card's picture is kept for a short while instead, so
-  // what changes inside a swaying card shows at most that much later. The cards' pictures are
-  // renewed on different frames.
-  static constexpr qint64 kFreshForMs = 100;
-  QPixmap source(QPoint* offset) {
-    const qint64 now = sinceStart().elapsed();
-    const QSize size = sourceBoundingRect(Qt::LogicalCoordinates).size().toSize();
-    if (cache_.isNull() || cacheSize_ != size || now - cachedAt_ >= kFreshForMs) {
-      cache_ = sourcePixmap(Qt::LogicalCoordinates, &cacheOffset_, QGraphicsEffect::NoPad);
-      cacheSize_ = size;
-      cachedAt_ = cache_.isNull() ? 0 : now - (cachedAt_ == kNever ? phase_ : 0);
-    }
-    *offset = cacheOffset_;
-    return cache_;
-  }
-  static QElapsedTimer& sinceStart() {
-    static QElapsedTimer timer = [] {
-      QElapsedTimer t;
-      t.start();
-      return t;
-    }();
-    return timer;
-  }
-  static qint64 nextPhase() {
-    static qint64 n = 0;
-    return (n++ * 37) % kFreshForMs;
-  }
-  static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;
   static constexpr double kMargin = 8;
   double down_ = 0, degrees_ = 0, opacity_ = 1, scale_ = 1;
-  QPixmap cache_;
-  QPoint cacheOffset_;
-  QSize cacheSize_;
-  qint64 cachedAt_ = kNever;
-  const qint64 phase_ = nextPhase();
 };
 
 QAbstractScrollArea* scrollAreaAbove(QWidget* w) {
@@ -258,7 +264,7 @@ class AddRow : public QWidget {
 // The dragged card, lifted: drawn over its shadow (alphas × t) on a rounded superellipse of
 // radius 34 and scaled by 1 + 0.03 × t about its centre, t following the drag's lift. The card
 // stays live underneath: the effect only transforms what it paints.
-class LiftEffect : public QGraphicsEffect {
+class LiftEffect : public KeptSourceEffect {
  public:
   explicit LiftEffect(orvia::Brightness brightness) : brightness_(brightness) {}
   void setLift(double t) {
@@ -273,7 +279,7 @@ class LiftEffect : public QGraphicsEffect {
   QRectF boundingRectFor(const QRectF& rect) const override { return rect.marginsAdded(reach()); }
   void draw(QPainter* painter) override {
     QPoint offset;
-    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap card = keptSource(&offset);
     if (card.isNull()) return;
     const double dpr = card.devicePixelRatio();
     const QSizeF size(card.width() / dpr, card.height() / dpr);
