@@ -155,6 +155,8 @@ bool Navigator::pop(const QVariant& result) {
   routes_.pop_back();
   Route* raw = route.get();
   raw->markInactive();
+  // A press while the page moves out is meant for the page under it.
+  raw->box()->setAttribute(Qt::WA_TransparentForMouseEvents);
   leaving_.push_back(std::move(route));
   raw->didPop(result);
   raw->notifyPopInvoked(true, result);

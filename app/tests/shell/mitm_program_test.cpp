@@ -150,7 +150,7 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
   veldra::test::ProgramUser user;
-  const quint16 mixedPort = mitmFreePort();
+  quint16 mixedPort = mitmFreePort();
 
   MitmProgramOrigin origin;
   origin.routes["/api/user.json"] = {"Content-Type: application/json\r\n", R"({"name":"Ada","plan":"pro"})"};
@@ -161,8 +161,13 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const bool dark = mode == veldra::ThemeMode::dark;
     SCOPED_TRACE(dark ? "dark" : "light");
+    // Each picture after a press waits until the window has changed from the one before it,
+    // so the next press at a fixed place lands on the page it means.
+    QImage last;
     const auto shot = [&](const QString& window, const QString& name, const QString& size) {
-      return desk.settled(window, mitmProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size));
+      const QString file = mitmProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size);
+      last = last.isNull() || name == QLatin1String("home") ? desk.settled(window, file) : desk.settledChange(window, file, last);
+      return last;
     };
     writeMitmSettings(user, mode, mixedPort);
     // The core the program starts records exchanges through its mixed port.
@@ -188,7 +193,8 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
       ASSERT_TRUE(program.waitFor("panel gate: home")) << "the session is kept\n" << program.output().toStdString();
     }
     // The set-up's own mixed port (the first set-up listens on the default one).
-    ASSERT_TRUE(program.waitFor(QStringLiteral("proxy listening at: 127.0.0.1:%1").arg(mixedPort))) << program.output().toStdString();
+    mixedPort = program.listeningPort();
+    ASSERT_NE(mixedPort, 0) << program.output().toStdString();
 
     // The client: one connection through the mixed port, kept open so that it stays live.
     QTcpSocket client;

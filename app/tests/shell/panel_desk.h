@@ -142,6 +142,17 @@ class PanelDesk {
     }, 20000);
     return shot;
   }
+  // The settled picture once it differs from `before` (within `part`, if given): a press
+  // reaches the program a moment later, so a picture settled at once may still be the old one.
+  QImage settledChange(const QString& window, const QString& file, const QImage& before, const QRect& part = {},
+                       int ms = 15000) const {
+    const auto cut = [&](const QImage& image) { return part.isNull() ? image : image.copy(part); };
+    spinUntil([&] {
+      const QImage now = grab(window, file);
+      return !now.isNull() && cut(now) != cut(before);
+    }, ms);
+    return settled(window, file);
+  }
   QString visibleWindow() const {
     QString window;
     spinUntil([&] {
@@ -186,6 +197,17 @@ class PanelDeskProgram {
   bool waitFor(const QString& fragment, int ms = 30000) {
     return spinUntil([&] { return output().contains(fragment) || process_.state() == QProcess::NotRunning; }, ms) &&
            output().contains(fragment);
+  }
+  // The port the core's mixed listener took, 0 if it never said: the program moves the port
+  // on when the one asked for is taken by then, so a test reads it rather than assuming it.
+  quint16 listeningPort(int ms = 30000) {
+    const QString said = QStringLiteral("proxy listening at: 127.0.0.1:");
+    if (!waitFor(said, ms)) return 0;
+    const QString text = output();
+    const qsizetype at = text.lastIndexOf(said) + said.size();
+    qsizetype end = at;
+    while (end < text.size() && text.at(end).isDigit()) ++end;
+    return static_cast<quint16>(text.mid(at, end - at).toUInt());
   }
   QString output() {
     output_ += process_.readAll();

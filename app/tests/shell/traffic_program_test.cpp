@@ -130,7 +130,7 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
   veldra::test::ProgramUser user;
-  const quint16 mixedPort = trafficFreePort();
+  quint16 mixedPort = trafficFreePort();
   TrafficProgramOrigin origin;
   const QByteArray byAddress = "127.0.0.1:" + QByteArray::number(origin.port());
   const QByteArray byName = "localhost:" + QByteArray::number(origin.port());
@@ -164,7 +164,8 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
     } else {
       ASSERT_TRUE(program.waitFor("panel gate: home")) << "the session is kept\n" << program.output().toStdString();
     }
-    ASSERT_TRUE(program.waitFor(QStringLiteral("proxy listening at: 127.0.0.1:%1").arg(mixedPort))) << program.output().toStdString();
+    mixedPort = program.listeningPort();
+    ASSERT_NE(mixedPort, 0) << program.output().toStdString();
 
     // Two quiet connections, then a long download by name (the core resolves it: a DNS query).
     TrafficProgramClient chat(mixedPort, byAddress, "/chat");
@@ -198,7 +199,9 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
       for (const QString& name : names) {
         const QPoint at = counters[width][name];
         desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-        const QImage sheet = shot(QString(name).replace(u' ', u'_').toLower());
+        const QImage sheet = desk.settledChange(
+            window, trafficShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(QString(name).replace(u' ', u'_').toLower(), dark ? "dark" : "light", size),
+            home, QRect(0, 60, home.width(), 1));
         EXPECT_NE(titleRow(sheet), titleRow(home)) << name.toStdString() << " opened over the home";
         desk.xdotool({"key", "Escape"});
         EXPECT_TRUE(spinUntil([&] {

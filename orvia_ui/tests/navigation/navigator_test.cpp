@@ -5,6 +5,8 @@
 #include <coroutine>
 #include <optional>
 
+#include <QPushButton>
+
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
@@ -175,6 +177,30 @@ TEST(NavigatorTest, ARouteLeavingUnderAnotherForgetsItWhenItGoes) {
   EXPECT_EQ(second->next(), nullptr);
   h.settle();
   EXPECT_EQ(h.navigator->leavingCount(), 0);
+}
+
+// A press right after a pop, while the page is still moving out, is the user's press on the
+// page under it: the leaving page takes no pointer input.
+TEST(NavigatorTest, APressWhileAPageLeavesReachesThePageUnderIt) {
+  NavHarness h;
+  Route* home = h.navigator->current();
+  auto* homeButton = h.host->findChild<QPushButton*>(QStringLiteral("home-button"));
+  ASSERT_NE(homeButton, nullptr);
+  const QPoint at = homeButton->mapTo(h.host.get(), homeButton->rect().center());
+  const auto onHome = [&] {
+    QWidget* hit = h.host->childAt(at);
+    return hit && (hit == home->box() || home->box()->isAncestorOf(hit));
+  };
+  ASSERT_TRUE(onHome());
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  ASSERT_FALSE(onHome()) << "the second page covers the first";
+  ASSERT_TRUE(h.navigator->pop());
+  for (int i = 0; i < 4; ++i) h.clock.pump(milliseconds(16));
+  ASSERT_EQ(h.navigator->leavingCount(), 1);
+  EXPECT_TRUE(onHome());
+  h.settle();
+  EXPECT_TRUE(onHome());
 }
 
 TEST(NavigatorTest, RouteFactsFollowTheMotion) {
