@@ -1,13 +1,16 @@
 // The dashboard at DPR 2 on the offscreen platform: the frame of one traffic sample reaching
 // the network speed card (state change, readout and chart update, synchronous repaint of the
 // card), and the frames of a card dragged through the editor (pointer step, re-layout of the
-// cards, synchronous repaint of the window). Reported: median, p99 and worst frame.
+// cards, synchronous repaint of the window). Reported: median, p99 and worst frame, and for the
+// drag the median of each frame's CPU time (a loaded machine stretches the wall time).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -69,6 +72,13 @@ struct Window {
   }
 };
 
+// The process's CPU time in all its threads.
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 void report(benchmark::State& state, const Figures& f) {
   state.counters["median_ms"] = f.median;
   state.counters["p99_ms"] = f.p99;
@@ -116,19 +126,23 @@ void BM_EditorDrag(benchmark::State& state) {
     w.window.setChild(editor);
     w.window.show();
     w.settle();
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     QWidget* card = editor->cardWidget(W::connectionStats)->parentWidget();
     const QPoint start = card->geometry().center();
     editor->beginDrag(W::connectionStats, start);
     for (int y = start.y(); y > 10; y -= 6) {
       QElapsedTimer t;
+      const double cpuBefore = processCpuMs();
       t.start();
       editor->moveDrag(QPointF(start.x(), y));
       w.window.repaint();
       frames.push_back(t.nsecsElapsed() / 1e6);
+      cpu.push_back(processCpuMs() - cpuBefore);
     }
     editor->endDrag();
     f = summary(frames);
+    // The frame's work in every thread, apart from the time the machine gave to others.
+    state.counters["median_cpu_ms"] = summary(cpu).median;
   }
   report(state, f);
 }

@@ -206,8 +206,8 @@ void BM_HomeIdleCpuShare(benchmark::State& state) {
 
 // The built program on a private X server against the local test panel and the development
 // core: signed in, started again with "run at start" so the proxy runs, the home page shown at
-// 1280×800 and left alone for 60 s. Reported: the program's own CPU share over that minute
-// (the core's process not counted). Arg 0: the fresh cards (status, outbound mode, My plan);
+// 1280×800 points and left alone for 60 s. Reported: the program's own CPU share over that minute
+// (the core's process not counted), at two device pixels to the point. Arg 0: the fresh cards (status, outbound mode, My plan);
 // arg 1: every card the panel home offers.
 #ifdef VELDRA_BENCH_OUT_DIR
 double childCpuMs(qint64 pid) {
@@ -220,6 +220,13 @@ double childCpuMs(qint64 pid) {
   return (f[11].toDouble() + f[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+// Waits in the event loop, so that this process takes no core while the program is measured.
+void waitInLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 struct IdleProgram {
   QProcess process;
   QByteArray output;
@@ -227,6 +234,8 @@ struct IdleProgram {
     process.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = x.environment(user.environment());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Two device pixels to the point, as the figures are given.
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     process.setProcessEnvironment(env);
     QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
     process.start(program, {});
@@ -281,7 +290,8 @@ void writeIdleSettings(const test::PanelUser& user, bool allCards) {
 void BM_ProgramIdleMinute(benchmark::State& state) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return state.SkipWithError("xdotool is not installed");
   test::PrivateXServer x;
-  if (const QString failed = x.start(QSize(1600, 1000)); !failed.isEmpty()) return state.SkipWithError(failed.toStdString().c_str());
+  // Room for a 1280×800 window at two device pixels to the point.
+  if (const QString failed = x.start(QSize(2800, 1800)); !failed.isEmpty()) return state.SkipWithError(failed.toStdString().c_str());
   test::TestPanel panel(1);
   test::PanelProgramFolder folder(QStringLiteral(VELDRA_BENCH_OUT_DIR), panel.configDocument());
   if (!folder.valid()) return state.SkipWithError("no built program");
@@ -309,15 +319,15 @@ void BM_ProgramIdleMinute(benchmark::State& state) {
   if (!program.waitFor("panel home: ")) return state.SkipWithError("the home page did not show after the restart");
   const QString window = programWindow(x);
   xdotool(x, {"windowmove", window, "0", "0"});
-  xdotool(x, {"windowsize", window, "1280", "800"});
+  xdotool(x, {"windowsize", window, "2560", "1600"});
   // Started, checked and painted: the page settles before the minute starts.
-  test::spinUntil([] { return false; }, 15000);
+  waitInLoop(15000);
   const qint64 pid = program.process.processId();
   for (auto _ : state) {
     const double before = childCpuMs(pid);
     QElapsedTimer wall;
     wall.start();
-    test::spinUntil([] { return false; }, 60000);
+    waitInLoop(60000);
     const double cpu = childCpuMs(pid) - before;
     if (before < 0 || program.process.state() == QProcess::NotRunning) return state.SkipWithError("the program ended");
     state.SetIterationTime(cpu / 1000.0);

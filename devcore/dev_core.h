@@ -33,6 +33,7 @@ struct Faults {
   qint64 spillThreshold = 256 * 1024;
   QHash<QString, QString> serviceUrls;  // service name -> the address its probe fetches
   bool recordExchanges = false;  // records plain-HTTP exchanges whatever the set-up options ask
+  qint64 heldHeapMiB = 0;         // freed at start but held by the allocator until "core.gc"
 };
 
 class DevCore : public QObject {

@@ -1,6 +1,9 @@
 #include "dev_core.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
@@ -14,6 +17,18 @@
 #include "share_links.h"
 
 namespace devcore {
+
+namespace {
+
+// The resident set from the kernel's count of the process's pages.
+qint64 residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+}  // namespace
 
 const QHash<QString, DevCore::Method>& DevCore::methods() {
   using C = DevCore;
@@ -32,10 +47,19 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
       // The core itself
       {"core.init", beforeInit([](C& c, const Json& args) { return c.init(args); })},
       {"core.initialized", beforeInit([](C& c, const Json&) -> Json { return c.initialized_; })},
-      {"core.gc", beforeInit(nothing)},
+      // The process's own figures: resident bytes, the allocator's blocks in use and free, and
+      // a collection that hands the free ones back.
+      {"core.gc", beforeInit([](C&, const Json&) -> Json {
+         malloc_trim(0);
+         return nullptr;
+       })},
       {"core.memory", beforeInit([](C&, const Json&) -> Json {
-         return {{"rss", 32 << 20}, {"heap-inuse", 8 << 20}, {"heap-idle", 2 << 20}, {"stack-inuse", 1 << 20},
-                 {"runtime-other", 1 << 20}};
+         const struct mallinfo2 heap = mallinfo2();
+         const qint64 rss = residentBytes(), inUse = qint64(heap.uordblks), mapped = qint64(heap.hblkhd);
+         // Free blocks whose pages were handed back stay counted as free: idle is what of them
+         // can still be resident.
+         const qint64 idle = std::clamp<qint64>(rss - inUse - mapped, 0, qint64(heap.fordblks));
+         return {{"rss", rss}, {"heap-inuse", inUse}, {"heap-idle", idle}, {"stack-inuse", 0}, {"runtime-other", mapped}};
        })},
       {"core.crash", now([](C& c, const Json&) -> Json {
          c.event("crash", "crash requested");

@@ -2,6 +2,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "dev_core.h"
 #include "kelvo_api/native/pipe_address.h"
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     else if (arg == "--fault-forked-child") faults.forkedChild = true;
     else if (arg == "--record-exchanges") faults.recordExchanges = true;
     else if (arg.startsWith("--spill-threshold=")) faults.spillThreshold = arg.mid(18).toLongLong();
+    else if (arg.startsWith("--held-heap-mib=")) faults.heldHeapMiB = arg.mid(16).toLongLong();
     else if (arg.startsWith("--service-url=") && arg.indexOf('=', 14) > 14) {
       const qsizetype eq = arg.indexOf('=', 14);
       faults.serviceUrls.insert(arg.mid(14, eq - 14), arg.mid(eq + 1));
@@ -45,6 +49,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "invalid pipe address: %s\n", e.what());
     return 1;
   }
+  // Memory the allocator keeps after it was freed, as a long-running core holds it until it
+  // collects: small blocks written, then every other one freed, so the free ones cannot merge
+  // back into the heap's top.
+  std::vector<char*> blocks;
+  for (qint64 i = 0; i < faults.heldHeapMiB * 32; ++i) {
+    char* block = static_cast<char*>(std::malloc(64 << 10));
+    if (!block) break;
+    std::memset(block, int(i), 64 << 10);
+    blocks.push_back(block);
+  }
+  for (std::size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
   devcore::DevCore core(QString::fromStdString(path), faults);
   core.start();
   return app.exec();

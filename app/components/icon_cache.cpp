@@ -199,9 +199,11 @@ Subscription IconCache::loadRemoteIcon(const QString& address, std::function<voi
   if (info.isFile() && info.size() <= kMaxIconDownloadBytes) {
     const bool fileFresh = info.lastModified().addDays(kIconFileValidityDays) > options_.now();
     QFile file(info.absoluteFilePath());
-    if (remote_.contains(address)) {
+    if (auto held = remote_.get(address)) {
       // Bytes already in memory came from this file or a later fetch: only its age is needed.
+      // This loader still gets them (a second picture of the same address was left empty).
       fresh = fileFresh;
+      if (!held->isEmpty() && load->onBytes) load->onBytes(*held);
     } else if (file.open(QIODevice::ReadOnly)) {
       fresh = fileFresh;
       const QByteArray bytes = file.readAll();

@@ -476,7 +476,13 @@ class ScaffoldBar::Skirt : public QWidget {
   void resizeEvent(QResizeEvent*) override { loading_->setGeometry(0, 0, width(), kLoadingBarHeight); }
   void paintEvent(QPaintEvent*) override {
     if (bar_->compact()) return;
+    // The fade is for rows scrolled under the bar: over a scroll view at rest at its start,
+    // whose first row stands right at the bar's edge, it shows nothing, and it comes in over
+    // the first pixels scrolled. (Whatever scrolls repaints what lies over it.)
+    const double shown = std::clamp(scrolledUnder(this).value_or(kScrimExtension) / kScrimExtension, 0.0, 1.0);
+    if (shown <= 0) return;
     QPainter p(this);
+    p.setOpacity(shown);
     bar_->paintScrim(p, bar_->height(), width());
   }
 

@@ -186,6 +186,11 @@ class AppBar : public QWidget {
   Lifetime watching_;
 };
 
+// How far the scroll view lying under `over` (a widget that lets presses through, laid over its
+// siblings) has been scrolled from its start, in pixels; none when no scroll view lies there.
+// Defined with the scaffold, which knows the kit's scroll views.
+std::optional<double> scrolledUnder(const QWidget* over);
+
 // The bar slot of a scaffold. `builder` makes the content (an `AppBar` in the application);
 // when `listenable` notifies the content is built again. A bar made without a parent builds
 // its content once it has one, so the content sees the theme and scopes it will live under.

@@ -470,6 +470,25 @@ ScrollPosition* kitScrollPositionOf(QWidget* w) {
 
 }  // namespace
 
+std::optional<double> scrolledUnder(const QWidget* over) {
+  QWidget* parent = over->parentWidget();
+  if (!parent) return std::nullopt;
+  // Presses pass through `over`, so the widget found here is the one under it.
+  QWidget* under = parent->childAt(over->geometry().center());
+  for (QWidget* w = under; w && w != parent; w = w->parentWidget()) {
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
+      const QScrollBar* bar = a->verticalScrollBar();
+      // One that only scrolls sideways (a strip, a wide table) lies inside the page's own.
+      if (bar->maximum() <= bar->minimum() && a->horizontalScrollBar()->maximum() > a->horizontalScrollBar()->minimum()) continue;
+      return double(bar->value() - bar->minimum());
+    }
+    if (ScrollPosition* p = kitScrollPositionOf(w); p && p->hasContentDimensions()) {
+      return p->pixels() - p->metrics().minScrollExtent;
+    }
+  }
+  return std::nullopt;
+}
+
 void OrviaScaffold::reveal(QWidget* target) {
   // The nearest vertical scroll view that can scroll: a Qt scroll area or one of the kit's.
   QAbstractScrollArea* area = nullptr;

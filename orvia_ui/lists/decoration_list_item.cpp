@@ -25,7 +25,10 @@ struct ProvidedPosition {
 
 std::optional<QSizeF> hintOf(const QWidget* w) {
   if (!w || w->isHidden()) return std::nullopt;
-  return QSizeF(w->sizeHint());
+  // As a Qt layout takes it: a widget of fixed or minimum size without a size hint of its own
+  // (whose hint is invalid) still gets its size.
+  const QSize hint = w->sizeHint().expandedTo(QSize(0, 0));
+  return QSizeF(hint.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
 }
 
 double heightAt(const QWidget* w, double width) {
@@ -187,8 +190,8 @@ void ListRow::place() {
   };
   put(title_, geometry_.title, QSizeF(geometry_.titleWidth, heightAt(title_, geometry_.titleWidth)));
   if (subtitle_) put(subtitle_, geometry_.subtitle, QSizeF(geometry_.titleWidth, heightAt(subtitle_, geometry_.titleWidth)));
-  if (leading_) put(leading_, geometry_.leading, leading_->sizeHint());
-  if (QWidget* t = shownTrailing()) put(t, geometry_.trailing, t->sizeHint());
+  if (leading_) put(leading_, geometry_.leading, hintOf(leading_).value_or(QSizeF()));
+  if (QWidget* t = shownTrailing()) put(t, geometry_.trailing, hintOf(t).value_or(QSizeF()));
 }
 
 DisclosureIndicator::DisclosureIndicator(QWidget* parent) : QWidget(parent) {

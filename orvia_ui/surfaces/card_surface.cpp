@@ -499,7 +499,12 @@ void CardSurface::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool CardSurface::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) relayout();
+  if (event->type() == QEvent::LayoutRequest) {
+    relayout();
+    // The child's size changed, and with it the surface's hint: its parent's layout must hear
+    // of it (a child that grew was otherwise kept in the old height and squeezed).
+    updateGeometry();
+  }
   return QWidget::event(event);
 }
 

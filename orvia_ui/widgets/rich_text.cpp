@@ -51,7 +51,7 @@ void RichText::setImage(const QString& key, const QImage& image) {
   updateGeometry();
 }
 
-void RichText::rebuild() {
+std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
   auto document = std::make_unique<ClosedDocument>();
   document->setDocumentMargin(0);
   document->setUndoRedoEnabled(false);
@@ -60,7 +60,7 @@ void RichText::rebuild() {
   document->setDefaultTextOption(option);
   const auto theme = Theme::of(theme_);
   const QColor ink = theme ? theme->colorScheme().onSurface.toQColor() : palette().color(QPalette::WindowText);
-  const double width = std::max(1, this->width());
+  width = std::max(1.0, width);
   if (!runs_.empty()) document->setDefaultFont(runs_.front().style.toFont());
 
   QTextCursor cursor(document.get());
@@ -116,7 +116,12 @@ void RichText::rebuild() {
     }
   }
   document->setTextWidth(width);
-  document_ = std::move(document);
+  return document;
+}
+
+void RichText::rebuild() {
+  fittedWidth_ = std::max(1, width());
+  document_ = makeDocument(fittedWidth_);
   heights_.clear();
   ideal_.reset();
   anchor_ = cursor_ = -1;
@@ -128,6 +133,12 @@ QString RichText::plainText() const {
   text.replace(kLineSeparator, QLatin1Char('\n'));
   text.remove(QChar::ObjectReplacementCharacter);
   return text;
+}
+
+AccessibleNode RichText::accessibleNode() const {
+  QString text;
+  for (const RichTextRun& run : runs_) text += run.kind == RichTextRun::Kind::lineBreak ? QStringLiteral("\n") : run.text;
+  return AccessibleNode{.role = QAccessible::StaticText, .name = text.trimmed()};
 }
 
 QString RichText::selectedText() const {
@@ -168,6 +179,13 @@ std::vector<QString> RichText::shownImages() const {
 
 int RichText::heightForWidth(int width) const {
   if (auto it = heights_.find(width); it != heights_.end()) return it->second;
+  if (!images_.empty() && std::max(1, width) != fittedWidth_) {
+    // Pictures are fitted to the width: measured as they will be drawn at that width, not as
+    // they are fitted now (a picture fitted to a narrow first width was cut off at the bottom).
+    const int h = int(std::ceil(makeDocument(width)->size().height()));
+    heights_.emplace(width, h);
+    return h;
+  }
   // Layouts ask for the width they are about to give: the text is laid out at it in place, so
   // the resize that follows finds it done (painting and hit tests lay out at the real width).
   if (document_->textWidth() != std::max(1, width)) document_->setTextWidth(std::max(1, width));
@@ -191,6 +209,7 @@ void RichText::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Pictures are fitted to the width, so a new width lays everything out again.
   if (!images_.empty()) {
+    if (std::max(1, width()) == fittedWidth_) return;
     const int anchor = anchor_, cursor = cursor_;
     rebuild();
     anchor_ = anchor;

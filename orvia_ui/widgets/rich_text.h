@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -33,7 +34,7 @@ struct RichTextRun {
   double maxImageHeight = 280;
 };
 
-class RichText : public QWidget {
+class RichText : public QWidget, public AccessibleSource {
  public:
   explicit RichText(std::vector<RichTextRun> runs, std::function<void(const QString& link)> onLink = {},
                     QWidget* parent = nullptr);
@@ -46,6 +47,8 @@ class RichText : public QWidget {
   // The plain text as shown (images as their alternative text).
   QString plainText() const;
   QString selectedText() const;
+  // Read out as static text: its words, a picture by its alternative text.
+  AccessibleNode accessibleNode() const override;
   void selectAll();
   // The link under a point in the widget, if any.
   std::optional<QString> linkAt(QPointF point) const;
@@ -69,6 +72,7 @@ class RichText : public QWidget {
 
  private:
   void rebuild();
+  std::unique_ptr<QTextDocument> makeDocument(double width) const;
   // Lays the text out at the widget's width when a height query left it at another.
   void fitWidth() const;
   int positionAt(QPointF point) const;
@@ -81,6 +85,7 @@ class RichText : public QWidget {
   int cursor_ = -1;
   std::optional<QString> pressedLink_;
   bool selecting_ = false;
+  int fittedWidth_ = 1;  // the width the shown document's pictures are fitted to
   // Heights by width and the ideal size, until the next rebuild: layouts ask often.
   mutable std::map<int, int> heights_;
   mutable std::optional<QSize> ideal_;

@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "actions/actions_test_support.h"
+#include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
 #include "components/record/record_feed_list.h"
 #include "components/record/record_grouped_list.h"
@@ -301,6 +304,50 @@ TEST(DashboardProfile, UsageExpiryWaveAndCounts) {
   EXPECT_EQ(profileStatsOf({1, 3, 4}, {a, b, r}), (ProfileStats{1, 3, 18, 4}));
 }
 
+// The profile card's counts when the state has none: the sealed configuration is read, opened
+// and counted in workers while the UI thread keeps turning; a file that cannot be read fails.
+TEST(DashboardProfile, CountsAreReadFromTheSealedConfigurationOffTheUiThread) {
+  class Key : public ConfigKeyLoader {
+   public:
+    QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, 'k'); }
+  };
+  LocalConfigEncryption::installKeyLoader(std::make_shared<Key>());
+  QTemporaryDir dir;
+  QString yaml = QStringLiteral("proxy-groups:\n  - {name: P, type: select, proxies: [n0, n1]}\n  - {name: Q, type: url-test, proxies: [n0]}\nproxies:\n");
+  for (int i = 0; i < 20000; ++i) {
+    yaml += QStringLiteral("  - {name: n%1, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n").arg(i);
+  }
+  yaml += QStringLiteral("rules:\n  - DOMAIN,a.test,DIRECT\n  - MATCH,P\n");
+  const QString path = dir.filePath(QStringLiteral("config.yaml"));
+  test::runSync(LocalConfigEncryption::instance().writeYaml(path, yaml));
+  QFile sealed(path);
+  ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(sealed.readAll().contains("proxy-groups")) << "the file on disk is sealed";
+  // Started, the count hands back at once; the UI thread then keeps turning until it is done.
+  std::optional<state::AppliedCounts> counts;
+  bool done = false;
+  auto job = [&]() -> QCoro::Task<void> {
+    counts = co_await countConfigFile(path);
+    done = true;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  QCoro::Task<void> running = job();
+  EXPECT_FALSE(done) << "the count did not hand back";
+  qint64 last = clock.elapsed(), longest = 0;
+  ASSERT_TRUE(test::spinUntil([&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+    return done;
+  }, 30000));
+  const qint64 took = clock.elapsed();
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(*counts, (state::AppliedCounts{2, 20000, 2}));
+  EXPECT_GT(took, 150) << "a file large enough to show a stall";
+  EXPECT_LT(longest, took / 3) << longest << " of " << took << " ms: the UI thread stalled while the file was read, opened and counted";
+  EXPECT_THROW(test::runSync(countConfigFile(dir.filePath(QStringLiteral("missing.yaml")))), std::exception);
+}
+
 TEST(DashboardIntranetIp, CopyText) {
   EXPECT_EQ(intranetCopyText(QStringLiteral("192.168.1.20"), true, 7890), QStringLiteral("192.168.1.20:7890"));
   EXPECT_EQ(intranetCopyText(QStringLiteral("192.168.1.20"), false, 7890), QStringLiteral("192.168.1.20"));
@@ -367,6 +414,34 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
     return qAlpha(own.pixel(toggle->width() / 2, toggle->height() / 4));
   };
   EXPECT_EQ(centreAlpha(), 255);
+  // The glow is drawn beside the control, larger than its square: it spreads past each side and
+  // drops below the bottom edge (it was cut off at the square).
+  ASSERT_NE(toggle->glow(), nullptr);
+  const auto glowPicture = [&] {
+    QWidget* glow = toggle->glow();
+    EXPECT_EQ(glow->parentWidget(), toggle->parentWidget());
+    QImage own(glow->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    glow->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    return own;
+  };
+  {
+    const QImage glow = glowPicture();
+    const QPoint at = toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft();
+    const QRect square(at, toggle->size());
+    int below = 0, beside = 0;
+    for (int y = 0; y < glow.height(); ++y) {
+      for (int x = 0; x < glow.width(); ++x) {
+        if (qAlpha(glow.pixel(x, y)) == 0) continue;
+        if (y > square.bottom()) ++below;
+        if (x < square.left() || x > square.right()) ++beside;
+      }
+    }
+    EXPECT_GT(below, 100) << "the glow drops below the control";
+    EXPECT_GT(beside, 20) << "and widens past its sides";
+    // The rings end inside the glow's own box: nothing is cut at its edges.
+    for (int x = 0; x < glow.width(); ++x) EXPECT_EQ(qAlpha(glow.pixel(x, glow.height() - 1)), 0) << x;
+  }
 
   orvia::LiquidGlassScope::provide(&host, true, orvia::LiquidGlassQuality::standard);
   orvia::LiquidGlass* glass = toggle->glass();
@@ -378,10 +453,8 @@ TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyA
   EXPECT_EQ(centreAlpha(), 0) << "the fill is not painted under glass";
   {
     // The glow still shows around the pane, and never inside its shape.
-    QImage own(toggle->size(), QImage::Format_ARGB32_Premultiplied);
-    own.fill(Qt::transparent);
-    toggle->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
-    const QPainterPath inside = toggle->shape();
+    const QImage own = glowPicture();
+    const QPainterPath inside = toggle->shape().translated(toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft());
     int around = 0, within = 0;
     for (int y = 0; y < own.height(); ++y) {
       for (int x = 0; x < own.width(); ++x) {
@@ -797,6 +870,18 @@ TEST(DashboardView, EditorAndFeedSheetRenderInLightAndDarkAtBothWidths) {
       QTest::qWait(50);
       const QImage editing = theme->grab().toImage();
       EXPECT_TRUE(editing.save(dir + QStringLiteral("/dashboard_editor_") + tag + QStringLiteral(".png")));
+      {
+        // A card held up: lifted, with its shadow.
+        QWidget* held = view->editor()->findChild<QWidget*>(QStringLiteral("editable-intranetIp"));
+        ASSERT_NE(held, nullptr);
+        const QPoint at = view->editor()->mapFrom(held->parentWidget(), held->geometry().center());
+        view->editor()->beginDrag(W::intranetIp, at);
+        view->editor()->moveDrag(QPointF(at) + QPointF(0, -30));
+        QTest::qWait(400);
+        EXPECT_TRUE(theme->grab().toImage().save(dir + QStringLiteral("/dashboard_editor_held_") + tag + QStringLiteral(".png")));
+        view->editor()->endDrag();
+        QTest::qWait(400);
+      }
       view->setEditing(false);
       QTest::qWait(100);
       auto* card = dynamic_cast<CurrentOutboundCard*>(view->cardWidget(W::currentOutbound));

@@ -3,6 +3,7 @@
 // selects, an updating card without menu, the empty state, and 200 profiles built on demand.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <atomic>
 
 #include "actions/action_env.h"
 #include "actions/actions_test_support.h"
@@ -24,8 +28,10 @@
 #include "database/profiles_dao.h"
 #include "l10n/app_localizations.h"
 #include "models/number_format.h"
+#include "net/net_test_support.h"
 #include "net/profile_file.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/decoration_list_item.h"
@@ -853,6 +859,106 @@ TEST(ProfileDetailSheetSubscription, TheUsageViewShowsOnlyWithATotal) {
       delete sheet;
     }
   }
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+// The dashboard's profile card over the application's state: "Update" fetches the profile from
+// its address, the switch button opens the profiles in a sheet where another one is chosen,
+// and the card opens the detail sheet with the configuration counts and the core's external
+// resources.
+TEST(DashboardProfileCard, UpdateFetchesSwitchChoosesAndTheDetailListsTheExternalResources) {
+  test::LocalServer origin;
+  std::atomic<int> fetched{0};
+  origin.on().Get("/home", [&](const httplib::Request&, httplib::Response& res) {
+    ++fetched;
+    res.set_content("proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n",
+                    "text/yaml");
+  });
+  origin.start();
+  Profile home = urlProfile(QStringLiteral("Home"), origin.url(QStringLiteral("/home")));
+  Profile work = urlProfile(QStringLiteral("Work"), QStringLiteral("https://b.test/2"));
+  ProfilesRig rig({home, work}, home.id);
+  // In the application's frame, whose navigator takes the sheets.
+  ProfilesCard* card = nullptr;
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(
+      orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.home = [&](QWidget* parent) -> QWidget* {
+    auto* host = new QWidget(parent);
+    auto* column = new QVBoxLayout(host);
+    card = new ProfilesCard(*rig.c, true);
+    column->addWidget(card);
+    column->addStretch(1);
+    return host;
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->show();
+  ASSERT_TRUE(test::spinUntil([&] { return card && card->isVisible(); }));
+  EXPECT_EQ(card->nameShown(), QStringLiteral("Home"));
+  EXPECT_TRUE(card->syncShown());
+  EXPECT_TRUE(card->switchShown()) << "two profiles: the switch button";
+  const auto button = [&](const QString& name) -> QWidget* {
+    // As a screen reader finds it: by the name its accessibility node reads out.
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      if (a && a->text(QAccessible::Name) == name && w->isVisible()) return w;
+    }
+    return nullptr;
+  };
+
+  QWidget* update = button(profilesEn.update());
+  ASSERT_NE(update, nullptr);
+  QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+  EXPECT_TRUE(test::spinUntil([&] { return fetched.load() == 1; }, 10000)) << "the profile is fetched from its address";
+
+  QWidget* switchButton = button(profilesEn.switchProfile());
+  ASSERT_NE(switchButton, nullptr);
+  QTest::mouseClick(switchButton, Qt::LeftButton, {}, switchButton->rect().center());
+  ProfilesView* sheet = nullptr;
+  const auto profilesSheet = [&]() -> ProfilesView* {
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+      if (auto* v = dynamic_cast<ProfilesView*>(w)) return v;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return (sheet = profilesSheet()) != nullptr && sheet->grid() && sheet->grid()->itemFor(work.id); }));
+  rig.settle();
+  sheet->grid()->itemFor(work.id)->tap();
+  EXPECT_TRUE(test::spinUntil([&] { return rig.c->read(state::currentProfileIdProvider) == std::optional<qint64>(work.id); }));
+  EXPECT_TRUE(test::spinUntil([&] { return card->nameShown() == QStringLiteral("Work"); }));
+
+  // The core's external resources: one proxy set and one rule set.
+  ExternalProvider proxies, rules;
+  proxies.name = QStringLiteral("airport");
+  proxies.type = QStringLiteral("Proxy");
+  proxies.count = 12;
+  proxies.vehicleType = QStringLiteral("HTTP");
+  rules.name = QStringLiteral("ads");
+  rules.type = QStringLiteral("Rule");
+  rules.count = 300;
+  rules.vehicleType = QStringLiteral("HTTP");
+  rig.c->notifier(state::providersProvider).setState({proxies, rules});
+  auto* detail = new ProfileDetailSheet(*rig.c, rig.theme);
+  detail->resize(rig.theme->size());
+  rig.theme->show();
+  detail->show();
+  rig.settle();
+  EXPECT_TRUE(detail->providersShown());
+  ExternalProvidersList* list = nullptr;
+  for (QWidget* w : detail->findChildren<QWidget*>()) {
+    if (auto* l = dynamic_cast<ExternalProvidersList*>(w)) list = l;
+  }
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->items().size(), 2u);
+  EXPECT_EQ(detail->tilesShown().size(), 4u) << detail->tilesShown().join(u'|').toStdString();
+  delete detail;
 }
 
 }  // namespace veldra

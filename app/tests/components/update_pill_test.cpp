@@ -58,6 +58,34 @@ TEST(DashboardLayout, ShadowsHalveTheirBlurAsSigma) {
   EXPECT_EQ(DashboardShadows::e2(orvia::Brightness::dark).size(), 2u);
 }
 
+// A held card's shadow, drawn into a picture as large as the shadows reach beyond the card, fades
+// out inside it: its edges hold nothing (the big light shadow reaches 128 px below a card, and
+// the held card's shadow ended there in a straight cut).
+TEST(DashboardLayout, ALiftedCardsShadowFadesOutWithinItsReach) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    const auto& shadows = DashboardShadows::e2(brightness);
+    const QMargins m = dashboardShadowReach(shadows);
+    EXPECT_GE(m.bottom(), 100);
+    EXPECT_GT(m.bottom(), m.top());
+    const QSize card(300, 120);
+    QImage image(card + QSize(m.left() + m.right(), m.top() + m.bottom()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(QPointF(m.left(), m.top()), QSizeF(card)), 34, 34);
+      paintDashboardShadows(p, path, shadows);
+    }
+    int edge = 0;
+    for (int x = 0; x < image.width(); ++x) edge = std::max({edge, qAlpha(image.pixel(x, 0)), qAlpha(image.pixel(x, image.height() - 1))});
+    for (int y = 0; y < image.height(); ++y) edge = std::max({edge, qAlpha(image.pixel(0, y)), qAlpha(image.pixel(image.width() - 1, y))});
+    EXPECT_LE(edge, 2) << (brightness == orvia::Brightness::dark ? "dark" : "light");
+    // And it is there: darkest just below the card.
+    EXPECT_GT(qAlpha(image.pixel(m.left() + card.width() / 2, m.top() + card.height() + 8)), 20);
+  }
+}
+
 TEST(UpdatePill, LabelsFractionsAndTicks) {
   const UpdateDownloading unknown{QStringLiteral("v2.1.0"), 1258291, 0};
   EXPECT_EQ(updateFraction(unknown), std::nullopt);

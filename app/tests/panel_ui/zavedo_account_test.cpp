@@ -31,6 +31,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/core_params.h"
 #include "state/providers/settings.h"
+#include "views/dashboard/dashboard_card.h"
 #include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_dashboard_clock.h"
 #include "views/zavedo/zavedo_guidance.h"
@@ -691,6 +692,43 @@ TEST(ZAvedoGuidanceWidget, TheReminderIsTheApplicationsOwnDialog) {
   test::runSync(other.controller->refresh());
   ASSERT_TRUE(test::spinUntil([&] { return !dialog(); }, 5000)) << "renewed: it goes by itself";
   EXPECT_FALSE(other.controller->reminderDismissals()) << "and stores nothing";
+}
+
+// The reminder's figures take the warning colour of the scheme the dialog is shown under, and
+// follow a change of theme while it is open (they were read off the scheme before the dialog
+// joined the window: the light brown in a dark window).
+TEST(ZAvedoGuidanceWidget, TheReminderFiguresTakeTheWarningColourOfTheShownTheme) {
+  TestPanel panel(1);
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3600), 96, 100));
+  AccountRig rig(panel);
+  auto c = rig.start();
+  const auto scheme = [](orvia::Brightness b) { return orvia::seededColorScheme(b, orvia::Color::fromArgb(0xFF007AFF)); };
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme(orvia::Brightness::dark)});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::dark;
+  config.home = [&](QWidget* parent) {
+    auto* home = new QWidget(parent);
+    new ZAvedoSubscriptionGuidance(rig.controller, true, home);
+    return home;
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->show();
+  QLabel* text = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (text = app->findChild<QLabel*>(QStringLiteral("zavedo-reminder-text"))) != nullptr; }, 5000));
+  const auto warning = [&](orvia::Brightness b) { return DashboardColors::of(scheme(b)).warning.toQColor().name(); };
+  ASSERT_NE(warning(orvia::Brightness::dark), warning(orvia::Brightness::light));
+  // Both figures ("96%", "3 days") in the dark scheme's warning colour, which reads on the dark
+  // dialog (its tone is light).
+  EXPECT_EQ(text->text().count(warning(orvia::Brightness::dark)), 2) << text->text().toStdString();
+  EXPECT_FALSE(text->text().contains(warning(orvia::Brightness::light))) << text->text().toStdString();
+  EXPECT_GT(DashboardColors::of(scheme(orvia::Brightness::dark)).warning.tone(), 60);
+  app->setTheme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme(orvia::Brightness::light)}));
+  EXPECT_TRUE(test::spinUntil([&] { return text->text().count(warning(orvia::Brightness::light)) == 2; }, 3000))
+      << text->text().toStdString();
 }
 
 // A reminder that gains or loses a part while open stays the same dialog: its title and its

@@ -99,6 +99,26 @@ TEST(ZAvedoHomeTest, PlanSheetShowsThePanelsFiguresAndOffersAResetPastNinetyPerc
   EXPECT_EQ(sheet->trafficText(), QStringLiteral("9 GB / 10 GB"));
   EXPECT_DOUBLE_EQ(sheet->usageShown(), 0.9);
   EXPECT_FALSE(sheet->resetOffered());  // exactly 90 %
+  {
+    // The four cells stand two to a row, all as tall as the tallest: the reset text takes two
+    // lines at this width, and the plan's row is as tall as the reset's.
+    host.theme->resize(440, 700);
+    host.theme->show();
+    test::spinUntil([] { return false; }, 100);
+    std::vector<QRect> cells;
+    for (const char* id : {"name", "remaining", "expiry", "reset"}) {
+      const QWidget* cell = sheet->findChild<QWidget*>(QStringLiteral("zavedo-plan-") + QString::fromLatin1(id));
+      ASSERT_NE(cell, nullptr) << id;
+      cells.push_back(cell->geometry());
+    }
+    for (const QRect& r : cells) EXPECT_EQ(r.height(), cells[3].height());
+    EXPECT_EQ(cells[0].top(), cells[1].top());
+    EXPECT_EQ(cells[2].top(), cells[0].bottom() + 1 + 8);
+    EXPECT_EQ(cells[1].left(), cells[0].right() + 1 + 8);
+    const auto* value = sheet->findChild<QWidget*>(QStringLiteral("zavedo-plan-reset"))->findChild<QLabel*>(QStringLiteral("zavedo-plan-value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_GT(value->height(), value->fontMetrics().height() * 3 / 2) << "two lines";
+  }
 
   store.panel.setSubscription(planJson(expiry, 9 * gib + gib / 100, 10 * gib));
   test::runSync(store.controller->refresh());

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QLabel>
 #include <QScrollArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <thread>
 
+#include "components/icon_cache.h"
 #include "panel_ui/panel_ui_rig.h"
+#include "orvia_ui/lists/lazy_entry.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/surfaces/card.h"
 #include "views/zavedo/zavedo_notice_body.h"
 #include "views/zavedo/zavedo_notice_markup.h"
@@ -276,6 +283,89 @@ TEST(ZAvedoNoticeBodyTest, ContentIsParsedAgainOnlyWhenItChanges) {
   body->setContent(QStringLiteral("second"));
   ASSERT_TRUE(test::spinUntil([&] { return body->texts().size() == 1 && body->texts().front() != before; }));
   EXPECT_EQ(textsOf(body), QStringList{"second"});
+}
+
+// A picture that arrives after the notice was laid out makes its card taller, in the column
+// of lazily built entries the notices page uses: before, the card kept its height and its texts
+// were squeezed into it (lines and underlines cut at the bottom, the picture flattened).
+TEST(ZAvedoNoticeBodyTest, APictureArrivingLaterGrowsTheCardInsteadOfSqueezingIt) {
+  test::PanelThemedHost host(orvia::Brightness::light, QSize(800, 900));
+  std::function<void(const QByteArray&)> deliver;
+  ZAvedoNoticeBody* body = nullptr;
+  ZAvedoNoticeBody::Hooks hooks;
+  hooks.loadImage = [&](const QString&, std::function<void(const QByteArray&)> onBytes) {
+    deliver = std::move(onBytes);
+    return Subscription();
+  };
+  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  list->add(new orvia::LazyEntry([&] {
+              // As the notices page builds its cards.
+              auto* content = new QWidget;
+              auto* column = new QVBoxLayout(content);
+              column->setContentsMargins(0, 0, 0, 0);
+              column->addWidget(new QLabel(QStringLiteral("Title")));
+              body = new ZAvedoNoticeBody(QStringLiteral("Intro\n\n- one item\n- two items\n\n![chart](https://img.example/c.png)\n\nAfter"),
+                                          nullptr, hooks);
+              column->addWidget(body);
+              return zavedoFittedCard(content, 20, 16);
+            }, 120),
+            0);
+  host.theme->setChild(list);
+  host.theme->show();
+  ASSERT_TRUE(test::spinUntil([&] { return body && deliver; }));
+  test::spinUntil([] { return false; }, 100);
+  const auto squeezed = [&] {
+    QStringList out;
+    for (RichText* t : body->texts()) {
+      if (t->height() < t->heightForWidth(t->width())) out << t->plainText() + QStringLiteral(" ") + QString::number(t->height());
+    }
+    return out;
+  };
+  EXPECT_TRUE(squeezed().isEmpty()) << squeezed().join(u',').toStdString();
+  const int before = body->height();
+  QImage picture(320, 180, QImage::Format_ARGB32);
+  picture.fill(Qt::magenta);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  deliver(png);
+  EXPECT_TRUE(test::spinUntil([&] { return body->height() >= before + 150; }, 3000)) << body->height() << " from " << before;
+  EXPECT_TRUE(test::spinUntil([&] { return squeezed().isEmpty(); }, 3000)) << squeezed().join(u',').toStdString();
+}
+
+// Through the application's icon cache: a second notice with the same picture, built while the
+// picture is already in memory (a page opened again, a body built again for a new theme), shows
+// it too; it was left with the alt text because a loader found in memory was given nothing.
+TEST(ZAvedoNoticeBodyTest, APictureAlreadyInMemoryIsShownByEveryNoticeThatHasIt) {
+  QTemporaryDir folder;
+  int fetches = 0;
+  IconCache::Options options;
+  options.directory = folder.path();
+  options.fetch = [&fetches](QUrl, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+    ++fetches;
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    co_return png;
+  };
+  setIconCacheForTesting(std::make_unique<IconCache>(options));
+  test::PanelThemedHost host;
+  const QString content = QStringLiteral("![chart](https://img.example/c.png)");
+  const auto shown = [](ZAvedoNoticeBody* body) {
+    return !body->texts().empty() && !body->texts().front()->plainText().contains(QStringLiteral("chart"));
+  };
+  auto* first = new ZAvedoNoticeBody(content, host.theme);
+  EXPECT_TRUE(test::spinUntil([&] { return shown(first); })) << first->texts().front()->plainText().toStdString();
+  for (int round = 0; round < 2; ++round) {
+    auto* again = new ZAvedoNoticeBody(content, host.theme);
+    EXPECT_TRUE(test::spinUntil([&] { return shown(again); }, 2000)) << round;
+  }
+  EXPECT_EQ(fetches, 1);
+  setIconCacheForTesting(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -421,6 +422,12 @@ class HomeSessionBus {
   }
   QString start() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return QStringLiteral("dbus-daemon is not installed");
+    // Services the bus starts keep their files in a folder of its own, not in the real home.
+    if (!private_.isValid()) return QStringLiteral("no folder for the session bus");
+    QFile::setPermissions(private_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) env.insert(QString::fromLatin1(name), private_.path());
+    daemon_.setProcessEnvironment(env);
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
     veldra::test::spinUntil([&] { return daemon_.canReadLine(); }, 10000);
@@ -430,6 +437,7 @@ class HomeSessionBus {
   const QString& address() const { return address_; }
 
  private:
+  QTemporaryDir private_;
   QProcess daemon_;
   QString address_;
 };
@@ -715,6 +723,101 @@ TEST(HomeProgramX11, OutboundModeGlobalReachesTheCore) {
   EXPECT_TRUE(program.waitFor("outbound mode: global", 20000)) << program.output().toStdString();
   grabSettled(x, window, shotFolder() + "/dashboard_mode_global.png");
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
+}
+
+namespace {
+
+// A private session bus whose dconf service keeps the user's settings in the user's own folders
+// (the bus starts the service with its own environment), and gsettings reading them back.
+class DesktopSettingsBus {
+ public:
+  explicit DesktopSettingsBus(const HomeProgramUser& user) {
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), user.folder("config"));
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtimeFolder);
+    env_.insert(QStringLiteral("XDG_CACHE_HOME"), user.folder("cache"));
+    env_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+  }
+  ~DesktopSettingsBus() {
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) daemon_.kill();
+    daemon_.waitForFinished(3000);
+  }
+  QString start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
+      return QStringLiteral("dbus-daemon or gsettings is not installed");
+    }
+    daemon_.setProcessEnvironment(env_);
+    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
+    veldra::test::spinUntil([&] { return daemon_.canReadLine(); }, 10000);
+    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (address.isEmpty()) return QStringLiteral("dbus-daemon gave no address");
+    env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return {};
+  }
+  // What the program needs to reach the same settings.
+  void into(QProcessEnvironment& env) const {
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "GSETTINGS_BACKEND"}) env.insert(QString::fromLatin1(name), env_.value(QString::fromLatin1(name)));
+  }
+  QString get(const QString& schema, const QString& key) const { return run({QStringLiteral("get"), schema, key}); }
+  void set(const QString& schema, const QString& key, const QString& value) const { run({QStringLiteral("set"), schema, key, value}); }
+
+ private:
+  QString run(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.start(QStringLiteral("gsettings"), args);
+    if (!p.waitForFinished(10000)) p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  QProcessEnvironment env_;
+  QProcess daemon_;
+};
+
+}  // namespace
+
+// The run control in the built program on a desktop with GNOME's proxy settings: starting the
+// proxy points the desktop's proxy at the mixed port; stopping it hands back what was there.
+TEST(HomeProgramX11, TheRunControlSetsTheDesktopProxyAndStoppingHandsItBack) {
+  if (!homeShotRole().isEmpty()) GTEST_SKIP();
+  HomeXServer x;
+  const QString missing = x.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  HomeProgramUser user;
+  user.writeSettings(veldra::ThemeMode::dark, true);
+  DesktopSettingsBus desktop(user);
+  const QString noBus = desktop.start();
+  if (!noBus.isEmpty()) GTEST_SKIP() << noBus.toStdString();
+  const QString proxy = QStringLiteral("org.gnome.system.proxy");
+  desktop.set(proxy, QStringLiteral("mode"), QStringLiteral("'auto'"));
+  desktop.set(proxy + QStringLiteral(".http"), QStringLiteral("port"), QStringLiteral("3128"));
+  ASSERT_EQ(desktop.get(proxy, QStringLiteral("mode")), QStringLiteral("'auto'")) << "the private settings store works";
+  HomeProgram program(x, user, [&](QProcessEnvironment& env) { desktop.into(env); });
+  ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
+  const QString window = waitForVisibleWindow(x);
+  ASSERT_FALSE(window.isEmpty());
+  x.xdotool({"windowsize", window, "1280", "800"});
+  const QImage before = grabSettled(x, window, shotFolder() + "/desktop_proxy_before.png", QSize(1280, 800));
+  const auto control = runControlIn(before);
+  ASSERT_TRUE(control.has_value()) << "the status card shows an enabled run control";
+  const auto click = [&] {
+    x.xdotool({"mousemove", "--window", window, QString::number(control->x()), QString::number(control->y()), "click", "1"});
+  };
+  click();
+  ASSERT_TRUE(program.waitFor("proxy listening at", 30000)) << program.output().toStdString();
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return desktop.get(proxy, QStringLiteral("mode")) == QStringLiteral("'manual'"); }, 20000))
+      << desktop.get(proxy, QStringLiteral("mode")).toStdString() << "\n" << program.output().toStdString();
+  const QString port = program.output().section(QStringLiteral("proxy listening at: 127.0.0.1:"), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
+  EXPECT_EQ(desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("port")), port);
+  EXPECT_EQ(desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
+  grabSettled(x, window, shotFolder() + "/desktop_proxy_running.png");
+  click();
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return desktop.get(proxy, QStringLiteral("mode")) == QStringLiteral("'auto'"); }, 20000))
+      << desktop.get(proxy, QStringLiteral("mode")).toStdString();
+  EXPECT_EQ(desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("port")), QStringLiteral("3128"));
 }
 
 namespace {

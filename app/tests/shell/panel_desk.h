@@ -37,6 +37,10 @@ class PanelSessionBus {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), private_.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), private_.path());
+    // Services the bus starts (dconf, which keeps the desktop's proxy setting a running program
+    // writes) keep their files here too, not in the real home.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), private_.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), private_.path());
     daemon_.setProcessEnvironment(env);
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");

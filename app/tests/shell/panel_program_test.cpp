@@ -400,11 +400,28 @@ std::vector<std::string> storedPanelCards(const QString& dataFolder) {
   return out;
 }
 
+// Writes a stored card list (the rest of the settings kept, "adaptive" off).
+bool seedPanelCards(const veldra::test::PanelUser& user, const std::vector<std::string>& cards) {
+  QFile prefs(user.dataFolder() + "/preferences.json");
+  if (!prefs.open(QIODevice::ReadOnly)) return false;
+  veldra::Json file = veldra::Json::parse(prefs.readAll().toStdString(), nullptr, false);
+  prefs.close();
+  veldra::Json config = veldra::Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+  if (!config.is_object()) return false;
+  config["appSettingProps"]["zavedoDashboardWidgets"] = cards;
+  config["appSettingProps"]["adaptiveZavedoDashboard"] = false;
+  file["corvane.config"] = veldra::dumpJson(config).toStdString();
+  if (!prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  prefs.write(veldra::dumpJson(file));
+  return true;
+}
+
 }  // namespace
 
 // The cards edited as a screen-reader user edits them (AT-SPI) and by pointer: "Edit
 // dashboard", a card added, one removed, "My plan" dragged to the top, "Done"; the program
-// started again shows that order from its stored settings.
+// started again shows that order from its stored settings. A stored kind the panel does not
+// offer (VPN) is never shown and keeps its place after the card it followed.
 TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
   if (!panelShotRole().isEmpty()) GTEST_SKIP();
   veldra::test::PanelDesk desk;
@@ -413,8 +430,10 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
   TestPanel panel(1);
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
-  veldra::test::ProgramUser user;
-  const std::vector<std::string> expected{"profiles", "currentOutbound", "memoryInfo"};
+  veldra::test::PanelUser user;
+  user.writeTheme(veldra::ThemeMode::light);
+  ASSERT_TRUE(seedPanelCards(user, {"currentOutbound", "vpnButton", "outboundMode", "profiles"}));
+  const std::vector<std::string> expected{"profiles", "currentOutbound", "vpnButton", "memoryInfo"};
   {
     veldra::test::PanelDeskProgram program(desk, user, folder.program());
     ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
@@ -460,9 +479,11 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
       for (const std::string& w : storedPanelCards(user.dataFolder())) out += w + " ";
       return out;
     };
-    ASSERT_TRUE(press(QStringLiteral("^Add Memory info$"), stored({"currentOutbound", "outboundMode", "profiles", "memoryInfo"})))
+    EXPECT_FALSE(desk.act(QStringLiteral("VPN"), QStringLiteral("exists"), 2)) << "not offered: neither shown nor offered to add";
+    ASSERT_TRUE(press(QStringLiteral("^Add Memory info$"), stored({"currentOutbound", "vpnButton", "outboundMode", "profiles", "memoryInfo"})))
         << storedText();
-    ASSERT_TRUE(press(QStringLiteral("^Remove Outbound mode$"), stored({"currentOutbound", "profiles", "memoryInfo"}))) << storedText();
+    ASSERT_TRUE(press(QStringLiteral("^Remove Outbound mode$"), stored({"currentOutbound", "vpnButton", "profiles", "memoryInfo"})))
+        << storedText();
     // Drag "My plan" above the status card.
     const std::optional<QPoint> plan = desk.centre(QStringLiteral("^My plan$"));
     ASSERT_TRUE(plan) << program.output().toStdString();

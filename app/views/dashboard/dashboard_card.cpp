@@ -11,6 +11,7 @@
 
 #include "models/number_format.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -98,24 +99,33 @@ const std::vector<DashboardShadow>& DashboardShadows::e2(orvia::Brightness b) {
 }
 
 void paintDashboardShadows(QPainter& p, const QPainterPath& path, const std::vector<DashboardShadow>& shadows) {
-  p.save();
-  p.setPen(Qt::NoPen);
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QRectF box = path.boundingRect();
   for (const auto& s : shadows) {
-    // A blur drawn as a few widening, fading rings around the offset shape.
-    const int steps = s.blurRadius > 0 ? 4 : 1;
-    for (int i = steps; i >= 1; --i) {
-      const double grow = s.spread + s.blurRadius * (double(i) / steps);
-      QColor c = s.color;
-      c.setAlphaF(s.color.alphaF() / steps);
-      QPainterPathStroker stroker;
-      stroker.setWidth(std::max(0.0, grow) * 2);
-      stroker.setJoinStyle(Qt::RoundJoin);
-      QPainterPath shape = path.translated(s.offset);
-      if (grow > 0) shape = shape.united(stroker.createStroke(shape));
-      p.fillPath(shape, c);
+    // The spread grows or shrinks the shape about its middle; the blur is the kit's cached box
+    // blur (stroked rings united into each other took half a second for a large card).
+    QTransform spread;
+    if (s.spread != 0 && box.width() > 0 && box.height() > 0) {
+      spread.translate(box.center().x(), box.center().y());
+      spread.scale(std::max(0.0, box.width() + 2 * s.spread) / box.width(), std::max(0.0, box.height() + 2 * s.spread) / box.height());
+      spread.translate(-box.center().x(), -box.center().y());
     }
+    orvia::paintBlurredShape(p, spread.map(path).translated(s.offset), s.color, s.blurRadius, dpr);
   }
-  p.restore();
+}
+
+QMargins dashboardShadowReach(const std::vector<DashboardShadow>& shadows) {
+  QMarginsF reach;
+  for (const auto& s : shadows) {
+    // The kit's box blur spreads as a Gaussian of this deviation.
+    const double blur = s.blurRadius > 0 ? 3 * (s.blurRadius * 0.57735 + 0.5) : 0;
+    const double r = std::max(0.0, blur + s.spread);
+    reach.setLeft(std::max(reach.left(), r - s.offset.x()));
+    reach.setRight(std::max(reach.right(), r + s.offset.x()));
+    reach.setTop(std::max(reach.top(), r - s.offset.y()));
+    reach.setBottom(std::max(reach.bottom(), r + s.offset.y()));
+  }
+  return QMargins(int(std::ceil(reach.left())), int(std::ceil(reach.top())), int(std::ceil(reach.right())), int(std::ceil(reach.bottom())));
 }
 
 orvia::TextStyle DashboardText::label(const orvia::ThemeData& theme) {

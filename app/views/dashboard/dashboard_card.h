@@ -3,6 +3,7 @@
 // card palette, shadows, text styles, density scope, a few layout pieces and the number and
 // traffic formatters the cards share. All are presentation only: they read the theme and the
 // density scope, never the application state.
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -57,8 +58,10 @@ struct DashboardShadows {
   // (alpha byte, vertical offset, blur, spread) as drawn.
   static DashboardShadow make(int alpha, double dy, double blur, double spread = 0);
 };
-// Paints the shadows of `path` (a drawn approximation of each blur).
+// Paints the shadows of `path`, each blur as the kit's cached box blur.
 void paintDashboardShadows(QPainter& painter, const QPainterPath& path, const std::vector<DashboardShadow>& shadows);
+// How far beyond the caster's edges the shadows are drawn (three deviations of each blur).
+QMargins dashboardShadowReach(const std::vector<DashboardShadow>& shadows);
 
 struct DashboardText {
   static orvia::TextStyle label(const orvia::ThemeData& theme);

@@ -1,6 +1,7 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "components/app_glyphs.h"
 #include "components/page_scaffold.h"
@@ -120,9 +122,53 @@ class EditableFrame : public QWidget {
   int full_ = 0;
 };
 
+// Qt paints a widget's effect source afresh on every draw; while the cards move that is each
+// card's whole content every frame. An effect of this kind keeps the card's picture for a short
+// while instead, so what changes inside a moving card shows at most that much later. The
+// pictures of different cards are renewed on different frames.
+class KeptSourceEffect : public QGraphicsEffect {
+ protected:
+  static constexpr qint64 kFreshForMs = 100;
+  QPixmap keptSource(QPoint* offset) {
+    const qint64 now = sinceStart().elapsed();
+    const QSize size = sourceBoundingRect(Qt::LogicalCoordinates).size().toSize();
+    if (cache_.isNull() || cacheSize_ != size || now - cachedAt_ >= kFreshForMs) {
+      cache_ = sourcePixmap(Qt::LogicalCoordinates, &cacheOffset_, QGraphicsEffect::NoPad);
+      cacheSize_ = size;
+      cachedAt_ = cache_.isNull() ? 0 : now - (cachedAt_ == kNever ? phase_ : 0);
+    }
+    *offset = cacheOffset_;
+    return cache_;
+  }
+  void sourceChanged(ChangeFlags flags) override {
+    cache_ = QPixmap();
+    QGraphicsEffect::sourceChanged(flags);
+  }
+
+ private:
+  static QElapsedTimer& sinceStart() {
+    static QElapsedTimer timer = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return timer;
+  }
+  static qint64 nextPhase() {
+    static qint64 n = 0;
+    return (n++ * 37) % kFreshForMs;
+  }
+  static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;
+  QPixmap cache_;
+  QPoint cacheOffset_;
+  QSize cacheSize_;
+  qint64 cachedAt_ = kNever;
+  const qint64 phase_ = nextPhase();
+};
+
 // A card's motion while editing, drawn from its painted pixmap: the sway (moved down, rotated
 // about its centre) and the entry (faded in, scaled from 0.92). At rest it draws the card as is.
-class CardMotionEffect : public QGraphicsEffect {
+class CardMotionEffect : public KeptSourceEffect {
  public:
   void set(double down, double degrees, double opacity, double scale) {
     if (down == down_ && degrees == degrees_ && opacity == opacity_ && scale == scale_) return;
@@ -142,7 +188,7 @@ class CardMotionEffect : public QGraphicsEffect {
     }
     if (opacity_ <= 0) return;
     QPoint offset;
-    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap card = keptSource(&offset);
     if (card.isNull()) return;
     const double dpr = card.devicePixelRatio();
     const QRectF box(QPointF(offset), QSizeF(card.width() / dpr, card.height() / dpr));
@@ -218,7 +264,7 @@ class AddRow : public QWidget {
 // The dragged card, lifted: drawn over its shadow (alphas × t) on a rounded superellipse of
 // radius 34 and scaled by 1 + 0.03 × t about its centre, t following the drag's lift. The card
 // stays live underneath: the effect only transforms what it paints.
-class LiftEffect : public QGraphicsEffect {
+class LiftEffect : public KeptSourceEffect {
  public:
   explicit LiftEffect(orvia::Brightness brightness) : brightness_(brightness) {}
   void setLift(double t) {
@@ -229,10 +275,11 @@ class LiftEffect : public QGraphicsEffect {
   double lift() const { return t_; }
 
  protected:
-  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(-kMargin, -kMargin, kMargin, kMargin); }
+  // As far as the shadow reaches, so that none of it is cut off.
+  QRectF boundingRectFor(const QRectF& rect) const override { return rect.marginsAdded(reach()); }
   void draw(QPainter* painter) override {
     QPoint offset;
-    const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap card = keptSource(&offset);
     if (card.isNull()) return;
     const double dpr = card.devicePixelRatio();
     const QSizeF size(card.width() / dpr, card.height() / dpr);
@@ -240,12 +287,13 @@ class LiftEffect : public QGraphicsEffect {
     const QSize whole = size.toSize();
     if (shadowFor_ != whole || shadow_.isNull()) {
       // Made once per card size; each frame only draws it.
-      shadow_ = QPixmap((whole + QSize(2 * kMargin, 2 * kMargin)) * dpr);
+      const QMargins m = reach();
+      shadow_ = QPixmap((whole + QSize(m.left() + m.right(), m.top() + m.bottom())) * dpr);
       shadow_.setDevicePixelRatio(dpr);
       shadow_.fill(Qt::transparent);
       QPainter sp(&shadow_);
       sp.setRenderHint(QPainter::Antialiasing);
-      paintDashboardShadows(sp, orvia::AppShape::all(34).toPath(QRectF(kMargin, kMargin, size.width(), size.height())),
+      paintDashboardShadows(sp, orvia::AppShape::all(34).toPath(QRectF(m.left(), m.top(), size.width(), size.height())),
                             DashboardShadows::e2(brightness_));
       shadowFor_ = whole;
     }
@@ -256,14 +304,14 @@ class LiftEffect : public QGraphicsEffect {
     painter->scale(scale, scale);
     painter->translate(-box.center());
     painter->setOpacity(std::clamp(t_, 0.0, 1.0));
-    painter->drawPixmap(box.topLeft() - QPointF(kMargin, kMargin), shadow_);
+    painter->drawPixmap(box.topLeft() - QPointF(reach().left(), reach().top()), shadow_);
     painter->setOpacity(1);
     painter->drawPixmap(box.topLeft(), card);
     painter->restore();
   }
 
  private:
-  static constexpr int kMargin = 48;
+  QMargins reach() const { return dashboardShadowReach(DashboardShadows::e2(brightness_)); }
   orvia::Brightness brightness_;
   double t_ = 0;
   QPixmap shadow_;

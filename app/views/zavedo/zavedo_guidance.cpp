@@ -54,7 +54,12 @@ class ReminderBody : public QWidget {
   using DueAt = std::function<std::optional<ZAvedoDueReminder>(const QDateTime&)>;
   ReminderBody(ZAvedoDueReminder shown, DueAt dueAt, std::function<void(const ZAvedoDueReminder&)> onShown,
                std::function<void()> onGone, QWidget* parent)
-      : QWidget(parent), shown_(std::move(shown)), dueAt_(std::move(dueAt)), onShown_(std::move(onShown)), onGone_(std::move(onGone)) {
+      : QWidget(parent),
+        shown_(std::move(shown)),
+        dueAt_(std::move(dueAt)),
+        onShown_(std::move(onShown)),
+        onGone_(std::move(onGone)),
+        theme_(this, [this] { show(shown_); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     text_ = new ZAvedoText(QString(), orvia::AppTextStyle::body);
@@ -67,7 +72,9 @@ class ReminderBody : public QWidget {
 
  private:
   void show(const ZAvedoDueReminder& reminder) {
-    const QColor warning = DashboardColors::of(orvia::colorSchemeOf(orvia::WidgetThemeContext(this))).warning.toQColor();
+    // The colour of the scheme the dialog is shown under (it is built before it joins it), and
+    // again whenever that scheme changes.
+    const QColor warning = DashboardColors::of(orvia::colorSchemeOf(theme_)).warning.toQColor();
     text_->setText(reminderHtml(zavedoReminderTexts(reminder), warning));
     text_->setAccessibleName(zavedoReminderTexts(reminder).messages.join(QLatin1Char(' ')));
   }
@@ -97,6 +104,7 @@ class ReminderBody : public QWidget {
   std::function<void(const ZAvedoDueReminder&)> onShown_;
   std::function<void()> onGone_;
   ZAvedoText* text_ = nullptr;
+  orvia::WidgetThemeContext theme_;
   Subscription clock_;
 };
 

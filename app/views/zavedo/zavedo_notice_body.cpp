@@ -1,5 +1,7 @@
 #include "views/zavedo/zavedo_notice_body.h"
 
+#include <QEvent>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -79,6 +81,12 @@ class FittedCard : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { card_->setGeometry(0, 0, width(), std::max(0, height() - gap_)); }
+  bool event(QEvent* event) override {
+    // The content changed its height (a picture arrived, a text was set): the card has no layout
+    // to pass that on, so it tells its own parent; else the content is squeezed into the old height.
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+  }
 
  private:
   QWidget* content_;

@@ -376,6 +376,57 @@ PlanTexts planTexts(state::Container& container, const ZAvedoController& c) {
   return t;
 }
 
+// The four plan cells, two to a row, 8 apart, all as tall as the tallest at the cell width.
+class PlanGrid : public QWidget {
+ public:
+  static constexpr int kGap = 8;
+  static constexpr int kPadH = 16, kPadV = 14;
+  explicit PlanGrid(std::vector<std::pair<QWidget*, QWidget*>> cells) : cells_(std::move(cells)) {
+    for (const auto& [card, content] : cells_) card->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int rows = int(cells_.size() + 1) / 2;
+    return rows * cellHeight(w) + std::max(0, rows - 1) * kGap;
+  }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+  QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  bool event(QEvent* event) override {
+    // A value changed its height: every cell follows the tallest.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  static int cellWidth(int w) { return std::max(0, (w - kGap) / 2); }
+  int cellHeight(int w) const {
+    const int inner = std::max(0, cellWidth(w) - 2 * kPadH);
+    int h = 0;
+    for (const auto& [card, content] : cells_) {
+      QLayout* l = content->layout();
+      const int natural = l && l->hasHeightForWidth() ? l->totalHeightForWidth(inner) : content->sizeHint().height();
+      h = std::max(h, natural + 2 * kPadV);
+    }
+    return h;
+  }
+  void place() {
+    const int cw = cellWidth(width()), ch = cellHeight(width());
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      cells_[i].first->setGeometry(int(i % 2) * (cw + kGap), int(i / 2) * (ch + kGap), cw, ch);
+    }
+  }
+  std::vector<std::pair<QWidget*, QWidget*>> cells_;  // each card and its content
+};
+
 QWidget* gridCell(const QString& id, const QString& label, const QString& value) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -389,7 +440,7 @@ QWidget* gridCell(const QString& id, const QString& label, const QString& value)
   column->addWidget(l);
   column->addStretch(1);
   orvia::CardConfig config;
-  config.padding = QMarginsF(16, 14, 16, 14);
+  config.padding = QMarginsF(PlanGrid::kPadH, PlanGrid::kPadV, PlanGrid::kPadH, PlanGrid::kPadV);
   config.radius = 20;
   config.childFills = true;
   auto* card = new orvia::Card(config, content);
@@ -419,17 +470,14 @@ void ZAvedoPlanDetailSheet::rebuild() {
     const PlanTexts t = planTexts(container_, c);
     auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = std::nullopt, .bottom = 20, .sides = 16});
     list->add(new ZAvedoRefreshNotice(controller_), 0);
-    auto* grid = new QWidget;
-    auto* g = new QGridLayout(grid);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(8);
-    g->addWidget(gridCell(QStringLiteral("name"), l10n.zavedoPlan(), t.name), 0, 0);
-    g->addWidget(gridCell(QStringLiteral("remaining"), l10n.zavedoValidity(), t.remaining), 0, 1);
-    g->addWidget(gridCell(QStringLiteral("expiry"), l10n.zavedoExpiryDate(), t.expiry), 1, 0);
-    g->addWidget(gridCell(QStringLiteral("reset"), l10n.zavedoNextTrafficReset(), t.reset), 1, 1);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-    list->add(grid, 12);
+    std::vector<std::pair<QWidget*, QWidget*>> cells;
+    for (QWidget* card : {gridCell(QStringLiteral("name"), l10n.zavedoPlan(), t.name),
+                          gridCell(QStringLiteral("remaining"), l10n.zavedoValidity(), t.remaining),
+                          gridCell(QStringLiteral("expiry"), l10n.zavedoExpiryDate(), t.expiry),
+                          gridCell(QStringLiteral("reset"), l10n.zavedoNextTrafficReset(), t.reset)}) {
+      cells.emplace_back(card, static_cast<orvia::Card*>(card)->child());
+    }
+    list->add(new PlanGrid(std::move(cells)), 12);
     auto* email = new ZAvedoText(c.session()->email, AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
     email->setObjectName(QStringLiteral("zavedo-plan-account-details"));
     email->setContentsMargins(16, 0, 16, 0);

@@ -271,6 +271,51 @@ TEST(ScaffoldBarTest, RowsScrolledUnderTheBarDoNotShowBehindItAndFadeOutBelowIt)
   EXPECT_EQ(qGray(image.pixel(200, covered + ScaffoldBar::kScrimExtension + 4)), 0);
 }
 
+// Over a scroll view at rest at its start, the first row stands right at the bar's edge and
+// is not faded (its top was cut off, the corners of a card looked clipped); once the rows are
+// scrolled under the bar the fade comes in over the first 16 pixels scrolled.
+TEST(ScaffoldBarTest, TheFadeBelowTheBarIsForRowsScrolledUnderIt) {
+  PageRig rig(true, 24);
+  ScaffoldBar::Config config;
+  config.builder = [](QWidget* host) -> QWidget* { return new AppBar(host); };
+  auto* bar = new ScaffoldBar(config);
+  auto* scaffold = new OrviaScaffold(bar, rig.root);
+  const int covered = 24 + AppBar::kHeight;
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  // The rows start below the bar, as a page's content does.
+  auto* content = new QWidget;
+  auto* rows = new InkBody;
+  rows->setParent(content);
+  content->resize(400, 3000);
+  rows->setGeometry(0, covered, 400, 3000 - covered);
+  area->setWidget(content);
+  scaffold->setBody(area);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->show();
+  const auto picture = [&] {
+    QImage image(scaffold->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    scaffold->render(&image);
+    return image;
+  };
+  ASSERT_EQ(scrolledUnder(bar->skirt()), std::optional<double>(0.0));
+  {
+    const QImage image = picture();
+    for (int y : {covered + 1, covered + 8, covered + 15}) EXPECT_EQ(qGray(image.pixel(200, y)), 0) << y;
+  }
+  area->verticalScrollBar()->setValue(8);
+  ASSERT_EQ(scrolledUnder(bar->skirt()), std::optional<double>(8.0));
+  const int halfway = qGray(picture().pixel(200, covered + 3));
+  area->verticalScrollBar()->setValue(40);
+  const QImage image = picture();
+  const int justBelow = qGray(image.pixel(200, covered + 3));
+  EXPECT_GT(halfway, 0) << "coming in";
+  EXPECT_GT(justBelow, halfway) << "in full once 16 pixels are scrolled";
+  EXPECT_GT(justBelow, qGray(image.pixel(200, covered + 12)));
+  EXPECT_EQ(qGray(image.pixel(200, covered + ScaffoldBar::kScrimExtension + 4)), 0);
+}
+
 TEST(ScaffoldBarTest, WindowControlsClearanceOnlyForFullWindowPages) {
   navtest::NavHarness h;
   OrviaAppConfig config;

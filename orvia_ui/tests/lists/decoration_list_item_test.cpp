@@ -197,5 +197,30 @@ TEST(ListRowWidget, PlacesSlotsAndIndicator) {
   EXPECT_EQ(indicator->geometry().left(), 16);
 }
 
+// A leading or trailing widget of fixed size with no size hint of its own (its hint is invalid)
+// is laid out at its size, centred on the row, with the title beside it: it was taken as empty,
+// so it hung from the row's middle over the next row and the title ran under it.
+TEST(ListRowWidget, AFixedSizeSlotWithoutASizeHintTakesItsSize) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  for (const int side : {24, 40}) {
+    SCOPED_TRACE(side);
+    ListRow row(new SizedTitle(QSize(100, 20)));
+    auto* leading = new QWidget;
+    leading->setFixedSize(side, side);
+    ASSERT_FALSE(leading->sizeHint().isValid());
+    row.setLeading(leading);
+    auto* trailing = new QWidget;
+    trailing->setFixedSize(side / 2, side / 2);
+    row.setTrailing(trailing);
+    row.resize(360, row.heightForWidth(360));
+    row.show();
+    EXPECT_EQ(leading->size(), QSize(side, side));
+    EXPECT_NEAR(leading->geometry().center().y(), row.height() / 2, 1);
+    EXPECT_NEAR(trailing->geometry().center().y(), row.height() / 2, 1);
+    EXPECT_GE(row.title()->geometry().left(), leading->geometry().right()) << "the title stands beside it";
+  }
+}
+
 }  // namespace
 }  // namespace orvia

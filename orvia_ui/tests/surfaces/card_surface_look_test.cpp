@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -253,6 +254,28 @@ TEST(CardSurfaceBox, ANestedInteractiveSurfaceKeepsThePress) {
   EXPECT_TRUE(edge.isAccepted());
   EXPECT_TRUE(outer->inkShown());
   EXPECT_EQ(innerDowns, 0);
+}
+
+// A child that grows makes the surface tell the layout it stands in, which gives it the new
+// height: the surface used to place the child in its old height, so the child was squeezed.
+TEST(CardSurfaceLayout, AChildThatGrowsGrowsTheSurfaceInItsParentsLayout) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+  auto* child = new QWidget;
+  child->setFixedSize(120, 40);
+  auto* surface = new PressSurface(PressSurfaceConfig{}, child);
+  layout->addWidget(surface);
+  host.show();
+  QCoreApplication::processEvents();
+  const int before = surface->height();
+  EXPECT_GE(before, 40);
+  child->setFixedSize(120, 160);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(surface->height(), before + 120);
+  EXPECT_EQ(child->height(), 160);
 }
 
 }  // namespace

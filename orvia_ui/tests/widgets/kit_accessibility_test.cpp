@@ -8,6 +8,7 @@
 #include "orvia_ui/runtime/accessible_items.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/rich_text.h"
 
 using namespace orvia;
 
@@ -141,3 +142,21 @@ TEST(KitAccessibility, PaintedPartsAreChildrenThatFollowWhatIsShown) {
   beta->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(list.pressed.size(), 1);
 }
+
+// Rich text is read out as static text: its words across styles and line breaks, a picture by
+// its alternative text whether or not the picture is drawn (it was a nameless client node, so a
+// screen reader read nothing of a notice).
+TEST(KitAccessibility, RichTextIsReadAsItsWordsWithPicturesByTheirAltText) {
+  RichText text({RichTextRun{.text = QStringLiteral("Node ")}, RichTextRun{.text = QStringLiteral("HK-2"), .italic = true},
+                 RichTextRun{.kind = RichTextRun::Kind::lineBreak}, RichTextRun{.text = QStringLiteral("is back"), .link = QStringLiteral("https://s.example")},
+                 RichTextRun{.kind = RichTextRun::Kind::image, .text = QStringLiteral("Node map"), .imageKey = QStringLiteral("map")}});
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&text);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::StaticText);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Node HK-2\nis backNode map"));
+  QImage map(8, 8, QImage::Format_ARGB32);
+  map.fill(Qt::red);
+  text.setImage(QStringLiteral("map"), map);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Node HK-2\nis backNode map"));
+}
+

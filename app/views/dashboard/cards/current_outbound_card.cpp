@@ -169,6 +169,35 @@ class StartToggleInk : public QWidget {
   StartToggle* toggle_;
 };
 
+// The glow under the run control, beside it in its parent and larger than it: the rings
+// widen and drop below the shape, past the control's own square.
+class StartToggleGlow : public QWidget {
+ public:
+  StartToggleGlow(StartToggle* toggle, QWidget* parent) : QWidget(parent), toggle_(toggle) {
+    setObjectName(QStringLiteral("runControlGlow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  // Room around the control: the widest ring's growth, and below it also the drop.
+  static QMargins margins(double size) {
+    const int grow = int(std::ceil(size * kGlowGrowth / 2)) + 1;
+    return QMargins(grow, grow, grow, grow + int(std::ceil(kGlowDrop)));
+  }
+  static constexpr int kGlowRings = 5;
+  static constexpr double kGlowGrowth = kGlowRings * 0.025, kGlowDrop = 6;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!toggle_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    toggle_->paintGlow(painter, QPointF(toggle_->geometry().topLeft() - geometry().topLeft()));
+  }
+
+ private:
+  QPointer<StartToggle> toggle_;
+};
+
 StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent), size_(size), onToggle_(std::move(onToggle)), theme_(this, [this] {
         restyleGlass();
@@ -180,6 +209,7 @@ StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* p
   repaint_ = controller_->listen([this] {
     restyleGlass();
     update();
+    if (glow_) glow_->update();
   });
   setAccessibleName(label());
   setToolTip(label());
@@ -189,7 +219,34 @@ StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* p
   followGlass();
 }
 
-StartToggle::~StartToggle() = default;
+StartToggle::~StartToggle() { delete glow_; }
+
+bool StartToggle::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      delete glow_;
+      if (parentWidget()) glow_ = new StartToggleGlow(this, parentWidget());
+      placeGlow();
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      placeGlow();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void StartToggle::placeGlow() {
+  if (!glow_) return;
+  glow_->setGeometry(geometry().marginsAdded(StartToggleGlow::margins(size_)));
+  glow_->setVisible(isVisibleTo(parentWidget()));
+  glow_->stackUnder(this);
+  glow_->update();
+}
 
 void StartToggle::followGlass() {
   const bool on = orvia::LiquidGlassScope::of(this);
@@ -225,6 +282,7 @@ void StartToggle::restyleGlass() {
     glass_->setClipper([outline](const QSizeF&) { return outline; });
   }
   glass_->setPressed(pressed_ && enabled_);
+  if (glow_) glow_->update();
   glass_->update();
   for (QWidget* child : glass_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->update();
 }
@@ -243,6 +301,7 @@ void StartToggle::set(bool enabled, bool running, bool suspended) {
   }
   restyleGlass();
   update();
+  if (glow_) glow_->update();
 }
 
 QString StartToggle::label() const {
@@ -277,36 +336,36 @@ QColor StartToggle::fill() const {
   return over(overlay, base);
 }
 
+void StartToggle::paintGlow(QPainter& painter, QPointF origin) {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme || !enabled_) return;
+  // A soft primary glow under the shape, offset downwards: widening rings of low alpha. Under
+  // glass it shows only around the pane.
+  const QPainterPath shape = this->shape().translated(origin);
+  if (glass_) {
+    QPainterPath outside;
+    outside.addRect(shape.boundingRect().adjusted(-size_, -size_, size_, size_));
+    painter.setClipPath(outside.subtracted(shape));
+  }
+  QColor glow = theme->colorScheme().primary.toQColor();
+  glow.setAlphaF(0.3 / StartToggleGlow::kGlowRings);
+  for (int i = 1; i <= StartToggleGlow::kGlowRings; ++i) {
+    const double grow = 1 + i * StartToggleGlow::kGlowGrowth / StartToggleGlow::kGlowRings;
+    QTransform t;
+    t.translate(origin.x() + size_ / 2, origin.y() + size_ / 2 + StartToggleGlow::kGlowDrop);
+    t.scale(grow, grow);
+    t.translate(-origin.x() - size_ / 2, -origin.y() - size_ / 2);
+    painter.fillPath(t.map(shape), glow);
+  }
+}
+
 void StartToggle::paintEvent(QPaintEvent*) {
+  if (glass_) return;  // the pane and the ink above it draw the rest
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return;
-  const auto& scheme = theme->colorScheme();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPainterPath shape = this->shape();
-  if (enabled_) {
-    // A soft primary glow under the shape, offset downwards: widening rings of low alpha. Under
-    // glass it shows only around the pane.
-    painter.save();
-    if (glass_) {
-      QPainterPath outside;
-      outside.addRect(QRectF(rect()).adjusted(-size_, -size_, size_, size_));
-      painter.setClipPath(outside.subtracted(shape));
-    }
-    QColor glow = scheme.primary.toQColor();
-    glow.setAlphaF(0.3 / 5);
-    for (int i = 1; i <= 5; ++i) {
-      const double grow = 1 + i * 0.025;
-      QTransform t;
-      t.translate(size_ / 2, size_ / 2 + 6);
-      t.scale(grow, grow);
-      t.translate(-size_ / 2, -size_ / 2);
-      painter.fillPath(t.map(shape), glow);
-    }
-    painter.restore();
-  }
-  if (glass_) return;  // the pane and the ink above it draw the rest
-  painter.fillPath(shape, fill());
+  painter.fillPath(shape(), fill());
   paintInk(painter);
 }
 

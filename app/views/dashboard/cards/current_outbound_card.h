@@ -78,8 +78,12 @@ class StartToggle : public QWidget {
   QPainterPath shape() const;
   // The fill colour (the hover or focus overlay blended over it).
   QColor fill() const;
+  // The soft glow under the control: a widget of its own beside it, so that the glow can spread
+  // past the control's square (none until the control has a parent).
+  QWidget* glow() const { return glow_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -91,7 +95,10 @@ class StartToggle : public QWidget {
 
  private:
   friend class StartToggleInk;
+  friend class StartToggleGlow;
   void followGlass();
+  void placeGlow();
+  void paintGlow(QPainter& painter, QPointF origin);
   void restyleGlass();
   void paintInk(QPainter& painter);
   double size_;
@@ -102,6 +109,7 @@ class StartToggle : public QWidget {
   orvia::Subscription glassScope_;
   orvia::LiquidGlass* glass_ = nullptr;
   double glassShapeAt_ = -1;  // the progress the pane's outline was made for
+  QPointer<QWidget> glow_;
   orvia::WidgetThemeContext theme_;
 };
 

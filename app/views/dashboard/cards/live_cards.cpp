@@ -491,8 +491,9 @@ void MemoryDetailSheet::handleRelease() {
   if (busy_) return;
   busy_ = true;
   rebuild();
-  QPointer<MemoryDetailSheet> self = this;
-  auto job = [self]() -> QCoro::Task<void> {
+  // The sheet is a parameter, kept in the coroutine's frame: a capture would be read from the
+  // lambda object, gone once this function returns (the first resume read freed memory).
+  auto job = [](QPointer<MemoryDetailSheet> self) -> QCoro::Task<void> {
     const AppLocalizations t;
     QString message;
     bool error = false;
@@ -513,7 +514,7 @@ void MemoryDetailSheet::handleRelease() {
     self->rebuild();
     manager::dialogs().showBanner(message, error ? orvia::BannerLevel::error : orvia::BannerLevel::success);
   };
-  (void)Completion<>::from(job());
+  (void)Completion<>::from(job(QPointer<MemoryDetailSheet>(this)));
 }
 
 QStringList MemoryDetailSheet::coreRows() const {

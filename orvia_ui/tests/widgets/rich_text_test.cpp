@@ -1,0 +1,48 @@
+// Rich text with pictures: the height a layout is told for a width is the height the text has
+// once laid out at that width, pictures fitted to it.
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+
+#include "orvia_ui/widgets/rich_text.h"
+
+namespace orvia {
+namespace {
+
+QImage picture(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(Qt::magenta);
+  return image;
+}
+
+// A picture set while the text was narrow (built before its layout gave it a width) is measured
+// at the width a layout asks for, not at the narrow one: it was cut off at the bottom.
+TEST(RichTextPictures, HeightForAWidthFitsThePicturesToThatWidth) {
+  RichText text({RichTextRun{.text = QStringLiteral("Before")}, RichTextRun{.kind = RichTextRun::Kind::lineBreak},
+                 RichTextRun{.kind = RichTextRun::Kind::image, .text = QStringLiteral("chart"), .imageKey = QStringLiteral("c")}});
+  text.resize(80, 20);
+  text.setImage(QStringLiteral("c"), picture(160, 90));
+  const int narrow = text.heightForWidth(80);  // the picture at 80 × 45
+  const int wide = text.heightForWidth(400);   // at its own 160 × 90
+  EXPECT_GE(wide - narrow, 40) << narrow << " " << wide;
+  EXPECT_GE(wide, 90);
+  // Capped by the width: at 120 it is 120 × 67.
+  EXPECT_NEAR(text.heightForWidth(120) - narrow, 67 - 45, 2);
+  // In a layout, the widget gets that height and keeps the picture whole.
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* inLayout = new RichText(text.runs());
+  inLayout->resize(80, 20);
+  inLayout->setImage(QStringLiteral("c"), picture(160, 90));
+  column->addWidget(inLayout);
+  column->addStretch(1);
+  host.resize(400, 600);
+  host.show();
+  EXPECT_EQ(inLayout->width(), 400);
+  EXPECT_EQ(inLayout->height(), inLayout->heightForWidth(400));
+  EXPECT_GE(inLayout->height(), 90);
+}
+
+}  // namespace
+}  // namespace orvia
