@@ -403,11 +403,28 @@ class HomeTrayHost {
       probe.start(QStringLiteral("xdotool"), {"search", "--class", "trayer"});
       return probe.waitForFinished(5000) && !probe.readAllStandardOutput().trimmed().isEmpty();
     }, 10000);
-    return owned ? QString() : QStringLiteral("trayer showed no window");
+    if (!owned) return QStringLiteral("trayer showed no window");
+    empty_ = windowsInside(x);
+    return QString();
+  }
+  // An icon docks as a window inside the host's: the count grows past the empty host's.
+  bool waitForAnIcon(const HomeXServer& x, int ms) const {
+    return veldra::test::spinUntil([&] { return windowsInside(x) > empty_; }, ms);
   }
 
  private:
+  static int windowsInside(const HomeXServer& x) {
+    int count = 0;
+    for (const QString& id : x.xdotool({"search", "--class", "trayer"}).split('\n', Qt::SkipEmptyParts)) {
+      for (const QString& line : x.run(QStringLiteral("xwininfo"), {"-tree", "-id", id.trimmed()}).split('\n')) {
+        if (line.trimmed().startsWith(QStringLiteral("0x"))) ++count;
+      }
+    }
+    return count;
+  }
+
   QProcess trayer_;
+  int empty_ = 0;
 };
 
 // A private D-Bus session (the accessibility bus is started on it when asked for).
@@ -529,10 +546,12 @@ TEST(HomeProgramX11, WithATrayHostEscapeHidesToTheTray) {
   ASSERT_TRUE(program.signIn(x)) << program.output().toStdString();
   const QString window = waitForVisibleWindow(x);
   ASSERT_FALSE(window.isEmpty());
-  settleFor(1500);  // the tray is shown after the first frame
+  // The tray is shown after the first frame, later on a busy machine: Escape before that
+  // only minimises.
+  ASSERT_TRUE(tray.waitForAnIcon(x, 30000)) << program.output().toStdString();
   x.xdotool({"windowfocus", "--sync", window});
   x.xdotool({"key", "Escape"});
-  EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 10000)) << "hidden to the tray";
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return visibleWindow(x).isEmpty(); }, 15000)) << "hidden to the tray";
   EXPECT_FALSE(program.finished()) << program.output().toStdString();
   EXPECT_FALSE(program.output().contains("no tray host")) << program.output().toStdString();
 }
