@@ -91,8 +91,10 @@ QCoro::Task<void> EditorPage::open(EditorDocumentLoader loader) {
       co_await state::GlobalState::instance().safeRun<std::shared_ptr<orvia::TextStore>>(std::move(loader), std::nullopt, {}, {}, false);
   if (!*alive || !self || generation != openGeneration_) co_return;
   if (!result || !*result) {
-    // A failed or empty load: the page removes itself without a result.
-    closeSelf();
+    // A failed or empty load: the page removes itself without a result. A loader that fails
+    // at once does so while the route is still being built, before it is on the stack.
+    if (settled_) closeSelf();
+    else closePending_ = true;
     co_return;
   }
   if (settled_) show(*result);
@@ -112,6 +114,10 @@ void EditorPage::didSettleRoute() {
   if (settled_) return;
   settled_ = true;
   view_->setSettled(true);
+  if (closePending_) {
+    closeSelf();
+    return;
+  }
   if (pending_) show(std::exchange(pending_, nullptr));
 }
 

@@ -120,6 +120,8 @@ class EditorPage : public QWidget {
   int openGeneration_ = 0;
   bool saving_ = false;
   bool settled_ = false;
+  // A load that failed before the page's route settled closes the page then.
+  bool closePending_ = false;
   bool started_ = false;
   EditorBarState bar_;
   Subscription settings_;

@@ -17,10 +17,14 @@
 #include "orvia_ui/codeedit/undo_history.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "pages/editor_page.h"
 #include "pages/editor_view.h"
 #include "state/providers/settings.h"
+#include "support/test_support.h"
 
 namespace veldra {
 namespace {
@@ -186,6 +190,33 @@ TEST(EditorPage, EditTransformIsOneUndoableStep) {
   rig.page->view()->controller()->undoHistory()->undo();
   EXPECT_EQ(rig.controller()->text(), "[General]");
   EXPECT_FALSE(rig.page->barState().dirty);
+}
+
+// A loader that fails at once (a file that cannot be read, the worker done before it is
+// awaited) fails while the route is still being built: the page closes once it is on the
+// stack, and the page below stays.
+TEST(EditorPage, ALoadThatFailsAtOnceClosesThePageOnceItIsPushed) {
+  NativeReady native;
+  state::Container container;
+  orvia::ScopedAnimationsDisabled still;
+  orvia::Theme host(orvia::ThemeData::create({}));
+  test::installComponentTexts(&host);
+  host.resize(800, 600);
+  auto* navigator = new orvia::Navigator(&host);
+  host.setChild(navigator);
+  host.show();
+  navigator->push(std::make_unique<orvia::FadePageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+  QPointer<EditorPage> page;
+  navigator->push(std::make_unique<orvia::FadePageRoute>([&](QWidget* parent) -> QWidget* {
+    EditorPageConfig config{.title = QStringLiteral("bad")};
+    config.loadDocument = []() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
+      co_return std::shared_ptr<orvia::TextStore>();
+    };
+    page = new EditorPage(container, std::move(config), parent);
+    return page;
+  }));
+  EXPECT_TRUE(test::spinUntil([&] { return navigator->depth() == 1; }, 5000)) << "the failed page closes";
+  EXPECT_TRUE(test::spinUntil([&] { return page.isNull(); }, 5000));
 }
 
 TEST(EditorPage, UnavailableNativeBufferOpensNothing) {
