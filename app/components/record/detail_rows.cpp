@@ -1,5 +1,6 @@
 #include "components/record/detail_rows.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -15,17 +16,45 @@
 
 namespace veldra {
 
+namespace {
+
+// A value's style, the subheadline in the secondary (or the error) colour of the theme the row
+// is shown under. Rows are made before they have a parent: the style is taken again once the
+// value is shown, and on every change of that theme.
+class DetailValueLook : public QObject {
+ public:
+  DetailValueLook(orvia::EmojiText* text, bool error)
+      : QObject(text), text_(text), error_(error), theme_(text, [this] { apply(); }) {
+    text->installEventFilter(this);
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == text_ && event->type() == QEvent::Show) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
+    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+    s.color = (error_ ? theme->colorScheme().error : theme->colorScheme().onSurfaceVariant).toQColor();
+    text_->setStyle(s);
+  }
+  orvia::EmojiText* text_;
+  bool error_;
+  orvia::WidgetThemeContext theme_;
+};
+
+}  // namespace
+
 QWidget* detailRow(const DetailRowData& data, QWidget* parent) {
   QWidget* trailing = data.valueWidget;
   if (trailing == nullptr && !data.value.isEmpty()) {
     auto* text = new orvia::EmojiText(data.value, std::nullopt, 2);
     text->setObjectName(QStringLiteral("detailValue"));
-    if (data.error) {
-      orvia::WidgetThemeContext ctx(text);
-      orvia::TextStyle s = orvia::themeTextStyle(*orvia::Theme::of(ctx), orvia::AppTextStyle::subheadline);
-      s.color = orvia::colorSchemeOf(ctx).error.toQColor();
-      text->setStyle(s);
-    }
+    new DetailValueLook(text, data.error);
     trailing = text;
   }
   std::function<void()> onTap;

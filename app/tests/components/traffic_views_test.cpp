@@ -495,6 +495,7 @@ TEST(TrafficScreenShots, dnsQueryDetailAtThreeWidthsLightAndDark) {
       config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(
                                                   dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                   orvia::Color::fromArgb(0xFF007AFF))});
+      config.darkTheme = config.theme;
       config.followPlatformBrightness = false;
       config.themeMode = dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
       QPointer<QWidget> home;
@@ -525,6 +526,19 @@ TEST(TrafficScreenShots, dnsQueryDetailAtThreeWidthsLightAndDark) {
       })) << tag.toStdString() << ": " << shown().join('|').toStdString();
       QTest::qWait(600);  // the sheet's entrance
       trafficSettle();
+      // The values read in the secondary colour of the theme they are shown under (the rows
+      // are made before the sheet gives them a parent).
+      const QColor secondary = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                        orvia::Color::fromArgb(0xFF007AFF))
+                                   .onSurfaceVariant.toQColor();
+      int values = 0;
+      for (const auto* t : app->findChildren<orvia::EmojiText*>(QStringLiteral("detailValue"))) {
+        if (!t->isVisible()) continue;
+        ++values;
+        ASSERT_TRUE(t->span().style && t->span().style->color) << t->text().toStdString();
+        EXPECT_EQ(t->span().style->color->rgb(), secondary.rgb()) << tag.toStdString() << ": " << t->text().toStdString();
+      }
+      EXPECT_GE(values, 7) << tag.toStdString();
       const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
       QDir().mkpath(dir);
       EXPECT_TRUE(app->grab().save(dir + QStringLiteral("/dns_query_detail_") + tag + QStringLiteral(".png")));
