@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "components/record/record_copy.h"
@@ -20,7 +22,8 @@ namespace {
 
 // A value's style, the subheadline in the secondary (or the error) colour of the theme the row
 // is shown under. Rows are made before they have a parent: the style is taken again once the
-// value is shown, and on every change of that theme.
+// value is shown, and on every change of that theme. A long value (a URL on a narrow window)
+// takes at most its share of the row, so that the label stays; it is cut, and copies whole.
 class DetailValueLook : public QObject {
  public:
   DetailValueLook(orvia::EmojiText* text, bool error)
@@ -31,7 +34,17 @@ class DetailValueLook : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == text_ && event->type() == QEvent::Show) apply();
+    if (watched == text_ && event->type() == QEvent::Show) {
+      apply();
+      if (QWidget* row = text_->parentWidget(); row && row != row_) {
+        if (row_) row_->removeEventFilter(this);
+        row_ = row;
+        row_->installEventFilter(this);
+        bound();
+      }
+    } else if (watched == row_ && event->type() == QEvent::Resize) {
+      bound();
+    }
     return false;
   }
 
@@ -42,7 +55,13 @@ class DetailValueLook : public QObject {
     s.color = (error_ ? theme->colorScheme().error : theme->colorScheme().onSurfaceVariant).toQColor();
     text_->setStyle(s);
   }
+  void bound() {
+    const int most = std::max(80, int(row_->width() * kValueShare));
+    if (text_->maximumWidth() != most) text_->setMaximumWidth(most);
+  }
+  static constexpr double kValueShare = 0.6;
   orvia::EmojiText* text_;
+  QPointer<QWidget> row_;
   bool error_;
   orvia::WidgetThemeContext theme_;
 };

@@ -429,7 +429,7 @@ TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
   x.id = 7;
   x.start = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0));
   x.method = "GET";
-  x.url = "http://127.0.0.1/api/user.json";
+  x.url = "http://127.0.0.1:45329/api/a/rather/long/path/of/the/user.json?with=a&query=too";
   x.proto = "HTTP/1.1";
   x.status = 200;
   x.responseSize = 10;
@@ -448,8 +448,19 @@ TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
   ASSERT_NE(view->tabs(), nullptr);
   ASSERT_NE(view->tabs()->page(), nullptr);
   const QStringList overview = mitmTexts(view->tabs()->page());
-  for (const char* shown : {"GET", "200", "HTTP/1.1", "http://127.0.0.1/api/user.json"}) EXPECT_TRUE(overview.contains(shown)) << shown;
+  for (const char* shown : {"GET", "200", "HTTP/1.1", "http://127.0.0.1:45329/api/a/rather/long/path/of/the/user.json?with=a&query=too"}) EXPECT_TRUE(overview.contains(shown)) << shown;
   EXPECT_FALSE(view->scaffold()->config().menuItems.empty()) << "the menu of the loaded exchange";
+
+  // On a narrow window the long URL is cut and its label keeps its room.
+  MitmShotHost narrow(false, {400, 800});
+  auto* small = narrow.host(new MitmExchangeView(c, 7, narrow.theme));
+  QLabel* label = nullptr;
+  for (auto* l : small->findChildren<QLabel*>()) {
+    if (l->text() == "URL" && l->isVisible()) label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance("URL")) << "the label is not squeezed away";
+  narrow.shoot("mitm_exchange_overview_400_light");
 }
 
 TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
