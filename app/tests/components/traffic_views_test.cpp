@@ -532,8 +532,9 @@ TEST(TrafficScreenShots, dnsQueryDetailAtThreeWidthsLightAndDark) {
                                                         orvia::Color::fromArgb(0xFF007AFF))
                                    .onSurfaceVariant.toQColor();
       int values = 0;
-      for (const auto* t : app->findChildren<orvia::EmojiText*>(QStringLiteral("detailValue"))) {
-        if (!t->isVisible()) continue;
+      for (const QWidget* w : app->findChildren<QWidget*>(QStringLiteral("detailValue"))) {
+        const auto* t = dynamic_cast<const orvia::EmojiText*>(w);
+        if (t == nullptr || !t->isVisible()) continue;
         ++values;
         ASSERT_TRUE(t->span().style && t->span().style->color) << t->text().toStdString();
         EXPECT_EQ(t->span().style->color->rgb(), secondary.rgb()) << tag.toStdString() << ": " << t->text().toStdString();
