@@ -2,7 +2,8 @@
 // 5,000 proxies in 500 groups (one of 500 proxies, one of 200, the rest of 8 or 9): the page's
 // first paint, scrolling frames through the list with every group unfolded, the frames of
 // unfolding the 200-proxy group, and the frames while a delay test of the 500-proxy group
-// reports its phases and results in batches of 32. Reported: median, p99 and worst.
+// reports its phases and results in batches of 32. Reported: median, p99 and worst, and the
+// median of each frame's CPU time over all threads (a loaded machine stretches the wall time).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "actions/action_env.h"
@@ -48,6 +50,14 @@ struct Figures {
   int frames = 0;
 };
 Figures g_first, g_scroll, g_unfold, g_delay;
+Figures g_scrollCpu, g_unfoldCpu, g_delayCpu;
+
+// The process's CPU time in all its threads.
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 Figures summary(std::vector<double> frames) {
   Figures f;
@@ -157,11 +167,14 @@ struct Page {
     while (c->notifier(profilesProvider).pendingWrites() > 0 && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     keepProfiles.reset();
   }
-  double timedRepaint() {
+  // One frame: its wall time, and its CPU time into `cpu`.
+  double timedRepaint(std::vector<double>& cpu) {
     QElapsedTimer f;
     f.start();
+    const double cpuBefore = processCpuMs();
     frames.pump(orvia::milliseconds(16));
     window.repaint();
+    cpu.push_back(processCpuMs() - cpuBefore);
     return f.nsecsElapsed() / 1e6;
   }
 };
@@ -174,7 +187,7 @@ QStringList allNames() {
 
 void BM_FirstPaintAndScroll(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<double> first, scroll;
+    std::vector<double> first, scroll, cpu;
     for (int round = 0; round < 3; ++round) {
       Page page(allNames());
       QElapsedTimer t;
@@ -193,20 +206,22 @@ void BM_FirstPaintAndScroll(benchmark::State& state) {
       auto& position = list->position();
       for (int i = 0; i < 400; ++i) {
         position.jumpTo(std::min(position.metrics().maxScrollExtent, position.pixels() + 37));
-        scroll.push_back(page.timedRepaint());
+        scroll.push_back(page.timedRepaint(cpu));
       }
     }
     g_first = summary(first);
     g_scroll = summary(scroll);
+    g_scrollCpu = summary(cpu);
   }
   state.counters["first_paint_ms"] = g_first.median;
   state.counters["scroll_median_ms"] = g_scroll.median;
   state.counters["scroll_p99_ms"] = g_scroll.p99;
+  state.counters["scroll_median_cpu_ms"] = g_scrollCpu.median;
 }
 
 void BM_Unfold200(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (int round = 0; round < 5; ++round) {
       Page page({});
       auto* list = new ProxiesListView(*page.c, {});
@@ -217,22 +232,26 @@ void BM_Unfold200(benchmark::State& state) {
       for (int guard = 0; guard < 60; ++guard) {
         QElapsedTimer f;
         f.start();
+        const double cpuBefore = processCpuMs();
         const bool ran = page.frames.pump(orvia::milliseconds(16));
         page.window.repaint();
         if (!ran) break;
         frames.push_back(f.nsecsElapsed() / 1e6);
+        cpu.push_back(processCpuMs() - cpuBefore);
       }
       list->toggleGroup(QStringLiteral("big200"));
       page.settle();
     }
     g_unfold = summary(frames);
+    g_unfoldCpu = summary(cpu);
   }
   state.counters["median_ms"] = g_unfold.median;
+  state.counters["median_cpu_ms"] = g_unfoldCpu.median;
 }
 
 void BM_GroupDelayTest500(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     Page page({QStringLiteral("big500")});
     auto* list = new ProxiesListView(*page.c, {});
     page.window.setChild(list);
@@ -246,25 +265,27 @@ void BM_GroupDelayTest500(benchmark::State& state) {
     auto& delays = page.c->notifier(delayDataSourceProvider);
     page.c->notifier(delayTestingGroupsProvider).start(group.name);
     pending.apply(keys);
-    frames.push_back(page.timedRepaint());
+    frames.push_back(page.timedRepaint(cpu));
     // 32 at once: each frame one batch starts and the previous one reports.
     for (int at = 0; at < keys.size(); at += 32) {
       const QStringList batch = keys.mid(at, 32);
       pending.apply({}, batch);
-      frames.push_back(page.timedRepaint());
+      frames.push_back(page.timedRepaint(cpu));
       QList<Delay> results;
       for (int i = at; i < std::min<int>(at + 32, group.all.size()); ++i) {
         results.append(Delay{group.all[static_cast<std::size_t>(i)].name, url, i % 17 == 0 ? -1 : 40 + i});
       }
       delays.setDelays(results);
       pending.apply({}, {}, batch, batch);
-      frames.push_back(page.timedRepaint());
+      frames.push_back(page.timedRepaint(cpu));
     }
     page.c->notifier(delayTestingGroupsProvider).stop(group.name);
-    frames.push_back(page.timedRepaint());
+    frames.push_back(page.timedRepaint(cpu));
     g_delay = summary(frames);
+    g_delayCpu = summary(cpu);
   }
   state.counters["median_ms"] = g_delay.median;
+  state.counters["median_cpu_ms"] = g_delayCpu.median;
 }
 
 }  // namespace
@@ -282,12 +303,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nProxies page, 5,000 proxies in 500 groups at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames "
-              "median %.2f ms, p99 %.2f ms (%d frames)\n",
-              g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.frames);
-  std::printf("Unfolding a 200-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_unfold.median,
-              g_unfold.p99, g_unfold.worst, g_unfold.frames);
-  std::printf("Delay test of a 500-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_delay.median,
-              g_delay.p99, g_delay.worst, g_delay.frames);
+              "median %.2f ms, p99 %.2f ms (%d frames), CPU median %.2f ms\n",
+              g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.frames, g_scrollCpu.median);
+  std::printf("Unfolding a 200-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames), CPU median %.2f ms\n",
+              g_unfold.median, g_unfold.p99, g_unfold.worst, g_unfold.frames, g_unfoldCpu.median);
+  std::printf("Delay test of a 500-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames), CPU median %.2f ms\n",
+              g_delay.median, g_delay.p99, g_delay.worst, g_delay.frames, g_delayCpu.median);
   std::printf("goal: first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
   return 0;
 }

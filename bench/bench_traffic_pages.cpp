@@ -1,11 +1,15 @@
 // The connections (live) and requests (recent) pages at DPR 2 on the offscreen platform with
 // 2,000 live rows updated once a (simulated) second: the frame of each update (apply the new
 // list, rank it, rebuild changed rows, repaint the window), scrolling frames through the list,
-// and the resident memory sampled every 60 updates over 600 updates (ten minutes at 1 Hz).
+// and the memory of each page sampled every 60 updates over 600 updates (ten minutes at 1 Hz):
+// the resident set, which never shrinks once the heap keeps its freed pages, and the heap in use,
+// which shows a leak to the byte.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +41,10 @@ struct Figures {
   int frames = 0;
 };
 Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
-std::vector<double> g_rss;
+struct Memory {
+  std::vector<double> rss, heap;  // MiB, one sample a simulated minute
+};
+Memory g_liveMemory, g_recentMemory;
 
 Figures summary(std::vector<double> frames) {
   Figures f;
@@ -49,6 +56,8 @@ Figures summary(std::vector<double> frames) {
   f.worst = frames.back();
   return f;
 }
+
+double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 double rssMiB() {
   QFile f(QStringLiteral("/proc/self/statm"));
@@ -127,6 +136,24 @@ void scrollFrames(Window& w, orvia::OrviaListView& view, std::vector<double>& fr
   position.jumpTo(0);
 }
 
+void sampleMemory(Memory& m) {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m.rss.push_back(rssMiB());
+  m.heap.push_back(heapInUseMiB());
+}
+
+void printMemory(const char* page, const Memory& m) {
+  if (m.heap.empty()) return;
+  std::printf("%s, per simulated minute of 1 Hz updates: RSS (MiB)", page);
+  for (double r : m.rss) std::printf(" %.1f", r);
+  std::printf("; heap in use (MiB)");
+  for (double h : m.heap) std::printf(" %.1f", h);
+  // The first sample is after the page's first minute, with its caches made.
+  std::printf("; growth minute 0 to 10: RSS %+.1f MiB, heap %+.2f MiB\n", m.rss.back() - m.rss.front(),
+              m.heap.back() - m.heap.front());
+}
+
 void BM_LiveConnections(benchmark::State& state) {
   for (auto _ : state) {
     state::Container container;
@@ -151,15 +178,14 @@ void BM_LiveConnections(benchmark::State& state) {
     scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
     g_liveScroll = summary(scroll);
-    // Ten minutes of 1 Hz updates, resident memory each minute.
+    // Ten minutes of 1 Hz updates, memory each minute.
     for (int minute = 0; minute <= 10; ++minute) {
       for (int s = 0; s < 60; ++s) {
         tick(list, rng);
         view->applyConnections(list, kStart.addSecs(1000 + minute * 60 + s));
         w.window.repaint();
       }
-      QApplication::processEvents();
-      g_rss.push_back(rssMiB());
+      sampleMemory(g_liveMemory);
     }
   }
   state.counters["update_median_ms"] = g_liveUpdate.median;
@@ -191,6 +217,15 @@ void BM_RecentRequests(benchmark::State& state) {
     scrollFrames(w, view->shownView(), scroll);
     g_recentUpdate = summary(updates);
     g_recentScroll = summary(scroll);
+    // Ten minutes at five requests a second: the bounded list goes round and round.
+    for (int minute = 0; minute <= 10; ++minute) {
+      for (int s = 0; s < 60; ++s) {
+        const int from = (minute * 60 + s) * 5 % 600;
+        view->setRequests(all.mid(from, 2000));
+        w.window.repaint();
+      }
+      sampleMemory(g_recentMemory);
+    }
   }
   state.counters["update_median_ms"] = g_recentUpdate.median;
   state.counters["update_p99_ms"] = g_recentUpdate.p99;
@@ -221,8 +256,8 @@ int main(int argc, char** argv) {
               "scroll median %.2f ms, p99 %.2f ms (%d)\n",
               g_recentUpdate.median, g_recentUpdate.p99, g_recentUpdate.worst, g_recentUpdate.frames,
               g_recentScroll.median, g_recentScroll.p99, g_recentScroll.frames);
-  std::printf("RSS (MiB) per simulated minute of 1 Hz live updates:");
-  for (double r : g_rss) std::printf(" %.1f", r);
-  std::printf("\ngoal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no RSS growth\n");
+  printMemory("Live connections", g_liveMemory);
+  printMemory("Recent requests", g_recentMemory);
+  std::printf("goal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no memory growth\n");
   return 0;
 }

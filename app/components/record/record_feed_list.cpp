@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 #include <vector>
@@ -10,6 +12,12 @@
 #include "orvia_ui/theme/theme.h"
 
 namespace veldra {
+
+namespace {
+// The newest end: the settling spring and a drag's last move stop a hair short of the edge
+// (some 1e-5 px), which reads as the end all the same.
+constexpr double kAtEndTolerance = 0.5;
+}  // namespace
 
 void RecordFeedIndex::setKeys(QStringList keys) {
   QStringList old = std::move(keys_);
@@ -185,23 +193,50 @@ void RecordFeedList::setKeys(QStringList keys) {
   if (following_) {
     // Following: the newest rows show at the top; no row holds the view.
     view_->dataChanged([](orvia::ItemKey) { return false; });
-    if (view_->position().pixels() != 0) view_->position().jumpTo(0);
+    pinToEnd();
   } else {
     view_->dataChanged();
+    resumeIfItFits();
   }
   // Drop names of keys gone now that the list has re-indexed.
   for (const orvia::ItemKey id : left) names_.remove(id);
 }
 
+// Read away from the end, the list shrank (a search, a filter) until it fits its view: there
+// is nothing left to scroll back with, and the view stands at the end, so following resumes.
+// After this turn: the owner's answer gives this list its next keys.
+void RecordFeedList::resumeIfItFits() {
+  view_->layoutIfNeeded();
+  if (view_->position().metrics().maxScrollExtent > kAtEndTolerance) return;
+  QPointer<RecordFeedList> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || self->following_ || self->view_->position().activity() == orvia::ScrollPosition::Activity::drag) return;
+    if (self->view_->position().metrics().maxScrollExtent > kAtEndTolerance) return;
+    self->following_ = true;
+    if (self->config_.onReachEnd) self->config_.onReachEnd();
+  });
+}
+
 void RecordFeedList::refreshRows() {
   if (following_) {
     view_->dataChanged([](orvia::ItemKey) { return false; });
+    pinToEnd();
   } else {
     view_->dataChanged();
   }
 }
 
-bool RecordFeedList::atEnd() const { return view_->position().pixels() <= 1e-10; }
+// The rows kept from the last list keep their places in the layout, which would push the new
+// rows above the view (and, being a scroll that ends away from the end, stop the following):
+// laid out now and brought back to the top, quietly, as this is no scroll of the user's.
+void RecordFeedList::pinToEnd() {
+  pinning_ = true;
+  view_->layoutIfNeeded();
+  if (view_->position().pixels() != 0) view_->position().jumpTo(0);
+  pinning_ = false;
+}
+
+bool RecordFeedList::atEnd() const { return view_->position().pixels() <= kAtEndTolerance; }
 
 void RecordFeedList::setFollowing(bool following) {
   if (following == following_) return;
@@ -211,11 +246,12 @@ void RecordFeedList::setFollowing(bool following) {
 
 void RecordFeedList::onScroll(const orvia::ScrollNotification& n) {
   using Kind = orvia::ScrollNotification::Kind;
-  if (n.kind == Kind::update && n.byUser && following_ && n.metrics.pixels > 1e-10) {
+  if (pinning_) return;
+  if (n.kind == Kind::update && n.byUser && following_ && n.metrics.pixels > kAtEndTolerance) {
     following_ = false;
     if (config_.onLeaveEnd) config_.onLeaveEnd();
   } else if (n.kind == Kind::end) {
-    const bool end = n.metrics.pixels <= 1e-10;
+    const bool end = n.metrics.pixels <= kAtEndTolerance;
     if (following_ && !end) {
       following_ = false;
       if (config_.onLeaveEnd) config_.onLeaveEnd();

@@ -117,6 +117,8 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   double estimateExtent(std::optional<std::size_t>, double) override { return config_.estimatedItemExtent; }
   bool rebuildRepaints() const override { return false; }
   void onScroll(const orvia::ScrollNotification& n);
+  void pinToEnd();
+  void resumeIfItFits();
 
   Config config_;
   RecordFeedIndex index_;
@@ -132,6 +134,7 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   std::unique_ptr<orvia::OrviaListView> view_;
   std::unique_ptr<RecordScrollbar> bar_;
   bool following_ = true;
+  bool pinning_ = false;  // the list's own move back to the end: no scroll of the user's
   QPointF lastPress_;
   orvia::Subscription scrollSub_;
 };

@@ -112,6 +112,18 @@ RecordLook RecordLook::of(const QWidget* context) {
   return look;
 }
 
+std::unique_ptr<orvia::WidgetThemeContext> followRecordLook(QWidget* owner, RecordLook& look,
+                                                            std::function<void()> changed) {
+  RecordLook* target = &look;
+  auto theme = std::make_unique<orvia::WidgetThemeContext>(owner, [owner, target, changed = std::move(changed)] {
+    *target = RecordLook::of(owner);
+    if (changed) changed();
+  });
+  (void)orvia::Theme::of(*theme);  // watches the theme from now on
+  look = RecordLook::of(owner);
+  return theme;
+}
+
 struct RecordLook::TextCache {
   struct Style {
     std::optional<QFont> font;

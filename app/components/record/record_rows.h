@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "models/record_kit.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/typography.h"
+
+namespace orvia {
+class WidgetThemeContext;
+}
 
 namespace veldra {
 
@@ -48,6 +53,12 @@ struct RecordLook {
   struct TextCache;
   mutable std::shared_ptr<TextCache> cache_;  // shared by copies (same styles)
 };
+
+// Keeps `look` taken from `owner`'s theme: taken now, and again whenever the theme above the
+// owner changes (light to dark, a new seed colour), after which `changed` runs so that the
+// owner's rows and painted parts follow. The owner keeps the result while it keeps `look`.
+std::unique_ptr<orvia::WidgetThemeContext> followRecordLook(QWidget* owner, RecordLook& look,
+                                                            std::function<void()> changed);
 
 // A run of a cell or a line: plain text (muted or in a colour), a tonal label, a chip, an arrow.
 struct RecordRun {

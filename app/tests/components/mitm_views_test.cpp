@@ -421,6 +421,48 @@ class MitmFixedSave : public manager::FileDialogs {
 
 }  // namespace
 
+// An exchange the state already holds (opened again, or from its list) shows its overview in
+// the page's first frame: no turn of the event loop between opening and the filled page.
+TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  MitmExchange x;
+  x.id = 7;
+  x.start = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0));
+  x.method = "GET";
+  x.url = "http://127.0.0.1:45329/api/a/rather/long/path/of/the/user.json?with=a&query=too";
+  x.proto = "HTTP/1.1";
+  x.status = 200;
+  x.responseSize = 10;
+  QTemporaryDir dataDir;
+  Database db{dataDir.filePath("database.sqlite")};
+  state::Container c(std::vector<state::Override>{
+      state::databaseProvider.overrideWithValue(&db),
+      state::mitmExchangeProvider(7).overrideWith(
+          [x](state::Ref&) -> QCoro::Task<std::optional<MitmExchange>> { co_return x; })});
+  const Subscription keep = c.listen(state::mitmExchangeProvider(7), [](const auto&, const auto&) {});
+  ASSERT_TRUE(spinUntil([&] { return c.read(state::mitmExchangeProvider(7)).hasValue(); }));
+
+  MitmShotHost page(false, {1280, 800});
+  auto* view = new MitmExchangeView(c, 7, page.theme);
+  EXPECT_EQ(view->slot(), MitmViewSlot::content);
+  ASSERT_NE(view->tabs(), nullptr);
+  ASSERT_NE(view->tabs()->page(), nullptr);
+  const QStringList overview = mitmTexts(view->tabs()->page());
+  for (const char* shown : {"GET", "200", "HTTP/1.1", "http://127.0.0.1:45329/api/a/rather/long/path/of/the/user.json?with=a&query=too"}) EXPECT_TRUE(overview.contains(shown)) << shown;
+  EXPECT_FALSE(view->scaffold()->config().menuItems.empty()) << "the menu of the loaded exchange";
+
+  // On a narrow window the long URL is cut and its label keeps its room.
+  MitmShotHost narrow(false, {400, 800});
+  auto* small = narrow.host(new MitmExchangeView(c, 7, narrow.theme));
+  QLabel* label = nullptr;
+  for (auto* l : small->findChildren<QLabel*>()) {
+    if (l->text() == "URL" && l->isVisible()) label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance("URL")) << "the label is not squeezed away";
+  narrow.shoot("mitm_exchange_overview_400_light");
+}
+
 TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
   MitmOrigin origin;
   const QByteArray json = R"({"name":"veldra","items":[1,2,3],"ok":true})";

@@ -294,9 +294,12 @@ TEST(TrafficOverTheCore, theFirstCopyOfCapturedTrafficAsksOnceThenConfirms) {
   app->show();
   ASSERT_TRUE(spinUntil([&] { return page && page->isVisible(); }));
   // The open question's buttons by their labels (none while no question is shown).
+  // The kit's button has no meta-object of its own (findChildren would hand out every widget
+  // as one): each widget is cast.
   const auto button = [&](const QString& label) -> orvia::AlertActionButton* {
-    for (auto* b : app->findChildren<orvia::AlertActionButton*>()) {
-      if (b->isVisible() && b->label() == label) return b;
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+      auto* b = dynamic_cast<orvia::AlertActionButton*>(w);
+      if (b && b->isVisible() && b->label() == label) return b;
     }
     return nullptr;
   };

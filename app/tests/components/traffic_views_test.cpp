@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "components/components_test_support.h"
 #include "components/page_activity.h"
@@ -32,7 +33,9 @@
 #include "views/dns_queries/dns_queries_view.h"
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
+#include "l10n/locale.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "core/core_controller.h"
@@ -279,6 +282,71 @@ TEST(RequestsViewTest, followingTheEndAndReadingAway) {
   EXPECT_EQ(view->shownRecords().size(), 210u);
 }
 
+// However the reader leaves the newest end and comes back to it (a drag, the wheel, the
+// scrollbar's thumb, the list shrinking under a search until it fits), following stops while
+// away and resumes at the end: the next request shows at the top, in view.
+TEST(RequestsViewTest, followingResumesWhereverTheViewComesBackToTheEnd) {
+  struct Case {
+    const char* what;
+    std::function<void(RequestsView&, orvia::ScrollPosition&)> leave, back;
+  };
+  const auto drag = [](double by) {
+    return [by](RequestsView&, orvia::ScrollPosition& p) {
+      p.beginDrag();
+      p.updateDrag(by);
+      p.endDrag(0);
+    };
+  };
+  const Case cases[] = {
+      {"drag", drag(-600), drag(100000)},
+      {"wheel", [](RequestsView&, orvia::ScrollPosition& p) { p.pointerScroll(600); },
+       [](RequestsView&, orvia::ScrollPosition& p) { p.pointerScroll(-100000); }},
+      {"thumb", [](RequestsView&, orvia::ScrollPosition& p) { for (double y = 100; y <= 600; y += 100) p.jumpTo(y); },
+       [](RequestsView&, orvia::ScrollPosition& p) { for (double y = 500; y >= 0; y -= 100) p.jumpTo(y); }},
+      {"search narrows to fit", drag(-600), [](RequestsView& v, orvia::ScrollPosition&) { v.search("10.0.0.123"); }},
+  };
+  for (const Case& k : cases) {
+    state::Container c;
+    addRequests(c, 0, 200);
+    TrafficHost host(false, {400, 800});
+    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+    auto& position = view->list()->view().position();
+    k.leave(*view, position);
+    trafficSettle();
+    ASSERT_FALSE(view->recentList().state().autoScrollToEnd) << k.what << ": left the end";
+    ASSERT_FALSE(view->list()->following()) << k.what;
+    k.back(*view, position);
+    EXPECT_TRUE(spinUntil([&] { return view->recentList().state().autoScrollToEnd && view->list()->following(); }))
+        << k.what << ": back at the end at " << position.pixels();
+    // r373 matches every search above; it is the newest and shows at the top, in view.
+    addRequests(c, 200, 374);
+    EXPECT_TRUE(spinUntil([&] { return !view->shownRecords().empty() && view->shownRecords().front().id == "r373"; }))
+        << k.what;
+    view->list()->view().layoutIfNeeded();
+    EXPECT_EQ(position.pixels(), 0) << k.what << ": the newest in view";
+  }
+}
+
+// A search text that would be a broken regular expression is only text: it finds the record
+// that holds it, literally, and nothing else.
+TEST(RequestsViewTest, aSearchThatIsNoValidPatternIsTakenLiterally) {
+  state::Container c;
+  addRequests(c, 0, 10);
+  TrackerInfo odd = request(10);
+  odd.metadata.process = QStringLiteral("tool[(*+?");
+  c.notifier(state::requestsProvider).add(odd);
+  TrafficHost host(false, {1280, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  for (const char* query : {"[(*+?", "l[(", "(*"}) {
+    view->search(QString::fromLatin1(query));
+    trafficSettle();
+    EXPECT_EQ(shownIds(*view), QStringList{"r10"}) << query;
+  }
+  view->search(QStringLiteral("[z"));
+  trafficSettle();
+  EXPECT_TRUE(view->shownRecords().empty());
+}
+
 TEST(DnsQueriesViewTest, newestFirstFiltersAndTable) {
   state::Container c;
   for (int i = 0; i < 30; ++i) c.notifier(state::dnsQueriesProvider).add(dnsQuery(i));
@@ -366,6 +434,115 @@ TEST(TrafficScreenShots, requestsAndDnsLightAndDark) {
         host.shoot(QStringLiteral("connections_grouped_") + tag);
         view->filter().setGrouping(std::nullopt);
       }
+    }
+  }
+}
+
+// A live change of theme reaches the rows, cards and table header already on screen: their
+// colours are those of the new theme, next to nothing of the old one's raised surface stays.
+TEST(TrafficScreens, rowsFollowALiveThemeChange) {
+  const auto countOf = [](const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) n += (line[x] & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* what;
+    int width;
+    std::function<QWidget*(state::Container&, QWidget*)> make;
+  };
+  const Case cases[] = {
+      {"request cards", 400, [](state::Container& c, QWidget* p) { return new RequestsView(c, RequestFeed::recent, p); }},
+      {"request table", 1280, [](state::Container& c, QWidget* p) { return new RequestsView(c, RequestFeed::recent, p); }},
+      {"DNS table", 1280, [](state::Container& c, QWidget* p) { return new DnsQueriesView(c, p); }},
+  };
+  for (const Case& k : cases) {
+    state::Container c;
+    addRequests(c, 0, 40);
+    for (int i = 0; i < 40; ++i) c.notifier(state::dnsQueriesProvider).add(dnsQuery(i));
+    TrafficHost host(false, {k.width, 800});
+    QWidget* view = host.host(k.make(c, host.theme));
+    const QColor lightRaised = RecordLook::of(view).raised;
+    const auto toImage = [&] { return host.theme->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const int before = countOf(toImage(), lightRaised);
+    ASSERT_GT(before, 2000) << k.what;
+    host.theme->setData(orvia::ThemeData::create(orvia::ThemeDataParams{
+        .colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromArgb(0xFF007AFF))}));
+    const QColor darkRaised = RecordLook::of(view).raised;
+    ASSERT_NE(darkRaised.rgb(), lightRaised.rgb());
+    QImage after;
+    EXPECT_TRUE(spinUntil([&] {
+      after = toImage();
+      return countOf(after, darkRaised) > 2000 && countOf(after, lightRaised) * 20 < before;
+    })) << k.what << ": dark raised " << countOf(after, darkRaised) << ", light raised left " << countOf(after, lightRaised);
+  }
+}
+
+// The detail sheet of one DNS query, opened from the page in the application's frame: its
+// basic info and answers, pictured at 400, 720 and 1280 px, light and dark.
+TEST(TrafficScreenShots, dnsQueryDetailAtThreeWidthsLightAndDark) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  for (const bool dark : {false, true}) {
+    for (const int width : {400, 720, 1280}) {
+      const QString tag = QStringLiteral("%1_%2").arg(width).arg(dark ? "dark" : "light");
+      state::Container c;
+      for (int i = 0; i < 30; ++i) c.notifier(state::dnsQueriesProvider).add(dnsQuery(i));
+      orvia::OrviaAppConfig config;
+      config.title = QStringLiteral("VELDRA");
+      config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(
+                                                  dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                  orvia::Color::fromArgb(0xFF007AFF))});
+      config.darkTheme = config.theme;
+      config.followPlatformBrightness = false;
+      config.themeMode = dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+      QPointer<QWidget> home;
+      config.home = [&](QWidget* parent) { return home = new QWidget(parent); };
+      auto app = std::make_unique<orvia::OrviaApp>(config);
+      test::installComponentTexts(app.get());
+      ASSERT_TRUE(home);
+      // The page reads the kit's texts when it is made: under the frame that has them.
+      QPointer<DnsQueriesView> page = new DnsQueriesView(c, home);
+      (new QVBoxLayout(home))->addWidget(page);
+      home->layout()->setContentsMargins(0, 0, 0, 0);
+      app->resize(width, 800);
+      app->show();
+      ASSERT_TRUE(spinUntil([&] { return page && page->isVisible() && !page->shownRecords().isEmpty(); })) << tag.toStdString();
+      const DnsQuery newest = page->shownRecords().front();
+      page->openDetail(newest);
+      // The sheet's rows: the domain, its response code and how long it took.
+      const auto shown = [&] {
+        QStringList out;
+        for (const QWidget* w : app->findChildren<QWidget*>()) {
+          if (const auto* t = dynamic_cast<const orvia::EmojiText*>(w); t && w->isVisible()) out << t->text();
+        }
+        return out;
+      };
+      ASSERT_TRUE(spinUntil([&] {
+        const QStringList now = shown();
+        return now.contains(newest.domain) && now.contains(newest.rcode) && now.contains("29 ms");
+      })) << tag.toStdString() << ": " << shown().join('|').toStdString();
+      QTest::qWait(600);  // the sheet's entrance
+      trafficSettle();
+      // The values read in the secondary colour of the theme they are shown under (the rows
+      // are made before the sheet gives them a parent).
+      const QColor secondary = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                        orvia::Color::fromArgb(0xFF007AFF))
+                                   .onSurfaceVariant.toQColor();
+      int values = 0;
+      for (const QWidget* w : app->findChildren<QWidget*>(QStringLiteral("detailValue"))) {
+        const auto* t = dynamic_cast<const orvia::EmojiText*>(w);
+        if (t == nullptr || !t->isVisible()) continue;
+        ++values;
+        ASSERT_TRUE(t->span().style && t->span().style->color) << t->text().toStdString();
+        EXPECT_EQ(t->span().style->color->rgb(), secondary.rgb()) << tag.toStdString() << ": " << t->text().toStdString();
+      }
+      EXPECT_GE(values, 7) << tag.toStdString();
+      const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+      QDir().mkpath(dir);
+      EXPECT_TRUE(app->grab().save(dir + QStringLiteral("/dns_query_detail_") + tag + QStringLiteral(".png")));
     }
   }
 }

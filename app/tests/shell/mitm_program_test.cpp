@@ -3,108 +3,27 @@
 // program itself never asks for capture). A local origin serves JSON, a gzip body and a
 // picture; the test's client asks for them through the mixed port on one kept-alive
 // connection. The live connections list shows it; its detail has the "HTTP requests" tab with
-// the exchanges (the exchange page itself is tested over the development core in the
-// components' tests). Pictures at 1280×800 and 400×800 (the narrow pages opened at 400 px),
+// the exchanges, and the first of them opens its page (the pages' contents are tested over the
+// development core in the components' tests). Pictures at 1280×800 and 400×800 (the narrow pages opened at 400 px),
 // light and dark (build folder, tests/panel/mitm_*.png).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 
-#include "base/json.h"
-#include "models/config.h"
 #include "panel/zavedo_test_panel.h"
 #include "support/test_support.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
+#include "tests/shell/traffic_program_support.h"
 
 namespace {
 
-using veldra::Json;
 using veldra::test::spinUntil;
-
-QString mitmProgramShots() {
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-quint16 mitmFreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-// Settings of a user who has signed in before: the theme, the proxy started with the program on
-// a free mixed port, MITM with capture on, and the connection counters on the panel home.
-void writeMitmSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode mode, quint16 mixedPort) {
-  QDir().mkpath(user.dataFolder());
-  QFile prefs(user.dataFolder() + "/preferences.json");
-  Json file = Json::object();
-  if (prefs.open(QIODevice::ReadOnly)) {
-    file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
-    prefs.close();
-  }
-  veldra::Config config;
-  if (file.is_object() && file.contains("corvane.config")) {
-    const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-    if (stored.is_object()) config = veldra::Config::fromJson(stored);
-  } else {
-    file = Json::object();
-    file["corvane.version"] = 1;
-    file["corvane.upgradeVersion"] = 4;
-  }
-  config.themeProps.themeMode = mode;
-  config.appSettingProps.minimizeOnExit = false;
-  config.appSettingProps.autoRun = true;
-  Json json = config.toJson();
-  json["appSettingProps"]["zavedoDashboardWidgets"] = Json::array({"connectionStats", "outboundMode", "profiles"});
-  json["patchClashConfig"]["mixed-port"] = mixedPort;
-  json["patchClashConfig"]["mitm"]["enable"] = true;
-  json["patchClashConfig"]["mitm"]["capture"] = true;
-  file["corvane.config"] = veldra::dumpJson(json).toStdString();
-  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
-}
-
-// Answers by path with a content type and a body; keeps the connection open.
-class MitmProgramOrigin {
- public:
-  struct Route {
-    QByteArray headers;
-    QByteArray body;
-  };
-  MitmProgramOrigin() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-          *buffer += socket->readAll();
-          for (qsizetype end = buffer->indexOf("\r\n\r\n"); end >= 0; end = buffer->indexOf("\r\n\r\n")) {
-            QByteArray path = buffer->left(end).split(' ').value(1);
-            if (path.startsWith("http://")) path = path.mid(path.indexOf('/', 7));
-            buffer->remove(0, end + 4);
-            const Route r = routes.value(path, Route{"Content-Type: text/plain\r\n", "missing"});
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n" + r.headers +
-                          "\r\n" + r.body);
-          }
-        });
-      }
-    });
-  }
-  quint16 port() const { return server_.serverPort(); }
-  QHash<QByteArray, Route> routes;
-
- private:
-  QTcpServer server_;
-};
 
 QByteArray mitmProgramGzip(const QByteArray& plain) {
   // A gzip member with one stored deflate block: enough for a labelled body.
@@ -150,9 +69,9 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
   veldra::test::ProgramUser user;
-  quint16 mixedPort = mitmFreePort();
+  quint16 mixedPort = veldra::test::trafficFreePort();
 
-  MitmProgramOrigin origin;
+  veldra::test::TrafficProgramOrigin origin;
   origin.routes["/api/user.json"] = {"Content-Type: application/json\r\n", R"({"name":"Ada","plan":"pro"})"};
   origin.routes["/notes.txt"] = {"Content-Type: text/plain; charset=utf-8\r\nContent-Encoding: gzip\r\n",
                                  mitmProgramGzip("first line\nsecond line\n")};
@@ -165,11 +84,11 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
     // so the next press at a fixed place lands on the page it means.
     QImage last;
     const auto shot = [&](const QString& window, const QString& name, const QString& size) {
-      const QString file = mitmProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size);
+      const QString file = veldra::test::trafficProgramShots() + QStringLiteral("/mitm_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size);
       last = last.isNull() || name == QLatin1String("home") ? desk.settled(window, file) : desk.settledChange(window, file, last);
       return last;
     };
-    writeMitmSettings(user, mode, mixedPort);
+    veldra::test::writeTrafficProgramSettings(user, mode, mixedPort, true);
     // The core the program starts records exchanges through its mixed port.
     qputenv("VELDRA_TEST_CORE_SWITCHES", "--record-exchanges");
     veldra::test::PanelDeskProgram program(desk, user, folder.program());
@@ -229,11 +148,17 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
     desk.xdotool({"mousemove", "1163", "125", "click", "1"});
     // The rows are painted and not in the accessibility tree: the pictures show them.
     const QImage exchanges = shot(window, QStringLiteral("exchanges"), QStringLiteral("1280x800"));
-    const QImage overview = QImage(mitmProgramShots() + QStringLiteral("/mitm_detail_%1_1280x800.png").arg(dark ? "dark" : "light"));
+    const QImage overview = QImage(veldra::test::trafficProgramShots() + QStringLiteral("/mitm_detail_%1_1280x800.png").arg(dark ? "dark" : "light"));
     ASSERT_FALSE(exchanges.isNull());
     EXPECT_NE(exchanges.copy(860, 160, 420, 200), overview.copy(860, 160, 420, 200)) << "the tab shows its list";
+    // The first exchange (the JSON request) opens its page over the list: its overview.
+    desk.xdotool({"mousemove", "1068", "200", "click", "1"});
+    const QImage exchange = shot(window, QStringLiteral("exchange"), QStringLiteral("1280x800"));
+    ASSERT_FALSE(exchange.isNull());
+    EXPECT_NE(exchange.copy(860, 160, 420, 200), exchanges.copy(860, 160, 420, 200)) << "the exchange's page opened";
     // The narrow layout: a side sheet does not outlive the window narrowing, so the pages are
     // closed and opened again at 400 px from the home's counter, each pressed where it stands.
+    desk.xdotool({"key", "Escape"});
     desk.xdotool({"key", "Escape"});
     desk.xdotool({"key", "Escape"});
     desk.xdotool({"windowsize", window, "400", "800"});
@@ -246,6 +171,10 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
     const QImage narrowExchanges = shot(window, QStringLiteral("exchanges"), QStringLiteral("400x800"));
     ASSERT_FALSE(narrowExchanges.isNull());
     EXPECT_NE(narrowExchanges.copy(20, 490, 360, 250), narrowOverview.copy(20, 490, 360, 250)) << "the narrow tab shows its list";
+    desk.xdotool({"mousemove", "200", "530", "click", "1"});
+    const QImage narrowExchange = shot(window, QStringLiteral("exchange"), QStringLiteral("400x800"));
+    ASSERT_FALSE(narrowExchange.isNull());
+    EXPECT_NE(narrowExchange.copy(20, 490, 360, 250), narrowExchanges.copy(20, 490, 360, 250)) << "the narrow exchange page opened";
     client.disconnectFromHost();
     program.stop();
   }

@@ -5,106 +5,25 @@
 // 1280×800 and 400×800, light and dark (build folder, tests/panel/traffic_*.png).
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <map>
 #include <optional>
 
-#include "base/json.h"
-#include "models/config.h"
 #include "panel/zavedo_test_panel.h"
 #include "support/test_support.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
+#include "tests/shell/traffic_program_support.h"
 
 namespace {
 
-using veldra::Json;
 using veldra::test::spinUntil;
-
-QString trafficShots() {
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-quint16 trafficFreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-// Settings of a user who has signed in before: the theme, the proxy started with the program on
-// a free mixed port, and the connection counters on the panel home.
-void writeTrafficSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode mode, quint16 mixedPort) {
-  QDir().mkpath(user.dataFolder());
-  QFile prefs(user.dataFolder() + "/preferences.json");
-  Json file = Json::object();
-  if (prefs.open(QIODevice::ReadOnly)) {
-    file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
-    prefs.close();
-  }
-  veldra::Config config;
-  if (file.is_object() && file.contains("corvane.config")) {
-    const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-    if (stored.is_object()) config = veldra::Config::fromJson(stored);
-  } else {
-    file = Json::object();
-    file["corvane.version"] = 1;
-    file["corvane.upgradeVersion"] = 4;
-  }
-  config.themeProps.themeMode = mode;
-  config.appSettingProps.minimizeOnExit = false;
-  config.appSettingProps.autoRun = true;
-  Json json = config.toJson();
-  json["appSettingProps"]["zavedoDashboardWidgets"] = Json::array({"connectionStats", "outboundMode", "profiles"});
-  json["patchClashConfig"]["mixed-port"] = mixedPort;
-  file["corvane.config"] = veldra::dumpJson(json).toStdString();
-  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(veldra::dumpJson(file));
-}
-
-// "/big" streams without end until the client goes; anything else is a short answer on a
-// kept-alive connection.
-class TrafficProgramOrigin {
- public:
-  TrafficProgramOrigin() {
-    // Both families: "localhost" may resolve to either.
-    server_.listen(QHostAddress::Any, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
-          *buffer += socket->readAll();
-          for (qsizetype end = buffer->indexOf("\r\n\r\n"); end >= 0; end = buffer->indexOf("\r\n\r\n")) {
-            const QByteArray path = buffer->left(end).split(' ').value(1);
-            buffer->remove(0, end + 4);
-            if (path == "/big") {
-              socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 4000000000\r\n\r\n");
-              auto* pump = new QTimer(socket);
-              QObject::connect(pump, &QTimer::timeout, socket, [socket] {
-                if (socket->bytesToWrite() < (1 << 20)) socket->write(QByteArray(128 << 10, 'x'));
-              });
-              pump->start(40);
-            } else {
-              socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
-            }
-          }
-        });
-      }
-    });
-  }
-  quint16 port() const { return server_.serverPort(); }
-
- private:
-  QTcpServer server_;
-};
+using veldra::test::TrafficProgramOrigin;
+using veldra::test::trafficFreePort;
+using veldra::test::trafficProgramShots;
 
 // A client connection through the mixed port; what it receives is counted and dropped.
 struct TrafficProgramClient {
@@ -144,7 +63,7 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const bool dark = mode == veldra::ThemeMode::dark;
     SCOPED_TRACE(dark ? "dark" : "light");
-    writeTrafficSettings(user, mode, mixedPort);
+    veldra::test::writeTrafficProgramSettings(user, mode, mixedPort, false);
     veldra::test::PanelDeskProgram program(desk, user, folder.program());
     const QString window = desk.visibleWindow();
     ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
@@ -177,7 +96,7 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
     // The screen reader finds the counters in the wide layout before the first press; in the
     // narrow one (where it does not see them reliably) they are pressed where they stand.
     if (counters.empty()) {
-      desk.settled(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+      desk.settled(window, trafficProgramShots() + QStringLiteral("/traffic_closing.png"));
       for (const QString& name : names) {
         const auto at = desk.centre(QLatin1Char('^') + name);
         ASSERT_TRUE(at) << name.toStdString() << "\n" << program.output().toStdString();
@@ -188,7 +107,7 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
     for (const int width : {1280, 400}) {
       const QString size = QStringLiteral("%1x800").arg(width);
       const auto shot = [&](const QString& name) {
-        return desk.settled(window, trafficShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size));
+        return desk.settled(window, trafficProgramShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(name, dark ? "dark" : "light", size));
       };
       desk.xdotool({"windowsize", window, QString::number(width), "800"});
       const QImage home = shot(QStringLiteral("home"));
@@ -200,12 +119,12 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
         const QPoint at = counters[width][name];
         desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
         const QImage sheet = desk.settledChange(
-            window, trafficShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(QString(name).replace(u' ', u'_').toLower(), dark ? "dark" : "light", size),
+            window, trafficProgramShots() + QStringLiteral("/traffic_%1_%2_%3.png").arg(QString(name).replace(u' ', u'_').toLower(), dark ? "dark" : "light", size),
             home, QRect(0, 60, home.width(), 1));
         EXPECT_NE(titleRow(sheet), titleRow(home)) << name.toStdString() << " opened over the home";
         desk.xdotool({"key", "Escape"});
         EXPECT_TRUE(spinUntil([&] {
-          const QImage now = desk.grab(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+          const QImage now = desk.grab(window, trafficProgramShots() + QStringLiteral("/traffic_closing.png"));
           return !now.isNull() && titleRow(now) == titleRow(home);
         }, 15000)) << name.toStdString() << " closed";
       }
@@ -214,21 +133,21 @@ TEST(TrafficProgramX11, TheHomeCountersOpenTheTrafficPagesAndCloseAllEndsTheConn
     // Close-all from the live list ends every connection in the core.
     desk.xdotool({"windowsize", window, "1280", "800"});
     {
-      const QImage home = desk.settled(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+      const QImage home = desk.settled(window, trafficProgramShots() + QStringLiteral("/traffic_closing.png"));
       const QImage wideTitle = home.copy(0, 60, home.width(), 1);
       const QPoint at = counters[1280][names[0]];
       desk.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
       ASSERT_TRUE(spinUntil([&] {
-        const QImage now = desk.grab(window, trafficShots() + QStringLiteral("/traffic_closing.png"));
+        const QImage now = desk.grab(window, trafficProgramShots() + QStringLiteral("/traffic_closing.png"));
         return !now.isNull() && now.copy(0, 60, now.width(), 1) != wideTitle;
       }, 15000)) << "the live connections opened";
-      desk.settled(window, trafficShots() + QStringLiteral("/traffic_close_all_%1_before.png").arg(dark ? "dark" : "light"));
+      desk.settled(window, trafficProgramShots() + QStringLiteral("/traffic_close_all_%1_before.png").arg(dark ? "dark" : "light"));
       // The bar's close-all button where it stands in the 1280 × 800 sheet (after presses the
       // screen reader may stall: the pointer presses it).
       desk.xdotool({"mousemove", "1193", "67", "click", "1"});
       ASSERT_TRUE(spinUntil([&] { return !download.open() && !chat.open() && !ping.open(); }, 10000))
           << "the core ended the connections\n" << program.output().toStdString();
-      desk.settled(window, trafficShots() + QStringLiteral("/traffic_close_all_%1_after.png").arg(dark ? "dark" : "light"));
+      desk.settled(window, trafficProgramShots() + QStringLiteral("/traffic_close_all_%1_after.png").arg(dark ? "dark" : "light"));
     }
     program.stop();
   }

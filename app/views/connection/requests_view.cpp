@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-#include "base/common_print.h"
 #include "base/fixed_list.h"
 #include "base/timing.h"
 #include "l10n/date_format.h"
@@ -17,8 +16,6 @@
 #include "components/record/record_feed_list.h"
 #include "components/record/record_grouped_list.h"
 #include "components/record/record_table.h"
-#include "core/core_controller.h"
-#include "core/core_method.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -28,10 +25,10 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/null_status.h"
-#include "state/guarded_run.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
 #include "orvia_ui/sheets/sheet_scroll.h"
+#include "orvia_ui/theme/theme.h"
 #include "views/connection/tracker_info_columns.h"
 #include "views/connection/tracker_speed_ranker.h"
 
@@ -94,7 +91,11 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
   hold_ = new orvia::RouteMotionHold(this);
   filter_ = trackerInfoFilterController(container_);
   sorter_ = std::make_unique<RecordSorter<TrackerInfo>>();
-  look_ = RecordLook::of(this);
+  // Rows paint with look_; a theme change retakes it and repaints them, the header too.
+  theme_ = followRecordLook(this, look_, [this] {
+    rebuildRows();
+    update();
+  });
 
   auto* bodyHost = new RecordBodyHost;
   bodyHost->onResize = [this] { updateBody(); };
@@ -338,97 +339,6 @@ void RequestsView::showLatestRequests() {
 void RequestsView::setRequests(const QList<TrackerInfo>& list) {
   recent_.setTrackerInfos(list);
   filter_->offer(recent_.state().trackerInfos);
-}
-
-void RequestsView::startLive() {
-  ranker_ = std::make_unique<TrackerSpeedRanker>();
-  contentShown_ = false;
-  ++liveGeneration_;
-  polling_ = std::make_unique<ActivePolling>(
-      this, ActivePolling::Config{.hostName = QStringLiteral("LiveFeed"),
-                                  .interval = Millis(1000),
-                                  .poll = [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
-                                  .hostCondition = [this] { return feed_ == RequestFeed::live; }});
-}
-
-void RequestsView::stopLive() {
-  polling_.reset();
-  ranker_.reset();
-  ++liveGeneration_;
-}
-
-QCoro::Task<std::optional<QList<TrackerInfo>>> RequestsView::readConnections() {
-  if (container_.read(state::coreStatusProvider) != CoreStatus::connected) co_return QList<TrackerInfo>{};
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) co_return QList<TrackerInfo>{};
-  try {
-    co_return co_await core->core().getConnections();
-  } catch (...) {
-    const auto error = std::current_exception();
-    commonPrint().log(QStringLiteral("updateConnections error: ") + compactError(error), coreFailureLogLevel(error));
-    co_return std::nullopt;
-  }
-}
-
-QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
-  QPointer<QObject> alive = alive_;
-  const int generation = liveGeneration_;
-  auto list = co_await readConnections();
-  if (!alive || !isCurrent() || generation != liveGeneration_) co_return;
-  showConnectionsHeld(list, appClock().now());
-}
-
-QCoro::Task<void> RequestsView::refreshConnections() {
-  QPointer<QObject> alive = alive_;
-  const int generation = liveGeneration_;
-  auto list = co_await readConnections();
-  if (!alive || generation != liveGeneration_ || feed_ != RequestFeed::live) co_return;
-  showConnectionsHeld(list, appClock().now());
-}
-
-void RequestsView::showConnectionsHeld(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
-  const int generation = liveGeneration_;
-  auto apply = [this, list, now, generation] {
-    if (generation == liveGeneration_ && feed_ == RequestFeed::live) applyConnections(list, now);
-  };
-  if (!contentShown_) {
-    hold_->showFirstContent(std::move(apply));
-  } else {
-    hold_->updateWhenRouteSettled(std::move(apply));
-  }
-}
-
-void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
-  if (!contentShown_) {
-    contentShown_ = true;
-    updateBody();
-  }
-  if (!list || !ranker_) return;  // a failed read keeps the last records on screen
-  live_.setTrackerInfos(ranker_->rank(*list, now));
-  filter_->offer(live_.state().trackerInfos);
-}
-
-QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action) {
-  QPointer<QObject> alive = alive_;
-  std::function<QCoro::Task<bool>()> job = [action]() -> QCoro::Task<bool> {
-    co_await action();
-    co_return true;
-  };
-  co_await state::GlobalState::instance().safeRun<bool>(std::move(job), QStringLiteral("close connections"));
-  if (alive && feed_ == RequestFeed::live) co_await refreshConnections();
-}
-
-void RequestsView::closeAll() {
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) return;
-  close([core]() -> QCoro::Task<void> { co_await core->core().closeConnections(); });
-}
-
-void RequestsView::closeConnection(const TrackerInfo& record) {
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) return;
-  const QString id = record.id;
-  close([core, id]() -> QCoro::Task<void> { co_await core->core().closeConnection(id); });
 }
 
 void RequestsView::toggleGroup(const QString& key) { grouped_->toggle(key); }

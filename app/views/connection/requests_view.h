@@ -161,6 +161,7 @@ class RequestsView : public QWidget {
   orvia::NullStatus* empty_ = nullptr;
   orvia::ActivityIndicator* spinner_ = nullptr;
   RecordLook look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;  // retakes look_ on a theme change
   std::vector<Row> rows_;  // flat lists: display order, top first
   // What rows_ point into (shared lists: no record is copied per update).
   QList<TrackerInfo> rowRecords_;

@@ -19,6 +19,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/sheets/sheet_scroll.h"
+#include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
@@ -167,7 +168,11 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent, orv
   hold_ = new orvia::RouteMotionHold(this);
   filter_ = std::make_unique<RecordFilterController<DnsQuery>>(
       RecordFilterController<DnsQuery>::Config{.facets = dnsQueryFacets()});
-  look_ = RecordLook::of(this);
+  // Rows paint with look_; a theme change retakes it and repaints them, the header too.
+  theme_ = followRecordLook(this, look_, [this] {
+    rebuildRows();
+    update();
+  });
   auto* bodyHost = new RecordBodyHost;
   bodyHost->onResize = [this] { updateBody(); };
   body_ = bodyHost;

@@ -97,6 +97,7 @@ class DnsQueriesView : public QWidget {
   orvia::ContextMenuRegion* menuRegion_ = nullptr;
   orvia::NullStatus* empty_ = nullptr;
   RecordLook look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;  // retakes look_ on a theme change
   QList<DnsQuery> ordered_;  // oldest first, as the feed list holds them
   QList<DnsQuery> shown_;    // top first
   std::vector<bool> striped_;

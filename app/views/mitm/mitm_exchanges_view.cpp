@@ -110,26 +110,6 @@ class ResizeHost : public QWidget {
   }
 };
 
-// A page whose content is built on the next turn, so that showing its tab answers at once.
-QWidget* builtNextTurn(QWidget* parent, std::function<QWidget*()> build) {
-  auto* host = new ResizeHost;
-  host->setParent(parent);
-  QPointer<ResizeHost> guard(host);
-  auto content = std::make_shared<QPointer<QWidget>>();
-  host->onResize = [host, content] {
-    if (*content) (*content)->setGeometry(host->rect());
-  };
-  QTimer::singleShot(0, host, [guard, content, build = std::move(build)] {
-    if (!guard) return;
-    QWidget* page = build();
-    page->setParent(guard.data());
-    page->setGeometry(guard->rect());
-    page->show();
-    *content = page;
-  });
-  return host;
-}
-
 }  // namespace
 
 // ---- the list of a connection
@@ -367,18 +347,11 @@ MitmExchangeView::MitmExchangeView(state::Container& container, qint64 id, QWidg
   spinner_ = new orvia::ActivityIndicator(false, body_);
   const AppLocalizations l10n;
   scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = l10n.details(l10n.request())}, this);
-  spinner_->setVisible(true);
-  empty_->setVisible(false);
-  // The page and its spinner show first; the exchange and its tabs follow a turn later.
-  QPointer<MitmExchangeView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    MitmExchangeView* view = self.data();
-    view->exchangeSub_ =
-        view->container_.listen(state::mitmExchangeProvider(view->id_), [view](const auto&, const auto&) { view->refresh(); });
-    view->modules_ = view->container_.listen(state::mitmModulesProvider, [view](const auto&, const auto&) { view->rebuildMenu(); });
-    view->refresh();
-  });
+  // An exchange already loaded shows with its overview in the page's first frame; the sides
+  // are built a turn after their tab is chosen.
+  exchangeSub_ = container_.listen(state::mitmExchangeProvider(id_), [this](const auto&, const auto&) { refresh(); });
+  modules_ = container_.listen(state::mitmModulesProvider, [this](const auto&, const auto&) { rebuildMenu(); });
+  refresh();
 }
 
 MitmExchangeView::~MitmExchangeView() {
@@ -399,7 +372,7 @@ void MitmExchangeView::refresh() {
       const AppLocalizations l10n;
       const MitmExchange x = *exchange_;
       std::vector<DetailTab> tabs{
-          {l10n.overview(), [x](QWidget* parent) { return builtNextTurn(parent, [x] { return mitmExchangeOverview(x); }); }},
+          {l10n.overview(), [x](QWidget*) { return mitmExchangeOverview(x); }},
           {l10n.request(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, false, parent); }},
           {l10n.response(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, true, parent); }},
       };

@@ -30,10 +30,13 @@ QImage paintShadow(const QPainterPath& shape, QColor colour, double blur, double
 
 TEST(BlurredShapeCache, RepaintsBlurOnlyWhatChanged) {
   clearBlurredShapeCache();
+  // The count runs for the whole process (other tests of it paint shadows too): only what
+  // this test adds to it counts.
+  const int start = blurredShapeRenderCount();
   const QPainterPath base = roundedBox(QRectF(60, 60, 140, 200), 16);
   const QColor shade(0, 0, 0, 90);
   const QImage first = paintShadow(base, shade, 24);
-  ASSERT_EQ(blurredShapeRenderCount(), 1);
+  ASSERT_EQ(blurredShapeRenderCount() - start, 1);
 
   struct Case {
     const char* what;

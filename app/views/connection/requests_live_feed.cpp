@@ -1,0 +1,111 @@
+// The live feed of the requests page: the open connections read from the core once a second
+// while the feed is shown, ranked by speed, and the close actions. Apart from the page's unit:
+// the core calls and their coroutines cost most of its compile time.
+#include "views/connection/requests_view.h"
+
+#include "base/clock.h"
+#include "base/common_print.h"
+#include "base/timing.h"
+#include "components/active_polling.h"
+#include "core/core_controller.h"
+#include "core/core_method.h"
+#include "orvia_ui/navigation/route_motion_hold.h"
+#include "state/guarded_run.h"
+#include "state/providers/route_tracker.h"
+#include "state/providers/runtime_providers.h"
+#include "views/connection/tracker_speed_ranker.h"
+
+namespace veldra {
+
+void RequestsView::startLive() {
+  ranker_ = std::make_unique<TrackerSpeedRanker>();
+  contentShown_ = false;
+  ++liveGeneration_;
+  polling_ = std::make_unique<ActivePolling>(
+      this, ActivePolling::Config{.hostName = QStringLiteral("LiveFeed"),
+                                  .interval = Millis(1000),
+                                  .poll = [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
+                                  .hostCondition = [this] { return feed_ == RequestFeed::live; }});
+}
+
+void RequestsView::stopLive() {
+  polling_.reset();
+  ranker_.reset();
+  ++liveGeneration_;
+}
+
+QCoro::Task<std::optional<QList<TrackerInfo>>> RequestsView::readConnections() {
+  if (container_.read(state::coreStatusProvider) != CoreStatus::connected) co_return QList<TrackerInfo>{};
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) co_return QList<TrackerInfo>{};
+  try {
+    co_return co_await core->core().getConnections();
+  } catch (...) {
+    const auto error = std::current_exception();
+    commonPrint().log(QStringLiteral("updateConnections error: ") + compactError(error), coreFailureLogLevel(error));
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
+  QPointer<QObject> alive = alive_;
+  const int generation = liveGeneration_;
+  auto list = co_await readConnections();
+  if (!alive || !isCurrent() || generation != liveGeneration_) co_return;
+  showConnectionsHeld(list, appClock().now());
+}
+
+QCoro::Task<void> RequestsView::refreshConnections() {
+  QPointer<QObject> alive = alive_;
+  const int generation = liveGeneration_;
+  auto list = co_await readConnections();
+  if (!alive || generation != liveGeneration_ || feed_ != RequestFeed::live) co_return;
+  showConnectionsHeld(list, appClock().now());
+}
+
+void RequestsView::showConnectionsHeld(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
+  const int generation = liveGeneration_;
+  auto apply = [this, list, now, generation] {
+    if (generation == liveGeneration_ && feed_ == RequestFeed::live) applyConnections(list, now);
+  };
+  if (!contentShown_) {
+    hold_->showFirstContent(std::move(apply));
+  } else {
+    hold_->updateWhenRouteSettled(std::move(apply));
+  }
+}
+
+void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now) {
+  if (!contentShown_) {
+    contentShown_ = true;
+    updateBody();
+  }
+  if (!list || !ranker_) return;  // a failed read keeps the last records on screen
+  live_.setTrackerInfos(ranker_->rank(*list, now));
+  filter_->offer(live_.state().trackerInfos);
+}
+
+QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action) {
+  QPointer<QObject> alive = alive_;
+  std::function<QCoro::Task<bool>()> job = [action]() -> QCoro::Task<bool> {
+    co_await action();
+    co_return true;
+  };
+  co_await state::GlobalState::instance().safeRun<bool>(std::move(job), QStringLiteral("close connections"));
+  if (alive && feed_ == RequestFeed::live) co_await refreshConnections();
+}
+
+void RequestsView::closeAll() {
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) return;
+  close([core]() -> QCoro::Task<void> { co_await core->core().closeConnections(); });
+}
+
+void RequestsView::closeConnection(const TrackerInfo& record) {
+  CoreController* core = container_.read(state::coreHandlerProvider);
+  if (core == nullptr) return;
+  const QString id = record.id;
+  close([core, id]() -> QCoro::Task<void> { co_await core->core().closeConnection(id); });
+}
+
+}  // namespace veldra
