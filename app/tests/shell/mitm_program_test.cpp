@@ -20,6 +20,7 @@
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
 #include "tests/shell/traffic_program_support.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -98,16 +99,7 @@ TEST(MitmProgramX11, ExchangesRecordedByTheDevelopmentCoreShowInTheConnectionDet
     desk.xdotool({"windowsize", window, "1280", "800"});
     if (!dark) {
       ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
-      desk.xdotool({"windowfocus", "--sync", window});
-      desk.xdotool({"type", "--delay", "30", "user@example.com"});
-      desk.xdotool({"key", "Return"});
-      desk.xdotool({"type", "--delay", "30", "secret"});
-      bool home = false;
-      for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-        desk.xdotool({"key", "Return"});
-        home = program.waitFor("panel gate: home", 6000);
-      }
-      ASSERT_TRUE(home) << program.output().toStdString();
+      ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
     } else {
       ASSERT_TRUE(program.waitFor("panel gate: home")) << "the session is kept\n" << program.output().toStdString();
     }

@@ -24,6 +24,7 @@
 #include "support/test_support.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ QString homeShotFolder() {
 
 // Signs the test panel's account in by typing, as a user does; true once the home shows.
 bool homeSignIn(const PanelDesk& desk, PanelDeskProgram& program, const QString& window) {
-  if (!program.waitFor(QStringLiteral("panel gate: sign-in"))) return false;
-  desk.xdotool({"windowfocus", "--sync", window});
-  desk.xdotool({"type", "--delay", "30", "user@example.com"});
-  desk.xdotool({"key", "Return"});
-  desk.xdotool({"type", "--delay", "30", "secret"});
-  // Until the panel's start has finished the page sends nothing: Return again after a while.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    desk.xdotool({"key", "Return"});
-    if (program.waitFor(QStringLiteral("panel gate: home"), 6000)) return program.waitFor(QStringLiteral("panel home: "), 20000);
-  }
-  return false;
+  return program.waitFor(QStringLiteral("panel gate: sign-in")) && veldra::test::typeTestPanelSignIn(desk, program, window) &&
+         program.waitFor(QStringLiteral("panel home: "), 20000);
 }
 
 // Pictures of the window at both sizes; the window is left at 1280×800.

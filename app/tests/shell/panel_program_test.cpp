@@ -22,6 +22,7 @@
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -166,18 +167,7 @@ TEST(PanelProgramX11, StartUpSignInHomeRestoredSessionAndExpiredSession) {
     const QString window = x.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
     shoot(window, QStringLiteral("signin_light"));
-    // Sign in by typing, as a user does: e-mail, Return, password, Return.
-    x.xdotool({"windowfocus", "--sync", window});
-    x.xdotool({"type", "--delay", "30", "user@example.com"});
-    x.xdotool({"key", "Return"});
-    x.xdotool({"type", "--delay", "30", "secret"});
-    // Until the panel's start has finished the page sends nothing: Return again after a while.
-    bool home = false;
-    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-      x.xdotool({"key", "Return"});
-      home = program.waitFor("panel gate: home", 6000);
-    }
-    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::typeTestPanelSignIn(x, program, window)) << program.output().toStdString();
     ASSERT_TRUE(program.waitFor("home page shown", 10000));
     shoot(window, QStringLiteral("home_light"));
     program.stop();
@@ -343,16 +333,7 @@ TEST(PanelProgramX11, PanelHomeFreshSettingsAndStoredOrderAfterRestart) {
     ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
     const QString window = x.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
-    x.xdotool({"windowfocus", "--sync", window});
-    x.xdotool({"type", "--delay", "30", "user@example.com"});
-    x.xdotool({"key", "Return"});
-    x.xdotool({"type", "--delay", "30", "secret"});
-    bool home = false;
-    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-      x.xdotool({"key", "Return"});
-      home = program.waitFor("panel gate: home", 6000);
-    }
-    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::typeTestPanelSignIn(x, program, window)) << program.output().toStdString();
     // Fresh settings: the status card (once allowed), outbound mode and "My plan", in this order.
     ASSERT_TRUE(program.waitFor("panel home: currentOutbound,outboundMode,profiles", 30000) ||
                 program.waitFor("panel home: outboundMode,profiles", 1000))

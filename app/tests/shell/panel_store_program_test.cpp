@@ -23,6 +23,7 @@
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ TEST(PanelStoreX11, BuyAPlanPayByQrThenByPageAndByWallet) {
   const QString window = desk.visibleWindow();
   ASSERT_FALSE(window.isEmpty());
   desk.xdotool({"windowsize", window, "1280", "800"});
-  desk.xdotool({"windowfocus", "--sync", window});
-  desk.xdotool({"type", "--delay", "30", "user@example.com"});
-  desk.xdotool({"key", "Return"});
-  desk.xdotool({"type", "--delay", "30", "secret"});
-  bool home = false;
-  for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-    desk.xdotool({"key", "Return"});
-    home = program.waitFor("panel gate: home", 6000);
-  }
-  ASSERT_TRUE(home) << program.output().toStdString();
+  ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
   const auto shot = [&](const QString& name) { return desk.settled(window, storeShotFolder() + QStringLiteral("/store_%1_1280x800.png").arg(name)); };
 
   ASSERT_TRUE(desk.act(QStringLiteral("^Buy plans$")));
