@@ -25,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
+#include "manager/profile_action_seams.h"
 #include "models/number_format.h"
 #include "net/profile_file.h"
 #include "orvia_ui/controls/chips.h"
@@ -559,6 +560,7 @@ void ProfilesGrid::reveal(qint64 id) {
 ProfilesView::ProfilesView(state::Container& container, bool inSheet, QWidget* parent)
     : QWidget(parent), container_(container), inSheet_(inSheet) {
   setObjectName(QStringLiteral("profilesView"));
+  setProperty(manager::kProfilesPageProperty, true);
   const AppLocalizations t;
   QPointer<ProfilesView> self = this;
   grid_ = new ProfilesGrid(container_, ProfileItem::Handlers{.onSelect = [self](qint64 id) {
