@@ -460,6 +460,13 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
   rig.c->notifier(state::globalRulesProvider).put(global);
   auto* rules = new EditGlobalAddedRulesView(*rig.c, local.id, rig.theme);
   test::spinUntil([&] { return rules->shown().size() == 1; });
+  // The rows that lead to another page end in a chevron.
+  for (const auto& [host, name] : {std::pair<QWidget*, QString>{page, QStringLiteral("extendGlobalRules")},
+                                   std::pair<QWidget*, QString>{rules, QStringLiteral("globalRulesToAddedRules")}}) {
+    QWidget* row = host->findChild<QWidget*>(name);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    EXPECT_NE(row->findChild<orvia::DisclosureIndicator*>(), nullptr) << name.toStdString();
+  }
   EXPECT_TRUE(rules->shown()[0].second);
   rules->setEnabled(rules->shown()[0].first.id, false);
   test::spinUntil([&] { return !rules->shown()[0].second; });
