@@ -275,6 +275,10 @@ ProfileItem::ProfileItem(state::Container& container, Profile profile, std::opti
       height_(height) {
   setObjectName(QStringLiteral("profileItem-%1").arg(profile_.id));
   selected_ = currentId && *currentId == profile_.id;
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    // After the change has reached every dependant, not inside its notification.
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  });
   rebuild();
 }
 
@@ -316,7 +320,7 @@ void ProfileItem::rebuild() {
   std::vector<QWidget*> parts;
   if (profile_.type == ProfileType::custom) {
     if (groupsCount_) {
-      const orvia::ColorScheme& scheme = orvia::Theme::of(orvia::WidgetThemeContext(this))->colorScheme();
+      const orvia::ColorScheme& scheme = orvia::Theme::of(*theme_)->colorScheme();
       auto* chip = new orvia::TonalChip(orvia::TonalChipConfig{.label = compact(*groupsCount_),
                                                                .color = scheme.primary.withAlpha(0.15),
                                                                .textColor = scheme.primary});
@@ -330,8 +334,7 @@ void ProfileItem::rebuild() {
     spinner->setObjectName(QStringLiteral("profileUpdating"));
     parts.push_back(spinner);
   } else {
-    orvia::WidgetThemeContext scope(this);
-    const orvia::ThemeDataPtr theme = orvia::Theme::of(scope);
+    const orvia::ThemeDataPtr theme = orvia::Theme::of(*theme_);
     orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
     style.color = theme->colorScheme().onSurface.toQColor();
     auto* time = new LastUpdateTimeText(
