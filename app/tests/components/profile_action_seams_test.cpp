@@ -44,14 +44,6 @@ struct ProgramSeamsRig {
   int setups() const { return core.count(CoreMethod::configSetup); }
 };
 
-ClashProvider seamProvider(const QString& label, const QString& url) {
-  ClashProvider p;
-  p.id = snowflake().id();
-  p.label = label;
-  p.url = url;
-  return p;
-}
-
 }  // namespace
 
 TEST(ProgramProfileSeams, AProfileUsedAsAProxyProviderNamesItsUsersAndReappliesThem) {
@@ -93,7 +85,7 @@ TEST(ProgramProfileSeams, RuleProvidersAreFetchedWithTheirProgressAndStored) {
   test::UpdatingKeysSeen keys(r.c());
 
   // A remote provider, as the custom import stores it before its load.
-  const ClashProvider remote = seamProvider(QStringLiteral("ads"), https.url(QStringLiteral("/ads.txt")));
+  const ClashProvider remote = test::providerAt(https.url(QStringLiteral("/ads.txt")));
   r.c().notifier(state::clashProvidersProvider).put(remote);
   test::runSync(r.seams().updateRuleProvider(remote));
   EXPECT_EQ(https.hits("/ads.txt"), 1);
@@ -101,7 +93,7 @@ TEST(ProgramProfileSeams, RuleProvidersAreFetchedWithTheirProgressAndStored) {
   EXPECT_EQ(test::readResourceFile(test::runSync(remote.path(*r.rig->paths))), QByteArray("#domain text\nads.example\n"));
 
   // A provider given as content.
-  const ClashProvider inline_ = seamProvider(QStringLiteral("mine"), QString());
+  const ClashProvider inline_ = test::providerAt(QString(), QStringLiteral("mine"));
   r.c().notifier(state::clashProvidersProvider).put(inline_);
   test::runSync(r.seams().putRuleProviderContent(inline_, QByteArray("#ipcidr text\n10.0.0.0/8\n")));
   EXPECT_EQ(test::readResourceFile(test::runSync(inline_.path(*r.rig->paths))), QByteArray("#ipcidr text\n10.0.0.0/8\n"));
