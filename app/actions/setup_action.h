@@ -43,6 +43,9 @@ struct AppliedInputs {
   PatchClashConfig patch;
   NetworkProps network;
   SetupParams params;
+  // The MD5 of a file or subscription profile's file: its stored update time has whole
+  // seconds only, so two saves within one second differ here alone.
+  std::optional<QByteArray> profileFile;
   bool operator==(const AppliedInputs&) const = default;
 };
 
@@ -125,8 +128,14 @@ class SetupAction : public Notifier<bool> {
   RuntimeHooks& hooks() { return *env().hooks; }
 
   QCoro::Task<SetupTaskResult> setupConfig(bool silence, bool force, Preload preloadInvoke);
+  // The setup state the build read, with the digest of the profile file taken before the build.
+  struct ReadInputs {
+    SetupState state;
+    std::optional<QByteArray> profileFile;
+  };
   QCoro::Task<SetupBuildResult> buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
-                                             std::shared_ptr<std::optional<SetupState>> readState);
+                                             std::shared_ptr<std::optional<ReadInputs>> readState);
+  QCoro::Task<std::optional<QByteArray>> profileFileDigest(const SetupState& state);
   QCoro::Task<bool> applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
                                    Preload preloadInvoke, int generation, std::shared_ptr<std::exception_ptr> held,
                                    QString md5, ConfigCounts counts, std::optional<AppliedInputs> candidate);

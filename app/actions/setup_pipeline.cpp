@@ -2,12 +2,14 @@
 // thread, skips the core when nothing changed, and otherwise writes it sealed and has the
 // core set it up.
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
 
 #include "actions/provider_wait.h"
 #include "actions/setup_action.h"
+#include "base/async.h"
 #include "base/app_path.h"
 #include "base/common_print.h"
 #include "base/file_utils.h"
@@ -109,8 +111,9 @@ QCoro::Task<bool> SetupAction::inputsApplied() {
   } catch (...) {
     co_return false;
   }
+  const std::optional<QByteArray> file = co_await profileFileDigest(setupState);
   const AppliedInputs now{setupState, effectivePatchConfig(c.read(state::patchClashConfigProvider)),
-                          c.read(state::networkSettingProvider), appliedParams()};
+                          c.read(state::networkSettingProvider), appliedParams(), file};
   co_return *remembered == now;
 }
 
@@ -145,7 +148,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
     }
   }
 
-  auto readState = std::make_shared<std::optional<SetupState>>();
+  auto readState = std::make_shared<std::optional<ReadInputs>>();
   std::function<QCoro::Task<SetupBuildResult>()> build = [this, profileId, effective, readState] {
     return buildProfile(profileId, effective, readState);
   };
@@ -156,7 +159,9 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
   SetupParams params = setupParams();
   params.base = result ? result->base : std::nullopt;
   std::optional<AppliedInputs> candidate;
-  if (*readState && result) candidate = AppliedInputs{**readState, effective, network, appliedParams()};
+  if (*readState && result) {
+    candidate = AppliedInputs{(*readState)->state, effective, network, appliedParams(), (*readState)->profileFile};
+  }
   const QByteArray yaml = result ? result->yaml : QByteArray();
   const QString md5 = result ? result->md5 : QString();
 
@@ -191,11 +196,25 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
 }
 
 QCoro::Task<SetupBuildResult> SetupAction::buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
-                                                        std::shared_ptr<std::optional<SetupState>> readState) {
+                                                        std::shared_ptr<std::optional<ReadInputs>> readState) {
   SetupState setupState = co_await readSetupState(profileId);
-  *readState = setupState;
+  // Taken before the build reads the file: a save during the build then counts as a change.
+  std::optional<QByteArray> file = co_await profileFileDigest(setupState);
+  *readState = ReadInputs{setupState, std::move(file)};
   SetupBuildResult result = co_await getProfile(std::move(effective), std::move(setupState));
   co_return result;
+}
+
+QCoro::Task<std::optional<QByteArray>> SetupAction::profileFileDigest(const SetupState& state) {
+  if (!state.profileId || state.profileType == ProfileType::custom) co_return std::nullopt;
+  const QString path = co_await env().paths->getProfilePath(QString::number(*state.profileId));
+  co_return co_await runInWorker([path]() -> std::optional<QByteArray> {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file)) return std::nullopt;
+    return hash.result();
+  });
 }
 
 QCoro::Task<bool> SetupAction::applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,

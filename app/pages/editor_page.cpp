@@ -130,7 +130,8 @@ void EditorPage::show(std::shared_ptr<orvia::TextStore> document) {
 void EditorPage::handleReady() {
   orvia::CodeEditController* controller = view_->controller();
   if (!controller) return;
-  connect(controller, &orvia::CodeEditController::changed, this, [this] { syncBarState(); }, Qt::UniqueConnection);
+  // A member function, not a lambda: Qt tells unique connections apart only by one.
+  connect(controller, &orvia::CodeEditController::changed, this, &EditorPage::syncBarState, Qt::UniqueConnection);
   syncBarState();
   if (config_.edit) {
     const QString edited = config_.edit(controller->text());
@@ -157,7 +158,16 @@ void EditorPage::setTitleText(const QString& title) {
   if (title == title_) return;
   title_ = title;
   if (titleField_ && titleField_->text() != title) titleField_->setText(title);
+  if (titleError_) {
+    setTitleError(std::nullopt);
+  }
   syncBarState();
+}
+
+void EditorPage::setTitleError(std::optional<QString> error) {
+  if (error == titleError_) return;
+  titleError_ = std::move(error);
+  rebuildBar();
 }
 
 void EditorPage::rebuildBar() {
@@ -174,6 +184,7 @@ void EditorPage::rebuildBar() {
     // A borderless field in the bar's title style, so a title that cannot be edited reads as
     // the title.
     orvia::InputDecoration decoration{.hintText = t.unnamed()};
+    decoration.errorText = titleError_;
     decoration.border = decoration.enabledBorder = decoration.disabledBorder = decoration.focusedBorder =
         orvia::InputBorder::noBorder();
     fc.decoration = decoration;

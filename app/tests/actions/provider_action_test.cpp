@@ -48,14 +48,6 @@ struct ProviderRig {
   }
 };
 
-ClashProvider providerAt(const QString& url, const QString& label = QStringLiteral("ads")) {
-  ClashProvider p;
-  p.id = snowflake().id();
-  p.label = label;
-  p.url = url;
-  return p;
-}
-
 }  // namespace
 
 TEST(ProviderActions, RefreshDownloadsOverHttpsWithProgressAndStoresWhatTheCoreFound) {

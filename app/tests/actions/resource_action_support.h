@@ -160,6 +160,15 @@ struct UpdatingKeysSeen {
 
 inline void resourceSpin(int ms) { spinUntil([] { return false; }, ms); }
 
+// A new rule provider at the address (none: made from content).
+inline ClashProvider providerAt(const QString& url, const QString& label = QStringLiteral("ads")) {
+  ClashProvider p;
+  p.id = snowflake().id();
+  p.label = label;
+  p.url = url;
+  return p;
+}
+
 inline QByteArray readResourceFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include "actions_test_support.h"
+#include "actions/profiles_action.h"
 #include "base/timing.h"
 
 using namespace veldra;
@@ -32,6 +35,46 @@ TEST(SetupPipeline, UnchangedProfileSkipsWriteAndCoreUntilForced) {
   EXPECT_TRUE(runSync(rig.setup().applyProfile(false, true)));
   EXPECT_EQ(setupCalls(rig), 2);
   EXPECT_NE(rig.configBytes(), first);
+}
+
+// The database keeps a profile's update time in whole seconds, so two saves of its file within
+// one second store the same time: the second save still has to count as a change.
+TEST(SetupPipeline, ASecondSaveOfTheFileWithinOneSecondIsAChange) {
+  FakeClock clock;  // stands still: both saves happen at one instant
+  ScopedClock scoped(clock);
+  ActionsRig rig;
+  rig.env.clock = &clock;
+  // The core reads the file itself and names it by its digest, as the real one does.
+  rig.scripted.answer = [](CoreMethod m, const Json& args) -> Json {
+    if (m != CoreMethod::profileBase) return ScriptedCore::defaultAnswer(m);
+    QFile file(QString::fromStdString(args["path"].get<std::string>()));
+    if (!file.open(QIODevice::ReadOnly)) throw CoreMethodException("profile_unreadable", "cannot read the profile");
+    const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+    return Json{{"config", Json::object()}, {"digest", digest.toStdString()}};
+  };
+  Profile profile = Profile::normal(QStringLiteral("local"));
+  profile.type = ProfileType::file;
+  auto& profiles = rig.c().notifier(profilesActionProvider);
+  auto save = [&](const QByteArray& yaml) {
+    profiles.putProfile(runSync(profiles.saveProfileBytes(profile, yaml)));
+    return spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; });
+  };
+  ASSERT_TRUE(save("rules:\n  - MATCH,DIRECT\n"));
+  rig.c().notifier(currentProfileIdProvider).setState(profile.id);
+  ASSERT_TRUE(runSync(rig.setup().applyProfile())) << rig.banners.join("; ").toStdString();
+  ASSERT_EQ(setupCalls(rig), 1);
+  EXPECT_TRUE(runSync(rig.setup().inputsApplied()));
+
+  ASSERT_TRUE(save("rules:\n  - MATCH,REJECT\n"));
+  // What the profile editor's closing asks before it applies the profile again.
+  EXPECT_FALSE(runSync(rig.setup().inputsApplied()));
+  ASSERT_TRUE(runSync(rig.setup().applyProfile()));
+  EXPECT_EQ(setupCalls(rig), 2);
+  EXPECT_TRUE(runSync(rig.setup().inputsApplied()));
+
+  // Saving the same bytes again is no change.
+  ASSERT_TRUE(save("rules:\n  - MATCH,REJECT\n"));
+  EXPECT_TRUE(runSync(rig.setup().inputsApplied()));
 }
 
 TEST(SetupPipeline, PlainTextConfigurationNeverSatisfiesTheSkip) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <functional>
+
 #include "components/components_test_support.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -64,6 +66,28 @@ struct PageRig {
   EditorPage* page = nullptr;
 };
 
+// The folder of the pictures, made when missing.
+QString editorShotDir() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Runs `body` on a themed host at the program's widths, light and dark.
+void eachEditorShotHost(const std::function<void(orvia::Theme& host, int width, bool dark)>& body) {
+  for (bool dark : {false, true}) {
+    for (int width : {400, 1280}) {
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      test::installComponentTexts(&host);
+      orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+      host.resize(width, 800);
+      body(host, width, dark);
+    }
+  }
+}
+
 TEST(EditorPage, ReadOnlyPageHasNoSaveAndFindsWithoutReplace) {
   PageRig rig(EditorPageConfig{.title = QStringLiteral("Preview"), .text = QStringLiteral("a: 1\nb: 2")});
   ASSERT_NE(rig.controller(), nullptr);
@@ -115,6 +139,67 @@ TEST(EditorPage, DirtinessFollowsTheTextAndTheTitle) {
   EXPECT_TRUE(rig.page->barState().dirty);
   rig.page->save();
   EXPECT_TRUE(saved);
+}
+
+// Qt's own warnings while a page opens, as the process's message handler sees them.
+struct QtWarnings {
+  QtWarnings() { previous = qInstallMessageHandler(&QtWarnings::record); }
+  ~QtWarnings() { qInstallMessageHandler(previous); }
+  static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg) seen() << text;
+  }
+  static QStringList& seen() {
+    static QStringList all;
+    return all;
+  }
+  QtMessageHandler previous;
+};
+
+TEST(EditorPage, OpeningConnectsTheTextOnceWithoutQtWarnings) {
+  QtWarnings::seen().clear();
+  QtWarnings warnings;
+  PageRig rig(EditorPageConfig{.title = QStringLiteral("t"),
+                               .text = QStringLiteral("a: 1"),
+                               .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }});
+  ASSERT_NE(rig.controller(), nullptr);
+  for (const QString& line : QtWarnings::seen()) EXPECT_FALSE(line.contains("unique connections")) << line.toStdString();
+  rig.key(Qt::Key_End, Qt::ControlModifier);
+  rig.type("x");
+  EXPECT_TRUE(rig.page->barState().dirty) << "a text change reaches the bar";
+}
+
+// A refused title shows beside the title field, at the program's widths, light and dark, and
+// goes when the title changes.
+TEST(EditorPage, ARefusedTitleShowsBesideTheFieldUntilTheTitleChanges) {
+  NativeReady native;
+  const QString dir = editorShotDir();
+  eachEditorShotHost([&](orvia::Theme& host, int width, bool dark) {
+    state::Container c;
+    auto* page = new EditorPage(c, EditorPageConfig{.title = QStringLiteral("rules"), .text = QStringLiteral("x"), .titleEditable = true,
+                                                    .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }},
+                                &host);
+    host.setChild(page);
+    host.show();
+    page->didSettleRoute();
+    (void)QTest::qWaitFor([&] { return page->view()->controller() != nullptr; }, 2000);
+    page->setTitleText(QStringLiteral("taken"));
+    page->setTitleError(QStringLiteral("Name already exists"));
+    // The bar is built again with a new field; the old one goes on the next turn.
+    auto titleField = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return dynamic_cast<orvia::TextField*>(page->findChild<QWidget*>(QStringLiteral("editorTitleField")));
+    };
+    ASSERT_NE(titleField(), nullptr);
+    ASSERT_TRUE(titleField()->config().decoration.has_value());
+    EXPECT_EQ(titleField()->config().decoration->errorText, std::optional<QString>(QStringLiteral("Name already exists")));
+    EXPECT_EQ(titleField()->text(), QStringLiteral("taken")) << "the typed title is kept";
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    host.grab().toImage().save(dir + QStringLiteral("/editor_title_refused_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
+    page->setTitleText(QStringLiteral("taken 2"));
+    EXPECT_FALSE(page->titleError().has_value());
+    ASSERT_NE(titleField(), nullptr);
+    EXPECT_FALSE(titleField()->config().decoration->errorText.has_value());
+  });
 }
 
 TEST(EditorPage, TheEditThatMakesThePageDirtyKeepsTheKeyboardInTheText) {
@@ -301,36 +386,27 @@ const char* kShotYaml =
 // The editor page with its find panel open, at the program's widths, light and dark.
 TEST(ScreenShots, EditorPageWithFindPanelLightAndDark) {
   NativeReady native;
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
-  QDir().mkpath(dir);
-  for (bool dark : {false, true}) {
-    for (int width : {400, 1280}) {
-      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
-                                                   orvia::Color::fromArgb(0xFF007AFF));
-      orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
-      test::installComponentTexts(&host);
-      orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
-      host.resize(width, 800);
-      state::Container c;
-      auto* page = new EditorPage(c, EditorPageConfig{.title = QStringLiteral("config.yaml"), .text = QString::fromUtf8(kShotYaml),
-                                                      .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }},
-                                  &host);
-      host.setChild(page);
-      host.show();
-      page->didSettleRoute();
-      (void)QTest::qWaitFor([&] { return page->view()->controller() != nullptr; }, 2000);
-      page->search(true);
-      page->view()->findController()->setQuery(QStringLiteral("proxy"));
-      page->view()->controller()->setSelection({{4, 0}, {6, 8}});
-      for (int i = 0; i < 5; ++i) QApplication::processEvents();
-      const QImage image = host.grab().toImage();
-      image.save(dir + QStringLiteral("/editor_page_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
-      QSet<QRgb> colours;
-      for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-      EXPECT_GT(colours.size(), 20) << width << (dark ? " dark" : " light");
-    }
-  }
+  const QString dir = editorShotDir();
+  eachEditorShotHost([&](orvia::Theme& host, int width, bool dark) {
+    state::Container c;
+    auto* page = new EditorPage(c, EditorPageConfig{.title = QStringLiteral("config.yaml"), .text = QString::fromUtf8(kShotYaml),
+                                                    .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }},
+                                &host);
+    host.setChild(page);
+    host.show();
+    page->didSettleRoute();
+    (void)QTest::qWaitFor([&] { return page->view()->controller() != nullptr; }, 2000);
+    page->search(true);
+    page->view()->findController()->setQuery(QStringLiteral("proxy"));
+    page->view()->controller()->setSelection({{4, 0}, {6, 8}});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QImage image = host.grab().toImage();
+    image.save(dir + QStringLiteral("/editor_page_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << width << (dark ? " dark" : " light");
+  });
 }
 
 }  // namespace

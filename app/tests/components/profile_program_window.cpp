@@ -323,6 +323,37 @@ struct ProgramWindow {
     if (moving) waitStill(moving);
     wait(400);
     settle();
+    return shootNow(name);
+  }
+  int shootEveryLook(const QString& name, QWidget* moving) {
+    const int colours = shoot(name, moving);
+    // The same state in the other theme and, from a wide window, at 400 px: each picture is
+    // taken once the window has laid itself out again, then the window is put back.
+    QPointer<QWidget> still = moving;
+    auto retake = [&](const QString& suffix) {
+      if (still) waitStill(still);
+      wait(300);
+      settle();
+      EXPECT_GT(shootNow(name + suffix), 4) << (name + suffix).toStdString();
+    };
+    app->setThemeMode(dark ? orvia::ThemeMode::light : orvia::ThemeMode::dark);
+    retake(dark ? QStringLiteral("_light") : QStringLiteral("_dark"));
+    if (size.width() > 400) {
+      app->resize(400, size.height());
+      retake(dark ? QStringLiteral("_400_light") : QStringLiteral("_400_dark"));
+      app->setThemeMode(dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light);
+      retake(QStringLiteral("_400"));
+      app->resize(size);
+    } else {
+      app->setThemeMode(dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light);
+    }
+    if (still) waitStill(still);
+    wait(300);
+    settle();
+    return colours;
+  }
+  // The window's picture as it stands, under "screens/"; the number of colours.
+  int shootNow(const QString& name) {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
     QDir().mkpath(dir);
     // Under Xvfb the screen's pixels, as the user sees them; offscreen the window's own drawing.
@@ -365,6 +396,7 @@ QStringList EditorProgram::runningRules() { return impl_->runningRules(); }
 QStringList EditorProgram::builtRules(qint64 id) { return impl_->builtRules(id); }
 void EditorProgram::waitStill(QWidget* widget) { impl_->waitStill(widget); }
 int EditorProgram::shoot(const QString& name, QWidget* moving) { return impl_->shoot(name, moving); }
+int EditorProgram::shootEveryLook(const QString& name, QWidget* moving) { return impl_->shootEveryLook(name, moving); }
 QStringList EditorProgram::banners() const { return impl_->rig->banners; }
 AppPath& EditorProgram::paths() const { return *impl_->rig->paths; }
 QString EditorProgram::rootFilePath(const QString& name) const { return impl_->rig->root.filePath(name); }

@@ -166,6 +166,9 @@ class EditorProgram {
   void waitStill(QWidget* widget);
   // Saves the window's picture under "screens/" beside the test program; the number of colours.
   int shoot(const QString& name, QWidget* moving = nullptr);
+  // `shoot`, then the same state in the other theme and at 400 px wide (suffixed "_dark",
+  // "_400", …); the window is put back as it was.
+  int shootEveryLook(const QString& name, QWidget* moving = nullptr);
 
   // The banners and alerts the window showed, in order.
   QStringList banners() const;

@@ -89,7 +89,7 @@ TEST(ProfilesProgram, ExtendStandardCompilesInOrderAndAScriptRenamesAGroup) {
       if (rule.id == off.id) return !on;
     return false;
   }));
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_global_rules"), globals), 8);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_global_rules"), globals), 8);
 
   QStringList expected;
   for (const Rule& r : extend->standard()->rules()) {
@@ -136,7 +136,7 @@ TEST(ProfilesProgram, ExtendStandardCompilesInOrderAndAScriptRenamesAGroup) {
   EditorPage* preview = newestOf<EditorPage>(program.window());
   EXPECT_TRUE(preview->readOnly());
   EXPECT_FALSE(preview->view()->controller()->text().contains("name: Sub6"));
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_preview"), preview), 8);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_preview"), preview), 8);
 }
 
 // The external resources list of the running profile on a test host: a remote proxy provider is
@@ -189,7 +189,7 @@ TEST(ProfilesProgram, ExternalResourcesUpdateUploadAndPreviewAProvider) {
       if (item->provider().name == name) return item;
     return nullptr;
   };
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_providers"), list), 8);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_providers"), list), 8);
 
   // Update: the core fetches the remote provider again and counts what the server now serves
   // (one proxy more with every fetch).
@@ -227,7 +227,7 @@ TEST(ProfilesProgram, ExternalResourcesUpdateUploadAndPreviewAProvider) {
   EditorPage* preview = newestOf<EditorPage>(program.window());
   EXPECT_TRUE(preview->readOnly());
   EXPECT_EQ(preview->titleText(), QStringLiteral("local"));
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_provider_preview"), preview), 4);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_provider_preview"), preview), 4);
 }
 
 }  // namespace veldra

@@ -18,6 +18,7 @@
 
 #include "actions/setup_action.h"
 #include "base/completion.h"
+#include "base/local_config_encryption.h"
 #include "components/named_url_form.h"
 #include "manager/qr_code_view.h"
 #include "net/profile_file.h"
@@ -142,7 +143,7 @@ TEST(ProfilesProgram, AFileAndAQrCodeImageFromThePickersBecomeCardsAndTheFileRun
   ASSERT_TRUE(test::spinUntil([&] { return program.banners().size() > bannersBefore; }, 10000));
   EXPECT_TRUE(program.banners().back().contains(programEn.pleaseUploadValidQrcode())) << program.banners().back().toStdString();
   EXPECT_EQ(program.c->read(state::profilesProvider).size(), 2);
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_file_and_qr")), 12);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_file_and_qr")), 12);
 
   // The file profile's card selected: the core runs its group.
   page->grid()->reveal(file.id);
@@ -191,7 +192,7 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
   program.type(edit->intervalField()->activeEditor(), {QStringLiteral("90")});
   EXPECT_EQ(edit->urlField()->text(), program.subUrl(5));
   EXPECT_EQ(edit->intervalField()->text(), "90");
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_edit"), edit), 8);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_edit"), edit), 8);
   test::runSync(edit->confirm());
   ASSERT_TRUE(closed());
   ASSERT_TRUE(test::spinUntil([&] {
@@ -225,7 +226,7 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
     auto* alert = shownAlert(program.window());
     return alert && alert != question.data() && alert->title() == programEn.tip();
   }, 10000)) << alertText(shownAlert(program.window())).toStdString();
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_editor_invalid")), 8);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_editor_invalid")), 8);
   pressAlert(shownAlert(program.window()), programEn.confirm());
   ASSERT_TRUE(test::spinUntil([&] { return leaving.isDone() && shownAlert(program.window()) == nullptr; }, 5000));
   EXPECT_FALSE(leaving.value()) << "the editor stays open";
@@ -284,7 +285,7 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
 
 // Sharing: a link too long for a symbol shows the Part's text in place of one; the symbol of a
 // link as a PNG file, written where the save dialog points, decodes to the link; a profile
-// exported through its menu is its stored file, byte for byte.
+// exported through its menu is its stored file, byte for byte, a sealed one still sealed.
 TEST(ProfilesProgram, ATooLongLinkShowsItsTextAPngDecodesAndAnExportIsTheStoredFile) {
   EditorProgram program;
   PickerOverride picker;
@@ -301,7 +302,7 @@ TEST(ProfilesProgram, ATooLongLinkShowsItsTextAPngDecodesAndAnExportIsTheStoredF
   ASSERT_TRUE(test::spinUntil([&] { return program.window()->findChild<QLabel*>(QStringLiteral("qr-dialog-too-long")) != nullptr; }, 5000));
   EXPECT_EQ(program.window()->findChild<QLabel*>(QStringLiteral("qr-dialog-too-long"))->text(), programEn.qrcodeTooLongTip());
   EXPECT_EQ(newestOf<manager::QrCodeView>(program.window()), nullptr) << "no symbol";
-  EXPECT_GT(program.shoot(QStringLiteral("profiles_program_qr_too_long"), shownAlert(program.window())), 4);
+  EXPECT_GT(program.shootEveryLook(QStringLiteral("profiles_program_qr_too_long"), shownAlert(program.window())), 4);
   ASSERT_TRUE(pressAlert(shownAlert(program.window()), programEn.close()));
   ASSERT_TRUE(test::spinUntil([&] { return shownAlert(program.window()) == nullptr; }, 5000));
 
@@ -321,8 +322,33 @@ TEST(ProfilesProgram, ATooLongLinkShowsItsTextAPngDecodesAndAnExportIsTheStoredF
   page->runMenu(sub, ProfileMenuAction::exportFile);
   ASSERT_TRUE(test::spinUntil([&] { return QFileInfo::exists(exportPath); }, 10000)) << program.banners().join("; ").toStdString();
   EXPECT_EQ(readFile(exportPath), readFile(test::runSync(profileFilePath(sub.id, program.paths()))));
+
+  // A sealed file, as the panel keeps its managed subscription, goes out as it is stored: still
+  // sealed, never opened with the local key and never carrying it.
+  Profile managed = Profile::normal(QStringLiteral("Managed"), program.subUrl(3));
+  program.c->notifier(state::profilesProvider).put(managed);
+  const QByteArray plain =
+      "proxies:\n  - {name: node, type: ss, server: 127.0.0.1, port: 9, cipher: aes-128-gcm, password: panel-secret}\n";
+  const QByteArray sealed = test::runSync(program.encryption()->seal(plain));
+  ASSERT_TRUE(LocalConfigEncryption::isEncrypted(sealed));
+  {
+    const QString managedFile = test::runSync(profileFilePath(managed.id, program.paths()));
+    QDir().mkpath(QFileInfo(managedFile).path());
+    QFile f(managedFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sealed);
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return page->grid()->itemFor(managed.id) != nullptr; }, 5000));
+  const QString sealedPath = picker.folder.filePath(QStringLiteral("managed.yaml"));
+  picker.dialogs->saves.push_back(QUrl::fromLocalFile(sealedPath));
+  page->runMenu(managed, ProfileMenuAction::exportFile);
+  ASSERT_TRUE(test::spinUntil([&] { return QFileInfo::exists(sealedPath); }, 10000)) << program.banners().join("; ").toStdString();
+  const QByteArray exported = readFile(sealedPath);
+  EXPECT_EQ(exported, sealed);
+  EXPECT_FALSE(exported.contains("panel-secret"));
+  EXPECT_FALSE(exported.contains(QByteArray(32, '\x21'))) << "the window's local key";
   const QStringList left = QDir(picker.folder.path()).entryList(QDir::Files);
-  EXPECT_EQ(left, (QStringList{"export.yaml", "link.png"})) << "no temporary file is left beside them";
+  EXPECT_EQ(left, (QStringList{"export.yaml", "link.png", "managed.yaml"})) << "no temporary file is left beside them";
 }
 
 }  // namespace veldra

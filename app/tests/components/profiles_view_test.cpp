@@ -245,6 +245,34 @@ TEST(ProfilesPage, CardsShowTheirFiguresAndATapSelects) {
   EXPECT_EQ(view->grid()->itemFor(sub.id)->menuItems().size(), 5U);
 }
 
+// The card's update time takes the colours of the theme shown: switched live to dark, it is
+// painted light on the dark card, as a card built in the dark theme is.
+TEST(ProfilesPage, ACardsUpdateTimeFollowsALiveThemeChange) {
+  Profile sub = urlProfile(QStringLiteral("Home"), QStringLiteral("https://a.test/1"));
+  ProfilesRig rig({sub}, std::nullopt);
+  ProfilesView* view = rig.page();
+  // The grey of the time text's ink: the pixel farthest from the picture's background.
+  auto lightest = [&]() -> int {
+    QWidget* time = view->grid()->itemFor(sub.id)->findChild<QWidget*>(QStringLiteral("profileLastUpdate"));
+    if (!time || !time->isVisible()) return -1;
+    const QImage image = time->grab().toImage();
+    const int background = qGray(image.pixel(0, 0));
+    int ink = background;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (std::abs(qGray(image.pixel(x, y)) - background) > std::abs(ink - background)) ink = qGray(image.pixel(x, y));
+    return ink;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return lightest() >= 0; }));
+  EXPECT_LT(lightest(), 160) << "dark ink in the light theme";
+  rig.theme->setData(orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromArgb(0xFF007AFF))}));
+  EXPECT_TRUE(test::spinUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return lightest() > 160;
+  })) << "light ink in the dark theme, not " << lightest();
+}
+
 TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
   {
     ProfilesRig rig({}, std::nullopt);
@@ -460,6 +488,13 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
   rig.c->notifier(state::globalRulesProvider).put(global);
   auto* rules = new EditGlobalAddedRulesView(*rig.c, local.id, rig.theme);
   test::spinUntil([&] { return rules->shown().size() == 1; });
+  // The rows that lead to another page end in a chevron.
+  for (const auto& [host, name] : {std::pair<QWidget*, QString>{page, QStringLiteral("extendGlobalRules")},
+                                   std::pair<QWidget*, QString>{rules, QStringLiteral("globalRulesToAddedRules")}}) {
+    QWidget* row = host->findChild<QWidget*>(name);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    EXPECT_NE(row->findChild<orvia::DisclosureIndicator*>(), nullptr) << name.toStdString();
+  }
   EXPECT_TRUE(rules->shown()[0].second);
   rules->setEnabled(rules->shown()[0].first.id, false);
   test::spinUntil([&] { return !rules->shown()[0].second; });

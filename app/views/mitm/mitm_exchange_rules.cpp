@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include "actions/action_env.h"
 #include "base/app_path.h"
 #include "base/file_utils.h"
 #include "l10n/app_localizations.h"
@@ -52,8 +53,9 @@ namespace {
 QCoro::Task<void> addRule(QPointer<QWidget> context, state::Container* state, std::optional<MitmModule> module,
                           QString section, QString line, std::map<QString, QByteArray> attachments) {
   if (module) {
-    std::function<QCoro::Task<QString>()> read = [module]() -> QCoro::Task<QString> {
-      const QString folder = co_await appPath().mitmModulesDirPath();
+    AppPath* paths = state->read(actions::actionEnvProvider)->paths;  // the container's folders
+    std::function<QCoro::Task<QString>()> read = [module, paths]() -> QCoro::Task<QString> {
+      const QString folder = co_await paths->mitmModulesDirPath();
       const QByteArray bytes = co_await readAsBytesOrEmpty(folder + QLatin1Char('/') + module->fileName());
       co_return QString::fromUtf8(bytes);
     };

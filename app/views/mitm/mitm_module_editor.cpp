@@ -80,9 +80,10 @@ void openMitmModuleEditor(QWidget* context, state::Container& state, std::option
                           .schema = EditorSchema::config,
                           .edit = std::move(edit),
                           .readOnly = false};
-  config.loadDocument = [module]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
+  AppPath* paths = state.read(actions::actionEnvProvider)->paths;  // the container's folders
+  config.loadDocument = [module, paths]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
     if (!module) co_return makeTextDocument(mitmModuleTemplate(AppLocalizations().mitmModule()));
-    const QString folder = co_await appPath().mitmModulesDirPath();
+    const QString folder = co_await paths->mitmModulesDirPath();
     // A missing file opens as an empty text.
     const QByteArray bytes = co_await readAsBytesOrEmpty(folder + QLatin1Char('/') + module->fileName());
     co_return makeTextDocument(QString::fromUtf8(bytes));

@@ -468,10 +468,11 @@ void EditGlobalAddedRulesView::rebuild() {
   }
   if (!rows.empty()) column->add(orvia::generateSection(rows), 16);
   state::Container* c = &container_;
-  auto* go = ListItem::plain(ListItemParts{.title = t.goToConfigureAddedRules()}, [self, c] {
+  auto* go = ListItem::plain(ListItemParts{.title = t.goToConfigureAddedRules(), .trailing = new orvia::DisclosureIndicator}, [self, c] {
     if (!self) return;
     (void)orvia::showInSheet([c](QWidget* parent) -> QWidget* { return new AddedRulesView(*c, parent); }, self);
   });
+  go->setObjectName(QStringLiteral("globalRulesToAddedRules"));
   column->add(orvia::generateSection({go}));
   ScaffoldConfig config = scaffold_->config();
   config.body = column;

@@ -25,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
+#include "manager/profile_action_seams.h"
 #include "models/number_format.h"
 #include "net/profile_file.h"
 #include "orvia_ui/controls/chips.h"
@@ -274,6 +275,10 @@ ProfileItem::ProfileItem(state::Container& container, Profile profile, std::opti
       height_(height) {
   setObjectName(QStringLiteral("profileItem-%1").arg(profile_.id));
   selected_ = currentId && *currentId == profile_.id;
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    // After the change has reached every dependant, not inside its notification.
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  });
   rebuild();
 }
 
@@ -315,7 +320,7 @@ void ProfileItem::rebuild() {
   std::vector<QWidget*> parts;
   if (profile_.type == ProfileType::custom) {
     if (groupsCount_) {
-      const orvia::ColorScheme& scheme = orvia::Theme::of(orvia::WidgetThemeContext(this))->colorScheme();
+      const orvia::ColorScheme& scheme = orvia::Theme::of(*theme_)->colorScheme();
       auto* chip = new orvia::TonalChip(orvia::TonalChipConfig{.label = compact(*groupsCount_),
                                                                .color = scheme.primary.withAlpha(0.15),
                                                                .textColor = scheme.primary});
@@ -329,8 +334,7 @@ void ProfileItem::rebuild() {
     spinner->setObjectName(QStringLiteral("profileUpdating"));
     parts.push_back(spinner);
   } else {
-    orvia::WidgetThemeContext scope(this);
-    const orvia::ThemeDataPtr theme = orvia::Theme::of(scope);
+    const orvia::ThemeDataPtr theme = orvia::Theme::of(*theme_);
     orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
     style.color = theme->colorScheme().onSurface.toQColor();
     auto* time = new LastUpdateTimeText(
@@ -559,6 +563,7 @@ void ProfilesGrid::reveal(qint64 id) {
 ProfilesView::ProfilesView(state::Container& container, bool inSheet, QWidget* parent)
     : QWidget(parent), container_(container), inSheet_(inSheet) {
   setObjectName(QStringLiteral("profilesView"));
+  setProperty(manager::kProfilesPageProperty, true);
   const AppLocalizations t;
   QPointer<ProfilesView> self = this;
   grid_ = new ProfilesGrid(container_, ProfileItem::Handlers{.onSelect = [self](qint64 id) {

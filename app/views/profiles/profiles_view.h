@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Card;
 class ContextMenuRegion;
 class NullStatusSwitcher;
 class ScrollColumn;
+class WidgetThemeContext;
 }  // namespace orvia
 
 namespace veldra {
@@ -99,6 +101,8 @@ class ProfileItem : public QWidget {
   orvia::Card* card_ = nullptr;
   ChipTitle* title_ = nullptr;
   QPointer<QWidget> trailing_;
+  // The theme the trailing texts were coloured for: a live change builds the card again.
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   Lifetime lifetime_;
   Lifetime watches_;
 };

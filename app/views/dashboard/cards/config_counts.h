@@ -16,6 +16,8 @@
 
 namespace veldra {
 
+class AppPath;
+class LocalConfigEncryption;
 namespace state {
 class Container;
 }
@@ -33,8 +35,9 @@ state::AppliedCounts countConfig(const QByteArray& bytes);
 std::optional<state::AppliedCounts> cachedConfigCounts();
 // Cached counts, else the sealed "config.yaml" opened and counted off the UI thread (none
 // when it is over the size limit). Throws when the file cannot be read, opened or parsed.
-QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts();
-QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path);
+// The file and its key are those of the container's folders and sealing.
+QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts(AppPath& paths, LocalConfigEncryption& encryption);
+QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path, LocalConfigEncryption* encryption = nullptr);
 
 // Keeps a host's counts: cached at once, else loaded; reloaded when the core's groups change.
 // Only the latest load may write.
@@ -49,6 +52,8 @@ class ConfigCountsWatch {
 
  private:
   std::function<void()> changed_;
+  AppPath* paths_;
+  LocalConfigEncryption* encryption_;
   std::optional<state::AppliedCounts> counts_;
   bool failed_ = false;
   int generation_ = 0;

@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "actions/action_env.h"
 #include "base/app_path.h"
 #include "base/async.h"
 #include "base/common_print.h"
@@ -69,7 +70,7 @@ std::optional<state::AppliedCounts> cachedConfigCounts() {
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path) {
+QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path, LocalConfigEncryption* encryption) {
   const qint64 size = QFileInfo(path).size();
   if (size > kSealedHeader + kNonce + kTag + kPlainLimit) co_return std::nullopt;
   QByteArray sealed = co_await runInWorker([path] {
@@ -77,21 +78,25 @@ QCoro::Task<std::optional<state::AppliedCounts>> countConfigFile(QString path) {
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
     return f.readAll();
   });
-  const QByteArray plain = co_await LocalConfigEncryption::instance().open(std::move(sealed));
+  LocalConfigEncryption& key = encryption ? *encryption : LocalConfigEncryption::instance();
+  const QByteArray plain = co_await key.open(std::move(sealed));
   co_return co_await runInWorker([plain] { return countConfig(plain); });
 }
 
-QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts() {
+QCoro::Task<std::optional<state::AppliedCounts>> loadConfigCounts(AppPath& paths, LocalConfigEncryption& encryption) {
   if (auto cached = cachedConfigCounts()) co_return cached;
   const std::optional<QString> digest = state::GlobalState::instance().appliedConfigMd5;
-  const QString path = co_await appPath().configFilePath();
-  auto counts = co_await countConfigFile(path);
+  const QString path = co_await paths.configFilePath();
+  auto counts = co_await countConfigFile(path, &encryption);
   if (counts && digest) fileCountCache() = std::make_pair(*counts, *digest);
   co_return counts;
 }
 
 ConfigCountsWatch::ConfigCountsWatch(state::Container& container, std::function<void()> changed)
-    : changed_(std::move(changed)), counts_(cachedConfigCounts()) {
+    : changed_(std::move(changed)),
+      paths_(container.read(actions::actionEnvProvider)->paths),
+      encryption_(container.read(actions::actionEnvProvider)->encryption),
+      counts_(cachedConfigCounts()) {
   lifetime_ += container.listen(state::groupsProvider, [this](const auto&, const auto&) {
     const auto cached = cachedConfigCounts();
     if (!cached) {
@@ -120,7 +125,7 @@ void ConfigCountsWatch::reload() {
     std::optional<state::AppliedCounts> loaded;
     bool threw = false;
     try {
-      loaded = co_await loadConfigCounts();
+      loaded = co_await loadConfigCounts(*self->paths_, *self->encryption_);
     } catch (const std::exception& e) {
       commonPrint().log(QStringLiteral("read applied config error: ") + QString::fromUtf8(e.what()));
       threw = true;
