@@ -158,16 +158,7 @@ void EditorPage::setTitleText(const QString& title) {
   if (title == title_) return;
   title_ = title;
   if (titleField_ && titleField_->text() != title) titleField_->setText(title);
-  if (titleError_) {
-    setTitleError(std::nullopt);
-  }
   syncBarState();
-}
-
-void EditorPage::setTitleError(std::optional<QString> error) {
-  if (error == titleError_) return;
-  titleError_ = std::move(error);
-  rebuildBar();
 }
 
 void EditorPage::rebuildBar() {
@@ -184,7 +175,6 @@ void EditorPage::rebuildBar() {
     // A borderless field in the bar's title style, so a title that cannot be edited reads as
     // the title.
     orvia::InputDecoration decoration{.hintText = t.unnamed()};
-    decoration.errorText = titleError_;
     decoration.border = decoration.enabledBorder = decoration.disabledBorder = decoration.focusedBorder =
         orvia::InputBorder::noBorder();
     fc.decoration = decoration;

@@ -82,10 +82,6 @@ class EditorPage : public QWidget {
   bool hasSaveAction() const { return bool(config_.onSave); }
   QString titleText() const { return title_; }
   void setTitleText(const QString& title);
-  // A title the caller refused (a name in use, say): shown beside the title field until the
-  // title changes.
-  void setTitleError(std::optional<QString> error);
-  std::optional<QString> titleError() const { return titleError_; }
   EditorView* view() const { return view_; }
   Scaffold* scaffold() const { return scaffold_; }
 
@@ -115,7 +111,6 @@ class EditorPage : public QWidget {
   EditorPageConfig config_;
   bool readOnly_ = false;
   QString title_;
-  std::optional<QString> titleError_;
   orvia::UndoHistory* history_;
   EditorView* view_;
   Scaffold* scaffold_ = nullptr;

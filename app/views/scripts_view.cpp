@@ -559,7 +559,7 @@ void ScriptsView::openEditor(std::optional<Script> script) {
     config.onSave = [self, script](QWidget* page, QString title, EditorContent content) -> QCoro::Task<void> {
       if (!self) co_return;
       QPointer<QWidget> pageGuard(page);
-      const bool saved = co_await self->saveFromEditor(title, content.readText(), script, page);
+      const bool saved = co_await self->saveFromEditor(title, content.readText(), script);
       if (saved && pageGuard) {
         if (orvia::Navigator* n = orvia::Navigator::of(pageGuard)) n->pop();
       }
@@ -583,17 +583,16 @@ QCoro::Task<bool> ScriptsView::leaveEditor(QWidget* page, QString title, QString
   if (!*answer) co_return true;              // cancel: leave without saving
   if (!alive) co_return false;
   // Confirm: save; a successful save closes the editor itself.
-  const bool saved = co_await saveFromEditor(title, text, script, page);
+  const bool saved = co_await saveFromEditor(title, text, script);
   if (saved && pageGuard) {
     if (orvia::Navigator* n = orvia::Navigator::of(pageGuard)) n->pop();
   }
   co_return false;
 }
 
-QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::optional<Script> script, QWidget* page) {
+QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::optional<Script> script) {
   const auto t = texts();
   const Alive alive{alive_};
-  QPointer<EditorPage> editor(dynamic_cast<EditorPage*>(page));
   QString name = title.trimmed();
   if (name.isEmpty()) {
     const auto ask = env_.askName;
@@ -609,10 +608,6 @@ QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::
     if (name.isEmpty()) co_return false;
   }
   if (hasLabel(scripts(), name, script)) {
-    if (editor && editor->titleText().trimmed() == name) {
-      editor->setTitleError(t.existsTip(t.name()));
-      co_return false;
-    }
     const auto alert = env_.showAlert;
     co_await alert(t.existsTip(t.name()), t.tip());
     co_return false;

@@ -76,9 +76,7 @@ class ScriptsView : public QWidget {
   // Opens a script (or a new one) in the editor page.
   void openEditor(std::optional<Script> script);
   // The editor's save: false when no name is given or the name is taken (the editor stays open).
-  // `page`: the editor the title was typed in, which then shows a refused name beside its
-  // title field; without one the refusal is an alert.
-  QCoro::Task<bool> saveFromEditor(QString title, QString text, std::optional<Script> script, QWidget* page = nullptr);
+  QCoro::Task<bool> saveFromEditor(QString title, QString text, std::optional<Script> script);
   // Removes the script and its file once the user confirms.
   QCoro::Task<void> handleDelete(Script script);
   // Removes the script and its file.

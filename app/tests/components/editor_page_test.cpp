@@ -168,40 +168,6 @@ TEST(EditorPage, OpeningConnectsTheTextOnceWithoutQtWarnings) {
   EXPECT_TRUE(rig.page->barState().dirty) << "a text change reaches the bar";
 }
 
-// A refused title shows beside the title field, at the program's widths, light and dark, and
-// goes when the title changes.
-TEST(EditorPage, ARefusedTitleShowsBesideTheFieldUntilTheTitleChanges) {
-  NativeReady native;
-  const QString dir = editorShotDir();
-  eachEditorShotHost([&](orvia::Theme& host, int width, bool dark) {
-    state::Container c;
-    auto* page = new EditorPage(c, EditorPageConfig{.title = QStringLiteral("rules"), .text = QStringLiteral("x"), .titleEditable = true,
-                                                    .onSave = [](QWidget*, QString, EditorContent) -> QCoro::Task<void> { co_return; }},
-                                &host);
-    host.setChild(page);
-    host.show();
-    page->didSettleRoute();
-    (void)QTest::qWaitFor([&] { return page->view()->controller() != nullptr; }, 2000);
-    page->setTitleText(QStringLiteral("taken"));
-    page->setTitleError(QStringLiteral("Name already exists"));
-    // The bar is built again with a new field; the old one goes on the next turn.
-    auto titleField = [&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      return dynamic_cast<orvia::TextField*>(page->findChild<QWidget*>(QStringLiteral("editorTitleField")));
-    };
-    ASSERT_NE(titleField(), nullptr);
-    ASSERT_TRUE(titleField()->config().decoration.has_value());
-    EXPECT_EQ(titleField()->config().decoration->errorText, std::optional<QString>(QStringLiteral("Name already exists")));
-    EXPECT_EQ(titleField()->text(), QStringLiteral("taken")) << "the typed title is kept";
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    host.grab().toImage().save(dir + QStringLiteral("/editor_title_refused_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
-    page->setTitleText(QStringLiteral("taken 2"));
-    EXPECT_FALSE(page->titleError().has_value());
-    ASSERT_NE(titleField(), nullptr);
-    EXPECT_FALSE(titleField()->config().decoration->errorText.has_value());
-  });
-}
-
 TEST(EditorPage, TheEditThatMakesThePageDirtyKeepsTheKeyboardInTheText) {
   PageRig rig(EditorPageConfig{.title = QStringLiteral("t"),
                                .text = QStringLiteral("x"),

@@ -228,21 +228,6 @@ TEST(ScriptsScreen, SaveAsksForAMissingNameAndRefusesATakenOne) {
   EXPECT_FALSE(runSync(r.view->saveFromEditor(" taken ", "changed", fresh)));
   EXPECT_EQ(r.asked.alerts, (QStringList{t.existsTip(t.name())}));
   EXPECT_EQ(r.textOf(fresh), "const main = (c) => c") << "nothing written";
-  // Typed as the editor's title, the taken name is refused beside the title field instead.
-  {
-    state::Container pageState;
-    auto* page = new EditorPage(pageState, EditorPageConfig{.title = fresh.label, .text = QStringLiteral("changed"),
-                                                            .titleEditable = true},
-                                r.theme);
-    page->setTitleText(QStringLiteral(" taken "));
-    EXPECT_FALSE(runSync(r.view->saveFromEditor(page->titleText(), "changed", fresh, page)));
-    EXPECT_EQ(page->titleError(), std::optional<QString>(t.existsTip(t.name())));
-    EXPECT_EQ(r.asked.alerts.size(), 1) << "no second alert";
-    EXPECT_EQ(r.textOf(fresh), "const main = (c) => c") << "nothing written";
-    page->setTitleText(QStringLiteral("taken 2"));
-    EXPECT_FALSE(page->titleError().has_value()) << "a changed title clears it";
-    delete page;
-  }
   EXPECT_TRUE(runSync(r.view->saveFromEditor("taken", "mine", taken)));
   const Script renamed = r.byLabel("taken");
   EXPECT_EQ(renamed.id, taken.id);
