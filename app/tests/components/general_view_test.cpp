@@ -2,6 +2,7 @@
 // external controller's secret and inbound authentication, and the core restart row.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -231,6 +233,25 @@ TEST(GeneralSettings, TheInboundSwitchesKeepTheFocusWhenTheirSectionRebuilds) {
   }
   EXPECT_EQ(c.read(state::patchClashConfigProvider).externalController, ExternalControllerStatus::close)
       << "the two presses of the controller switch reached the store";
+}
+
+// A screen reader finds every row of the screen as a button named by its title, so it can
+// press "On demand", "Port" or "About" by name.
+TEST(GeneralSettings, EveryRowIsAButtonNamedByItsTitle) {
+  state::Container c;
+  GeneralView view(c);
+  test::installComponentTexts(&view);
+  view.resize(400, 1600);
+  view.show();
+  const AppLocalizations t;
+  for (const QString& title : {t.autoLaunch(), t.onDemand(), t.addedRules(), t.port(), t.externalController(), t.about()}) {
+    ListItem* row = rowTitled(&view, title);
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row->card());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button) << title.toStdString();
+    EXPECT_EQ(node->text(QAccessible::Name), title);
+  }
 }
 
 TEST(GeneralSettings, TunSwitchKeepsTheRestOfTheTunSettings) {
