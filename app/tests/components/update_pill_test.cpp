@@ -27,6 +27,23 @@
 
 using namespace veldra;
 
+namespace {
+
+// A themed window of `size` (phone-sized below the mobile width) with a navigator for routes.
+std::unique_ptr<orvia::Theme> popoverWindow(QSize size, orvia::Brightness brightness, orvia::Navigator*& navigator) {
+  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
+      orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+  test::installComponentTexts(theme.get());
+  theme->resize(size);
+  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+  navigator = new orvia::Navigator(theme.get());
+  theme->setChild(navigator);
+  theme->show();
+  return theme;
+}
+
+}  // namespace
+
 TEST(DashboardFormatters, CountsTrafficAndShares) {
   EXPECT_EQ(dashboardCount(99999), QStringLiteral("99,999"));
   EXPECT_EQ(dashboardCount(100000), QStringLiteral("100K"));
@@ -180,14 +197,8 @@ TEST(UpdatePopover, TheReadyHeroClosesThePopover) {
   orvia::ScopedAnimationsDisabled still;
   state::Container c;
   c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 512, 1024});
-  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{
-      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))}));
-  test::installComponentTexts(theme.get());
-  theme->resize(1280, 800);
-  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-  auto* navigator = new orvia::Navigator(theme.get());
-  theme->setChild(navigator);
-  theme->show();
+  orvia::Navigator* navigator = nullptr;
+  const auto theme = popoverWindow(QSize(1280, 800), orvia::Brightness::light, navigator);
   QPointer<QWidget> page;
   navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return page = new QWidget(parent); }));
   ASSERT_TRUE(test::spinUntil([&] { return page && page->isVisible(); }, 5000));
@@ -304,14 +315,8 @@ TEST(UpdatePopover, OpensUnderThePillAndClosesOnAPressBesideIt) {
   orvia::ScopedAnimationsDisabled still;
   state::Container c;
   c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 512, 1024});
-  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{
-      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))}));
-  test::installComponentTexts(theme.get());
-  theme->resize(1280, 800);
-  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-  auto* navigator = new orvia::Navigator(theme.get());
-  theme->setChild(navigator);
-  theme->show();
+  orvia::Navigator* navigator = nullptr;
+  const auto theme = popoverWindow(QSize(1280, 800), orvia::Brightness::light, navigator);
   QPointer<QWidget> pill;
   navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -353,14 +358,8 @@ TEST(UpdatePopover, PicturedUnderThePill) {
     for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
       state::Container c;
       c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1024});
-      auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
-          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
-      test::installComponentTexts(theme.get());
-      theme->resize(size);
-      orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
-      auto* navigator = new orvia::Navigator(theme.get());
-      theme->setChild(navigator);
-      theme->show();
+      orvia::Navigator* navigator = nullptr;
+      const auto theme = popoverWindow(size, brightness, navigator);
       QPointer<QWidget> pill;
       navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
         auto* page = new QWidget(parent);
@@ -377,6 +376,13 @@ TEST(UpdatePopover, PicturedUnderThePill) {
                                         .arg(size.width())
                                         .arg(size.height());
       EXPECT_TRUE(theme->grab().toImage().save(file)) << file.toStdString();
+      // Ready: the pill and the popover change in place.
+      c.notifier(actions::updateDownloadStateProvider)
+          .setState(UpdateReady{QStringLiteral("v2.1.0"), QStringLiteral("/tmp/x"), QStringLiteral("https://example.com/x")});
+      test::spinUntil([] { return false; }, 400);
+      QString ready = file;
+      ready.replace(QStringLiteral("update_popover_placed_"), QStringLiteral("update_popover_ready_"));
+      EXPECT_TRUE(theme->grab().toImage().save(ready)) << ready.toStdString();
     }
   }
 }
