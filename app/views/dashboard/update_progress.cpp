@@ -271,8 +271,9 @@ class DownloadHero : public QWidget {
 // The ready hero: a check in a success circle above the running and the new version.
 class ReadyHero : public QWidget {
  public:
-  ReadyHero(QString running, QString next, std::function<void()> onClose)
-      : running_(std::move(running)), next_(std::move(next)), theme_(this, [this] { update(); }) {
+  // Made inside its popover: the close button takes its colours from the theme it stands in.
+  ReadyHero(QString running, QString next, std::function<void()> onClose, QWidget* parent)
+      : QWidget(parent), running_(std::move(running)), next_(std::move(next)), theme_(this, [this] { update(); }) {
     setMinimumHeight(140);
     close_ = new orvia::IconButton(
         orvia::IconButtonConfig{.onPressed = std::move(onClose), .icon = AppGlyphs::close(), .tooltip = AppLocalizations().close()}, this);
@@ -421,9 +422,12 @@ void UpdatePopover::rebuild() {
   if (const auto* ready = std::get_if<UpdateReady>(&*state)) {
     auto& global = state::GlobalState::instance();
     const QString running = global.packageInfo.isSet() ? global.packageInfo.get().version : QString();
-    column->addWidget(new ReadyHero(running, ready->version, [self] {
-                        if (self) self->closePopover();
-                      }),
+    column->addWidget(new ReadyHero(
+                          running, ready->version,
+                          [self] {
+                            if (self) self->closePopover();
+                          },
+                          content_),
                       1);
     if (canInstallUpdates()) {
       actions_.push_back({t.installUpdate(), [self, c] {
