@@ -95,6 +95,8 @@ ListItem::ListItem(ListItemParts parts, QWidget* parent) : orvia::DecorationList
   c.selected = parts.selected;
   setConfig(c);
   setAccessibleName(parts.title);
+  // The card is the button a screen reader presses: it carries the row's title as its name.
+  card()->setAccessibleName(parts.title);
 }
 
 void ListItem::setTap(std::function<void()> tap) {

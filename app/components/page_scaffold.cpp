@@ -1,6 +1,7 @@
 #include "components/page_scaffold.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -354,6 +355,10 @@ void Scaffold::setConfig(ScaffoldConfig config) {
 }
 
 void Scaffold::rebuild() {
+  // A kept body keeps the keyboard focus: hiding it while the frame is replaced moves the
+  // focus away, so it is given back once the body shows again.
+  QPointer<QWidget> focused;
+  if (QWidget* focus = QApplication::focusWidget(); focus && config_.body && config_.body->isAncestorOf(focus)) focused = focus;
   if (QWidget* body = config_.body) {
     body->setParent(this);
     body->hide();
@@ -413,6 +418,7 @@ void Scaffold::rebuild() {
   }
   frame_->show();
   refreshBackLayer();
+  if (focused && focused->isVisible() && !focused->hasFocus()) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void Scaffold::resizeEvent(QResizeEvent*) {

@@ -28,9 +28,7 @@ void BoundRow::rebuild() {
   // takes it, so the user keeps their place.
   std::optional<std::size_t> focusedAt;
   if (row_) {
-    const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(row_);
-    const auto at = std::find(controls.begin(), controls.end(), QApplication::focusWidget());
-    if (at != controls.end()) focusedAt = std::size_t(at - controls.begin());
+    focusedAt = focusPlaceIn(row_);
     // Hidden at once: until it is deleted, Tab must not land on the old row.
     row_->hide();
     row_->deleteLater();
@@ -40,12 +38,22 @@ void BoundRow::rebuild() {
     row_->setParent(this);
     row_->setGeometry(rect());
     row_->show();
-    if (focusedAt) {
-      const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(row_);
-      if (*focusedAt < controls.size()) controls[*focusedAt]->setFocus(Qt::OtherFocusReason);
-    }
+    restoreFocusPlace(row_, focusedAt);
   }
   updateGeometry();
+}
+
+std::optional<std::size_t> focusPlaceIn(const QWidget* root) {
+  const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(root);
+  const auto at = std::find(controls.begin(), controls.end(), QApplication::focusWidget());
+  if (at == controls.end()) return std::nullopt;
+  return std::size_t(at - controls.begin());
+}
+
+void restoreFocusPlace(QWidget* root, std::optional<std::size_t> place) {
+  if (!place) return;
+  const std::vector<QWidget*> controls = orvia::focusableInReadingOrder(root);
+  if (*place < controls.size()) controls[*place]->setFocus(Qt::OtherFocusReason);
 }
 
 QSize BoundRow::sizeHint() const { return row_ ? row_->sizeHint() : QSize(); }

@@ -43,6 +43,11 @@ class BoundRow : public QWidget {
   Subscription watching_;
 };
 
+// Where the keyboard focus is among the focusable controls under `root` (reading order), so a
+// rebuilt copy can give it to the same control; none when the focus is elsewhere.
+std::optional<std::size_t> focusPlaceIn(const QWidget* root);
+void restoreFocusPlace(QWidget* root, std::optional<std::size_t> place);
+
 // Calls `onChange` after a batch that changed `get(value of provider)`.
 template <typename P, typename Get>
 Subscription watchSelected(state::Container& container, const P& provider, Get get, std::function<void()> onChange) {

@@ -324,7 +324,10 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   if (call.connectLimit) arm(HttpErrorKind::connectionTimeout, *call.connectLimit);
   else if (call.receiveLimit) arm(HttpErrorKind::receiveTimeout, *call.receiveLimit);
 
-  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>& errors) {
+  // Only these connections are dropped at the end: the reply's own (the abort that reaches the
+  // network thread among them) must stay, as an abort may finish the reply before it sends on.
+  std::vector<QMetaObject::Connection> ours;
+  ours.push_back(QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>& errors) {
     QSslCertificate certificate;
     for (const auto& e : errors) {
       if (!e.certificate().isNull()) {
@@ -336,7 +339,7 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
                        options_.allowBadCertificate(certificate, reply->url().host(), reply->url().port(443));
     if (allow) reply->ignoreSslErrors(errors);
     else certificateRefused = true;
-  });
+  }));
   auto onHead = [&] {
     if (response.statusCode != 0) return;
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -384,13 +387,13 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
       reply->abort();
     }
   };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, onData);
+  ours.push_back(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead));
+  ours.push_back(QObject::connect(reply, &QNetworkReply::readyRead, reply, onData));
 
   if (!reply->isFinished()) co_await reply;
   if (!pieceFailure && !state->abortedAs && !skipBody) onData();
   if (idle) idle->cancel();
-  reply->disconnect();
+  for (const auto& connection : ours) QObject::disconnect(connection);
   const auto error = reply->error();
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
   state->reply = nullptr;

@@ -165,7 +165,9 @@ void AboutView::handleCheckUpdate() {
 
 ScaffoldConfig AboutView::build() {
   const AppLocalizations t;
-  auto* body = new QWidget;
+  // In the screen's tree from the start: the tonal button reads its theme and surface when it
+  // is placed, and a body still outside the tree would give it the default (light) ink.
+  auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(16, 24, 16, 24);
   column->setSpacing(12);

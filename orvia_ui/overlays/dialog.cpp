@@ -270,10 +270,13 @@ AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role,
   config.childFills = true;
   setConfig(std::move(config));
   setChild(label);
+  // The label is painted by a child; the button itself carries the name a screen reader reads.
+  setAccessibleName(item_.label);
 }
 
 void AlertActionButton::setLabel(QString label) {
   item_.label = std::move(label);
+  setAccessibleName(item_.label);
   if (auto* text = dynamic_cast<AlertActionLabel*>(child())) text->setText(item_.label);
   updateGeometry();
 }

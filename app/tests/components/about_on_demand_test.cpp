@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include "actions/update_action.h"
@@ -14,6 +15,8 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/reorderable_column.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
 #include "state/providers/location_permissions.h"
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
@@ -53,6 +56,31 @@ TEST(DeveloperMode, TheAboutScreenTurnsItOnAndNeverOff) {
   EXPECT_TRUE(c.read(state::appSettingProvider).developerMode);
   for (int i = 0; i < 5; ++i) view.detector().tap();
   EXPECT_TRUE(c.read(state::appSettingProvider).developerMode) << "enabling again keeps it on";
+}
+
+// "Check for updates" takes its colours from the theme the screen stands in: in a dark theme
+// its label is light on the dark pill (it was built before it stood there, in light ink).
+TEST(AboutScreen, TheCheckButtonReadsInADarkTheme) {
+  state::Container c;
+  orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromArgb(0xFF007AFF))}));
+  test::installComponentTexts(&host);
+  host.resize(400, 800);
+  auto* view = new AboutView(c, &host);
+  host.setChild(view);
+  host.show();
+  QWidget* button = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    button = view->findChild<QWidget*>(QStringLiteral("checkUpdateButton"));
+    return button && button->isVisible() && button->width() > 40;
+  }));
+  test::spinUntil([] { return false; }, 100);
+  // The button's place only: the pill and its label are drawn by a sibling standing over it.
+  const QImage image = host.grab(QRect(button->mapTo(&host, QPoint()), button->size())).toImage();
+  int lightest = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+  EXPECT_GT(lightest, 170) << "the label stands out light on the dark pill";
 }
 
 TEST(AboutScreen, CheckIsRefusedWhileOneRunsOrADownloadHasStarted) {

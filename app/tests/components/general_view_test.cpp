@@ -2,8 +2,10 @@
 // external controller's secret and inbound authentication, and the core restart row.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include "base/clock.h"
 #include "base/completion.h"
@@ -16,6 +18,8 @@
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -194,6 +198,60 @@ TEST(GeneralSettings, SwitchesWriteTheirStoresAndTheInboundRowsFollowController)
   EXPECT_EQ(rowTitled(&view, t.account()), nullptr);
   rowTitled(&view, t.authentication())->tap();
   EXPECT_EQ(c.read(state::networkSettingProvider).authentication.password, first.password) << "on again keeps both";
+}
+
+// Switching the controller or authentication by keys rebuilds the inbound section under the
+// focus; the same switch of the new section takes it, so the keyboard user keeps their place.
+TEST(GeneralSettings, TheInboundSwitchesKeepTheFocusWhenTheirSectionRebuilds) {
+  state::Container c;
+  QWidget window;
+  auto* view = new GeneralView(c, &window);
+  test::installComponentTexts(&window);
+  window.resize(400, 1600);
+  view->resize(400, 1600);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(test::spinUntil([&] { return window.isActiveWindow(); }, 2000));
+  const AppLocalizations t;
+  for (const QString& title : {t.externalController(), t.authentication(), t.externalController()}) {
+    ListItem* row = rowTitled(view, title);
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 2000));
+    const auto controls = orvia::focusableInReadingOrder(row);
+    ASSERT_FALSE(controls.empty()) << title.toStdString();
+    controls.front()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(controls.front()->hasFocus());
+    const int builds = view->inboundBuilds();
+    QTest::keyClick(controls.front(), Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([&] { return view->inboundBuilds() > builds; }, 2000)) << title.toStdString();
+    ListItem* rebuilt = rowTitled(view, title);
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_NE(rebuilt, row) << "the section was built anew";
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == rebuilt || rebuilt->isAncestorOf(focus)))
+        << title.toStdString() << ": focus on " << (focus ? focus->metaObject()->className() : "nothing");
+  }
+  EXPECT_EQ(c.read(state::patchClashConfigProvider).externalController, ExternalControllerStatus::close)
+      << "the two presses of the controller switch reached the store";
+}
+
+// A screen reader finds every row of the screen as a button named by its title, so it can
+// press "On demand", "Port" or "About" by name.
+TEST(GeneralSettings, EveryRowIsAButtonNamedByItsTitle) {
+  state::Container c;
+  GeneralView view(c);
+  test::installComponentTexts(&view);
+  view.resize(400, 1600);
+  view.show();
+  const AppLocalizations t;
+  for (const QString& title : {t.autoLaunch(), t.onDemand(), t.addedRules(), t.port(), t.externalController(), t.about()}) {
+    ListItem* row = rowTitled(&view, title);
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row->card());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button) << title.toStdString();
+    EXPECT_EQ(node->text(QAccessible::Name), title);
+  }
 }
 
 TEST(GeneralSettings, TunSwitchKeepsTheRestOfTheTunSettings) {

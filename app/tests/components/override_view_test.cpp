@@ -3,10 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 #include "components/components_test_support.h"
 #include "base/common_print.h"
 #include "components/input_validators.h"
+#include "kelvo_api/kelvo_editor.h"
+#include "l10n/locale.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "pages/editor_page.h"
+#include "pages/editor_view.h"
+#include "orvia_ui/codeedit/code_edit_controller.h"
 #include "l10n/app_localizations.h"
 #include "models/section_yaml.h"
 #include "orvia_ui/lists/animated_entries.h"
@@ -251,3 +261,75 @@ TEST(OverrideQuickEdit, RoundTripsRemovesDeletedLinesAndRefusesBadText) {
     EXPECT_TRUE(compactError(e).contains(QStringLiteral("line"))) << compactError(e).toStdString();
   }
 }
+
+// The quick edit as a user meets it: the override's YAML opens in the editor page; leaving with
+// a key the section lacks asks whether to discard with the failure's text, declining keeps
+// the page and the edit; a sound text then closes the page and writes the entries.
+TEST(OverrideQuickEdit, TheEditorPageAsksOnABadTextAndWritesASoundOne) {
+  AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  // The native buffer counts as ready; the text then lives in a plain line store.
+  const std::function<bool()> native = kelvo::editorNativeReady;
+  kelvo::editorNativeReady = [] { return true; };
+  struct Restore {
+    std::function<bool()> native;
+    ~Restore() { kelvo::editorNativeReady = native; }
+  } restore{native};
+  state::Container c;
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  QPointer<OverrideView<DnsOverrideKey, Dns>> view;
+  config.home = [&](QWidget* parent) {
+    view = new OverrideView<DnsOverrideKey, Dns>(c, dnsTestSection(), parent);
+    return view.data();
+  };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->setAttribute(Qt::WA_DontShowOnScreen);
+  app->show();
+  ASSERT_TRUE(test::spinUntil([&] { return view != nullptr; }));
+  view->handleAdd(DnsOverrideKey::enable);
+  view->handleQuickEdit();
+  QPointer<EditorPage> page;
+  ASSERT_TRUE(test::spinUntil([&] {
+    // No meta-object of its own: matched by its C++ type.
+    for (QWidget* w : app->findChildren<QWidget*>())
+      if (auto* p = dynamic_cast<EditorPage*>(w)) page = p;
+    return page && page->view()->controller() && page->view()->controller()->storePtr() && !page->view()->controller()->text().isEmpty();
+  }));
+  EXPECT_EQ(page->view()->controller()->text(), QStringLiteral("enable: false\n"));
+
+  page->view()->controller()->replaceDocument(QStringLiteral("enable: true\nno-such-key: 1\n"));
+  std::optional<bool> leave;
+  page->handlePop().then([&](const bool& v) { leave = v; });
+  orvia::AlertDialog* ask = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    for (QWidget* w : app->findChildren<QWidget*>())
+      if (auto* d = dynamic_cast<orvia::AlertDialog*>(w)) ask = d;
+    return ask != nullptr;
+  }));
+  auto* text = ask->findChild<QLabel*>(QStringLiteral("dialog-message"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->text().contains(QStringLiteral("Unknown DNS key: no-such-key"))) << text->text().toStdString();
+  EXPECT_TRUE(text->text().endsWith(QStringLiteral("\n\n") + AppLocalizations().discardChanges())) << text->text().toStdString();
+  ASSERT_NE(ask->actions(), nullptr);
+  ask->actions()->buttons().front()->activate();  // Cancel: stay
+  ASSERT_TRUE(test::spinUntil([&] { return leave.has_value(); }));
+  EXPECT_EQ(*leave, false) << "declining keeps the page";
+  EXPECT_EQ(page->view()->controller()->text(), QStringLiteral("enable: true\nno-such-key: 1\n")) << "and the edited text";
+  EXPECT_FALSE(stored(c).model.enable) << "a refused text writes nothing";
+
+  page->view()->controller()->replaceDocument(QStringLiteral("enable: true\nlisten: 0.0.0.0:1053\n"));
+  leave.reset();
+  page->handlePop().then([&](const bool& v) { leave = v; });
+  ASSERT_TRUE(test::spinUntil([&] { return leave.has_value(); }));
+  EXPECT_EQ(*leave, true);
+  EXPECT_TRUE(stored(c).model.enable);
+  EXPECT_EQ(stored(c).model.listen, QStringLiteral("0.0.0.0:1053"));
+  EXPECT_EQ(stored(c).keys, (KeySet<DnsOverrideKey>{DnsOverrideKey::enable, DnsOverrideKey::listen}));
+}
+

@@ -226,6 +226,31 @@ TEST(Scaffold, SortModeReachesTheBodyAndEndsWhenThePageStopsBeingSortable) {
   EXPECT_EQ(orvia::SortModeScope::maybeOf(row), false);
 }
 
+// A page that rebuilds its frame around the same body (a new title, the loading mark, other
+// actions) leaves the keyboard focus where it was inside the body.
+TEST(Scaffold, ARebuildAroundTheSameBodyKeepsTheKeyboardFocusInIt) {
+  SearchPage p;
+  QWidget* body = p.scaffold->config().body;
+  auto* first = new QLineEdit(body);
+  auto* second = new QLineEdit(body);
+  second->move(0, 40);
+  first->show();
+  second->show();
+  QApplication::setActiveWindow(&p.window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.window.isActiveWindow(); }, 2000));
+  second->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(second->hasFocus());
+  for (const bool loading : {true, false}) {
+    ScaffoldConfig next = p.scaffold->config();
+    next.isLoading = loading;
+    next.title = loading ? QStringLiteral("Rules (saving)") : QStringLiteral("Rules");
+    p.scaffold->setConfig(next);
+    QApplication::processEvents();
+    EXPECT_TRUE(second->hasFocus()) << "loading " << loading << ": focus on "
+                                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  }
+}
+
 TEST(KeywordStrip, SectionStartsGetAWiderGapAndAnEmptyListShowsNothing) {
   QWidget stripHost;
   test::installComponentTexts(&stripHost);

@@ -28,6 +28,7 @@
 #include "manager/window_manager.h"
 #include "system/auto_launch.h"
 #include "state/providers/location_permissions.h"
+#include "support/network_manager_bus.h"
 #include "system/wifi_ssid.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/controls/styled_button.h"
@@ -254,14 +255,6 @@ struct AboutPanelRig {
   UpdateHooks hooks;
   std::unique_ptr<test::ActionsRig> rig;
   QStringList offers, alerts, failures;
-};
-
-// The Wi-Fi name channel's answer, as the desktop integration gives it; `name` is the
-// network joined now (null: none).
-class JoinedNetwork : public WifiSsidChannel {
- public:
-  Json name;
-  QCoro::Task<Json> invoke(QString) override { co_return name; }
 };
 
 // The platform's connectivity reports, sent by the test.
@@ -644,12 +637,17 @@ TEST(SystemSettingsAbout, TheUpdateCheckReportsNewerUpToDateAndFailure) {
 }
 
 // On demand: the current network's name added through the list's add dialog pauses the proxy
-// once the machine is on that network, and leaving it resumes the proxy.
+// once the machine is on that network, and leaving it resumes the proxy. The name is read from
+// NetworkManager's stand-in on a private bus, as the desktop integration reads it.
 TEST(SystemSettingsOnDemand, JoiningAListedNetworkPausesTheProxyAndLeavingResumesIt) {
+  if (!test::NetworkManagerBus::mockAvailable()) GTEST_SKIP() << "python3-dbusmock is not installed (scripts/packages.txt)";
   AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-  auto joined = std::make_shared<JoinedNetwork>();
-  joined->name = "Cafe-Guest";
-  WifiSsidManager wifi(joined);
+  test::NetworkManagerBus bus;
+  ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+  ASSERT_TRUE(bus.startNetworkManager()) << "the NetworkManager stand-in did not come up";
+  test::NetworkManagerBus::Wifi network(bus);
+  network.join(QStringLiteral("Cafe-Guest"));
+  WifiSsidManager wifi(std::make_shared<PlatformWifiSsidChannel>(bus.address));
   state::Container c({state::wifiSsidManagerProvider.overrideWithValue(&wifi)});
   ReportedLinks links;
   manager::ConnectivityManager connectivity(c, {}, nullptr, &links);
@@ -684,14 +682,14 @@ TEST(SystemSettingsOnDemand, JoiningAListedNetworkPausesTheProxyAndLeavingResume
       << "a listed network makes the name worth reading";
   EXPECT_FALSE(c.read(state::suspendProvider)) << "another network: the proxy runs";
 
-  joined->name = "Home-WiFi";
+  network.join(QStringLiteral("Home-WiFi"));
   links.report({manager::ConnectivityResult::wifi});
   ASSERT_TRUE(test::spinUntil([&] { return c.read(state::suspendProvider); })) << "on the listed network the proxy pauses";
 
-  joined->name = "Cafe-Guest";
+  network.join(QStringLiteral("Cafe-Guest"));
   links.report({manager::ConnectivityResult::wifi});
   ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::suspendProvider); })) << "leaving it resumes the proxy";
-  joined->name = "Home-WiFi";
+  network.join(QStringLiteral("Home-WiFi"));
   links.report({manager::ConnectivityResult::ethernet});
   ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::currentSSIDProvider).has_value(); }));
   EXPECT_FALSE(c.read(state::suspendProvider)) << "off Wi-Fi nothing pauses";

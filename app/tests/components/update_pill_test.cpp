@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QMouseEvent>
@@ -12,7 +13,10 @@
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/fade_scale_box.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/hct/hct.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -22,6 +26,23 @@
 #include "views/dashboard/update_progress.h"
 
 using namespace veldra;
+
+namespace {
+
+// A themed window of `size` (phone-sized below the mobile width) with a navigator for routes.
+std::unique_ptr<orvia::Theme> popoverWindow(QSize size, orvia::Brightness brightness, orvia::Navigator*& navigator) {
+  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
+      orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+  test::installComponentTexts(theme.get());
+  theme->resize(size);
+  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+  navigator = new orvia::Navigator(theme.get());
+  theme->setChild(navigator);
+  theme->show();
+  return theme;
+}
+
+}  // namespace
 
 TEST(DashboardFormatters, CountsTrafficAndShares) {
   EXPECT_EQ(dashboardCount(99999), QStringLiteral("99,999"));
@@ -145,6 +166,106 @@ TEST(UpdatePopover, DownloadingConfirmingStopAndReady) {
   EXPECT_EQ(popover.buttons(), QStringList{canInstallUpdates() ? t.installUpdate() : t.goDownload()});
 }
 
+// The ready pill, the ready hero and the install button use the popover's own success pair:
+// a container of the success hue muted to a chroma of at most 16, and the ink on the success
+// colour at tone 100 (light) or 20 (dark), not the kit's saturated container.
+TEST(UpdatePopover, ItsSuccessPairIsMutedAndReadsOnTheSuccessColour) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    const bool dark = brightness == orvia::Brightness::dark;
+    const orvia::ColorScheme scheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF));
+    const orvia::Hct container = orvia::Hct::fromInt(updateSuccessContainer(scheme).toArgb());
+    EXPECT_LE(container.chroma(), 16.5) << (dark ? "dark" : "light");
+    EXPECT_NEAR(container.tone(), dark ? 30 : 90, 1);
+    EXPECT_NEAR(container.hue(), orvia::Hct::fromInt(0xFF4CAF50).hue(), 8);
+    EXPECT_GT(orvia::Hct::fromInt(scheme.successContainer().toArgb()).chroma(), 20) << "the kit's container is the saturated one";
+    const orvia::Color ink = updateOnSuccess(scheme);
+    if (!dark) EXPECT_EQ(ink.toArgb(), 0xFFFFFFFFu);
+    EXPECT_NEAR(ink.tone(), dark ? 20 : 100, 1);
+    const auto shadows = updatePopoverShadows(scheme);
+    ASSERT_EQ(shadows.size(), 2u);
+    EXPECT_EQ(shadows[0].offset, QPointF(0, 16));
+    EXPECT_EQ(shadows[0].blurRadius, 40);
+    EXPECT_NEAR(shadows[0].color.alphaF(), 0.16, 0.01);
+    EXPECT_EQ(shadows[1].offset, QPointF(0, 2));
+    EXPECT_NEAR(shadows[1].color.alphaF(), 0.06, 0.01);
+  }
+}
+
+// The ready hero carries a close button ("Close") 8 from the top and the end that closes the
+// popover; the downloading hero has none.
+TEST(UpdatePopover, TheReadyHeroClosesThePopover) {
+  orvia::ScopedAnimationsDisabled still;
+  state::Container c;
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 512, 1024});
+  orvia::Navigator* navigator = nullptr;
+  const auto theme = popoverWindow(QSize(1280, 800), orvia::Brightness::light, navigator);
+  QPointer<QWidget> page;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return page = new QWidget(parent); }));
+  ASSERT_TRUE(test::spinUntil([&] { return page && page->isVisible(); }, 5000));
+  showUpdatePopover(c, page);
+  ASSERT_TRUE(test::spinUntil([&] { return openUpdatePopover() && openUpdatePopover()->isVisible(); }, 5000));
+  QPointer<UpdatePopover> popover = openUpdatePopover();
+  EXPECT_EQ(popover->findChild<QWidget*>(QStringLiteral("updatePopoverClose")), nullptr);
+  c.notifier(actions::updateDownloadStateProvider)
+      .setState(UpdateReady{QStringLiteral("v2.1.0"), QStringLiteral("/tmp/x"), QStringLiteral("https://example.com/x")});
+  auto* close = dynamic_cast<orvia::IconButton*>(popover->findChild<QWidget*>(QStringLiteral("updatePopoverClose")));
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return close->isVisible() && close->width() > 0; }, 5000));
+  EXPECT_EQ(close->iconConfig().tooltip, AppLocalizations().close());
+  const QRect inPopover(close->mapTo(popover.data(), QPoint()), close->size());
+  EXPECT_EQ(inPopover.top(), 8 + 8) << "8 into the hero, which sits inside the popover's padding of 8";
+  EXPECT_EQ(popover->width() - inPopover.right() - 1, 8 + 8);
+  close->iconConfig().onPressed();
+  EXPECT_TRUE(test::spinUntil([&] { return !popover; }, 5000)) << "the close button pops the popover";
+}
+
+// The pill grows in through the kit's fade-and-scale box and swaps the same way on ready.
+TEST(UpdatePill, ThePillFadesAndScalesIn) {
+  state::Container c;
+  QWidget host;
+  auto* button = new UpdateProgressButton(c, &host);
+  host.resize(200, 60);
+  host.show();
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2"), 50, 100});
+  ASSERT_NE(button->pill(), nullptr);
+  button->resize(button->sizeHint());
+  EXPECT_TRUE(button->box()->isSwitching()) << "the pill arrives with the motion";
+  EXPECT_LT(button->box()->presenceOf(button->pill()), 1.0);
+  ASSERT_TRUE(test::spinUntil([&] { return !button->box()->isSwitching(); }, 5000));
+  EXPECT_EQ(button->box()->current(), button->pill());
+  QPointer<UpdateProgressPill> downloading = button->pill();
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateReady{QStringLiteral("v2"), QString(), QString()});
+  EXPECT_TRUE(button->box()->isSwitching()) << "the ready pill replaces it with the motion";
+  EXPECT_TRUE(test::spinUntil([&] { return !downloading; }, 5000)) << "the leaving pill goes once faded";
+}
+
+// The download's progress moves the dial and the subtitle of the open popover in place: its
+// buttons stay the same widgets, so a press on "Stop" or the keyboard focus survives a step.
+TEST(UpdatePopover, ProgressKeepsTheButtonsUnderThePointer) {
+  state::Container c;
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 100, 1000});
+  UpdatePopover popover(c);
+  const AppLocalizations t;
+  popover.press(t.cancel());
+  ASSERT_TRUE(popover.confirming());
+  const auto buttons = popover.findChildren<QWidget*>(QStringLiteral("updatePopoverButton"));
+  ASSERT_EQ(buttons.size(), 2u);
+  QPointer<QWidget> stop = buttons[1];
+  QPointer<QWidget> hero = popover.findChild<QWidget*>(QStringLiteral("updateDownloadHero"));
+  ASSERT_TRUE(hero);
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 500, 1000});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(stop) << "the Stop button is the same widget after a step";
+  EXPECT_TRUE(hero) << "and so is the dial";
+  EXPECT_TRUE(popover.confirming()) << "the confirmation stays";
+  EXPECT_EQ(popover.subtitle(), t.stopUpdateDownloadDesc());
+  popover.press(t.cancel());
+  c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1000});
+  auto* subtitle = popover.findChild<QLabel*>(QStringLiteral("updatePopoverSubtitle"));
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_EQ(subtitle->text(), QStringLiteral("700B / 1000B")) << "the subtitle follows the received amount";
+}
+
 TEST(UpdatePill, TheButtonFollowsTheStateAndSwapsThePillOnReady) {
   state::Container c;
   UpdateProgressButton button(c);
@@ -194,14 +315,8 @@ TEST(UpdatePopover, OpensUnderThePillAndClosesOnAPressBesideIt) {
   orvia::ScopedAnimationsDisabled still;
   state::Container c;
   c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 512, 1024});
-  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{
-      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))}));
-  test::installComponentTexts(theme.get());
-  theme->resize(1280, 800);
-  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-  auto* navigator = new orvia::Navigator(theme.get());
-  theme->setChild(navigator);
-  theme->show();
+  orvia::Navigator* navigator = nullptr;
+  const auto theme = popoverWindow(QSize(1280, 800), orvia::Brightness::light, navigator);
   QPointer<QWidget> pill;
   navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -243,14 +358,8 @@ TEST(UpdatePopover, PicturedUnderThePill) {
     for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
       state::Container c;
       c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1024});
-      auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(
-          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
-      test::installComponentTexts(theme.get());
-      theme->resize(size);
-      orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
-      auto* navigator = new orvia::Navigator(theme.get());
-      theme->setChild(navigator);
-      theme->show();
+      orvia::Navigator* navigator = nullptr;
+      const auto theme = popoverWindow(size, brightness, navigator);
       QPointer<QWidget> pill;
       navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
         auto* page = new QWidget(parent);
@@ -267,6 +376,13 @@ TEST(UpdatePopover, PicturedUnderThePill) {
                                         .arg(size.width())
                                         .arg(size.height());
       EXPECT_TRUE(theme->grab().toImage().save(file)) << file.toStdString();
+      // Ready: the pill and the popover change in place.
+      c.notifier(actions::updateDownloadStateProvider)
+          .setState(UpdateReady{QStringLiteral("v2.1.0"), QStringLiteral("/tmp/x"), QStringLiteral("https://example.com/x")});
+      test::spinUntil([] { return false; }, 400);
+      QString ready = file;
+      ready.replace(QStringLiteral("update_popover_placed_"), QStringLiteral("update_popover_ready_"));
+      EXPECT_TRUE(theme->grab().toImage().save(ready)) << ready.toStdString();
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "base/local_config_encryption.h"
@@ -182,6 +184,53 @@ TEST_F(UpdateDownloadTest, CancelledBeforeStartSendsNothing) {
     EXPECT_EQ(e.kind(), HttpErrorKind::cancel);
   }
   EXPECT_EQ(requests.load(), 0);
+}
+
+// A stop in the middle of the body ends the transfer: the server sees the connection go
+// and nothing of the partial package is left.
+TEST_F(UpdateDownloadTest, CancelledMidwayEndsTheTransfer) {
+  std::atomic<bool> serverSawTheEnd{false};
+  std::atomic<int> piecesSent{0};
+  server->stop();
+  server = std::make_unique<test::LocalServer>(ca);
+  const std::size_t total = 64 * 1024 * 1024;
+  server->on().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(total, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+      const std::string piece = offset == 0 ? kExe : std::string(4096, 'e');
+      if (!sink.write(piece.data(), piece.size())) {
+        serverSawTheEnd = true;
+        return false;
+      }
+      ++piecesSent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Writes into a full buffer block; a client that stopped reading only shows when
+      // the socket closes, which the bounded wait below catches.
+      return true;
+    });
+  });
+  server->start();
+  CancelToken token;
+  bool cancelled = false;
+  progress = [&](qint64 received, qint64) {
+    if (received > 0 && !cancelled) {
+      cancelled = true;
+      QTimer::singleShot(0, [token]() mutable { token.cancel(); });
+    }
+  };
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    download(QStringLiteral("/trickle"), QStringLiteral("VELDRA-update.exe"), token);
+    ADD_FAILURE() << "a cancelled download must not complete";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind(), HttpErrorKind::cancel) << e.compactText().toStdString();
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(clock.elapsed(), 15000) << "the cancel ended the wait";
+  EXPECT_TRUE(test::spinUntil([&] { return serverSawTheEnd.load(); }, 15000)) << "the connection was closed";
+  const int sentAtEnd = piecesSent.load();
+  EXPECT_LT(qint64(sentAtEnd) * 4096, qint64(total)) << "the body was not read to its end";
+  EXPECT_TRUE(test::spinUntil([&] { return leftovers().isEmpty(); }, 5000)) << leftovers().join(',').toStdString();
 }
 
 TEST_F(UpdateDownloadTest, VerifiedInstallerIsHeldForTheLaunch) {

@@ -2,19 +2,13 @@
 // stand-in (python3-dbusmock's template) on a private D-Bus that the test starts.
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QProcess>
-#include <QProcessEnvironment>
-
+#include "support/network_manager_bus.h"
 #include "support/test_support.h"
 #include "system/wifi_ssid.h"
 #include "system/wifi_ssid_platform.h"
 
 using namespace veldra;
-using test::spinUntil;
+using test::NetworkManagerBus;
 
 namespace {
 
@@ -51,52 +45,9 @@ TEST(WifiSsidManager, PermissionCodesDecodeAndUnknownCodesFail) {
   EXPECT_EQ(test::runSync(none.getSsid()), std::nullopt);
 }
 
-// A private message bus, and NetworkManager's stand-in on it when asked.
-struct PrivateBus {
-  QProcess daemon;
-  QProcess mock;
-  QString address;
-
-  PrivateBus() {
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!daemon.waitForStarted(5000)) return;
-    spinUntil([&] { return daemon.canReadLine(); }, 5000);
-    address = QString::fromUtf8(daemon.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    for (QProcess* p : {&mock, &daemon}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->terminate();
-      if (!p->waitForFinished(3000)) p->kill();
-      p->waitForFinished(3000);
-    }
-  }
-  static bool mockAvailable() {
-    return QProcess::execute("/usr/bin/python3", {"-c", "import dbusmock.templates.networkmanager"}) == 0;
-  }
-  bool startNetworkManager() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    mock.setProcessEnvironment(env);
-    mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mock.start("/usr/bin/python3", {"-m", "dbusmock", "--session", "--template", "networkmanager"});
-    QDBusConnection bus = QDBusConnection::connectToBus(address, "wifi-test-control");
-    return spinUntil([&] { return bus.interface()->isServiceRegistered("org.freedesktop.NetworkManager").value(); }, 10000);
-  }
-  // Calls a method of the stand-in's control interface and answers its text reply.
-  QString control(const QString& method, const QList<QVariant>& args) {
-    QDBusConnection bus = QDBusConnection::connectToBus(address, "wifi-test-control");
-    QDBusInterface iface("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
-                         "org.freedesktop.DBus.Mock", bus);
-    QDBusMessage reply = iface.callWithArgumentList(QDBus::Block, method, args);
-    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
-    return reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
-  }
-};
-
 TEST(WifiSsidLinux, ReadsTheConnectedNetworkFromNetworkManager) {
-  if (!PrivateBus::mockAvailable()) GTEST_SKIP() << "python3-dbusmock is not installed (scripts/packages.txt)";
-  PrivateBus bus;
+  if (!NetworkManagerBus::mockAvailable()) GTEST_SKIP() << "python3-dbusmock is not installed (scripts/packages.txt)";
+  NetworkManagerBus bus;
   ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
   WifiSsidManager manager(std::make_shared<PlatformWifiSsidChannel>(bus.address));
 
@@ -107,16 +58,19 @@ TEST(WifiSsidLinux, ReadsTheConnectedNetworkFromNetworkManager) {
   EXPECT_EQ(test::runSync(manager.getSsid()), std::nullopt);
 
   ASSERT_TRUE(bus.startNetworkManager()) << "the NetworkManager stand-in did not come up";
-  const QString device = bus.control("AddWiFiDevice", {"wlan0dev", "wlan0", 100});
-  const QString ap = bus.control("AddAccessPoint", {device, "ap1", "Café Net", "00:11:22:33:44:55", 2u, 2437u, 54000u,
-                                                    QVariant::fromValue(uchar(80)), 0u});
+  NetworkManagerBus::Wifi wifi(bus);
   EXPECT_EQ(test::runSync(manager.getSsid()), std::nullopt) << "not connected yet";
-  const QString connection = bus.control("AddWiFiConnection", {device, "conn1", "Café Net", "wpa-psk"});
-  const QString active = bus.control("AddActiveConnection", {QStringList{device}, connection, ap, "active1", 2u});
+  wifi.join(QStringLiteral("Café Net"));
   EXPECT_EQ(test::runSync(manager.getSsid()), QStringLiteral("Café Net"));
   EXPECT_EQ(test::runSync(manager.checkPermission()), WifiSsidPermission::granted) << "no permission needed here";
 
-  bus.control("RemoveActiveConnection", {device, active});
+  // Another network, then the first again: each join is an access point of its own.
+  wifi.join(QStringLiteral("Home-WiFi"));
+  EXPECT_EQ(test::runSync(manager.getSsid()), QStringLiteral("Home-WiFi"));
+  wifi.join(QStringLiteral("Café Net"));
+  EXPECT_EQ(test::runSync(manager.getSsid()), QStringLiteral("Café Net"));
+
+  wifi.leave();
   EXPECT_EQ(test::runSync(manager.getSsid()), std::nullopt) << "disconnected";
 }
 

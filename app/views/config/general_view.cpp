@@ -179,12 +179,19 @@ QWidget* GeneralView::buildInbound() {
 void GeneralView::rebuildInbound() {
   if (!inboundSlot_) return;
   QWidget* next = buildInbound();
+  // Rebuilt under the switch that was pressed: the same control of the new section takes the focus.
+  std::optional<std::size_t> focused;
   if (inbound_) {
+    focused = focusPlaceIn(inbound_);
     inbound_->hide();
     inbound_->deleteLater();
   }
   inbound_ = next;
   inboundSlot_->layout()->addWidget(inbound_);
+  if (focused) {
+    inbound_->show();
+    restoreFocusPlace(inbound_, focused);
+  }
 }
 
 void GeneralView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

@@ -10,14 +10,18 @@
 
 #include "actions/update_action.h"
 #include "base/completion.h"
+#include "components/app_glyphs.h"
 #include "components/settings_glyphs.h"
 #include "components/themed_text.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "models/number_format.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/frame/fade_scale_box.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/hct/hct.h"
+#include "orvia_ui/hct/tonal_palette.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/route.h"
@@ -87,11 +91,22 @@ void paintTicks(QPainter& p, const QRectF& square, double fraction, const QColor
   p.restore();
 }
 
+orvia::Color updateSuccessContainer(const orvia::ColorScheme& s) {
+  static const std::shared_ptr<orvia::TonalPalette> muted = [] {
+    const orvia::Hct seed = orvia::Hct::fromInt(0xFF4CAF50);
+    return orvia::TonalPalette::of(seed.hue(), std::min(seed.chroma(), 16.0));
+  }();
+  return orvia::Color::fromArgb(0xFF000000u | muted->get(s.isDark() ? 30 : 90));
+}
+
+orvia::Color updateOnSuccess(const orvia::ColorScheme& s) {
+  static const std::shared_ptr<orvia::TonalPalette> success = orvia::TonalPalette::fromHct(orvia::Hct::fromInt(0xFF4CAF50));
+  return orvia::Color::fromArgb(0xFF000000u | success->get(s.isDark() ? 20 : 100));
+}
+
 // ---- pill
 
 namespace {
-
-orvia::Color successContainerOf(const orvia::ColorScheme& s) { return s.successContainer(); }
 
 std::optional<std::variant<UpdateDownloading, UpdateReady>> stateOf(state::Container& c) {
   const UpdateDownload d = c.read(actions::updateDownloadStateProvider);
@@ -142,8 +157,7 @@ void UpdateProgressPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor fill = ready() ? (scheme.isDark() ? successContainerOf(scheme) : successContainerOf(scheme)).toQColor()
-                              : scheme.primary.toQColor();
+  const QColor fill = ready() ? updateSuccessContainer(scheme).toQColor() : scheme.primary.toQColor();
   const QColor ink = ready() ? scheme.onSuccessContainer().toQColor() : scheme.onPrimary.toQColor();
   QPainterPath path;
   path.addRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -169,30 +183,29 @@ void UpdateProgressPill::mouseReleaseEvent(QMouseEvent* event) {
 
 UpdateProgressButton::UpdateProgressButton(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("updateProgressButton"));
+  box_ = new orvia::FadeScaleBox(this);
+  box_->switchTo(new QWidget);  // the first pill then arrives with the motion too
   listening_ = container_.listen(actions::updateDownloadStateProvider, [this](const auto&, const auto&) { sync(); });
   sync();
 }
 
 void UpdateProgressButton::sync() {
   const auto state = stateOf(container_);
+  // The box fades and scales the pill in, out and between kinds; the leaving one is its to delete.
   if (!state) {
-    delete pill_;
+    if (pill_) box_->switchTo(new QWidget);
     pill_ = nullptr;
     updateGeometry();
     return;
   }
   // Keyed by the kind: the switch from downloading to ready swaps the pill.
-  if (pill_ && pill_->ready() != std::holds_alternative<UpdateReady>(*state)) {
-    delete pill_;
-    pill_ = nullptr;
-  }
+  if (pill_ && pill_->ready() != std::holds_alternative<UpdateReady>(*state)) pill_ = nullptr;
   if (!pill_) {
     QPointer<UpdateProgressButton> self = this;
     pill_ = new UpdateProgressPill(*state, [self] {
       if (self) showUpdatePopover(self->container_, self);
-    }, this);
-    pill_->setGeometry(rect());
-    pill_->show();
+    });
+    box_->switchTo(pill_);
     updateGeometry();
   } else {
     pill_->setState(*state);
@@ -201,9 +214,7 @@ void UpdateProgressButton::sync() {
 
 QSize UpdateProgressButton::sizeHint() const { return pill_ ? pill_->sizeHint() : QSize(0, 0); }
 
-void UpdateProgressButton::resizeEvent(QResizeEvent*) {
-  if (pill_) pill_->setGeometry(rect());
-}
+void UpdateProgressButton::resizeEvent(QResizeEvent*) { box_->setGeometry(rect()); }
 
 // ---- popover
 
@@ -217,7 +228,15 @@ QPointer<UpdatePopover>& openPopover() {
 // The download dial with the progress label and the version in its centre.
 class DownloadHero : public QWidget {
  public:
-  DownloadHero(UpdateDownloading d) : d_(std::move(d)), theme_(this, [this] { update(); }) { setMinimumHeight(140); }
+  DownloadHero(UpdateDownloading d) : d_(std::move(d)), theme_(this, [this] { update(); }) {
+    setObjectName(QStringLiteral("updateDownloadHero"));
+    setMinimumHeight(140);
+  }
+  void setState(UpdateDownloading d) {
+    if (d == d_) return;
+    d_ = std::move(d);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -252,8 +271,13 @@ class DownloadHero : public QWidget {
 // The ready hero: a check in a success circle above the running and the new version.
 class ReadyHero : public QWidget {
  public:
-  ReadyHero(QString running, QString next) : running_(std::move(running)), next_(std::move(next)), theme_(this, [this] { update(); }) {
+  // Made inside its popover: the close button takes its colours from the theme it stands in.
+  ReadyHero(QString running, QString next, std::function<void()> onClose, QWidget* parent)
+      : QWidget(parent), running_(std::move(running)), next_(std::move(next)), theme_(this, [this] { update(); }) {
     setMinimumHeight(140);
+    close_ = new orvia::IconButton(
+        orvia::IconButtonConfig{.onPressed = std::move(onClose), .icon = AppGlyphs::close(), .tooltip = AppLocalizations().close()}, this);
+    close_->setObjectName(QStringLiteral("updatePopoverClose"));
   }
 
  protected:
@@ -265,22 +289,29 @@ class ReadyHero : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 26, 26);
-    p.fillPath(box, s.successContainer().toQColor());
+    p.fillPath(box, updateSuccessContainer(s).toQColor());
     const QPointF c(width() / 2.0, height() / 2.0 - 18);
     p.setBrush(s.success().toQColor());
     p.setPen(Qt::NoPen);
     p.drawEllipse(c, 30, 30);
     p.save();
     p.translate(c.x() - 14, c.y() - 14);
-    orvia::paintGlyph(p, QSizeF(28, 28), *SettingsGlyphs::check(), 0, s.isDark() ? QColor(0, 57, 10) : QColor(255, 255, 255));
+    orvia::paintGlyph(p, QSizeF(28, 28), *SettingsGlyphs::check(), 0, updateOnSuccess(s).toQColor());
     p.restore();
     orvia::TextStyle chip = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toTabular();
     chip.color = s.onSurfaceVariant.toQColor();
     orvia::TextStyle chipNew = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true).toTabular();
     chipNew.color = s.success().toQColor();
-    const QString a = running_, b = readyVersionText(next_), arrow = QStringLiteral("›");
-    const double aw = orvia::textLineWidth(a, chip) + 20, bw = orvia::textLineWidth(b, chipNew) + 20;
-    const double total = aw + 8 + 12 + 8 + bw;
+    const QString a = running_, b = readyVersionText(next_);
+    // Both chips shrink (their texts elided) when the row is wider than the hero less its sides.
+    const double room = std::max(0.0, width() - 32.0 - 8 - 16 - 8);
+    double aw = orvia::textLineWidth(a, chip) + 20, bw = orvia::textLineWidth(b, chipNew) + 20;
+    if (aw + bw > room && aw + bw > 0) {
+      const double k = room / (aw + bw);
+      aw *= k;
+      bw *= k;
+    }
+    const double total = aw + 8 + 16 + 8 + bw;
     double x = width() / 2.0 - total / 2;
     const double y = c.y() + 30 + 14;
     const QColor chipFill = orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, s).toQColor();
@@ -289,19 +320,27 @@ class ReadyHero : public QWidget {
       const QRectF r(x, y, w, style.lineHeight() + 6);
       path.addRoundedRect(r, r.height() / 2, r.height() / 2);
       p.fillPath(path, chipFill);
-      orvia::drawTextLine(p, QPointF(x + 10, y + 3), text, style);
+      const QString shown = QFontMetricsF(style.toFont()).elidedText(text, Qt::ElideRight, std::max(0.0, w - 20));
+      orvia::drawTextLine(p, QPointF(x + 10, y + 3), shown, style);
       x += w;
     };
     pill(aw, a, chip);
     x += 8;
-    p.setPen(s.onSuccessContainer().toQColor());
-    p.drawText(QRectF(x, y, 12, chip.lineHeight() + 6), Qt::AlignCenter, arrow);
-    x += 20;
+    p.save();
+    p.translate(x, y + (chip.lineHeight() + 6 - 16) / 2);
+    orvia::paintGlyph(p, QSizeF(16, 16), *AppGlyphs::chevronRight(), 0, s.onSuccessContainer().toQColor());
+    p.restore();
+    x += 16 + 8;
     pill(bw, b, chipNew);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    const QSize hint = close_->sizeHint();
+    close_->setGeometry(QRect(QPoint(width() - 8 - hint.width(), 8), hint));
   }
 
  private:
   QString running_, next_;
+  orvia::IconButton* close_ = nullptr;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -314,6 +353,15 @@ UpdatePopover::UpdatePopover(state::Container& container, QWidget* parent)
     if (!next) {
       closePopover();
       return;
+    }
+    // Progress moves the dial and the subtitle only: the buttons stay, so a press on "Stop"
+    // (or the keyboard focus) is not lost to a rebuild at every step of the download.
+    if (const auto* downloading = std::get_if<UpdateDownloading>(&*next); downloading && hero_ && subtitle_) {
+      if (auto* hero = dynamic_cast<DownloadHero*>(hero_.data())) {
+        hero->setState(*downloading);
+        subtitle_->setText(subtitle());
+        return;
+      }
     }
     rebuild();
   });
@@ -362,6 +410,8 @@ void UpdatePopover::rebuild() {
   const auto state = stateOf(container_);
   actions_.clear();
   delete content_;
+  hero_ = nullptr;
+  subtitle_ = nullptr;
   content_ = new QWidget(this);
   if (!state) return;
   auto* column = new QVBoxLayout(content_);
@@ -372,7 +422,13 @@ void UpdatePopover::rebuild() {
   if (const auto* ready = std::get_if<UpdateReady>(&*state)) {
     auto& global = state::GlobalState::instance();
     const QString running = global.packageInfo.isSet() ? global.packageInfo.get().version : QString();
-    column->addWidget(new ReadyHero(running, ready->version), 1);
+    column->addWidget(new ReadyHero(
+                          running, ready->version,
+                          [self] {
+                            if (self) self->closePopover();
+                          },
+                          content_),
+                      1);
     if (canInstallUpdates()) {
       actions_.push_back({t.installUpdate(), [self, c] {
                             if (self) self->closePopover();
@@ -387,7 +443,8 @@ void UpdatePopover::rebuild() {
                           }});
     }
   } else {
-    column->addWidget(new DownloadHero(std::get<UpdateDownloading>(*state)), 1);
+    hero_ = new DownloadHero(std::get<UpdateDownloading>(*state));
+    column->addWidget(hero_, 1);
     if (!confirming_) {
       actions_.push_back({t.cancel(), [self] {
                             if (!self) return;
@@ -420,6 +477,7 @@ void UpdatePopover::rebuild() {
   auto* sub = new ThemedText(subtitle(), orvia::AppTextStyle::footnote, false,
                              [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
   sub->setObjectName(QStringLiteral("updatePopoverSubtitle"));
+  subtitle_ = sub;
   text->addWidget(sub);
   text->addStretch(1);
   auto* row = new QHBoxLayout;
@@ -436,7 +494,7 @@ void UpdatePopover::rebuild() {
       orvia::Color ink = s.onSurface;
       if (ready) {
         fill = s.success();
-        ink = s.isDark() ? orvia::Color::fromRgb(0, 57, 10) : orvia::Color::fromRgb(255, 255, 255);
+        ink = updateOnSuccess(s);
       } else if (confirming_ && i == 1) {
         fill = s.error;
         ink = s.onError;
@@ -447,6 +505,7 @@ void UpdatePopover::rebuild() {
       config.style = style;
     }
     auto* button = orvia::makeFilledButton(config);
+    button->setObjectName(QStringLiteral("updatePopoverButton"));
     button->setMinimumHeight(44);
     row->addWidget(button, 1);
   }
@@ -463,9 +522,15 @@ void UpdatePopover::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 34, 34);
-  paintDashboardShadows(p, path, {DashboardShadow{QColor(0, 0, 0, 16), QPointF(0, 6), 12, 0}});
+  path.addRoundedRect(QRectF(rect()), 34, 34);
   p.fillPath(path, orvia::colorOf(s.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, s).toQColor());
+}
+
+std::vector<DashboardShadow> updatePopoverShadows(const orvia::ColorScheme& s) {
+  QColor near = s.shadow.toQColor(), far = near;
+  far.setAlphaF(0.16);
+  near.setAlphaF(0.06);
+  return {DashboardShadow{far, QPointF(0, 16), 40, 0}, DashboardShadow{near, QPointF(0, 2), 6, 0}};
 }
 
 void UpdatePopover::resizeEvent(QResizeEvent*) {
@@ -496,7 +561,7 @@ namespace {
 class UpdatePopoverFrame : public QWidget {
  public:
   UpdatePopoverFrame(state::Container& container, std::optional<QRectF> anchorInWindow, QWidget* parent)
-      : QWidget(parent), anchor_(anchorInWindow) {
+      : QWidget(parent), anchor_(anchorInWindow), theme_(this, [this] { update(); }) {
     setObjectName(QStringLiteral("update-popover-frame"));
     orvia::markDialogBackdrop(this);
     popover_ = new UpdatePopover(container, this);
@@ -506,6 +571,16 @@ class UpdatePopoverFrame : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }
   void showEvent(QShowEvent*) override { place(); }
+  // The popover's shadows reach beyond its box, so they are drawn here, under it.
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme || !popover_->isVisible()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(popover_->geometry()), 34, 34);
+    paintDashboardShadows(p, path, updatePopoverShadows(theme->colorScheme()));
+  }
 
  private:
   void place() {
@@ -520,6 +595,7 @@ class UpdatePopoverFrame : public QWidget {
 
   UpdatePopover* popover_ = nullptr;
   std::optional<QRectF> anchor_;
+  orvia::WidgetThemeContext theme_;
 };
 
 }  // namespace

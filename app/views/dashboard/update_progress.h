@@ -9,11 +9,17 @@
 #include <optional>
 
 #include "base/subscription.h"
+#include "components/themed_text.h"
 #include "net/update_package.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
+#include "views/dashboard/dashboard_card.h"
 
 class QPainter;
+
+namespace orvia {
+class FadeScaleBox;
+}
 
 namespace veldra {
 
@@ -27,6 +33,11 @@ int litTicks(double fraction);
 QString readyVersionText(const QString& version);
 // Whether this build can start the downloaded installer (Windows only).
 bool canInstallUpdates();
+
+// The popover's own success pair: a muted container (the success hue at a chroma of at most 16,
+// tone 90 light / 30 dark) and the ink drawn on the success colour (tone 100 light / 20 dark).
+orvia::Color updateSuccessContainer(const orvia::ColorScheme& scheme);
+orvia::Color updateOnSuccess(const orvia::ColorScheme& scheme);
 
 // Paints the pill's ring and the popover's dial (pure painters, checked into images).
 void paintProgressRing(QPainter& painter, const QRectF& square, double fraction, const QColor& colour);
@@ -57,6 +68,7 @@ class UpdateProgressButton : public QWidget {
  public:
   explicit UpdateProgressButton(state::Container& container, QWidget* parent = nullptr);
   UpdateProgressPill* pill() const { return pill_; }
+  orvia::FadeScaleBox* box() const { return box_; }
   QSize sizeHint() const override;
 
  protected:
@@ -65,6 +77,7 @@ class UpdateProgressButton : public QWidget {
  private:
   void sync();
   state::Container& container_;
+  orvia::FadeScaleBox* box_ = nullptr;
   UpdateProgressPill* pill_ = nullptr;
   Subscription listening_;
 };
@@ -91,10 +104,16 @@ class UpdatePopover : public QWidget {
   state::Container& container_;
   bool confirming_ = false;
   QWidget* content_ = nullptr;
+  QPointer<QWidget> hero_;         // the download dial, while downloading
+  QPointer<ThemedText> subtitle_;
   std::vector<std::pair<QString, std::function<void()>>> actions_;
   Subscription listening_;
   orvia::WidgetThemeContext theme_;
 };
+
+// The popover's two shadows in the scheme's shadow colour (16 % reaching 16 down with a blur of
+// 40, 6 % reaching 2 down with a blur of 6).
+std::vector<DashboardShadow> updatePopoverShadows(const orvia::ColorScheme& scheme);
 
 // The popover's rectangle in `area` (the route less the safe areas), at most 320 × 300: centred
 // without an anchor; on a desktop view 40 from the right and 56 below the anchor, kept 16 above

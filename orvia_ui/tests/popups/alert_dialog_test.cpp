@@ -2,6 +2,7 @@
 // widths and squeezing, the route's result, barrier and motion.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QScrollArea>
 
 #include "orvia_ui/overlays/dialog.h"
@@ -118,6 +119,25 @@ TEST(AlertDialogTest, LongOrManyActionsStackAtFullWidth) {
                               .actions = {{"Cancel", [] {}}, {"Reset all settings and profiles", [] {}}}};
   AlertDialog* stacked = alertOn(h, longLabel, QSize(800, 600));
   EXPECT_FALSE(stacked->actions()->sideBySide());
+}
+
+// A screen reader reads each action as a button with its label, also after a relabel.
+TEST(AlertDialogTest, EveryActionIsAButtonNamedByItsLabel) {
+  PopupHarness h;
+  AlertDialog* dialog = alertOn(h, AlertDialogConfig{.title = "Stop?", .text = "The partial download will be deleted.",
+                                                     .actions = {{"Cancel", [] {}}, {"Stop", [] {}}}},
+                                QSize(800, 600));
+  ASSERT_NE(dialog->actions(), nullptr);
+  const auto& buttons = dialog->actions()->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  for (auto* button : buttons) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), button->label());
+  }
+  dialog->actions()->setLabel(1, QStringLiteral("Stop now"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(buttons[1])->text(QAccessible::Name), QStringLiteral("Stop now"));
 }
 
 TEST(AlertDialogTest, WithoutActionsTheContentPaddingEndsTheCard) {
