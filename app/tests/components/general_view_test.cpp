@@ -27,6 +27,7 @@
 #include "views/config/patch_writes.h"
 #include "views/config/port_form.h"
 #include "views/dashboard/core_status_button.h"
+#include "support/test_support.h"
 
 using namespace veldra;
 

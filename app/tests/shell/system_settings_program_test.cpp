@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -43,17 +44,7 @@ void settingsShots(const PanelDesk& desk, const QString& window, const QString& 
 
 // Signs the test panel's account in by typing; true once the home shows.
 bool settingsSignIn(const PanelDesk& desk, PanelDeskProgram& program, const QString& window) {
-  if (!program.waitFor(QStringLiteral("panel gate: sign-in"))) return false;
-  desk.xdotool({"windowfocus", "--sync", window});
-  desk.xdotool({"type", "--delay", "30", "user@example.com"});
-  desk.xdotool({"key", "Return"});
-  desk.xdotool({"type", "--delay", "30", "secret"});
-  // Until the panel's start has finished the page sends nothing: Return again after a while.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    desk.xdotool({"key", "Return"});
-    if (program.waitFor(QStringLiteral("panel gate: home"), 6000)) return true;
-  }
-  return false;
+  return program.waitFor(QStringLiteral("panel gate: sign-in")) && veldra::test::typeTestPanelSignIn(desk, program, window);
 }
 
 }  // namespace
