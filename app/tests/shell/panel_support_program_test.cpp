@@ -1,15 +1,17 @@
 // The built program's live support against the local test panel and the support stand-in: the
-// sidebar's "Contact support" loads the chat once; a kept chat opens again without a load; once
-// a conversation is stored, the chat is preloaded while the user is on home and opens without
-// a second load.
+// sidebar's "Contact support" loads the chat once and shows it, also as it changes after loading;
+// a kept chat opens again without a load; once a conversation is stored, the chat is preloaded
+// while the user is on home and opens, drawn, without a second load.
 // Pictures at 1280×800, light and dark (build folder, tests/panel/support_program_*.png).
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
 
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -29,9 +31,10 @@ using veldra::test::TestPanel;
 using veldra::test::TestSupportService;
 
 // Hands over its conversation's tokens and loads at once, as the service's chat does once
-// configured.
+// configured; its header takes its colour a moment later, when nothing else in the window
+// changes, as a reply arriving in an open chat does.
 const char* kChatFrame = R"(<!doctype html><html><body style="font-family:sans-serif;margin:0">
-<div style="padding:16px;height:120px;background:#2f6fed;color:white">Support chat</div>
+<div id="head" style="padding:16px;height:120px;background:#f4f4f4;color:white">Support chat</div>
 <div style="padding:16px">Agent Ada: Hello! How can we help you today?</div>
 <script>
 window.addEventListener('message', function (e) {
@@ -40,6 +43,7 @@ window.addEventListener('message', function (e) {
   // The conversation's tokens, which the application stores to restore the chat later.
   window.parent.postMessage({ type: 'tokens', visitorToken: 'visitor-1', sessionToken: 'session-1' }, '*');
   window.parent.postMessage({ type: 'loaded' }, '*');
+  setTimeout(function () { document.getElementById('head').style.background = '#2f6fed'; }, 1500);
 });
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
@@ -62,6 +66,30 @@ bool trustIn(const QString& home, const QByteArray& caPem) {
   const std::string add = "certutil -A -t C,, -n veldra-test -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
                           " >/dev/null 2>&1";
   return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
+}
+
+// The chat frame's coloured header, on screen: the web content is drawn by the engine, not
+// readable through the accessibility bus, so its colour stands for it.
+bool showsChatHeader(const QImage& shot) {
+  int hits = 0;
+  for (int y = 0; y < shot.height(); y += 4) {
+    for (int x = 0; x < shot.width(); x += 4) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - 0x2f) < 6 && std::abs(c.green() - 0x6f) < 6 && std::abs(c.blue() - 0xed) < 6) ++hits;
+    }
+  }
+  return hits > 200;
+}
+
+// The window's picture once it shows the chat's header (or the last one after the time limit).
+QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, bool shown = true) {
+  QImage shot;
+  veldra::test::spinUntil([&] {
+    window = desk.visibleWindow();
+    shot = desk.settled(window, file);
+    return showsChatHeader(shot) == shown;
+  }, 60000);
+  return shot;
 }
 
 }  // namespace
@@ -115,19 +143,23 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 1; }, 60000))
         << program.output().toStdString();
     // The web view turns the window into one drawn by OpenGL, which is a new X window. The
-    // pictures are for looking only: the chat's body is drawn white now and then.
-    window = desk.visibleWindow();
-    const QImage shot = desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
+    // sheet's card cuts its content to its rounded shape: the chat must still be drawn anew when
+    // it changes after it has loaded.
+    const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
     EXPECT_EQ(shot.size(), QSize(1280, 800));
+    ASSERT_TRUE(showsChatHeader(shot)) << "the chat is on screen\n" << program.output().toStdString();
 
     // Closed, the signed-in chat stays loaded behind the scenes: opening it again loads nothing.
     desk.xdotool({"windowfocus", "--sync", window});
     desk.xdotool({"key", "Escape"});
-    desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_closed.png").arg(tag));
+    EXPECT_FALSE(showsChatHeader(
+        chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_closed.png").arg(tag), false)))
+        << "Escape closes the support page";
     // Later presses by the pointer (the sidebar's entry at 1280 px, as in the pictures): with a
     // web view in the window, the accessibility bus answers too slowly.
     desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
-    desk.settled(desk.visibleWindow(), supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag));
+    EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag))))
+        << "the kept chat is drawn in its new place";
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 1) << "the kept page is shown without a new load";
     program.stop();
     if (mode == veldra::ThemeMode::dark) continue;
@@ -141,7 +173,8 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     window = desk.visibleWindow();
     desk.xdotool({"windowsize", window, "1280", "800"});
     desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
-    desk.settled(desk.visibleWindow(), supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag));
+    EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag))))
+        << "the preloaded chat is drawn once it moved into view";
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 2) << "the preloaded page is shown without a new load";
     again.stop();
   }
