@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "base/json.h"
@@ -36,7 +37,13 @@ using veldra::test::TestSupportService;
 const char* kChatFrame = R"(<!doctype html><html><body style="font-family:sans-serif;margin:0">
 <div id="head" style="padding:16px;height:120px;background:#f4f4f4;color:white">Support chat</div>
 <div style="padding:16px">Agent Ada: Hello! How can we help you today?</div>
+<a href="https://docs.example/help" target="_blank" style="display:block;height:60px;background:#1b8a3a"></a>
+<div id="picture" style="height:60px;background:#e8871e"></div>
+<a href="/file.txt" download="file.txt" style="display:block;height:60px;background:#8a1b7a"></a>
 <script>
+document.getElementById('picture').addEventListener('click', function () {
+  window.parent.postMessage({ type: 'image', url: location.origin + '/picture.png' }, '*');
+});
 window.addEventListener('message', function (e) {
   if (e.source !== window.parent || !e.data) return;
   if (e.data.type !== 'configure') return;
@@ -66,6 +73,18 @@ bool trustIn(const QString& home, const QByteArray& caPem) {
   const std::string add = "certutil -A -t C,, -n veldra-test -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
                           " >/dev/null 2>&1";
   return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
+}
+
+// The centre of the pixels of colour `rgb` in `shot` right of `left`, if there are enough.
+std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
+  qint64 sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < shot.height(); y += 2) {
+    for (int x = left; x < shot.width(); x += 2) {
+      if ((shot.pixel(x, y) & 0xffffff) == (rgb & 0xffffff)) sx += x, sy += y, ++n;
+    }
+  }
+  if (n < 100) return std::nullopt;
+  return QPoint(static_cast<int>(sx / n), static_cast<int>(sy / n));
 }
 
 // The chat frame's coloured header, on screen: the web content is drawn by the engine, not
@@ -148,6 +167,56 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
     EXPECT_EQ(shot.size(), QSize(1280, 800));
     ASSERT_TRUE(showsChatHeader(shot)) << "the chat is on screen\n" << program.output().toStdString();
+
+    if (mode == veldra::ThemeMode::light) {
+      // Inside the chat: a link asks first and goes to the browser only on "Go"; a picture opens
+      // the preview; a file is never downloaded by the view, its address is offered the same way.
+      const auto press = [&](QRgb colour) {
+        const std::optional<QPoint> at = centreOf(shot, colour, 0);
+        if (!at) return false;
+        desk.xdotool({"mousemove", "--window", window, QString::number(at->x()), QString::number(at->y()), "click", "1"});
+        return true;
+      };
+      // The dialog's or sheet's scrim darkens the chat.
+      const auto covered = [&](const QString& name) {
+        return chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_%1.png").arg(name), false);
+      };
+      // The dialog's confirming button, by its fill (the accessibility bus does not list it).
+      const auto go = [&](const QImage& dialog) {
+        const std::optional<QPoint> at = centreOf(dialog, 0x007aff, 300);
+        if (!at) return false;
+        desk.xdotool({"mousemove", "--window", window, QString::number(at->x()), QString::number(at->y()), "click", "1"});
+        return true;
+      };
+      const QString downloads = user.folder("home") + QStringLiteral("/Downloads");
+      ASSERT_TRUE(press(0x1b8a3a));
+      EXPECT_FALSE(showsChatHeader(covered(QStringLiteral("link")))) << "the link asks first";
+      EXPECT_TRUE(desk.centre(QStringLiteral("^https://docs\\.example/help$"), 40).has_value()) << "with its full address";
+      desk.xdotool({"key", "Escape"});
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_link_cancelled.png"));
+      EXPECT_TRUE(desk.opened().isEmpty()) << "cancelled, nothing opens";
+      ASSERT_TRUE(press(0x1b8a3a));
+      ASSERT_TRUE(go(covered(QStringLiteral("link_again"))));
+      EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.opened() == QStringList{QStringLiteral("https://docs.example/help")}; }, 20000))
+          << desk.opened().join(u' ').toStdString();
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_link_gone.png"));
+
+      ASSERT_TRUE(press(0xe8871e));
+      EXPECT_FALSE(showsChatHeader(covered(QStringLiteral("picture")))) << "the picture opens the preview";
+      EXPECT_TRUE(desk.centre(QStringLiteral("^Preview$"), 40).has_value());
+      desk.xdotool({"key", "Escape"});
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_picture_closed.png"));
+
+      ASSERT_TRUE(press(0x8a1b7a));
+      const QImage download = covered(QStringLiteral("download"));
+      EXPECT_FALSE(showsChatHeader(download)) << "the file's address is offered outside";
+      ASSERT_TRUE(go(download));
+      EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.opened().size() == 2; }, 20000));
+      EXPECT_EQ(desk.opened().value(1), service.origin() + QStringLiteral("/file.txt"));
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_download_gone.png"));
+      EXPECT_TRUE(QDir(downloads).isEmpty()) << "the view saved nothing";
+      EXPECT_FALSE(QFile::exists(user.folder("home") + QStringLiteral("/file.txt")));
+    }
 
     // Closed, the signed-in chat stays loaded behind the scenes: opening it again loads nothing.
     desk.xdotool({"windowfocus", "--sync", window});
