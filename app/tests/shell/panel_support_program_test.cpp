@@ -75,30 +75,36 @@ bool trustIn(const QString& home, const QByteArray& caPem) {
   return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
 }
 
-// The centre of the pixels of colour `rgb` in `shot` right of `left`, if there are enough.
-std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
-  qint64 sx = 0, sy = 0, n = 0;
+// The pixels of about colour `rgb` (every other one) right of `left` in `shot`: how many, and
+// their centre.
+struct ColourArea {
+  int count = 0;
+  QPoint centre;
+};
+ColourArea areaOf(const QImage& shot, QRgb rgb, int tolerance, int left = 0) {
+  qint64 sx = 0, sy = 0;
+  ColourArea area;
   for (int y = 0; y < shot.height(); y += 2) {
     for (int x = left; x < shot.width(); x += 2) {
-      if ((shot.pixel(x, y) & 0xffffff) == (rgb & 0xffffff)) sx += x, sy += y, ++n;
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - qRed(rgb)) <= tolerance && std::abs(c.green() - qGreen(rgb)) <= tolerance &&
+          std::abs(c.blue() - qBlue(rgb)) <= tolerance) {
+        sx += x, sy += y, ++area.count;
+      }
     }
   }
-  if (n < 100) return std::nullopt;
-  return QPoint(static_cast<int>(sx / n), static_cast<int>(sy / n));
+  if (area.count > 0) area.centre = QPoint(static_cast<int>(sx / area.count), static_cast<int>(sy / area.count));
+  return area;
+}
+
+std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
+  const ColourArea area = areaOf(shot, rgb, 0, left);
+  return area.count >= 100 ? std::optional<QPoint>(area.centre) : std::nullopt;
 }
 
 // The chat frame's coloured header, on screen: the web content is drawn by the engine, not
 // readable through the accessibility bus, so its colour stands for it.
-bool showsChatHeader(const QImage& shot) {
-  int hits = 0;
-  for (int y = 0; y < shot.height(); y += 4) {
-    for (int x = 0; x < shot.width(); x += 4) {
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - 0x2f) < 6 && std::abs(c.green() - 0x6f) < 6 && std::abs(c.blue() - 0xed) < 6) ++hits;
-    }
-  }
-  return hits > 200;
-}
+bool showsChatHeader(const QImage& shot) { return areaOf(shot, 0x2f6fed, 5).count > 800; }
 
 // The window's picture once it shows the chat's header (or the last one after the time limit).
 QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, bool shown = true) {
