@@ -119,5 +119,25 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
   test::spinUntil([] { return false; }, 100);
 }
 
+TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached) {
+  ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
+  // The panel client trusts this authority; the engine's store does not.
+  SupportRig rig(std::make_shared<test::TestCa>("VELDRA Untrusted Support CA"));
+  rig.service.setFramePage(kFramePage);
+  auto controller = rig.make();
+  auto engine = std::make_shared<WebEngineSupportEngine>();
+  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
+  platform.inboxClient = rig.inboxClient();
+  ZAvedoLiveSupport client(*controller, platform);
+  client.open();
+  ASSERT_TRUE(test::spinUntil([&] { return client.failure().has_value(); }, ZAvedoLiveSupport::kStartupLimitMs + 15000));
+  EXPECT_EQ(client.failure(), ZAvedoSupportFailure::unavailable);
+  EXPECT_EQ(rig.service.hits("/widget"), 0) << "the certificate error is refused, not passed over";
+  test::runSync(client.shutdown());
+  test::spinUntil([] { return false; }, 200);
+  engine->shutdown();
+  test::spinUntil([] { return false; }, 100);
+}
+
 }  // namespace support_web_engine_test
 }  // namespace veldra
