@@ -1,6 +1,8 @@
 #include "webview/support_web_engine.h"
 
 #include <QFile>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QVariant>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -14,6 +16,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 #include "base/completion.h"
 
@@ -53,6 +57,67 @@ class SupportPage : public QWebEnginePage {
 
  private:
   ZAvedoSupportViewEvents events_;
+};
+
+// Under a graphics effect (the sheets cut their content to a rounded shape) the engine's render
+// widget is not composited on screen: it is drawn from a picture of its frame, taken whenever
+// the effect repaints. A frame the engine presents later repaints nothing by itself, so the
+// first picture (often the page before the chat has drawn) would stay; each new frame repaints
+// the view while an effect lies above it.
+class EffectFrameRepaint : public QObject {
+ public:
+  explicit EffectFrameRepaint(QWebEngineView* view) : QObject(view), view_(view) {
+    view->installEventFilter(this);
+    followRenderWidgets();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::ChildAdded) {
+      // A new render widget comes with each renderer; it is whole only once it has been added.
+      QMetaObject::invokeMethod(this, [this] { followRenderWidgets(); }, Qt::QueuedConnection);
+    } else if (watched == window_ && event->type() == QEvent::UpdateRequest) {
+      // The window's repaint takes the pictures, and taking one renders a frame: frames rendered
+      // during it must not ask for another repaint.
+      repainting_ = true;
+      QMetaObject::invokeMethod(this, [this] { repainting_ = false; }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void followRenderWidgets() {
+    for (QQuickWidget* widget : view_->findChildren<QQuickWidget*>()) {
+      // The render widget moves on to the next view that shows the page: each view follows it.
+      if (!widget->quickWindow() || std::find(followed_.begin(), followed_.end(), widget) != followed_.end()) continue;
+      followed_.push_back(widget);
+      // The render widget renders on this thread.
+      connect(widget->quickWindow(), &QQuickWindow::afterRendering, this, &EffectFrameRepaint::rendered, Qt::DirectConnection);
+    }
+  }
+  void rendered() {
+    if (repainting_) return;
+    for (QWidget* w = view_; w; w = w->parentWidget()) {
+      if (w->graphicsEffect()) {
+        watchWindow();
+        view_->update();
+        return;
+      }
+      if (w->isWindow()) return;
+    }
+  }
+  void watchWindow() {
+    QWidget* window = view_->window();
+    if (window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    window->installEventFilter(this);
+  }
+
+  QWebEngineView* view_;
+  std::vector<QPointer<QQuickWidget>> followed_;
+  QPointer<QWidget> window_;
+  bool repainting_ = false;
 };
 
 }  // namespace
@@ -202,6 +267,7 @@ QWebEngineView* WebEngineSupportView::attach(QWidget* parent) {
   auto* view = new QWebEngineView(parent);
   view->setPage(page_);
   view->setContextMenuPolicy(Qt::NoContextMenu);
+  new EffectFrameRepaint(view);
   view_ = view;
   return view;
 }

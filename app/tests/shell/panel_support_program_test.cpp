@@ -1,16 +1,19 @@
 // The built program's live support against the local test panel and the support stand-in: the
-// sidebar's "Contact support" loads the chat once; a kept chat opens again without a load; once
-// a conversation is stored, the chat is preloaded while the user is on home and opens without
-// a second load.
+// sidebar's "Contact support" loads the chat once and shows it, also as it changes after loading;
+// a kept chat opens again without a load; once a conversation is stored, the chat is preloaded
+// while the user is on home and opens, drawn, without a second load.
 // Pictures at 1280×800, light and dark (build folder, tests/panel/support_program_*.png).
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "base/json.h"
@@ -29,17 +32,25 @@ using veldra::test::TestPanel;
 using veldra::test::TestSupportService;
 
 // Hands over its conversation's tokens and loads at once, as the service's chat does once
-// configured.
+// configured; its header takes its colour a moment later, when nothing else in the window
+// changes, as a reply arriving in an open chat does.
 const char* kChatFrame = R"(<!doctype html><html><body style="font-family:sans-serif;margin:0">
-<div style="padding:16px;height:120px;background:#2f6fed;color:white">Support chat</div>
+<div id="head" style="padding:16px;height:120px;background:#f4f4f4;color:white">Support chat</div>
 <div style="padding:16px">Agent Ada: Hello! How can we help you today?</div>
+<a href="https://docs.example/help" target="_blank" style="display:block;height:60px;background:#1b8a3a"></a>
+<div id="picture" style="height:60px;background:#e8871e"></div>
+<a href="/file.txt" download="file.txt" style="display:block;height:60px;background:#8a1b7a"></a>
 <script>
+document.getElementById('picture').addEventListener('click', function () {
+  window.parent.postMessage({ type: 'image', url: location.origin + '/picture.png' }, '*');
+});
 window.addEventListener('message', function (e) {
   if (e.source !== window.parent || !e.data) return;
   if (e.data.type !== 'configure') return;
   // The conversation's tokens, which the application stores to restore the chat later.
   window.parent.postMessage({ type: 'tokens', visitorToken: 'visitor-1', sessionToken: 'session-1' }, '*');
   window.parent.postMessage({ type: 'loaded' }, '*');
+  setTimeout(function () { document.getElementById('head').style.background = '#2f6fed'; }, 1500);
 });
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
@@ -62,6 +73,48 @@ bool trustIn(const QString& home, const QByteArray& caPem) {
   const std::string add = "certutil -A -t C,, -n veldra-test -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
                           " >/dev/null 2>&1";
   return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
+}
+
+// The pixels of about colour `rgb` (every other one) right of `left` in `shot`: how many, and
+// their centre.
+struct ColourArea {
+  int count = 0;
+  QPoint centre;
+};
+ColourArea areaOf(const QImage& shot, QRgb rgb, int tolerance, int left = 0) {
+  qint64 sx = 0, sy = 0;
+  ColourArea area;
+  for (int y = 0; y < shot.height(); y += 2) {
+    for (int x = left; x < shot.width(); x += 2) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - qRed(rgb)) <= tolerance && std::abs(c.green() - qGreen(rgb)) <= tolerance &&
+          std::abs(c.blue() - qBlue(rgb)) <= tolerance) {
+        sx += x, sy += y, ++area.count;
+      }
+    }
+  }
+  if (area.count > 0) area.centre = QPoint(static_cast<int>(sx / area.count), static_cast<int>(sy / area.count));
+  return area;
+}
+
+std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
+  const ColourArea area = areaOf(shot, rgb, 0, left);
+  return area.count >= 100 ? std::optional<QPoint>(area.centre) : std::nullopt;
+}
+
+// The chat frame's coloured header, on screen: the web content is drawn by the engine, not
+// readable through the accessibility bus, so its colour stands for it.
+bool showsChatHeader(const QImage& shot) { return areaOf(shot, 0x2f6fed, 5).count > 800; }
+
+// The window's picture once it shows the chat's header (or the last one after the time limit).
+QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, bool shown = true) {
+  QImage shot;
+  veldra::test::spinUntil([&] {
+    window = desk.visibleWindow();
+    shot = desk.settled(window, file);
+    return showsChatHeader(shot) == shown;
+  }, 60000);
+  return shot;
 }
 
 }  // namespace
@@ -115,19 +168,73 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 1; }, 60000))
         << program.output().toStdString();
     // The web view turns the window into one drawn by OpenGL, which is a new X window. The
-    // pictures are for looking only: the chat's body is drawn white now and then.
-    window = desk.visibleWindow();
-    const QImage shot = desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
+    // sheet's card cuts its content to its rounded shape: the chat must still be drawn anew when
+    // it changes after it has loaded.
+    const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
     EXPECT_EQ(shot.size(), QSize(1280, 800));
+    ASSERT_TRUE(showsChatHeader(shot)) << "the chat is on screen\n" << program.output().toStdString();
+
+    if (mode == veldra::ThemeMode::light) {
+      // Inside the chat: a link asks first and goes to the browser only on "Go"; a picture opens
+      // the preview; a file is never downloaded by the view, its address is offered the same way.
+      const auto press = [&](QRgb colour) {
+        const std::optional<QPoint> at = centreOf(shot, colour, 0);
+        if (!at) return false;
+        desk.xdotool({"mousemove", "--window", window, QString::number(at->x()), QString::number(at->y()), "click", "1"});
+        return true;
+      };
+      // The dialog's or sheet's scrim darkens the chat.
+      const auto covered = [&](const QString& name) {
+        return chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_%1.png").arg(name), false);
+      };
+      // The dialog's confirming button, by its fill (the accessibility bus does not list it).
+      const auto go = [&](const QImage& dialog) {
+        const std::optional<QPoint> at = centreOf(dialog, 0x007aff, 300);
+        if (!at) return false;
+        desk.xdotool({"mousemove", "--window", window, QString::number(at->x()), QString::number(at->y()), "click", "1"});
+        return true;
+      };
+      const QString downloads = user.folder("home") + QStringLiteral("/Downloads");
+      ASSERT_TRUE(press(0x1b8a3a));
+      EXPECT_FALSE(showsChatHeader(covered(QStringLiteral("link")))) << "the link asks first";
+      EXPECT_TRUE(desk.centre(QStringLiteral("^https://docs\\.example/help$"), 40).has_value()) << "with its full address";
+      desk.xdotool({"key", "Escape"});
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_link_cancelled.png"));
+      EXPECT_TRUE(desk.opened().isEmpty()) << "cancelled, nothing opens";
+      ASSERT_TRUE(press(0x1b8a3a));
+      ASSERT_TRUE(go(covered(QStringLiteral("link_again"))));
+      EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.opened() == QStringList{QStringLiteral("https://docs.example/help")}; }, 20000))
+          << desk.opened().join(u' ').toStdString();
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_link_gone.png"));
+
+      ASSERT_TRUE(press(0xe8871e));
+      EXPECT_FALSE(showsChatHeader(covered(QStringLiteral("picture")))) << "the picture opens the preview";
+      EXPECT_TRUE(desk.centre(QStringLiteral("^Preview$"), 40).has_value());
+      desk.xdotool({"key", "Escape"});
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_picture_closed.png"));
+
+      ASSERT_TRUE(press(0x8a1b7a));
+      const QImage download = covered(QStringLiteral("download"));
+      EXPECT_FALSE(showsChatHeader(download)) << "the file's address is offered outside";
+      ASSERT_TRUE(go(download));
+      EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.opened().size() == 2; }, 20000));
+      EXPECT_EQ(desk.opened().value(1), service.origin() + QStringLiteral("/file.txt"));
+      chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_download_gone.png"));
+      EXPECT_TRUE(QDir(downloads).isEmpty()) << "the view saved nothing";
+      EXPECT_FALSE(QFile::exists(user.folder("home") + QStringLiteral("/file.txt")));
+    }
 
     // Closed, the signed-in chat stays loaded behind the scenes: opening it again loads nothing.
     desk.xdotool({"windowfocus", "--sync", window});
     desk.xdotool({"key", "Escape"});
-    desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_%1_closed.png").arg(tag));
+    EXPECT_FALSE(showsChatHeader(
+        chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_closed.png").arg(tag), false)))
+        << "Escape closes the support page";
     // Later presses by the pointer (the sidebar's entry at 1280 px, as in the pictures): with a
     // web view in the window, the accessibility bus answers too slowly.
     desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
-    desk.settled(desk.visibleWindow(), supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag));
+    EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag))))
+        << "the kept chat is drawn in its new place";
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 1) << "the kept page is shown without a new load";
     program.stop();
     if (mode == veldra::ThemeMode::dark) continue;
@@ -141,7 +248,8 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     window = desk.visibleWindow();
     desk.xdotool({"windowsize", window, "1280", "800"});
     desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
-    desk.settled(desk.visibleWindow(), supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag));
+    EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag))))
+        << "the preloaded chat is drawn once it moved into view";
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 2) << "the preloaded page is shown without a new load";
     again.stop();
   }

@@ -23,7 +23,8 @@ test::EngineEnvironment& environment() { return test::engineEnvironment(); }
 const bool kPrepared = (environment(), true);
 
 // The chat frame: greets its parent, takes the configuration, probes what it can reach of the
-// host page, reports that to the stand-in, then speaks a few page messages.
+// host page and what the device grants it, reports that to the stand-in, then speaks a few page
+// messages.
 const char* kFramePage = R"(<!doctype html><html><body>chat
 <script>
 var found = [];
@@ -47,9 +48,23 @@ window.addEventListener('message', function (e) {
   window.parent.postMessage({ type: 'tokens', visitorToken: 'visitor-web', sessionToken: 'session-web' }, '*');
   window.parent.postMessage({ type: 'unread', count: 2 }, '*');
   window.parent.postMessage({ type: 'loaded' }, '*');
-  report('done', 'yes');
-  // One request for every finding, so they arrive together.
-  fetch('/report?' + found.join('&'));
+  // What the chat may ask of the device: every answer must be a refusal.
+  var refused = function (e) { return e && (e.code === 1 || e.name === 'NotAllowedError') ? 'denied' : 'other:' + (e && (e.name || e.code)); };
+  Promise.all([
+    new Promise(function (done) {
+      navigator.geolocation.getCurrentPosition(function () { done('granted'); }, function (e) { done(refused(e)); }, { timeout: 5000 });
+    }),
+    navigator.mediaDevices ? navigator.mediaDevices.getUserMedia({ video: true, audio: true })
+                                 .then(function () { return 'granted'; }, refused) : Promise.resolve('absent'),
+    Notification.requestPermission()
+  ]).then(function (answers) {
+    report('location', answers[0]);
+    report('camera', answers[1]);
+    report('notifications', answers[2]);
+    report('done', 'yes');
+    // One request for every finding, so they arrive together.
+    fetch('/report?' + found.join('&'));
+  });
 });
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
@@ -80,6 +95,9 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
   EXPECT_EQ(rig.service.report("topChannel"), "blocked");
   EXPECT_EQ(rig.service.report("keyInConfig"), "absent");
   EXPECT_EQ(rig.service.report("inbox"), TestSupportService::kInbox);
+  EXPECT_EQ(rig.service.report("location"), "denied");
+  EXPECT_EQ(rig.service.report("camera"), "denied");
+  EXPECT_EQ(rig.service.report("notifications"), "denied");
   EXPECT_EQ(rig.service.hits("/widget"), 1);
 
   // The relayed messages went through the host page with the key; the forged ones did not.
@@ -95,6 +113,26 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
   test::spinUntil([] { return false; }, 300);
   EXPECT_EQ(rig.service.hits("/widget"), 1);
   EXPECT_FALSE(client.loading());
+  test::runSync(client.shutdown());
+  test::spinUntil([] { return false; }, 200);
+  engine->shutdown();
+  test::spinUntil([] { return false; }, 100);
+}
+
+TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached) {
+  ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
+  // The panel client trusts this authority; the engine's store does not.
+  SupportRig rig(std::make_shared<test::TestCa>("VELDRA Untrusted Support CA"));
+  rig.service.setFramePage(kFramePage);
+  auto controller = rig.make();
+  auto engine = std::make_shared<WebEngineSupportEngine>();
+  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
+  platform.inboxClient = rig.inboxClient();
+  ZAvedoLiveSupport client(*controller, platform);
+  client.open();
+  ASSERT_TRUE(test::spinUntil([&] { return client.failure().has_value(); }, ZAvedoLiveSupport::kStartupLimitMs + 15000));
+  EXPECT_EQ(client.failure(), ZAvedoSupportFailure::unavailable);
+  EXPECT_EQ(rig.service.hits("/widget"), 0) << "the certificate error is refused, not passed over";
   test::runSync(client.shutdown());
   test::spinUntil([] { return false; }, 200);
   engine->shutdown();

@@ -24,6 +24,10 @@ struct EngineEnvironment {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("HOME", home.path().toLocal8Bit());
+    // A stand-in camera and microphone, so a page's request for them reaches the permission
+    // answer instead of failing for want of a device.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--use-fake-device-for-media-stream");
     const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
     QDir().mkpath(db);
     QFile pem(home.filePath(QStringLiteral("ca.pem")));
