@@ -36,12 +36,18 @@ bool hasDetailShapes(const Glyph& glyph) {
                      [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
 }
 
-// The paths of a glyph with details that never change, made on first use. An entry is kept
-// while the glyph's shapes live (a shape still alive is still at its address).
+// The paths of a glyph that never change, made on first use. An entry is kept while the
+// glyph's shapes live (a shape still alive is still at its address).
 struct GlyphOutlines {
   std::vector<std::weak_ptr<const GlyphShape>> shapes;
+  bool marksMade = false;
   QPainterPath marks;  // every detail at full size, united (crossing marks stay marks)
   QPainterPath solid;  // the bodies with the details cut out (fill 1)
+  // The whole glyph at rest (fill 0 and fill 1) as one area, filled in one go: a glyph of a
+  // few shapes otherwise costs a rasterisation per stroke on every paint. Made on the second
+  // paint at rest, so glyphs made afresh every frame (the sidebar's) never pay for the union.
+  QPainterPath rest[2];
+  int restPaints[2] = {0, 0};
 
   bool describes(const Glyph& glyph) const {
     if (shapes.size() != glyph.shapes.size()) return false;
@@ -52,7 +58,7 @@ struct GlyphOutlines {
   }
 };
 
-const GlyphOutlines& outlinesOf(const Glyph& glyph) {
+GlyphOutlines& entryOf(const Glyph& glyph) {
   static std::map<const GlyphShape*, GlyphOutlines> cache;
   const GlyphShape* key = glyph.shapes.front().get();
   auto it = cache.find(key);
@@ -60,13 +66,54 @@ const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   if (cache.size() > 256) std::erase_if(cache, [](const auto& e) { return e.second.shapes.front().expired(); });
   GlyphOutlines o;
   for (const GlyphShapePtr& shape : glyph.shapes) o.shapes.push_back(shape);
+  return cache.insert_or_assign(key, std::move(o)).first->second;
+}
+
+const GlyphOutlines& outlinesOf(const Glyph& glyph) {
+  GlyphOutlines& o = entryOf(glyph);
+  if (o.marksMade) return o;
   QPainterPath bodies;
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() == GlyphRole::detail) o.marks = o.marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
     else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillOutline());
   }
   o.solid = bodies.subtracted(o.marks);
-  return cache.insert_or_assign(key, std::move(o)).first->second;
+  o.marksMade = true;
+  return o;
+}
+
+QPainterPath scaledAboutCentre(const QPainterPath& path, double k) {
+  const QPointF c = path.boundingRect().center();
+  return (QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y())).map(path);
+}
+
+// What the passes below draw at fill 0 (`solid` false) or 1, as one area.
+QPainterPath restAreaOf(const Glyph& glyph, bool solid) {
+  QPainterPath area;
+  if (solid) area = outlinesOf(glyph).solid;  // bodies filled, details cut out
+  const double w = solid ? 2.2 : 1.8;
+  for (const GlyphShapePtr& shape : glyph.shapes) {
+    const GlyphRole role = shape->role();
+    if (role == GlyphRole::detail && solid) continue;
+    if (role == GlyphRole::line && shape->filled()) {
+      area = area.united(solid ? scaledAboutCentre(shape->fillOutline(), w / 1.8) : shape->fillOutline());
+    } else if (shape->filled()) {
+      area = area.united(shape->fillOutline());
+    } else {
+      area = area.united(shape->strokeOutline(role == GlyphRole::line ? w : 1.8));
+    }
+  }
+  return area;
+}
+
+// The glyph's rest area once it has been painted at that rest before, else null.
+const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
+  if (glyph.shapes.empty() || (fill != 0.0 && fill != 1.0)) return nullptr;
+  GlyphOutlines& o = entryOf(glyph);
+  const int i = fill == 1.0 ? 1 : 0;
+  if (o.restPaints[i] < 2 && ++o.restPaints[i] < 2) return nullptr;
+  if (o.rest[i].isEmpty()) o.rest[i] = restAreaOf(glyph, i == 1);
+  return &o.rest[i];
 }
 
 // The bodies' fill band from the outline inwards.
@@ -104,6 +151,10 @@ void paintOutlinePass(QPainter& p, const Glyph& glyph, double fill, const QColor
 }
 
 void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+  if (const QPainterPath* rest = restAreaFor(glyph, fill)) {
+    p.fillPath(*rest, ink);
+    return;
+  }
   const bool knockout = fill > 0.5;
   const double d = knockout ? (fill - 0.5) / 0.5 : 1.0 - fill / 0.5;
   const bool hasDetails = hasDetailShapes(glyph);

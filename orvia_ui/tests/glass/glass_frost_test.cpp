@@ -30,10 +30,12 @@ QImage paintShadow(const QPainterPath& shape, QColor colour, double blur, double
 
 TEST(BlurredShapeCache, RepaintsBlurOnlyWhatChanged) {
   clearBlurredShapeCache();
+  // The count runs over the whole process: shadows painted by earlier tests are in it.
+  const int start = blurredShapeRenderCount();
   const QPainterPath base = roundedBox(QRectF(60, 60, 140, 200), 16);
   const QColor shade(0, 0, 0, 90);
   const QImage first = paintShadow(base, shade, 24);
-  ASSERT_EQ(blurredShapeRenderCount(), 1);
+  ASSERT_EQ(blurredShapeRenderCount() - start, 1);
 
   struct Case {
     const char* what;
