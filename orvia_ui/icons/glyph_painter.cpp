@@ -43,11 +43,12 @@ struct GlyphOutlines {
   bool marksMade = false;
   QPainterPath marks;  // every detail at full size, united (crossing marks stay marks)
   QPainterPath solid;  // the bodies with the details cut out (fill 1)
-  // The whole glyph at rest (fill 0 and fill 1) as one area, filled in one go: a glyph of a
-  // few shapes otherwise costs a rasterisation per stroke on every paint. Made on the second
-  // paint at rest, so glyphs made afresh every frame (the sidebar's) never pay for the union.
-  QPainterPath rest[2];
-  int restPaints[2] = {0, 0};
+  // The solid glyph (fill 1) as one area, filled in one go: its bodies, cut-outs and strokes
+  // otherwise cost a rasterisation each on every paint. Made on the second solid paint, so
+  // glyphs made afresh every frame (the sidebar's) never pay for the union. Not for outlined
+  // glyphs: the union of their rings rasterises slower than the rings one by one.
+  QPainterPath solidArea;
+  int solidPaints = 0;
 
   bool describes(const Glyph& glyph) const {
     if (shapes.size() != glyph.shapes.size()) return false;
@@ -87,16 +88,15 @@ QPainterPath scaledAboutCentre(const QPainterPath& path, double k) {
   return (QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y())).map(path);
 }
 
-// What the passes below draw at fill 0 (`solid` false) or 1, as one area.
-QPainterPath restAreaOf(const Glyph& glyph, bool solid) {
-  QPainterPath area;
-  if (solid) area = outlinesOf(glyph).solid;  // bodies filled, details cut out
-  const double w = solid ? 2.2 : 1.8;
+// What the passes below draw at fill 1, as one area.
+QPainterPath solidAreaOf(const Glyph& glyph) {
+  QPainterPath area = outlinesOf(glyph).solid;  // bodies filled, details cut out
+  constexpr double w = 2.2;
   for (const GlyphShapePtr& shape : glyph.shapes) {
     const GlyphRole role = shape->role();
-    if (role == GlyphRole::detail && solid) continue;
+    if (role == GlyphRole::detail) continue;
     if (role == GlyphRole::line && shape->filled()) {
-      area = area.united(solid ? scaledAboutCentre(shape->fillOutline(), w / 1.8) : shape->fillOutline());
+      area = area.united(scaledAboutCentre(shape->fillOutline(), w / 1.8));
     } else if (shape->filled()) {
       area = area.united(shape->fillOutline());
     } else {
@@ -106,14 +106,13 @@ QPainterPath restAreaOf(const Glyph& glyph, bool solid) {
   return area;
 }
 
-// The glyph's rest area once it has been painted at that rest before, else null.
+// The solid glyph's area once it has been painted solid before, else null.
 const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
-  if (glyph.shapes.empty() || (fill != 0.0 && fill != 1.0)) return nullptr;
+  if (glyph.shapes.empty() || fill != 1.0) return nullptr;
   GlyphOutlines& o = entryOf(glyph);
-  const int i = fill == 1.0 ? 1 : 0;
-  if (o.restPaints[i] < 2 && ++o.restPaints[i] < 2) return nullptr;
-  if (o.rest[i].isEmpty()) o.rest[i] = restAreaOf(glyph, i == 1);
-  return &o.rest[i];
+  if (o.solidPaints < 2 && ++o.solidPaints < 2) return nullptr;
+  if (o.solidArea.isEmpty()) o.solidArea = solidAreaOf(glyph);
+  return &o.solidArea;
 }
 
 // The bodies' fill band from the outline inwards.

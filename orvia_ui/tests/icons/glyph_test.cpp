@@ -147,9 +147,9 @@ TEST(GlyphPainterTest, FillStagesOfABodyWithADetail) {
   }
 }
 
-// A glyph painted at rest again is filled as one area made from its shapes: it must land on
-// the pixels the passes gave the first time (only anti-aliasing where strokes overlap differs).
-TEST(GlyphPainterTest, RepaintsAtRestMatchTheFirstPaint) {
+// A solid glyph painted again is filled as one area made from its shapes: it must land on the
+// pixels the passes gave the first time (only anti-aliasing where strokes overlap differs).
+TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
   using glyph::circle;
   using glyph::oval;
   using glyph::polyline;
@@ -170,7 +170,7 @@ TEST(GlyphPainterTest, RepaintsAtRestMatchTheFirstPaint) {
                    glyph::link(GlyphRole::line, {6, 6}, {18, 18})}},
     };
   };
-  for (double fill : {0.0, 1.0}) {
+  for (double fill : {1.0}) {
     for (int dpr : {1, 2}) {
       for (const QColor& colour : {QColor(Qt::black), QColor(0, 0, 0, 140)}) {
         // Fresh shapes for every round: the first paint of a glyph goes through the passes.
