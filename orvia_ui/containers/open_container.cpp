@@ -463,7 +463,7 @@ void ContainerRoute::dismissFromDrag() {
     return DraggedTransform{size.width() > 0 ? r.width() / size.width() : 1.0, r.center()};
   };
   auto dismiss = std::make_shared<ContainerDragDismiss>(animation().value(), targetAt, start, scaleVelocity, centreVelocity);
-  dismiss_ = dismiss.get();
+  dismiss_ = dismiss;
   followX_->jumpTo(followX_->value());
   followY_->jumpTo(followY_->value());
   animation().animateWith(std::make_unique<DismissSimulation>(dismiss), 0.0, false).then([this](const bool&) {

@@ -134,7 +134,9 @@ class ContainerRoute : public CardPageRoute {
   DragAxis axis_ = DragAxis::vertical;
   std::unique_ptr<SpringMotion> followX_, followY_;
   std::optional<VelocityTracker> velocity_;
-  ContainerDragDismiss* dismiss_ = nullptr;
+  // Shared with the animation's simulation: the last frame of the chase is still drawn after
+  // the animation has let its simulation go.
+  std::shared_ptr<ContainerDragDismiss> dismiss_;
   Lifetime watch_;
 };
 

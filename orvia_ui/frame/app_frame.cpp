@@ -102,7 +102,11 @@ void FrameOverlay::resizeEvent(QResizeEvent*) {
 }
 
 void FrameOverlay::childEvent(QChildEvent* event) {
-  if (event->type() == QEvent::ChildRemoved) std::erase(entries_, static_cast<QWidget*>(event->child()));
+  // A child being destroyed is only a QObject by now: compared as one, never cast.
+  if (event->type() == QEvent::ChildRemoved) {
+    const QObject* child = event->child();
+    std::erase_if(entries_, [child](QWidget* entry) { return static_cast<QObject*>(entry) == child; });
+  }
   QWidget::childEvent(event);
 }
 

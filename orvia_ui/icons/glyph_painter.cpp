@@ -36,12 +36,19 @@ bool hasDetailShapes(const Glyph& glyph) {
                      [](const GlyphShapePtr& s) { return s->role() == GlyphRole::detail; });
 }
 
-// The paths of a glyph with details that never change, made on first use. An entry is kept
-// while the glyph's shapes live (a shape still alive is still at its address).
+// The paths of a glyph that never change, made on first use. An entry is kept while the
+// glyph's shapes live (a shape still alive is still at its address).
 struct GlyphOutlines {
   std::vector<std::weak_ptr<const GlyphShape>> shapes;
+  bool marksMade = false;
   QPainterPath marks;  // every detail at full size, united (crossing marks stay marks)
   QPainterPath solid;  // the bodies with the details cut out (fill 1)
+  // The solid glyph (fill 1) as one area, filled in one go: its bodies, cut-outs and strokes
+  // otherwise cost a rasterisation each on every paint. Made on the second solid paint, so
+  // glyphs made afresh every frame (the sidebar's) never pay for the union. Not for outlined
+  // glyphs: the union of their rings rasterises slower than the rings one by one.
+  QPainterPath solidArea;
+  int solidPaints = 0;
 
   bool describes(const Glyph& glyph) const {
     if (shapes.size() != glyph.shapes.size()) return false;
@@ -52,7 +59,7 @@ struct GlyphOutlines {
   }
 };
 
-const GlyphOutlines& outlinesOf(const Glyph& glyph) {
+GlyphOutlines& entryOf(const Glyph& glyph) {
   static std::map<const GlyphShape*, GlyphOutlines> cache;
   const GlyphShape* key = glyph.shapes.front().get();
   auto it = cache.find(key);
@@ -60,13 +67,52 @@ const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   if (cache.size() > 256) std::erase_if(cache, [](const auto& e) { return e.second.shapes.front().expired(); });
   GlyphOutlines o;
   for (const GlyphShapePtr& shape : glyph.shapes) o.shapes.push_back(shape);
+  return cache.insert_or_assign(key, std::move(o)).first->second;
+}
+
+const GlyphOutlines& outlinesOf(const Glyph& glyph) {
+  GlyphOutlines& o = entryOf(glyph);
+  if (o.marksMade) return o;
   QPainterPath bodies;
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() == GlyphRole::detail) o.marks = o.marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
     else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillOutline());
   }
   o.solid = bodies.subtracted(o.marks);
-  return cache.insert_or_assign(key, std::move(o)).first->second;
+  o.marksMade = true;
+  return o;
+}
+
+QPainterPath scaledAboutCentre(const QPainterPath& path, double k) {
+  const QPointF c = path.boundingRect().center();
+  return (QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y())).map(path);
+}
+
+// What the passes below draw at fill 1, as one area.
+QPainterPath solidAreaOf(const Glyph& glyph) {
+  QPainterPath area = outlinesOf(glyph).solid;  // bodies filled, details cut out
+  constexpr double w = 2.2;
+  for (const GlyphShapePtr& shape : glyph.shapes) {
+    const GlyphRole role = shape->role();
+    if (role == GlyphRole::detail) continue;
+    if (role == GlyphRole::line && shape->filled()) {
+      area = area.united(scaledAboutCentre(shape->fillOutline(), w / 1.8));
+    } else if (shape->filled()) {
+      area = area.united(shape->fillOutline());
+    } else {
+      area = area.united(shape->strokeOutline(role == GlyphRole::line ? w : 1.8));
+    }
+  }
+  return area;
+}
+
+// The solid glyph's area once it has been painted solid before, else null.
+const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
+  if (glyph.shapes.empty() || fill != 1.0) return nullptr;
+  GlyphOutlines& o = entryOf(glyph);
+  if (o.solidPaints < 2 && ++o.solidPaints < 2) return nullptr;
+  if (o.solidArea.isEmpty()) o.solidArea = solidAreaOf(glyph);
+  return &o.solidArea;
 }
 
 // The bodies' fill band from the outline inwards.
@@ -104,6 +150,10 @@ void paintOutlinePass(QPainter& p, const Glyph& glyph, double fill, const QColor
 }
 
 void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+  if (const QPainterPath* rest = restAreaFor(glyph, fill)) {
+    p.fillPath(*rest, ink);
+    return;
+  }
   const bool knockout = fill > 0.5;
   const double d = knockout ? (fill - 0.5) / 0.5 : 1.0 - fill / 0.5;
   const bool hasDetails = hasDetailShapes(glyph);

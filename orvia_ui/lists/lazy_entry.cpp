@@ -17,7 +17,8 @@ namespace {
 // One per scroll area: builds the lazy entries of its widget that come within reach.
 class RevealWatcher : public QObject {
  public:
-  explicit RevealWatcher(QScrollArea* area) : QObject(area), area_(area) {
+  explicit RevealWatcher(QScrollArea* area)
+      : QObject(area), area_(area), areaObject_(area), viewport_(area->viewport()), column_(area->widget()) {
     setObjectName(QStringLiteral("orvia-lazy-reveal"));
     area->installEventFilter(this);
     area->viewport()->installEventFilter(this);
@@ -37,9 +38,11 @@ class RevealWatcher : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Compared with the objects watched, never asked of the area: its children still send
+    // events while the area tears them down, when it is a scroll area no more.
     const QEvent::Type t = event->type();
-    if ((watched == area_ && t == QEvent::Show) || (watched == area_->viewport() && t == QEvent::Resize) ||
-        (watched == area_->widget() && t == QEvent::LayoutRequest)) {
+    if ((watched == areaObject_ && t == QEvent::Show) || (watched == viewport_ && t == QEvent::Resize) ||
+        (watched == column_ && t == QEvent::LayoutRequest)) {
       reveal();
     }
     return false;
@@ -92,6 +95,8 @@ class RevealWatcher : public QObject {
 
  private:
   QScrollArea* area_;
+  const QObject* areaObject_;
+  QPointer<QObject> viewport_, column_;
   std::vector<QPointer<LazyEntry>> entries_;
   bool revealing_ = false;
 };

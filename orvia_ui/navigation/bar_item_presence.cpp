@@ -498,7 +498,11 @@ std::optional<BarItemGlyphLook> BarItemPresence::glyph() const {
   if (!child_) return std::nullopt;
   std::vector<BarItemGlyph*> found;
   if (auto* own = dynamic_cast<BarItemGlyph*>(child_)) found.push_back(own);
-  for (BarItemGlyph* g : child_->findChildren<BarItemGlyph*>()) found.push_back(g);
+  // By its own type: the glyph widget has no meta-object of its own, so a lookup by Qt's type
+  // would take every widget inside for one.
+  for (QWidget* w : child_->findChildren<QWidget*>()) {
+    if (auto* g = dynamic_cast<BarItemGlyph*>(w)) found.push_back(g);
+  }
   if (found.size() != 1) return std::nullopt;
   return found.front()->look();
 }

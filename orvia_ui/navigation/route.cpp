@@ -144,7 +144,9 @@ bool Route::popLocalHistory() {
 Subscription Route::addPopScope(PopScope scope) {
   const int id = nextScopeId_++;
   popScopes_.emplace(id, std::move(scope));
-  QPointer<RouteBox> box = box_;
+  // Held as a plain widget: a cancel from a child torn down with the box finds the box no
+  // longer a RouteBox, only not yet gone.
+  QPointer<QWidget> box = box_;
   return Subscription([this, box, id]() {
     if (box) popScopes_.erase(id);
   });
@@ -175,7 +177,8 @@ RouteFuture<bool> Route::deferPush() {
   takesHolds_ = true;
   RouteFuture<bool> pushed = startPush();
   FrameClock& clock = navigator_->clock();
-  QPointer<RouteBox> box = box_;
+  // As plain widgets: the box may be part way through its teardown when these run.
+  QPointer<QWidget> box = box_;
   clock.addPostFrameCallback([this, box, &clock]() {
     if (!box) return;
     takesHolds_ = false;
@@ -306,7 +309,7 @@ void Route::endDragBack(QPointF velocity) {
   dragBackHeld_ = false;
   follower_->stop();
   const bool pops = isCurrent() ? dragBackPops(dragBackOffset_, velocity) : !active_;
-  QPointer<RouteBox> box = box_;
+  QPointer<QWidget> box = box_;
   settleDragBack(pops, velocity).then([this, box](const bool&) {
     if (box) finishDragBack();
   });
@@ -325,7 +328,7 @@ RouteFuture<bool> Route::settleDragBack(bool pops, QPointF velocity) {
   }
   animation_->stop();
   RouteFuture<bool> done;
-  QPointer<RouteBox> box = box_;
+  QPointer<QWidget> box = box_;
   follower_->moveTo(QPointF((1.0 - target) * w, 0), releaseSpring(), QPointF(s * w, 0), pops)
       .then([this, box, target, done](const bool&) {
         if (box && follower_) animation_->setValue(target);
@@ -343,7 +346,7 @@ void Route::finishDragBack() {
   refresh();
   // Focus that left the page during the drag comes back once it has sprung back.
   if (QPointer<QWidget> saved = std::exchange(focusBeforeDragBack_, nullptr); saved && navigator_) {
-    QPointer<RouteBox> box = box_;
+    QPointer<QWidget> box = box_;
     navigator_->clock().addPostFrameCallback([this, box, saved]() {
       if (!box || !saved || !isCurrent()) return;
       QWidget* focused = QApplication::focusWidget();

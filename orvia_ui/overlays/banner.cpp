@@ -400,12 +400,12 @@ void BannerHost::hide(int id) {
   next[static_cast<std::size_t>(it - entries_.begin())].visible = false;
   publish(std::move(next));
   processQueue();
-  if (dismissTimer) dismissTimer->cancel();
-  if (settleTimer) settleTimer->cancel();
-  QMetaObject::invokeMethod(this, [d = dismissTimer.release(), s = settleTimer.release()]() {
-    delete d;
-    delete s;
-  }, Qt::QueuedConnection);
+  for (std::unique_ptr<FrameDelay>* timer : {&dismissTimer, &settleTimer}) {
+    if (!*timer) continue;
+    (*timer)->cancel();
+    retiredTimers_.push_back(std::move(*timer));
+  }
+  QMetaObject::invokeMethod(this, [this]() { retiredTimers_.clear(); }, Qt::QueuedConnection);
 }
 
 void BannerHost::remove(int id) {

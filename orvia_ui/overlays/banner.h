@@ -95,6 +95,9 @@ class BannerHost : public QWidget {
   std::deque<BannerMessage> queue_;   // oldest first
   std::map<int, std::unique_ptr<FrameDelay>> dismissTimers_;
   std::map<int, std::unique_ptr<FrameDelay>> settleTimers_;
+  // Timers of hidden banners, kept until the event loop comes round (one of them may be the
+  // caller); the host's end takes them too.
+  std::vector<std::unique_ptr<FrameDelay>> retiredTimers_;
   std::set<int> settled_;
   int nextId_ = 0;
   std::optional<int> draggingId_;

@@ -316,6 +316,7 @@ void ContextMenuRegion::openAt(QPointF globalPosition, bool avoidRegion) {
       PopupPlacement::belowPoint, options);
   AnchoredPopupRoute* raw = route.get();
   route_ = raw;
+  menuNavigator_ = nav;
   QPointer<ContextMenuRegion> self(this);
   nav->push(std::move(route)).then([self, raw](const QVariant&) {
     if (self && self->route_ == raw) self->route_ = nullptr;
@@ -324,9 +325,8 @@ void ContextMenuRegion::openAt(QPointF globalPosition, bool avoidRegion) {
 
 void ContextMenuRegion::closeMenu() {
   AnchoredPopupRoute* route = std::exchange(route_, nullptr);
-  if (!route) return;
-  QPointer<Navigator> nav = route->navigator();
-  if (!nav) return;
+  QPointer<Navigator> nav = std::exchange(menuNavigator_, nullptr);
+  if (!route || !nav) return;
   // After the frame, and only while that route is still on top.
   FrameClock& clock = nav->clock();
   clock.addPostFrameCallback([nav, route]() {

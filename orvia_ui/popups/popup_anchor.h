@@ -102,6 +102,9 @@ class ContextMenuRegion : public QWidget {
   std::vector<PopupMenuItemPtr> items_;
   QWidget* child_;
   AnchoredPopupRoute* route_ = nullptr;
+  // The navigator the menu went onto: the route is only compared with its routes, never read,
+  // as the navigator may have let it go before it tells this region.
+  QPointer<Navigator> menuNavigator_;
   Lifetime watching_;
   Subscription sorting_;  // a sort beginning around the region closes its menu
 };

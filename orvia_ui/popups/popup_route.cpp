@@ -383,16 +383,18 @@ class PopupMorph : public QWidget {
 // The page of the route: the dismiss layer over the whole area with the popup box on it.
 class PopupLayer : public QWidget {
  public:
-  PopupLayer(AnchoredPopupRoute* route, QWidget* content, QWidget* parent) : QWidget(parent), route_(route) {
+  PopupLayer(AnchoredPopupRoute* route, QWidget* content, QWidget* parent)
+      : QWidget(parent), route_(route), filtersApp_(!route->options().modal) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(route->barrierLabel());
     anchor_ = route->readAnchor().value_or(QRectF());
     morph_ = new PopupMorph(route->animation(), route, this);
     morph_->setContent(content);
-    if (!route->options().modal) qApp->installEventFilter(this);
+    if (filtersApp_) qApp->installEventFilter(this);
   }
+  // The route's own part is gone by now (its box goes with the base route): read nothing of it.
   ~PopupLayer() override {
-    if (!route_->options().modal) qApp->removeEventFilter(this);
+    if (filtersApp_) qApp->removeEventFilter(this);
     pane_.dispose();
   }
 
@@ -521,6 +523,7 @@ class PopupLayer : public QWidget {
   }
 
   AnchoredPopupRoute* route_;
+  bool filtersApp_;  // a non-modal popup watches presses anywhere in the program
   PopupMorph* morph_;
   LiquidGlassPane pane_{this};
   QRectF anchor_;

@@ -85,7 +85,12 @@ SelectionHandles::SelectionHandles(TextField* field) : QObject(field), field_(fi
   field->installEventFilter(this);
 }
 
-SelectionHandles::~SelectionHandles() = default;
+SelectionHandles::~SelectionHandles() {
+  for (QWidget*& handle : handles_) {
+    delete handle;
+    handle = nullptr;
+  }
+}
 
 bool SelectionHandles::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {

@@ -178,6 +178,16 @@ class LineEditValidator final : public QValidator {
 
 // ---- TextField ----
 
+// The widget part tears the cores down (and takes their focus, which ends an edit) once this
+// part is gone: the handles that watch them go first, and the cores tell this field nothing
+// more. Their own validation still runs on that last focus-out.
+TextField::~TextField() {
+  delete handles_;
+  handles_ = nullptr;
+  QObject::disconnect(editor_, nullptr, this, nullptr);
+  if (multi_) QObject::disconnect(multi_, nullptr, this, nullptr);
+}
+
 TextField::TextField(TextFieldConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), theme_(this, [this] { refresh(); }) {
   editor_ = config_.obscureText ? new SecretLineEdit(this) : new FieldLineEdit(this);

@@ -82,6 +82,7 @@ class SelectionHandles;
 class TextField : public QWidget {
  public:
   explicit TextField(TextFieldConfig config, QWidget* parent = nullptr);
+  ~TextField() override;
 
   // The single-line core. It always holds the field's text, also while the multi-line core is
   // the one shown.

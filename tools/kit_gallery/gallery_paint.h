@@ -5,17 +5,29 @@
 #include <QPainterPath>
 
 #include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/theme/theme.h"
 #include "tools/kit_gallery/gallery_look.h"
 
 namespace orvia::gallery {
 
-inline void paintCard(QPainter& p, const QRectF& r, const GalleryLook& look, double radius = 16) {
+inline void paintCard(QPainter& p, const QRectF& r, const QColor& fill, double radius = 16) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(look.surface());
+  p.setBrush(fill);
   p.drawRoundedRect(r, radius, radius);
   p.restore();
+}
+
+inline void paintCard(QPainter& p, const QRectF& r, const GalleryLook& look, double radius = 16) {
+  paintCard(p, r, look.surface(), radius);
+}
+
+// A card one level above the surface `on` stands on, in the kit's theme there: inside a sheet
+// that is the sheet's elevated colours (a step lighter in dark), not the gallery's page ones.
+inline void paintCard(QPainter& p, const QRectF& r, QWidget* on, double radius = 16) {
+  const ThemeDataPtr theme = Theme::of(WidgetThemeContext(on));
+  paintCard(p, r, colorOf(raisedSurfaceLevel(SurfaceScope::of(on)), theme->colorScheme()).toQColor(), radius);
 }
 
 // A page title and an optional line under it; returns the y below them.

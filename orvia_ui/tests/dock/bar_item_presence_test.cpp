@@ -57,10 +57,20 @@ struct PresenceRig {
   navtest::NavHarness nav;
   std::vector<QPointer<BarItemPresence>> items;
 
-  std::unique_ptr<CardPageRoute> page(BarItemGlyphLook look, QPoint at, BarItemKind kind = BarItemKind::item) {
-    return std::make_unique<CardPageRoute>([this, look, at, kind](QWidget* parent) {
+  // `wrapped`: the glyph sits beside a label in a button of its own, as in a pill with text.
+  std::unique_ptr<CardPageRoute> page(BarItemGlyphLook look, QPoint at, BarItemKind kind = BarItemKind::item,
+                                      bool wrapped = false) {
+    return std::make_unique<CardPageRoute>([this, look, at, kind, wrapped](QWidget* parent) {
       auto* w = new QWidget(parent);
-      auto* item = new BarItemPresence(kind, new BarItemGlyph(look), w);
+      QWidget* child = new BarItemGlyph(look);
+      if (wrapped) {
+        auto* button = new QWidget();
+        auto* row = new QHBoxLayout(button);
+        row->addWidget(child);
+        row->addWidget(new QLabel(QStringLiteral("Add")));
+        child = button;
+      }
+      auto* item = new BarItemPresence(kind, child, w);
       item->setGeometry(QRect(at, QSize(40, 40)));
       items.emplace_back(item);
       return w;
@@ -74,15 +84,17 @@ struct PresenceRig {
 BarItemGlyphLook presenceTestLook(const Glyph* glyph) { return BarItemGlyphLook{glyph, 0, 24, QColor(20, 20, 20)}; }
 
 TEST(BarItemPresenceTest, ActionsInTheSameSlotTakeOverWithAGlyphSwap) {
+  for (const bool wrapped : {false, true}) {
+  SCOPED_TRACE(wrapped ? "glyph beside a label" : "glyph alone");
   PresenceRig rig;
-  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::search().get()), QPoint(340, 10), BarItemKind::item, wrapped));
   rig.nav.settle();
   ASSERT_EQ(rig.items.size(), 1u);
   BarItemPresence* first = rig.items[0];
   EXPECT_DOUBLE_EQ(first->presence(), 1);
   EXPECT_FALSE(first->lifted());
 
-  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::pin().get()), QPoint(340, 10)));
+  rig.nav.navigator->push(rig.page(presenceTestLook(Glyphs::pin().get()), QPoint(340, 10), BarItemKind::item, wrapped));
   ASSERT_EQ(rig.items.size(), 2u);
   BarItemPresence* second = rig.items[1];
   bool tookOver = false;
@@ -101,6 +113,7 @@ TEST(BarItemPresenceTest, ActionsInTheSameSlotTakeOverWithAGlyphSwap) {
   EXPECT_FALSE(second->outgoing().has_value());
   EXPECT_FALSE(second->lifted());
   EXPECT_TRUE(second->isAncestorOf(second->child()));  // back in its slot
+  }
 }
 
 TEST(BarItemPresenceTest, SameGlyphTakesOverWithoutASwap) {

@@ -588,12 +588,12 @@ TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
 
 // The same inside the kit's own list view: its scroll position jumps by the covered height.
 TEST(ScaffoldTest, FocusUnderTheBarScrollsAKitListView) {
+  listtest::KeyedRows rows(100, 64, 64);  // outlives the list in the harness's window
   navtest::NavHarness h;
   h.host->hide();
   h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
   auto* scaffold = new OrviaScaffold(h.host.get());
   const int barBottom = int(scaffold->contentTop());
-  listtest::KeyedRows rows(100, 64, 64);
   auto* list = new OrviaListView(rows);
   scaffold->setBody(list);
   scaffold->setGeometry(0, 0, 400, 600);

@@ -68,6 +68,11 @@ XvfbRun runUnderXvfb(const QString& filter) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
   env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+  // Under the address sanitizer: the GL driver keeps a little state for the life of the
+  // process and is unloaded before the leak check can name it. The child is about what it
+  // draws; the kit's own leaks are checked in this process.
+  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),

@@ -147,6 +147,59 @@ TEST(GlyphPainterTest, FillStagesOfABodyWithADetail) {
   }
 }
 
+// A solid glyph painted again is filled as one area made from its shapes: it must land on the
+// pixels the passes gave the first time (only anti-aliasing where strokes overlap differs).
+TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
+  using glyph::circle;
+  using glyph::oval;
+  using glyph::polyline;
+  struct Design {
+    const char* name;
+    std::vector<GlyphShapePtr> shapes;
+  };
+  auto designs = [] {
+    return std::vector<Design>{
+        {"globe", {circle(GlyphRole::body, 12, 12, 8.8), polyline(GlyphRole::detail, {{3.2, 12, 0}, {20.8, 12, 0}}),
+                   oval(GlyphRole::detail, 8.2, 3.2, 15.8, 20.8)}},
+        {"check", {polyline(GlyphRole::line, {{4.8, 12.5, 0}, {9.6, 17.3, 0}, {19.4, 6.7, 0}})}},
+        {"info", {circle(GlyphRole::body, 12, 12, 8.8), polyline(GlyphRole::line, {{12, 11, 0}, {12, 16.5, 0}}),
+                  circle(GlyphRole::line, 12, 7.8, 1.1, true)}},
+        {"card", {glyph::box(GlyphRole::body, 3, 5, 21, 19, 3), glyph::box(GlyphRole::detail, 6, 8, 11, 12, 1, true),
+                  circle(GlyphRole::body, 17, 15, 1.5, true)}},
+        {"nodes", {circle(GlyphRole::body, 6, 6, 2.4), circle(GlyphRole::body, 18, 18, 2.4),
+                   glyph::link(GlyphRole::line, {6, 6}, {18, 18})}},
+    };
+  };
+  for (double fill : {1.0}) {
+    for (int dpr : {1, 2}) {
+      for (const QColor& colour : {QColor(Qt::black), QColor(0, 0, 0, 140)}) {
+        // Fresh shapes for every round: the first paint of a glyph goes through the passes.
+        for (const Design& d : designs()) {
+          const Glyph g{d.shapes};
+          const QImage first = glyphImageAt(g, fill, colour, dpr);
+          const QImage second = glyphImageAt(g, fill, colour, dpr);
+          const QImage third = glyphImageAt(g, fill, colour, dpr);
+          EXPECT_EQ(second, third) << d.name;
+          int off = 0, worst = 0, inked = 0;
+          for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+              const int a = qAlpha(first.pixel(x, y)), b = qAlpha(third.pixel(x, y));
+              inked += a > 0;
+              worst = std::max(worst, std::abs(a - b));
+              off += std::abs(a - b) > 24;
+            }
+          }
+          const std::string what = std::string(d.name) + " fill " + std::to_string(fill) + " DPR " +
+                                   std::to_string(dpr) + " alpha " + std::to_string(colour.alpha());
+          EXPECT_GT(inked, 20) << what;
+          EXPECT_LE(off, inked / 40 + 2) << what;
+          EXPECT_LT(worst, 140) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST(GlyphPainterTest, ScalesByTheShorterSideFromTheTopLeft) {
   const Glyph dot{{glyph::circle(GlyphRole::body, 12, 12, 2, true)}};
   QImage image(48, 20, QImage::Format_ARGB32_Premultiplied);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -171,7 +172,7 @@ TEST(PopupMenuTest, ACarriedPressSwellsTheWholeStackAndTheTopCardIsFoundWhereItS
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   h.settle();
   ASSERT_FALSE(m.route->platter());
-  ElasticPress* press = m.menu->elasticPress();
+  QPointer<ElasticPress> press = m.menu->elasticPress();  // goes with the menu once chosen
   ASSERT_NE(press, nullptr);
   // The press keeps the popup's box; the menu reaches past it by the press's overflow.
   const int overhang = press->overflow();
@@ -212,7 +213,7 @@ TEST(PopupMenuTest, ACarriedPressSwellsTheWholeStackAndTheTopCardIsFoundWhereItS
   m.route->carriedPress().release(onB);
   h.settle();
   EXPECT_EQ(probe.ran, std::vector<QString>{"b"});
-  EXPECT_DOUBLE_EQ(press->lift(), 0.0);
+  if (press) EXPECT_DOUBLE_EQ(press->lift(), 0.0);
 }
 
 TEST(PopupMenuTest, HoldingASubmenuRowOpensItAndItsReleaseChoosesNothing) {
@@ -351,10 +352,11 @@ TEST(PopupMenuTest, AScrollOfTheRootListCancelsARowPress) {
         }
         h.settle();
       }
+      QPointer<PopupMenu> menu = m.menu;  // a choice closes it
       popuptest::popupMouse(row, QEvent::MouseButtonRelease, at);
       h.settle();
       EXPECT_EQ(probe.ran, scrolled ? std::vector<QString>{} : std::vector<QString>{"Node 2"});
-      EXPECT_EQ(m.menu->pressedRow(), nullptr);
+      if (menu) EXPECT_EQ(menu->pressedRow(), nullptr);
     }
   }
 }

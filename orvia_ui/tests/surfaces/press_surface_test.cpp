@@ -169,9 +169,9 @@ TEST(PressSurface, ASecondPointerWhileTheFirstIsDownStartsNothing) {
 }
 
 TEST(PressSurface, AScrollThatWinsTheArenaCancelsThePress) {
+  GestureArena shared;  // outlives the surface, whose recognizer leaves it as it goes
   PressRig rig;
   PressSurface* s = rig.make(PressLook::tint, true);
-  GestureArena shared;
   s->setGestureArena(&shared);
   DragGestureRecognizer scroll(DragAxis::vertical, DragCallbacks{});
   const PointerEvent down{PointerEvent::Type::down, 1, PointerKind::touch, QPointF(10, 10)};

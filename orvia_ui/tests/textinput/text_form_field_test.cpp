@@ -130,7 +130,11 @@ TEST(TextFormField, SecretFieldTakesTabOnItsTextBeforeItsEye) {
   QTest::keyClick(before, Qt::Key_Tab);
   EXPECT_TRUE(secret.field()->editor()->hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QWidget* eye = secret.findChild<IconButton*>();
+  // By its own type: the kit's button has no meta-object of its own for findChild to tell.
+  QWidget* eye = nullptr;
+  for (QWidget* w : secret.findChildren<QWidget*>()) {
+    if (!eye && dynamic_cast<IconButton*>(w)) eye = w;
+  }
   ASSERT_NE(eye, nullptr);
   EXPECT_TRUE(eye == QApplication::focusWidget() || eye->isAncestorOf(QApplication::focusWidget()));
 }

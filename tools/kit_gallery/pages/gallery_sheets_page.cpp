@@ -38,8 +38,9 @@ class SheetGalleryRows : public LookedWidget {
     double y = paintPageHeader(p, look, title_, subtitle_, 24, top_ + 20);
     const TextStyle body = look.style(AppTextStyle::body);
     const TextStyle detail = variant(look, AppTextStyle::subheadline);
+    // The rows stand on one card.
+    paintCard(p, QRectF(16, y, width() - 32, rows_ * 56.0), this, 24);
     for (int i = 0; i < rows_ && y < height(); ++i, y += 56) {
-      paintCard(p, QRectF(16, y, width() - 32, 56), look, i == 0 || i == rows_ - 1 ? 24 : 0);
       drawTextLine(p, QPointF(32, y + 8), QStringLiteral("Proxy group %1").arg(i + 1), body);
       drawTextLine(p, QPointF(32, y + 30), QStringLiteral("%1 nodes · %2 ms").arg(3 + i * 2).arg(40 + i * 17), detail);
     }
@@ -79,7 +80,7 @@ class SheetGalleryForm : public LookedWidget {
                     24);
     paintSectionTitle(p, look, QStringLiteral("Name"), 32, 90);
     paintSectionTitle(p, look, QStringLiteral("Server"), 32, 178);
-    paintCard(p, QRectF(16, 290, width() - 32, 56), look, 24);
+    paintCard(p, QRectF(16, 290, width() - 32, 56), this, 24);
     drawTextLine(p, QPointF(32, 306), QStringLiteral("Cipher  ›"), look.style(AppTextStyle::body));
   }
 
