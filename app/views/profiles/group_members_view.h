@@ -21,13 +21,11 @@
 #include "state/container/provider.h"
 #include "views/profiles/group_members.h"
 
-namespace orvia {
-class ReorderableColumn;
-}
-
 namespace veldra {
 
 class AppLocalizations;
+class FormRow;
+class MembersList;
 class Scaffold;
 
 // ---- Rules, open for tests ----
@@ -42,8 +40,8 @@ std::optional<QString> memberChipText(const GroupMember& member, const std::opti
 // A member's title: the include-all texts, a preset filter's label, else the name.
 QString memberTitle(const GroupMember& member, const std::vector<Filter>& presets, const AppLocalizations& l10n);
 
-// The one move (from, to) that turns `before` into `after`, if that is all that changed.
-std::optional<std::pair<std::size_t, std::size_t>> singleMove(const MemberList& before, const MemberList& after);
+// Each member's key in the list: kind and name, and which repeat of them it is.
+QStringList memberKeys(const MemberList& members);
 // What the picker offers, as titled categories (empty ones dropped).
 struct MemberCategory {
   QString title;
@@ -75,7 +73,7 @@ class MembersSection : public QWidget {
   MembersSection(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
   ~MembersSection() override;
   MemberList members() const;
-  orvia::ReorderableColumn* list() const { return list_; }
+  MembersList* list() const { return list_; }
   void handleReorder(std::size_t from, std::size_t to);
   void handleRemove(const GroupMember& member);
   void handleToPicker();
@@ -89,8 +87,8 @@ class MembersSection : public QWidget {
   MemberList shown_;
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
-  QWidget* content_ = nullptr;
-  orvia::ReorderableColumn* list_ = nullptr;
+  MembersList* list_ = nullptr;
+  FormRow* add_ = nullptr;
   Lifetime lifetime_;
 };
 
