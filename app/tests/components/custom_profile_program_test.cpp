@@ -630,6 +630,8 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
     program.settle();
   };
   auto runningGroups = [&] {
+    // The set-up compiles what the database holds: the group writes land first.
+    EXPECT_TRUE(test::spinUntil([&] { return program.c->notifier(state::proxyGroupsProvider(id)).pendingWrites() == 0; }, 5000));
     std::vector<Json> out;
     for (const auto& g : program.running().value("proxy-groups", Json::array())) out.push_back(g);
     return out;
@@ -887,7 +889,7 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
   EXPECT_EQ(names, (QStringList{"Proxy", "Hops", "Best", "Best-02", "Best-01"})) << "each copy right after its source";
   std::set<std::string> running;
   for (const Json& g : runningGroups()) running.insert(g.value("name", ""));
-  EXPECT_TRUE(running.count("Best-01") && running.count("Best-02"));
+  EXPECT_TRUE(running.count("Best-01") && running.count("Best-02")) << running.size();
   for (const ProxyGroup& g : groups())
     if (g.name.startsWith(QStringLiteral("Best-"))) section->handleToggleSelected(g.id);
   ASSERT_EQ(section->selection().size(), 2);

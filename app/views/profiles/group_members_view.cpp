@@ -354,7 +354,9 @@ MemberPicker::MemberPicker(state::Container& scope, qint64 profileId, bool group
   scaffold_ = new Scaffold(ScaffoldConfig{}, this);
   QPointer<MemberPicker> self = this;
   auto react = [self](const auto&, const auto&) {
-    if (self) self->rebuild();
+    if (!self) return;
+    self->candidates_.reset();
+    self->rebuild();
   };
   lifetime_ += scope_.listen(state::customProfileDataProvider(profileId_), react, false);
   lifetime_ += scope_.listen(state::customProxiesProvider, react, false);
@@ -368,6 +370,11 @@ MemberPicker::~MemberPicker() { lifetime_.end(); }
 void MemberPicker::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
 std::vector<MemberCategory> MemberPicker::shownCategories() const {
+  if (!candidates_) candidates_ = allCategories();
+  return searchMemberCategories(*candidates_, query_);
+}
+
+std::vector<MemberCategory> MemberPicker::allCategories() const {
   MemberPickerInputs in;
   in.group = group_;
   in.origin = originGroup_;
@@ -383,7 +390,7 @@ std::vector<MemberCategory> MemberPicker::shownCategories() const {
     }
   }
   in.presets = scope_.read(state::appSettingProvider).filters;
-  return searchMemberCategories(memberCategories(in, AppLocalizations()), query_);
+  return memberCategories(in, AppLocalizations());
 }
 
 void MemberPicker::handleSearch(const QString& text) {
@@ -405,14 +412,28 @@ void MemberPicker::rebuild() {
   const auto categories = shownCategories();
   int total = 0;
   for (const auto& c : categories) total += int(c.entries.size());
-  ScaffoldConfig config = scaffold_->config();
-  config.title = group_ ? t.addNodes() : t.addFilters();
-  if (total >= 10 || query_.isNotEmpty()) {
-    config.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
-      if (self) self->handleSearch(text);
-    }};
-  } else {
-    config.searchState.reset();
+  // The page's frame (bar and search field) is built again only when the search comes or goes;
+  // a keystroke replaces the body's content alone.
+  const bool searchable = total >= 10 || query_.isNotEmpty();
+  if (!bodyHost_ || searchable != searchable_) {
+    searchable_ = searchable;
+    ScaffoldConfig config = scaffold_->config();
+    config.title = group_ ? t.addNodes() : t.addFilters();
+    if (searchable) {
+      config.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
+        if (self) self->handleSearch(text);
+      }};
+    } else {
+      config.searchState.reset();
+    }
+    if (!bodyHost_) {
+      bodyHost_ = new QWidget;
+      auto* layout = new QVBoxLayout(bodyHost_);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(0);
+    }
+    config.body = bodyHost_;
+    scaffold_->setConfig(std::move(config));
   }
   QWidget* body = nullptr;
   if (categories.empty()) {
@@ -450,8 +471,10 @@ void MemberPicker::rebuild() {
       }
     };
     // A long category is built in runs of rows as they come near the view: a search over
-    // thousands of candidates builds only what is seen.
+    // thousands of candidates builds only what is seen. The runs grow to a size one frame can
+    // build, so that a long list holds few placeholders.
     constexpr qsizetype kRun = 16;
+    constexpr qsizetype kLongestRun = 64;
     constexpr int kRowEstimate = 64;
     for (const MemberCategory& c : categories) {
       const qsizetype count = c.entries.size();
@@ -462,8 +485,9 @@ void MemberPicker::rebuild() {
       section->setObjectName(QStringLiteral("memberCategory"));
       col->add(section);
       const QList<MemberPickerEntry> entries = c.entries;
-      for (qsizetype from = first; from < count; from += kRun) {
-        const qsizetype to = std::min(count, from + kRun);
+      qsizetype run = kRun;
+      for (qsizetype from = first, to = 0; from < count; from = to, run = std::min(kLongestRun, run * 2)) {
+        to = std::min(count, from + run);
         col->add(new orvia::LazyEntry(
             [rowsOf, place, entries, from, to, count] {
               std::vector<QWidget*> rows = rowsOf(entries, from, to);
@@ -476,13 +500,13 @@ void MemberPicker::rebuild() {
     }
     body = col;
   }
-  QWidget* old = scaffold_->config().body;
-  config.body = body;
-  scaffold_->setConfig(std::move(config));
-  if (old) {
-    old->hide();
-    old->deleteLater();
+  if (shown_) {
+    bodyHost_->layout()->removeWidget(shown_);
+    shown_->hide();
+    shown_->deleteLater();
   }
+  shown_ = body;
+  bodyHost_->layout()->addWidget(body);
 }
 
 }  // namespace veldra

@@ -5,6 +5,7 @@
 // same sheet listing candidates by category with a search. Every change is written straight
 // into the edited value through the members model.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -118,14 +119,20 @@ class MemberPicker : public QWidget {
 
  private:
   void rebuild();
+  // Every candidate, before the search: read again only when the profile's data changes.
+  std::vector<MemberCategory> allCategories() const;
   state::Container& scope_;
   qint64 profileId_;
   bool group_;
+  mutable std::optional<std::vector<MemberCategory>> candidates_;
   ProxyGroup originGroup_;
   ProxyProviderOptions originOptions_;
   MemberList selected_;
   SearchQuery query_;
   Scaffold* scaffold_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  QPointer<QWidget> shown_;
+  bool searchable_ = false;
   Lifetime lifetime_;
 };
 
