@@ -305,6 +305,21 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1994) == dragged; }));
   EXPECT_EQ(proxies().size(), 1999);
   EXPECT_GT(rowsShowTheirMembers(), 8);
+
+  // The keyboard: a row's handle taken with Space moves it down twice and keeps the focus.
+  const QString keyed = proxies().value(1990);
+  orvia::SortHandle* handle = nullptr;
+  for (QWidget* w : list->rowAt(1990)->findChildren<QWidget*>())
+    if (auto* h = dynamic_cast<orvia::SortHandle*>(w)) handle = h;
+  ASSERT_NE(handle, nullptr);
+  handle->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(handle, Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1992) == keyed; }));
+  ASSERT_NE(list->rowAt(1992), nullptr);
+  EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(QApplication::focusWidget())) << "the focus goes with the row";
+  EXPECT_GT(rowsShowTheirMembers(), 8);
   delete column;
 }
 

@@ -99,8 +99,10 @@ void MembersList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
   pendingMove_.reset();
   if (target && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) {
     if (QWidget* row = rowAt(*target)) {
-      if (auto* handle = row->findChild<orvia::SortHandle*>()) handle->setFocus(Qt::OtherFocusReason);
-      else row->setFocus(Qt::OtherFocusReason);
+      QWidget* handle = nullptr;
+      for (QWidget* w : row->findChildren<QWidget*>())
+        if (dynamic_cast<orvia::SortHandle*>(w)) handle = w;
+      (handle ? handle : row)->setFocus(Qt::OtherFocusReason);
     }
   }
 }
