@@ -79,6 +79,23 @@ QStringList ruleLines(const QList<Rule>& rules) {
   return out;
 }
 
+// A new custom profile through the profiles page's add menu, filled from the HTTPS fixture;
+// none when the editor did not load.
+CustomProfileView* newImportedProfile(EditorProgram& program) {
+  ProfilesView* page = program.openProfilesSheet();
+  if (!page) return nullptr;
+  addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
+  if (!test::spinUntil([&] {
+        auto* e = newestOf<CustomProfileView>(program.window());
+        return e && e->loaded();
+      }))
+    return nullptr;
+  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
+  const QString url = program.importUrl();
+  test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
+  return editor;
+}
+
 }  // namespace
 
 TEST(CustomEditorProgram, NewProfileImportedOverHttpsPreviewedRenamedAndRunByTheCore) {
@@ -179,17 +196,9 @@ TEST(CustomEditorProgram, LeavingANewUntouchedProfileDeletesIt) {
 
 TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) {
   EditorProgram program;
-  ProfilesView* page = program.openProfilesSheet();
-  ASSERT_NE(page, nullptr);
-  addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
-  ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.window());
-    return e && e->loaded();
-  }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
+  CustomProfileView* editor = newImportedProfile(program);
+  ASSERT_NE(editor, nullptr);
   const qint64 id = editor->profileId();
-  const QString url = program.importUrl();
-  test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
   ASSERT_TRUE(test::spinUntil([&] { return program.rules(id).size() == 4; }));
   program.c->notifier(state::currentProfileIdProvider).setState(id);
 
@@ -597,17 +606,9 @@ TEST(CustomEditorProgram, ASavedProxyGroupClosesItsSheetWithoutAsking) {
 // together, and the groups reordered in sort mode, each reaching the running configuration.
 TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunningConfiguration) {
   EditorProgram program;
-  ProfilesView* page = program.openProfilesSheet();
-  ASSERT_NE(page, nullptr);
-  addProfileMenuItems(*program.c, page->addButton()).back()->onSelected();
-  ASSERT_TRUE(test::spinUntil([&] {
-    auto* e = newestOf<CustomProfileView>(program.window());
-    return e && e->loaded();
-  }));
-  CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
+  CustomProfileView* editor = newImportedProfile(program);
+  ASSERT_NE(editor, nullptr);
   const qint64 id = editor->profileId();
-  const QString url = program.importUrl();
-  test::runSync(editor->importBytes([url]() { return downloadCustomImport(url); }));
   auto groups = [&] { return program.c->read(state::proxyGroupsProvider(id)).valueOrNull().value_or(state::ProxyGroupList{}); };
   ASSERT_TRUE(test::spinUntil([&] { return groups().size() == 2; }));
   program.c->notifier(state::currentProfileIdProvider).setState(id);
