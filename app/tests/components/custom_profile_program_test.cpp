@@ -60,6 +60,8 @@
 #include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/group_members_view.h"
 #include "views/profiles/members_list.h"
+#include "views/profiles/provider_options_view.h"
+#include "models/provider_options.h"
 #include "views/profiles/group_icon_picker.h"
 #include "components/icon_cache.h"
 #include "components/target_icon.h"
@@ -909,6 +911,65 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
   for (const Json& g : runningGroups()) order.push_back(g.value("name", ""));
   EXPECT_EQ(order, (std::vector<std::string>{"Best", "Proxy", "Hops"}));
   EXPECT_TRUE(section->handleBack());
+}
+
+// A provider's options over the development core: a subscription named by a group's "use"
+// gets a health check, which starts on the default test URL, and a preset filter picked through
+// the same filters section as a group's; saved, the running configuration's provider has both.
+TEST(CustomEditorProgram, AProvidersHealthCheckAndFilterReachTheRunningConfiguration) {
+  EditorProgram program;
+  CustomProfileView* editor = newImportedProfile(program);
+  ASSERT_NE(editor, nullptr);
+  const qint64 id = editor->profileId();
+  auto groups = [&] { return program.c->read(state::proxyGroupsProvider(id)).valueOrNull().value_or(state::ProxyGroupList{}); };
+  ASSERT_TRUE(test::spinUntil([&] { return groups().size() == 2; }));
+  program.c->notifier(state::currentProfileIdProvider).setState(id);
+  test::runSync(addNamedUrls(*program.c, {NamedUrl{.url = program.subUrl(1)}}));
+  Lifetime keep;
+  keep += program.c->listen(state::appProviderNamesProvider(ProviderKind::proxy), [](const auto&, const auto&) {}, false);
+  ASSERT_TRUE(test::spinUntil([&] { return program.c->read(state::appProviderNamesProvider(ProviderKind::proxy)).size() == 1; }, 20000));
+  const QString name = program.c->read(state::appProviderNamesProvider(ProviderKind::proxy)).front();
+  auto& store = program.c->notifier(state::proxyGroupsProvider(id));
+  for (ProxyGroup g : groups())
+    if (g.name == QStringLiteral("Hops")) {
+      g.use = QStringList{name};
+      store.put(g);
+    }
+  ASSERT_TRUE(test::spinUntil([&] { return store.pendingWrites() == 0; }));
+
+  openProviderOptionsEditor(editor, *program.c, id, name);
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<ProxyProviderOptionsView>(program.window()) != nullptr; }));
+  ProxyProviderOptionsView* options = newestOf<ProxyProviderOptionsView>(program.window());
+  program.waitStill(options);
+  options->handleAddedOption(ProviderOption::url);
+  EXPECT_EQ(options->options().healthCheck.url, defaultHealthCheckUrl());
+  MembersSection* filters = nullptr;
+  for (MembersSection* s : allOf<MembersSection>(options))
+    if (s->isVisible() && s->objectName() == QStringLiteral("providerFiltersSection")) filters = s;
+  ASSERT_NE(filters, nullptr);
+  filters->handleToPicker();
+  ASSERT_TRUE(test::spinUntil([&] { return newestOf<MemberPicker>(program.window()) != nullptr; }));
+  MemberPicker* picker = newestOf<MemberPicker>(program.window());
+  program.waitStill(picker);
+  const auto categories = picker->shownCategories();
+  ASSERT_FALSE(categories.empty());
+  EXPECT_EQ(categories.front().title, programEn.filters()) << "a provider is offered filters only";
+  const MemberPickerEntry preset = categories.front().entries.value(0);
+  picker->handleToggle(GroupMember{preset.kind, preset.name});
+  orvia::Navigator::of(picker)->pop();
+  program.settle();
+  EXPECT_EQ(options->options().filter, preset.name);
+  auto saved = Completion<>::from(options->handleSave());
+  // Saved, the sheet closes without asking to save again.
+  ASSERT_TRUE(test::spinUntil([&] { return saved.isDone() && newestOf<ProxyProviderOptionsView>(program.window()) == nullptr; }, 10000))
+      << (newestOf<orvia::AlertDialog>(program.window()) ? newestOf<orvia::AlertDialog>(program.window())->title().toStdString() : "");
+  Json provider;
+  const Json providers = program.running().value("proxy-providers", Json::object());
+  for (const auto& [key, value] : providers.items())
+    if (value.is_object() && value.contains("health-check")) provider = value;
+  ASSERT_TRUE(provider.is_object()) << "a provider with its health check";
+  EXPECT_EQ(provider["health-check"].value("url", ""), defaultHealthCheckUrl().toStdString());
+  EXPECT_EQ(provider.value("filter", ""), preset.name.toStdString());
 }
 
 // Subscriptions added from links through the add menu's link form, one and three at once,
