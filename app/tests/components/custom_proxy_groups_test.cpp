@@ -44,7 +44,7 @@
 #include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/group_icon_picker.h"
 #include "views/profiles/group_members_view.h"
-#include "views/profiles/members_list.h"
+#include "views/profiles/lazy_row_list.h"
 #include "views/profiles/provider_options_view.h"
 
 namespace veldra {
@@ -218,7 +218,7 @@ TEST(ProxyGroupRules, CopiesGetFreeNumberedNames) {
 }
 
 TEST(GroupMembersList, DropPlacesAndMemberKeys) {
-  MembersList list(nullptr);
+  LazyRowList list(nullptr);
   list.setRows(5, [](std::size_t) { return new QWidget; }, [](std::size_t i) { return QString::number(i); }, true);
   const int e = list.rowExtent();
   struct Case {
@@ -253,7 +253,7 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   auto* section = new MembersSection(scope, id, true);
   column->add(section);
   rig.show(column);
-  MembersList* list = section->list();
+  LazyRowList* list = section->list();
   ASSERT_EQ(list->rowCount(), 2000u);
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(0) != nullptr; }));
   EXPECT_LT(list->builtRowCount(), 60u) << "only the rows near the view";

@@ -28,7 +28,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "state/providers/settings.h"
-#include "views/profiles/members_list.h"
+#include "views/profiles/lazy_row_list.h"
 
 namespace veldra {
 
@@ -280,7 +280,7 @@ void MembersSection::rebuild() {
   if (!built_) {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(new orvia::ListHeader(group_ ? t.nodes() : t.filters()));
-    list_ = new MembersList([self](std::size_t from, std::size_t to) {
+    list_ = new LazyRowList([self](std::size_t from, std::size_t to) {
       if (self) self->handleReorder(from, to);
     });
     list_->setObjectName(QStringLiteral("membersList"));

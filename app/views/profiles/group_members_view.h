@@ -26,7 +26,7 @@ namespace veldra {
 
 class AppLocalizations;
 class FormRow;
-class MembersList;
+class LazyRowList;
 class Scaffold;
 
 // ---- Rules, open for tests ----
@@ -74,7 +74,7 @@ class MembersSection : public QWidget {
   MembersSection(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
   ~MembersSection() override;
   MemberList members() const;
-  MembersList* list() const { return list_; }
+  LazyRowList* list() const { return list_; }
   void handleReorder(std::size_t from, std::size_t to);
   void handleRemove(const GroupMember& member);
   void handleToPicker();
@@ -88,7 +88,7 @@ class MembersSection : public QWidget {
   MemberList shown_;
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
-  MembersList* list_ = nullptr;
+  LazyRowList* list_ = nullptr;
   FormRow* add_ = nullptr;
   Lifetime lifetime_;
 };

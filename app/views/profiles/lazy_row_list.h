@@ -1,11 +1,11 @@
 #pragma once
-// The group editor's members as one card of equal rows that are built only near what is shown:
-// a group can hold thousands of members, and the editor's page scrolls them with the rest of
-// its form. The list is as tall as all its rows; it builds the rows inside the enclosing
-// scroll area's view plus one view's height around it, keeps built rows by their key while
-// the list changes (a drop moves the rows it already has) and drops the ones that leave. A
-// lifted row follows the pointer and the page scrolls while it is held near an edge; the drop
-// reports (old index, final index) once. UI thread only.
+// A reorderable card of equal rows built only near what is shown, for the long lists of the
+// custom profile editor (a group's members run to thousands, a profile's groups to hundreds)
+// that scroll with the rest of their page. The list is as tall as all its rows; it builds the
+// rows inside the enclosing scroll area's view plus one view's height around it, keeps built
+// rows by their key while the list changes (a drop moves the rows it already has) and drops
+// the ones that leave. A lifted row follows the pointer and the page scrolls while it is held
+// near an edge; the drop reports (old index, final index) once. UI thread only.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,15 +24,16 @@ class QTimer;
 
 namespace veldra {
 
-class MembersList : public QWidget, public orvia::ReorderableList {
+class LazyRowList : public QWidget, public orvia::ReorderableList {
  public:
   using OnReorder = std::function<void(std::size_t oldIndex, std::size_t newIndex)>;
   using Builder = std::function<QWidget*(std::size_t index)>;
   using KeyOf = std::function<QString(std::size_t index)>;
   static constexpr int kEstimatedExtent = 64;
 
-  explicit MembersList(OnReorder onReorder, QWidget* parent = nullptr);
-  ~MembersList() override;
+  // Rows are `leastExtent` tall, or as tall as the tallest built row.
+  explicit LazyRowList(OnReorder onReorder, int leastExtent = kEstimatedExtent, QWidget* parent = nullptr);
+  ~LazyRowList() override;
   // Rows of the same card that follow the list (the add row): the last row is not the card's end.
   void setRowsBelow(int count) { rowsBelow_ = count; }
   // The rows now: their number, how to build one and its key. Built rows whose key is still

@@ -1,4 +1,4 @@
-#include "views/profiles/members_list.h"
+#include "views/profiles/lazy_row_list.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -28,7 +28,7 @@ void discard(orvia::SortableItem* item) {
 
 }  // namespace
 
-struct MembersList::Drag {
+struct LazyRowList::Drag {
   std::size_t index = 0;
   double grab = 0;  // the pointer's offset from the row's top
   QPointF global;   // the pointer's last place on the screen
@@ -36,7 +36,8 @@ struct MembersList::Drag {
   std::unique_ptr<orvia::ReorderDragStart> start;
 };
 
-MembersList::MembersList(OnReorder onReorder, QWidget* parent) : QWidget(parent), onReorder_(std::move(onReorder)) {
+LazyRowList::LazyRowList(OnReorder onReorder, int leastExtent, QWidget* parent)
+    : QWidget(parent), onReorder_(std::move(onReorder)), extent_(leastExtent) {
   ReorderableList::provide(this, this);
   setFixedHeight(0);
   scroller_ = new QTimer(this);
@@ -44,18 +45,18 @@ MembersList::MembersList(OnReorder onReorder, QWidget* parent) : QWidget(parent)
   connect(scroller_, &QTimer::timeout, this, [this] { autoScroll(); });
 }
 
-MembersList::~MembersList() {
+LazyRowList::~LazyRowList() {
   drag_.reset();
   for (const QPointer<QObject>& w : watched_)
     if (w) w->removeEventFilter(this);
 }
 
-QWidget* MembersList::rowAt(std::size_t index) const {
+QWidget* LazyRowList::rowAt(std::size_t index) const {
   const auto it = built_.find(index);
   return it == built_.end() ? nullptr : it->second.item->child();
 }
 
-void MembersList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild) {
+void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild) {
   cancelDrag();
   // The row with the keyboard: found again under its key, or on the moved row's new place.
   std::optional<std::size_t> focused;
@@ -107,7 +108,7 @@ void MembersList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
   }
 }
 
-std::pair<int, int> MembersList::visibleSpan() const {
+std::pair<int, int> LazyRowList::visibleSpan() const {
   if (!isVisible()) {
     // Not shown yet: the first screenful, so the first paint has its rows.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -122,7 +123,7 @@ std::pair<int, int> MembersList::visibleSpan() const {
   return {clip.top(), clip.bottom() + 1};
 }
 
-void MembersList::watchAncestors() {
+void LazyRowList::watchAncestors() {
   for (const QPointer<QObject>& w : watched_)
     if (w) w->removeEventFilter(this);
   watched_.clear();
@@ -134,7 +135,7 @@ void MembersList::watchAncestors() {
   }
 }
 
-bool MembersList::event(QEvent* e) {
+bool LazyRowList::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::Show:
     case QEvent::ParentChange:
@@ -150,22 +151,22 @@ bool MembersList::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-bool MembersList::eventFilter(QObject*, QEvent* e) {
+bool LazyRowList::eventFilter(QObject*, QEvent* e) {
   if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) sync();
   return false;
 }
 
-void MembersList::resizeEvent(QResizeEvent*) {
+void LazyRowList::resizeEvent(QResizeEvent*) {
   for (const auto& [index, b] : built_)
     if (!(drag_ && drag_->index == index)) place(index, b.item);
   sync();
 }
 
-void MembersList::place(std::size_t index, orvia::SortableItem* item) {
+void LazyRowList::place(std::size_t index, orvia::SortableItem* item) {
   item->setGeometry(0, int(index) * extent_, width(), extent_);
 }
 
-void MembersList::setPosition(std::size_t index, orvia::SortableItem* item) {
+void LazyRowList::setPosition(std::size_t index, orvia::SortableItem* item) {
   auto* row = dynamic_cast<orvia::DecorationListItem*>(item->child());
   if (!row) return;
   orvia::DecorationListItemConfig c = row->config();
@@ -175,7 +176,7 @@ void MembersList::setPosition(std::size_t index, orvia::SortableItem* item) {
   row->setConfig(c);
 }
 
-void MembersList::sync() {
+void LazyRowList::sync() {
   if (syncing_ || !build_) return;
   syncing_ = true;
   const auto [top, bottom] = visibleSpan();
@@ -211,7 +212,7 @@ void MembersList::sync() {
   }
 }
 
-std::size_t MembersList::dropIndexAt(std::size_t index, double y) const {
+std::size_t LazyRowList::dropIndexAt(std::size_t index, double y) const {
   if (count_ == 0) return 0;
   // The rows other than the lifted one whose centre lies above `y`.
   const double v = (y - extent_ / 2.0) / extent_;
@@ -220,7 +221,7 @@ std::size_t MembersList::dropIndexAt(std::size_t index, double y) const {
   return std::min(above, count_ - 1);
 }
 
-void MembersList::startItemDragReorder(std::size_t index, const orvia::PointerEvent& down) {
+void LazyRowList::startItemDragReorder(std::size_t index, const orvia::PointerEvent& down) {
   cancelDrag();
   const auto it = built_.find(index);
   if (it == built_.end()) return;
@@ -240,7 +241,7 @@ void MembersList::startItemDragReorder(std::size_t index, const orvia::PointerEv
   });
 }
 
-void MembersList::reorderPointer(const orvia::PointerEvent& event) {
+void LazyRowList::reorderPointer(const orvia::PointerEvent& event) {
   if (!drag_) return;
   const QPointF local = mapFromGlobal(event.position);
   switch (event.type) {
@@ -270,7 +271,7 @@ void MembersList::reorderPointer(const orvia::PointerEvent& event) {
   }
 }
 
-void MembersList::followPointer() {
+void LazyRowList::followPointer() {
   const auto it = built_.find(drag_->index);
   if (it == built_.end()) return;
   const double y = mapFromGlobal(drag_->global).y();
@@ -278,14 +279,14 @@ void MembersList::followPointer() {
   it->second.item->move(0, int(top));
 }
 
-QAbstractScrollArea* MembersList::scrollArea() const {
+QAbstractScrollArea* LazyRowList::scrollArea() const {
   for (QWidget* p = parentWidget(); p; p = p->parentWidget())
     if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
       if (area->viewport()->isAncestorOf(this)) return area;
   return nullptr;
 }
 
-void MembersList::autoScroll() {
+void LazyRowList::autoScroll() {
   if (!drag_ || !drag_->lifted) {
     scroller_->stop();
     return;
@@ -306,7 +307,7 @@ void MembersList::autoScroll() {
   if (bar->value() != before) followPointer();
 }
 
-void MembersList::cancelDrag() {
+void LazyRowList::cancelDrag() {
   scroller_->stop();
   if (!drag_) return;
   const std::size_t index = drag_->index;
@@ -316,14 +317,14 @@ void MembersList::cancelDrag() {
   sync();
 }
 
-void MembersList::reorderItem(std::size_t oldIndex, std::size_t newIndex) {
+void LazyRowList::reorderItem(std::size_t oldIndex, std::size_t newIndex) {
   if (oldIndex >= count_ || newIndex >= count_ || oldIndex == newIndex) return;
   pendingMove_ = std::pair{oldIndex, newIndex};
   if (onReorder_) onReorder_(oldIndex, newIndex);
   pendingMove_.reset();
 }
 
-void MembersList::revealItem(std::size_t index, bool atEnd) {
+void LazyRowList::revealItem(std::size_t index, bool atEnd) {
   (void)atEnd;
   auto* area = qobject_cast<QScrollArea*>(scrollArea());
   if (!area || !area->widget() || index >= count_) return;
