@@ -313,12 +313,17 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
     if (auto* h = dynamic_cast<orvia::SortHandle*>(w)) handle = h;
   ASSERT_NE(handle, nullptr);
   handle->setFocus(Qt::OtherFocusReason);
-  QTest::keyClick(handle, Qt::Key_Space);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  // Keys go to the window's focus child: under a display without a window manager the test
+  // window need not become the active one.
+  auto focused = [&] { return column->window()->focusWidget(); };
+  ASSERT_EQ(focused(), handle);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  ASSERT_NE(focused(), nullptr);
+  QTest::keyClick(focused(), Qt::Key_Down);
   ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1992) == keyed; }));
   ASSERT_NE(list->rowAt(1992), nullptr);
-  EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(QApplication::focusWidget())) << "the focus goes with the row";
+  EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(focused())) << "the focus goes with the row";
   EXPECT_GT(rowsShowTheirMembers(), 8);
   delete column;
 }

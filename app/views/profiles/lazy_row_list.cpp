@@ -59,8 +59,9 @@ QWidget* LazyRowList::rowAt(std::size_t index) const {
 void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild) {
   cancelDrag();
   // The row with the keyboard: found again under its key, or on the moved row's new place.
+  // The window's focus child, also while the window is not the active one.
   std::optional<std::size_t> focused;
-  if (QWidget* f = QApplication::focusWidget())
+  if (QWidget* f = window()->focusWidget())
     for (const auto& [index, b] : built_)
       if (b.item->isAncestorOf(f)) focused = index;
   count_ = count;
@@ -98,7 +99,7 @@ void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
   std::optional<std::size_t> target = focused;
   if (focused && pendingMove_ && pendingMove_->first == *focused) target = pendingMove_->second;
   pendingMove_.reset();
-  if (target && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) {
+  if (QWidget* f = window()->focusWidget(); target && !(f && isAncestorOf(f))) {
     if (QWidget* row = rowAt(*target)) {
       QWidget* handle = nullptr;
       for (QWidget* w : row->findChildren<QWidget*>())
