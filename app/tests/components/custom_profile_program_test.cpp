@@ -722,6 +722,7 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
   });
   program.settle();
 
+  EXPECT_GT(program.shoot(QStringLiteral("custom_program_group_editor"), form), 12);
   // The mouse lifts DIRECT, the last proxy, and lets it go above jp.
   auto* members = dynamic_cast<MembersSection*>(shown(form, QStringLiteral("groupMembersSection")));
   ASSERT_NE(members, nullptr);
