@@ -1,5 +1,6 @@
 // The group editor's members at DPR 2 on the offscreen platform: the members list of a group
-// with 2,000 members (first paint, and the frame after a drag moves a member), the member
+// with 2,000 members (first paint, each frame while a row is held and pulled down, and the
+// frame after a drop moves a member), the member
 // picker's search over 5,000 candidates (the filtering per keystroke, and the picker page built
 // again with the matches), and icon-name matching over 1,000 names, which runs in a worker:
 // the longest UI-thread slice while it runs. Reported: median and worst.
@@ -29,6 +30,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/group_members_view.h"
+#include "views/profiles/lazy_row_list.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ constexpr int kIconNames = 1000;
 struct Figures {
   double median = 0, worst = 0;
 };
-Figures g_paint, g_drag, g_filter, g_picker, g_iconSlice;
+Figures g_paint, g_drag, g_held, g_filter, g_picker, g_iconSlice;
 double g_iconWorker = 0;
 
 Figures summary(std::vector<double> v) {
@@ -125,7 +127,7 @@ void BM_GroupMembers(benchmark::State& state) {
     std::printf("icon matching in a worker %.1f ms; longest UI slice meanwhile %.2f ms\n", g_iconWorker, g_iconSlice.worst);
     std::fflush(stdout);
 
-    std::vector<double> paint, drag;
+    std::vector<double> paint, drag, held;
     for (int round = 0; round < 3; ++round) {
       QElapsedTimer t;
       t.start();
@@ -136,6 +138,29 @@ void BM_GroupMembers(benchmark::State& state) {
       // Each figure as it comes: a slow run still tells where its time goes.
       std::printf("first paint %.1f ms\n", paint.back());
       std::fflush(stdout);
+      // A row lifted by the mouse and pulled down over ten rows, one frame per step.
+      {
+        LazyRowList* list = section->list();
+        QWidget* row = list->rowAt(2);
+        const QPointF at = row->mapToGlobal(QPointF(row->rect().center()));
+        using Pointer = orvia::PointerEvent;
+        list->startItemDragReorder(2, Pointer{.type = Pointer::Type::down, .position = at});
+        for (int step = 1; step <= 20; ++step) {
+          QElapsedTimer f;
+          f.start();
+          list->reorderPointer(Pointer{.type = Pointer::Type::move, .position = at + QPointF(0, step * list->rowExtent() / 2.0)});
+          window.repaint();
+          held.push_back(f.nsecsElapsed() / 1e6);
+        }
+        QElapsedTimer f;
+        f.start();
+        list->reorderPointer(Pointer{.type = Pointer::Type::up, .position = at + QPointF(0, 10.0 * list->rowExtent())});
+        QApplication::processEvents();
+        window.repaint();
+        drag.push_back(f.nsecsElapsed() / 1e6);
+        std::printf("frames while held: median %.2f ms; frame after the drop %.1f ms\n", summary(held).median, drag.back());
+        std::fflush(stdout);
+      }
       for (int move = 0; move < 5; ++move) {
         QElapsedTimer f;
         f.start();
@@ -151,6 +176,7 @@ void BM_GroupMembers(benchmark::State& state) {
     }
     g_paint = summary(paint);
     g_drag = summary(drag);
+    g_held = summary(held);
 
     // The picker page over as many stored local proxies, rebuilt per keystroke.
     state::CustomProxyList proxies;
@@ -190,6 +216,7 @@ void BM_GroupMembers(benchmark::State& state) {
   }
   state.counters["members_first_paint_ms"] = g_paint.median;
   state.counters["members_drag_frame_ms"] = g_drag.median;
+  state.counters["members_held_frame_ms"] = g_held.median;
   state.counters["picker_filter_ms"] = g_filter.median;
   state.counters["picker_page_ms"] = g_picker.median;
   state.counters["icon_match_ui_slice_ms"] = g_iconSlice.worst;
@@ -207,11 +234,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nMembers list of %d: first paint median %.2f ms (worst %.2f); frame after a drag median %.2f ms (worst %.2f)\n"
+  std::printf("\nMembers list of %d: first paint median %.2f ms (worst %.2f); frame after a drop median %.2f ms (worst %.2f); frame while a row is held median %.2f ms (worst %.2f)\n"
               "Member picker over %d candidates: filtering per keystroke median %.3f ms (worst %.3f); page built again per "
               "keystroke median %.2f ms (worst %.2f)\n"
               "Icon-name matching of %d names in a worker: %.2f ms; longest UI slice meanwhile %.2f ms\n",
-              kMembers, g_paint.median, g_paint.worst, g_drag.median, g_drag.worst, kCandidates, g_filter.median, g_filter.worst,
+              kMembers, g_paint.median, g_paint.worst, g_drag.median, g_drag.worst, g_held.median, g_held.worst, kCandidates, g_filter.median, g_filter.worst,
               g_picker.median, g_picker.worst, kIconNames, g_iconWorker, g_iconSlice.worst);
   std::printf("goal: first paint < 100 ms; drag frame median < 8 ms; search < 30 ms per keystroke; matching off the UI thread\n");
   return 0;

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/navigator_resizable.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 
@@ -85,6 +86,35 @@ bool NestedFormSheet::bindSave(QWidget* context, std::function<QCoro::Task<void>
 QSize NestedFormSheet::sizeHint() const { return pages_->sizeHint(); }
 
 void NestedFormSheet::resizeEvent(QResizeEvent*) { pages_->setGeometry(rect()); }
+
+bool NestedFormSheet::event(QEvent* e) {
+  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) boundPages();
+  return QWidget::event(e);
+}
+
+bool NestedFormSheet::eventFilter(QObject* watched, QEvent* e) {
+  // Before the viewport places its card: the card is measured within the new bounds.
+  if (watched == viewport_ && e->type() == QEvent::Resize) boundPages();
+  return QWidget::eventFilter(watched, e);
+}
+
+// On a desktop form sheet the pages are measured within the largest card the window allows.
+// Bounded by their own box instead, whose size follows what they measured, a page that takes
+// all the room there is kept the height the card had when it opened (a sliver).
+void NestedFormSheet::boundPages() {
+  orvia::FormSheetViewport* viewport = nullptr;
+  for (QWidget* w = parentWidget(); w && !viewport; w = w->parentWidget()) viewport = dynamic_cast<orvia::FormSheetViewport*>(w);
+  if (!viewport) return;
+  if (viewport_ != viewport) {
+    if (viewport_) viewport_->removeEventFilter(this);
+    viewport_ = viewport;
+    viewport->installEventFilter(this);
+  }
+  const QSizeF largest = orvia::FormSheetRoute::cardRect(viewport->size(), orvia::FormSheetLayout::centered, QSizeF(440, 720)).size();
+  if (pages_->resizable()->bounds() == largest.toSize()) return;
+  pages_->resizable()->setBounds(largest.toSize());
+  updateGeometry();
+}
 
 QCoro::Task<void> showNestedFormSheet(QWidget* context, std::function<bool()> changed, NestedFormSheet::PageBuilder firstPage) {
   co_await orvia::showFormSheet(

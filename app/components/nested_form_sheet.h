@@ -2,6 +2,7 @@
 // A form sheet holding a small stack of pages that edit one value of the application state in
 // place; the sheet only guards leaving: closing compares the value with the one it had when the
 // sheet opened and asks before changes are lost. Pages register their save with `bindSave`.
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -59,10 +60,14 @@ class NestedFormSheet : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void boundPages();
   std::unique_ptr<NestedFormGuard> guard_;
+  QPointer<QWidget> viewport_;
   orvia::NestedPagedSheet* pages_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

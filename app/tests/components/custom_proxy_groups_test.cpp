@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include "actions/actions_test_support.h"
@@ -24,6 +26,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/reorderable_column.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
@@ -41,6 +44,7 @@
 #include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/group_icon_picker.h"
 #include "views/profiles/group_members_view.h"
+#include "views/profiles/lazy_row_list.h"
 #include "views/profiles/provider_options_view.h"
 
 namespace veldra {
@@ -213,24 +217,115 @@ TEST(ProxyGroupRules, CopiesGetFreeNumberedNames) {
   EXPECT_EQ(copies.value(1).proxies, groups[0].proxies);
 }
 
-TEST(ProxyGroupRules, ASingleMoveIsToldApartFromOtherChanges) {
-  auto list = [](const char* names) {
-    MemberList out;
-    for (const QString& n : QString::fromUtf8(names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) out.push_back({MemberKind::proxy, n});
-    return out;
-  };
-  using Move = std::optional<std::pair<std::size_t, std::size_t>>;
+TEST(GroupMembersList, DropPlacesAndMemberKeys) {
+  LazyRowList list(nullptr);
+  list.setRows(5, [](std::size_t) { return new QWidget; }, [](std::size_t i) { return QString::number(i); }, true);
+  const int e = list.rowExtent();
   struct Case {
-    const char* before;
-    const char* after;
-    Move move;
+    std::size_t index;
+    double centre;  // the lifted row's centre
+    std::size_t drop;
   };
-  for (const Case& c : {Case{"a b c d", "b c a d", Move{{0, 2}}}, Case{"a b c d", "d a b c", Move{{3, 0}}},
-                        Case{"a b c d", "b a c d", Move{{0, 1}}}, Case{"a b c d", "a b c d", std::nullopt},
-                        Case{"a b c d", "d c b a", std::nullopt}, Case{"a b c d", "a b c", std::nullopt},
-                        Case{"a b c d", "a x c d", std::nullopt}, Case{"a b c d", "c b a d", std::nullopt}}) {
-    EXPECT_EQ(singleMove(list(c.before), list(c.after)), c.move) << c.before << " -> " << c.after;
-  }
+  for (const Case& c : {Case{0, e * 0.5, 0}, Case{0, e * 1.6, 1}, Case{0, e * 4.9, 4}, Case{2, e * 0.4, 0},
+                        Case{2, e * 2.5, 2}, Case{4, -50, 0}, Case{4, e * 20.0, 4}, Case{1, e * 2.6, 2}})
+    EXPECT_EQ(list.dropIndexAt(c.index, c.centre), c.drop) << c.index << " at " << c.centre;
+  // Repeats of one member get their own keys; kinds with the same name differ.
+  const MemberList members{{MemberKind::proxy, "a"}, {MemberKind::proxy, "a"}, {MemberKind::filter, "a"}, {MemberKind::proxy, "b"}};
+  const QStringList keys = memberKeys(members);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 4);
+  EXPECT_EQ(memberKeys(MemberList{members[1], members[0]}), memberKeys(MemberList{members[0], members[1]}));
+}
+
+// A group of 2,000 members in a page's scroll column: only the rows near the view are built;
+// scrolling builds the rows it reaches and drops the ones it leaves; a move and a removal keep
+// the built rows of the members that stay, and a row dragged by the pointer drops where it is
+// let go.
+TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags) {
+  GroupsRig rig;
+  const qint64 id = rig.addCustom();
+  ProxyGroup big = groupsGroup(1, "Big", {});
+  QStringList names;
+  for (int i = 0; i < 2000; ++i) names << QStringLiteral("node-%1").arg(i);
+  big.proxies = names;
+  state::Container scope{*rig.c, {state::proxyGroupProvider.overrideWithValue(big)}};
+  auto proxies = [&] { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); };
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16});
+  auto* section = new MembersSection(scope, id, true);
+  column->add(section);
+  rig.show(column);
+  LazyRowList* list = section->list();
+  ASSERT_EQ(list->rowCount(), 2000u);
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(0) != nullptr; }));
+  EXPECT_LT(list->builtRowCount(), 60u) << "only the rows near the view";
+  EXPECT_EQ(list->rowAt(1999), nullptr);
+  EXPECT_EQ(list->height(), 2000 * list->rowExtent()) << "the list is as tall as all its rows";
+  auto rowsShowTheirMembers = [&] {
+    const QStringList now = proxies();
+    int checked = 0;
+    for (std::size_t i = 0; i < list->rowCount(); ++i)
+      if (QWidget* row = list->rowAt(i)) {
+        EXPECT_EQ(row->toolTip(), now.value(qsizetype(i))) << i;
+        EXPECT_EQ(row->parentWidget()->geometry().top(), int(i) * list->rowExtent()) << i;
+        ++checked;
+      }
+    return checked;
+  };
+  EXPECT_GT(rowsShowTheirMembers(), 8);
+
+  QScrollBar* bar = column->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(1999) != nullptr; }));
+  EXPECT_EQ(list->rowAt(0), nullptr) << "rows far above the view are dropped";
+  EXPECT_LT(list->builtRowCount(), 60u);
+
+  QPointer<QWidget> moved = list->rowAt(1990);
+  ASSERT_NE(moved, nullptr);
+  list->reorderItem(1990, 1995);
+  ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1995) == QStringLiteral("node-1990"); }));
+  EXPECT_EQ(list->rowAt(1995), moved.data()) << "the moved row is kept, not built again";
+  EXPECT_GT(rowsShowTheirMembers(), 8);
+  QPointer<QWidget> last = list->rowAt(1999);
+  section->handleRemove({MemberKind::proxy, QStringLiteral("node-1999")});
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowCount() == 1999u && last.isNull(); }));
+  EXPECT_EQ(list->rowAt(1995), moved.data());
+  EXPECT_GT(rowsShowTheirMembers(), 8);
+
+  // Lifted by the mouse, pulled two rows up and let go.
+  const QString dragged = proxies().value(1996);
+  QWidget* row = list->rowAt(1996);
+  ASSERT_NE(row, nullptr);
+  const QPointF at = row->mapToGlobal(QPointF(row->rect().center()));
+  const QPointF to = at - QPointF(0, 2 * list->rowExtent());
+  using Pointer = orvia::PointerEvent;
+  list->startItemDragReorder(1996, Pointer{.type = Pointer::Type::down, .position = at});
+  list->reorderPointer(Pointer{.type = Pointer::Type::move, .position = at - QPointF(0, 6)});
+  list->reorderPointer(Pointer{.type = Pointer::Type::move, .position = to});
+  EXPECT_EQ(row->parentWidget()->geometry().top(), 1994 * list->rowExtent()) << "the lifted row follows";
+  list->reorderPointer(Pointer{.type = Pointer::Type::up, .position = to});
+  ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1994) == dragged; }));
+  EXPECT_EQ(proxies().size(), 1999);
+  EXPECT_GT(rowsShowTheirMembers(), 8);
+
+  // The keyboard: a row's handle taken with Space moves it down twice and keeps the focus.
+  const QString keyed = proxies().value(1990);
+  orvia::SortHandle* handle = nullptr;
+  for (QWidget* w : list->rowAt(1990)->findChildren<QWidget*>())
+    if (auto* h = dynamic_cast<orvia::SortHandle*>(w)) handle = h;
+  ASSERT_NE(handle, nullptr);
+  handle->setFocus(Qt::OtherFocusReason);
+  // Keys go to the window's focus child: under a display without a window manager the test
+  // window need not become the active one.
+  auto focused = [&] { return column->window()->focusWidget(); };
+  ASSERT_EQ(focused(), handle);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  ASSERT_NE(focused(), nullptr);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  ASSERT_TRUE(test::spinUntil([&] { return proxies().value(1992) == keyed; }));
+  ASSERT_NE(list->rowAt(1992), nullptr);
+  EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(focused())) << "the focus goes with the row";
+  EXPECT_GT(rowsShowTheirMembers(), 8);
+  delete column;
 }
 
 TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {

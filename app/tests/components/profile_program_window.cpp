@@ -2,6 +2,7 @@
 
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,6 +92,16 @@ struct ProgramWindow {
   ProgramWindow(QSize windowSize, bool darkTheme) : size(windowSize), dark(darkTheme) {
     https.on().Get("/custom.yaml", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kImported.toStdString(), "application/yaml");
+    });
+    // A group icon: a green square.
+    https.on().Get("/icon.png", [](const httplib::Request&, httplib::Response& res) {
+      QImage image(32, 32, QImage::Format_ARGB32);
+      image.fill(QColor(0x20, 0x90, 0x40));
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      res.set_content(bytes.toStdString(), "image/png");
     });
     // Subscriptions: /sub/N serves a profile with the group "SubN"; each fetch raises the used
     // figure; while `failing` the server answers 500.
@@ -219,6 +230,7 @@ struct ProgramWindow {
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   QString importUrl() const { return https.url(QStringLiteral("/custom.yaml")); }
+  QString iconUrl(const QString& name) const { return https.url(QStringLiteral("/icon.png?") + name); }
   QString subUrl(int n) const { return https.url(QStringLiteral("/sub/%1").arg(n)); }
   std::optional<Profile> profileWithUrl(const QString& url) {
     for (const Profile& p : c->read(state::profilesProvider))
@@ -382,6 +394,7 @@ QWidget* EditorProgram::window() const { return impl_->app.get(); }
 void EditorProgram::settle() { impl_->settle(); }
 void EditorProgram::wait(int ms) { impl_->wait(ms); }
 QString EditorProgram::importUrl() const { return impl_->importUrl(); }
+QString EditorProgram::iconUrl(const QString& name) const { return impl_->iconUrl(name); }
 QString EditorProgram::subUrl(int n) const { return impl_->subUrl(n); }
 std::optional<Profile> EditorProgram::profileWithUrl(const QString& url) { return impl_->profileWithUrl(url); }
 void EditorProgram::type(QWidget* editor, const QStringList& lines) { impl_->type(editor, lines); }

@@ -142,6 +142,8 @@ class EditorProgram {
   void settle();
   void wait(int ms);
   QString importUrl() const;
+  // A picture served over HTTPS; `name` tells addresses apart.
+  QString iconUrl(const QString& name) const;
   QString subUrl(int n) const;
   std::optional<Profile> profileWithUrl(const QString& url);
   // Types the lines into the focused editor as the keyboard would, Return between them.

@@ -22,13 +22,13 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_sections.h"
-#include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "state/collections/proxy_groups.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/edit_proxy_group.h"
+#include "views/profiles/lazy_row_list.h"
 
 namespace veldra {
 
@@ -238,14 +238,17 @@ void CustomProxyGroupsSection::rebuild() {
     empty->setContentsMargins(0, 24, 0, 24);
     column->addWidget(empty);
   } else if (listed) {
-    list_ = new orvia::ReorderableColumn([self](std::size_t from, std::size_t to) {
+    // Rows are built as they come near the view: a profile may hold hundreds of groups.
+    list_ = new LazyRowList([self](std::size_t from, std::size_t to) {
       if (self) self->handleReorder(int(from), int(to));
-    });
+    }, 56);
     list_->setObjectName(QStringLiteral("proxyGroupsList"));
-    std::vector<QWidget*> rows;
-    const int n = int(listed->size());
-    for (int i = 0; i < n; ++i) {
-      const ProxyGroup& g = (*listed)[i];
+    const QList<ProxyGroup> shown = *listed;
+    const int n = int(shown.size());
+    auto build = [self, shown, issues, selected, selecting, n](std::size_t index) -> QWidget* {
+      const AppLocalizations t;
+      const int i = int(index);
+      const ProxyGroup& g = shown[i];
       const QList<CustomIssue> own = issues.proxyGroups.value(g.id);
       const qint64 id = g.id;
       auto* trailing = new QWidget;
@@ -288,9 +291,9 @@ void CustomProxyGroupsSection::rebuild() {
                                                        },
                                                    .destructive = true}));
       }
-      rows.push_back(new orvia::ContextMenuRegion(std::move(menu), row));
-    }
-    list_->setRows(std::move(rows));
+      return new orvia::ContextMenuRegion(std::move(menu), row);
+    };
+    list_->setRows(std::size_t(n), build, [shown](std::size_t i) { return QString::number(shown[qsizetype(i)].id); }, true);
     column->addWidget(list_);
   }
   auto* layout = static_cast<QVBoxLayout*>(this->layout());

@@ -19,11 +19,9 @@
 #include "models/proxy_group.h"
 #include "state/container/provider.h"
 
-namespace orvia {
-class ReorderableColumn;
-}
-
 namespace veldra {
+
+class LazyRowList;
 
 // ---- Rules, open for tests ----
 
@@ -46,7 +44,7 @@ class CustomProxyGroupsSection : public QWidget {
   QSet<qint64> selection() const;
   bool sorting() const { return sorting_; }
   int rowCount() const;
-  orvia::ReorderableColumn* list() const { return list_; }
+  LazyRowList* list() const { return list_; }
 
   void handleAddOrUpdate(std::optional<ProxyGroup> group = std::nullopt);
   void handleDuplicate(const QSet<qint64>& ids);
@@ -69,7 +67,7 @@ class CustomProxyGroupsSection : public QWidget {
   QSet<qint64> selection_;
   bool sorting_ = false;
   QWidget* content_ = nullptr;
-  orvia::ReorderableColumn* list_ = nullptr;
+  LazyRowList* list_ = nullptr;
   std::unique_ptr<QObject> guard_;
   std::optional<QList<ProxyGroup>> shownGroups_;
   CustomProfileIssues shownIssues_;

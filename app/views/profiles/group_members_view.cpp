@@ -1,5 +1,7 @@
 #include "views/profiles/group_members_view.h"
 
+#include <memory>
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
@@ -17,7 +19,6 @@
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_sections.h"
-#include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/sheets/paged_sheet.h"
@@ -27,6 +28,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "state/providers/settings.h"
+#include "views/profiles/lazy_row_list.h"
 
 namespace veldra {
 
@@ -75,22 +77,15 @@ QList<MemberPickerEntry> presetsMissingFrom(const QStringList& present, MemberKi
 
 }  // namespace
 
-std::optional<std::pair<std::size_t, std::size_t>> singleMove(const MemberList& before, const MemberList& after) {
-  if (before.size() != after.size()) return std::nullopt;
-  qsizetype first = 0;
-  while (first < before.size() && before[first] == after[first]) ++first;
-  if (first == before.size()) return std::nullopt;
-  qsizetype last = before.size() - 1;
-  while (before[last] == after[last]) --last;
-  auto same = [&](qsizetype from, qsizetype to, qsizetype shift) {
-    for (qsizetype i = from; i <= to; ++i)
-      if (!(after[i] == before[i + shift])) return false;
-    return true;
-  };
-  // Down: the first member went to the end of the span; up: the last one to its start.
-  if (after[last] == before[first] && same(first, last - 1, 1)) return std::pair{std::size_t(first), std::size_t(last)};
-  if (after[first] == before[last] && same(first + 1, last, -1)) return std::pair{std::size_t(last), std::size_t(first)};
-  return std::nullopt;
+QStringList memberKeys(const MemberList& members) {
+  QStringList out;
+  out.reserve(members.size());
+  QHash<QString, int> seen;
+  for (const GroupMember& m : members) {
+    const QString base = QString::number(int(m.kind)) + QLatin1Char(':') + m.name;
+    out.push_back(base + QLatin1Char('#') + QString::number(seen[base]++));
+  }
+  return out;
 }
 
 // ---- Rules ----
@@ -262,40 +257,65 @@ void MembersSection::handleToPicker() {
   (void)orvia::showInSheet([scope, id, group](QWidget* parent) -> QWidget* { return new MemberPicker(*scope, id, group, parent); }, this);
 }
 
+namespace {
+
+// What the rows of one member list are built from, shared by the rows built as they come near.
+struct MemberRows {
+  MemberList list;
+  QStringList keys;
+  std::optional<CustomProfileData> data;
+  std::optional<CustomProfileData> typeData;
+  QHash<QString, QString> nodeTypes;
+  std::vector<Filter> presets;
+};
+
+}  // namespace
+
 void MembersSection::rebuild() {
   const MemberList list = members();
   const auto data = scope_.read(state::customProfileDataProvider(profileId_));
   if (built_ && list == shown_ && data == shownData_) return;
-  // A drop moved one member: its row moves, the rest stay as built.
-  if (built_ && list_ && data == shownData_) {
-    if (const auto move = singleMove(shown_, list)) {
-      shown_ = list;
-      list_->moveRow(move->first, move->second);
-      return;
-    }
+  const AppLocalizations t;
+  QPointer<MembersSection> self = this;
+  if (!built_) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->addWidget(new orvia::ListHeader(group_ ? t.nodes() : t.filters()));
+    list_ = new LazyRowList([self](std::size_t from, std::size_t to) {
+      if (self) self->handleReorder(from, to);
+    });
+    list_->setObjectName(QStringLiteral("membersList"));
+    list_->setRowsBelow(1);  // the add row closes the card
+    layout->addWidget(list_);
+    add_ = new FormRow(FormRowConfig{.title = group_ ? t.addNodes() : t.addFilters(),
+                                     .leading = new EntryButton([self] { if (self) self->handleToPicker(); }, true),
+                                     .onTap = [self] {
+                                       if (self) self->handleToPicker();
+                                     },
+                                     .titleInk = [](const orvia::ColorScheme& s) { return s.primary; }});
+    add_->setObjectName(QStringLiteral("addMembersRow"));
+    layout->addWidget(add_);
   }
+  // The same facts keep the built rows (a drop moves them); changed facts build them anew.
+  const bool rebuildRows = !built_ || data != shownData_;
   built_ = true;
   shown_ = list;
   shownData_ = data;
-  const AppLocalizations t;
-  QPointer<MembersSection> self = this;
-  const auto proxies = scope_.read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{});
-  const QHash<QString, QString> nodeTypes = group_ ? nodeTypesOf(proxies) : QHash<QString, QString>{};
-  const std::optional<CustomProfileData> typeData = group_ ? data : std::nullopt;
-  const std::vector<Filter> presets = scope_.read(state::appSettingProvider).filters;
-
-  auto* next = new QWidget;
-  auto* column = new QVBoxLayout(next);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new orvia::ListHeader(group_ ? t.nodes() : t.filters()));
-  std::vector<QWidget*> rows;
-  const int n = int(list.size());
-  for (int i = 0; i < n; ++i) {
-    const GroupMember m = list[i];
-    const bool valid = memberIsValid(m, data);
+  auto rows = std::make_shared<MemberRows>();
+  rows->list = list;
+  rows->keys = memberKeys(list);
+  rows->data = data;
+  if (group_) {
+    const auto proxies = scope_.read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{});
+    rows->nodeTypes = nodeTypesOf(proxies);
+    rows->typeData = data;
+  }
+  rows->presets = scope_.read(state::appSettingProvider).filters;
+  auto build = [self, rows](std::size_t i) -> QWidget* {
+    const AppLocalizations t;
+    const GroupMember m = rows->list[qsizetype(i)];
+    const bool valid = memberIsValid(m, rows->data);
     // The rows are always in sort mode, where a row's trailing content gives way to the
-    // column's sort handle: the tip of an invalid member sits beside its remove button.
+    // sort handle: the tip of an invalid member sits beside its remove button.
     QWidget* leading = new EntryButton([self, m] { if (self) self->handleRemove(m); }, false);
     if (!valid) {
       auto* box = new QWidget;
@@ -308,45 +328,20 @@ void MembersSection::rebuild() {
       bl->addWidget(tip);
       leading = box;
     }
-    // In sort mode the row's end is the column's sort handle.
-    ListItem* row = ListItem::plain(ListItemParts{.title = memberTitle(m, presets, t),
-                                                  .subtitle = memberChipText(m, typeData, nodeTypes, t),
+    ListItem* row = ListItem::plain(ListItemParts{.title = memberTitle(m, rows->presets, t),
+                                                  .subtitle = memberChipText(m, rows->typeData, rows->nodeTypes, t),
                                                   .leading = leading});
     row->setObjectName(QStringLiteral("memberRow"));
     row->setToolTip(m.name);
     auto config = row->config();
     config.error = !valid;
     row->setConfig(config);
-    rows.push_back(row);
-  }
-  list_ = new orvia::ReorderableColumn([self](std::size_t from, std::size_t to) {
-    if (self) self->handleReorder(from, to);
-  });
-  list_->setObjectName(QStringLiteral("membersList"));
-  list_->setRowsBelow(1);  // the add row closes the card
-  list_->setRows(std::move(rows));
-  column->addWidget(list_);
-  auto* add = new FormRow(FormRowConfig{.title = group_ ? t.addNodes() : t.addFilters(),
-                                        .leading = new EntryButton([self] { if (self) self->handleToPicker(); }, true),
-                                        .onTap = [self] {
-                                          if (self) self->handleToPicker();
-                                        },
-                                        .titleInk = [](const orvia::ColorScheme& s) { return s.primary; }});
-  add->setObjectName(QStringLiteral("addMembersRow"));
-  {
-    auto c = add->config();
-    c.position = orvia::itemPositionIn(n, n + 1);
-    add->setConfig(c);
-  }
-  column->addWidget(add);
-  auto* layout = static_cast<QVBoxLayout*>(this->layout());
-  if (content_) {
-    layout->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = next;
-  layout->addWidget(content_);
+    return row;
+  };
+  list_->setRows(std::size_t(list.size()), build, [rows](std::size_t i) { return rows->keys[qsizetype(i)]; }, rebuildRows);
+  auto c = add_->config();
+  c.position = orvia::itemPositionIn(int(list.size()), int(list.size()) + 1);
+  if (!(c.position == add_->config().position)) add_->setConfig(c);
 }
 
 // ---- The picker ----
@@ -359,7 +354,9 @@ MemberPicker::MemberPicker(state::Container& scope, qint64 profileId, bool group
   scaffold_ = new Scaffold(ScaffoldConfig{}, this);
   QPointer<MemberPicker> self = this;
   auto react = [self](const auto&, const auto&) {
-    if (self) self->rebuild();
+    if (!self) return;
+    self->candidates_.reset();
+    self->rebuild();
   };
   lifetime_ += scope_.listen(state::customProfileDataProvider(profileId_), react, false);
   lifetime_ += scope_.listen(state::customProxiesProvider, react, false);
@@ -373,6 +370,11 @@ MemberPicker::~MemberPicker() { lifetime_.end(); }
 void MemberPicker::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
 std::vector<MemberCategory> MemberPicker::shownCategories() const {
+  if (!candidates_) candidates_ = allCategories();
+  return searchMemberCategories(*candidates_, query_);
+}
+
+std::vector<MemberCategory> MemberPicker::allCategories() const {
   MemberPickerInputs in;
   in.group = group_;
   in.origin = originGroup_;
@@ -388,7 +390,7 @@ std::vector<MemberCategory> MemberPicker::shownCategories() const {
     }
   }
   in.presets = scope_.read(state::appSettingProvider).filters;
-  return searchMemberCategories(memberCategories(in, AppLocalizations()), query_);
+  return memberCategories(in, AppLocalizations());
 }
 
 void MemberPicker::handleSearch(const QString& text) {
@@ -410,14 +412,28 @@ void MemberPicker::rebuild() {
   const auto categories = shownCategories();
   int total = 0;
   for (const auto& c : categories) total += int(c.entries.size());
-  ScaffoldConfig config = scaffold_->config();
-  config.title = group_ ? t.addNodes() : t.addFilters();
-  if (total >= 10 || query_.isNotEmpty()) {
-    config.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
-      if (self) self->handleSearch(text);
-    }};
-  } else {
-    config.searchState.reset();
+  // The page's frame (bar and search field) is built again only when the search comes or goes;
+  // a keystroke replaces the body's content alone.
+  const bool searchable = total >= 10 || query_.isNotEmpty();
+  if (!bodyHost_ || searchable != searchable_) {
+    searchable_ = searchable;
+    ScaffoldConfig config = scaffold_->config();
+    config.title = group_ ? t.addNodes() : t.addFilters();
+    if (searchable) {
+      config.searchState = AppBarSearchState{.onChanged = [self](const QString& text) {
+        if (self) self->handleSearch(text);
+      }};
+    } else {
+      config.searchState.reset();
+    }
+    if (!bodyHost_) {
+      bodyHost_ = new QWidget;
+      auto* layout = new QVBoxLayout(bodyHost_);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(0);
+    }
+    config.body = bodyHost_;
+    scaffold_->setConfig(std::move(config));
   }
   QWidget* body = nullptr;
   if (categories.empty()) {
@@ -455,8 +471,10 @@ void MemberPicker::rebuild() {
       }
     };
     // A long category is built in runs of rows as they come near the view: a search over
-    // thousands of candidates builds only what is seen.
+    // thousands of candidates builds only what is seen. The runs grow to a size one frame can
+    // build, so that a long list holds few placeholders.
     constexpr qsizetype kRun = 16;
+    constexpr qsizetype kLongestRun = 64;
     constexpr int kRowEstimate = 64;
     for (const MemberCategory& c : categories) {
       const qsizetype count = c.entries.size();
@@ -467,8 +485,9 @@ void MemberPicker::rebuild() {
       section->setObjectName(QStringLiteral("memberCategory"));
       col->add(section);
       const QList<MemberPickerEntry> entries = c.entries;
-      for (qsizetype from = first; from < count; from += kRun) {
-        const qsizetype to = std::min(count, from + kRun);
+      qsizetype run = kRun;
+      for (qsizetype from = first, to = 0; from < count; from = to, run = std::min(kLongestRun, run * 2)) {
+        to = std::min(count, from + run);
         col->add(new orvia::LazyEntry(
             [rowsOf, place, entries, from, to, count] {
               std::vector<QWidget*> rows = rowsOf(entries, from, to);
@@ -481,13 +500,13 @@ void MemberPicker::rebuild() {
     }
     body = col;
   }
-  QWidget* old = scaffold_->config().body;
-  config.body = body;
-  scaffold_->setConfig(std::move(config));
-  if (old) {
-    old->hide();
-    old->deleteLater();
+  if (shown_) {
+    bodyHost_->layout()->removeWidget(shown_);
+    shown_->hide();
+    shown_->deleteLater();
   }
+  shown_ = body;
+  bodyHost_->layout()->addWidget(body);
 }
 
 }  // namespace veldra

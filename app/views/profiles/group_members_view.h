@@ -5,6 +5,7 @@
 // same sheet listing candidates by category with a search. Every change is written straight
 // into the edited value through the members model.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -21,13 +22,11 @@
 #include "state/container/provider.h"
 #include "views/profiles/group_members.h"
 
-namespace orvia {
-class ReorderableColumn;
-}
-
 namespace veldra {
 
 class AppLocalizations;
+class FormRow;
+class LazyRowList;
 class Scaffold;
 
 // ---- Rules, open for tests ----
@@ -42,8 +41,8 @@ std::optional<QString> memberChipText(const GroupMember& member, const std::opti
 // A member's title: the include-all texts, a preset filter's label, else the name.
 QString memberTitle(const GroupMember& member, const std::vector<Filter>& presets, const AppLocalizations& l10n);
 
-// The one move (from, to) that turns `before` into `after`, if that is all that changed.
-std::optional<std::pair<std::size_t, std::size_t>> singleMove(const MemberList& before, const MemberList& after);
+// Each member's key in the list: kind and name, and which repeat of them it is.
+QStringList memberKeys(const MemberList& members);
 // What the picker offers, as titled categories (empty ones dropped).
 struct MemberCategory {
   QString title;
@@ -75,7 +74,7 @@ class MembersSection : public QWidget {
   MembersSection(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
   ~MembersSection() override;
   MemberList members() const;
-  orvia::ReorderableColumn* list() const { return list_; }
+  LazyRowList* list() const { return list_; }
   void handleReorder(std::size_t from, std::size_t to);
   void handleRemove(const GroupMember& member);
   void handleToPicker();
@@ -89,8 +88,8 @@ class MembersSection : public QWidget {
   MemberList shown_;
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
-  QWidget* content_ = nullptr;
-  orvia::ReorderableColumn* list_ = nullptr;
+  LazyRowList* list_ = nullptr;
+  FormRow* add_ = nullptr;
   Lifetime lifetime_;
 };
 
@@ -120,14 +119,20 @@ class MemberPicker : public QWidget {
 
  private:
   void rebuild();
+  // Every candidate, before the search: read again only when the profile's data changes.
+  std::vector<MemberCategory> allCategories() const;
   state::Container& scope_;
   qint64 profileId_;
   bool group_;
+  mutable std::optional<std::vector<MemberCategory>> candidates_;
   ProxyGroup originGroup_;
   ProxyProviderOptions originOptions_;
   MemberList selected_;
   SearchQuery query_;
   Scaffold* scaffold_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  QPointer<QWidget> shown_;
+  bool searchable_ = false;
   Lifetime lifetime_;
 };
 

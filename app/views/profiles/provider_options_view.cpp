@@ -376,7 +376,13 @@ void openProviderOptionsEditor(QWidget* context, state::Container& container, qi
     if (const ProxyProviderOptions* found = profile->overrides.proxyProviders.find(name)) start = *found;
   auto scope = std::make_shared<state::Container>(
       container, std::vector<state::Override>{state::proxyProviderOptionsProvider.overrideWithValue(start)});
-  std::function<bool()> changed = [scope, start] { return !(scope->read(state::proxyProviderOptionsProvider) == start); };
+  // Changed against what the profile stores now: a saved edit is not asked about again.
+  std::function<bool()> changed = [scope, profileId, name] {
+    ProxyProviderOptions stored;
+    if (const auto p = scope->read(state::profileProvider(profileId)))
+      if (const ProxyProviderOptions* found = p->overrides.proxyProviders.find(name)) stored = *found;
+    return !(scope->read(state::proxyProviderOptionsProvider) == stored);
+  };
   (void)showNestedFormSheet(context, changed, [scope, profileId, name](QWidget* parent) -> QWidget* {
     state::Container* s = scope.get();
     return new ProxyProviderOptionsView(*scope, profileId, name, [s, profileId, name] {

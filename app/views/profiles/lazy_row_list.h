@@ -1,0 +1,93 @@
+#pragma once
+// A reorderable card of equal rows built only near what is shown, for the long lists of the
+// custom profile editor (a group's members run to thousands, a profile's groups to hundreds)
+// that scroll with the rest of their page. The list is as tall as all its rows; it builds the
+// rows inside the enclosing scroll area's view plus one view's height around it, keeps built
+// rows by their key while the list changes (a drop moves the rows it already has) and drops
+// the ones that leave. A lifted row follows the pointer and the page scrolls while it is held
+// near an edge; the drop reports (old index, final index) once. UI thread only.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "orvia_ui/lists/sortable_items.h"
+
+class QAbstractScrollArea;
+class QTimer;
+
+namespace veldra {
+
+class LazyRowList : public QWidget, public orvia::ReorderableList {
+ public:
+  using OnReorder = std::function<void(std::size_t oldIndex, std::size_t newIndex)>;
+  using Builder = std::function<QWidget*(std::size_t index)>;
+  using KeyOf = std::function<QString(std::size_t index)>;
+  static constexpr int kEstimatedExtent = 64;
+
+  // Rows are `leastExtent` tall, or as tall as the tallest built row.
+  explicit LazyRowList(OnReorder onReorder, int leastExtent = kEstimatedExtent, QWidget* parent = nullptr);
+  ~LazyRowList() override;
+  // Rows of the same card that follow the list (the add row): the last row is not the card's end.
+  void setRowsBelow(int count) { rowsBelow_ = count; }
+  // The rows now: their number, how to build one and its key. Built rows whose key is still
+  // listed are kept and moved to their new place unless `rebuild` asks for every row anew.
+  void setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild);
+  std::size_t rowCount() const { return count_; }
+  // The row at `index` when it is built, else none.
+  QWidget* rowAt(std::size_t index) const;
+  std::size_t builtRowCount() const { return built_.size(); }
+  int rowExtent() const { return extent_; }
+  // The place a drag of `index` would drop at with the lifted row's centre at `y`.
+  std::size_t dropIndexAt(std::size_t index, double y) const;
+
+  void startItemDragReorder(std::size_t index, const orvia::PointerEvent& down) override;
+  void reorderPointer(const orvia::PointerEvent& event) override;
+  std::size_t reorderItemCount() const override { return count_; }
+  void reorderItem(std::size_t oldIndex, std::size_t newIndex) override;
+  void revealItem(std::size_t index, bool atEnd) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Drag;
+  struct Built {
+    QString key;
+    orvia::SortableItem* item = nullptr;
+  };
+  // The part of the list the user can see now, in the list's coordinates.
+  std::pair<int, int> visibleSpan() const;
+  void watchAncestors();
+  void sync();
+  void place(std::size_t index, orvia::SortableItem* item);
+  void setPosition(std::size_t index, orvia::SortableItem* item);
+  void cancelDrag();
+  void followPointer();
+  void autoScroll();
+  QAbstractScrollArea* scrollArea() const;
+
+  OnReorder onReorder_;
+  Builder build_;
+  KeyOf keyOf_;
+  std::size_t count_ = 0;
+  int extent_ = kEstimatedExtent;
+  int rowsBelow_ = 0;
+  std::map<std::size_t, Built> built_;
+  std::vector<QPointer<QObject>> watched_;
+  std::unique_ptr<Drag> drag_;
+  QTimer* scroller_ = nullptr;
+  // A keyboard move in flight: the focus goes with the moved row once the owner sets the rows.
+  std::optional<std::pair<std::size_t, std::size_t>> pendingMove_;
+  bool syncing_ = false;
+};
+
+}  // namespace veldra
