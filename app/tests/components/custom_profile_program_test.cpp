@@ -919,13 +919,15 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
 // the same filters section as a group's; saved, the running configuration's provider has both.
 TEST(CustomEditorProgram, AProvidersHealthCheckAndFilterReachTheRunningConfiguration) {
   EditorProgram program;
+  // The subscription the groups use as their provider, added first: adding a profile
+  // returns the window to its first route, which would close an open editor.
+  test::runSync(addNamedUrls(*program.c, {NamedUrl{.url = program.subUrl(1)}}));
   CustomProfileView* editor = newImportedProfile(program);
   ASSERT_NE(editor, nullptr);
   const qint64 id = editor->profileId();
   auto groups = [&] { return program.c->read(state::proxyGroupsProvider(id)).valueOrNull().value_or(state::ProxyGroupList{}); };
   ASSERT_TRUE(test::spinUntil([&] { return groups().size() == 2; }));
   program.c->notifier(state::currentProfileIdProvider).setState(id);
-  test::runSync(addNamedUrls(*program.c, {NamedUrl{.url = program.subUrl(1)}}));
   Lifetime keep;
   keep += program.c->listen(state::appProviderNamesProvider(ProviderKind::proxy), [](const auto&, const auto&) {}, false);
   ASSERT_TRUE(test::spinUntil([&] { return program.c->read(state::appProviderNamesProvider(ProviderKind::proxy)).size() == 1; }, 20000));
