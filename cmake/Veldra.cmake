@@ -30,17 +30,51 @@ function(veldra_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Qt headers and the JSON library are parsed once per target, not once per file.
+# Qt headers and the JSON library are parsed once per target, not once per file; further
+# headers (a layer's widely included ones) follow the common set.
+set(VELDRA_PCH_HEADERS
+  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+  <QtCore/QObject> <QtCore/QDateTime> <QtCore/QTimer>
+  <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
 function(veldra_precompile target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
-    <QtCore/QObject> <QtCore/QDateTime> <QtCore/QTimer>
-    <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
+  target_precompile_headers(${target} PRIVATE ${VELDRA_PCH_HEADERS} ${ARGN})
+endfunction()
+
+# Targets compiled with the same options share one precompiled header instead of each
+# compiling its own copy: `target` uses the one of `owner` (a target it links, or a target made
+# for it). A define only the user has is fine; the optimisation level must match.
+function(veldra_reuse_precompiled target owner)
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
+# The test executables' precompiled header: the common set and GoogleTest, compiled once for
+# all of them (each executable had its own copy, about 40 of them), in an object library of
+# one empty unit so that no test waits for another test's link. `veldra_test_pch_owner` makes
+# a further set (the screens' tests over the screens' headers) for the areas that name it.
+function(veldra_test_pch_owner owner)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${owner}.cpp CONTENT "")
+  add_library(${owner} OBJECT ${CMAKE_BINARY_DIR}/${owner}.cpp)
+  target_link_libraries(${owner} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+  if(NOT VELDRA_OPTIMIZE_TESTS)
+    target_compile_options(${owner} PRIVATE -O0)
+  endif()
+  veldra_precompile(${owner} <gtest/gtest.h> <gmock/gmock.h> ${ARG_HEADERS})
+endfunction()
+function(veldra_test_precompiled target owner)
+  if(NOT owner)
+    set(owner veldra_test_pch)
+    if(NOT TARGET veldra_test_pch)
+      veldra_test_pch_owner(veldra_test_pch LIBS Qt6::Core nlohmann_json::nlohmann_json)
+    endif()
+  endif()
+  veldra_reuse_precompiled(${target} ${owner})
 endfunction()
 
 # One GoogleTest executable per module area: every .cpp below `dir`.
 function(veldra_add_test_area name dir)
-  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER;PCH_FROM" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
@@ -59,7 +93,7 @@ function(veldra_add_test_area name dir)
   if(NOT VELDRA_OPTIMIZE_TESTS)
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  veldra_precompile(${name})
+  veldra_test_precompiled(${name} "${ARG_PCH_FROM}")
   # Test files share their heavy headers: compiled a few at a time in one unit (each file
   # keeps its helpers in an anonymous namespace named after nothing else's). Batches of six
   # took 15-30 s a unit; three keep a unit near the 10 s of one core.
@@ -127,6 +161,7 @@ function(veldra_fuzz_twin target)
   get_target_property(options ${target} COMPILE_OPTIONS)
   get_target_property(automoc ${target} AUTOMOC)
   get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  get_target_property(pch_from ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   set(twin ${target}_fuzz)
   set(files)
   foreach(src IN LISTS srcs)
@@ -167,8 +202,13 @@ function(veldra_fuzz_twin target)
   endif()
   set_target_properties(${twin} PROPERTIES AUTOMOC ${automoc})
   target_compile_options(${twin} PRIVATE ${VELDRA_FUZZ_FLAGS})
-  # A Qt-free library (the native one) has no Qt headers to precompile.
-  if(pch)
-    veldra_precompile(${twin})
+  # A Qt-free library (the native one) has no Qt headers to precompile. The copies share
+  # the common set, compiled once for the base layer's copy (they have the same options).
+  if(pch OR pch_from)
+    if(twin STREQUAL "veldra_base_fuzz")
+      veldra_precompile(${twin})
+    else()
+      veldra_reuse_precompiled(${twin} veldra_base_fuzz)
+    endif()
   endif()
 endfunction()

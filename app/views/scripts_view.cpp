@@ -2,13 +2,10 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,12 +13,10 @@
 #include "actions/provider_action.h"
 #include "actions/resource_action.h"
 #include "base/common_print.h"
-#include "base/exceptions.h"
 #include "components/app_glyphs.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
-#include "kelvo_api/kelvo_editor.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "net/request.h"
@@ -33,8 +28,6 @@
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/lists/sortable_items.h"
-#include "orvia_ui/navigation/navigator.h"
-#include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -48,7 +41,6 @@
 #include "pages/editor_page.h"
 #include "pages/editor_view.h"
 #include "state/collections/resources.h"
-#include "state/guarded_run.h"
 #include "state/providers/progress.h"
 
 namespace veldra {
@@ -60,12 +52,6 @@ AppLocalizations texts() { return AppLocalizations(); }
 constexpr int kScriptNameLimit = 64;
 constexpr double kSpinnerEdge = 24;
 constexpr qint64 kSpinnerPeriodMs = 3200;
-
-// Every continuation after a dialog or a download checks that the screen is still there.
-struct Alive {
-  std::shared_ptr<bool> flag;
-  explicit operator bool() const { return flag && *flag; }
-};
 
 }  // namespace
 
@@ -537,198 +523,6 @@ void ScriptsView::openMenu(std::size_t row, QPointF globalPosition) {
   if (items.empty()) return;
   menuRegion_->setItems(std::move(items));
   menuRegion_->openAt(globalPosition, false);
-}
-
-void ScriptsView::openEditor(std::optional<Script> script) {
-  orvia::Navigator* navigator = orvia::Navigator::of(this);
-  if (!navigator) return;
-  state::Container* cp = &container_;
-  QPointer<ScriptsView> self(this);
-  AppPath* paths = &this->paths();
-  navigator->push(std::make_unique<orvia::FadePageRoute>([cp, self, script, paths](QWidget* parent) -> QWidget* {
-    EditorPageConfig config{.title = script ? script->label : QString(),
-                            .language = Language::javaScript,
-                            .schema = EditorSchema::config,
-                            .titleEditable = true};
-    config.loadDocument = [script, paths]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
-      if (!script) co_return makeTextDocument(scriptTemplate());
-      // Bytes that are not UTF-8 fail here: the page reports it and closes.
-      const std::optional<QString> text = co_await script->content(*paths);
-      co_return makeTextDocument(text.value_or(scriptTemplate()));
-    };
-    config.onSave = [self, script](QWidget* page, QString title, EditorContent content) -> QCoro::Task<void> {
-      if (!self) co_return;
-      QPointer<QWidget> pageGuard(page);
-      const bool saved = co_await self->saveFromEditor(title, content.readText(), script);
-      if (saved && pageGuard) {
-        if (orvia::Navigator* n = orvia::Navigator::of(pageGuard)) n->pop();
-      }
-    };
-    config.onPop = [self, script](QWidget* page, QString title, EditorContent content) -> QCoro::Task<bool> {
-      if (!self) co_return true;
-      co_return co_await self->leaveEditor(page, title, content.readText(), script);
-    };
-    return new EditorPage(*cp, std::move(config), parent);
-  }));
-}
-
-QCoro::Task<bool> ScriptsView::leaveEditor(QWidget* page, QString title, QString text, std::optional<Script> script) {
-  const auto t = texts();
-  QPointer<QWidget> pageGuard(page);
-  const Alive alive{alive_};
-  const auto ask = env_.showMessage;
-  const std::optional<bool> answer = co_await ask(
-      t.saveChanges(), manager::MessageOptions{.title = t.tip(), .confirmText = t.confirm(), .cancelText = t.cancel()});
-  if (!answer.has_value()) co_return false;  // dismissed: stay
-  if (!*answer) co_return true;              // cancel: leave without saving
-  if (!alive) co_return false;
-  // Confirm: save; a successful save closes the editor itself.
-  const bool saved = co_await saveFromEditor(title, text, script);
-  if (saved && pageGuard) {
-    if (orvia::Navigator* n = orvia::Navigator::of(pageGuard)) n->pop();
-  }
-  co_return false;
-}
-
-QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::optional<Script> script) {
-  const auto t = texts();
-  const Alive alive{alive_};
-  QString name = title.trimmed();
-  if (name.isEmpty()) {
-    const auto ask = env_.askName;
-    QPointer<ScriptsView> self(this);
-    const std::optional<QString> given = co_await ask([self, t, script](const QString& value) -> std::optional<QString> {
-      const QString trimmed = value.trimmed();
-      if (trimmed.isEmpty()) return t.emptyTip(t.name());
-      if (self && hasLabel(self->scripts(), trimmed, script)) return t.existsTip(t.name());
-      return std::nullopt;
-    });
-    if (!given || !alive) co_return false;
-    name = given->trimmed();
-    if (name.isEmpty()) co_return false;
-  }
-  if (hasLabel(scripts(), name, script)) {
-    const auto alert = env_.showAlert;
-    co_await alert(t.existsTip(t.name()), t.tip());
-    co_return false;
-  }
-  Script target = script ? *script : Script::create(name);
-  target.label = name;
-  // The file is named by the numeric id alone.
-  const Script saved = co_await target.save(text, paths());
-  if (!alive) co_return true;
-  container_.notifier(actions::scriptsActionProvider).putScript(saved);
-  co_return true;
-}
-
-QCoro::Task<void> ScriptsView::handleDelete(Script script) {
-  const auto t = texts();
-  const Alive alive{alive_};
-  const auto ask = env_.showMessage;
-  const std::optional<bool> answer = co_await ask(
-      t.deleteTip(t.script()), manager::MessageOptions{.title = t.tip(), .confirmText = t.delete_(), .destructive = true});
-  if (answer != std::optional<bool>(true) || !alive) co_return;
-  co_await deleteScript(script);
-}
-
-QCoro::Task<void> ScriptsView::deleteScript(Script script) {
-  // The row goes at once; the database write follows.
-  container_.notifier(state::scriptsProvider).del(script.id);
-  const QString file = co_await script.path(paths());
-  if (QFile::exists(file)) QFile::remove(file);
-}
-
-QCoro::Task<std::optional<Script>> ScriptsView::importText(QString text, QString name, std::optional<QString> url) {
-  const auto t = texts();
-  const QString label = uniqueLabel(scripts(), scriptNameStem(name), t.script());
-  const Script created = Script::create(label, url);
-  const Alive alive{alive_};
-  // Stored unchanged: the screen never runs or checks a script.
-  const Script saved = co_await created.save(text, paths());
-  if (!alive) co_return saved;
-  container_.notifier(actions::scriptsActionProvider).putScript(saved);
-  co_return saved;
-}
-
-QCoro::Task<void> ScriptsView::importFromFile() {
-  const Alive alive{alive_};
-  auto& global = state::GlobalState::instance();
-  const auto pick = env_.pickFile;
-  const auto picked = co_await global.safeRun<std::optional<manager::PickedFile>>([pick] { return pick(); });
-  if (!picked || !*picked || !alive) co_return;
-  const manager::PickedFile file = **picked;
-  const auto decoded = co_await global.safeRun<QString>([file]() -> QCoro::Task<QString> {
-    const QByteArray bytes = file.readBytes()();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) throw AppException(QStringLiteral("The file is not valid UTF-8"));
-    co_return text;
-  });
-  if (!decoded || !alive) co_return;
-  co_await importText(*decoded, QFileInfo(file.path).fileName(), std::nullopt);
-}
-
-QCoro::Task<void> ScriptsView::importFromUrl() {
-  const auto t = texts();
-  const Alive alive{alive_};
-  const auto askUrl = env_.askUrl;
-  const auto download = env_.download;
-  const auto review = env_.reviewText;
-  auto& global = state::GlobalState::instance();
-  QString value;
-  std::optional<QString> failure;
-  while (true) {
-    const std::optional<QString> url = co_await askUrl(t.importUrl(), value, failure);
-    if (!url || !alive) co_return;
-    auto& loading = container_.notifier(state::loadingProvider(LoadingTag::scripts));
-    loading.start();
-    std::optional<QString> text;
-    try {
-      text = co_await download(*url);
-    } catch (...) {
-      failure = global.userMessage(std::current_exception());
-      logWarning(t.importUrl() + QStringLiteral(" ===> ") + compactError(std::current_exception()));
-    }
-    loading.stop();
-    if (!alive) co_return;
-    if (!text) {
-      // The address stays in the field with the error under it.
-      value = *url;
-      continue;
-    }
-    const QString name = scriptNameOfUrl(*url);
-    // What comes from an address is stored only once the user has read it.
-    if (!co_await review(t.importUrl(), *text) || !alive) co_return;
-    co_await importText(*text, name, *url);
-    co_return;
-  }
-}
-
-QCoro::Task<void> ScriptsView::runSync(Script script) {
-  auto* action = &container_.notifier(actions::scriptsActionProvider);
-  co_await state::GlobalState::instance().safeRun<Script>([action, script] { return action->updateScript(script); },
-                                                         script.label);
-}
-
-QCoro::Task<void> ScriptsView::syncScript(Script script) { co_await runSync(std::move(script)); }
-
-QCoro::Task<void> ScriptsView::editUrl(Script script) {
-  if (!script.url) co_return;
-  const auto t = texts();
-  const Alive alive{alive_};
-  const auto askUrl = env_.askUrl;
-  const std::optional<QString> url = co_await askUrl(t.url(), *script.url, std::nullopt);
-  if (!url || *url == *script.url || !alive) co_return;
-  // The new address is stored only with a download that succeeds.
-  Script next = script;
-  next.url = *url;
-  co_await runSync(next);
-}
-
-QWidget* SettingsScriptsItem(state::Container& container, QWidget* parent) {
-  state::Container* cp = &container;
-  return ListItem::open(ListItemParts{.title = texts().script(), .leadingGlyph = AppGlyphs::pencil()},
-                        [cp](QWidget* p) -> QWidget* { return new ScriptsView(*cp, p); }, {}, true, parent);
 }
 
 }  // namespace veldra

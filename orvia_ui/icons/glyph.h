@@ -139,7 +139,7 @@ class GlyphLink : public GlyphShape {
 
  private:
   QPointF from_, to_;
-  double nodeRadius_;
+  [[maybe_unused]] double nodeRadius_;  // kept with the design; the path stops a fixed 4.2 short
 };
 
 struct Glyph {

@@ -5,31 +5,10 @@
 
 #include "base/order_keys.h"
 #include "database/icon_sets_dao.h"
-#include "database/mitm_modules_dao.h"
 #include "database/scripts_dao.h"
+#include "state/collections/record_lists.h"
 
 namespace veldra::state {
-
-namespace {
-
-template <typename T>
-QList<T> listOfRecords(std::vector<T> rows) {
-  return QList<T>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-}
-
-// Replaces the element with the same id in place, or appends it.
-template <typename T>
-QList<T> putById(QList<T> list, const T& item) {
-  auto at = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.id == item.id; });
-  if (at != list.end()) {
-    *at = item;
-  } else {
-    list << item;
-  }
-  return list;
-}
-
-}  // namespace
 
 // --- scripts
 
@@ -88,53 +67,7 @@ void IconSets::put(const IconSet& iconSet) {
   optimistic(putById(value(), iconSet), std::move(persist));
 }
 
-// --- MITM modules
-
-Stream<MitmModuleList> MitmModules::changes(Database* db) {
-  return watched<MitmModule>(db->mitmModulesDao().query(), listOfRecords<MitmModule>);
-}
-std::function<QCoro::Task<MitmModuleList>()> MitmModules::oneShot(Database* db) {
-  return readOnce<MitmModule>(db->mitmModulesDao().query(), listOfRecords<MitmModule>);
-}
-
-void MitmModules::put(const MitmModule& module, bool first) {
-  MitmModuleList list = value();
-  auto at = std::find_if(list.begin(), list.end(), [&](const MitmModule& m) { return m.id == module.id; });
-  MitmModule stored = module;
-  if (at == list.end() && first) {
-    list.prepend(module);
-    reorder(std::move(list));
-    return;
-  }
-  if (at != list.end()) {
-    *at = module;
-  } else {
-    stored.order = int(list.size());
-    list << stored;
-  }
-  Persist persist = [db = db(), row = toCompanion(stored, stored.order)]() -> QCoro::Task<void> {
-    auto task = db->mitmModulesDao().putAll({row});
-    co_await task;
-  };
-  optimistic(std::move(list), std::move(persist));
-}
-
-void MitmModules::reorder(MitmModuleList list) {
-  std::vector<RawMitmModule> changed;
-  for (int i = 0; i < list.size(); ++i) {
-    if (list[i].order == i) continue;
-    list[i].order = i;
-    changed.push_back(toCompanion(list[i], i));
-  }
-  Persist persist = [db = db(), changed = std::move(changed)]() -> QCoro::Task<void> {
-    auto task = db->mitmModulesDao().putAll(changed);
-    co_await task;
-  };
-  optimistic(std::move(list), std::move(persist));
-}
-
 const NotifierProvider<Scripts> scriptsProvider("scriptsProvider", Lifespan::autoDispose);
 const NotifierProvider<IconSets> iconSetsProvider("iconSetsProvider", Lifespan::keepAlive);
-const NotifierProvider<MitmModules> mitmModulesProvider("mitmModulesProvider", Lifespan::autoDispose);
 
 }  // namespace veldra::state

@@ -9,36 +9,20 @@
 #include "database/profiles_dao.h"
 #include "database/rules_dao.h"
 #include "models/references.h"
+#include "state/collections/record_lists.h"
 
-// Rule providers and custom proxies (the other resource collections are in resources.cpp:
-// one unit for all of them compiled slowly).
+// Rule providers and custom proxies (the other resource collections are in resources.cpp and
+// mitm_modules.cpp: one unit for all of them compiled slowly).
 
 namespace veldra::state {
 
 namespace {
-
-template <typename T>
-QList<T> listOfRecords(std::vector<T> rows) {
-  return QList<T>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-}
 
 CustomProxyList proxiesOfRows(std::vector<RawCustomProxy> rows) {
   CustomProxyList out;
   out.reserve(qsizetype(rows.size()));
   for (const auto& row : rows) out << toCustomProxy(row);
   return out;
-}
-
-// Replaces the element with the same id in place, or appends it.
-template <typename T>
-QList<T> putById(QList<T> list, const T& item) {
-  auto at = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.id == item.id; });
-  if (at != list.end()) {
-    *at = item;
-  } else {
-    list << item;
-  }
-  return list;
 }
 
 }  // namespace

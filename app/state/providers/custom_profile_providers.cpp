@@ -2,7 +2,6 @@
 
 #include <QSet>
 
-#include "base/exceptions.h"
 #include "base/text_form.h"
 #include "models/references.h"
 #include "state/collections/proxy_groups.h"
@@ -25,12 +24,6 @@ void appendOnce(QStringList& out, QSet<QString>& seen, const QStringList& names)
     seen.insert(n);
     out << n;
   }
-}
-
-ProfileOverrides watchOverrides(Ref& ref, qint64 profileId) {
-  return ref.watch(select(profileProvider(profileId), [](const std::optional<Profile>& p) {
-    return p ? p->overrides : ProfileOverrides{};
-  }));
 }
 
 // A yes/no selection of the snapshot: true while there is none.
@@ -148,77 +141,5 @@ const Family<ProfileNameKey, Provider<bool>> customProfileRuleProviderIsValidPro
         return data.ruleProviders.contains(n);
       });
     });
-
-// ---------------------------------------------------------------------------------------
-
-CustomProfileIssuesState::Check& CustomProfileIssuesState::check() {
-  if (!check_) {
-    check_ = std::make_shared<Check>([](const CustomCheckRequest& request) { return collectIssues(request); },
-                                     [this](CustomProfileIssues issues) { setState(std::move(issues)); });
-  }
-  return *check_;
-}
-
-CustomProfileIssues CustomProfileIssuesState::build() {
-  Ref r = ref();
-  const auto data = r.watch(customProfileDataProvider(profileId_));
-  const auto pool = r.watch(customProxiesProvider).valueOrNull();
-  const auto rules = r.watch(profileRulesProvider(profileId_)).valueOrNull();
-  const ProfileOverrides overrides = watchOverrides(r, profileId_);
-  if (!data) return CustomProfileIssues{};
-
-  CustomCheckRequest request;
-  request.data = *data;
-  const QStringList& named = data->namedProxies();
-  if (pool) {
-    for (const auto& proxy : *pool) {
-      const QString name = proxy.name();
-      if (data->dialers.contains(name) && named.contains(name)) request.dialed << proxy;
-    }
-  }
-  if (overrides.customDnsEnabled()) request.dnsProxies = overridesDnsProxies(overrides);
-  if (overrides.customNtpEnabled()) request.ntpProxy = overridesNtpProxy(overrides);
-  if (rules) request.rules = *rules;
-
-  if (groupWorkOf(*data) + request.rules.size() < kBackgroundCheckWork) return collectIssues(request);
-  // Started once the state is in place, so an early answer cannot land inside the build.
-  backgroundRequest_ = std::move(request);
-  return previousState() ? *previousState() : CustomProfileIssues{};
-}
-
-void CustomProfileIssuesState::afterBuild() {
-  if (!backgroundRequest_) return;
-  auto request = std::move(*backgroundRequest_);
-  backgroundRequest_.reset();
-  Check& c = check();
-  // A rebuild or disposal cancels the check in flight: its result would be stale.
-  std::weak_ptr<Check> weak = check_;
-  ref().onDispose([weak] {
-    if (auto live = weak.lock()) live->cancel();
-  });
-  c.run(std::move(request));
-}
-
-const Family<qint64, NotifierProvider<CustomProfileIssuesState>> customProfileIssuesProvider(
-    "customProfileIssuesProvider", [](QString name, const qint64& id) {
-      return std::make_unique<NotifierProvider<CustomProfileIssuesState>>(
-          std::move(name), Lifespan::autoDispose, [id] { return std::make_shared<CustomProfileIssuesState>(id); });
-    });
-
-// ---------------------------------------------------------------------------------------
-
-template <typename T>
-T ScopedEditorValue<T>::build() {
-  throw StateError(providerName_ + QStringLiteral(" must be overridden before it is read"));
-}
-
-template class ScopedEditorValue<ProxyGroup>;
-template class ScopedEditorValue<ProxyProviderOptions>;
-template class ScopedEditorValue<Rule>;
-
-const NotifierProvider<ProxyGroupProvider> proxyGroupProvider("proxyGroupProvider", Lifespan::autoDispose);
-const NotifierProvider<ProxyProviderOptionsProvider> proxyProviderOptionsProvider("proxyProviderOptionsProvider",
-                                                                                  Lifespan::autoDispose);
-const NotifierProvider<RuleProvider> ruleProvider("ruleProvider", Lifespan::autoDispose);
 
 }  // namespace veldra::state

@@ -88,35 +88,13 @@ class RoutedProbe : public Notifier<RoutedProbeState<K, V>> {
   using Entries = std::map<K, ProbeEntry<V>>;
   using Answers = std::map<K, ProbeAnswer<V>>;
 
-  State build() override { return buildProbe(); }
-
-  void watch(const K& key) {
-    if (watchers_[key]++ >= 1) return;
-    if (watchers_.size() == 1) tracker().attach();
-    if (this->state().entryOf(key).phase != ProbePhase::fresh && !held_.count(key)) mark(key, false, false);
-  }
-
-  void unwatch(const K& key) {
-    auto it = watchers_.find(key);
-    if (it == watchers_.end()) return;
-    if (it->second >= 2) {
-      --it->second;
-      return;
-    }
-    watchers_.erase(it);
-    auto req = findRequest(key);
-    if (req != requests_.end() && !req->second.forced) {
-      requests_.erase(req);
-      postMicrotask([this, alive = lifetime_.watch(), key] {
-        if (alive) forget(key);
-      });
-    }
-    if (watchers_.empty() && this->mounted()) tracker().detach();
-  }
-
-  void refresh(const std::vector<K>& keys) {
-    for (const K& key : keys) mark(key, true, true);
-  }
+  // The entry points are defined below the class, out of line: with a probe's explicit
+  // instantiation in its own unit, a screen that watches a key compiles none of the probe
+  // machinery.
+  State build() override;
+  void watch(const K& key);
+  void unwatch(const K& key);
+  void refresh(const std::vector<K>& keys);
 
   bool watched(const K& key) const { return watchers_.count(key) != 0; }
 
@@ -488,5 +466,41 @@ class RoutedProbe : public Notifier<RoutedProbeState<K, V>> {
   RouteState route_;
   Lifetime lifetime_;  // last: its watches end first
 };
+
+template <typename K, typename V>
+typename RoutedProbe<K, V>::State RoutedProbe<K, V>::build() {
+  return buildProbe();
+}
+
+template <typename K, typename V>
+void RoutedProbe<K, V>::watch(const K& key) {
+  if (watchers_[key]++ >= 1) return;
+  if (watchers_.size() == 1) tracker().attach();
+  if (this->state().entryOf(key).phase != ProbePhase::fresh && !held_.count(key)) mark(key, false, false);
+}
+
+template <typename K, typename V>
+void RoutedProbe<K, V>::unwatch(const K& key) {
+  auto it = watchers_.find(key);
+  if (it == watchers_.end()) return;
+  if (it->second >= 2) {
+    --it->second;
+    return;
+  }
+  watchers_.erase(it);
+  auto req = findRequest(key);
+  if (req != requests_.end() && !req->second.forced) {
+    requests_.erase(req);
+    postMicrotask([this, alive = lifetime_.watch(), key] {
+      if (alive) forget(key);
+    });
+  }
+  if (watchers_.empty() && this->mounted()) tracker().detach();
+}
+
+template <typename K, typename V>
+void RoutedProbe<K, V>::refresh(const std::vector<K>& keys) {
+  for (const K& key : keys) mark(key, true, true);
+}
 
 }  // namespace veldra::state

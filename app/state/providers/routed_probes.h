@@ -23,6 +23,11 @@ class HandlerProbeApi : public CoreProbeApi {
   CoreHandlerInterface& core_;
 };
 
+// Both probes are instantiated once, in their own units (routed_probes.cpp,
+// service_status_probe.cpp).
+extern template class RoutedProbe<QString, IpInfo>;
+extern template class RoutedProbe<ServiceTarget, ServiceCheck>;
+
 // Key: a proxy name; the empty name is the current route.
 class OutboundIpProbe : public RoutedProbe<QString, IpInfo> {
  protected:
