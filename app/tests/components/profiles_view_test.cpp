@@ -489,11 +489,18 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
   auto* rules = new EditGlobalAddedRulesView(*rig.c, local.id, rig.theme);
   test::spinUntil([&] { return rules->shown().size() == 1; });
   // The rows that lead to another page end in a chevron.
+  // (Looked up by C++ type: the kit's widgets have no meta-object of their own, so findChild
+  // by type would match any widget.)
+  const auto hasChevron = [](const QWidget* row) {
+    const QList<QWidget*> inside = row->findChildren<QWidget*>();
+    return std::any_of(inside.begin(), inside.end(), [](QWidget* w) { return dynamic_cast<orvia::DisclosureIndicator*>(w); });
+  };
   for (const auto& [host, name] : {std::pair<QWidget*, QString>{page, QStringLiteral("extendGlobalRules")},
+                                   std::pair<QWidget*, QString>{page, QStringLiteral("extendMatchTarget")},
                                    std::pair<QWidget*, QString>{rules, QStringLiteral("globalRulesToAddedRules")}}) {
     QWidget* row = host->findChild<QWidget*>(name);
     ASSERT_NE(row, nullptr) << name.toStdString();
-    EXPECT_NE(row->findChild<orvia::DisclosureIndicator*>(), nullptr) << name.toStdString();
+    EXPECT_TRUE(hasChevron(row)) << name.toStdString();
   }
   EXPECT_TRUE(rules->shown()[0].second);
   rules->setEnabled(rules->shown()[0].first.id, false);

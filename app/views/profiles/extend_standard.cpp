@@ -354,7 +354,7 @@ void StandardContent::applyMore() {
   const bool missing = matchTargetMissing(target, config);
   const QString shown = (target ? *target : t.followProfile()) + (missing ? QStringLiteral(" ⚠") : QString());
   if (matchRow_ && matchRow_->property("shown").toString() == shown) return;
-  matchRow_ = ListItem::plain(ListItemParts{.title = t.matchTarget(), .subtitle = shown}, [self] {
+  matchRow_ = ListItem::plain(ListItemParts{.title = t.matchTarget(), .subtitle = shown, .trailing = new orvia::DisclosureIndicator}, [self] {
     if (self) self->pickMatchTarget();
   });
   matchRow_->setObjectName(QStringLiteral("extendMatchTarget"));
