@@ -70,11 +70,11 @@ const std::vector<orvia::GlyphPtr>& benchGlyphs() {
   return glyphs;
 }
 
-// 200 icons of 24 px in a 20 × 10 grid at DPR 2 in an opaque colour.
-void BM_Paint200GlyphsDpr2(benchmark::State& state) {
+// Paints `cell` (at the origin of its 32 px cell, inset by 4) 200 times in a 20 × 10 grid at DPR 2.
+template <typename Cell>
+void paintGridDpr2(benchmark::State& state, Cell cell) {
   QImage image(20 * 32 * 2, 10 * 32 * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2.0);
-  const auto& glyphs = benchGlyphs();
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
@@ -82,15 +82,49 @@ void BM_Paint200GlyphsDpr2(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) {
       p.save();
       p.translate((i % 20) * 32 + 4, (i / 20) * 32 + 4);
-      const double fill = state.range(0) < 0 ? (i % 3) * 0.5 : state.range(0) / 2.0;
-      orvia::paintGlyph(p, QSizeF(24, 24), *glyphs[static_cast<std::size_t>(i) % glyphs.size()], fill,
-                        QColor(40, 60, 90));
+      cell(p, i);
       p.restore();
     }
   }
 }
+
+// 200 icons of 24 px in a 20 × 10 grid at DPR 2 in an opaque colour.
+void BM_Paint200GlyphsDpr2(benchmark::State& state) {
+  const auto& glyphs = benchGlyphs();
+  paintGridDpr2(state, [&](QPainter& p, int i) {
+    const double fill = state.range(0) < 0 ? (i % 3) * 0.5 : state.range(0) / 2.0;
+    orvia::paintGlyph(p, QSizeF(24, 24), *glyphs[static_cast<std::size_t>(i) % glyphs.size()], fill,
+                      QColor(40, 60, 90));
+  });
+}
 // Argument: -1 mixed fills, else the fill × 2 (0, 0.5, 1).
 BENCHMARK(BM_Paint200GlyphsDpr2)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// What a glyph paint is made of, 200 times at DPR 2 over the globe's ring: 0 filling the ring's
+// area, 1 filling its 1.8-unit stroke outline, 2 a half-fill band (the stroke clipped to the
+// area), 3 an empty layer of the glyph's size composited. Each paint of an outlined or part-filled
+// glyph is a few of these, so their cost bounds what painting without a raster cache can reach.
+void BM_GlyphPaintSteps200Dpr2(benchmark::State& state) {
+  const orvia::GlyphShape& ring = *orvia::Glyphs::globe()->shapes.front();
+  const QColor ink(40, 60, 90);
+  paintGridDpr2(state, [&](QPainter& p, int) {
+    switch (state.range(0)) {
+      case 0: p.fillPath(ring.fillOutline(), ink); break;
+      case 1: p.fillPath(ring.strokeOutline(1.8), ink); break;
+      case 2:
+        p.setClipPath(ring.fillOutline(), Qt::IntersectClip);
+        p.fillPath(ring.strokeOutline(9.7), ink);
+        break;
+      default: {
+        QImage layer(48, 48, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter(&layer).setRenderHint(QPainter::Antialiasing);
+        p.drawImage(QRectF(0, 0, 24, 24), layer);
+      }
+    }
+  });
+}
+BENCHMARK(BM_GlyphPaintSteps200Dpr2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The same through the widgets: 200 GlyphIcon children rendered into an image at DPR 2.
 void BM_Render200GlyphIconWidgetsDpr2(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "l10n/app_localizations.h"
@@ -181,7 +182,9 @@ class Spectrum : public PickArea {
 
 class HsvSliders : public QWidget {
  public:
-  HsvSliders(Palette* palette, QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {
+  // `settled` is told when a drag ends: the numbers beside the sliders stand still while it lasts.
+  HsvSliders(Palette* palette, std::function<void(QWidget*)> settled, QWidget* parent)
+      : QWidget(parent), theme_(this, [this] { update(); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 20);
     column->setSpacing(20);
@@ -200,7 +203,11 @@ class HsvSliders : public QWidget {
       rl->addWidget(name, 1);
       rl->addWidget(number);
       l->addWidget(row);
-      l->addWidget(new orvia::Slider(orvia::SliderConfig{.value = value, .onChanged = std::move(change), .min = 0, .max = max}));
+      l->addWidget(new orvia::Slider(orvia::SliderConfig{.value = value,
+                                                         .onChanged = std::move(change),
+                                                         .onChangeEnd = [this, settled](double) { settled(this); },
+                                                         .min = 0,
+                                                         .max = max}));
       column->addWidget(box);
     };
     QPointer<Palette> p = palette;
@@ -227,6 +234,13 @@ class HsvSliders : public QWidget {
  private:
   orvia::WidgetThemeContext theme_;
 };
+
+// By the slider's own type: the kit's slider has no meta-object of its own, so Qt's typed child
+// lookup would take any widget inside for one.
+bool holdsSlider(const QWidget* body) {
+  const QList<QWidget*> inside = body->findChildren<QWidget*>();
+  return std::any_of(inside.begin(), inside.end(), [](QWidget* w) { return dynamic_cast<orvia::Slider*>(w); });
+}
 
 }  // namespace
 
@@ -274,7 +288,7 @@ void Palette::rebuild() {
   if (!layout) return;
   if (body_) {
     // Sliders being dragged keep their widgets: only the other bodies are rebuilt on a change.
-    if (mode_ == Mode::sliders && dynamic_cast<HsvSliders*>(body_) && body_->findChild<orvia::Slider*>() &&
+    if (mode_ == Mode::sliders && dynamic_cast<HsvSliders*>(body_) && holdsSlider(body_) &&
         QApplication::mouseButtons() != Qt::NoButton) {
       return;
     }
@@ -284,7 +298,10 @@ void Palette::rebuild() {
   switch (mode_) {
     case Mode::grid: body_ = new ColorGrid(color_, this); break;
     case Mode::spectrum: body_ = new Spectrum(color_, this); break;
-    case Mode::sliders: body_ = new HsvSliders(this, this); break;
+    case Mode::sliders:
+      // A key press has rebuilt the body already; a drag has kept it and is shown now.
+      body_ = new HsvSliders(this, [this](QWidget* sliders) { if (sliders == body_) rebuild(); }, this);
+      break;
   }
   layout->addWidget(body_);
   updateGeometry();

@@ -18,6 +18,7 @@
 #include "components/page_activity.h"
 #include "components/color_palette.h"
 #include "components/settings_rows.h"
+#include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -247,6 +248,44 @@ TEST(ColorPalette, PickersShareOneColourAndTheHexFieldAppliesOnlyCompleteColours
   EXPECT_FALSE(field.invalid());
   ASSERT_EQ(applied.size(), 1U);
   EXPECT_EQ(applied[0], QColor(0x12, 0xAB, 0x34));
+}
+
+// Dragging a slider keeps the sliders in place (they would be rebuilt under the pointer on
+// every change); once the drag ends the numbers beside them show the colour picked.
+TEST(ColorPalette, SliderDragKeepsItsWidgetsAndTheNumbersCatchUpOnRelease) {
+  ColorValue colour{QColor::fromHsvF(0, 1, 1)};
+  Palette palette(&colour);
+  palette.setMode(Palette::Mode::sliders);
+  palette.resize(360, 420);
+  palette.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+  const auto sliders = [&] {
+    std::vector<orvia::Slider*> found;
+    for (QWidget* w : palette.body()->findChildren<QWidget*>()) {
+      if (auto* s = dynamic_cast<orvia::Slider*>(w)) found.push_back(s);
+    }
+    return found;
+  };
+  const auto hueText = [&] {
+    for (QLabel* label : palette.body()->findChildren<QLabel*>()) {
+      if (label->text().endsWith(QChar(0xB0))) return label->text();
+    }
+    return QString();
+  };
+  ASSERT_EQ(sliders().size(), 3U);
+  EXPECT_EQ(hueText(), QString("0") + QChar(0xB0));
+  orvia::Slider* hue = sliders().front();
+  QWidget* body = palette.body();
+  const int y = hue->height() / 2;
+  QTest::mousePress(hue, Qt::LeftButton, {}, QPoint(hue->width() / 2, y));
+  QTest::mouseMove(hue, QPoint(hue->width() * 3 / 4, y));
+  EXPECT_GT(colour.value().hsvHue(), 90) << "the drag picks the hue";
+  EXPECT_EQ(palette.body(), body) << "the dragged slider stays";
+  QTest::mouseRelease(hue, Qt::LeftButton, {}, QPoint(hue->width() * 3 / 4, y));
+  const QString picked = QString::number(std::lround(palette.hue())) + QChar(0xB0);
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return hueText() == picked; }, 3000))
+      << hueText().toStdString() << " instead of " << picked.toStdString();
+  EXPECT_EQ(sliders().size(), 3U);
 }
 
 // The profile id scope: the nearest id above a widget, and watchers told only of real changes.
