@@ -367,6 +367,7 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   EXPECT_LT(topOfRow(2), 2 * e);
   EXPECT_EQ(topOfRow(2), topOfRow(1) + heightOfRow(1));
   EXPECT_LT(list->height(), 5 * e);
+  rig.shoot(QStringLiteral("members_row_leaving"));
 
   // A second removal and a move while "b" still leaves: the move counts only the rows that stay.
   section->handleRemove({MemberKind::proxy, QStringLiteral("d")});
