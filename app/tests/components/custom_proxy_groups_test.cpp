@@ -218,6 +218,22 @@ TEST(ProxyGroupRules, CopiesGetFreeNumberedNames) {
   EXPECT_EQ(copies.value(1).proxies, groups[0].proxies);
 }
 
+// A group's members section alone in a page's scroll column, over an edited copy of `group`.
+struct MembersOnPage {
+  state::Container scope;
+  orvia::ScrollColumn* column;
+  MembersSection* section;
+  MembersOnPage(GroupsRig& rig, qint64 id, const ProxyGroup& group)
+      : scope(*rig.c, {state::proxyGroupProvider.overrideWithValue(group)}),
+        column(new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16})),
+        section(new MembersSection(scope, id, true)) {
+    column->add(section);
+    rig.show(column);
+  }
+  ~MembersOnPage() { delete column; }
+  QStringList proxies() { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); }
+};
+
 TEST(GroupMembersList, DropPlacesAndMemberKeys) {
   LazyRowList list(nullptr);
   list.setRows(5, [](std::size_t) { return new QWidget; }, [](std::size_t i) { return QString::number(i); }, true);
@@ -248,12 +264,10 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   QStringList names;
   for (int i = 0; i < 2000; ++i) names << QStringLiteral("node-%1").arg(i);
   big.proxies = names;
-  state::Container scope{*rig.c, {state::proxyGroupProvider.overrideWithValue(big)}};
-  auto proxies = [&] { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); };
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16});
-  auto* section = new MembersSection(scope, id, true);
-  column->add(section);
-  rig.show(column);
+  MembersOnPage page(rig, id, big);
+  auto proxies = [&] { return page.proxies(); };
+  orvia::ScrollColumn* column = page.column;
+  MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_EQ(list->rowCount(), 2000u);
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(0) != nullptr; }));
@@ -326,7 +340,6 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   ASSERT_NE(list->rowAt(1992), nullptr);
   EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(focused())) << "the focus goes with the row";
   EXPECT_GT(rowsShowTheirMembers(), 8);
-  delete column;
 }
 
 // A removed row folds away over 300 ms at its place while the rows below rise into the space,
@@ -338,12 +351,10 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride overrideClock(clock);
   const qint64 id = rig.addCustom();
-  state::Container scope{*rig.c, {state::proxyGroupProvider.overrideWithValue(groupsGroup(1, "G", {"a", "b", "c", "d", "e"}))}};
-  auto proxies = [&] { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); };
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16});
-  auto* section = new MembersSection(scope, id, true);
-  column->add(section);
-  rig.show(column);
+  MembersOnPage page(rig, id, groupsGroup(1, "G", {"a", "b", "c", "d", "e"}));
+  auto proxies = [&] { return page.proxies(); };
+  orvia::ScrollColumn* column = page.column;
+  MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) != nullptr; }));
   const int e = list->rowExtent();
@@ -415,7 +426,6 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   auto* add = named<QWidget>(column, QStringLiteral("addMembersRow"));
   ASSERT_NE(focused(), nullptr);
   EXPECT_TRUE(focused() == add || add->isAncestorOf(focused()));
-  delete column;
 }
 
 TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {
