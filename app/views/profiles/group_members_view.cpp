@@ -333,13 +333,22 @@ void MembersSection::rebuild() {
   // The same facts keep the built rows (a drop moves them); changed facts build them anew.
   const bool rebuildRows = !built_ || data != shownData_;
   if (!built_ || list != shown_) {
+    const bool leaving = entries_.size() > std::size_t(shown_.size());
+    keys_ = memberKeys(list);
     std::vector<Entry> next;
-    const QStringList keys = memberKeys(list);
-    for (qsizetype i = 0; i < list.size(); ++i) next.push_back(Entry{keys[i], list[i]});
+    next.reserve(std::size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) next.push_back(Entry{keys_[i], list[i]});
     const auto duration = orvia::AnimationSwitch::apply(orvia::motion::kListAnimation);
-    auto shown = built_ ? transitions_->sync(entries_, next, [](const Entry& e) { return e.key; }, duration) : next;
-    // Without animations a removed row goes at once.
-    entries_ = duration == orvia::Duration::zero() ? std::move(next) : std::move(shown);
+    // Only a removal starts a fold (a move or an addition keeps every row); without
+    // animations a removed row goes at once.
+    if (built_ && (leaving || list.size() < shown_.size()) && duration != orvia::Duration::zero()) {
+      std::vector<QString> keys;
+      for (const Entry& e : entries_) keys.push_back(e.key);
+      transitions_->place(keys, 1);  // the card's corners a leaving row keeps
+      entries_ = transitions_->sync(entries_, next, [](const Entry& e) { return e.key; }, duration);
+    } else {
+      entries_ = std::move(next);
+    }
   }
   built_ = true;
   shown_ = list;
@@ -349,6 +358,7 @@ void MembersSection::rebuild() {
 
 LazyRowList::Folds MembersSection::folds() const {
   LazyRowList::Folds out;
+  if (entries_.size() == std::size_t(shown_.size())) return out;  // none leaving
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (transitions_->isLeaving(entries_[i].key))
       if (const orvia::AnimationController* a = transitions_->animationOf(entries_[i].key))
@@ -367,20 +377,22 @@ void MembersSection::handleLeft(const QString& key) {
 void MembersSection::showRows(bool rebuildRows) {
   const auto data = shownData_;
   QPointer<MembersSection> self = this;
-  std::vector<QString> keys;
-  for (const Entry& e : entries_) keys.push_back(e.key);
-  transitions_->place(keys, 1);
   auto rows = std::make_shared<MemberRows>();
-  for (const Entry& e : entries_) {
-    rows->list.push_back(e.member);
-    // A leaving row is built again inside its fold.
-    rows->keys.push_back(transitions_->isLeaving(e.key) ? e.key + QStringLiteral("/leaving") : e.key);
-    if (const orvia::AnimationController* a = transitions_->isLeaving(e.key) ? transitions_->animationOf(e.key) : nullptr) {
-      rows->leaving.emplace(std::size_t(rows->list.size() - 1), std::pair{a, transitions_->positionOf(e.key)});
-      if (!foldTicks_.count(e.key))
-        foldTicks_.emplace(e.key, const_cast<orvia::AnimationController*>(a)->listen([self] {
-          if (self) self->list_->setFolds(self->folds());
-        }));
+  if (entries_.size() == std::size_t(shown_.size())) {
+    rows->list = shown_;
+    rows->keys = keys_;
+  } else {
+    for (const Entry& e : entries_) {
+      rows->list.push_back(e.member);
+      // A leaving row is built again inside its fold.
+      rows->keys.push_back(transitions_->isLeaving(e.key) ? e.key + QStringLiteral("/leaving") : e.key);
+      if (const orvia::AnimationController* a = transitions_->isLeaving(e.key) ? transitions_->animationOf(e.key) : nullptr) {
+        rows->leaving.emplace(std::size_t(rows->list.size() - 1), std::pair{a, transitions_->positionOf(e.key)});
+        if (!foldTicks_.count(e.key))
+          foldTicks_.emplace(e.key, const_cast<orvia::AnimationController*>(a)->listen([self] {
+            if (self) self->list_->setFolds(self->folds());
+          }));
+      }
     }
   }
   rows->data = data;

@@ -105,6 +105,7 @@ class MembersSection : public QWidget {
   qint64 profileId_;
   bool group_;
   MemberList shown_;
+  QStringList keys_;  // the members' keys
   std::vector<Entry> entries_;
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
   std::map<QString, orvia::Subscription> foldTicks_;  // a leaving row's frames
