@@ -28,6 +28,7 @@
 #include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -217,6 +218,22 @@ TEST(ProxyGroupRules, CopiesGetFreeNumberedNames) {
   EXPECT_EQ(copies.value(1).proxies, groups[0].proxies);
 }
 
+// A group's members section alone in a page's scroll column, over an edited copy of `group`.
+struct MembersOnPage {
+  state::Container scope;
+  orvia::ScrollColumn* column;
+  MembersSection* section;
+  MembersOnPage(GroupsRig& rig, qint64 id, const ProxyGroup& group)
+      : scope(*rig.c, {state::proxyGroupProvider.overrideWithValue(group)}),
+        column(new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16})),
+        section(new MembersSection(scope, id, true)) {
+    column->add(section);
+    rig.show(column);
+  }
+  ~MembersOnPage() { delete column; }
+  QStringList proxies() { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); }
+};
+
 TEST(GroupMembersList, DropPlacesAndMemberKeys) {
   LazyRowList list(nullptr);
   list.setRows(5, [](std::size_t) { return new QWidget; }, [](std::size_t i) { return QString::number(i); }, true);
@@ -247,12 +264,10 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   QStringList names;
   for (int i = 0; i < 2000; ++i) names << QStringLiteral("node-%1").arg(i);
   big.proxies = names;
-  state::Container scope{*rig.c, {state::proxyGroupProvider.overrideWithValue(big)}};
-  auto proxies = [&] { return scope.read(state::proxyGroupProvider).proxies.value_or(QStringList{}); };
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0, .sides = 16});
-  auto* section = new MembersSection(scope, id, true);
-  column->add(section);
-  rig.show(column);
+  MembersOnPage page(rig, id, big);
+  auto proxies = [&] { return page.proxies(); };
+  orvia::ScrollColumn* column = page.column;
+  MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_EQ(list->rowCount(), 2000u);
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(0) != nullptr; }));
@@ -325,7 +340,92 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   ASSERT_NE(list->rowAt(1992), nullptr);
   EXPECT_TRUE(list->rowAt(1992)->isAncestorOf(focused())) << "the focus goes with the row";
   EXPECT_GT(rowsShowTheirMembers(), 8);
-  delete column;
+}
+
+// A removed row folds away over 300 ms at its place while the rows below rise into the space,
+// then it is gone; a second removal and a move while one row still leaves; and the keyboard
+// staying on a row that stays when its row's remove button removes it.
+TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
+  GroupsRig rig;
+  orvia::ScopedAnimationsDisabled moving(false);
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride overrideClock(clock);
+  const qint64 id = rig.addCustom();
+  MembersOnPage page(rig, id, groupsGroup(1, "G", {"a", "b", "c", "d", "e"}));
+  auto proxies = [&] { return page.proxies(); };
+  orvia::ScrollColumn* column = page.column;
+  MembersSection* section = page.section;
+  LazyRowList* list = section->list();
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) != nullptr; }));
+  const int e = list->rowExtent();
+  auto topOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->geometry().top(); };
+  auto heightOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->height(); };
+  auto shownNames = [&] {
+    QStringList out;
+    for (const GroupMember& m : section->shownEntries()) out << m.name;
+    return out;
+  };
+  auto frames = [&](int ms) {
+    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
+  };
+
+  section->handleRemove({MemberKind::proxy, QStringLiteral("b")});
+  EXPECT_EQ(proxies(), (QStringList{"a", "c", "d", "e"})) << "the edited value loses it at once";
+  EXPECT_EQ(shownNames(), (QStringList{"a", "b", "c", "d", "e"})) << "the row stays while it leaves";
+  EXPECT_TRUE(section->isLeaving(1));
+  frames(150);
+  EXPECT_GT(topOfRow(2), e) << "half way the row below has risen part of the way";
+  EXPECT_LT(topOfRow(2), 2 * e);
+  EXPECT_EQ(topOfRow(2), topOfRow(1) + heightOfRow(1));
+  EXPECT_LT(list->height(), 5 * e);
+  rig.shoot(QStringLiteral("members_row_leaving"));
+
+  // A second removal and a move while "b" still leaves: the move counts only the rows that stay.
+  section->handleRemove({MemberKind::proxy, QStringLiteral("d")});
+  section->handleReorder(4, 2);  // "e" dropped between "b" (leaving) and "c"
+  EXPECT_EQ(proxies(), (QStringList{"a", "e", "c"}));
+  frames(170);
+  EXPECT_FALSE(shownNames().contains("b")) << "gone once its 300 ms are over";
+  EXPECT_TRUE(shownNames().contains("d")) << "the later removal still runs";
+  clock.pumpUntilIdle(orvia::milliseconds(10));
+  EXPECT_EQ(shownNames(), (QStringList{"a", "e", "c"}));
+  ASSERT_EQ(list->rowCount(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_NE(list->rowAt(i), nullptr);
+    EXPECT_EQ(list->rowAt(i)->toolTip(), proxies()[qsizetype(i)]);
+    EXPECT_EQ(topOfRow(i), int(i) * e) << i;
+    EXPECT_EQ(heightOfRow(i), e) << i;
+  }
+  EXPECT_EQ(list->height(), 3 * e);
+
+  // The keyboard: the remove button of "e" takes Space; the row that rises into its place has
+  // the focus, and the last removal hands it to the add row.
+  auto focused = [&] { return column->window()->focusWidget(); };
+  auto removeButtonOf = [&](std::size_t i) -> QWidget* {
+    for (QWidget* w : list->rowAt(i)->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<EntryButton*>(w)) return b->button();
+    return nullptr;
+  };
+  ASSERT_NE(removeButtonOf(1), nullptr);
+  removeButtonOf(1)->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(focused(), removeButtonOf(1));
+  QTest::keyClick(focused(), Qt::Key_Space);
+  ASSERT_TRUE(test::spinUntil([&] { return proxies() == QStringList{"a", "c"}; }));
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(list->rowAt(2)->isAncestorOf(focused())) << "on \"c\", which rises into the place";
+  clock.pumpUntilIdle(orvia::milliseconds(10));
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(list->rowAt(1)->isAncestorOf(focused()));
+  for (int left = 2; left > 0; --left) {
+    removeButtonOf(0)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([&] { return proxies().size() == left - 1; }));
+    clock.pumpUntilIdle(orvia::milliseconds(10));
+  }
+  EXPECT_EQ(list->rowCount(), 0u);
+  auto* add = named<QWidget>(column, QStringLiteral("addMembersRow"));
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(focused() == add || add->isAncestorOf(focused()));
 }
 
 TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {

@@ -16,6 +16,10 @@
 #include "l10n/app_localizations.h"
 #include "models/profile.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/motion.h"
+#include "orvia_ui/lists/animated_entries.h"
+#include "orvia_ui/lists/entry_transitions.h"
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_sections.h"
@@ -205,6 +209,9 @@ MembersSection::MembersSection(state::Container& scope, qint64 profileId, bool g
   // Rows are always draggable, from anywhere on the row or by the handle.
   orvia::SortModeScope::provide(this, true);
   QPointer<MembersSection> self = this;
+  transitions_ = std::make_unique<orvia::EntryTransitions<QString>>(orvia::FrameClock::of(this), [self](const QString& key) {
+    if (self) self->handleLeft(key);
+  });
   auto react = [self](const auto&, const auto&) {
     if (self) self->rebuild();
   };
@@ -215,7 +222,21 @@ MembersSection::MembersSection(state::Container& scope, qint64 profileId, bool g
   rebuild();
 }
 
-MembersSection::~MembersSection() { lifetime_.end(); }
+MembersSection::~MembersSection() {
+  lifetime_.end();
+  foldTicks_.clear();
+  transitions_->dispose();
+}
+
+MemberList MembersSection::shownEntries() const {
+  MemberList out;
+  for (const Entry& e : entries_) out.push_back(e.member);
+  return out;
+}
+
+bool MembersSection::isLeaving(std::size_t index) const {
+  return index < entries_.size() && transitions_->isLeaving(entries_[index].key);
+}
 
 MemberList MembersSection::members() const {
   return group_ ? GroupMembers::membersOf(scope_.read(state::proxyGroupProvider))
@@ -234,20 +255,32 @@ void MembersSection::update(const std::function<MemberList(MemberList)>& change)
   }
 }
 
+// `from` and `to` are places among the rows shown; rows that are leaving take no part.
 void MembersSection::handleReorder(std::size_t from, std::size_t to) {
-  update([from, to](MemberList list) {
-    if (from >= std::size_t(list.size()) || to >= std::size_t(list.size())) return list;
-    const GroupMember moved = list.takeAt(qsizetype(from));
-    list.insert(qsizetype(to), moved);
-    return list;
-  });
+  if (from >= entries_.size() || to >= entries_.size() || isLeaving(from)) return;
+  std::vector<Entry> copy = entries_;
+  const Entry moved = copy[from];
+  copy.erase(copy.begin() + std::ptrdiff_t(from));
+  MemberList order;
+  qsizetype target = 0;
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (transitions_->isLeaving(copy[i].key)) continue;
+    if (i < to) ++target;
+    order.push_back(copy[i].member);
+  }
+  order.insert(target, moved.member);
+  update([order](const MemberList&) { return order; });
 }
 
 void MembersSection::handleRemove(const GroupMember& member) {
+  QWidget* focus = window()->focusWidget();
+  const bool keyboard = focus && list_->isAncestorOf(focus);
   update([member](MemberList list) {
     list.removeOne(member);
     return list;
   });
+  // The list hands the keyboard to a row that stays; with none left the add row takes it.
+  if (keyboard && shown_.isEmpty()) add_->setFocus(Qt::OtherFocusReason);
 }
 
 void MembersSection::handleToPicker() {
@@ -263,6 +296,8 @@ namespace {
 struct MemberRows {
   MemberList list;
   QStringList keys;
+  // The leaving rows: their fold and their place in the card while they were shown.
+  std::map<std::size_t, std::pair<const orvia::AnimationController*, orvia::ItemPosition>> leaving;
   std::optional<CustomProfileData> data;
   std::optional<CustomProfileData> typeData;
   QHash<QString, QString> nodeTypes;
@@ -297,12 +332,69 @@ void MembersSection::rebuild() {
   }
   // The same facts keep the built rows (a drop moves them); changed facts build them anew.
   const bool rebuildRows = !built_ || data != shownData_;
+  if (!built_ || list != shown_) {
+    const bool leaving = entries_.size() > std::size_t(shown_.size());
+    keys_ = memberKeys(list);
+    std::vector<Entry> next;
+    next.reserve(std::size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) next.push_back(Entry{keys_[i], list[i]});
+    const auto duration = orvia::AnimationSwitch::apply(orvia::motion::kListAnimation);
+    // Only a removal starts a fold (a move or an addition keeps every row); without
+    // animations a removed row goes at once.
+    if (built_ && (leaving || list.size() < shown_.size()) && duration != orvia::Duration::zero()) {
+      std::vector<QString> keys;
+      for (const Entry& e : entries_) keys.push_back(e.key);
+      transitions_->place(keys, 1);  // the card's corners a leaving row keeps
+      entries_ = transitions_->sync(entries_, next, [](const Entry& e) { return e.key; }, duration);
+    } else {
+      entries_ = std::move(next);
+    }
+  }
   built_ = true;
   shown_ = list;
   shownData_ = data;
+  showRows(rebuildRows);
+}
+
+LazyRowList::Folds MembersSection::folds() const {
+  LazyRowList::Folds out;
+  if (entries_.size() == std::size_t(shown_.size())) return out;  // none leaving
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (transitions_->isLeaving(entries_[i].key))
+      if (const orvia::AnimationController* a = transitions_->animationOf(entries_[i].key))
+        out[i] = orvia::entryTransitionSize(a->value());
+  return out;
+}
+
+void MembersSection::handleLeft(const QString& key) {
+  foldTicks_.erase(key);
+  const auto kept = std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  if (kept == entries_.end()) return;
+  entries_.erase(kept, entries_.end());
+  if (built_) showRows(false);
+}
+
+void MembersSection::showRows(bool rebuildRows) {
+  const auto data = shownData_;
+  QPointer<MembersSection> self = this;
   auto rows = std::make_shared<MemberRows>();
-  rows->list = list;
-  rows->keys = memberKeys(list);
+  if (entries_.size() == std::size_t(shown_.size())) {
+    rows->list = shown_;
+    rows->keys = keys_;
+  } else {
+    for (const Entry& e : entries_) {
+      rows->list.push_back(e.member);
+      // A leaving row is built again inside its fold.
+      rows->keys.push_back(transitions_->isLeaving(e.key) ? e.key + QStringLiteral("/leaving") : e.key);
+      if (const orvia::AnimationController* a = transitions_->isLeaving(e.key) ? transitions_->animationOf(e.key) : nullptr) {
+        rows->leaving.emplace(std::size_t(rows->list.size() - 1), std::pair{a, transitions_->positionOf(e.key)});
+        if (!foldTicks_.count(e.key))
+          foldTicks_.emplace(e.key, const_cast<orvia::AnimationController*>(a)->listen([self] {
+            if (self) self->list_->setFolds(self->folds());
+          }));
+      }
+    }
+  }
   rows->data = data;
   if (group_) {
     const auto proxies = scope_.read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{});
@@ -335,12 +427,21 @@ void MembersSection::rebuild() {
     row->setToolTip(m.name);
     auto config = row->config();
     config.error = !valid;
+    const auto leaving = rows->leaving.find(i);
+    if (leaving != rows->leaving.end()) config.position = leaving->second.second;
     row->setConfig(config);
-    return row;
+    if (leaving == rows->leaving.end()) return row;
+    auto* fold = new orvia::EntryTransition(row);
+    fold->setAnimation(const_cast<orvia::AnimationController*>(leaving->second.first), true);
+    fold->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : row->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    return fold;
   };
-  list_->setRows(std::size_t(list.size()), build, [rows](std::size_t i) { return rows->keys[qsizetype(i)]; }, rebuildRows);
+  const auto folded = folds();
+  list_->setRows(rows->list.size(), build, [rows](std::size_t i) { return rows->keys[qsizetype(i)]; }, rebuildRows, folded);
+  const int staying = int(entries_.size() - folded.size());
   auto c = add_->config();
-  c.position = orvia::itemPositionIn(int(list.size()), int(list.size()) + 1);
+  c.position = orvia::itemPositionIn(staying, staying + 1);
   if (!(c.position == add_->config().position)) add_->setConfig(c);
 }
 

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,8 +21,15 @@
 #include "models/app_setting_props.h"
 #include "models/clash_config.h"
 #include "models/custom_proxy.h"
+#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 #include "views/profiles/group_members.h"
+#include "views/profiles/lazy_row_list.h"
+
+namespace orvia {
+template <typename K>
+class EntryTransitions;
+}
 
 namespace veldra {
 
@@ -74,18 +83,32 @@ class MembersSection : public QWidget {
   MembersSection(state::Container& scope, qint64 profileId, bool group, QWidget* parent = nullptr);
   ~MembersSection() override;
   MemberList members() const;
+  // The rows on screen: the members plus those still leaving, at their former places.
+  MemberList shownEntries() const;
+  bool isLeaving(std::size_t index) const;
   LazyRowList* list() const { return list_; }
   void handleReorder(std::size_t from, std::size_t to);
   void handleRemove(const GroupMember& member);
   void handleToPicker();
 
  private:
+  struct Entry {
+    QString key;
+    GroupMember member;
+  };
   void update(const std::function<MemberList(MemberList)>& change);
   void rebuild();
+  void showRows(bool rebuildRows);
+  LazyRowList::Folds folds() const;
+  void handleLeft(const QString& key);
   state::Container& scope_;
   qint64 profileId_;
   bool group_;
   MemberList shown_;
+  QStringList keys_;  // the members' keys
+  std::vector<Entry> entries_;
+  std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
+  std::map<QString, orvia::Subscription> foldTicks_;  // a leaving row's frames
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
   LazyRowList* list_ = nullptr;

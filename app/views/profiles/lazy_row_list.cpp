@@ -56,18 +56,20 @@ QWidget* LazyRowList::rowAt(std::size_t index) const {
   return it == built_.end() ? nullptr : it->second.item->child();
 }
 
-void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild) {
+void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds) {
   cancelDrag();
   // The row with the keyboard: found again under its key, or on the moved row's new place.
   // The window's focus child, also while the window is not the active one.
   std::optional<std::size_t> focused;
-  if (QWidget* f = window()->focusWidget())
+  QPointer<QWidget> had = window()->focusWidget();
+  if (had)
     for (const auto& [index, b] : built_)
-      if (b.item->isAncestorOf(f)) focused = index;
+      if (b.item->isAncestorOf(had)) focused = index;
   count_ = count;
   build_ = std::move(build);
   keyOf_ = std::move(keyOf);
-  setFixedHeight(int(std::min<std::size_t>(count_ * std::size_t(extent_), QWIDGETSIZE_MAX)));
+  folds_ = std::move(folds);
+  fitHeight();
   std::map<std::size_t, Built> old = std::move(built_);
   built_.clear();
   QHash<QString, orvia::SortableItem*> byKey;
@@ -81,7 +83,7 @@ void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
     const auto [top, bottom] = visibleSpan();
     const int margin = std::max(extent_, bottom - top);
     const std::size_t first = std::size_t(std::max(0, (top - margin) / extent_));
-    const std::size_t last = std::min(count_, std::size_t(std::max(0, (bottom + margin) / extent_ + 1)));
+    const std::size_t last = std::min(count_, std::size_t(std::max(0, (bottom + margin) / extent_ + 1)) + folds_.size());
     for (std::size_t i = first; i < last && !byKey.isEmpty(); ++i) {
       const QString key = keyOf_(i);
       const auto it = byKey.find(key);
@@ -99,7 +101,21 @@ void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
   std::optional<std::size_t> target = focused;
   if (focused && pendingMove_ && pendingMove_->first == *focused) target = pendingMove_->second;
   pendingMove_.reset();
-  if (QWidget* f = window()->focusWidget(); target && !(f && isAncestorOf(f))) {
+  // A row that now leaves hands the keyboard to the row that takes its place, else the one above.
+  if (target && folds_.count(*target)) {
+    std::optional<std::size_t> next;
+    for (std::size_t i = *target + 1; i < count_ && !next; ++i)
+      if (!folds_.count(i)) next = i;
+    for (std::size_t i = *target; i > 0 && !next; --i)
+      if (!folds_.count(i - 1)) next = i - 1;
+    target = next;
+  }
+  // The focus stays where it is while its widget is still on a row that stays.
+  QWidget* now = window()->focusWidget();
+  bool stays = now && now == had;
+  for (const auto& [index, b] : built_)
+    if (stays && folds_.count(index) && b.item->isAncestorOf(now)) stays = false;
+  if (target && !stays) {
     if (QWidget* row = rowAt(*target)) {
       QWidget* handle = nullptr;
       for (QWidget* w : row->findChildren<QWidget*>())
@@ -163,15 +179,42 @@ void LazyRowList::resizeEvent(QResizeEvent*) {
   sync();
 }
 
+void LazyRowList::setFolds(Folds folds) {
+  if (folds == folds_) return;
+  folds_ = std::move(folds);
+  fitHeight();
+  for (const auto& [index, b] : built_)
+    if (!(drag_ && drag_->index == index)) place(index, b.item);
+  sync();
+}
+
+int LazyRowList::topOf(std::size_t index) const {
+  double folded = 0;
+  for (const auto& [i, share] : folds_) {
+    if (i >= index) break;
+    folded += (1.0 - share) * extent_;
+  }
+  return int(std::min<double>(double(index) * extent_ - std::lround(folded), QWIDGETSIZE_MAX));
+}
+
+void LazyRowList::fitHeight() { setFixedHeight(topOf(count_)); }
+
 void LazyRowList::place(std::size_t index, orvia::SortableItem* item) {
-  item->setGeometry(0, int(index) * extent_, width(), extent_);
+  const auto fold = folds_.find(index);
+  const int extent = fold == folds_.end() ? extent_ : int(std::lround(fold->second * extent_));
+  item->setGeometry(0, topOf(index), width(), extent);
 }
 
 void LazyRowList::setPosition(std::size_t index, orvia::SortableItem* item) {
   auto* row = dynamic_cast<orvia::DecorationListItem*>(item->child());
   if (!row) return;
   orvia::DecorationListItemConfig c = row->config();
-  const orvia::ItemPosition position = orvia::itemPositionIn(int(index), int(count_) + rowsBelow_);
+  // Leaving rows keep their look; the others close up as if those were gone.
+  if (folds_.count(index)) return;
+  std::size_t above = 0;
+  for (const auto& [i, share] : folds_) above += i < index ? 1 : 0;
+  const orvia::ItemPosition position =
+      orvia::itemPositionIn(int(index - above), int(count_ - folds_.size()) + rowsBelow_);
   if (c.position == position) return;
   c.position = position;
   row->setConfig(c);
@@ -183,7 +226,8 @@ void LazyRowList::sync() {
   const auto [top, bottom] = visibleSpan();
   const int margin = std::max(extent_, bottom - top);
   const std::size_t first = bottom > top ? std::size_t(std::max(0, (top - margin) / extent_)) : 0;
-  const std::size_t last = bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1)) : 0;
+  const std::size_t last =
+      bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size()) : 0;
   for (auto it = built_.begin(); it != built_.end();) {
     const bool held = drag_ && drag_->index == it->first;
     if (!held && (it->first < first || it->first >= last)) {
@@ -207,7 +251,7 @@ void LazyRowList::sync() {
   // A larger text makes taller rows: every row takes the new extent.
   if (tallest > extent_) {
     extent_ = tallest;
-    setFixedHeight(int(std::min<std::size_t>(count_ * std::size_t(extent_), QWIDGETSIZE_MAX)));
+    fitHeight();
     for (const auto& [index, b] : built_) place(index, b.item);
     sync();
   }
@@ -225,12 +269,12 @@ std::size_t LazyRowList::dropIndexAt(std::size_t index, double y) const {
 void LazyRowList::startItemDragReorder(std::size_t index, const orvia::PointerEvent& down) {
   cancelDrag();
   const auto it = built_.find(index);
-  if (it == built_.end()) return;
+  if (it == built_.end() || folds_.count(index)) return;
   auto d = std::make_unique<Drag>();
   d->index = index;
   d->global = down.position;
   const QPointF local = mapFromGlobal(down.position);
-  d->grab = local.y() - double(index) * extent_;
+  d->grab = local.y() - double(topOf(index));
   orvia::PointerEvent start = down;
   start.position = local;
   drag_ = std::move(d);
@@ -319,7 +363,7 @@ void LazyRowList::cancelDrag() {
 }
 
 void LazyRowList::reorderItem(std::size_t oldIndex, std::size_t newIndex) {
-  if (oldIndex >= count_ || newIndex >= count_ || oldIndex == newIndex) return;
+  if (oldIndex >= count_ || newIndex >= count_ || oldIndex == newIndex || folds_.count(oldIndex)) return;
   pendingMove_ = std::pair{oldIndex, newIndex};
   if (onReorder_) onReorder_(oldIndex, newIndex);
   pendingMove_.reset();
@@ -329,7 +373,7 @@ void LazyRowList::revealItem(std::size_t index, bool atEnd) {
   (void)atEnd;
   auto* area = qobject_cast<QScrollArea*>(scrollArea());
   if (!area || !area->widget() || index >= count_) return;
-  const QPoint centre = mapTo(area->widget(), QPoint(width() / 2, int(index) * extent_ + extent_ / 2));
+  const QPoint centre = mapTo(area->widget(), QPoint(width() / 2, topOf(index) + extent_ / 2));
   area->ensureVisible(centre.x(), centre.y(), 0, extent_);
 }
 

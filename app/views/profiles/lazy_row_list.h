@@ -5,7 +5,8 @@
 // rows inside the enclosing scroll area's view plus one view's height around it, keeps built
 // rows by their key while the list changes (a drop moves the rows it already has) and drops
 // the ones that leave. A lifted row follows the pointer and the page scrolls while it is held
-// near an edge; the drop reports (old index, final index) once. UI thread only.
+// near an edge; the drop reports (old index, final index) once. Rows that are leaving fold to
+// a share of their height and the rows below follow them up. UI thread only.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -38,7 +39,13 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   void setRowsBelow(int count) { rowsBelow_ = count; }
   // The rows now: their number, how to build one and its key. Built rows whose key is still
   // listed are kept and moved to their new place unless `rebuild` asks for every row anew.
-  void setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild);
+  // `folds`: the rows that are leaving, with the share of their height still shown.
+  using Folds = std::map<std::size_t, double>;
+  void setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds = {});
+  // New shares for the leaving rows (an animation frame): the rows are placed again.
+  void setFolds(Folds folds);
+  // The top of the row at `index`, the folds above it taken off.
+  int topOf(std::size_t index) const;
   std::size_t rowCount() const { return count_; }
   // The row at `index` when it is built, else none.
   QWidget* rowAt(std::size_t index) const;
@@ -69,6 +76,7 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   void watchAncestors();
   void sync();
   void place(std::size_t index, orvia::SortableItem* item);
+  void fitHeight();
   void setPosition(std::size_t index, orvia::SortableItem* item);
   void cancelDrag();
   void followPointer();
@@ -82,6 +90,7 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   int extent_ = kEstimatedExtent;
   int rowsBelow_ = 0;
   std::map<std::size_t, Built> built_;
+  Folds folds_;
   std::vector<QPointer<QObject>> watched_;
   std::unique_ptr<Drag> drag_;
   QTimer* scroller_ = nullptr;
