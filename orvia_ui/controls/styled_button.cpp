@@ -485,7 +485,15 @@ LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget
   setContent(new ButtonLabel(label_.label, label_.icon, 8.0, this));
   resetLook();
   setButtonConfig(configFor(label_));
+  theme_ = std::make_unique<WidgetThemeContext>(this, [this] {
+    setButtonConfig(configFor(label_));
+    // Again once the change has reached the scopes beside the theme (the icon theme).
+    QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(label_)); }, Qt::QueuedConnection);
+  });
+  (void)Theme::of(*theme_);  // starts watching
 }
+
+LabelButton::~LabelButton() = default;
 
 void LabelButton::setLabelConfig(LabelButtonConfig config) {
   label_ = std::move(config);
@@ -579,7 +587,15 @@ class IconContent : public QWidget {
 IconButton::IconButton(IconButtonConfig config, QWidget* parent)
     : StyledButton(StyledButtonConfig{.tooltip = config.tooltip}, nullptr, parent), icon_(std::move(config)) {
   setIconConfig(icon_);
+  theme_ = std::make_unique<WidgetThemeContext>(this, [this] {
+    setButtonConfig(configFor(icon_));
+    // Again once the change has reached the scopes beside the theme (the icon theme).
+    QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(icon_)); }, Qt::QueuedConnection);
+  });
+  (void)Theme::of(*theme_);  // starts watching
 }
+
+IconButton::~IconButton() = default;
 
 void IconButton::setIconConfig(IconButtonConfig config) {
   icon_ = std::move(config);

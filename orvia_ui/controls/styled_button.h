@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/controls/button_style.h"
@@ -18,6 +19,7 @@
 namespace orvia {
 
 class Tooltip;
+class WidgetThemeContext;
 
 // Keeps a button's content in one place while the background around it is rebuilt: the content
 // sits inside the padding (`padded()`), the style's background builder wraps that, and the
@@ -149,6 +151,7 @@ struct LabelButtonConfig {
 class LabelButton : public StyledButton {
  public:
   LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent = nullptr);
+  ~LabelButton() override;
   LabelButtonKind kind() const { return kind_; }
   void setLabelConfig(LabelButtonConfig config);
   AccessibleNode accessibleNode() const override;
@@ -157,6 +160,9 @@ class LabelButton : public StyledButton {
   StyledButtonConfig configFor(const LabelButtonConfig& config);
   LabelButtonKind kind_;
   LabelButtonConfig label_;
+  // The built-in colours follow the theme the button is shown under (it may join its window
+  // after it was made, or the theme may change live).
+  std::unique_ptr<WidgetThemeContext> theme_;
 };
 
 inline LabelButton* makeTextButton(LabelButtonConfig c, QWidget* parent = nullptr) {
@@ -186,6 +192,7 @@ ButtonStyle iconButtonDefaults(const ThemeData& theme, bool filled);
 class IconButton : public StyledButton {
  public:
   explicit IconButton(IconButtonConfig config, QWidget* parent = nullptr);
+  ~IconButton() override;
   void setIconConfig(IconButtonConfig config);
   const IconButtonConfig& iconConfig() const { return icon_; }
 
@@ -194,6 +201,7 @@ class IconButton : public StyledButton {
  private:
   StyledButtonConfig configFor(const IconButtonConfig& config);
   IconButtonConfig icon_;
+  std::unique_ptr<WidgetThemeContext> theme_;  // as a label button's
 };
 
 // A pill of the raised surface holding one filled button laid out as a grouped tonal button,

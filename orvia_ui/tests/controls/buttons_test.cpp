@@ -198,6 +198,25 @@ TEST(StyledButtons, DefaultColoursAndDisabledAlphas) {
   }
 }
 
+// Buttons are often made before they join their window: their built-in colours are those of
+// the theme they are shown under, and follow a theme set live.
+TEST(StyledButtons, BuiltInColoursFollowTheThemeTheButtonJoins) {
+  ControlsRig rig(Brightness::dark);
+  const ColorScheme dark = rig.scheme();
+  auto* icon = new IconButton(IconButtonConfig{.onPressed = [] {}, .icon = Glyphs::check()});
+  auto* label = new LabelButton(LabelButtonKind::text, LabelButtonConfig{.label = QStringLiteral("Go"), .onPressed = [] {}});
+  icon->setParent(&rig.host);
+  label->setParent(&rig.host);
+  EXPECT_EQ(icon->resolvedConfig().foregroundColor, dark.onSurfaceVariant);
+  EXPECT_EQ(label->resolvedConfig().foregroundColor, dark.primary);
+  rig.host.setData(ThemeData::create({.brightness = Brightness::light}));
+  const ColorScheme light = rig.scheme();
+  ASSERT_NE(light.onSurfaceVariant, dark.onSurfaceVariant);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon->resolvedConfig().foregroundColor, light.onSurfaceVariant);
+  EXPECT_EQ(label->resolvedConfig().foregroundColor, light.primary);
+}
+
 TEST(StyledButtons, OverlayColourTurnsOffTheSurfaceHover) {
   ControlsRig rig;
   ButtonStyle own;
