@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -41,6 +42,15 @@ struct Figures {
   int frames = 0;
 };
 Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
+// The UI thread's processor time of each update frame: on a loaded machine the wall time also
+// holds the time the thread waited for a core.
+Figures g_liveUpdateCpu, g_recentUpdateCpu;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 struct Memory {
   std::vector<double> rss, heap;  // MiB, one sample a simulated minute
 };
@@ -165,18 +175,23 @@ void BM_LiveConnections(benchmark::State& state) {
     QList<TrackerInfo> list = connections(2000);
     view->applyConnections(list, kStart);
     w.settle();
-    std::vector<double> updates;
+    std::vector<double> updates, updatesCpu;
     for (int second = 1; second <= 120; ++second) {
       tick(list, rng);
       QElapsedTimer f;
       f.start();
+      const double c0 = threadCpuMs();
       view->applyConnections(list, kStart.addSecs(second));
       w.window.repaint();
-      if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
+      if (second > 5) {
+        updates.push_back(f.nsecsElapsed() / 1e6);
+        updatesCpu.push_back(threadCpuMs() - c0);
+      }
     }
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
+    g_liveUpdateCpu = summary(updatesCpu);
     g_liveScroll = summary(scroll);
     // Ten minutes of 1 Hz updates, memory each minute.
     for (int minute = 0; minute <= 10; ++minute) {
@@ -190,6 +205,7 @@ void BM_LiveConnections(benchmark::State& state) {
   }
   state.counters["update_median_ms"] = g_liveUpdate.median;
   state.counters["update_p99_ms"] = g_liveUpdate.p99;
+  state.counters["update_cpu_median_ms"] = g_liveUpdateCpu.median;
   state.counters["scroll_median_ms"] = g_liveScroll.median;
 }
 
@@ -203,19 +219,24 @@ void BM_RecentRequests(benchmark::State& state) {
     QList<TrackerInfo> all = connections(2600);
     view->setRequests(all.mid(0, 2000));
     w.settle();
-    std::vector<double> updates;
+    std::vector<double> updates, updatesCpu;
     for (int second = 1; second <= 120; ++second) {
       // The bounded list moves on by five requests a second.
       const int from = std::min(600, second * 5);
       QElapsedTimer f;
       f.start();
+      const double c0 = threadCpuMs();
       view->setRequests(all.mid(from, 2000));
       w.window.repaint();
-      if (second > 5) updates.push_back(f.nsecsElapsed() / 1e6);
+      if (second > 5) {
+        updates.push_back(f.nsecsElapsed() / 1e6);
+        updatesCpu.push_back(threadCpuMs() - c0);
+      }
     }
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
     g_recentUpdate = summary(updates);
+    g_recentUpdateCpu = summary(updatesCpu);
     g_recentScroll = summary(scroll);
     // Ten minutes at five requests a second: the bounded list goes round and round.
     for (int minute = 0; minute <= 10; ++minute) {
@@ -229,6 +250,7 @@ void BM_RecentRequests(benchmark::State& state) {
   }
   state.counters["update_median_ms"] = g_recentUpdate.median;
   state.counters["update_p99_ms"] = g_recentUpdate.p99;
+  state.counters["update_cpu_median_ms"] = g_recentUpdateCpu.median;
   state.counters["scroll_median_ms"] = g_recentScroll.median;
 }
 
@@ -256,6 +278,9 @@ int main(int argc, char** argv) {
               "scroll median %.2f ms, p99 %.2f ms (%d)\n",
               g_recentUpdate.median, g_recentUpdate.p99, g_recentUpdate.worst, g_recentUpdate.frames,
               g_recentScroll.median, g_recentScroll.p99, g_recentScroll.frames);
+  std::printf("UI-thread processor time per update frame: live median %.2f ms, p99 %.2f ms; recent median %.2f ms, "
+              "p99 %.2f ms\n",
+              g_liveUpdateCpu.median, g_liveUpdateCpu.p99, g_recentUpdateCpu.median, g_recentUpdateCpu.p99);
   printMemory("Live connections", g_liveMemory);
   printMemory("Recent requests", g_recentMemory);
   std::printf("goal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no memory growth\n");

@@ -25,24 +25,23 @@ int TrackerSpeedRanker::bucketOf(double smoothed) {
 }
 
 std::optional<double> TrackerSpeedRanker::smoothedOf(const QString& id) const {
-  const auto it = samples_.constFind(id);
-  if (it == samples_.constEnd()) return std::nullopt;
-  return it->smoothed;
+  const auto it = known_.constFind(id);
+  if (it == known_.constEnd()) return std::nullopt;
+  return it->sample.smoothed;
 }
 
-TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& connection, qint64 nowMs) const {
-  const auto it = samples_.constFind(connection.id);
-  if (it == samples_.constEnd()) {
+TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& connection, const SpeedSample* stored,
+                                                           qint64 nowMs) {
+  if (stored == nullptr) {
     return SpeedSample{.upload = connection.upload, .download = connection.download, .timeMs = nowMs};
   }
-  const SpeedSample& stored = *it;
-  const qint64 elapsed = (nowMs - stored.timeMs) * 1000;
-  if (elapsed < kMinElapsedMicros) return stored;
+  const qint64 elapsed = (nowMs - stored->timeMs) * 1000;
+  if (elapsed < kMinElapsedMicros) return *stored;
   const double seconds = static_cast<double>(elapsed) / 1'000'000.0;
   // A counter that went down (a reused id, a core restart) counts as no traffic.
-  const double up = static_cast<double>(std::max<qint64>(connection.upload - stored.upload, 0)) / seconds;
-  const double down = static_cast<double>(std::max<qint64>(connection.download - stored.download, 0)) / seconds;
-  double smoothed = stored.smoothed + (up + down - stored.smoothed) * 0.5;
+  const double up = static_cast<double>(std::max<qint64>(connection.upload - stored->upload, 0)) / seconds;
+  const double down = static_cast<double>(std::max<qint64>(connection.download - stored->download, 0)) / seconds;
+  double smoothed = stored->smoothed + (up + down - stored->smoothed) * 0.5;
   if (smoothed < 1.0) smoothed = 0.0;
   return SpeedSample{.upload = connection.upload,
                      .download = connection.download,
@@ -55,8 +54,8 @@ TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& co
 QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connections, const QDateTime& now) {
   const qint64 nowMs = now.toMSecsSinceEpoch();
   const int unranked = static_cast<int>(connections.size());
-  QHash<QString, SpeedSample> samples;
-  samples.reserve(connections.size());
+  std::vector<SpeedSample> samples;
+  samples.reserve(std::size_t(connections.size()));
 
   struct Entry {
     qsizetype at;                  // in `connections`
@@ -71,11 +70,11 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   entries.reserve(std::size_t(connections.size()));
   for (qsizetype i = 0; i < connections.size(); ++i) {
     const TrackerInfo& c = connections.at(i);
-    const SpeedSample s = sample(c, nowMs);
-    samples.insert(c.id, s);
-    const auto rank = previousRanks_.constFind(c.id);
+    const auto known = known_.constFind(c.id);
+    const bool seen = known != known_.constEnd();
+    const SpeedSample& s = samples.emplace_back(sample(c, seen ? &known->sample : nullptr, nowMs));
     const TrackerInfo* previous =
-        rank != previousRanks_.constEnd() && *rank < previousRecords_.size() ? &previousRecords_.at(*rank) : nullptr;
+        seen && known->rank < previousRecords_.size() ? &previousRecords_.at(known->rank) : nullptr;
     entries.push_back(Entry{.at = i,
                             .same = previous != nullptr && sameWithSpeeds(*previous, c, s.uploadSpeed, s.downloadSpeed)
                                         ? previous
@@ -83,10 +82,9 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
                             .uploadSpeed = s.uploadSpeed,
                             .downloadSpeed = s.downloadSpeed,
                             .bucket = bucketOf(s.smoothed),
-                            .previousRank = rank != previousRanks_.constEnd() ? *rank : unranked,
+                            .previousRank = seen ? known->rank : unranked,
                             .total = c.upload + c.download});
   }
-  samples_ = std::move(samples);
   const auto startOf = [&connections](const Entry& e) {
     if (!e.startMs) e.startMs = connections.at(e.at).start.toMSecsSinceEpoch();
     return *e.startMs;
@@ -104,8 +102,8 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   // (shared, its search text stays worked out), a changed one is a copy with its speeds.
   QList<TrackerInfo> out;
   out.reserve(static_cast<qsizetype>(entries.size()));
-  QHash<QString, int> ranks;
-  ranks.reserve(static_cast<qsizetype>(entries.size()));
+  QHash<QString, Known> known;
+  known.reserve(static_cast<qsizetype>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.same != nullptr) {
@@ -115,9 +113,9 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    ranks.insert(out.last().id, static_cast<int>(i));
+    known.insert(out.last().id, Known{samples[std::size_t(e.at)], static_cast<int>(i)});
   }
-  previousRanks_ = std::move(ranks);
+  known_ = std::move(known);
   previousRecords_ = out;  // shared with the result, not copied
   return out;
 }

@@ -34,11 +34,16 @@ class TrackerSpeedRanker {
     qint64 downloadSpeed = 0;
     double smoothed = 0;
   };
-  SpeedSample sample(const TrackerInfo& connection, qint64 nowMs) const;
+  // The sample of `connection` now, from its last one (none when it is new).
+  static SpeedSample sample(const TrackerInfo& connection, const SpeedSample* stored, qint64 nowMs);
 
-  QHash<QString, SpeedSample> samples_;
-  // Id to position in the last result; the records of that result by position.
-  QHash<QString, int> previousRanks_;
+  // What the last call left of a connection: one lookup per connection and poll finds both.
+  struct Known {
+    SpeedSample sample;
+    int rank = 0;  // position in the last result
+  };
+  QHash<QString, Known> known_;
+  // The records of the last result by position.
   QList<TrackerInfo> previousRecords_;
 };
 

@@ -23,6 +23,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
@@ -308,14 +309,17 @@ void MitmSideView::refresh() {
   if (inProgress) column->add(detailSection(bodyTitle, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
   const int generation = ++generation_;
   if (bodyShown) {
-    // The last section: added on the next turn, and only while this build is current.
+    // The last section: added after the next frame has shown the headers (a posted call would
+    // run before that frame when the decoded body arrives), and only while this build is current.
     QPointer<MitmSideView> self(this);
     QPointer<orvia::ScrollColumn> target(column);
-    QTimer::singleShot(0, this, [self, target, generation, bodyTitle, body = *content] {
+    orvia::FrameClock& clock = orvia::FrameClock::of(this);
+    clock.addPostFrameCallback([self, target, generation, bodyTitle, body = *content] {
       if (!self || !target || generation != self->generation_) return;
       // Built under this view so that it reads this view's theme.
       target->add(new MitmBodySection(self->container_, bodyTitle, body, self.data()), 8);
     });
+    clock.scheduleFrame();
   }
   if (bodyError) {
     DetailRowData row{*bodyError, QString()};
