@@ -28,32 +28,6 @@ std::optional<QString> issuesText(const QList<CustomIssue>& issues) {
   return customIssuesMessage(issues, AppLocalizations());
 }
 
-class FilterRegexLabel : public QWidget {
- public:
-  FilterRegexLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)), theme_(this, [this] { update(); }) {
-    setToolTip(text_);
-  }
-  QSize sizeHint() const override { return QSize(120, int(std::ceil(style().lineHeight()))); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const orvia::TextStyle s = style();
-    p.setFont(s.toFont());
-    p.setPen(*s.color);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(s.toFont()).elidedText(text_, Qt::ElideRight, width()));
-  }
-
- private:
-  orvia::TextStyle style() const {
-    const auto theme = orvia::Theme::of(theme_);
-    orvia::TextStyle s = toJetBrainsMono(orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
-    s.color = theme->colorScheme().tertiary.toQColor();
-    return s;
-  }
-  QString text_;
-  orvia::WidgetThemeContext theme_;
-};
 
 const orvia::GlyphPtr& pencilOnBox() {
   static const orvia::GlyphPtr glyph = std::make_shared<const orvia::Glyph>(orvia::Glyph{
@@ -128,7 +102,9 @@ std::optional<QString> joinFilterParts(const QStringList& parts) {
   return parts.join(QLatin1Char('`'));
 }
 
-QWidget* filterRegexText(const QString& text, QWidget* parent) { return new FilterRegexLabel(text, parent); }
+QWidget* filterRegexText(const QString& text, QWidget* parent) {
+  return monospaceValueText(text, orvia::AppTextStyle::footnote, false, parent);
+}
 
 orvia::IconButtonData customSaveAction(std::function<void()> onPressed) {
   return orvia::IconButtonData{.glyph = orvia::Glyphs::check(), .onPressed = std::move(onPressed), .tooltip = AppLocalizations().save()};

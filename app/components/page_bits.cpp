@@ -1,10 +1,57 @@
 #include "components/page_bits.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
 
 #include <array>
 
+#include "orvia_ui/theme/theme.h"
+
 namespace veldra {
+
+namespace {
+
+class MonospaceValueLabel : public QWidget {
+ public:
+  MonospaceValueLabel(QString text, orvia::AppTextStyle textStyle, bool error, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), textStyle_(textStyle), error_(error), theme_(this, [this] { update(); }) {
+    setToolTip(text_);
+    setAccessibleName(text_);
+  }
+  QSize sizeHint() const override { return QSize(120, int(std::ceil(style().lineHeight()))); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const orvia::TextStyle s = style();
+    p.setFont(s.toFont());
+    p.setPen(*s.color);
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(s.toFont()).elidedText(text_, Qt::ElideRight, width()));
+  }
+
+ private:
+  orvia::TextStyle style() const {
+    const auto theme = orvia::Theme::of(theme_);
+    orvia::TextStyle s = toJetBrainsMono(orvia::themeTextStyle(*theme, textStyle_));
+    s.color = (error_ ? theme->colorScheme().error : theme->colorScheme().tertiary).toQColor();
+    return s;
+  }
+  QString text_;
+  orvia::AppTextStyle textStyle_;
+  bool error_;
+  orvia::WidgetThemeContext theme_;
+};
+
+}  // namespace
+
+QWidget* monospaceValueText(const QString& text, orvia::AppTextStyle style, bool error, QWidget* parent) {
+  return new MonospaceValueLabel(text, style, error, parent);
+}
+
 
 using orvia::GlyphPtr;
 using orvia::GlyphRole;

@@ -10,6 +10,8 @@
 #include "orvia_ui/theme/color_scheme.h"
 #include "orvia_ui/widgets/null_status.h"
 
+class QWidget;
+
 namespace veldra {
 
 enum class NullStatusIllustration {
@@ -23,6 +25,10 @@ orvia::Color delayColor(const orvia::ColorScheme& scheme, int delayMs);
 
 // The style in the "JetBrainsMono" family; everything else kept.
 orvia::TextStyle toJetBrainsMono(orvia::TextStyle style);
+
+// One line of monospace text in `style` and the scheme's tertiary colour (its error colour when
+// `error`), ellipsised, with the whole text as its tooltip; it follows a live theme change.
+QWidget* monospaceValueText(const QString& text, orvia::AppTextStyle style, bool error = false, QWidget* parent = nullptr);
 
 // A stored proxy-group filter: expressions joined by "`", empty parts dropped.
 QStringList filterParts(const std::optional<QString>& text);

@@ -470,6 +470,25 @@ TEST(ExtendPage, ModesRulesScriptsAndTheGlobalSwitches) {
 
   page->standard()->setMatchTarget(QStringLiteral("REJECT"));
   test::spinUntil([&] { return page->inputs() && page->inputs()->matchTarget == std::optional<QString>("REJECT"); });
+  // The target is the row's value, in monospace and the tertiary colour (it is not missing).
+  QWidget* value = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    // (The row built before it waits for its deferred deletion beside it.)
+    for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("extendMatchTargetValue")))
+      if (w->accessibleName() == QStringLiteral("REJECT")) value = w;
+    return value != nullptr;
+  }));
+  rig.settle();
+  const QImage valueShot = value->grab().toImage();
+  const QColor tertiary = orvia::Theme::of(orvia::WidgetThemeContext(value))->colorScheme().tertiary.toQColor();
+  bool inTertiary = false;
+  for (int y = 0; y < valueShot.height() && !inTertiary; ++y) {
+    for (int x = 0; x < valueShot.width() && !inTertiary; ++x) {
+      const QColor c = valueShot.pixelColor(x, y);
+      inTertiary = std::abs(c.red() - tertiary.red()) + std::abs(c.green() - tertiary.green()) + std::abs(c.blue() - tertiary.blue()) < 30;
+    }
+  }
+  EXPECT_TRUE(inTertiary) << "the value is drawn in the tertiary colour";
   page->standard()->setMatchTarget(QString());
   test::spinUntil([&] { return page->inputs() && !page->inputs()->matchTarget; });
 

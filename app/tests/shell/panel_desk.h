@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <functional>
 #include <optional>
 
 #include "support/test_support.h"
@@ -174,6 +177,18 @@ class PanelDesk {
   PanelSessionBus bus_;
   PrivateXServer x_;
 };
+
+// Settled pictures of the window at 1280×800 and 400×800, in the files `fileFor` names for each
+// size; the window is left at 1280×800.
+inline void shootAtBothWidths(const PanelDesk& desk, const QString& window, const std::function<QString(QSize)>& fileFor) {
+  for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+    desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+    const QString file = fileFor(size);
+    const QImage image = desk.settled(window, file);
+    EXPECT_EQ(image.size(), size) << file.toStdString();
+  }
+  desk.xdotool({"windowsize", window, "1280", "800"});
+}
 
 class PanelDeskProgram {
  public:

@@ -49,13 +49,7 @@ bool homeSignIn(const PanelDesk& desk, PanelDeskProgram& program, const QString&
 
 // Pictures of the window at both sizes; the window is left at 1280×800.
 void homeShoot(const PanelDesk& desk, const QString& window, const QString& name) {
-  for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
-    desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
-    const QString file = homeShotFolder() + QStringLiteral("/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-    const QImage image = desk.settled(window, file);
-    EXPECT_EQ(image.size(), size) << file.toStdString();
-  }
-  desk.xdotool({"windowsize", window, "1280", "800"});
+  veldra::test::shootAtBothWidths(desk, window, [&](QSize size) { return homeShotFolder() + QStringLiteral("/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()); });
 }
 
 // A press as a screen reader makes it, else with the pointer where the reader says the control

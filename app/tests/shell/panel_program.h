@@ -61,28 +61,7 @@ class PanelProgramFolder {
 
 // A user whose stored settings name the theme (light or dark) and keep the window on exit.
 struct PanelUser : ProgramUser {
-  void writeTheme(ThemeMode mode) const {
-    QDir().mkpath(dataFolder());
-    QFile prefs(dataFolder() + "/preferences.json");
-    Json file = Json::object();
-    if (prefs.open(QIODevice::ReadOnly)) {
-      file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
-      prefs.close();
-    }
-    Config config;
-    if (file.is_object() && file.contains("corvane.config")) {
-      const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-      if (stored.is_object()) config = Config::fromJson(stored);
-    } else {
-      file = Json::object();
-      file["corvane.version"] = 1;
-      file["corvane.upgradeVersion"] = 4;
-    }
-    config.themeProps.themeMode = mode;
-    config.appSettingProps.minimizeOnExit = false;
-    file["corvane.config"] = dumpJson(config.toJson()).toStdString();
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(dumpJson(file));
-  }
+  void writeTheme(ThemeMode mode) const { writeStoredConfig(*this, mode); }
 };
 
 }  // namespace veldra::test

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include "base/json.h"
+#include "models/config.h"
+
 namespace veldra::test {
 
 struct ProgramUser {
@@ -35,5 +40,35 @@ struct ProgramUser {
     return env;
   }
 };
+
+// Writes the user's stored settings with the theme `mode` and the window kept on exit (a fresh
+// document when there is none); `onConfig` and `onJson` may change the configuration and its JSON
+// before it is stored.
+inline void writeStoredConfig(const ProgramUser& user, ThemeMode mode, const std::function<void(Config&)>& onConfig = {},
+                              const std::function<void(Json&)>& onJson = {}) {
+  QDir().mkpath(user.dataFolder());
+  QFile prefs(user.dataFolder() + "/preferences.json");
+  Json file = Json::object();
+  if (prefs.open(QIODevice::ReadOnly)) {
+    file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
+    prefs.close();
+  }
+  Config config;
+  if (file.is_object() && file.contains("corvane.config")) {
+    const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
+    if (stored.is_object()) config = Config::fromJson(stored);
+  } else {
+    file = Json::object();
+    file["corvane.version"] = 1;
+    file["corvane.upgradeVersion"] = 4;
+  }
+  config.themeProps.themeMode = mode;
+  config.appSettingProps.minimizeOnExit = false;
+  if (onConfig) onConfig(config);
+  Json json = config.toJson();
+  if (onJson) onJson(json);
+  file["corvane.config"] = dumpJson(json).toStdString();
+  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(dumpJson(file));
+}
 
 }  // namespace veldra::test

@@ -33,13 +33,7 @@ QString settingsShotFolder() {
 }
 
 void settingsShots(const PanelDesk& desk, const QString& window, const QString& name) {
-  for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
-    desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
-    const QString file = settingsShotFolder() + QStringLiteral("/system_settings_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-    const QImage image = desk.settled(window, file);
-    EXPECT_EQ(image.size(), size) << file.toStdString();
-  }
-  desk.xdotool({"windowsize", window, "1280", "800"});
+  veldra::test::shootAtBothWidths(desk, window, [&](QSize size) { return settingsShotFolder() + QStringLiteral("/system_settings_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()); });
 }
 
 // Signs the test panel's account in by typing; true once the home shows.

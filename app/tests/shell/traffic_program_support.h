@@ -34,34 +34,16 @@ inline quint16 trafficFreePort() {
 // Settings of a user who has signed in before: the theme, the proxy started with the program on
 // `mixedPort`, the connection counters on the panel home, and MITM with capture on when asked.
 inline void writeTrafficProgramSettings(const ProgramUser& user, ThemeMode mode, quint16 mixedPort, bool mitmCapture) {
-  QDir().mkpath(user.dataFolder());
-  QFile prefs(user.dataFolder() + "/preferences.json");
-  Json file = Json::object();
-  if (prefs.open(QIODevice::ReadOnly)) {
-    file = Json::parse(prefs.readAll().toStdString(), nullptr, false);
-    prefs.close();
-  }
-  Config config;
-  if (file.is_object() && file.contains("corvane.config")) {
-    const Json stored = Json::parse(file["corvane.config"].get<std::string>(), nullptr, false);
-    if (stored.is_object()) config = Config::fromJson(stored);
-  } else {
-    file = Json::object();
-    file["corvane.version"] = 1;
-    file["corvane.upgradeVersion"] = 4;
-  }
-  config.themeProps.themeMode = mode;
-  config.appSettingProps.minimizeOnExit = false;
-  config.appSettingProps.autoRun = true;
-  Json json = config.toJson();
-  json["appSettingProps"]["zavedoDashboardWidgets"] = Json::array({"connectionStats", "outboundMode", "profiles"});
-  json["patchClashConfig"]["mixed-port"] = mixedPort;
-  if (mitmCapture) {
-    json["patchClashConfig"]["mitm"]["enable"] = true;
-    json["patchClashConfig"]["mitm"]["capture"] = true;
-  }
-  file["corvane.config"] = dumpJson(json).toStdString();
-  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(dumpJson(file));
+  writeStoredConfig(
+      user, mode, [](Config& config) { config.appSettingProps.autoRun = true; },
+      [&](Json& json) {
+        json["appSettingProps"]["zavedoDashboardWidgets"] = Json::array({"connectionStats", "outboundMode", "profiles"});
+        json["patchClashConfig"]["mixed-port"] = mixedPort;
+        if (mitmCapture) {
+          json["patchClashConfig"]["mitm"]["enable"] = true;
+          json["patchClashConfig"]["mitm"]["capture"] = true;
+        }
+      });
 }
 
 // Answers each request on a kept-alive connection: a path of `routes` with its header lines and

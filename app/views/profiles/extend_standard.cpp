@@ -11,6 +11,7 @@
 #include "base/search.h"
 #include "components/app_glyphs.h"
 #include "components/list_item.h"
+#include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "components/rule_form.h"
 #include "components/rule_item.h"
@@ -352,11 +353,15 @@ void StandardContent::applyMore() {
   const std::optional<QString> target = profile ? profile->matchTarget : std::nullopt;
   const auto config = container_.read(state::clashConfigProvider(profileId_)).valueOrNull();
   const bool missing = matchTargetMissing(target, config);
-  const QString shown = (target ? *target : t.followProfile()) + (missing ? QStringLiteral(" ⚠") : QString());
-  if (matchRow_ && matchRow_->property("shown").toString() == shown) return;
-  matchRow_ = ListItem::plain(ListItemParts{.title = t.matchTarget(), .subtitle = shown, .trailing = new orvia::DisclosureIndicator}, [self] {
+  const QString shown = target ? *target : t.followProfile();
+  if (matchRow_ && matchRow_->property("shown").toString() == shown && matchRow_->property("missing").toBool() == missing) return;
+  matchRow_ = ListItem::plain(ListItemParts{.title = t.matchTarget(), .trailing = new orvia::DisclosureIndicator}, [self] {
     if (self) self->pickMatchTarget();
   });
+  // The value in the monospace subheadline, in the error colour when the target is missing.
+  auto* value = monospaceValueText(shown, orvia::AppTextStyle::subheadline, missing);
+  value->setObjectName(QStringLiteral("extendMatchTargetValue"));
+  matchRow_->row()->setSubtitle(value);
   matchRow_->setObjectName(QStringLiteral("extendMatchTarget"));
   matchRow_->setProperty("missing", missing);
   matchRow_->setProperty("shown", shown);
