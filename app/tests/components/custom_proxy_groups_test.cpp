@@ -813,6 +813,8 @@ TEST(ProxyGroupsSection, SelectDuplicateReorderAndBack) {
   EXPECT_TRUE(section->selection().isEmpty());
   EXPECT_FALSE(section->handleBack());
   delete section;
+  // The copy's and the move's database writes end before the rig (and its database) goes.
+  EXPECT_TRUE(test::spinUntil([&] { return groups.pendingWrites() == 0; }));
 }
 
 TEST(GroupIconPicker, SourcesSuggestionsAndAddresses) {
