@@ -329,6 +329,22 @@ TEST(ScriptsScreen, APlainHttpAddressIsRefusedBesideItsField) {
   EXPECT_TRUE(runSync(rig.db->scriptsDao().query().get()).empty());
 }
 
+// The screen as the first page of a 1280 × 800 navigator in `theme`; null until it is built.
+ScriptsView* pushScriptsView(orvia::Theme* theme, state::Container& c, ScriptsViewEnv env) {
+  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
+  theme->resize(1280, 800);
+  auto* navigator = new orvia::Navigator(theme);
+  theme->setChild(navigator);
+  theme->show();
+  auto view = std::make_shared<ScriptsView*>(nullptr);
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&c, env, view](QWidget* parent) {
+    *view = new ScriptsView(c, env, parent);
+    return *view;
+  }));
+  test::spinUntil([&] { return *view != nullptr; });
+  return *view;
+}
+
 // A stored script whose file is not UTF-8 fails the editor's loader: the "Tip" alert names
 // the failure, the page closes and the file is left as it was.
 TEST(ScriptsScreen, AScriptFileThatIsNotUtf8ClosesTheEditorWithATipAndStaysUnwritten) {
@@ -342,16 +358,7 @@ TEST(ScriptsScreen, AScriptFileThatIsNotUtf8ClosesTheEditorWithATipAndStaysUnwri
   auto* theme = new orvia::Theme(orvia::ThemeData::create({}));
   std::unique_ptr<orvia::Theme> owner(theme);
   test::installComponentTexts(theme);
-  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-  theme->resize(1280, 800);
-  auto* navigator = new orvia::Navigator(theme);
-  theme->setChild(navigator);
-  theme->show();
-  ScriptsView* view = nullptr;
-  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
-    view = new ScriptsView(rig.c(), envOf(asked), parent);
-    return view;
-  }));
+  ScriptsView* view = pushScriptsView(theme, rig.c(), envOf(asked));
   ASSERT_TRUE(test::spinUntil([&] { return view != nullptr; }));
   const Script script = *runSync(view->importText(QStringLiteral("x"), QStringLiteral("bad.js"), std::nullopt));
   const QString file = runSync(script.path(*rig.paths));
@@ -405,16 +412,7 @@ TEST(ScriptsScreen, AScriptFromTheTemplateEditedSavedRenamedAndReadAfterARestart
   auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
   std::unique_ptr<orvia::Theme> owner(theme);
   test::installComponentTexts(theme);
-  orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-  theme->resize(1280, 800);
-  auto* navigator = new orvia::Navigator(theme);
-  theme->setChild(navigator);
-  theme->show();
-  ScriptsView* view = nullptr;
-  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
-    view = new ScriptsView(rig.c(), envOf(asked), parent);
-    return view;
-  }));
+  ScriptsView* view = pushScriptsView(theme, rig.c(), envOf(asked));
   ASSERT_TRUE(test::spinUntil([&] { return view != nullptr && view->isVisible(); }));
   auto openPage = [&](std::optional<Script> script) -> EditorPage* {
     view->openEditor(script);
@@ -521,7 +519,7 @@ TEST(ScriptsScreen, AScriptFromTheTemplateEditedSavedRenamedAndReadAfterARestart
   QTest::keyClicks(page->view()->codeEditor(), QStringLiteral("// lost"));
   ASSERT_TRUE(page->isDirty());
   asked.answers = {false};
-  (void)navigator->maybePop();
+  (void)orvia::Navigator::of(view)->maybePop();
   ASSERT_TRUE(test::spinUntil([&] { return editorPageIn(theme) == nullptr; })) << "discarded, the page closes";
   EXPECT_EQ(asked.messages.size(), 2);
   owner.reset();
