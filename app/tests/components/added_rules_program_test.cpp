@@ -35,30 +35,6 @@
 namespace veldra {
 namespace {
 
-orvia::AlertDialog* visibleAlert(QWidget* root) {
-  // The newest one: a closing alert may still show for a moment.
-  const auto alerts = allOf<orvia::AlertDialog>(root);
-  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
-    if ((*it)->isVisible()) return *it;
-  return nullptr;
-}
-QString textOf(orvia::AlertDialog* alert) {
-  QStringList out;
-  if (!alert) return {};
-  out << alert->title();
-  for (auto* label : alert->findChildren<QLabel*>()) out << label->text();
-  return out.join(u'\n');
-}
-bool press(orvia::AlertDialog* alert, const QString& label) {
-  if (!alert) return false;
-  for (auto* button : alert->actions()->buttons()) {
-    if (button->label() == label) {
-      button->activate();
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -178,8 +154,8 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   EXPECT_EQ(view->selection(), (QSet<qint64>{dropA, dropB}));
   EXPECT_GT(program.shoot(QStringLiteral("added_rules_program_selected"), view), 8);
   view->handleDelete();
-  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.window()) != nullptr; }, 5000));
-  ASSERT_TRUE(press(visibleAlert(program.window()), programEn.delete_())) << textOf(visibleAlert(program.window())).toStdString();
+  ASSERT_TRUE(test::spinUntil([&] { return shownAlert(program.window()) != nullptr; }, 5000));
+  ASSERT_TRUE(pressAlert(shownAlert(program.window()), programEn.delete_())) << alertText(shownAlert(program.window())).toStdString();
   ASSERT_TRUE(test::spinUntil([&] { return rules.value().size() == 2; }, 5000));
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines(), (QStringList{"IP-CIDR,10.9.0.0/16,DIRECT,no-resolve", "DOMAIN-SUFFIX,suffix.test,Sub8"}));
@@ -199,13 +175,13 @@ TEST(AddedRulesProgram, RulesMadeInTheScreenSurviveARestartAndLeadTheRunningRule
   program.settle();
   // Leaving as the back button leaves: the navigator asks the page first.
   auto leaving = orvia::Navigator::of(editor)->maybePop();
-  ASSERT_TRUE(test::spinUntil([&] { return visibleAlert(program.window()) != nullptr; }, 5000))
+  ASSERT_TRUE(test::spinUntil([&] { return shownAlert(program.window()) != nullptr; }, 5000))
       << leaving.isDone() << " " << lines().join(" | ").toStdString();
-  const QString asked = textOf(visibleAlert(program.window()));
+  const QString asked = alertText(shownAlert(program.window()));
   EXPECT_TRUE(asked.contains(programEn.lineIssueTip(2, programEn.invalidCidrContent()))) << asked.toStdString();
   EXPECT_FALSE(asked.contains(programEn.lineIssueTip(1, QString()))) << "only the bad line: " << asked.toStdString();
   EXPECT_GT(program.shoot(QStringLiteral("added_rules_program_bad_line")), 8);
-  ASSERT_TRUE(press(visibleAlert(program.window()), programEn.cancel()));
+  ASSERT_TRUE(pressAlert(shownAlert(program.window()), programEn.cancel()));
   ASSERT_TRUE(test::spinUntil([&] { return leaving.isDone(); }, 5000));
   EXPECT_FALSE(leaving.value()) << "the user stays";
   EXPECT_EQ(rules.value().size(), 2) << "nothing stored";

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include "manager/profile_action_seams.h"
 #include "net/net_test_support.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/textinput/text_fields.h"
@@ -417,5 +419,30 @@ LocalConfigEncryption* EditorProgram::encryption() const { return impl_->rig->en
 QList<ExternalProvider> EditorProgram::externalProviders() { return test::runSync(impl_->service->getExternalProviders()); }
 QByteArray EditorProgram::importedText() { return kImported; }
 QString EditorProgram::nodesUrl() const { return impl_->plain.url(QStringLiteral("/nodes.yaml")); }
+
+orvia::AlertDialog* shownAlert(QWidget* root) {
+  // The newest one: a closing alert may still show for a moment.
+  const auto alerts = allOf<orvia::AlertDialog>(root);
+  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
+    if ((*it)->isVisible()) return *it;
+  return nullptr;
+}
+QString alertText(orvia::AlertDialog* alert) {
+  QStringList out;
+  if (!alert) return {};
+  out << alert->title();
+  for (auto* label : alert->findChildren<QLabel*>()) out << label->text();
+  return out.join(u'\n');
+}
+bool pressAlert(orvia::AlertDialog* alert, const QString& label) {
+  if (!alert) return false;
+  for (auto* button : alert->actions()->buttons()) {
+    if (button->label() == label) {
+      button->activate();
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace veldra

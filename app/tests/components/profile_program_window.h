@@ -29,6 +29,7 @@
 
 namespace orvia {
 class InputDialog;
+class AlertDialog;
 }
 
 namespace veldra {
@@ -116,6 +117,11 @@ struct PickerOverride {
 };
 
 }  // namespace
+
+// The newest shown alert under `root`, its texts joined, and a press on its action of that label.
+orvia::AlertDialog* shownAlert(QWidget* root);
+QString alertText(orvia::AlertDialog* alert);
+bool pressAlert(orvia::AlertDialog* alert, const QString& label);
 
 // The test window: /custom.yaml serves `importedText()`; /sub/N a subscription with the group
 // "SubN" whose used figure grows with each fetch (a 500 while `failing`); `nodesUrl()` a

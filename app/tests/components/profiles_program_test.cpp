@@ -49,31 +49,6 @@ QString zxingText(const QImage& image) {
   return read.isValid() ? QString::fromStdWString(read.text()) : QString();
 }
 
-// The newest shown alert, its texts joined, and a press on its action of that label.
-orvia::AlertDialog* shownAlert(QWidget* root) {
-  // The newest one: a closing alert may still show for a moment.
-  const auto alerts = allOf<orvia::AlertDialog>(root);
-  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
-    if ((*it)->isVisible()) return *it;
-  return nullptr;
-}
-QString alertText(orvia::AlertDialog* alert) {
-  QStringList out;
-  if (!alert) return {};
-  out << alert->title();
-  for (auto* label : alert->findChildren<QLabel*>()) out << label->text();
-  return out.join(u'\n');
-}
-bool pressAlert(orvia::AlertDialog* alert, const QString& label) {
-  if (!alert) return false;
-  for (auto* button : alert->actions()->buttons()) {
-    if (button->label() == label) {
-      button->activate();
-      return true;
-    }
-  }
-  return false;
-}
 
 const QByteArray kOfficeFile =
     "proxies:\n"
