@@ -258,7 +258,7 @@ TEST(ProfilesProgram, EditingTheUrlIntervalAndFileReachesTheStoreAndTheRunningCo
   EXPECT_TRUE(test::spinUntil([&] { return program.coreHasGroup(QStringLiteral("FileGroup")); }, 20000));
 }
 
-// Sharing: a link too long for a symbol shows the Part's text in place of one; the symbol of a
+// Sharing: a link too long for a symbol shows its refusal text in place of one; the symbol of a
 // link as a PNG file, written where the save dialog points, decodes to the link; a profile
 // exported through its menu is its stored file, byte for byte, a sealed one still sealed.
 TEST(ProfilesProgram, ATooLongLinkShowsItsTextAPngDecodesAndAnExportIsTheStoredFile) {
