@@ -27,7 +27,9 @@ class PrivateXServer {
 
   // Empty on success, else what went wrong. The server picks a free display itself and
   // names it once it accepts clients (`-displayfd`): tests started side by side never race
-  // for one number or mistake another test's server for their own.
+  // for one number or mistake another test's server for their own. `-noreset`: by default the
+  // server resets when its last client leaves, and a client connecting during that reset is
+  // refused (a tray host started beside a probe failed with "cannot open display").
   QString start(QSize screen) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return QStringLiteral("Xvfb is not installed");
     server_ = std::make_unique<QProcess>();
@@ -35,7 +37,7 @@ class PrivateXServer {
     server_->start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QByteArray named;
     QElapsedTimer waited;
     waited.start();

@@ -43,10 +43,12 @@ XvfbRun runUnderXvfb(const QString& filter) {
     return run;
   }
   // The server picks a free display and names it once it accepts clients: runs side by side
-  // never share one number.
+  // never share one number. No reset when the last client leaves: a client connecting during
+  // the reset is refused.
   QProcess server;
   server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-noreset")});
   if (!server.waitForStarted(5000)) {
     run.reason = QStringLiteral("Xvfb did not start");
     return run;
