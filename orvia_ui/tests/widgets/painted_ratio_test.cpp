@@ -1,10 +1,12 @@
-// A cross-fade shows its children through renders of them: rendered into an image of another
-// pixel ratio than the window's, those renders are made at the image's ratio.
+// Pictures a painter makes for itself (a cross-fade's renders of its children, a blurred layer)
+// are made at the pixel ratio of what it paints into, which differs from the widget's when the
+// widget is rendered into an image of another ratio (a grab, a shot at another scale).
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include "orvia_ui/navigation/blurred_transform_box.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
@@ -50,6 +52,33 @@ TEST(FadeBoxTest, MidFadeTheChildrenArePaintedAtTheRatioOfWhatTheBoxIsRenderedIn
     image.fill(Qt::white);
     host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_DOUBLE_EQ(second->painted, dpr);
+  }
+}
+
+// A widget that draws through a blurred layer and notes the ratio the layer was drawn at.
+class BlurredLayerProbe : public QWidget {
+ public:
+  double layer = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintBlurredLayer(p, 1.0, 4.0, QRectF(rect()), [&](QPainter& lp) {
+      layer = lp.deviceTransform().m11();
+      lp.fillRect(QRectF(20, 20, 40, 40), Qt::black);
+    });
+  }
+};
+
+TEST(PaintedRatioTest, ABlurredLayerIsDrawnAtTheRatioOfWhatItIsRenderedInto) {
+  BlurredLayerProbe probe;
+  probe.resize(80, 80);
+  for (const double dpr : {2.0, 1.0}) {
+    QImage image((QSizeF(probe.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    probe.render(&image);
+    EXPECT_DOUBLE_EQ(probe.layer, dpr);
   }
 }
 
