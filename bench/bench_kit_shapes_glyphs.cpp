@@ -1,7 +1,8 @@
 // Budgets of the kit's shapes and glyphs: a morph between two 12-vertex rounded polygons made
 // and drawn as a path every frame (the illustration's morph entrance) must stay under 50 µs;
-// painting 200 glyph icons at DPR 2 on the raster engine must stay under 2 ms, whether painted
-// straight through the glyph painter or through 200 GlyphIcon widgets rendered into an image.
+// painting 200 glyph icons at DPR 2 on the raster engine without the raster cache must stay
+// under 4 ms; through 200 GlyphIcon widgets rendered into an image (icons at rest come from the
+// raster cache) it costs far less.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>

@@ -152,11 +152,17 @@ void EntryButton::resizeEvent(QResizeEvent*) {
 }
 
 InfoMessageButton::InfoMessageButton(QString message, QWidget* parent, double glyphSize)
-    : orvia::IconButton(orvia::IconButtonConfig{}, parent), message_(std::move(message)) {
+    : orvia::IconButton(orvia::IconButtonConfig{}, parent), message_(std::move(message)), glyphSize_(glyphSize),
+      theme_(this, [this] { applyTheme(); }) {
+  applyTheme();
+}
+
+// The error colour is the one of the theme the button is shown under: it is often made before
+// it joins its window, and the theme may change while it shows.
+void InfoMessageButton::applyTheme() {
   const AppLocalizations t;
   const QString text = message_;
-  orvia::WidgetThemeContext context(this);
-  const QColor error = orvia::colorSchemeOf(context).error.toQColor();
+  const QColor error = orvia::colorSchemeOf(theme_).error.toQColor();
   setIconConfig(orvia::IconButtonConfig{.onPressed =
                                             [text] {
                                               (void)Completion<>::from([](QString text) -> QCoro::Task<void> {
@@ -165,7 +171,7 @@ InfoMessageButton::InfoMessageButton(QString message, QWidget* parent, double gl
                                             },
                                         .icon = orvia::Glyphs::info(),
                                         .tooltip = t.tip(),
-                                        .iconSize = glyphSize,
+                                        .iconSize = glyphSize_,
                                         .padding = QMarginsF(0, 0, 0, 0),
                                         .style = compactStyle(error)});
 }

@@ -52,7 +52,10 @@ class InfoMessageButton : public orvia::IconButton {
   const QString& message() const { return message_; }
 
  private:
+  void applyTheme();
   QString message_;
+  double glyphSize_;
+  orvia::WidgetThemeContext theme_;  // the error colour follows the theme it is shown under
 };
 
 // The banner that grows in (300 ms) when a message is set and shrinks away when it is cleared.

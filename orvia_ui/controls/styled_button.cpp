@@ -191,8 +191,18 @@ void ButtonContentHolder::resizeEvent(QResizeEvent*) { layoutChain(); }
 
 // ---- StyledButton ----
 
+namespace {
+// The last layer answers for every flag. A default style that left the ring's stand-off unset
+// (the empty config every button starts with) was read as a bare optional whose value byte was
+// never written, so the flag the ring frame follows came out undefined.
+void completeDefaultStyle(StyledButtonConfig& config) {
+  if (!config.defaultStyle.ringStandsOff) config.defaultStyle.ringStandsOff = false;
+}
+}  // namespace
+
 StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* parent)
     : PressSurface(PressSurfaceConfig{}, nullptr, parent), button_(std::move(config)) {
+  completeDefaultStyle(button_);
   holder_ = new ButtonContentHolder(this);
   holder_->setContent(child);
   setChild(holder_);
@@ -252,6 +262,7 @@ AccessibleNode StyledButton::accessibleNode() const {
 void StyledButton::setButtonConfig(StyledButtonConfig config) {
   const bool tooltipChanged = config.tooltip != button_.tooltip;
   button_ = std::move(config);
+  completeDefaultStyle(button_);
   if (tooltipChanged) {
     delete tooltip_;
     tooltip_ = button_.tooltip ? new Tooltip(this, *button_.tooltip, true, false) : nullptr;

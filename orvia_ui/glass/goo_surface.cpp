@@ -8,6 +8,7 @@
 
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/frost.h"
 
 namespace orvia {
@@ -84,7 +85,7 @@ void GooSurface::paintEvent(QPaintEvent*) {
     outside.setFillRule(Qt::OddEvenFill);
     outside.addRect(bounds.adjusted(-reach, -reach, reach, reach));
     outside.addPath(outline_);
-    const double dpr = p.device()->devicePixelRatioF();
+    const double dpr = paintedPixelRatio(p);
     p.save();
     p.setClipPath(outside);
     for (const auto& s : shadows_) {

@@ -15,6 +15,7 @@
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/frost.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
@@ -594,7 +595,7 @@ void LiquidGlassPane::paint(QPainter& p, const QRectF& rect, const LiquidGlassSh
   }
   const GlassFrostPane frost{rect, radii.value_or(shapes::CornerRadii{}), outline, style, options.rim};
   const QPainterPath shapePath = glassPaneShape(frost.rect, frost.radii, outline);
-  const double dpr = p.device()->devicePixelRatioF();
+  const double dpr = paintedPixelRatio(p);
   if (g_replayTarget) {
     // Drawn into another pane's backdrop from what this pane holds, when it holds it for the
     // same place; never captured from here, and never into a pane of its own group.

@@ -18,6 +18,7 @@
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/surfaces/surface.h"
 #include "orvia_ui/runtime/scroll_physics.h"
@@ -38,7 +39,7 @@ void paintCommonProxy(QPainter& p, ListItem& row, const QRectF& rect, double ani
   // A soft shadow under the lifted row, so it reads as above the rows it passes rather than
   // cut into them.
   if (progress > 0) {
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double dpr = paintedPixelRatio(p);
     paintBlurredShape(p, shape.translated(0, 3), QColor::fromRgbF(0, 0, 0, static_cast<float>(0.22 * progress)), 10, dpr);
   }
   p.setClipPath(shape, Qt::IntersectClip);
@@ -620,7 +621,7 @@ void OrviaListView::placeRows() {
 
 void OrviaListView::paintRows(QPainter& p) {
   layoutIfNeeded();
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double dpr = paintedPixelRatio(p);
   const double pixels = position_->pixels();
   const double x0 = padLeft_;
   const double w = crossExtent();

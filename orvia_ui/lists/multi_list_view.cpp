@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/scroll_physics.h"
 #include "orvia_ui/runtime/target_platform.h"
 
@@ -114,7 +115,7 @@ void MultiListView::jumpToItem(std::size_t n, std::size_t index) {
 
 void MultiListView::paintRows(QPainter& p) {
   layoutIfNeeded();
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double dpr = paintedPixelRatio(p);
   const double pixels = position_->pixels();
   p.save();
   p.setClipRect(QRectF(0, 0, width(), height()));

@@ -13,6 +13,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/frost.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 
 namespace orvia {
 
@@ -589,7 +590,7 @@ void BarItemGlyph::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const BarItemPresence* presence = this->presence();
   const bool blur = presence && presence->blursGlyphs();
-  const double dpr = devicePixelRatioF();
+  const double dpr = paintedPixelRatio(p);
   auto paintGlyphAt = [&](const BarItemGlyphLook& look, double sigma) {
     if (sigma <= 0) {
       paintGlyph(p, QSizeF(look.size, look.size), *look.glyph, look.fill, look.color);

@@ -7,6 +7,7 @@
 
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/frost.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 
 namespace orvia {
 
@@ -21,7 +22,7 @@ void paintBlurredLayer(QPainter& p, double opacity, double sigma, const QRectF& 
     p.restore();
     return;
   }
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double dpr = paintedPixelRatio(p);
   const double pad = std::ceil(3 * sigma) + 2;
   const QRect area = bounds.adjusted(-pad, -pad, pad, pad).toAlignedRect();
   QImage layer(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/runtime/painted_ratio.h"
+
 namespace orvia {
 
 namespace {
@@ -119,7 +121,7 @@ QPainterPath PaintTransformBox::contentClip() const { return QPainterPath(); }
 
 void PaintTransformBox::paintContent(QPainter& painter) {
   if (snapshotAllowed_) {
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const double dpr = paintedPixelRatio(painter);
     if (snapshot_.isNull() || snapshot_.devicePixelRatio() != dpr) {
       // Taken at the pixel ratio of what it is drawn into, on a transparent image: a see-through
       // page must not pick up a window background (grab() would paint one).

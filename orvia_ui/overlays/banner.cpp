@@ -10,6 +10,7 @@
 
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
@@ -84,7 +85,7 @@ class BannerShadow : public QWidget {
     outside.addPath(shape);
     p.setClipPath(outside);
     p.setOpacity(opacity_);
-    const double dpr = devicePixelRatioF();
+    const double dpr = paintedPixelRatio(p);
     paintBlurredShape(p, AppShape::all(24).toPath(card.translated(0, 2)), scheme.shadow.withAlpha(0.6 * 0.3).toQColor(), 8, dpr);
     paintBlurredShape(p, shape, scheme.shadow.withAlpha(0.6 * 0.1).toQColor(), 2, dpr);
   }

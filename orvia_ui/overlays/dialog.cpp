@@ -246,32 +246,37 @@ class AlertActionLabel : public QWidget {
 
 AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill,
                                      QWidget* parent)
-    : PressSurface(PressSurfaceConfig{}, nullptr, parent), item_(std::move(item)), role_(role) {
-  WidgetThemeContext theme(parent ? parent : this);
-  const ColorScheme scheme = colorSchemeOf(theme);
-  const Color roleColour = role == AlertActionRole::primary       ? scheme.onPrimary
-                           : role == AlertActionRole::destructive ? scheme.destructive()
-                                                                  : scheme.onSurface;
-  const Color fillColour = fill.value_or(colorOf(raisedSurfaceLevelOf(parent ? parent : this), scheme));
-  const Color background = role == AlertActionRole::primary ? scheme.primary : fillColour;
-  auto* label = new AlertActionLabel(item_.label, nullptr);
-  TextStyle style = alertActionStyle(theme, role);
+    : PressSurface(PressSurfaceConfig{}, nullptr, parent), item_(std::move(item)), role_(role), fill_(fill),
+      theme_(this, [this] { applyTheme(); }) {
+  setChild(new AlertActionLabel(item_.label, nullptr));
+  applyTheme();
+  // The label is painted by a child; the button itself carries the name a screen reader reads.
+  setAccessibleName(item_.label);
+}
+
+void AlertActionButton::applyTheme() {
+  QWidget* under = parentWidget() ? parentWidget() : this;
+  const ColorScheme scheme = colorSchemeOf(theme_);
+  const Color roleColour = role_ == AlertActionRole::primary       ? scheme.onPrimary
+                           : role_ == AlertActionRole::destructive ? scheme.destructive()
+                                                                   : scheme.onSurface;
+  const Color fillColour = fill_.value_or(colorOf(raisedSurfaceLevelOf(under), scheme));
+  const Color background = role_ == AlertActionRole::primary ? scheme.primary : fillColour;
+  TextStyle style = alertActionStyle(theme_, role_);
   style.color = (item_.onPressed ? roleColour : scheme.onSurface.withAlpha(0.38)).toQColor();
-  label->setStyle(style);
+  if (auto* label = dynamic_cast<AlertActionLabel*>(child())) label->setStyle(style);
   PressSurfaceConfig config;
   config.color = item_.onPressed ? background : fillColour;
   config.shape = AppShape::pill();
   config.look = PressLook::none;
-  config.ringStandsOff = role == AlertActionRole::primary;
+  config.ringStandsOff = role_ == AlertActionRole::primary;
   config.foregroundColor = roleColour;
   config.padding = QMarginsF(16, 0, 16, 0);
   config.minimum = BoxConstraints{0, BoxConstraints::kInfinity, 48, BoxConstraints::kInfinity};
   config.onPressed = item_.onPressed;
   config.childFills = true;
   setConfig(std::move(config));
-  setChild(label);
-  // The label is painted by a child; the button itself carries the name a screen reader reads.
-  setAccessibleName(item_.label);
+  updateGeometry();
 }
 
 void AlertActionButton::setLabel(QString label) {
@@ -345,7 +350,10 @@ class AlertTitle : public QWidget {
   double lineHeight() const { return style_.lineHeight(); }
   double heightFor(double width) const { return static_cast<double>(linesFor(width).size()) * lineHeight(); }
   int lineCount() const { return static_cast<int>(linesFor(width()).size()); }
-  void setStyleColour(QColor c) { style_.color = c; }
+  void setStyle(TextStyle style) {
+    style_ = std::move(style);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -397,6 +405,11 @@ class AlertText : public QWidget {
     return static_cast<int>(std::ceil(lines * style_.lineHeight()));
   }
   QSize sizeHint() const override { return QSize(288, heightForWidth(288)); }
+  void setStyle(TextStyle style) {
+    style_ = std::move(style);
+    updateGeometry();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -413,17 +426,11 @@ class AlertText : public QWidget {
 }  // namespace
 
 AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), theme_(this) {
-  const ColorScheme scheme = colorSchemeOf(theme_);
-  const ThemeDataPtr theme = Theme::of(theme_);
-  TextStyle titleStyle = themeTextStyle(*theme, config_.inputLayout ? AppTextStyle::body : AppTextStyle::headline);
-  titleStyle.color = scheme.onSurface.toQColor();
-  auto* title = new AlertTitle(config_.title, titleStyle, config_.inputLayout, this);
+    : QWidget(parent), config_(std::move(config)), theme_(this, [this] { applyTheme(); }) {
+  auto* title = new AlertTitle(config_.title, TextStyle{}, config_.inputLayout, this);
   title->setObjectName(QStringLiteral("alert-title"));
   if (config_.trailing) config_.trailing->setParent(this);
-  TextStyle contentStyle = themeTextStyle(*theme, AppTextStyle::subheadline);
-  contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85).toQColor();
-  body_ = config_.content ? config_.content : new AlertText(config_.text, contentStyle, nullptr);
+  body_ = config_.content ? config_.content : new AlertText(config_.text, TextStyle{}, nullptr);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -431,13 +438,33 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);
+  if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
+  applyTheme();
+}
+
+// The title's, the text's and the fields' looks come from the theme the dialog is shown under:
+// it is often made before it joins its window, and the theme may change while it is open.
+void AlertDialog::applyTheme() {
+  const ColorScheme scheme = colorSchemeOf(theme_);
+  const ThemeDataPtr theme = Theme::of(theme_);
+  if (auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"))) {
+    TextStyle titleStyle = themeTextStyle(*theme, config_.inputLayout ? AppTextStyle::body : AppTextStyle::headline);
+    titleStyle.color = scheme.onSurface.toQColor();
+    title->setStyle(std::move(titleStyle));
+  }
+  if (auto* text = dynamic_cast<AlertText*>(body_)) {
+    TextStyle contentStyle = themeTextStyle(*theme, AppTextStyle::subheadline);
+    contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85).toQColor();
+    text->setStyle(std::move(contentStyle));
+  }
   if (config_.inputLayout) {
     // Fields of an input dialog take the filled look, one surface level above the dialog's.
     const SurfaceLevel frame = scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card;
     setInputDecorationThemeOf(scroll_, filledInputTheme(scheme, colorOf(raisedSurfaceLevel(frame), scheme), 24.0,
                                                         QMarginsF(10, 12, 10, 12)));
   }
-  if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
+  if (width() > 0) resizeEvent(nullptr);
+  update();
 }
 
 QString AlertDialog::title() const { return config_.title; }

@@ -84,8 +84,12 @@ class AlertActionButton : public PressSurface {
   QSize sizeHint() const override;
 
  private:
+  void applyTheme();
   AlertActionItem item_;
   AlertActionRole role_;
+  std::optional<Color> fill_;
+  // Its colours follow the theme it is shown under (it may join its window after it was made).
+  WidgetThemeContext theme_;
 };
 
 class AlertActions : public QWidget {
@@ -142,6 +146,7 @@ class AlertDialog : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  void applyTheme();
   double cardHeightFor(double width, double maxHeight) const;
   double titleHeight(double cardWidth) const;
   QMarginsF contentPadding() const;

@@ -20,6 +20,7 @@
 #include "orvia_ui/popups/popup_morph.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frost.h"
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -42,7 +43,7 @@ void paintPopupShadows(QPainter& p, const QPainterPath& shape, const QRectF& rec
   outside.addRect(shape.boundingRect().adjusted(-reach, -reach, reach, reach));
   outside.addPath(shape);
   outside.setFillRule(Qt::OddEvenFill);
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double dpr = paintedPixelRatio(p);
   p.save();
   // Under an opaque card the card hides the shadow's inside; the path clip is the dearest part
   // of a repaint, so only a translucent (glass) card pays for it.
@@ -178,7 +179,7 @@ class PopupMorph : public QWidget {
       // as it was once the close began.
       if (!closing() || picture_.isNull()) {
         effect_->setEnabled(false);
-        picture_ = pictureOfContent();
+        picture_ = pictureOfContent(devicePixelRatioF());
       }
       effect_->setOpacity(0);
       effect_->setEnabled(true);
@@ -194,6 +195,15 @@ class PopupMorph : public QWidget {
   // The anchor in the box's coordinates, and the shape the plate grows from.
   QRectF localAnchor() const { return route_->anchorRect().translated(-QPointF(boxPos())); }
   QRectF dropAnchor() const { return popupDropAnchor(localAnchor(), route_->options().bareSource); }
+
+  // Rendered into an image of another pixel ratio (a grab, a shot at another scale), the
+  // picture is taken again at that ratio, unless the close froze it.
+  void keepPictureAt(double dpr) {
+    if (!effect_ || picture_.isNull() || closing() || qFuzzyCompare(picture_.devicePixelRatio(), dpr)) return;
+    effect_->setEnabled(false);
+    picture_ = pictureOfContent(dpr);
+    effect_->setEnabled(true);
+  }
 
   // Paints the plate and the content of `frame`; the painter is in the box's coordinates.
   void paintOpening(QPainter& p, const Frame& frame, LiquidGlassPane& pane, const std::optional<PopupGlass>& glass) const {
@@ -324,8 +334,7 @@ class PopupMorph : public QWidget {
 
   // The content as it paints itself, on a transparent ground (a grab would fill the window
   // colour around a rounded card).
-  QPixmap pictureOfContent() const {
-    const double dpr = devicePixelRatioF();
+  QPixmap pictureOfContent(double dpr) const {
     const QRect box = boxGeometry().translated(-pos());
     QPixmap picture(box.size() * dpr);
     picture.setDevicePixelRatio(dpr);
@@ -471,6 +480,7 @@ class PopupLayer : public QWidget {
       return;
     }
     if (const auto frame = morph_->paintedFrame()) {
+      morph_->keepPictureAt(paintedPixelRatio(p));
       // Shrinking without a picture fades the plate, glass included.
       const int alpha = static_cast<int>(std::lround(std::clamp(morph_->shrink().opacity, 0.0, 1.0) * 255));
       LiquidGlassFade::push(p, QPointF(morph_->boxPos()), alpha,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/frame_loop.h"
 
@@ -194,7 +195,7 @@ void FadeSwitcher::paintEvent(QPaintEvent*) {
   if (!isSwitching()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const qreal dpr = devicePixelRatioF();
+  const qreal dpr = paintedPixelRatio(p);
   for (const auto& e : entries_) {
     const double presence = curved(*e);
     if (presence <= 0.0) continue;

@@ -361,6 +361,24 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   EXPECT_FALSE(formSaveAction(page).has_value());
 }
 
+// The info button is made before its row joins the window: its error colour is the one of the
+// theme it is shown under, and follows a theme set later.
+TEST(FormKitWidgets, InfoButtonTakesTheErrorColourOfTheThemeItIsShownUnder) {
+  const auto seed = orvia::Color::fromArgb(0xFF007AFF);
+  const auto dark = orvia::seededColorScheme(orvia::Brightness::dark, seed);
+  orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = dark}));
+  test::installComponentTexts(&host);
+  auto* info = new InfoMessageButton(QStringLiteral("The link is too long"));
+  info->setParent(&host);
+  EXPECT_EQ(info->resolvedConfig().foregroundColor, dark.error);
+  const auto light = orvia::seededColorScheme(orvia::Brightness::light, seed);
+  ASSERT_NE(light.error, dark.error);
+  host.setData(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = light}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(info->resolvedConfig().foregroundColor, light.error);
+  EXPECT_EQ(info->iconConfig().tooltip, formsEn.tip());
+}
+
 TEST(FormKitWidgets, BatchFooterFollowsTheParseAndHidesForBlankText) {
   ThemedHost host;
   QString typed;

@@ -169,6 +169,51 @@ TEST(AlertDialogTest, TheInputLayoutGivesItsFieldsTheFilledLook) {
   EXPECT_FALSE(inputDecorationThemeOf(plain->decorator()).filled);
 }
 
+// The darkest and the lightest grey painted inside `area` of `w` (its own coordinates).
+std::pair<int, int> greysIn(QWidget* w, const QRect& area) {
+  QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::gray);
+  w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int darkest = 255, lightest = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      darkest = std::min(darkest, qGray(image.pixel(x, y)));
+      lightest = std::max(lightest, qGray(image.pixel(x, y)));
+    }
+  return {darkest, lightest};
+}
+
+// Alerts are made before they join their window: the title, the text and the actions take the
+// colours of the theme they end up under (dark ink on a dark card was unreadable).
+TEST(AlertDialogTest, MadeOutsideADarkWindowItsTextsAndActionsTakeTheDarkColours) {
+  PopupHarness h(QSize(800, 600), true);
+  const ColorScheme dark = h.host->data()->colorScheme();
+  auto* dialog = new AlertDialog(AlertDialogConfig{.title = "Link too long",
+                                                   .text = "The link does not fit in a code.",
+                                                   .actions = {{"Cancel", [] {}}, {"Copy", [] {}}}});
+  dialog->setParent(h.home);
+  dialog->resize(800, 600);
+  dialog->show();
+  QWidget* title = dialog->findChild<QWidget*>(QStringLiteral("alert-title"));
+  ASSERT_TRUE(title);
+  const QRect titleArea = title->geometry();
+  const QRect textArea = dialog->findChild<QScrollArea*>()->geometry();
+  // Light ink on the dark card.
+  EXPECT_GT(greysIn(dialog, titleArea).second, 180);
+  EXPECT_GT(greysIn(dialog, textArea).second, 150);
+  const auto& buttons = dialog->actions()->buttons();
+  EXPECT_EQ(buttons[0]->config().foregroundColor, dark.onSurface);
+  EXPECT_EQ(buttons[1]->config().foregroundColor, dark.onPrimary);
+  EXPECT_EQ(buttons[1]->config().color, dark.primary);
+  // And they follow a theme set while the alert is open.
+  h.host->setData(ThemeData::create({.brightness = Brightness::light}));
+  QCoreApplication::processEvents();
+  const ColorScheme light = h.host->data()->colorScheme();
+  ASSERT_NE(light.onSurface, dark.onSurface);
+  EXPECT_EQ(buttons[0]->config().foregroundColor, light.onSurface);
+  EXPECT_LT(greysIn(dialog, titleArea).first, 80);  // dark ink on the light card
+}
+
 TEST(FloatingDialogTest, TheResultIsTheValueOrNoneThroughTheBarrier) {
   for (bool dismissible : {true, false}) {
     PopupHarness h;

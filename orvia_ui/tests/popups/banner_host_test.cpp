@@ -5,6 +5,7 @@
 #include "orvia_ui/overlays/banner.h"
 
 #include <QWidget>
+#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {
@@ -181,6 +182,35 @@ TEST(BannerHostTest, ABannerCastsASoftShadowAndStackedBannersAreNeverCut) {
   EXPECT_GT(near, page - 60);  // a soft shade, not a dark band
   // Beside the card, past its shadow, the page is untouched.
   EXPECT_EQ(greyAt(image, QPoint(g.left() - 24, g.center().y())), page);
+}
+
+// Rendered into an image of twice the window's pixel ratio (a shot at another scale), the
+// shadow is blurred at that ratio, not taken from the window's and scaled up.
+TEST(BannerHostTest, TheShadowIsBlurredAtTheRatioOfWhatItIsRenderedInto) {
+  BannerRig r(false);
+  r.host->show("saved");
+  r.advance(milliseconds(800));
+  auto renderAt = [&](double dpr) {
+    QImage image(r.h.host->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    r.h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  clearBlurredShapeCache();
+  const QImage one = renderAt(1);
+  const int blurs = blurredShapeRenderCount();
+  ASSERT_GT(blurs, 0);
+  const QImage two = renderAt(2);
+  EXPECT_GT(blurredShapeRenderCount(), blurs) << "blurred again at ratio 2";
+  // The same soft shade under the card at both ratios.
+  QWidget* card = r.host->bannerWidgetOf(r.host->entries().back().message.id);
+  ASSERT_NE(card, nullptr);
+  const QRect g(card->mapTo(r.h.host.get(), QPoint(0, 0)), card->size());
+  for (int below : {3, 8}) {
+    const QPoint at(g.center().x(), g.bottom() + below);
+    EXPECT_NEAR(greyAt(two, at * 2), greyAt(one, at), 12) << below;
+  }
 }
 
 }  // namespace

@@ -238,6 +238,43 @@ TEST(PopupFoldTest, AnOpenMenuIsACardOfGlassWhenGlassIsOn) {
   }
 }
 
+// Content that notes the pixel ratio it was last painted at.
+class RatioProbe : public FoldTestBlock {
+ public:
+  using FoldTestBlock::FoldTestBlock;
+  double painted = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    painted = QPainter(this).deviceTransform().m11();
+    FoldTestBlock::paintEvent(e);
+  }
+};
+
+// While a popup opens its content is shown through a picture: rendered into an image of twice
+// the window's ratio (a grab at another scale), the picture is taken at that ratio, not the
+// window's scaled up.
+TEST(PopupFoldTest, TheOpeningPictureIsTakenAtTheRatioOfWhatItIsRenderedInto) {
+  PopupHarness h;
+  RatioProbe* probe = nullptr;
+  auto route = std::make_unique<AnchoredPopupRoute>(
+      [] { return std::optional<QRectF>(QRectF(100, 100, 0, 0)); }, QStringLiteral("Close"),
+      [&probe](QWidget* parent) -> QWidget* { return probe = new RatioProbe(kControl, QSize(200, 200), parent); },
+      PopupPlacement::belowPoint);
+  AnchoredPopupRoute* raw = route.get();
+  h.navigator->push(std::move(route));
+  while (raw->animation().value() < 0.5) h.clock.pump();
+  ASSERT_NE(probe, nullptr);
+  QImage image(h.host->size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::white);
+  h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_DOUBLE_EQ(probe->painted, 2.0);
+  // Back on the window the picture is the window's again.
+  h.host->grab();
+  EXPECT_DOUBLE_EQ(probe->painted, h.host->devicePixelRatioF());
+}
+
 // The plate's surface while the popup opens: a glass pane when glass is on, a fill otherwise;
 // and the content blurred toward its edges early on.
 TEST(PopupFoldTest, ThePlateIsGlassWhenGlassIsOnAndTheContentIsBlurredEarly) {
