@@ -1272,3 +1272,34 @@ TEST(DashboardTakeover, RowsFollowTheSettingsToggleByTapAndDropBadgesWhenNarrow)
     }
   }
 }
+
+TEST(DashboardProfile, CardOffersAddingUpdatingAndSwitchingAsTheProfilesAllow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new ProfilesCard(c, true, &host);
+  const AppLocalizations t;
+  const auto settle = [&] { QApplication::sendPostedEvents(); };
+  EXPECT_EQ(card->nameShown(), t.addProfile()) << "no profile at all";
+  EXPECT_FALSE(card->syncShown());
+  EXPECT_FALSE(card->switchShown());
+  // One local profile: nothing to update from, nothing to switch to.
+  Profile local = Profile::normal(QStringLiteral("Local one"));
+  c.notifier(state::profilesProvider).put(local);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  c.notifier(state::currentProfileIdProvider).setState(local.id);
+  ASSERT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Local one"); }));
+  EXPECT_FALSE(card->syncShown()) << "a local profile has no update button";
+  EXPECT_FALSE(card->switchShown()) << "one profile: no switch";
+  // A second one, from an address: the switch appears; made current, it can be updated.
+  Profile remote = Profile::normal(QStringLiteral("Remote one"), QStringLiteral("https://example.test/sub"));
+  c.notifier(state::profilesProvider).put(remote);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->switchShown(); }));
+  c.notifier(state::currentProfileIdProvider).setState(remote.id);
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Remote one") && card->syncShown(); }));
+  // The card of a host that does not allow switching never offers it.
+  auto* fixed = new ProfilesCard(c, false, &host);
+  EXPECT_FALSE(fixed->switchShown());
+}
