@@ -32,6 +32,7 @@ struct Faults {
   bool forkedChild = false;  // connects from a forked child process
   qint64 spillThreshold = 256 * 1024;
   QHash<QString, QString> serviceUrls;  // service name -> the address its probe fetches
+  QString ipEchoUrl;  // fetched in place of every address an outbound-IP probe names
   bool recordExchanges = false;  // records plain-HTTP exchanges whatever the set-up options ask
   qint64 heldHeapMiB = 0;         // freed at start but held by the allocator until "core.gc"
 };

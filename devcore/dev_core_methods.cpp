@@ -260,7 +260,7 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
       {"probe.outboundIp", later([](C& c, const Json& args, const Answer& answer) {
          const ProbeArgs probe = c.probeArgs(args, 6000, "urls");
          for (const auto& u : probe.items) httpUrl(u, "urls");
-         probeOutboundIp(&c, probe.items, probe.timeout, probe.route, c.routeFields(), answer.ok);
+         probeOutboundIp(&c, probe.items, probe.timeout, probe.route, c.routeFields(), answer.ok, QUrl(c.faults_.ipEchoUrl));
        })},
       {"probe.services", later([](C& c, const Json& args, const Answer& answer) {
          const ProbeArgs probe = c.probeArgs(args, 10000, "names");

@@ -9,7 +9,7 @@
 #include "dev_core.h"
 #include "kelvo_api/native/pipe_address.h"
 
-// VELDRACore <pipe address> [test-only switches: faults, spill threshold, service probe
+// VELDRACore <pipe address> [test-only switches: faults, spill threshold, service probe and IP echo
 // addresses, exchange recording]. The program starts its core with the address alone: tests of
 // the built program hand the core its switches in VELDRA_TEST_CORE_SWITCHES (blank-separated).
 int main(int argc, char** argv) {
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     else if (arg == "--record-exchanges") faults.recordExchanges = true;
     else if (arg.startsWith("--spill-threshold=")) faults.spillThreshold = arg.mid(18).toLongLong();
     else if (arg.startsWith("--held-heap-mib=")) faults.heldHeapMiB = arg.mid(16).toLongLong();
+    else if (arg.startsWith("--ip-echo-url=")) faults.ipEchoUrl = arg.mid(14);
     else if (arg.startsWith("--service-url=") && arg.indexOf('=', 14) > 14) {
       const qsizetype eq = arg.indexOf('=', 14);
       faults.serviceUrls.insert(arg.mid(14, eq - 14), arg.mid(eq + 1));

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -20,6 +21,17 @@ Json hitFor(const QUrl& url, const QString& proxy, const QString& exit) {
 }
 
 }  // namespace
+
+QString reportedRegion(const QByteArray& body) {
+  static const QRegularExpression trace(QStringLiteral("(?:^|\\n)loc=([A-Za-z]{2})\\r?(?:\\n|$)"));
+  static const QRegularExpression member(QStringLiteral("\"(?:countryCode|country_code)\"\\s*:\\s*\"([A-Za-z]{2})\""));
+  const QString text = QString::fromUtf8(body);
+  for (const QRegularExpression* pattern : {&trace, &member}) {
+    const QRegularExpressionMatch m = pattern->match(text);
+    if (m.hasMatch()) return m.captured(1).toUpper();
+  }
+  return {};
+}
 
 void testDelay(QObject* context, const QString& name, const QUrl& url, int timeoutMs, bool rejected,
                std::function<void(Json)> done) {
@@ -55,6 +67,7 @@ struct OutboundRun {
   int timeoutMs = 0;
   Json base;
   ProbeRoute route;
+  QUrl standIn;
   Json hits = Json::array();
   std::function<void(Json)> done;
 
@@ -84,7 +97,7 @@ void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
   FetchOptions options;
   options.timeoutMs = run->timeoutMs;
   options.maxBytes = 256 << 10;
-  fetchDirect(run->context, QUrl(url), options, [run, url](FetchResult r) {
+  fetchDirect(run->context, run->standIn.isValid() ? run->standIn : QUrl(url), options, [run, url](FetchResult r) {
     if (r.status >= 200 && r.status < 300) {
       run->finish(url, r.body, std::max<qint64>(1, r.elapsedMs), {});
       return;
@@ -97,8 +110,9 @@ void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
 }  // namespace
 
 void probeOutboundIp(QObject* context, const QStringList& urls, int timeoutMs, const ProbeRoute& route,
-                     const Json& base, std::function<void(Json)> done) {
+                     const Json& base, std::function<void(Json)> done, const QUrl& standIn) {
   auto run = std::make_shared<OutboundRun>();
+  run->standIn = standIn;
   run->context = context;
   run->urls = urls;
   run->timeoutMs = timeoutMs;
@@ -151,6 +165,7 @@ void probeServices(QObject* context, const QStringList& names, const QHash<QStri
       } else {
         item["status"] = r.status < 400 ? "available" : "unavailable";
         item["delay"] = std::max<qint64>(1, r.elapsedMs);
+        item["region"] = s(reportedRegion(r.body));
       }
       item["checked-at"] = QDateTime::currentMSecsSinceEpoch();
       if (--run->waiting == 0) run->done(run->items);

@@ -30,12 +30,20 @@ void testDelay(QObject* context, const QString& name, const QUrl& url, int timeo
 // The first of `urls` that answers with a success status gives "url", "body" and "delay";
 // when none does, "error" says why. "hits" holds one decision per address tried. `base`
 // holds the route snapshot fields to copy in.
+// `standIn`, when valid, is fetched in place of each address (tests); the answer still names
+// the address it stands in for.
 void probeOutboundIp(QObject* context, const QStringList& urls, int timeoutMs, const ProbeRoute& route,
-                     const Json& base, std::function<void(Json)> done);
+                     const Json& base, std::function<void(Json)> done, const QUrl& standIn = {});
+
+// The region a service's answer names for its visitor, upper-cased; empty when it names none.
+// Read from the "loc" line of a trace answer (what services behind Cloudflare answer on their
+// trace path) or the "countryCode" member of the data a page carries (YouTube's and Google's do).
+QString reportedRegion(const QByteArray& body);
 
 // One item per name, in order: "available" when the service's address answers with a
 // status below 400, "unavailable" for a higher status, "timeout", or "failed" (connection
-// failure, a rejecting route, or a name this core has no address for).
+// failure, a rejecting route, or a name this core has no address for); "region" is what an
+// answer reported (`reportedRegion`).
 void probeServices(QObject* context, const QStringList& names, const QHash<QString, QUrl>& addresses,
                    int timeoutMs, const ProbeRoute& route, const Json& base, std::function<void(Json)> done);
 

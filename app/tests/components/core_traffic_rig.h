@@ -100,6 +100,7 @@ struct TrafficCoreRig {
   std::unique_ptr<CoreRpcClient> client;
   CoreEventManager events;
   quint16 mixed = 0;
+  QByteArray said_;  // what the core wrote on its error stream so far
 
   TrafficCoreRig() {
     if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
@@ -131,6 +132,16 @@ struct TrafficCoreRig {
     test::runSync(binding.close());
   }
   Json call(CoreMethod m, Json args = nullptr) { return test::runSync(client->invoke(std::move(args), m, Millis(10000))); }
+  // The outbound mode the core last told on its error stream; empty before it told one.
+  QString toldMode() {
+    said_ += core.readAllStandardError();
+    const QByteArray marker = "outbound mode: ";
+    const qsizetype at = said_.lastIndexOf(marker);
+    if (at < 0) return {};
+    const qsizetype end = said_.indexOf('\n', at);
+    if (end < 0) return {};
+    return QString::fromUtf8(said_.mid(at + marker.size(), end - at - marker.size()));
+  }
   QStringList openIds() {
     QStringList ids;
     for (const auto& t : test::runSync(client->getConnections())) ids << t.id;

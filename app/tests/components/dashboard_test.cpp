@@ -1128,3 +1128,178 @@ TEST(DashboardView, UnknownStoredNamesStayUntouchedAndTheRestShows) {
             Json::parse(R"(["outboundMode","currentOutbound","futureCard"])"))
       << "the unknown name follows the card that preceded it";
 }
+
+// ---- network speed, proxy groups, traffic takeover
+
+TEST(DashboardNetworkSpeed, SpeedTextsTotalsAndTheChartFollowTheSamples) {
+  const struct {
+    double bytes;
+    const char* shown;
+  } speeds[] = {{0, "0 B/s"}, {1023, "1023 B/s"}, {1024, "1 KB/s"}, {1536, "1.5 KB/s"}};
+  for (const auto& s : speeds) EXPECT_EQ(speedText(s.bytes), QString::fromLatin1(s.shown)) << s.bytes;
+
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new NetworkSpeedCard(c, true, &host);
+  auto* bare = new NetworkSpeedCard(c, false, &host);
+  // The chart's window ends with the newest samples; the rest of it is 0.
+  const auto newest = [](orvia::LineChart* chart, std::size_t n) {
+    const auto& series = chart->series();
+    if (!series || series->values().size() < n) return std::vector<double>();
+    const auto& v = series->values();
+    return std::vector<double>(v.end() - std::ptrdiff_t(n), v.end());
+  };
+  const auto flat = [](orvia::LineChart* chart) {
+    const auto& series = chart->series();
+    return !series || std::all_of(series->values().begin(), series->values().end(), [](double v) { return v == 0; });
+  };
+  host.resize(560, 400);
+  for (auto d : {TrafficDirection::upload, TrafficDirection::download}) {
+    EXPECT_EQ(card->speedShown(d), QStringLiteral("0 B/s")) << "no samples yet";
+    EXPECT_TRUE(flat(card->chart(d)));
+    EXPECT_EQ(bare->totalShown(d), QString()) << "no total line without showTotal";
+  }
+  c.notifier(state::trafficsProvider).addTraffic(Traffic{512, 2048});
+  c.notifier(state::trafficsProvider).addTraffic(Traffic{1536, 1023});
+  c.notifier(state::totalTrafficProvider).setState(Traffic{1.5 * (1 << 30), 0});
+  const AppLocalizations t;
+  EXPECT_EQ(card->speedShown(TrafficDirection::upload), QStringLiteral("1.5 KB/s")) << "the newest sample";
+  EXPECT_EQ(card->speedShown(TrafficDirection::download), QStringLiteral("1023 B/s"));
+  EXPECT_EQ(card->totalShown(TrafficDirection::upload), t.trafficTotal(QStringLiteral("1.5 GB")));
+  EXPECT_EQ(newest(card->chart(TrafficDirection::upload), 3), (std::vector<double>{0, 512, 1536}));
+  EXPECT_EQ(newest(bare->chart(TrafficDirection::download), 3), (std::vector<double>{0, 2048, 1023}));
+}
+
+TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new ProxyGroupsCard(c, &host);
+  const AppLocalizations t;
+  const auto groupsOf = [](int n) {
+    Groups groups;
+    for (int i = 0; i < n; ++i) {
+      Group g;
+      g.name = QStringLiteral("G%1").arg(i);
+      g.now = QStringLiteral("n%1").arg(i);
+      g.hidden = false;
+      g.testUrl = QStringLiteral("http://probe.test/");
+      groups << g;
+    }
+    return groups;
+  };
+  EXPECT_EQ(card->groupsShown(), 0);
+  EXPECT_EQ(card->emptyTitle(), t.memoryCoreNotRunning()) << "no groups, the core not connected";
+  c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  EXPECT_EQ(card->emptyTitle(), t.nullTip(t.proxyGroup())) << "connected, still no groups";
+  const struct {
+    int groups, tiles;
+    const char* more;
+  } stacks[] = {{1, 1, ""}, {4, 4, ""}, {5, 5, "+1"}, {6, 5, "+2"}};
+  for (const auto& s : stacks) {
+    c.notifier(state::groupsProvider).setState(groupsOf(s.groups));
+    EXPECT_EQ(card->groupsShown(), s.groups);
+    EXPECT_EQ(card->tilesShown(), s.tiles) << s.groups;
+    EXPECT_EQ(card->moreShown(), QString::fromLatin1(s.more)) << s.groups;
+    EXPECT_EQ(card->emptyTitle(), QString());
+  }
+  // The direct mode has no groups to show, whatever the configuration holds.
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::direct;
+    return p;
+  });
+  EXPECT_EQ(card->groupsShown(), 0);
+  EXPECT_EQ(card->emptyTitle(), t.nullTip(t.proxyGroup()));
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::rule;
+    return p;
+  });
+  // Two current proxies failed their last test, one passed, one was never tested.
+  c.notifier(state::groupsProvider).setState(groupsOf(4));
+  EXPECT_EQ(card->timeoutChip(), QString());
+  DelayMap delays;
+  delays[QStringLiteral("http://probe.test/")] = {{QStringLiteral("n0"), -1}, {QStringLiteral("n1"), 120}, {QStringLiteral("n2"), -1}};
+  c.notifier(state::delayDataSourceProvider).setState(delays);
+  EXPECT_EQ(card->timeoutChip(), t.groupTimeoutCount(2));
+}
+
+TEST(DashboardTakeover, RowsFollowTheSettingsToggleByTapAndDropBadgesWhenNarrow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* card = new NetworkTakeoverCard(c, &host);
+  host.resize(600, 400);
+  host.show();
+  const AppLocalizations t;
+  DashboardSwitchRow* system = card->row(TakeoverSwitch::systemProxy);
+  DashboardSwitchRow* tun = card->row(TakeoverSwitch::tun);
+  c.notifier(state::networkSettingProvider).update([](NetworkProps p) {
+    p.systemProxy = true;
+    return p;
+  });
+  EXPECT_EQ(system->config().subtitle, t.portValue(c.read(state::patchClashConfigProvider).mixedPort));
+  EXPECT_EQ(tun->config().subtitle, t.disabled());
+  // A tap anywhere on a row does what its switch does: here on the title.
+  const auto tapTitle = [](QWidget* row) {
+    const QPoint at(row->width() / 3, row->height() / 2);
+    QWidget* under = row->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(row, at));
+  };
+  tapTitle(system);
+  EXPECT_FALSE(c.read(state::networkSettingProvider).systemProxy);
+  EXPECT_EQ(system->config().subtitle, t.disabled()) << "off shows at once";
+  tapTitle(tun);
+  EXPECT_TRUE(c.read(state::patchClashConfigProvider).tun.enable);
+  EXPECT_EQ(tun->config().subtitle, t.enabled());
+  // The badges go from both rows as soon as one title no longer fits beside them.
+  orvia::WidgetThemeContext context(card);
+  const auto theme = orvia::Theme::of(context);
+  ASSERT_TRUE(theme);
+  for (const int width : {600, 160, 600}) {
+    card->resize(width, card->height());
+    QApplication::sendPostedEvents();
+    const bool fits = DashboardSwitchRow::iconFits(*theme, QMarginsF(10, 10, 12, 10), {t.systemProxy(), t.tun()}, 38, width - 44);
+    EXPECT_EQ(fits, width == 600) << width;
+    for (DashboardSwitchRow* row : {system, tun}) {
+      EXPECT_EQ(row->config().showIcon, fits) << width;
+      EXPECT_EQ(row->config().padding.left(), fits ? 10 : 14) << width;
+    }
+  }
+}
+
+TEST(DashboardProfile, CardOffersAddingUpdatingAndSwitchingAsTheProfilesAllow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new ProfilesCard(c, true, &host);
+  const AppLocalizations t;
+  const auto settle = [&] { QApplication::sendPostedEvents(); };
+  EXPECT_EQ(card->nameShown(), t.addProfile()) << "no profile at all";
+  EXPECT_FALSE(card->syncShown());
+  EXPECT_FALSE(card->switchShown());
+  // One local profile: nothing to update from, nothing to switch to.
+  Profile local = Profile::normal(QStringLiteral("Local one"));
+  c.notifier(state::profilesProvider).put(local);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  c.notifier(state::currentProfileIdProvider).setState(local.id);
+  ASSERT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Local one"); }));
+  EXPECT_FALSE(card->syncShown()) << "a local profile has no update button";
+  EXPECT_FALSE(card->switchShown()) << "one profile: no switch";
+  // A second one, from an address: the switch appears; made current, it can be updated.
+  Profile remote = Profile::normal(QStringLiteral("Remote one"), QStringLiteral("https://example.test/sub"));
+  c.notifier(state::profilesProvider).put(remote);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->switchShown(); }));
+  c.notifier(state::currentProfileIdProvider).setState(remote.id);
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Remote one") && card->syncShown(); }));
+  // The card of a host that does not allow switching never offers it.
+  auto* fixed = new ProfilesCard(c, false, &host);
+  EXPECT_FALSE(fixed->switchShown());
+}

@@ -105,7 +105,7 @@ QString IpQualityText::shownText() const {
 void IpQualityText::refresh() {
   const bool hidden = container_.read(state::appSettingProvider).hideIp;
   orvia::WidgetThemeContext ctx(this);
-  orvia::TextStyle style = style_.value_or(orvia::themeTextStyle(*orvia::Theme::of(ctx), orvia::AppTextStyle::subheadline));
+  orvia::TextStyle style = style_.value_or(orvia::themeTextStyle(*orvia::Theme::of(ctx), themeStyle_));
   if (!style.color) style.color = orvia::colorSchemeOf(ctx).onSurface.toQColor();
   if (hidden) style = toJetBrainsMono(style);
   const auto& quality = container_.read(state::ipQualityProvider(ip_)).valueOrNull();
@@ -116,6 +116,11 @@ void IpQualityText::refresh() {
   text_->setText(ipShownText(ip_, hidden));
   setToolTip(text_->text());
   updateGeometry();
+}
+
+void IpQualityText::setThemeStyle(orvia::AppTextStyle style) {
+  themeStyle_ = style;
+  refresh();
 }
 
 QSize IpQualityText::sizeHint() const { return text_->sizeHint(); }

@@ -37,6 +37,8 @@ class IpQualityText : public QWidget {
   IpQualityText(state::Container& container, QString ip, std::optional<orvia::TextStyle> style = std::nullopt,
                 QWidget* parent = nullptr);
   QString shownText() const;
+  // The theme's text style it takes when no style was given (subheadline unless set).
+  void setThemeStyle(orvia::AppTextStyle style);
   QSize sizeHint() const override;
 
  protected:
@@ -49,6 +51,7 @@ class IpQualityText : public QWidget {
   state::Container& container_;
   QString ip_;
   std::optional<orvia::TextStyle> style_;
+  orvia::AppTextStyle themeStyle_ = orvia::AppTextStyle::subheadline;
   orvia::EmojiText* text_;
   Subscription settings_;
   Subscription quality_;

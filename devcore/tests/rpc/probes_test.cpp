@@ -56,7 +56,11 @@ TEST(DevCoreProbesTest, OutboundIpAndServiceProbes) {
   http.routes["/ip"] = {200, {}, "{\"ip\":\"203.0.113.9\"}"};
   http.routes["/down"] = {500, {}, "oops"};
   http.routes["/hang"] = {200, {}, {}, true};
+  // The region a service names for its visitor: a trace answer's "loc" line, a page's data.
+  http.routes["/trace"] = {200, {}, "fl=9f\nip=203.0.113.9\nloc=jp\nwarp=off\n"};
+  http.routes["/page"] = {403, {}, "<script>var cfg = {\"countryCode\": \"SG\", \"hl\": \"en\"};</script>"};
   CoreRig rig({"--service-url=google=" + http.url("/ip"), "--service-url=netflix=" + http.url("/down"),
+               "--service-url=youtube=" + http.url("/trace"), "--service-url=tiktok=" + http.url("/page"),
                "--service-url=claude=" + http.url("/hang"),
                QStringLiteral("--service-url=github=http://127.0.0.1:%1/").arg(closedPort())});
   rig.setup(kConfig);
@@ -94,14 +98,20 @@ TEST(DevCoreProbesTest, OutboundIpAndServiceProbes) {
   EXPECT_EQ(after.routeVersion, watched.routeVersion + 1);
   EXPECT_TRUE(spinUntil([&] { return rig.events.routes.size() == 1; })) << "a watched route reports its move";
 
-  const Json items = rig.call(CoreMethod::probeServices, {{"proxy-name", "DIRECT"},
-                                                          {"names", {"google", "netflix", "claude", "github", "unheard"}},
-                                                          {"timeout", 300}});
-  ASSERT_EQ(items.size(), 5u);
-  const char* expected[] = {"available", "unavailable", "timeout", "failed", "failed"};
+  const Json items = rig.call(CoreMethod::probeServices,
+                              {{"proxy-name", "DIRECT"},
+                               {"names", {"google", "netflix", "claude", "github", "unheard", "youtube", "tiktok"}},
+                               {"timeout", 300}});
+  ASSERT_EQ(items.size(), 7u);
+  const struct {
+    const char* status;
+    const char* region;
+  } expected[] = {{"available", ""}, {"unavailable", ""}, {"timeout", ""}, {"failed", ""},
+                  {"failed", ""},    {"available", "JP"}, {"unavailable", "SG"}};
   for (size_t i = 0; i < items.size(); ++i) {
     const ServiceCheckItem item = ServiceCheckItem::fromJson(items[i]);
-    EXPECT_EQ(item.status, expected[i]) << item.name.toStdString();
+    EXPECT_EQ(item.status, expected[i].status) << item.name.toStdString();
+    EXPECT_EQ(item.region, expected[i].region) << item.name.toStdString();
     EXPECT_GT(item.checkedAt, 0);
   }
   EXPECT_GE(ServiceCheckItem::fromJson(items[0]).delay, 1);

@@ -26,10 +26,13 @@
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/press/press_region.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "state/providers/routed_probes.h"
 #include "state/providers/settings.h"
@@ -143,13 +146,15 @@ QImage serviceIconImage(ServiceTarget target, QSize pixels, const QColor& ink) {
 
 namespace {
 
-// The service badge: a rounded tile with the service's monogram and a status dot cut into
-// its corner.
+// The service badge: a rounded tile with the service's icon and a status dot cut into its
+// corner. On the dashboard's card colour in a card's cells, else on the surface one level
+// above where it stands.
 class ServiceBadge : public QWidget {
  public:
   ServiceBadge(ServiceTarget target, double size, double radius, std::optional<ServiceTone> dot, bool enabled = true,
-               QWidget* parent = nullptr)
-      : QWidget(parent), target_(target), size_(size), radius_(radius), dot_(dot), enabled_(enabled), theme_(this, [this] { update(); }) {
+               bool cardFill = false, QWidget* parent = nullptr)
+      : QWidget(parent), target_(target), size_(size), radius_(radius), dot_(dot), enabled_(enabled), cardFill_(cardFill),
+        theme_(this, [this] { update(); }) {
     setFixedSize(int(size), int(size));
   }
 
@@ -168,7 +173,8 @@ class ServiceBadge : public QWidget {
       cut.addEllipse(centre, r + g, r + g);
       tile = tile.subtracted(cut);
     }
-    p.fillPath(tile, DashboardColors::of(scheme).card.toQColor());
+    p.fillPath(tile, cardFill_ ? DashboardColors::of(scheme).card.toQColor()
+                               : orvia::colorOf(orvia::raisedSurfaceLevelOf(this), scheme).toQColor());
     if (dot_) {
       p.setPen(Qt::NoPen);
       p.setBrush(serviceToneColor(*dot_, *theme));
@@ -177,7 +183,7 @@ class ServiceBadge : public QWidget {
     QColor ink = scheme.onSurfaceVariant.toQColor();
     if (!enabled_) ink.setAlphaF(0.38);
     // The icon in the tile's middle; the name's first letter when it cannot be read.
-    const double side = size_ * 0.54, dpr = devicePixelRatioF();
+    const double side = size_ * 0.56, dpr = devicePixelRatioF();
     const QImage icon = serviceIconImage(target_, QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))), ink);
     if (!icon.isNull()) {
       p.drawImage(QRectF((size_ - side) / 2, (size_ - side) / 2, side, side), icon);
@@ -196,6 +202,7 @@ class ServiceBadge : public QWidget {
   double size_, radius_;
   std::optional<ServiceTone> dot_;
   bool enabled_;
+  bool cardFill_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -204,7 +211,7 @@ QWidget* serviceCell(const ServiceView& v) {
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new ServiceBadge(v.target, 44 - 14, 9, v.dot()));
+  row->addWidget(new ServiceBadge(v.target, 44 - 14, 9, v.dot(), true, true));
   const auto [text, tone] = v.status();
   if (v.phase == state::ProbePhase::probing && !v.check) {
     row->addWidget(new orvia::SkeletonText(44), 0, Qt::AlignVCenter);
@@ -301,6 +308,73 @@ void ServiceStatusCard::rebuild() {
 
 // ---- sheet
 
+namespace {
+
+// What a sheet row says of the way out: the country (the address's, else the one the service
+// reported), the address once known, whether it is still looked up, and the node.
+struct OutboundLineParts {
+  QString country;
+  std::optional<QString> ip;
+  bool loading = false;
+  QString node;
+};
+
+orvia::TextStyle outboundLineStyle(const orvia::ThemeData& th) {
+  orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote);
+  s.color = serviceToneColor(ServiceTone::muted, th);
+  return s;
+}
+
+// The row's subtitle: the flag, then the address (through its quality text), a placeholder
+// while it is looked up, or the node name. With an address, the line opens its quality.
+QWidget* outboundLine(state::Container& container, const OutboundLineParts& parts) {
+  if (parts.country.isEmpty() && !parts.ip && !parts.loading && parts.node.isEmpty()) {
+    auto* none = new DashboardLine(QStringLiteral("—"), outboundLineStyle);
+    none->setAccessibleName(QString());
+    none->setAccessibleDescription(QString());
+    return none;
+  }
+  auto* line = new QWidget;
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  if (!parts.country.isEmpty()) {
+    row->addWidget(new DashboardLine(countryFlagEmoji(parts.country), [](const orvia::ThemeData& th) {
+      return dashboardFlagStyle(outboundLineStyle(th).fontSize.value_or(13));
+    }));
+  }
+  if (parts.ip) {
+    auto* ip = new IpQualityText(container, *parts.ip);
+    ip->setThemeStyle(orvia::AppTextStyle::footnote);
+    row->addWidget(ip);
+  } else if (parts.loading) {
+    row->addWidget(new orvia::SkeletonText(88));
+  } else if (!parts.node.isEmpty()) {
+    row->addWidget(new DashboardLine(parts.node, outboundLineStyle), 1);
+  }
+  row->addStretch(0);
+  if (!parts.ip) return line;
+  state::Container* c = &container;
+  auto* press = new orvia::PressRegion({});
+  press->setConfig({.onPressed = [press, c, ip = *parts.ip] { showIpQualitySheet(press, *c, ip); },
+                    .shape = orvia::AppShape::all(4),
+                    .overlay = orvia::StateOverlay{.hovers = true, .presses = true}});
+  press->setChild(line);
+  new orvia::Tooltip(press, AppLocalizations().outboundIp());
+  return press;
+}
+
+QString outboundLineText(const OutboundLineParts& parts, bool hideIp) {
+  QStringList out;
+  if (!parts.country.isEmpty()) out << countryFlagEmoji(parts.country);
+  if (parts.ip) out << ipShownText(*parts.ip, hideIp);
+  else if (parts.loading) out << QStringLiteral("…");
+  else if (!parts.node.isEmpty()) out << parts.node;
+  return out.isEmpty() ? QStringLiteral("—") : out.join(u' ');
+}
+
+}  // namespace
+
 void showServiceStatusSheet(QWidget* context, state::Container& container) {
   state::Container* c = &container;
   orvia::showSheet([c](QWidget* parent) -> QWidget* { return new ServiceStatusSheet(*c, parent); }, context);
@@ -336,6 +410,7 @@ void ServiceStatusSheet::rebuild() {
   std::set<QString> nodes;
   std::vector<QWidget*> rows;
   rows_.clear();
+  lines_.clear();
   for (ServiceTarget target : targets) {
     const auto entry = probes.entryOf(target);
     const ServiceView v = serviceViewOf(target, entry, false);
@@ -344,15 +419,15 @@ void ServiceStatusSheet::rebuild() {
     const QString node = v.check && !v.check->chains.isEmpty() ? v.check->chains.first() : QString();
     if (!node.isEmpty()) nodes.insert(node);
     const auto ipEntry = node.isEmpty() ? state::ProbeEntry<IpInfo>{} : ips.entryOf(node);
-    QString country = ipEntry.value ? ipEntry.value->countryCode : QString();
-    if (country.isEmpty() && v.check && v.check->region) country = *v.check->region;
-    QString subtitle;
-    if (!country.isEmpty()) subtitle += countryFlagEmoji(country) + u' ';
-    if (ipEntry.value) subtitle += ipShownText(ipEntry.value->ip, hideIp);
-    else if (!node.isEmpty()) subtitle += node;
-    if (subtitle.trimmed().isEmpty()) subtitle = QStringLiteral("—");
+    OutboundLineParts way;
+    way.node = node;
+    way.country = ipEntry.value ? ipEntry.value->countryCode : QString();
+    if (way.country.isEmpty() && v.check && v.check->region) way.country = *v.check->region;
+    if (ipEntry.value && !ipEntry.value->ip.isEmpty()) way.ip = ipEntry.value->ip;
+    way.loading = !node.isEmpty() && ipEntry.phase != state::ProbePhase::failed && !ipEntry.value;
     const auto [text, tone] = v.status();
     rows_ << nameOf(target) + QStringLiteral(": ") + (busy ? t.loading() : text);
+    lines_ << (busy ? QStringLiteral("…") : outboundLineText(way, hideIp));
     auto* trailing = new DashboardLine(busy ? QString() : text, [tone](const orvia::ThemeData& th) {
       orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote, true).toTabular();
       s.color = serviceToneColor(tone, th);
@@ -362,10 +437,12 @@ void ServiceStatusSheet::rebuild() {
     state::Container* c = &container_;
     std::function<void()> onTap;
     if (!busy) onTap = [c, target] { c->notifier(state::serviceStatusProvider).refresh({target}); };
-    rows.push_back(ListItem::plain({.title = nameOf(target), .subtitle = subtitle,
-                                    .leading = new ServiceBadge(target, 40, 12, busy ? std::optional<ServiceTone>(ServiceTone::muted) : v.dot()),
-                                    .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44)) : trailing},
-                                   onTap));
+    ListItem* item = ListItem::plain({.title = nameOf(target),
+                                      .leading = new ServiceBadge(target, 40, 12, busy ? std::optional<ServiceTone>(ServiceTone::muted) : v.dot()),
+                                      .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44)) : trailing},
+                                     onTap);
+    item->row()->setSubtitle(busy ? static_cast<QWidget*>(new orvia::SkeletonText(96)) : outboundLine(container_, way));
+    rows.push_back(item);
   }
   // Each row's node is watched for its outbound address while the sheet shows it.
   auto& ipProbe = container_.notifier(state::outboundIpProbeProvider);

@@ -78,13 +78,16 @@ class ServiceStatusSheet : public QWidget {
   explicit ServiceStatusSheet(state::Container& container, QWidget* parent = nullptr);
   ~ServiceStatusSheet() override;
   QStringList rowsShown() const { return rows_; }
+  // Each row's outbound line as text: the flag, then the address, "…" while it is looked up,
+  // or the node; "—" when there is nothing to say.
+  QStringList linesShown() const { return lines_; }
   void checkAll();
 
  private:
   void rebuild();
   state::Container& container_;
   class Scaffold* scaffold_ = nullptr;
-  QStringList rows_;
+  QStringList rows_, lines_;
   std::set<QString> nodes_;
   Lifetime lifetime_;
 };
