@@ -2,7 +2,8 @@
 // 5 MB body (first paint, then scrolling frames through it: only the lines near the viewport
 // are built), and opening an exchange whose response is a 5 MB protobuf body (the longest
 // event-loop turn while the body is fetched and decoded in a worker, until its section shows,
-// and the UI thread's own processor time in the longest turn).
+// and the UI thread's own processor time in the longest turn), after a warm-up page that loads
+// the page's fonts and styles as the connection detail does in the program.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ struct Figures {
 double g_firstPaint = 0;
 Figures g_scroll;
 std::size_t g_builtRows = 0;
-double g_worstTurn = 0, g_worstTurnCpu = 0, g_openMs = 0;
+double g_worstTurn = 0, g_worstTurnCpu = 0, g_openMs = 0, g_firstPageCpu = 0;
 int g_turns = 0, g_worstTurnAt = 0, g_worstTurnCpuAt = 0;
 
 // The UI thread's own processor time: on a busy machine a turn's wall time also counts the
@@ -232,6 +233,31 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
     std::fprintf(stderr, "body json copy %.1f ms, read %.1f ms (%lld chars)\n", copied, p.nsecsElapsed() / 1e6 - copied,
                  (long long)read.data.size());
   }
+  {
+    // The program opens the page from a connection's detail, whose rows, tabs and bar have
+    // loaded the fonts and styles of the page already (once per process). A warm-up page of a
+    // small exchange pays for them here; the first page of the process is reported apart.
+    ProtobufCore small;
+    MitmExchange y = x;
+    y.responseSize = 0;
+    y.responseHeader.clear();
+    small.exchange = y.toJson();
+    CoreController controller(small, CoreController::Parts{});
+    QTemporaryDir data;
+    Database db{data.filePath(QStringLiteral("database.sqlite"))};
+    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
+                                                    state::databaseProvider.overrideWithValue(&db)});
+    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    Window warm(QSize(1280, 800));
+    warm.window.setChild(new QWidget);
+    warm.window.show();
+    QApplication::processEvents();
+    const double c0 = threadCpuMs();
+    warm.window.setChild(new MitmExchangeView(c, y.id, &warm.window));
+    warm.window.repaint();
+    g_firstPageCpu = threadCpuMs() - c0;
+    std::fprintf(stderr, "warm-up page, the first of the process: opening turn %.1f ms on the UI thread\n", g_firstPageCpu);
+  }
   // The page opens in a window already shown, as the sheet does in the program.
   for (auto _ : state) {
     CoreController controller(core, CoreController::Parts{});
@@ -252,10 +278,14 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
     t.start();
     double c0 = threadCpuMs();
     auto* view = new MitmExchangeView(c, x.id, &w.window);
+    const double built = threadCpuMs() - c0;
     w.window.setChild(view);
+    const double placed = threadCpuMs() - c0;
     w.window.repaint();
     turns.push_back(t.nsecsElapsed() / 1e6);
     cpu.push_back(threadCpuMs() - c0);
+    std::fprintf(stderr, "opening turn, UI thread: page built %.1f ms, placed %.1f ms, painted %.1f ms\n", built,
+                 placed - built, cpu.back() - placed);
     bool selected = false;
     while (open.elapsed() < 60000) {
       t.restart();
@@ -307,6 +337,8 @@ int main(int argc, char** argv) {
   std::printf("Opening an exchange with a 5 MB protobuf response: longest event-loop turn %.2f ms (turn %d) over %d turns, "
               "longest UI-thread processor time in a turn %.2f ms (turn %d); body shown after %.0f ms\n",
               g_worstTurn, g_worstTurnAt, g_turns, g_worstTurnCpu, g_worstTurnCpuAt, g_openMs);
+  std::printf("The process's first exchange page (fonts and styles loading): opening turn %.2f ms on the UI thread\n",
+              g_firstPageCpu);
   std::printf("goal: first paint < 50 ms, scroll median < 8 ms; no turn over 16 ms while the body decodes\n");
   return 0;
 }

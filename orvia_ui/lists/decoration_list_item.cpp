@@ -183,7 +183,20 @@ void ListRow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+void ListRow::showEvent(QShowEvent*) {
+  if (placePending_) placeNow();
+}
+
 void ListRow::place() {
+  if (!isVisible()) {
+    placePending_ = true;
+    return;
+  }
+  placeNow();
+}
+
+void ListRow::placeNow() {
+  placePending_ = false;
   geometry_ = layoutFor(width());
   const auto put = [&](QWidget* w, QPointF at, QSizeF size) {
     if (w) w->setGeometry(QRectF(at, size).toAlignedRect());

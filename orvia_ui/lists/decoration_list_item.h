@@ -56,6 +56,7 @@ class ListRow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -63,7 +64,11 @@ class ListRow : public QWidget {
   void applySortable(std::optional<SortableItemState> state);
   void unwrapTrailing();
   QWidget* shownTrailing() const;
+  // Places the slots when shown; a hidden row (one being built, or on a hidden page) is placed
+  // when it shows, at the width it has then.
   void place();
+  void placeNow();
+  bool placePending_ = false;
   void adopt(QWidget*& slot, QWidget* widget);
   // The list title and subtitle styles, and on-surface-variant for leading and trailing.
   void applyTextStyles();

@@ -98,6 +98,7 @@ class KeyedRowItem : public ListItem {
   KeyedRowItem(KeyedAnimatedList* list, ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content)
       : list_(list), key_(key), phase_(phase), content_(std::move(content)) {}
   std::unique_ptr<ListItem> takeContent() { return std::move(content_); }
+  const ListItem* content() const { return content_.get(); }
   // Rebound to a key (the same one after a data change keeps its cached look).
   void bind(ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content) {
     if (key != key_ || phase != phase_ || content.get() != content_.get()) markNeedsPaint();
@@ -200,6 +201,14 @@ std::unique_ptr<ListItem> KeyedAnimatedList::build(std::size_t index, std::uniqu
     return recycled;
   }
   return std::make_unique<KeyedRowItem>(this, e.key, e.phase, builder_(e.key, nullptr));
+}
+
+const ListItem* KeyedAnimatedList::contentOf(ItemKey key) const {
+  for (const ListChild& c : view_->list().children()) {
+    if (c.key != key || !c.item) continue;
+    if (const auto* row = dynamic_cast<const KeyedRowItem*>(c.item.get())) return row->content();
+  }
+  return nullptr;
 }
 
 double KeyedAnimatedList::presenceOf(const KeyedEntry& entry) const {

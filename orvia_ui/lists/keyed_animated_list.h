@@ -79,6 +79,8 @@ class KeyedAnimatedList : public ListChildDelegate {
   const std::unordered_set<ItemKey>& slidKeys() const { return slid_; }
   // Keys that grew or shrank with the last change.
   std::unordered_set<ItemKey> animatedKeys() const;
+  // The content row built for a key now (none when the key has no row in the cache window).
+  const ListItem* contentOf(ItemKey key) const;
 
   std::size_t itemCount() const override { return entries_.size(); }
   ItemKey keyOf(std::size_t index) const override { return entries_[index].key; }

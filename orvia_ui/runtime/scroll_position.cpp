@@ -120,6 +120,8 @@ void ScrollPosition::jumpTo(double value) {
   simulation_.reset();
   activity_ = Activity::idle;
   if (wasScrolling) notify(ScrollNotification::Kind::end);
+  // A jump is the program's: its notifications and settling do not carry an earlier drag's flag.
+  activityByUser_ = false;
   if (value != metrics_.pixels) {
     const double old = metrics_.pixels;
     notify(ScrollNotification::Kind::start);
@@ -147,6 +149,7 @@ void ScrollPosition::pointerScroll(double delta) {
   const double target = std::clamp(metrics_.pixels + delta, metrics_.minScrollExtent, metrics_.maxScrollExtent);
   if (target == metrics_.pixels) return;
   goIdle();
+  activityByUser_ = true;
   updateUserDirection(delta > 0 ? ScrollDirection::reverse : ScrollDirection::forward);
   const double old = metrics_.pixels;
   notify(ScrollNotification::Kind::start);

@@ -28,6 +28,7 @@ struct EmojiText::Cache {
   QString plain;
   Laid laid;
   std::optional<double> natural, hintWidth;
+  int hardLines = 0;  // lines of the natural layout: the count at any width it fits in
   QHash<int, int> lineCounts;  // width → lines
   int layoutWidth = -1;
   std::unique_ptr<QTextLayout> layout;
@@ -136,6 +137,8 @@ EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
 int EmojiText::lineCountAt(double width) const {
   const int w = int(std::max(1.0, width));
   const Cache& c = cache();
+  // As wide as the natural layout and more: only the line breaks of the text end lines.
+  if (c.natural && w >= *c.natural + 1) return std::max(c.hardLines, text_.isEmpty() ? 0 : 1);
   const auto known = c.lineCounts.constFind(w);
   const int lines = known != c.lineCounts.cend() ? *known : layoutAt(w).lineCount();
   return std::max(lines, text_.isEmpty() ? 0 : 1);
@@ -157,6 +160,7 @@ double EmojiText::naturalWidth() const {
     widest = std::max(widest, line.naturalTextWidth());
   }
   layout.endLayout();
+  c.hardLines = layout.lineCount();
   c.natural = widest;
   return widest;
 }

@@ -256,6 +256,15 @@ double NullStatus::columnTop(const Layout& l) const {
 }
 
 void NullStatus::relayout() {
+  if (!isVisible()) {
+    placePending_ = true;
+    return;
+  }
+  place();
+}
+
+void NullStatus::place() {
+  placePending_ = false;
   const Layout l = layout();
   const double maxScroll = std::max(0.0, l.height + 2 * kVerticalPadding - height());
   if (height() != extentViewport_ || maxScroll != extentMax_) {
@@ -296,6 +305,7 @@ void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
 void NullStatus::wheelEvent(QWheelEvent* event) { wheel_->handle(*event) ? event->accept() : event->ignore(); }
 
 void NullStatus::showEvent(QShowEvent*) {
+  if (placePending_) place();
   if (!scroll_) {
     // Placed by now: inside a snap sheet this couples the column to the sheet.
     scroll_ = sheetScrollController(this);

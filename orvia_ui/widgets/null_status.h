@@ -122,7 +122,10 @@ class NullStatus : public QWidget, public AccessibleSource {
   Layout layout() const;
   double columnTop(const Layout& l) const;
   double enterValue(Duration delay) const;
+  // Places the parts now when shown; a hidden status (most wait hidden behind their page's
+  // content) is placed when it shows.
   void relayout();
+  void place();
   void resolveFonts();
 
   std::optional<QString> title_;
@@ -137,6 +140,7 @@ class NullStatus : public QWidget, public AccessibleSource {
   Subscription scrolling_;
   double extentViewport_ = -1, extentMax_ = -1;
   bool entranceDecided_ = false;
+  bool placePending_ = false;
   QFont titleFont_, descriptionFont_;
   const ThemeData* fontsOf_ = nullptr;
   WidgetThemeContext theme_;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "base/clock.h"
 #include "components/components_test_support.h"
 #include "components/page_activity.h"
 #include "components/page_scaffold.h"
@@ -942,4 +943,61 @@ TEST(RequestsViewTest, liveRowsAnimateByConnection) {
   EXPECT_EQ(after[0], before[2]);
   EXPECT_EQ(after[1], before[0]);
   EXPECT_NE(after[2], before[1]);
+}
+
+// A poll builds again only the rows whose inputs changed; every row in view still shows what a
+// fresh build would after each step: a moved counter and the ranks it moves, a poll that changes
+// nothing, the clock alone moving the durations, and a narrower table with other columns.
+TEST(RequestsViewTest, liveRowsShowTheirConnectionAfterEveryPoll) {
+  FakeClock time(QDateTime(QDate(2026, 5, 1), QTime(12, 0, 20)));
+  ScopedClock scopedClock(time);
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override(clock);
+  state::Container c;
+  TrafficHost host(false, {1280, 800});
+  PageActivityScope::provide(host.theme, false);
+  auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+  auto* animated = view->animatedList();
+  ASSERT_NE(animated, nullptr);
+  QList<TrackerInfo> open;
+  for (int i = 0; i < 8; ++i) open << connection(QStringLiteral("c%1").arg(i), 1000 * i, i);
+  const auto expectFreshRows = [&](const char* step, bool durations) {
+    clock.pumpUntilIdle(orvia::milliseconds(16), 100);
+    animated->view().repaint();
+    const auto& table = view->frame()->table();
+    ASSERT_TRUE(table) << step;
+    EXPECT_EQ(table->has(QStringLiteral("duration")), durations) << step;
+    const std::vector<TrackerInfo> shown = view->shownRecords();
+    ASSERT_EQ(animated->entries().size(), shown.size()) << step;
+    std::size_t built = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto* row = dynamic_cast<const RecordTableRowItem*>(animated->contentOf(animated->entries()[i].key));
+      if (row == nullptr) continue;
+      ++built;
+      const RecordTableRowItem::Data fresh{trackerInfoCells(*table, shown[i], time.now()), table->widths,
+                                           table->alignEnd(), table->rowHeight, i % 2 == 1};
+      EXPECT_TRUE(row->data() == fresh) << step << ": row " << i << " (" << shown[i].id.toStdString() << ")";
+    }
+    EXPECT_EQ(built, shown.size()) << step << ": every row is in view";
+  };
+  view->applyConnections(open, time.now());
+  expectFreshRows("first poll", true);
+  time.advance(Millis(1000));
+  open[2].download += 90000;
+  open[5].upload += 400;
+  view->applyConnections(open, time.now());
+  expectFreshRows("counters moved", true);
+  EXPECT_EQ(view->shownRecords().front().id, QStringLiteral("c2"));
+  time.advance(Millis(200));
+  view->applyConnections(open, time.now());
+  expectFreshRows("nothing moved", true);
+  time.advance(Millis(60000));
+  view->applyConnections(open, time.now());
+  expectFreshRows("the clock alone moved", true);
+  host.theme->resize(1100, 800);
+  orvia::ViewScope::provide(host.theme, orvia::ViewFacts{QSizeF(1100, 800), false, QSizeF()});
+  trafficSettle();
+  time.advance(Millis(1000));
+  view->applyConnections(open, time.now());
+  expectFreshRows("a narrower table", false);
 }

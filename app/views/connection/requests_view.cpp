@@ -93,6 +93,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
   sorter_ = std::make_unique<RecordSorter<TrackerInfo>>();
   // Rows paint with look_; a theme change retakes it and repaints them, the header too.
   theme_ = followRecordLook(this, look_, [this] {
+    ++lookGeneration_;
     rebuildRows();
     update();
   });
@@ -412,16 +413,26 @@ void RequestsView::rebuildRows() {
     keys.reserve(rows_.size());
     animatedRows_.clear();
     animatedRows_.reserve(qsizetype(rows_.size()));
-    QHash<QString, quint64> ids;
-    ids.reserve(qsizetype(rows_.size()));
+    // The id table is made anew only when connections came or went.
+    bool sameConnections = qsizetype(rows_.size()) == animatedIds_.size();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      quint64 id = animatedIds_.value(rows_[i].key);
-      if (id == 0) id = nextAnimatedId_++;
-      ids.insert(rows_[i].key, id);
+      const auto known = animatedIds_.constFind(rows_[i].key);
+      quint64 id = 0;
+      if (known != animatedIds_.constEnd()) {
+        id = *known;
+      } else {
+        id = nextAnimatedId_++;
+        sameConnections = false;
+      }
       animatedRows_.insert(id, i);
       keys.push_back(id);
     }
-    animatedIds_ = std::move(ids);
+    if (!sameConnections) {
+      QHash<QString, quint64> ids;
+      ids.reserve(qsizetype(rows_.size()));
+      for (std::size_t i = 0; i < rows_.size(); ++i) ids.insert(rows_[i].key, keys[i]);
+      animatedIds_ = std::move(ids);
+    }
     orvia::OrviaListView& view = animated_->view();
     view.setPadding(top, 16);
     // A card carries its 8 of space above; table rows touch.
@@ -497,33 +508,80 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRow(qsizetype index, std::un
   return buildRecordRow(*row.record, row.striped, std::move(recycled));
 }
 
+namespace {
+
+// What a row was built from. A poll passes every row in or near the view again; one whose
+// inputs are all the same (the ranker hands unchanged connections over equal) keeps its cells.
+struct RowInputs {
+  TrackerInfo record;
+  bool striped = false;
+  quint64 look = 0;
+  quint64 table = 0;
+  QString clockText;  // what moves with the clock alone: the duration cell, a live card's age
+  bool operator==(const RowInputs&) const = default;
+};
+
+template <typename Item>
+class RememberingRow : public Item {
+ public:
+  using Item::Item;
+  // Whether `next` differs from the inputs last built from (which it then replaces).
+  bool takeInputs(RowInputs next) {
+    if (inputs_ && *inputs_ == next) return false;
+    inputs_ = std::move(next);
+    return true;
+  }
+
+ private:
+  std::optional<RowInputs> inputs_;
+};
+using TrackerTableRowItem = RememberingRow<RecordTableRowItem>;
+using TrackerCardItem = RememberingRow<RecordCardItem>;
+
+template <typename Row>
+std::pair<std::unique_ptr<orvia::ListItem>, Row*> reusedRow(std::unique_ptr<orvia::ListItem> recycled, const RecordLook* look) {
+  if (auto* row = dynamic_cast<Row*>(recycled.get())) return {std::move(recycled), row};
+  auto made = std::make_unique<Row>(look);
+  Row* row = made.get();
+  return {std::move(made), row};
+}
+
+}  // namespace
+
+quint64 RequestsView::tableGenerationOf(const RecordTable& table) {
+  const auto sameIds = [&] {
+    if (tableShape_.ids.size() != table.columns.size()) return false;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      if (tableShape_.ids[i] != table.columns[i].column.id) return false;
+    }
+    return true;
+  };
+  if (tableShape_.widths == table.widths && tableShape_.rowHeight == table.rowHeight && sameIds()) return tableGeneration_;
+  tableShape_.ids.clear();
+  for (const auto& c : table.columns) tableShape_.ids.push_back(c.column.id);
+  tableShape_.widths = table.widths;
+  tableShape_.rowHeight = table.rowHeight;
+  return ++tableGeneration_;
+}
+
 std::unique_ptr<orvia::ListItem> RequestsView::buildRecordRow(const TrackerInfo& record, bool striped,
                                                               std::unique_ptr<orvia::ListItem> recycled) {
   const bool live = feed_ == RequestFeed::live;
   const auto& table = frame_->table();
   const QDateTime now = appClock().now();
   if (table) {
-    auto* item = dynamic_cast<RecordTableRowItem*>(recycled.get());
-    std::unique_ptr<orvia::ListItem> out;
-    if (item == nullptr) {
-      out = std::make_unique<RecordTableRowItem>(&look_);
-      item = static_cast<RecordTableRowItem*>(out.get());
-    } else {
-      out = std::move(recycled);
+    auto [out, item] = reusedRow<TrackerTableRowItem>(std::move(recycled), &look_);
+    const bool timed = live && table->has(QStringLiteral("duration"));
+    const QString clock = timed ? trackerDurationText(record.start.secsTo(now)) : QString();
+    if (item->takeInputs({record, striped, lookGeneration_, tableGenerationOf(*table), clock})) {
+      item->set({trackerInfoCells(*table, record, now), table->widths, table->alignEnd(), table->rowHeight, striped}, false);
     }
-    item->set({trackerInfoCells(*table, record, now), table->widths, table->alignEnd(), table->rowHeight, striped}, false);
-    return out;
+    return std::move(out);
   }
-  auto* item = dynamic_cast<RecordCardItem*>(recycled.get());
-  std::unique_ptr<orvia::ListItem> out;
-  if (item == nullptr) {
-    out = std::make_unique<RecordCardItem>(&look_);
-    item = static_cast<RecordCardItem*>(out.get());
-  } else {
-    out = std::move(recycled);
-  }
-  item->set(trackerInfoCard(record, live, now), false);
-  return out;
+  auto [out, item] = reusedRow<TrackerCardItem>(std::move(recycled), &look_);
+  const QString clock = live ? trackerInfoCardAge(record) : QString();
+  if (item->takeInputs({record, false, lookGeneration_, 0, clock})) item->set(trackerInfoCard(record, live, now), false);
+  return std::move(out);
 }
 
 void RequestsView::openRow(qsizetype index, QPointF point) {

@@ -39,6 +39,7 @@ namespace veldra {
 class ActivePolling;
 class RecordFeedList;
 class RecordGroupedList;
+struct RecordTable;
 class RecordTableFrame;
 class Scaffold;
 class TrackerSpeedRanker;
@@ -162,6 +163,18 @@ class RequestsView : public QWidget {
   orvia::ActivityIndicator* spinner_ = nullptr;
   RecordLook look_;
   std::unique_ptr<orvia::WidgetThemeContext> theme_;  // retakes look_ on a theme change
+  // Counted up whenever the look or the table's columns change: a row built under an older
+  // count is built again, one built under this count only when its own inputs changed.
+  quint64 lookGeneration_ = 0;
+  quint64 tableGeneration_ = 0;
+  struct TableShape {
+    std::vector<QString> ids;
+    std::vector<double> widths;
+    double rowHeight = 0;
+    bool operator==(const TableShape&) const = default;
+  };
+  TableShape tableShape_;
+  quint64 tableGenerationOf(const RecordTable& table);
   std::vector<Row> rows_;  // flat lists: display order, top first
   // What rows_ point into (shared lists: no record is copied per update).
   QList<TrackerInfo> rowRecords_;

@@ -133,11 +133,13 @@ std::vector<RecordCell> trackerInfoCells(const RecordTable& table, const Tracker
   return out;
 }
 
+QString trackerInfoCardAge(const TrackerInfo& r) { return getLastUpdateTimeDesc(r.start, true); }
+
 RecordCardItem::Data trackerInfoCard(const TrackerInfo& r, bool live, const QDateTime& now) {
   (void)now;
   RecordCardItem::Data d;
   if (live) {
-    d.header.push_back(RecordRun::plain(getLastUpdateTimeDesc(r.start, true), true));
+    d.header.push_back(RecordRun::plain(trackerInfoCardAge(r), true));
   } else {
     d.header.push_back(RecordRun::plain(showFull(r.start), true));
   }

@@ -31,6 +31,8 @@ RecordCell trackerInfoCell(const QString& columnId, const TrackerInfo& record, c
 RecordSortKey trackerInfoSortKey(const QString& columnId, const TrackerInfo& record);
 std::vector<RecordCell> trackerInfoCells(const RecordTable& table, const TrackerInfo& record, const QDateTime& now);
 
+// The compact age a live card leads with (it moves with the clock alone).
+QString trackerInfoCardAge(const TrackerInfo& record);
 // The card of the list layout.
 RecordCardItem::Data trackerInfoCard(const TrackerInfo& record, bool live, const QDateTime& now);
 // What a recent card shows (its counters do not rebuild it).

@@ -54,11 +54,13 @@ TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& co
 QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connections, const QDateTime& now) {
   const qint64 nowMs = now.toMSecsSinceEpoch();
   const int unranked = static_cast<int>(connections.size());
+  const quint64 call = ++calls_;
   std::vector<SpeedSample> samples;
   samples.reserve(std::size_t(connections.size()));
 
   struct Entry {
     qsizetype at;                  // in `connections`
+    Known* known;                  // the id's entry in `known_`, none when it is new
     const TrackerInfo* same;       // the previous record when nothing changed
     qint64 uploadSpeed, downloadSpeed;
     int bucket;
@@ -68,21 +70,23 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   };
   std::vector<Entry> entries;
   entries.reserve(std::size_t(connections.size()));
+  // `known_` is neither grown nor shrunk until the result is built: the entries point into it.
   for (qsizetype i = 0; i < connections.size(); ++i) {
     const TrackerInfo& c = connections.at(i);
-    const auto known = known_.constFind(c.id);
-    const bool seen = known != known_.constEnd();
-    const SpeedSample& s = samples.emplace_back(sample(c, seen ? &known->sample : nullptr, nowMs));
+    const auto found = known_.find(c.id);
+    Known* known = found != known_.end() ? &*found : nullptr;
+    const SpeedSample& s = samples.emplace_back(sample(c, known ? &known->sample : nullptr, nowMs));
     const TrackerInfo* previous =
-        seen && known->rank < previousRecords_.size() ? &previousRecords_.at(known->rank) : nullptr;
+        known && known->rank < previousRecords_.size() ? &previousRecords_.at(known->rank) : nullptr;
     entries.push_back(Entry{.at = i,
+                            .known = known,
                             .same = previous != nullptr && sameWithSpeeds(*previous, c, s.uploadSpeed, s.downloadSpeed)
                                         ? previous
                                         : nullptr,
                             .uploadSpeed = s.uploadSpeed,
                             .downloadSpeed = s.downloadSpeed,
                             .bucket = bucketOf(s.smoothed),
-                            .previousRank = seen ? known->rank : unranked,
+                            .previousRank = known ? known->rank : unranked,
                             .total = c.upload + c.download});
   }
   const auto startOf = [&connections](const Entry& e) {
@@ -102,8 +106,8 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   // (shared, its search text stays worked out), a changed one is a copy with its speeds.
   QList<TrackerInfo> out;
   out.reserve(static_cast<qsizetype>(entries.size()));
-  QHash<QString, Known> known;
-  known.reserve(static_cast<qsizetype>(entries.size()));
+  std::vector<std::pair<QString, Known>> arrived;
+  qsizetype kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.same != nullptr) {
@@ -113,9 +117,18 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    known.insert(out.last().id, Known{samples[std::size_t(e.at)], static_cast<int>(i)});
+    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call};
+    if (e.known == nullptr) {
+      arrived.emplace_back(out.last().id, now);
+      continue;
+    }
+    // An id listed twice: the later place counts, as when the table was made anew.
+    if (e.known->stamp != call) ++kept;
+    *e.known = now;
   }
-  known_ = std::move(known);
+  // Gone ids are forgotten (one that comes back starts again), then the new ones join.
+  if (kept != known_.size()) known_.removeIf([call](QHash<QString, Known>::iterator it) { return it->stamp != call; });
+  for (auto& [id, known] : arrived) known_.insert(id, known);
   previousRecords_ = out;  // shared with the result, not copied
   return out;
 }

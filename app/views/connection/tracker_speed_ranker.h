@@ -38,11 +38,14 @@ class TrackerSpeedRanker {
   static SpeedSample sample(const TrackerInfo& connection, const SpeedSample* stored, qint64 nowMs);
 
   // What the last call left of a connection: one lookup per connection and poll finds both.
+  // Kept from poll to poll and updated in place: only new and gone ids change the table.
   struct Known {
     SpeedSample sample;
-    int rank = 0;  // position in the last result
+    int rank = 0;        // position in the last result
+    quint64 stamp = 0;   // the call that last saw the id
   };
   QHash<QString, Known> known_;
+  quint64 calls_ = 0;
   // The records of the last result by position.
   QList<TrackerInfo> previousRecords_;
 };

@@ -106,6 +106,11 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& l10n, const MitmBo
   return lines.join(QLatin1Char('\n'));
 }
 
+void loadMitmBodyPreviewFont(QWidget* context) {
+  const QFontMetricsF metrics(toJetBrainsMono(styleOf(context, orvia::AppTextStyle::footnote, false)).toFont());
+  (void)metrics.horizontalAdvance(QStringLiteral("0 {}:\"a"));
+}
+
 MitmBodySection::MitmBodySection(state::Container& container, QString title, MitmBodyContent content, QWidget* parent)
     : QWidget(parent), container_(container), title_(std::move(title)), content_(std::move(content)) {
   const AppLocalizations l10n;

@@ -27,6 +27,10 @@ class Scaffold;
 // The footer lines of a body section joined by a line feed; none without any.
 std::optional<QString> mitmBodyFooter(const AppLocalizations& l10n, const MitmBodyContent& content);
 
+// Loads the preview's monospace font (its first use costs the better part of a frame), so that
+// a turn of its own pays for it while the body is still being read and decoded.
+void loadMitmBodyPreviewFont(QWidget* context);
+
 class MitmBodySection : public QWidget {
  public:
   MitmBodySection(state::Container& container, QString title, MitmBodyContent content, QWidget* parent = nullptr);

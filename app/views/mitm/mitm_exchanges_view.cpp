@@ -270,6 +270,10 @@ MitmSideView::MitmSideView(state::Container& container, MitmExchange exchange, b
       const state::MitmBodyKey key{self->exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), self->response_};
       MitmSideView* view = self.data();
       self->body_ = self->container_.listen(state::mitmBodyProvider(key), [view](const auto&, const auto&) { view->refresh(); });
+      // While the body is read and decoded, a turn of its own loads the font of its preview.
+      QTimer::singleShot(0, view, [self] {
+        if (self) loadMitmBodyPreviewFont(self.data());
+      });
     }
     self->refresh();
   });

@@ -3,6 +3,8 @@
 
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -197,6 +199,39 @@ TEST_F(ScrollPositionTest, MouseWheelJumpsClampedAndTrackpadFlings) {
   EXPECT_EQ(position.activity(), ScrollPosition::Activity::ballistic);
   clock_.pumpUntilIdle();
   EXPECT_GT(position.pixels(), 128.0);
+}
+
+// The "by user" flag of each notification belongs to the move that sends it: a jump after a
+// drag is the program's, a wheel notch after an animation is the user's.
+TEST_F(ScrollPositionTest, NotificationsSayWhetherTheUserMoved) {
+  ScrollPosition position(clock_, std::make_shared<ClampingScrollPhysics>());
+  position.applyDimensions(500, 0, 1000);
+  std::vector<std::pair<ScrollNotification::Kind, bool>> seen;
+  auto sub = position.listenNotifications([&](const ScrollNotification& n) {
+    if (n.kind == ScrollNotification::Kind::update) seen.emplace_back(n.kind, n.byUser);
+  });
+  const auto updatesBy = [&](bool byUser) {
+    const bool all = !seen.empty() && std::all_of(seen.begin(), seen.end(), [&](const auto& s) { return s.second == byUser; });
+    seen.clear();
+    return all;
+  };
+  position.beginDrag();
+  position.updateDrag(-100);
+  position.endDrag(0);
+  clock_.pumpUntilIdle();
+  EXPECT_TRUE(updatesBy(true));
+  position.jumpTo(300);
+  EXPECT_TRUE(updatesBy(false));
+  position.animateTo(500, milliseconds(100));
+  clock_.pumpUntilIdle();
+  EXPECT_TRUE(updatesBy(false));
+  WheelScrollInput wheel(position);
+  const QPointF at(10, 10);
+  QWheelEvent down(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  ASSERT_TRUE(wheel.handle(down));
+  EXPECT_TRUE(updatesBy(true));
+  position.jumpTo(0);
+  EXPECT_TRUE(updatesBy(false));
 }
 
 TEST_F(ScrollPositionTest, ScrollToEndWatcher) {

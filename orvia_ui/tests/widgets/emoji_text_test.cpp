@@ -62,3 +62,31 @@ TEST(EmojiText, AtItsOwnWidthItsTextIsWhole) {
 
 }  // namespace
 }  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// Once the natural width is known, the height at any width it fits in is the text's own lines;
+// it is the height a text measured at that width alone gets (line breaks at the end and in a
+// row, one long line, one that wraps at narrower widths).
+TEST(EmojiText, HeightsAtWideWidthsAgreeBeforeAndAfterTheNaturalWidth) {
+  Theme host(ThemeData::create({}));
+  const QString texts[] = {
+      QStringLiteral("one line"),
+      QStringLiteral("first\nsecond\n"),
+      QStringLiteral("\n\nafter two breaks"),
+      QStringLiteral("a fairly long line of words that wraps when the width is small\nshort"),
+      QString(),
+  };
+  for (const QString& t : texts) {
+    EmojiText measured(t, std::nullopt, std::nullopt, std::nullopt, &host);
+    const int natural = measured.sizeHint().width();
+    for (const int width : {natural / 3 + 1, natural, natural + 2, natural * 2 + 40, 4000}) {
+      EmojiText fresh(t, std::nullopt, std::nullopt, std::nullopt, &host);
+      EXPECT_EQ(measured.heightForWidth(width), fresh.heightForWidth(width)) << t.toStdString() << " at " << width;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvia

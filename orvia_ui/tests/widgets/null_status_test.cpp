@@ -104,6 +104,31 @@ TEST(NullStatusTest, ATallColumnScrollsInsideItsBox) {
   EXPECT_NEAR(status->scrollPosition().pixels(), overflow, 1.0);  // stops at the end
 }
 
+// A status that waits hidden behind its page's content (its title set, its box resized) is
+// placed when it shows, as one shown all along: its picture and scroll range are those of its box.
+TEST(NullStatusTest, AStatusChangedWhileHiddenIsPlacedWhenItShows) {
+  const ScopedAnimationsDisabled disabled(true);
+  QWidget host;
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(400, 600);
+  auto* shown = new NullStatus(Illustration::search(), &host);
+  auto* hidden = new NullStatus(Illustration::search(), &host);
+  host.show();
+  hidden->hide();
+  for (NullStatus* s : {shown, hidden}) {
+    s->setTitle(QStringLiteral("Nothing here"));
+    s->setDescription(QString(QStringLiteral("A long explanation. ")).repeated(40));
+    s->setGeometry(0, 0, 400, 300);
+  }
+  hidden->show();
+  EXPECT_EQ(hidden->illustration()->geometry(), shown->illustration()->geometry());
+  EXPECT_GT(hidden->illustration()->x(), 0);
+  EXPECT_EQ(hidden->scrollPosition().metrics().maxScrollExtent, shown->scrollPosition().metrics().maxScrollExtent);
+  // Moved again while shown: placed at once.
+  hidden->setGeometry(0, 0, 300, 300);
+  EXPECT_EQ(hidden->illustration()->x(), (300 - hidden->illustration()->width()) / 2);
+}
+
 TEST(NullStatusTest, InsideASnapSheetTheWheelAtTheTopMovesTheSheet) {
   SheetHarness h;
   NullStatus* status = nullptr;
