@@ -160,4 +160,7 @@ extern template class NumberOverrideField<ProfileTun>;
 extern template class ListOverrideField<ProfileTun>;
 extern template class OptionsOverrideField<ProfileTun, QString>;
 
+// The DNS section (custom_dns.cpp; its page: custom_dns_view.cpp).
+OverrideSpec<DnsOverrideKey, Dns> customDnsSpec(qint64 profileId);
+
 }  // namespace veldra
