@@ -74,7 +74,7 @@ endfunction()
 
 # One GoogleTest executable per module area: every .cpp below `dir`.
 function(veldra_add_test_area name dir)
-  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER;PCH_FROM" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER;PCH_FROM;BATCH" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
@@ -96,8 +96,13 @@ function(veldra_add_test_area name dir)
   veldra_test_precompiled(${name} "${ARG_PCH_FROM}")
   # Test files share their heavy headers: compiled a few at a time in one unit (each file
   # keeps its helpers in an anonymous namespace named after nothing else's). Batches of six
-  # took 15-30 s a unit; three keep a unit near the 10 s of one core.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 3)
+  # took 15-30 s a unit; three keep a unit near the 10 s of one core. BATCH: fewer for areas
+  # whose files are large (the screens' tests).
+  set(batch 3)
+  if(ARG_BATCH)
+    set(batch ${ARG_BATCH})
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${batch})
   # SERIAL: tests that start a web engine each run alone; started beside dozens of others
   # the engine crashed now and then.
   set(serial FALSE)

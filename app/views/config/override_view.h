@@ -40,6 +40,7 @@
 #include "state/providers/core_params.h"
 #include "state/providers/settings.h"
 #include "views/config/override_fields.h"
+#include "views/config/override_sources.h"
 
 namespace veldra {
 
@@ -75,29 +76,21 @@ struct OverrideTarget {
   }
 
   Pair read(state::Container& c) const {
-    if (!isProfile()) return patchReader(c.read(state::patchClashConfigProvider));
-    const std::optional<Profile> profile = c.read(state::profileProvider(profileId));
-    return profileReader(profile ? profile->overrides : ProfileOverrides{});
+    if (!isProfile()) return patchReader(overridesource::readPatch(c));
+    return profileReader(overridesource::readProfileOverrides(c, profileId));
   }
   // Calls back after a change of the source (the caller narrows it).
   Subscription watch(state::Container& c, std::function<void()> onChange) const {
-    if (!isProfile()) return c.listen(state::patchClashConfigProvider, [onChange](const auto&, const auto&) { onChange(); });
-    return c.listen(state::profileProvider(profileId), [onChange](const auto&, const auto&) { onChange(); });
+    if (!isProfile()) return overridesource::watchPatch(c, std::move(onChange));
+    return overridesource::watchProfile(c, profileId, std::move(onChange));
   }
   void update(state::Container& c, const std::function<Pair(Pair)>& change) const {
     if (!isProfile()) {
-      c.notifier(state::patchClashConfigProvider).update([&](PatchClashConfig p) {
-        return patchWriter(p, change(patchReader(p)));
-      });
+      overridesource::updatePatch(c, [&](PatchClashConfig p) { return patchWriter(p, change(patchReader(p))); });
       return;
     }
-    auto reader = profileReader;
-    auto writer = profileWriter;
-    c.notifier(state::profilesProvider).updateProfile(profileId, [&](const Profile& profile) {
-      Profile next = profile;
-      next.overrides = writer(profile.overrides, change(reader(profile.overrides)));
-      return next;
-    });
+    overridesource::updateProfileOverrides(
+        c, profileId, [&](const ProfileOverrides& overrides) { return profileWriter(overrides, change(profileReader(overrides))); });
   }
 };
 

@@ -8,11 +8,9 @@ namespace veldra {
 
 using namespace customoverride;
 
-namespace {
-
 // ---- DNS ----
 
-OverrideSpec<DnsOverrideKey, Dns> dnsSpec(qint64 profileId) {
+OverrideSpec<DnsOverrideKey, Dns> customDnsSpec(qint64 profileId) {
   using K = DnsOverrideKey;
   using Pair = OverridePair<K, Dns>;
   OverrideSpec<K, Dns> def;
@@ -164,8 +162,6 @@ OverrideSpec<DnsOverrideKey, Dns> dnsSpec(qint64 profileId) {
   return def;
 }
 
-}  // namespace
-
 QString customDnsModeLabel(DnsMode mode) {
   switch (mode) {
     case DnsMode::normal: return QStringLiteral("normal");
@@ -174,12 +170,6 @@ QString customDnsModeLabel(DnsMode mode) {
     case DnsMode::hosts: return QStringLiteral("hosts");
   }
   return QString();
-}
-
-QWidget* makeCustomDnsView(state::Container& container, qint64 profileId, QWidget* parent) {
-  auto* view = new OverrideView<DnsOverrideKey, Dns>(container, dnsSpec(profileId), parent);
-  view->setObjectName(QStringLiteral("customDnsView"));
-  return view;
 }
 
 }  // namespace veldra

@@ -139,3 +139,28 @@ inline LabelOf fixed(const char* text) {
 }
 
 }  // namespace veldra::customoverride
+
+namespace veldra {
+
+// The sections' field rows are compiled once, in `custom_override_fields.cpp` and
+// `custom_dns_fields.cpp`: each section's unit compiled its own copy of every row it offers.
+extern template class ToggleOverrideField<Dns>;
+extern template class NumberOverrideField<Dns>;
+extern template class TextOverrideField<Dns>;
+extern template class ListOverrideField<Dns>;
+extern template class OptionsOverrideField<Dns, DnsCacheAlgorithm>;
+extern template class OptionsOverrideField<Dns, DnsMode>;
+extern template class OptionsOverrideField<Dns, FakeIpFilterMode>;
+extern template class customoverride::PolicyOverrideField<Dns>;
+extern template class ToggleOverrideField<Ntp>;
+extern template class NumberOverrideField<Ntp>;
+extern template class TextOverrideField<Ntp>;
+extern template class ToggleOverrideField<ProfileTun>;
+extern template class NumberOverrideField<ProfileTun>;
+extern template class ListOverrideField<ProfileTun>;
+extern template class OptionsOverrideField<ProfileTun, QString>;
+
+// The DNS section (custom_dns.cpp; its page: custom_dns_view.cpp).
+OverrideSpec<DnsOverrideKey, Dns> customDnsSpec(qint64 profileId);
+
+}  // namespace veldra

@@ -1,0 +1,14 @@
+// The DNS section's page, apart from its spec: the page's template and the spec's rows each
+// cost about as much to compile.
+#include "views/profiles/custom_override_fields.h"
+#include "views/profiles/custom_sections.h"
+
+namespace veldra {
+
+QWidget* makeCustomDnsView(state::Container& container, qint64 profileId, QWidget* parent) {
+  auto* view = new OverrideView<DnsOverrideKey, Dns>(container, customDnsSpec(profileId), parent);
+  view->setObjectName(QStringLiteral("customDnsView"));
+  return view;
+}
+
+}  // namespace veldra
