@@ -188,8 +188,15 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = static_cast<QWidget*>(watched);
     // What panes' owners paint (and their children) lies over their glass, never behind it.
     bool onGlass = false;
-    for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+    QWidget* w = widget;
+    for (; w && w != this; w = w->parentWidget())
       if (dynamic_cast<LiquidGlass*>(w) || dynamic_cast<LiquidGlassVeil*>(w) || ownsPanes(w)) onGlass = true;
+    if (!w) {
+      // Moved out of this host (a web view's render widget goes on to the next view): its
+      // paints are no longer ours, and it cannot be placed in the host.
+      widget->removeEventFilter(this);
+      return QWidget::eventFilter(watched, event);
+    }
     if (!onGlass) {
       const QRect painted = static_cast<QPaintEvent*>(event)->rect().translated(widget->mapTo(this, QPoint()));
       // A repaint that only redraws what lies under a pane that repaints itself is no change.

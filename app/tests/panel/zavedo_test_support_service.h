@@ -104,8 +104,26 @@ class TestSupportService {
     std::lock_guard lock(mutex_);
     framePage_ = std::move(html);
   }
+  // While held, a request for the chat frame is counted and then left unanswered (a service
+  // that accepts the connection and never replies); releasing lets held requests answer.
+  void holdFrame(bool held) { frameHeld_ = held; }
+  // The requests held so far answer (late); later ones are held again.
+  void answerHeldFrames() { ++frameRound_; }
+  // The PNG served at "/picture.png" (a 1×1 picture by default).
+  void setPicture(std::string png) {
+    std::lock_guard lock(mutex_);
+    picture_ = std::move(png);
+  }
 
  private:
+  static std::string onePixelPng() {
+    static const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                        0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                        0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+                                        0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(png), sizeof(png));
+  }
   static void reply(httplib::Response& res, int status, const Json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json");
@@ -183,6 +201,8 @@ class TestSupportService {
             });
     on.Get("/widget", [this](const httplib::Request& req, httplib::Response& res) {
       if (faulted(req, res)) return;
+      const int round = frameRound_;
+      while (frameHeld_ && round == frameRound_ && !server_->released()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::lock_guard lock(mutex_);
       res.status = 200;
       res.set_header("Cache-Control", "no-store");
@@ -197,14 +217,9 @@ class TestSupportService {
     });
     on.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
       if (faulted(req, res)) return;
-      // A 1x1 PNG.
-      static const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                                          0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                                          0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                          0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
-                                          0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+      std::lock_guard lock(mutex_);
       res.status = 200;
-      res.set_content(reinterpret_cast<const char*>(png), sizeof(png), "image/png");
+      res.set_content(picture_, "image/png");
     });
     on.Get("/file.txt", [this](const httplib::Request& req, httplib::Response& res) {
       if (faulted(req, res)) return;
@@ -229,6 +244,9 @@ class TestSupportService {
   std::vector<std::string> dismissed_;
   std::map<std::string, std::string> reports_;
   std::string framePage_ = "<!doctype html><title>chat</title>";
+  std::atomic<bool> frameHeld_{false};
+  std::atomic<int> frameRound_{0};
+  std::string picture_ = onePixelPng();
 };
 
 }  // namespace veldra::test

@@ -2,6 +2,7 @@
 // The built program on a private X server with a private session bus, driven as a screen reader
 // drives it (AT-SPI, through atspi_act.py) and by keys (xdotool); the system's URL opener
 // records what it is asked to open. Tests that use it run alone (the bus is shared state).
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "support/test_support.h"
 #include "support/x_server.h"
@@ -177,6 +179,17 @@ class PanelDesk {
   PanelSessionBus bus_;
   PrivateXServer x_;
 };
+
+// A PNG of one strong colour, for pictures a test serves and finds again on screen.
+inline std::string solidPng(QSize size, QRgb colour) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
 
 // Settled pictures of the window at 1280×800 and 400×800, in the files `fileFor` names for each
 // size; the window is left at 1280×800.

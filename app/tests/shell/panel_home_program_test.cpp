@@ -6,11 +6,9 @@
 // (build folder, tests/panel/panelhome_*.png).
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -74,32 +72,9 @@ bool homeGone(const PanelDesk& desk, const QString& pattern, int seconds = 10) {
   return desk.act(pattern, QStringLiteral("absent"), seconds);
 }
 
-// The program's root bundle with the test authority added, so that what the program fetches
-// from the test panel outside the panel client (notice pictures) is trusted too.
-bool trustTestAuthority(const veldra::test::PanelProgramFolder& folder, const TestPanel& panel) {
-  const QString bundle = QFileInfo(folder.program()).dir().filePath(QStringLiteral("data/assets/core/Clash.Meta/component/ca/ca-certificates.crt"));
-  QFile original(bundle);
-  if (!original.open(QIODevice::ReadOnly)) return false;
-  const QByteArray roots = original.readAll();
-  original.close();
-  QFile::remove(bundle);  // a link to the build's file
-  QFile out(bundle);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(roots + '\n' + panel.caPem().toLatin1());
-  return true;
-}
-
 // A picture the notices show: a block of one strong colour that the test finds again.
 constexpr QRgb kPictureColour = 0xFFE0108A;
-std::string picturePng() {
-  QImage image(160, 90, QImage::Format_ARGB32);
-  image.fill(kPictureColour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string picturePng() { return veldra::test::solidPng(QSize(160, 90), kPictureColour); }
 
 int pictureArea(const QImage& shot) {
   int n = 0;
@@ -140,7 +115,7 @@ TEST(PanelHomeX11, AnnouncementsShowTheMarkRenderBothFormsAndStayReadAfterAResta
   panel.setNotices(noticesWithPictures(panel.base(0) + QStringLiteral("/docs/noticepicture")));
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(trustTestAuthority(folder, panel));
+  ASSERT_TRUE(folder.trustAuthority(panel.caPem().toLatin1()));
   PanelUser user;
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const bool first = mode == veldra::ThemeMode::light;

@@ -42,6 +42,19 @@ class PanelProgramFolder {
   }
   bool valid() const { return root_.isValid() && QFile::exists(program()); }
   QString program() const { return root_.filePath(QStringLiteral("VELDRA")); }
+  // Adds `pem` to the program's root bundle, which its own network layer trusts beside the
+  // system's roots: what it fetches outside the panel client (pictures) from a local test
+  // server is then trusted the same way, and certificates are still checked.
+  bool trustAuthority(const QByteArray& pem) const {
+    const QString bundle = root_.filePath(QStringLiteral("data/assets/core/Clash.Meta/component/ca/ca-certificates.crt"));
+    QFile original(bundle);
+    if (!original.open(QIODevice::ReadOnly)) return false;
+    const QByteArray roots = original.readAll();
+    original.close();
+    QFile::remove(bundle);  // a link to the build's file
+    QFile out(bundle);
+    return out.open(QIODevice::WriteOnly) && out.write(roots + '\n' + pem) == roots.size() + 1 + pem.size();
+  }
 
  private:
   // Real folders, links to the files (so one file can be replaced).

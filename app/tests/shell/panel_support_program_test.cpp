@@ -1,8 +1,9 @@
 // The built program's live support against the local test panel and the support stand-in: the
 // sidebar's "Contact support" loads the chat once and shows it, also as it changes after loading;
-// a kept chat opens again without a load; once a conversation is stored, the chat is preloaded
-// while the user is on home and opens, drawn, without a second load.
-// Pictures at 1280×800, light and dark (build folder, tests/panel/support_program_*.png).
+// a kept chat opens again without a load, at 1280 px in the desktop form and at 400 px in the
+// bottom sheet; a picture in the chat opens the preview with the picture; once a conversation is
+// stored, the chat is preloaded while the user is on home and opens, drawn, without a second load.
+// Pictures at 1280×800 and 400×800, light and dark (build folder, tests/panel/support_program_*.png).
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -106,16 +108,26 @@ std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
 // readable through the accessibility bus, so its colour stands for it.
 bool showsChatHeader(const QImage& shot) { return areaOf(shot, 0x2f6fed, 5).count > 800; }
 
-// The window's picture once it shows the chat's header (or the last one after the time limit).
-QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, bool shown = true) {
+// The window's settled picture once `ready` holds for it (or the last one after the time limit);
+// the window is looked up each time, as the program may replace it.
+QImage shotWhen(const PanelDesk& desk, QString& window, const QString& file, const std::function<bool(const QImage&)>& ready) {
   QImage shot;
   veldra::test::spinUntil([&] {
     window = desk.visibleWindow();
     shot = desk.settled(window, file);
-    return showsChatHeader(shot) == shown;
+    return ready(shot);
   }, 60000);
   return shot;
 }
+
+// The window's picture once it shows the chat's header, or once it does not.
+QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, bool shown = true) {
+  return shotWhen(desk, window, file, [shown](const QImage& shot) { return showsChatHeader(shot) == shown; });
+}
+
+// The chat's picture, one strong colour the preview is found by.
+constexpr QRgb kPictureColour = 0xFF12B5A4;
+bool showsPicture(const QImage& shot) { return areaOf(shot, kPictureColour, 4).count > 4000; }
 
 }  // namespace
 
@@ -123,12 +135,16 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
   TestPanel panel(1);
   TestSupportService service(panel.ca());
   service.setFramePage(kChatFrame);
+  service.setPicture(veldra::test::solidPng(QSize(320, 200), kPictureColour));
   Json client = panel.configDocument();
   client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
                                              {"inboxID", TestSupportService::kInbox},
                                              {"timezone", "Europe/Berlin"}};
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
   ASSERT_TRUE(folder.valid());
+  // The web engine trusts the stand-in through the home's certificate store (below), the
+  // program's own network layer (the picture preview) through its root bundle.
+  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
 
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const QString tag = mode == veldra::ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -210,6 +226,9 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
       ASSERT_TRUE(press(0xe8871e));
       EXPECT_FALSE(showsChatHeader(covered(QStringLiteral("picture")))) << "the picture opens the preview";
       EXPECT_TRUE(desk.centre(QStringLiteral("^Preview$"), 40).has_value());
+      EXPECT_TRUE(showsPicture(shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_picture_shown.png"),
+                                        showsPicture)))
+          << "the preview shows the picture, fetched over the stand-in's trusted certificate";
       desk.xdotool({"key", "Escape"});
       chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_light_picture_closed.png"));
 
@@ -236,6 +255,22 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_again.png").arg(tag))))
         << "the kept chat is drawn in its new place";
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 1) << "the kept page is shown without a new load";
+
+    // At 400 px the page is a bottom sheet over home, opened by home's support action: the
+    // kept chat moves into it, drawn, without a load. (Its web view's render widget goes on from
+    // the form's view to the sheet's; painting it there once took the program down.)
+    desk.xdotool({"key", "Escape"});
+    chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_closed_again.png").arg(tag), false);
+    desk.xdotool({"windowsize", window, "400", "800"});
+    shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_home_400x800.png").arg(tag),
+             [](const QImage& shot) { return shot.width() == 400; });
+    const std::optional<QPoint> action = desk.centre(QStringLiteral("^Contact support$"), 40);
+    ASSERT_TRUE(action.has_value()) << "home's support action at 400 px";
+    desk.xdotool({"mousemove", QString::number(action->x()), QString::number(action->y()), "click", "1"});
+    const QImage narrow = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_400x800.png").arg(tag));
+    EXPECT_EQ(narrow.size(), QSize(400, 800));
+    EXPECT_TRUE(showsChatHeader(narrow)) << "the chat in the bottom sheet\n" << program.output().toStdString();
+    EXPECT_EQ(service.hits("/widget"), loadsBefore + 1) << "the kept page is shown without a new load";
     program.stop();
     if (mode == veldra::ThemeMode::dark) continue;
 
@@ -246,7 +281,11 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 2; }, 60000))
         << "widget loads: " << service.hits("/widget") - loadsBefore << "\n" << again.output().toStdString();
     window = desk.visibleWindow();
+    // The program comes back at the 400 px it was left at: the sidebar is there once the
+    // picture at 1280 px has settled.
     desk.xdotool({"windowsize", window, "1280", "800"});
+    shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_restarted.png").arg(tag),
+             [](const QImage& shot) { return shot.width() == 1280; });
     desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
     EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_preloaded.png").arg(tag))))
         << "the preloaded chat is drawn once it moved into view";

@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QWebEngineView>
 
+#include "base/clock.h"
 #include "components/components_test_support.h"
 #include "components/support_background.h"
 #include "orvia_ui/controls/styled_button.h"
@@ -141,6 +142,70 @@ TEST(ZAvedoLiveSupportPage, FailuresOfferRetryAndTheMissingEngineAlsoItsDownload
     EXPECT_FALSE(page->overlayShown()) << k.name;
     EXPECT_EQ(page->viewWidget(), nullptr) << k.name;
   }
+}
+
+// The texts the page shows in its body (the failure column's or the overlay's).
+QStringList shownTexts(const QWidget* page) {
+  QStringList texts;
+  for (const QLabel* label : page->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(page->window())) texts << label->text();
+  }
+  return texts;
+}
+
+// The service takes the chat frame's request and never answers it: "Connecting to support…"
+// stays for the whole time limit, then the page says support is unavailable and offers Retry;
+// a retry waits the whole limit again, and once the service answers, Retry loads the chat. Time
+// is the test's: the limit's last millisecond is seen from both sides.
+TEST(ZAvedoLiveSupportPage, AChatThatNeverAnswersIsUnavailableAfterItsTimeLimitAndRetryLoadsIt) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  PageRig r;
+  r.rig.service.holdFrame(true);
+  QWidget window;
+  window.resize(400, 800);
+  auto* page = new ZAvedoLiveSupportPage(r.client(), &window);
+  page->setGeometry(window.rect());
+  window.show();
+  const auto timesOut = [&](const char* step) {
+    SCOPED_TRACE(step);
+    // The view is built and its frame asked for; the limit runs from the page load's start.
+    const int loads = r.rig.service.hits("/widget");
+    ASSERT_TRUE(test::spinUntil([&] { return r.rig.service.hits("/widget") > loads || page->retryButton(); }, 30000));
+    ASSERT_EQ(page->retryButton(), nullptr);
+    clock.advance(Millis(ZAvedoLiveSupport::kStartupLimitMs - 1));
+    test::spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(page->overlayShown()) << "still connecting just before the limit";
+    EXPECT_TRUE(shownTexts(page).contains(QStringLiteral("Connecting to support…")));
+    EXPECT_EQ(page->retryButton(), nullptr);
+    EXPECT_FALSE(r.client()->failure());
+
+    clock.advance(Millis(1));
+    ASSERT_TRUE(test::spinUntil([&] { return page->retryButton() != nullptr; }, 5000));
+    EXPECT_EQ(r.client()->failure(), ZAvedoSupportFailure::unavailable);
+    EXPECT_TRUE(shownTexts(page).contains(QStringLiteral("Support is temporarily unavailable. Please try again.")))
+        << shownTexts(page).join(u'|').toStdString();
+    EXPECT_FALSE(page->overlayShown());
+    EXPECT_EQ(page->viewWidget(), nullptr) << "the silent view is gone";
+  };
+  timesOut("opened");
+  // The engine holds a new request for the same frame behind the abandoned one (about 20 s):
+  // the service answers that one late, as a slow service would.
+  r.rig.service.answerHeldFrames();
+  QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+  timesOut("retried while the service is still silent");
+
+  r.rig.service.holdFrame(false);
+  const int loads = r.rig.service.hits("/widget");
+  QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::spinUntil([&] { return (!r.client()->loading() && page->viewWidget()) || r.client()->failure(); }, 30000));
+  ASSERT_FALSE(r.client()->failure());
+  EXPECT_EQ(r.rig.service.hits("/widget"), loads + 1);
+  EXPECT_EQ(page->retryButton(), nullptr);
+  EXPECT_TRUE(test::spinUntil([&] { return !page->overlayShown(); }, 5000));
+  clock.advance(Millis(ZAvedoLiveSupport::kStartupLimitMs));
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_FALSE(r.client()->failure()) << "a loaded chat has no time limit";
 }
 
 TEST(ZAvedoLiveSupportPage, AnImageOpensOnePreviewAtATime) {

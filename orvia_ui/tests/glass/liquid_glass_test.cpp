@@ -393,6 +393,37 @@ TEST(GlassHost, AnEvenVeilChangesWithoutACapture) {
   EXPECT_EQ(rig.host->captureCount(), captures + 1);
 }
 
+// A widget that leaves the host for another window (as a web view's render widget moves on to
+// the next view) still had the host's watch, which placed its paints in a host it no longer
+// lies in and crashed; brought back, it is watched again.
+TEST(GlassHost, AWidgetMovedToAnotherWindowPaintsThereAndIsWatchedAgainWhenBack) {
+  GlassRig rig(Qt::white);
+  rig.pane->setGlassStyle(flatGlass(Color{0.3, 1, 1, 1}));
+  auto* moving = new PaneBackdrop(rig.host, QColor(20, 160, 60));
+  moving->setGeometry(0, 0, 300, 200);
+  moving->lower();
+  rig.backdrop->lower();
+  rig.shot(1);
+  QWidget other;
+  other.resize(300, 200);
+  moving->setParent(&other);
+  moving->show();
+  const int generation = rig.host->contentGeneration();
+  const QImage elsewhere = moving->grab().toImage();
+  EXPECT_EQ(elsewhere.pixelColor(150, 100), QColor(20, 160, 60)) << "painted in its new window";
+  EXPECT_EQ(rig.host->contentGeneration(), generation) << "no change behind the host's panes";
+
+  moving->setParent(rig.host);
+  moving->setGeometry(0, 0, 300, 200);
+  moving->show();
+  moving->lower();
+  rig.shot(1);
+  const int back = rig.host->contentGeneration();
+  moving->setColour(QColor(200, 30, 30));
+  (void)moving->grab();
+  EXPECT_GT(rig.host->contentGeneration(), back) << "its paints count again behind the pane";
+}
+
 TEST(GlassHost, PaneOutsideTheHostShowsNothing) {
   GlassRig rig(Qt::white);
   rig.pane->setGlassStyle(flatGlass(Color{1, 0, 0, 0}));
