@@ -1092,9 +1092,9 @@ TEST(ProviderOptions, StartValuesAndTheProfileEntry) {
 
 namespace veldra {
 
-TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
+TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
   for (bool dark : {false, true}) {
-    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+    for (QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
       GroupsRig rig(size, dark);
       const qint64 id = rig.addCustom();
       rig.addProxies({"hk", "jp", "sg"});
