@@ -343,41 +343,50 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   EXPECT_GT(rowsShowTheirMembers(), 8);
 }
 
+// A members section on a page with animations on and the frames stepped by hand.
+struct MovingMembers {
+  GroupsRig rig;
+  orvia::ScopedAnimationsDisabled moving{false};
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride overrideClock{clock};
+  MembersOnPage page;
+  explicit MovingMembers(QStringList members) : page(rig, rig.addCustom(), groupsGroup(1, "G", std::move(members))) {}
+  LazyRowList* list() const { return page.section->list(); }
+  int topOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->geometry().top(); }
+  int heightOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->height(); }
+  void frames(int ms) {
+    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
+  }
+};
+
 // A removed row folds away over 300 ms at its place while the rows below rise into the space,
 // then it is gone; a second removal and a move while one row still leaves; and the keyboard
 // staying on a row that stays when its row's remove button removes it.
 TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
-  GroupsRig rig;
-  orvia::ScopedAnimationsDisabled moving(false);
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride overrideClock(clock);
-  const qint64 id = rig.addCustom();
-  MembersOnPage page(rig, id, groupsGroup(1, "G", {"a", "b", "c", "d", "e"}));
+  MovingMembers m({"a", "b", "c", "d", "e"});
+  GroupsRig& rig = m.rig;
+  orvia::FakeFrameClock& clock = m.clock;
+  MembersOnPage& page = m.page;
   auto proxies = [&] { return page.proxies(); };
   orvia::ScrollColumn* column = page.column;
   MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) != nullptr; }));
   const int e = list->rowExtent();
-  auto topOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->geometry().top(); };
-  auto heightOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->height(); };
   auto shownNames = [&] {
     QStringList out;
     for (const GroupMember& m : section->shownEntries()) out << m.name;
     return out;
-  };
-  auto frames = [&](int ms) {
-    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
   };
 
   section->handleRemove({MemberKind::proxy, QStringLiteral("b")});
   EXPECT_EQ(proxies(), (QStringList{"a", "c", "d", "e"})) << "the edited value loses it at once";
   EXPECT_EQ(shownNames(), (QStringList{"a", "b", "c", "d", "e"})) << "the row stays while it leaves";
   EXPECT_TRUE(section->isLeaving(1));
-  frames(150);
-  EXPECT_GT(topOfRow(2), e) << "half way the row below has risen part of the way";
-  EXPECT_LT(topOfRow(2), 2 * e);
-  EXPECT_EQ(topOfRow(2), topOfRow(1) + heightOfRow(1));
+  m.frames(150);
+  EXPECT_GT(m.topOfRow(2), e) << "half way the row below has risen part of the way";
+  EXPECT_LT(m.topOfRow(2), 2 * e);
+  EXPECT_EQ(m.topOfRow(2), m.topOfRow(1) + m.heightOfRow(1));
   EXPECT_LT(list->height(), 5 * e);
   rig.shoot(QStringLiteral("members_row_leaving"));
 
@@ -385,7 +394,7 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   section->handleRemove({MemberKind::proxy, QStringLiteral("d")});
   section->handleReorder(4, 2);  // "e" dropped between "b" (leaving) and "c"
   EXPECT_EQ(proxies(), (QStringList{"a", "e", "c"}));
-  frames(170);
+  m.frames(170);
   EXPECT_FALSE(shownNames().contains("b")) << "gone once its 300 ms are over";
   EXPECT_TRUE(shownNames().contains("d")) << "the later removal still runs";
   clock.pumpUntilIdle(orvia::milliseconds(10));
@@ -394,8 +403,8 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_NE(list->rowAt(i), nullptr);
     EXPECT_EQ(list->rowAt(i)->toolTip(), proxies()[qsizetype(i)]);
-    EXPECT_EQ(topOfRow(i), int(i) * e) << i;
-    EXPECT_EQ(heightOfRow(i), e) << i;
+    EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
+    EXPECT_EQ(m.heightOfRow(i), e) << i;
   }
   EXPECT_EQ(list->height(), 3 * e);
 
@@ -433,22 +442,15 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
 // at the end pushes the add row down, a row removed while it still unfolds folds back from
 // where it stands, and once open an arrived row is an ordinary row that keeps the keyboard.
 TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
-  GroupsRig rig;
-  orvia::ScopedAnimationsDisabled moving(false);
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride overrideClock(clock);
-  const qint64 id = rig.addCustom();
-  MembersOnPage page(rig, id, groupsGroup(1, "G", {"a", "b", "c"}));
+  MovingMembers m({"a", "b", "c"});
+  GroupsRig& rig = m.rig;
+  orvia::FakeFrameClock& clock = m.clock;
+  MembersOnPage& page = m.page;
   MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(2) != nullptr; }));
   auto* add = named<QWidget>(page.column, QStringLiteral("addMembersRow"));
   const int e = list->rowExtent();
-  auto topOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->geometry().top(); };
-  auto heightOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->height(); };
-  auto frames = [&](int ms) {
-    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
-  };
   auto setMembers = [&](QStringList members) {
     page.scope.notifier(state::proxyGroupProvider).update([&](ProxyGroup g) {
       g.proxies = members;
@@ -460,50 +462,50 @@ TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
   setMembers({"a", "x", "b", "c"});
   ASSERT_EQ(list->rowCount(), 4u);
   EXPECT_FALSE(section->isLeaving(1));
-  EXPECT_LT(heightOfRow(1), e / 4) << "the new row starts closed";
-  EXPECT_LT(topOfRow(2), e + e / 4) << "and the rows below have not moved yet";
-  frames(150);
-  EXPECT_GT(heightOfRow(1), 0);
-  EXPECT_LT(heightOfRow(1), e);
-  EXPECT_GT(topOfRow(2), e) << "half way the rows below have moved down part of the way";
-  EXPECT_LT(topOfRow(2), 2 * e);
-  EXPECT_EQ(topOfRow(2), topOfRow(1) + heightOfRow(1));
-  EXPECT_EQ(topOfRow(3), topOfRow(2) + e);
+  EXPECT_LT(m.heightOfRow(1), e / 4) << "the new row starts closed";
+  EXPECT_LT(m.topOfRow(2), e + e / 4) << "and the rows below have not moved yet";
+  m.frames(150);
+  EXPECT_GT(m.heightOfRow(1), 0);
+  EXPECT_LT(m.heightOfRow(1), e);
+  EXPECT_GT(m.topOfRow(2), e) << "half way the rows below have moved down part of the way";
+  EXPECT_LT(m.topOfRow(2), 2 * e);
+  EXPECT_EQ(m.topOfRow(2), m.topOfRow(1) + m.heightOfRow(1));
+  EXPECT_EQ(m.topOfRow(3), m.topOfRow(2) + e);
   EXPECT_GT(list->height(), 3 * e);
   EXPECT_LT(list->height(), 4 * e);
-  frames(60);  // open far enough to fade in
+  m.frames(60);  // open far enough to fade in
   rig.shoot(QStringLiteral("members_row_arriving"));
   clock.pumpUntilIdle(orvia::milliseconds(10));
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(1) && list->rowAt(1)->toolTip() == QStringLiteral("x"); }))
       << "an open row is built again as a plain row";
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(topOfRow(i), int(i) * e) << i;
-    EXPECT_EQ(heightOfRow(i), e) << i;
+    EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
+    EXPECT_EQ(m.heightOfRow(i), e) << i;
   }
   EXPECT_EQ(list->height(), 4 * e);
   ASSERT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e; }));
 
   // At the end: the add row below moves down with the unfold.
   setMembers({"a", "x", "b", "c", "y"});
-  frames(150);
+  m.frames(150);
   // The page lays its rows out after the frame.
-  EXPECT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e + heightOfRow(4); }));
-  EXPECT_GT(heightOfRow(4), 0);
-  EXPECT_LT(heightOfRow(4), e);
+  EXPECT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e + m.heightOfRow(4); }));
+  EXPECT_GT(m.heightOfRow(4), 0);
+  EXPECT_LT(m.heightOfRow(4), e);
   // Taken out again half way: it folds back from where it stands and is then gone.
-  const int half = heightOfRow(4);
+  const int half = m.heightOfRow(4);
   setMembers({"a", "x", "b", "c"});
   EXPECT_TRUE(section->isLeaving(4));
   clock.pump(orvia::milliseconds(10));
-  EXPECT_LE(heightOfRow(4), half);
-  EXPECT_GT(heightOfRow(4), 0) << "not started again from the full height";
+  EXPECT_LE(m.heightOfRow(4), half);
+  EXPECT_GT(m.heightOfRow(4), 0) << "not started again from the full height";
   clock.pumpUntilIdle(orvia::milliseconds(10));
   ASSERT_TRUE(test::spinUntil([&] { return section->shownEntries().size() == 4; }));
   ASSERT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e; }));
 
   // The keyboard reaches an arriving row, and keeps it when the row turns plain.
   setMembers({"a", "x", "b", "c", "z"});
-  frames(200);
+  m.frames(200);
   QWidget* handle = nullptr;
   for (QWidget* w : list->rowAt(4)->findChildren<QWidget*>())
     if (dynamic_cast<orvia::SortHandle*>(w)) handle = w;
