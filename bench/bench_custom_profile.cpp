@@ -173,15 +173,21 @@ void BM_CustomProfile(benchmark::State& state) {
       rig.window.repaint();
       scroll.push_back(f.nsecsElapsed() / 1e6);
     }
-    // The group check: a renamed group target makes every rule naming it an issue; each slice
-    // of the event loop (and a repaint) is timed until the new issues arrive.
+    // The group check: a rule naming a missing group becomes an issue. The change itself (the
+    // list's step and the check's start) is one slice; then each slice of the event loop (and a
+    // repaint) is timed until the new issues arrive and the page has drawn what they changed.
     for (int round = 0; round < 5; ++round) {
       const int before = int(rig.c.read(state::customProfileIssuesProvider(kProfile)).rules.size());
       Rule changed = Rule::parse(QStringLiteral("DOMAIN,changed%1.example,Missing %1").arg(round), 900000 + round);
+      QElapsedTimer step;
+      step.start();
       rig.c.notifier(state::profileRulesProvider(kProfile)).put(changed);
+      check.push_back(step.nsecsElapsed() / 1e6);
       QElapsedTimer all;
       all.start();
-      while (int(rig.c.read(state::customProfileIssuesProvider(kProfile)).rules.size()) == before && all.elapsed() < 30000) {
+      int after = 0;  // slices once the issues are in: the page draws what they changed
+      while (after < 2 && all.elapsed() < 30000) {
+        if (int(rig.c.read(state::customProfileIssuesProvider(kProfile)).rules.size()) != before) ++after;
         QElapsedTimer f;
         f.start();
         QApplication::processEvents(QEventLoop::AllEvents, 5);

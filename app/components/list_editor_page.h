@@ -86,6 +86,8 @@ struct ListEditorConfig {
   std::vector<orvia::PopupMenuItemPtr> addMenuItems;
   QString emptyText;
   std::optional<double> itemExtent;
+  // The rows mark their own changes: a changed list repaints only the rows whose facts changed.
+  bool rowsMarkChanges = false;
   std::function<Id(const Item&)> idOf;
   std::function<void(const QSet<Id>&)> onDelete;
   std::function<QStringList(const Item&)> searchTexts;  // none: no search
@@ -213,6 +215,7 @@ class ListEditorPage : public QWidget {
     auto options = list_->options();
     options.itemCount = count;
     options.itemExtent = config_.itemExtent;
+    options.rowsMarkChanges = config_.rowsMarkChanges;
     if (config_.itemExtent) options.estimatedItemExtent = *config_.itemExtent;
     options.sorting = !searching();
     options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 24);
@@ -223,6 +226,19 @@ class ListEditorPage : public QWidget {
       return builder(item, i, selecting, selectedSet.contains(idOf(item)), orvia::itemPositionIn(int(i), int(count)), std::move(recycled));
     };
     options.keyOf = [rows, idOf](std::size_t i) { return orvia::ItemKey(qHash(idOf(rows[qsizetype(i)]))); };
+    // A key's place in the new rows, so a row that stays keeps its built item and its look
+    // (looked up on first use: most changes ask for the built rows only).
+    auto places = std::make_shared<std::optional<QHash<orvia::ItemKey, std::size_t>>>();
+    options.indexOfKey = [rows, idOf, places](orvia::ItemKey key) -> std::optional<std::size_t> {
+      if (!*places) {
+        QHash<orvia::ItemKey, std::size_t> found;
+        found.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) found.insert(orvia::ItemKey(qHash(idOf(rows[i]))), std::size_t(i));
+        *places = std::move(found);
+      }
+      const auto it = (*places)->constFind(key);
+      return it == (*places)->constEnd() ? std::nullopt : std::optional<std::size_t>(*it);
+    };
     options.onReorderItem = [self](std::size_t from, std::size_t to) {
       if (self && !self->searching() && self->config_.onReorder) self->config_.onReorder(from, to);
     };

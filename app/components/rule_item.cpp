@@ -85,14 +85,21 @@ RuleRowLook RuleRowLook::of(const orvia::ThemeData& theme) {
 
 void RuleRowItem::set(const Rule& rule, RuleValidity validity, bool selected, bool selecting, bool allowMatch,
                       std::optional<orvia::ItemPosition> position) {
+  std::optional<QString> target = ruleTargetText(rule, allowMatch);
+  // A list that changes gives its rows their facts again; the rows whose facts stay keep their
+  // picture, so a change of one rule redraws only the rows it touched.
+  if (drawnLook_ && *drawnLook_ == *look_ && rule_ == rule && validity_ == validity && targetText_ == target &&
+      selected_ == selected && selecting_ == selecting && position_ == position)
+    return;
   rule_ = rule;
   validity_ = std::move(validity);
   typeText_ = wireNameQ(rule.ruleAction);
   payloadText_ = rule.payload().value_or(QString());
-  targetText_ = ruleTargetText(rule, allowMatch);
+  targetText_ = std::move(target);
   selected_ = selected;
   selecting_ = selecting;
   position_ = position;
+  drawnLook_ = *look_;
   markNeedsPaint();
 }
 

@@ -53,6 +53,7 @@ struct RuleRowLook {
   double height = 56;
   double devicePixelRatio = 2;
   static RuleRowLook of(const orvia::ThemeData& theme);
+  bool operator==(const RuleRowLook&) const = default;
 };
 
 class RuleRowItem : public orvia::ListItem {
@@ -79,6 +80,8 @@ class RuleRowItem : public orvia::ListItem {
   std::optional<QString> targetText_;
   bool selected_ = false, selecting_ = false, pressed_ = false;
   std::optional<orvia::ItemPosition> position_;
+  // The look the row was last drawn with: a row given the same facts keeps its picture.
+  std::optional<RuleRowLook> drawnLook_;
 };
 
 // A rule line with an enable switch; a tap on the row flips it too.

@@ -92,6 +92,7 @@ SliverOrviaReorderableList::Options OrviaReorderableListView::sliverOptions() co
   s.itemExtent = o_.itemExtent;
   s.estimatedItemExtent = o_.estimatedItemExtent;
   s.footer = o_.footer;
+  s.rowsMarkChanges = o_.rowsMarkChanges;
   if (const ThemeDataPtr theme = Theme::of(theme_)) {
     s.footerStyle = themeTextStyle(*theme, AppTextStyle::footnote);
     s.footerStyle.color = theme->colorScheme().onSurfaceVariant.toQColor();

@@ -37,6 +37,8 @@ class SliverOrviaReorderableList : public ListChildDelegate {
     double estimatedItemExtent = 64;
     std::optional<QString> footer;
     TextStyle footerStyle;
+    // The rows mark their own changes (`markNeedsPaint`): a data change keeps the others' look.
+    bool rowsMarkChanges = false;
   };
   explicit SliverOrviaReorderableList(Options options);
   void setOptions(Options options);
@@ -47,6 +49,7 @@ class SliverOrviaReorderableList : public ListChildDelegate {
   ItemKey keyOf(std::size_t index) const override;
   std::optional<std::size_t> indexOfKey(ItemKey key) const override;
   std::unique_ptr<ListItem> build(std::size_t index, std::unique_ptr<ListItem> recycled) override;
+  bool rebuildRepaints() const override { return !o_.rowsMarkChanges; }
   double estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) override;
 
  private:
@@ -72,6 +75,8 @@ class OrviaReorderableListView : public QWidget {
     // Whether rows can be dragged: none follows the page's `SortModeScope` (off without one);
     // true for screens whose rows always show their handles.
     std::optional<bool> sorting;
+    // The rows mark their own changes: a data change repaints only the rows that changed.
+    bool rowsMarkChanges = false;
   };
 
   explicit OrviaReorderableListView(Options options, QWidget* parent = nullptr);

@@ -448,9 +448,9 @@ TEST(CustomRulesPage, EditorSavesRefusesAndDeletes) {
   delete editor;
 }
 
-TEST(CustomEditorScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
+TEST(CustomEditorScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
   for (bool dark : {false, true}) {
-    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+    for (QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
       CustomEditorRig rig(size, dark);
       const qint64 id = rig.addCustom(QStringLiteral("My custom profile"));
       rig.load(id);

@@ -16,6 +16,7 @@
 #include "actions/actions_test_support.h"
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
+#include "compile/custom_validation.h"
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
@@ -342,41 +343,50 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   EXPECT_GT(rowsShowTheirMembers(), 8);
 }
 
+// A members section on a page with animations on and the frames stepped by hand.
+struct MovingMembers {
+  GroupsRig rig;
+  orvia::ScopedAnimationsDisabled moving{false};
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride overrideClock{clock};
+  MembersOnPage page;
+  explicit MovingMembers(QStringList members) : page(rig, rig.addCustom(), groupsGroup(1, "G", std::move(members))) {}
+  LazyRowList* list() const { return page.section->list(); }
+  int topOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->geometry().top(); }
+  int heightOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->height(); }
+  void frames(int ms) {
+    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
+  }
+};
+
 // A removed row folds away over 300 ms at its place while the rows below rise into the space,
 // then it is gone; a second removal and a move while one row still leaves; and the keyboard
 // staying on a row that stays when its row's remove button removes it.
 TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
-  GroupsRig rig;
-  orvia::ScopedAnimationsDisabled moving(false);
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride overrideClock(clock);
-  const qint64 id = rig.addCustom();
-  MembersOnPage page(rig, id, groupsGroup(1, "G", {"a", "b", "c", "d", "e"}));
+  MovingMembers m({"a", "b", "c", "d", "e"});
+  GroupsRig& rig = m.rig;
+  orvia::FakeFrameClock& clock = m.clock;
+  MembersOnPage& page = m.page;
   auto proxies = [&] { return page.proxies(); };
   orvia::ScrollColumn* column = page.column;
   MembersSection* section = page.section;
   LazyRowList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) != nullptr; }));
   const int e = list->rowExtent();
-  auto topOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->geometry().top(); };
-  auto heightOfRow = [&](std::size_t i) { return list->rowAt(i)->parentWidget()->height(); };
   auto shownNames = [&] {
     QStringList out;
     for (const GroupMember& m : section->shownEntries()) out << m.name;
     return out;
-  };
-  auto frames = [&](int ms) {
-    for (int t = 0; t < ms; t += 10) clock.pump(orvia::milliseconds(10));
   };
 
   section->handleRemove({MemberKind::proxy, QStringLiteral("b")});
   EXPECT_EQ(proxies(), (QStringList{"a", "c", "d", "e"})) << "the edited value loses it at once";
   EXPECT_EQ(shownNames(), (QStringList{"a", "b", "c", "d", "e"})) << "the row stays while it leaves";
   EXPECT_TRUE(section->isLeaving(1));
-  frames(150);
-  EXPECT_GT(topOfRow(2), e) << "half way the row below has risen part of the way";
-  EXPECT_LT(topOfRow(2), 2 * e);
-  EXPECT_EQ(topOfRow(2), topOfRow(1) + heightOfRow(1));
+  m.frames(150);
+  EXPECT_GT(m.topOfRow(2), e) << "half way the row below has risen part of the way";
+  EXPECT_LT(m.topOfRow(2), 2 * e);
+  EXPECT_EQ(m.topOfRow(2), m.topOfRow(1) + m.heightOfRow(1));
   EXPECT_LT(list->height(), 5 * e);
   rig.shoot(QStringLiteral("members_row_leaving"));
 
@@ -384,7 +394,7 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   section->handleRemove({MemberKind::proxy, QStringLiteral("d")});
   section->handleReorder(4, 2);  // "e" dropped between "b" (leaving) and "c"
   EXPECT_EQ(proxies(), (QStringList{"a", "e", "c"}));
-  frames(170);
+  m.frames(170);
   EXPECT_FALSE(shownNames().contains("b")) << "gone once its 300 ms are over";
   EXPECT_TRUE(shownNames().contains("d")) << "the later removal still runs";
   clock.pumpUntilIdle(orvia::milliseconds(10));
@@ -393,8 +403,8 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_NE(list->rowAt(i), nullptr);
     EXPECT_EQ(list->rowAt(i)->toolTip(), proxies()[qsizetype(i)]);
-    EXPECT_EQ(topOfRow(i), int(i) * e) << i;
-    EXPECT_EQ(heightOfRow(i), e) << i;
+    EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
+    EXPECT_EQ(m.heightOfRow(i), e) << i;
   }
   EXPECT_EQ(list->height(), 3 * e);
 
@@ -426,6 +436,169 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   auto* add = named<QWidget>(column, QStringLiteral("addMembersRow"));
   ASSERT_NE(focused(), nullptr);
   EXPECT_TRUE(focused() == add || add->isAncestorOf(focused()));
+}
+
+// A member added between others unfolds over 300 ms while the rows below move down, one added
+// at the end pushes the add row down, a row removed while it still unfolds folds back from
+// where it stands, and once open an arrived row is an ordinary row that keeps the keyboard.
+TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
+  MovingMembers m({"a", "b", "c"});
+  GroupsRig& rig = m.rig;
+  orvia::FakeFrameClock& clock = m.clock;
+  MembersOnPage& page = m.page;
+  MembersSection* section = page.section;
+  LazyRowList* list = section->list();
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(2) != nullptr; }));
+  auto* add = named<QWidget>(page.column, QStringLiteral("addMembersRow"));
+  const int e = list->rowExtent();
+  auto setMembers = [&](QStringList members) {
+    page.scope.notifier(state::proxyGroupProvider).update([&](ProxyGroup g) {
+      g.proxies = members;
+      return g;
+    });
+  };
+  const int addTop = add->geometry().top();
+
+  setMembers({"a", "x", "b", "c"});
+  ASSERT_EQ(list->rowCount(), 4u);
+  EXPECT_FALSE(section->isLeaving(1));
+  EXPECT_LT(m.heightOfRow(1), e / 4) << "the new row starts closed";
+  EXPECT_LT(m.topOfRow(2), e + e / 4) << "and the rows below have not moved yet";
+  m.frames(150);
+  EXPECT_GT(m.heightOfRow(1), 0);
+  EXPECT_LT(m.heightOfRow(1), e);
+  EXPECT_GT(m.topOfRow(2), e) << "half way the rows below have moved down part of the way";
+  EXPECT_LT(m.topOfRow(2), 2 * e);
+  EXPECT_EQ(m.topOfRow(2), m.topOfRow(1) + m.heightOfRow(1));
+  EXPECT_EQ(m.topOfRow(3), m.topOfRow(2) + e);
+  EXPECT_GT(list->height(), 3 * e);
+  EXPECT_LT(list->height(), 4 * e);
+  m.frames(60);  // open far enough to fade in
+  rig.shoot(QStringLiteral("members_row_arriving"));
+  clock.pumpUntilIdle(orvia::milliseconds(10));
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(1) && list->rowAt(1)->toolTip() == QStringLiteral("x"); }))
+      << "an open row is built again as a plain row";
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
+    EXPECT_EQ(m.heightOfRow(i), e) << i;
+  }
+  EXPECT_EQ(list->height(), 4 * e);
+  ASSERT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e; }));
+
+  // At the end: the add row below moves down with the unfold.
+  setMembers({"a", "x", "b", "c", "y"});
+  m.frames(150);
+  // The page lays its rows out after the frame.
+  EXPECT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e + m.heightOfRow(4); }));
+  EXPECT_GT(m.heightOfRow(4), 0);
+  EXPECT_LT(m.heightOfRow(4), e);
+  // Taken out again half way: it folds back from where it stands and is then gone.
+  const int half = m.heightOfRow(4);
+  setMembers({"a", "x", "b", "c"});
+  EXPECT_TRUE(section->isLeaving(4));
+  clock.pump(orvia::milliseconds(10));
+  EXPECT_LE(m.heightOfRow(4), half);
+  EXPECT_GT(m.heightOfRow(4), 0) << "not started again from the full height";
+  clock.pumpUntilIdle(orvia::milliseconds(10));
+  ASSERT_TRUE(test::spinUntil([&] { return section->shownEntries().size() == 4; }));
+  ASSERT_TRUE(test::spinUntil([&] { return add->geometry().top() == addTop + e; }));
+
+  // The keyboard reaches an arriving row, and keeps it when the row turns plain.
+  setMembers({"a", "x", "b", "c", "z"});
+  m.frames(200);
+  QWidget* handle = nullptr;
+  for (QWidget* w : list->rowAt(4)->findChildren<QWidget*>())
+    if (dynamic_cast<orvia::SortHandle*>(w)) handle = w;
+  ASSERT_NE(handle, nullptr);
+  handle->setFocus(Qt::OtherFocusReason);
+  auto focused = [&] { return page.column->window()->focusWidget(); };
+  ASSERT_EQ(focused(), handle);
+  clock.pumpUntilIdle(orvia::milliseconds(10));
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) && list->rowAt(4)->toolTip() == QStringLiteral("z"); }));
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(list->rowAt(4)->isAncestorOf(focused()));
+}
+
+// What the member picker offers and what a pick writes: never the group itself nor what it
+// already holds, the include-all entries only when there is something to include, presets by
+// their missing parts, the search over titles and subtitles, and picks added at the ends.
+TEST(MemberPickerRules, CategoriesSearchAndPicks) {
+  MemberPickerInputs in;
+  in.origin = groupsGroup(1, "Auto", {"DIRECT", "hk"});
+  in.proxies = {groupsProxy(1, "hk"), groupsProxy(2, "jp")};
+  in.groups = {in.origin, groupsGroup(2, "Outer", {"Auto"}), groupsGroup(3, "Inner", {"jp"})};
+  in.providers = {QStringLiteral("Sub")};
+  in.providerTypes = {{QStringLiteral("Sub"), QStringLiteral("URL")}};
+  in.presets = {Filter{QStringLiteral("Japan"), QStringLiteral("JP`Tokyo")}, Filter{QStringLiteral("Any"), QString()}};
+  in.origin.filter = QStringLiteral("JP");
+  auto titlesOf = [](const std::vector<MemberCategory>& cats) {
+    QMap<QString, QStringList> out;
+    for (const MemberCategory& c : cats)
+      for (const MemberPickerEntry& e : c.entries) out[c.title] << e.title;
+    return out;
+  };
+  auto offered = titlesOf(memberCategories(in, groupsEn));
+  EXPECT_EQ(offered.value(groupsEn.basicStrategy()),
+            (QStringList{"REJECT", "REJECT-DROP", "PASS", "PASS-RULE", "COMPATIBLE"}))
+      << "DIRECT is already a member";
+  EXPECT_EQ(offered.value(groupsEn.autoInclude()), (QStringList{groupsEn.allReferencedProxies(), groupsEn.allReferencedProxyProviders()}));
+  EXPECT_EQ(offered.value(groupsEn.localProxies()), QStringList{"jp"});
+  EXPECT_EQ(offered.value(groupsEn.proxyGroup()), (QStringList{"Outer", "Inner"}))
+      << "never the group itself; a group holding it is offered (loops are the editor's check)";
+  EXPECT_EQ(offered.value(groupsEn.proxyProviders()), QStringList{"Sub"});
+  EXPECT_EQ(offered.value(groupsEn.filters()), (QStringList{"Japan", "Any"})) << "one of two parts present: still offered";
+  EXPECT_EQ(offered.value(groupsEn.excludeFilter()), (QStringList{"Japan", "Any"}));
+
+  // Nothing to include, or already including it: the entries and empty categories go.
+  MemberPickerInputs bare = in;
+  bare.proxies.clear();
+  bare.providers.clear();
+  bare.origin.filter = QStringLiteral("JP`Tokyo");
+  offered = titlesOf(memberCategories(bare, groupsEn));
+  EXPECT_FALSE(offered.contains(groupsEn.autoInclude()));
+  EXPECT_FALSE(offered.contains(groupsEn.proxyProviders()));
+  EXPECT_FALSE(offered.contains(groupsEn.localProxies()));
+  EXPECT_EQ(offered.value(groupsEn.filters()), QStringList{"Any"}) << "every part present: not offered; an empty preset always";
+  MemberPickerInputs including = in;
+  including.origin.includeAllProxies = true;
+  EXPECT_EQ(titlesOf(memberCategories(including, groupsEn)).value(groupsEn.autoInclude()),
+            QStringList{groupsEn.allReferencedProxyProviders()});
+  // A provider's filters: only the two filter categories.
+  MemberPickerInputs provider = in;
+  provider.group = false;
+  EXPECT_EQ(titlesOf(memberCategories(provider, groupsEn)).keys(),
+            (QStringList{groupsEn.excludeFilter(), groupsEn.filters()}));
+
+  // The search: every term in the title or subtitle, case aside; nothing found leaves nothing.
+  const auto all = memberCategories(in, groupsEn);
+  struct Search {
+    const char* query;
+    QStringList titles;
+  };
+  for (const Search& s : {Search{"jp", {"jp", "Japan", "Japan"}}, Search{"url sub", {"Sub"}}, Search{"select inn", {"Inner"}},
+                          Search{"   ", {}}, Search{"nothing-like-it", {}}}) {
+    QStringList found;
+    for (const MemberCategory& c : searchMemberCategories(all, SearchQuery(QString::fromUtf8(s.query))))
+      for (const MemberPickerEntry& e : c.entries) found << e.title;
+    if (QString::fromUtf8(s.query).trimmed().isEmpty()) EXPECT_GT(found.size(), 10) << "blanks are no search";
+    else EXPECT_EQ(found, s.titles) << s.query;
+  }
+
+  // Picks land at the ends of their fields; the missing part of a preset only; unpicking all
+  // gives the origin back.
+  ProxyGroup origin = in.origin;
+  origin.use = QStringList{"Old"};
+  const MemberList picks{{MemberKind::provider, "Sub"}, {MemberKind::proxy, "jp"}, {MemberKind::filter, "JP`Tokyo"},
+                         {MemberKind::allProxies, "*"}};
+  const ProxyGroup picked = pickedGroup(origin, picks);
+  EXPECT_EQ(picked.proxies.value_or(QStringList{}), (QStringList{"DIRECT", "hk", "jp"}));
+  EXPECT_EQ(picked.use.value_or(QStringList{}), (QStringList{"Old", "Sub"}));
+  EXPECT_EQ(picked.filter.value_or(QString()), QStringLiteral("JP`Tokyo"));
+  EXPECT_TRUE(picked.includeAllProxies.value_or(false));
+  EXPECT_TRUE(pickedGroup(origin, {}) == origin);
+  ProxyProviderOptions options;
+  options.excludeFilter = QStringLiteral("HK");
+  EXPECT_EQ(pickedOptions(options, {{MemberKind::excludeFilter, "JP`HK"}}).excludeFilter.value_or(QString()), QStringLiteral("HK`JP"));
 }
 
 TEST(ProxyGroupRules, OptionsOfferedByTypeAndStartValues) {
@@ -645,6 +818,41 @@ TEST(ProxyGroupEditor, BadInputIsShownAndRefusesTheSave) {
   ASSERT_NE(members, nullptr);
   EXPECT_NE(named<InfoMessageButton>(members, QStringLiteral("memberInvalidTip")), nullptr);
   EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  delete editor;
+}
+
+// In a profile whose groups and members reach the worker's threshold the save's group check
+// runs in a worker: its blocking issues still refuse the save, and a sound group is stored.
+TEST(ProxyGroupEditor, ALargeProfilesSaveIsCheckedInAWorkerAndStillRefuses) {
+  GroupsRig rig;
+  const qint64 id = rig.addCustom();
+  rig.addProxies({"hk"});
+  QStringList many;
+  for (int i = 0; i < kBackgroundCheckWork; ++i) many << QStringLiteral("hk");
+  auto& groups = rig.c->notifier(state::proxyGroupsProvider(id));
+  groups.setAll({groupsGroup(21, "Big", many)});
+  ASSERT_TRUE(test::spinUntil([&] { return groups.pendingWrites() == 0 && rig.groups(id).size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.c->read(state::customProfileDataProvider(id)).has_value(); }));
+  ASSERT_GE(groupWorkOf(*rig.c->read(state::customProfileDataProvider(id))), kBackgroundCheckWork);
+
+  ProxyGroup start = groupsGroup(-1, "Big", {"hk"});
+  start.profileId = id;
+  auto scope = std::make_shared<state::Container>(*rig.c, std::vector<state::Override>{state::proxyGroupProvider.overrideWithValue(start)});
+  auto* editor = rig.show(new EditProxyGroupView(*scope, id, rig.theme));
+  EXPECT_FALSE(test::runSync(editor->saveProxyGroup())) << "the name is taken";
+  EXPECT_EQ(rig.groups(id).size(), 1);
+  editor->update([](ProxyGroup g) {
+    g.name = QStringLiteral("DIRECT");
+    return g;
+  });
+  EXPECT_FALSE(test::runSync(editor->saveProxyGroup())) << "a built-in name";
+  editor->update([](ProxyGroup g) {
+    g.name = QStringLiteral("Fine");
+    g.proxies = QStringList{"hk", "Big"};
+    return g;
+  });
+  EXPECT_TRUE(test::runSync(editor->saveProxyGroup()));
+  EXPECT_TRUE(test::spinUntil([&] { return rig.groups(id).size() == 2; }));
   delete editor;
 }
 
@@ -886,9 +1094,9 @@ TEST(ProviderOptions, StartValuesAndTheProfileEntry) {
 
 namespace veldra {
 
-TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopAndPhoneWidths) {
+TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
   for (bool dark : {false, true}) {
-    for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+    for (QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
       GroupsRig rig(size, dark);
       const qint64 id = rig.addCustom();
       rig.addProxies({"hk", "jp", "sg"});

@@ -231,6 +231,47 @@ TEST(ListEditorPages, SearchSelectionAndDelete) {
   EXPECT_EQ(withQuick.menuItems().back()->label, editEn.quickEdit());
 }
 
+// A changed list hands each row that stays its own built item back (found by its key in the
+// new rows), so a row keeps its picture.
+TEST(ListEditorPages, RowsThatStayKeepTheirItemsThroughAChange) {
+  EditHost host;
+  QList<Fruit> items;
+  for (int i = 1; i <= 6; ++i) items.push_back(Fruit{i, QStringLiteral("fruit %1").arg(i)});
+  std::function<void()> changed;
+  std::map<int, orvia::ListItem*> shown;  // the item each id was last built into
+  ListEditorConfig<Fruit, int> config{
+      .title = QStringLiteral("Fruit"),
+      .items = [&]() -> std::optional<QList<Fruit>> { return items; },
+      .watch = [&](std::function<void()> onChange) {
+        changed = std::move(onChange);
+        return Subscription([&] { changed = nullptr; });
+      },
+      .itemBuilder = [&](const Fruit& f, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem> recycled) {
+        std::unique_ptr<orvia::ListItem> row = recycled ? std::move(recycled) : std::make_unique<PlainRow>();
+        shown[f.id] = row.get();
+        return row;
+      },
+      .onAdd = [] {},
+      .emptyText = QStringLiteral("No fruit"),
+      .itemExtent = 56,
+      .idOf = [](const Fruit& f) { return f.id; }};
+  auto* page = new ListEditorPage<Fruit, int>(config, host.theme);
+  host.theme->setChild(page);
+  host.theme->show();
+  page->list()->view().layoutIfNeeded();
+  ASSERT_EQ(shown.size(), 6u);
+  const std::map<int, orvia::ListItem*> before = shown;
+  ASSERT_TRUE(changed);
+  items.prepend(Fruit{7, QStringLiteral("fig")});
+  items.removeAt(3);  // id 3
+  changed();
+  page->list()->view().layoutIfNeeded();
+  for (int id : {1, 2, 4, 5, 6}) EXPECT_EQ(shown.at(id), before.at(id)) << id;
+  EXPECT_TRUE(shown.count(7));
+  host.theme->setChild(nullptr);
+  delete page;
+}
+
 namespace {
 
 // Answers a dialog after a short wait, counting how often it was asked.

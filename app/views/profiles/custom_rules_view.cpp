@@ -91,6 +91,7 @@ CustomRulesView::CustomRulesView(state::Container& container, qint64 profileId, 
     return std::unique_ptr<orvia::ListItem>(std::move(row));
   };
   config.itemExtent = look_->height;
+  config.rowsMarkChanges = true;  // a rule row redraws only when its facts change
   config.idOf = [](const Rule& r) { return r.id; };
   config.searchTexts = [](const Rule& r) { return r.searchFields(); };
   config.emptyText = t.ruleEmpty();

@@ -4,7 +4,9 @@
 #include <QPointer>
 
 #include "actions/profiles_action.h"
+#include "base/async.h"
 #include "base/ids.h"
+#include "compile/custom_validation.h"
 #include "components/custom_issue_views.h"
 #include "components/nested_form_sheet.h"
 #include "components/selection_sheet.h"
@@ -191,11 +193,17 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     const ProxyGroup g = scope->read(state::proxyGroupProvider);
     const auto data = scope->read(state::customProfileDataProvider(profileId));
     if (!data) co_return false;
-    QList<CustomIssue> issues;
-    for (const CustomIssue& i : proxyGroupIssues(g, *data))
-      if (groupIssueBlocksSave(i)) issues.push_back(i);
+    // A large profile is checked in a worker while the core checks the filters.
+    QList<CustomIssue> found;
+    std::optional<QCoro::Task<QList<CustomIssue>>> checking;
+    if (groupWorkOf(*data) < kBackgroundCheckWork) found = proxyGroupIssues(g, *data);
+    else checking.emplace(runInWorker([g, snapshot = *data] { return proxyGroupIssues(g, snapshot); }));
     const auto filters = co_await checkFilters(filterCore(*scope), {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
+    if (checking) found = co_await *checking;
     if (!self) co_return false;
+    QList<CustomIssue> issues;
+    for (const CustomIssue& i : found)
+      if (groupIssueBlocksSave(i)) issues.push_back(i);
     if (!(scope->read(state::proxyGroupProvider) == g)) continue;  // changed meanwhile: check the new value
     const AppLocalizations t;
     if (filters) issues.append(filterIssuesOf(*filters, t));

@@ -296,8 +296,14 @@ namespace {
 struct MemberRows {
   MemberList list;
   QStringList keys;
-  // The leaving rows: their fold and their place in the card while they were shown.
-  std::map<std::size_t, std::pair<const orvia::AnimationController*, orvia::ItemPosition>> leaving;
+  // The rows that leave or arrive: their animation and, for a leaving row, its place in the
+  // card while it was shown.
+  struct Moving {
+    const orvia::AnimationController* animation;
+    bool leaving;
+    orvia::ItemPosition position;
+  };
+  std::map<std::size_t, Moving> moving;
   std::optional<CustomProfileData> data;
   std::optional<CustomProfileData> typeData;
   QHash<QString, QString> nodeTypes;
@@ -333,21 +339,23 @@ void MembersSection::rebuild() {
   // The same facts keep the built rows (a drop moves them); changed facts build them anew.
   const bool rebuildRows = !built_ || data != shownData_;
   if (!built_ || list != shown_) {
-    const bool leaving = entries_.size() > std::size_t(shown_.size());
     keys_ = memberKeys(list);
     std::vector<Entry> next;
     next.reserve(std::size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) next.push_back(Entry{keys_[i], list[i]});
     const auto duration = orvia::AnimationSwitch::apply(orvia::motion::kListAnimation);
-    // Only a removal starts a fold (a move or an addition keeps every row); without
-    // animations a removed row goes at once.
-    if (built_ && (leaving || list.size() < shown_.size()) && duration != orvia::Duration::zero()) {
+    // Removed rows fold away and new ones unfold; without animations both happen at once.
+    if (built_ && duration != orvia::Duration::zero()) {
       std::vector<QString> keys;
       for (const Entry& e : entries_) keys.push_back(e.key);
       transitions_->place(keys, 1);  // the card's corners a leaving row keeps
       entries_ = transitions_->sync(entries_, next, [](const Entry& e) { return e.key; }, duration);
+      for (const Entry& e : entries_)
+        if (const orvia::AnimationController* a = transitions_->animationOf(e.key); a && a->isAnimating()) moving_.insert(e.key);
     } else {
       entries_ = std::move(next);
+      moving_.clear();
+      foldTicks_.clear();
     }
   }
   built_ = true;
@@ -356,43 +364,89 @@ void MembersSection::rebuild() {
   showRows(rebuildRows);
 }
 
-LazyRowList::Folds MembersSection::folds() const {
-  LazyRowList::Folds out;
-  if (entries_.size() == std::size_t(shown_.size())) return out;  // none leaving
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (transitions_->isLeaving(entries_[i].key))
-      if (const orvia::AnimationController* a = transitions_->animationOf(entries_[i].key))
-        out[i] = orvia::entryTransitionSize(a->value());
+const orvia::AnimationController* MembersSection::unfoldOf(const QString& key) const {
+  if (!moving_.count(key) || transitions_->isLeaving(key)) return nullptr;
+  const orvia::AnimationController* a = transitions_->animationOf(key);
+  return a && a->value() < 1.0 ? a : nullptr;
+}
+
+std::pair<LazyRowList::Folds, LazyRowList::Folds> MembersSection::folds() const {
+  std::pair<LazyRowList::Folds, LazyRowList::Folds> out;
+  if (moving_.empty()) return out;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const QString& key = entries_[i].key;
+    if (!moving_.count(key)) continue;
+    if (transitions_->isLeaving(key)) {
+      if (const orvia::AnimationController* a = transitions_->animationOf(key)) out.first[i] = orvia::entryTransitionSize(a->value());
+    } else if (const orvia::AnimationController* a = unfoldOf(key)) {
+      out.second[i] = orvia::entryTransitionSize(a->value());
+    }
+  }
   return out;
 }
 
 void MembersSection::handleLeft(const QString& key) {
   foldTicks_.erase(key);
+  moving_.erase(key);
   const auto kept = std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (kept == entries_.end()) return;
   entries_.erase(kept, entries_.end());
   if (built_) showRows(false);
 }
 
+// Every frame of a fold or an unfold places the rows again; an unfold that is complete gives
+// its row back as a plain one (after the frame, not inside the animation's notification).
+void MembersSection::handleTick(const QString& key) {
+  const auto [folded, unfolded] = folds();
+  list_->setFolds(folded, unfolded);
+  const orvia::AnimationController* a = transitions_->animationOf(key);
+  if (settling_ || transitions_->isLeaving(key) || (a && a->value() < 1.0)) return;
+  settling_ = true;
+  QPointer<MembersSection> self = this;
+  orvia::FrameClock& clock = orvia::FrameClock::of(this);
+  clock.addPostFrameCallback([self] {
+    if (self) self->settleUnfolds();
+  });
+  clock.scheduleFrame();
+}
+
+void MembersSection::settleUnfolds() {
+  settling_ = false;
+  bool settled = false;
+  for (auto it = moving_.begin(); it != moving_.end();) {
+    const orvia::AnimationController* a = transitions_->animationOf(*it);
+    if (!transitions_->isLeaving(*it) && (!a || a->value() >= 1.0)) {
+      foldTicks_.erase(*it);
+      it = moving_.erase(it);
+      settled = true;
+    } else {
+      ++it;
+    }
+  }
+  if (settled) showRows(false);
+}
+
 void MembersSection::showRows(bool rebuildRows) {
   const auto data = shownData_;
   QPointer<MembersSection> self = this;
   auto rows = std::make_shared<MemberRows>();
-  if (entries_.size() == std::size_t(shown_.size())) {
+  if (moving_.empty()) {
     rows->list = shown_;
     rows->keys = keys_;
   } else {
     for (const Entry& e : entries_) {
       rows->list.push_back(e.member);
-      // A leaving row is built again inside its fold.
-      rows->keys.push_back(transitions_->isLeaving(e.key) ? e.key + QStringLiteral("/leaving") : e.key);
-      if (const orvia::AnimationController* a = transitions_->isLeaving(e.key) ? transitions_->animationOf(e.key) : nullptr) {
-        rows->leaving.emplace(std::size_t(rows->list.size() - 1), std::pair{a, transitions_->positionOf(e.key)});
-        if (!foldTicks_.count(e.key))
-          foldTicks_.emplace(e.key, const_cast<orvia::AnimationController*>(a)->listen([self] {
-            if (self) self->list_->setFolds(self->folds());
-          }));
-      }
+      const std::size_t index = std::size_t(rows->list.size() - 1);
+      const bool leaving = transitions_->isLeaving(e.key);
+      const orvia::AnimationController* a = leaving ? transitions_->animationOf(e.key) : unfoldOf(e.key);
+      // A row that leaves or arrives is built again inside its fold.
+      rows->keys.push_back(!a ? e.key : e.key + (leaving ? QStringLiteral("/leaving") : QStringLiteral("/arriving")));
+      if (!a) continue;
+      rows->moving.emplace(index, MemberRows::Moving{a, leaving, transitions_->positionOf(e.key)});
+      if (!foldTicks_.count(e.key))
+        foldTicks_.emplace(e.key, const_cast<orvia::AnimationController*>(a)->listen([self, key = e.key] {
+          if (self) self->handleTick(key);
+        }));
     }
   }
   rows->data = data;
@@ -427,18 +481,22 @@ void MembersSection::showRows(bool rebuildRows) {
     row->setToolTip(m.name);
     auto config = row->config();
     config.error = !valid;
-    const auto leaving = rows->leaving.find(i);
-    if (leaving != rows->leaving.end()) config.position = leaving->second.second;
+    const auto moving = rows->moving.find(i);
+    const bool leaving = moving != rows->moving.end() && moving->second.leaving;
+    if (leaving) config.position = moving->second.position;
     row->setConfig(config);
-    if (leaving == rows->leaving.end()) return row;
+    if (moving == rows->moving.end()) return row;
     auto* fold = new orvia::EntryTransition(row);
-    fold->setAnimation(const_cast<orvia::AnimationController*>(leaving->second.first), true);
-    fold->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* w : row->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    fold->setAnimation(const_cast<orvia::AnimationController*>(moving->second.animation), leaving);
+    if (leaving) {
+      fold->setFocusPolicy(Qt::NoFocus);
+      for (QWidget* w : row->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    }
     return fold;
   };
-  const auto folded = folds();
-  list_->setRows(rows->list.size(), build, [rows](std::size_t i) { return rows->keys[qsizetype(i)]; }, rebuildRows, folded);
+  const auto [folded, unfolded] = folds();
+  list_->setRows(rows->list.size(), build, [rows](std::size_t i) { return rows->keys[qsizetype(i)]; }, rebuildRows, folded,
+                 unfolded);
   const int staying = int(entries_.size() - folded.size());
   auto c = add_->config();
   c.position = orvia::itemPositionIn(staying, staying + 1);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 namespace orvia {
 template <typename K>
 class EntryTransitions;
+class AnimationController;
 }
 
 namespace veldra {
@@ -99,8 +101,13 @@ class MembersSection : public QWidget {
   void update(const std::function<MemberList(MemberList)>& change);
   void rebuild();
   void showRows(bool rebuildRows);
-  LazyRowList::Folds folds() const;
+  // The shares of the rows that leave and of those that arrive.
+  std::pair<LazyRowList::Folds, LazyRowList::Folds> folds() const;
+  // An arriving row's unfold while it runs, else none.
+  const orvia::AnimationController* unfoldOf(const QString& key) const;
   void handleLeft(const QString& key);
+  void handleTick(const QString& key);
+  void settleUnfolds();
   state::Container& scope_;
   qint64 profileId_;
   bool group_;
@@ -108,7 +115,9 @@ class MembersSection : public QWidget {
   QStringList keys_;  // the members' keys
   std::vector<Entry> entries_;
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
-  std::map<QString, orvia::Subscription> foldTicks_;  // a leaving row's frames
+  std::map<QString, orvia::Subscription> foldTicks_;  // the frames of a row that leaves or arrives
+  std::set<QString> moving_;                          // the keys of the rows that leave or arrive
+  bool settling_ = false;
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
   LazyRowList* list_ = nullptr;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -56,7 +57,7 @@ QWidget* LazyRowList::rowAt(std::size_t index) const {
   return it == built_.end() ? nullptr : it->second.item->child();
 }
 
-void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds) {
+void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds, Folds unfolds) {
   cancelDrag();
   // The row with the keyboard: found again under its key, or on the moved row's new place.
   // The window's focus child, also while the window is not the active one.
@@ -69,6 +70,7 @@ void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
   build_ = std::move(build);
   keyOf_ = std::move(keyOf);
   folds_ = std::move(folds);
+  unfolds_ = std::move(unfolds);
   fitHeight();
   std::map<std::size_t, Built> old = std::move(built_);
   built_.clear();
@@ -83,7 +85,8 @@ void LazyRowList::setRows(std::size_t count, Builder build, KeyOf keyOf, bool re
     const auto [top, bottom] = visibleSpan();
     const int margin = std::max(extent_, bottom - top);
     const std::size_t first = std::size_t(std::max(0, (top - margin) / extent_));
-    const std::size_t last = std::min(count_, std::size_t(std::max(0, (bottom + margin) / extent_ + 1)) + folds_.size());
+    const std::size_t last =
+        std::min(count_, std::size_t(std::max(0, (bottom + margin) / extent_ + 1)) + folds_.size() + unfolds_.size());
     for (std::size_t i = first; i < last && !byKey.isEmpty(); ++i) {
       const QString key = keyOf_(i);
       const auto it = byKey.find(key);
@@ -179,9 +182,10 @@ void LazyRowList::resizeEvent(QResizeEvent*) {
   sync();
 }
 
-void LazyRowList::setFolds(Folds folds) {
-  if (folds == folds_) return;
+void LazyRowList::setFolds(Folds folds, Folds unfolds) {
+  if (folds == folds_ && unfolds == unfolds_) return;
   folds_ = std::move(folds);
+  unfolds_ = std::move(unfolds);
   fitHeight();
   for (const auto& [index, b] : built_)
     if (!(drag_ && drag_->index == index)) place(index, b.item);
@@ -190,23 +194,29 @@ void LazyRowList::setFolds(Folds folds) {
 
 int LazyRowList::topOf(std::size_t index) const {
   double folded = 0;
-  for (const auto& [i, share] : folds_) {
-    if (i >= index) break;
-    folded += (1.0 - share) * extent_;
-  }
+  for (const Folds* shares : {&folds_, &unfolds_})
+    for (const auto& [i, share] : *shares) {
+      if (i >= index) break;
+      folded += (1.0 - share) * extent_;
+    }
   return int(std::min<double>(double(index) * extent_ - std::lround(folded), QWIDGETSIZE_MAX));
 }
 
 void LazyRowList::fitHeight() { setFixedHeight(topOf(count_)); }
 
 void LazyRowList::place(std::size_t index, orvia::SortableItem* item) {
-  const auto fold = folds_.find(index);
-  const int extent = fold == folds_.end() ? extent_ : int(std::lround(fold->second * extent_));
+  double share = 1.0;
+  if (const auto fold = folds_.find(index); fold != folds_.end()) share = fold->second;
+  else if (const auto unfold = unfolds_.find(index); unfold != unfolds_.end()) share = unfold->second;
+  const int extent = share < 1.0 ? int(std::lround(share * extent_)) : extent_;
   item->setGeometry(0, topOf(index), width(), extent);
 }
 
 void LazyRowList::setPosition(std::size_t index, orvia::SortableItem* item) {
-  auto* row = dynamic_cast<orvia::DecorationListItem*>(item->child());
+  QWidget* child = item->child();
+  // An arriving row is drawn inside its unfold.
+  if (auto* unfold = dynamic_cast<orvia::EntryTransition*>(child)) child = unfold->child();
+  auto* row = dynamic_cast<orvia::DecorationListItem*>(child);
   if (!row) return;
   orvia::DecorationListItemConfig c = row->config();
   // Leaving rows keep their look; the others close up as if those were gone.
@@ -227,7 +237,7 @@ void LazyRowList::sync() {
   const int margin = std::max(extent_, bottom - top);
   const std::size_t first = bottom > top ? std::size_t(std::max(0, (top - margin) / extent_)) : 0;
   const std::size_t last =
-      bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size()) : 0;
+      bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size() + unfolds_.size()) : 0;
   for (auto it = built_.begin(); it != built_.end();) {
     const bool held = drag_ && drag_->index == it->first;
     if (!held && (it->first < first || it->first >= last)) {

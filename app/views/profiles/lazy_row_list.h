@@ -6,7 +6,8 @@
 // rows by their key while the list changes (a drop moves the rows it already has) and drops
 // the ones that leave. A lifted row follows the pointer and the page scrolls while it is held
 // near an edge; the drop reports (old index, final index) once. Rows that are leaving fold to
-// a share of their height and the rows below follow them up. UI thread only.
+// a share of their height and the rows below follow them up; rows that arrive open from none
+// of their height and push the rows below down. UI thread only.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,12 +40,13 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   void setRowsBelow(int count) { rowsBelow_ = count; }
   // The rows now: their number, how to build one and its key. Built rows whose key is still
   // listed are kept and moved to their new place unless `rebuild` asks for every row anew.
-  // `folds`: the rows that are leaving, with the share of their height still shown.
+  // `folds`: the rows that are leaving, with the share of their height still shown;
+  // `unfolds`: the rows that are arriving, with the share of their height already open.
   using Folds = std::map<std::size_t, double>;
-  void setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds = {});
-  // New shares for the leaving rows (an animation frame): the rows are placed again.
-  void setFolds(Folds folds);
-  // The top of the row at `index`, the folds above it taken off.
+  void setRows(std::size_t count, Builder build, KeyOf keyOf, bool rebuild, Folds folds = {}, Folds unfolds = {});
+  // New shares for the rows that leave and arrive (an animation frame): the rows are placed again.
+  void setFolds(Folds folds, Folds unfolds = {});
+  // The top of the row at `index`, what the rows above it have not open taken off.
   int topOf(std::size_t index) const;
   std::size_t rowCount() const { return count_; }
   // The row at `index` when it is built, else none.
@@ -91,6 +93,7 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   int rowsBelow_ = 0;
   std::map<std::size_t, Built> built_;
   Folds folds_;
+  Folds unfolds_;
   std::vector<QPointer<QObject>> watched_;
   std::unique_ptr<Drag> drag_;
   QTimer* scroller_ = nullptr;
