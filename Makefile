@@ -31,6 +31,7 @@ test: build
 	@cd $(BUILD) && ctest -j $(JOBS) $(CTEST_FLAGS)
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (Clang builds only), growing a

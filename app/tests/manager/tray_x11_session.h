@@ -39,7 +39,8 @@ class TrayX11Session {
                                                  QStringLiteral("--widthtype"), QStringLiteral("request")});
       if (!trayer_->waitForStarted(5000)) return QStringLiteral("trayer did not start");
       // The host owns the tray selection once xprop can read its window.
-      for (int i = 0; i < 100 && !hostReady(); ++i) QThread::msleep(50);
+      // Up to 20 s: GTK's start-up alone takes seconds on a loaded two-core machine.
+      for (int i = 0; i < 400 && !hostReady(); ++i) QThread::msleep(50);
       if (!hostReady()) return QStringLiteral("trayer took no tray selection");
     }
     return {};

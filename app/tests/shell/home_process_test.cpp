@@ -402,7 +402,7 @@ class HomeTrayHost {
       probe.setProcessEnvironment(x.environment(QProcessEnvironment::systemEnvironment()));
       probe.start(QStringLiteral("xdotool"), {"search", "--class", "trayer"});
       return probe.waitForFinished(5000) && !probe.readAllStandardOutput().trimmed().isEmpty();
-    }, 10000);
+    }, 20000);
     if (!owned) return QStringLiteral("trayer showed no window");
     empty_ = windowsInside(x);
     return QString();
