@@ -393,14 +393,11 @@ TEST(UpdatePopover, AShortWindowScalesItDownToFit) {
     EXPECT_GE(hero->height(), 132) << what << ": the dial keeps its room";
     const auto buttons = popover->findChildren<QWidget*>(QStringLiteral("updatePopoverButton"));
     ASSERT_EQ(buttons.size(), 1u);
-    // Presses as the popover's frame receives them (the route's box hands them on from where
-    // it paints the route).
+    // Clicks through the window as a pointer gives them: the route's box paints the popover's
+    // frame, which fills the route, where the navigator stands, and hands presses on to it.
     QWidget* frame = popover->parentWidget();
     const auto click = [&](QPointF inFrame) {
-      QWidget* at = frame->childAt(inFrame.toPoint());
-      QWidget* target = at ? at : frame;
-      const QPoint local = target->mapFrom(frame, inFrame.toPoint());
-      QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+      QTest::mouseClick(theme->windowHandle(), Qt::LeftButton, Qt::NoModifier, navigator->mapTo(theme.get(), inFrame.toPoint()));
     };
     // A click where "Cancel" is drawn presses it, and the popover goes on to its confirmation
     // (its content is made again from inside that press).
@@ -415,6 +412,10 @@ TEST(UpdatePopover, AShortWindowScalesItDownToFit) {
     if (k.window.height() >= 332) {
       EXPECT_EQ(shown, QRectF(popover->geometry())) << what << ": a tall window shows it at scale 1";
       EXPECT_FALSE(popover->testAttribute(Qt::WA_TransparentForMouseEvents));
+      // A click on the dial: nothing takes it, and it does not close the popover.
+      click(QPointF(hero->mapTo(frame, hero->rect().center())));
+      test::spinUntil([] { return false; }, 100);
+      ASSERT_TRUE(popover) << what;
       clickCancel(1.0);
       continue;
     }
