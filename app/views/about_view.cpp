@@ -127,7 +127,9 @@ class VersionPill : public QWidget {
     QPainterPath path;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(path, orvia::colorOf(orvia::SurfaceLevel::block, scheme).toQColor());
+    // The block colour all but matches the light page: there the pill takes the card colour
+    // (as the update popover's version chips do).
+    p.fillPath(path, orvia::colorOf(scheme.isDark() ? orvia::SurfaceLevel::block : orvia::SurfaceLevel::card, scheme).toQColor());
     p.setPen(scheme.onSurfaceVariant.toQColor());
     p.drawText(r, Qt::AlignCenter, text_);
   }

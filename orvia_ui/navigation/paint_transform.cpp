@@ -164,7 +164,9 @@ bool PaintTransformBox::event(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-      if (transformed_ && forwardMouse(event)) return true;
+      // A forwarded event that its target ignored comes back up through the stage: from here
+      // it goes on to this box's own parents instead of being handed on again.
+      if (transformed_ && !forwarding_ && forwardMouse(event)) return true;
       break;
     default:
       break;
@@ -189,7 +191,11 @@ bool PaintTransformBox::forwardMouse(QEvent* event) {
   if (!target) return false;
   QMouseEvent forwarded(event->type(), local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
                         mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+  QPointer<PaintTransformBox> self = this;
+  forwarding_ = true;
   QApplication::sendEvent(target, &forwarded);
+  if (!self) return true;
+  forwarding_ = false;
   if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) pressTarget_ = nullptr;
   return true;
 }

@@ -78,6 +78,7 @@ class PaintTransformBox : public QWidget {
   QImage snapshot_;
   int snapshots_ = 0;
   QPointer<QWidget> pressTarget_;
+  bool forwarding_ = false;
 };
 
 }  // namespace orvia

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
@@ -346,6 +348,97 @@ TEST(UpdatePopover, OpensUnderThePillAndClosesOnAPressBesideIt) {
   EXPECT_TRUE(popover) << "a press on the popover keeps it";
   press(QPoint(200, 600));
   EXPECT_TRUE(test::spinUntil([&] { return !popover; }, 5000)) << "a press beside it closes it";
+}
+
+// The popover is always laid out 300 high: in a window too short for it, it is scaled down
+// (never up) into the top right corner of its rectangle, presses reach the button drawn under
+// the pointer, and a press on what its full-size box would cover beside it still closes it.
+// Pictured at 400, 720 and 1280 wide and 260 high in both themes (screens/update_popover_short_*).
+TEST(UpdatePopover, AShortWindowScalesItDownToFit) {
+  orvia::ScopedAnimationsDisabled still;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  struct Case {
+    QSize window;
+    orvia::Brightness brightness;
+  };
+  const Case cases[] = {
+      {QSize(1280, 800), orvia::Brightness::light}, {QSize(1280, 260), orvia::Brightness::light},
+      {QSize(720, 260), orvia::Brightness::dark},   {QSize(400, 260), orvia::Brightness::dark},
+      {QSize(400, 260), orvia::Brightness::light},  {QSize(720, 260), orvia::Brightness::light},
+      {QSize(1280, 260), orvia::Brightness::dark},
+  };
+  for (const Case& k : cases) {
+    const std::string what = std::to_string(k.window.width()) + "x" + std::to_string(k.window.height());
+    state::Container c;
+    c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1024});
+    orvia::Navigator* navigator = nullptr;
+    const auto theme = popoverWindow(k.window, k.brightness, navigator);
+    QPointer<QWidget> pill;
+    navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+      auto* page = new QWidget(parent);
+      pill = new UpdateProgressButton(c, page);
+      pill->setGeometry(k.window.width() - 110, 20, 90, 36);
+      return page;
+    }));
+    ASSERT_TRUE(test::spinUntil([&] { return pill && pill->isVisible(); }, 5000)) << what;
+    showUpdatePopover(c, pill);
+    ASSERT_TRUE(test::spinUntil([&] { return openUpdatePopover() && openUpdatePopover()->isVisible(); }, 5000)) << what;
+    QPointer<UpdatePopover> popover = openUpdatePopover();
+    ASSERT_TRUE(test::spinUntil([&] { return popover->shownRect().height() > 0; }, 5000)) << what;
+    const QRectF shown = popover->shownRect();
+    EXPECT_EQ(popover->size(), QSize(320, 300)) << what << ": laid out at full size whatever the window";
+    const auto* hero = popover->findChild<QWidget*>(QStringLiteral("updateDownloadHero"));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_GE(hero->height(), 132) << what << ": the dial keeps its room";
+    const auto buttons = popover->findChildren<QWidget*>(QStringLiteral("updatePopoverButton"));
+    ASSERT_EQ(buttons.size(), 1u);
+    // Clicks through the window as a pointer gives them: the route's box paints the popover's
+    // frame, which fills the route, where the navigator stands, and hands presses on to it.
+    QWidget* frame = popover->parentWidget();
+    const auto click = [&](QPointF inFrame) {
+      QTest::mouseClick(theme->windowHandle(), Qt::LeftButton, Qt::NoModifier, navigator->mapTo(theme.get(), inFrame.toPoint()));
+    };
+    // A click where "Cancel" is drawn presses it, and the popover goes on to its confirmation
+    // (its content is made again from inside that press).
+    const auto clickCancel = [&](double scale) {
+      const QRect cancel(buttons[0]->mapTo(popover.data(), QPoint()), buttons[0]->size());
+      click(shown.topLeft() + QPointF(cancel.center()) * scale);
+      EXPECT_TRUE(test::spinUntil([&] { return popover && popover->confirming(); }, 5000)) << what << ": the drawn button took the click";
+      test::spinUntil([] { return false; }, 100);
+      ASSERT_TRUE(popover) << what;
+      EXPECT_EQ(popover->buttons(), (QStringList{AppLocalizations().cancel(), AppLocalizations().stopDownload()})) << what;
+    };
+    if (k.window.height() >= 332) {
+      EXPECT_EQ(shown, QRectF(popover->geometry())) << what << ": a tall window shows it at scale 1";
+      EXPECT_FALSE(popover->testAttribute(Qt::WA_TransparentForMouseEvents));
+      // A click on the dial: nothing takes it, and it does not close the popover.
+      click(QPointF(hero->mapTo(frame, hero->rect().center())));
+      test::spinUntil([] { return false; }, 100);
+      ASSERT_TRUE(popover) << what;
+      clickCancel(1.0);
+      continue;
+    }
+    // The rectangle is the window's height (nothing of the safe area here); the scaled box
+    // keeps its right edge and top and is exactly that high.
+    const double scale = k.window.height() / 300.0;
+    EXPECT_NEAR(shown.height(), k.window.height(), 0.5) << what;
+    EXPECT_NEAR(shown.width(), 320 * scale, 0.5) << what;
+    EXPECT_NEAR(shown.right(), popover->geometry().x() + 320, 0.5) << what << ": aligned to the top right";
+    EXPECT_NEAR(shown.top(), popover->geometry().y(), 0.5) << what;
+    const QString file = folder + QStringLiteral("/update_popover_short_%1_%2x%3.png")
+                                      .arg(k.brightness == orvia::Brightness::dark ? "dark" : "light")
+                                      .arg(k.window.width())
+                                      .arg(k.window.height());
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(theme->grab().toImage().save(file)) << file.toStdString();
+    clickCancel(scale);
+    // Left of the drawn box, inside what the full-size box would cover: the barrier.
+    const QPointF besideInFrame(shown.left() - 6, shown.center().y());
+    ASSERT_TRUE(QRectF(popover->geometry()).contains(besideInFrame)) << what;
+    click(besideInFrame);
+    EXPECT_TRUE(test::spinUntil([&] { return !popover; }, 5000)) << what << ": a press beside the drawn box closes it";
+  }
 }
 
 // The popover opened from a pill at the end of the bar, pictured at 1280×800 and 400×800 in

@@ -28,6 +28,7 @@
 #include "state/providers/runtime_providers.h"
 #include "actions/update_action.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "state/providers/settings.h"
 
 namespace veldra {
@@ -228,10 +229,10 @@ namespace {
 
 // A signed-in home page with the proxy running and a stored card list.
 struct HomeRig {
-  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900))
+  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900), orvia::Brightness brightness = orvia::Brightness::light)
       : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
                    state::databaseProvider.overrideWithValue(&db)}),
-        host(orvia::Brightness::light, size) {
+        host(brightness, size) {
     container.notifier(state::appSettingProvider).update([cards](AppSettingProps s) {
       s.zavedoDashboardWidgets = cards;
       s.adaptiveZavedoDashboard = false;
@@ -318,6 +319,46 @@ TEST(ZAvedoHomePageTest, EditDashboardIsABarActionAndTheUpdateButtonOnlyShowsWhi
   test::storeFlush();
   EXPECT_EQ(rig.page->findChild<QWidget*>(QStringLiteral("updateProgressButton")), nullptr);
   EXPECT_TRUE(barActions().contains(QStringLiteral("Edit dashboard")));
+}
+
+// The card editor at the phone, tablet and desktop widths in both themes, pictured (build
+// folder, panel/zavedo_home_editor_*.png): every card stays inside the window, at most 560
+// wide and centred.
+TEST(ZAvedoHomePageTest, TheCardEditorAtEachWidthInBothThemes) {
+  const std::vector<W> cards{W::currentOutbound, W::outboundMode, W::profiles, W::memoryInfo};
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const int width : {400, 720, 1280}) {
+      const QString what = QStringLiteral("%1 %2").arg(brightness == orvia::Brightness::light ? "light" : "dark").arg(width);
+      HomeRig rig(cards, QSize(width, 900), brightness);
+      // The width class of the window, as the program publishes it.
+      orvia::ViewScope::provide(rig.host.theme, orvia::ViewFacts{QSizeF(width, 900), orvia::isMobileWidth(width), QSizeF()});
+      ASSERT_TRUE(rig.ready()) << what.toStdString();
+      rig.page->setEditing(true);
+      test::storeFlush();
+      ASSERT_NE(rig.page->editor(), nullptr) << what.toStdString();
+      DashboardEditor* editor = rig.page->editor();
+      ASSERT_TRUE(test::spinUntil([&] {
+        for (const W kind : rig.page->shownCards()) {
+          QWidget* card = editor->cardWidget(kind);
+          if (!card || !card->isVisible() || card->width() <= 0) return false;
+        }
+        return true;
+      }, 5000)) << what.toStdString();
+      test::spinUntil([] { return false; }, 300);
+      for (const W kind : rig.page->shownCards()) {
+        QWidget* card = editor->cardWidget(kind);
+        const QRect at(card->mapTo(rig.host.theme, QPoint()), card->size());
+        EXPECT_GE(at.left(), 0) << what.toStdString();
+        EXPECT_LE(at.right(), width - 1) << what.toStdString();
+        EXPECT_LE(at.width(), 560) << what.toStdString();
+        EXPECT_NEAR(at.left(), width - 1 - at.right(), 1) << what.toStdString() << ": centred";
+      }
+      const QString name = QStringLiteral("/zavedo_home_editor_%1_%2x900.png")
+                               .arg(brightness == orvia::Brightness::light ? "light" : "dark")
+                               .arg(width);
+      EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
+    }
+  }
 }
 
 bool inside(const QWidget* card, const QObject* o) {

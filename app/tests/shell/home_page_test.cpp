@@ -32,6 +32,7 @@
 #include "shell/home/home_page.h"
 #include "shell/ui_texts.h"
 #include "shell/home/home_page_view.h"
+#include "views/zavedo/zavedo_notices_page.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -295,6 +296,32 @@ TEST(HomePage, ResizingAcrossTheBreakpointKeepsThePageAndItsState) {
   EXPECT_DOUBLE_EQ(rig.page(), 2.0);
   EXPECT_EQ(rig.home->pageElementOf(PageLabel::zavedoShop), view.data());
   EXPECT_TRUE(rig.home->sidebarContainer()->sidebarHolder()->shown());
+}
+
+// A page opened from a navigation page stays open when the window crosses the mobile width:
+// the desktop page's own navigator goes with the layout and the page opens again on the root
+// navigator; back on the desktop layout it is still there.
+TEST(HomePage, TheAnnouncementsPageStaysOpenAcrossTheBreakpoint) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::dashboard);
+  rig.settle();
+  QWidget* home = rig.home->pageElementOf(PageLabel::dashboard);
+  ASSERT_NE(home, nullptr);
+  const auto shownPages = [&] {
+    int n = 0;
+    for (QWidget* w : rig.theme->findChildren<QWidget*>()) n += dynamic_cast<ZAvedoNoticesPage*>(w) && w->isVisibleTo(rig.theme.get()) ? 1 : 0;
+    return n;
+  };
+  showZAvedoNotices(home, rig.container);
+  rig.settle();
+  ASSERT_EQ(shownPages(), 1);
+  ASSERT_EQ(rig.view()->pageOf(PageLabel::dashboard)->navigator()->depth(), 2) << "on the desktop, in the page area";
+  for (const int width : {400, 1280, 400}) {
+    rig.resize(width, 800);
+    EXPECT_TRUE(test::spinUntil([&] { rig.settle(); return shownPages() == 1; }, 5000)) << width << ": still open, once";
+  }
+  EXPECT_EQ(rig.root->depth(), 2) << "on the phone layout it stands on the root navigator";
 }
 
 TEST(HomePage, BottomBarInPlaceOfTheDockBySetting) {

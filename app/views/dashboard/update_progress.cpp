@@ -1,7 +1,10 @@
 #include "views/dashboard/update_progress.h"
 
+#include <QApplication>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -28,6 +31,7 @@
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_card.h"
 
@@ -347,7 +351,10 @@ class ReadyHero : public QWidget {
 }  // namespace
 
 UpdatePopover::UpdatePopover(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container), theme_(this, [this] { update(); }) {
+    : QWidget(parent), container_(container), theme_(this, [this] {
+        if (title_) title_->setStyle(titleStyle());
+        update();
+      }) {
   setObjectName(QStringLiteral("updatePopover"));
   listening_ = container_.listen(actions::updateDownloadStateProvider, [this](const auto&, const UpdateDownload& next) {
     if (!next) {
@@ -374,6 +381,14 @@ QString UpdatePopover::title() const {
   if (!state) return {};
   if (std::holds_alternative<UpdateReady>(*state)) return t.updateReady();
   return confirming_ ? t.stopUpdateDownloadTip() : t.downloadingUpdate();
+}
+
+std::optional<orvia::TextStyle> UpdatePopover::titleStyle() const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return std::nullopt;
+  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline, true);
+  style.color = theme->colorScheme().onSurface.toQColor();
+  return style;
 }
 
 QString UpdatePopover::subtitle() const {
@@ -409,9 +424,16 @@ void UpdatePopover::rebuild() {
   const AppLocalizations t;
   const auto state = stateOf(container_);
   actions_.clear();
-  delete content_;
+  // Rebuilt from inside a press on one of its own buttons ("Cancel", "Stop"): the old content
+  // goes once that press has returned, and out of the popover at once.
+  if (content_) {
+    content_->hide();
+    content_->setParent(nullptr);
+    content_->deleteLater();
+  }
   hero_ = nullptr;
   subtitle_ = nullptr;
+  title_ = nullptr;
   content_ = new QWidget(this);
   if (!state) return;
   auto* column = new QVBoxLayout(content_);
@@ -470,9 +492,10 @@ void UpdatePopover::rebuild() {
   auto* text = new QVBoxLayout(footer);
   text->setContentsMargins(8, 12, 8, 4);
   text->setSpacing(2);
-  auto* titleLabel = new ThemedText(title(), orvia::AppTextStyle::headline, true);
-  titleLabel->setWordWrap(false);
+  // One line, ended with an ellipsis when it does not fit (a long translation).
+  auto* titleLabel = new orvia::EmojiText(title(), titleStyle(), 1, orvia::TextOverflow::ellipsis);
   titleLabel->setObjectName(QStringLiteral("updatePopoverTitle"));
+  title_ = titleLabel;
   text->addWidget(titleLabel);
   auto* sub = new ThemedText(subtitle(), orvia::AppTextStyle::footnote, false,
                              [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
@@ -541,7 +564,7 @@ UpdatePopover* openUpdatePopover() { return openPopover().data(); }
 
 QRectF updatePopoverRect(const QRectF& area, const std::optional<QRectF>& anchor, bool mobile) {
   const double w = std::clamp(area.width(), 0.0, 320.0);
-  const double h = std::clamp(area.height(), 0.0, 300.0);
+  const double h = std::clamp(area.height(), 0.0, kUpdatePopoverHeight);
   double left = area.center().x() - w / 2;
   double top = area.center().y() - h / 2;
   if (anchor && mobile) {
@@ -554,7 +577,103 @@ QRectF updatePopoverRect(const QRectF& area, const std::optional<QRectF>& anchor
   return QRectF(std::max(left, area.left()), std::max(top, area.top()), w, h);
 }
 
+double updatePopoverScale(const QSizeF& room) {
+  if (!(room.height() > 0)) return 0.0;
+  return std::min(1.0, room.height() / kUpdatePopoverHeight);
+}
+
+QRectF updatePopoverPainted(const QRectF& room, double scale) {
+  const double w = room.width() * scale;
+  return QRectF(room.right() - w, room.top(), w, kUpdatePopoverHeight * scale);
+}
+
 namespace {
+
+// Paints the popover shrunk by `scale` into the top right corner of its own box.
+class PopoverScaleEffect : public QGraphicsEffect {
+ public:
+  explicit PopoverScaleEffect(QWidget* popover) : QGraphicsEffect(popover), popover_(popover) {}
+  void setScale(double scale) {
+    if (scale == scale_) return;
+    scale_ = scale;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (scale_ >= 1) {
+      drawSource(painter);
+      return;
+    }
+    QPoint offset;
+    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QSizeF size = content.deviceIndependentSize();
+    const QRectF target(offset.x() + size.width() * (1 - scale_), offset.y(), size.width() * scale_, size.height() * scale_);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(target, content, QRectF(content.rect()));
+    painter->restore();
+    // A child that repaints marks only its own box dirty, which is not where it is drawn
+    // scaled: unless this paint covered the whole drawn box, the whole popover paints again.
+    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    const QRect drawn = painter->deviceTransform().mapRect(target).toRect().adjusted(1, 1, -1, -1);
+    if (!clip.isEmpty() && !drawn.isEmpty() && !(QRegion(drawn) - clip).isEmpty() && popover_) {
+      QMetaObject::invokeMethod(popover_, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
+  }
+
+ private:
+  QPointer<QWidget> popover_;
+  double scale_ = 1;
+};
+
+// Over a scaled popover: hands each press, move and release to the popover's widget drawn
+// under the pointer, in that widget's own coordinates.
+class ScaledPressCatcher : public QWidget {
+ public:
+  ScaledPressCatcher(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
+    setObjectName(QStringLiteral("updatePopoverPresses"));
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        forward(static_cast<QMouseEvent*>(event));
+        return true;
+      default:
+        return QWidget::event(event);
+    }
+  }
+
+ private:
+  void forward(QMouseEvent* mouse) {
+    if (!content_ || width() <= 0) return;
+    const double k = content_->width() / double(width());
+    const QPointF inContent = mouse->position() * k;
+    const bool press = mouse->type() == QEvent::MouseButtonPress || mouse->type() == QEvent::MouseButtonDblClick;
+    if (press) {
+      QWidget* hit = content_->childAt(inContent.toPoint());
+      target_ = hit ? hit : content_.data();
+    }
+    if (!target_) return;
+    QPointer<QWidget> target = target_;
+    const QPointF local = inContent - QPointF(target->mapTo(content_, QPoint()));
+    // Every position as if the pointer stood where the widget is laid out: controls that read
+    // the global or window position agree with the local one.
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent forwarded(mouse->type(), local, target->window()->mapFromGlobal(global), global, mouse->button(), mouse->buttons(),
+                          mouse->modifiers(), mouse->pointingDevice());
+    QApplication::sendEvent(target, &forwarded);
+    if (mouse->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) target_ = nullptr;
+  }
+
+  QPointer<QWidget> content_;
+  QPointer<QWidget> target_;
+};
 
 // The popover's place in its route: under the pill that opened it, or centred; presses beside
 // it fall through to the route's barrier.
@@ -565,6 +684,12 @@ class UpdatePopoverFrame : public QWidget {
     setObjectName(QStringLiteral("update-popover-frame"));
     orvia::markDialogBackdrop(this);
     popover_ = new UpdatePopover(container, this);
+    // A press on the popover is never a press on the barrier beside it.
+    popover_->setAttribute(Qt::WA_NoMousePropagation);
+    scaler_ = new PopoverScaleEffect(popover_);
+    popover_->setGraphicsEffect(scaler_);
+    catcher_ = new ScaledPressCatcher(popover_, this);
+    catcher_->hide();
     openPopover() = popover_;
   }
 
@@ -577,9 +702,16 @@ class UpdatePopoverFrame : public QWidget {
     if (!theme || !popover_->isVisible()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shown = popover_->shownRect();
+    const double k = popover_->width() > 0 ? shown.width() / popover_->width() : 1.0;
     QPainterPath path;
-    path.addRoundedRect(QRectF(popover_->geometry()), 34, 34);
-    paintDashboardShadows(p, path, updatePopoverShadows(theme->colorScheme()));
+    path.addRoundedRect(shown, 34 * k, 34 * k);
+    std::vector<DashboardShadow> shadows = updatePopoverShadows(theme->colorScheme());
+    for (DashboardShadow& s : shadows) {
+      s.offset *= k;
+      s.blurRadius *= k;
+    }
+    paintDashboardShadows(p, path, shadows);
   }
 
  private:
@@ -589,11 +721,29 @@ class UpdatePopoverFrame : public QWidget {
     std::optional<QRectF> anchor;
     if (anchor_) anchor = anchor_->translated(QPointF(mapFrom(window(), QPoint())));
     const QRectF at = updatePopoverRect(area, anchor, orvia::ViewScope::isMobileOf(this));
-    popover_->setFixedSize(at.size().toSize());
+    // Always laid out full height: a short window shrinks the whole popover instead of
+    // squeezing its hero.
+    const double scale = updatePopoverScale(at.size());
+    popover_->setFixedSize(QSize(int(std::lround(at.width())), int(kUpdatePopoverHeight)));
     popover_->move(at.topLeft().toPoint());
+    popover_->setShownRect(updatePopoverPainted(at, scale));
+    scaler_->setScale(scale);
+    const bool scaled = scale < 1;
+    scaler_->setEnabled(scaled);
+    // Scaled, the popover's widgets stand where they are laid out, not where they show:
+    // presses reach them through the catcher over the painted box.
+    popover_->setAttribute(Qt::WA_TransparentForMouseEvents, scaled);
+    catcher_->setVisible(scaled);
+    if (scaled) {
+      catcher_->setGeometry(popover_->shownRect().toAlignedRect());
+      catcher_->raise();
+    }
+    update();
   }
 
   UpdatePopover* popover_ = nullptr;
+  PopoverScaleEffect* scaler_ = nullptr;
+  ScaledPressCatcher* catcher_ = nullptr;
   std::optional<QRectF> anchor_;
   orvia::WidgetThemeContext theme_;
 };

@@ -18,6 +18,7 @@
 class QPainter;
 
 namespace orvia {
+class EmojiText;
 class FadeScaleBox;
 }
 
@@ -93,6 +94,10 @@ class UpdatePopover : public QWidget {
   // Runs the button with that label; false when there is none.
   bool press(const QString& label);
   QSize sizeHint() const override { return QSize(320, 300); }
+  // Where it shows in its parent: its own box, or that box shrunk into its top right corner
+  // when the window is too short for it.
+  QRectF shownRect() const { return shown_.isNull() ? QRectF(geometry()) : shown_; }
+  void setShownRect(const QRectF& shown) { shown_ = shown; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -101,13 +106,16 @@ class UpdatePopover : public QWidget {
  private:
   void rebuild();
   void closePopover();
+  std::optional<orvia::TextStyle> titleStyle() const;
   state::Container& container_;
   bool confirming_ = false;
   QWidget* content_ = nullptr;
   QPointer<QWidget> hero_;         // the download dial, while downloading
   QPointer<ThemedText> subtitle_;
+  QPointer<orvia::EmojiText> title_;
   std::vector<std::pair<QString, std::function<void()>>> actions_;
   Subscription listening_;
+  QRectF shown_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -119,6 +127,11 @@ std::vector<DashboardShadow> updatePopoverShadows(const orvia::ColorScheme& sche
 // without an anchor; on a desktop view 40 from the right and 56 below the anchor, kept 16 above
 // the bottom; on a phone-sized view centred, 24 clear of the right edge.
 QRectF updatePopoverRect(const QRectF& area, const std::optional<QRectF>& anchor, bool mobile);
+// The popover is always laid out this high; in a shorter rectangle it is scaled down (never
+// up) to fit, standing in the rectangle's top right corner.
+inline constexpr double kUpdatePopoverHeight = 300;
+double updatePopoverScale(const QSizeF& room);
+QRectF updatePopoverPainted(const QRectF& room, double scale);
 
 // Opens the popover on the root navigator of `anchor` (the application's root navigator
 // without one); a second request while one is open does nothing.

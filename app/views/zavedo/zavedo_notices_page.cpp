@@ -122,12 +122,15 @@ void ZAvedoNoticesPage::scheduleMark() {
 }
 
 void showZAvedoNotices(QWidget* context, state::Container& container) {
-  orvia::Navigator* navigator = orvia::Navigator::of(context);
-  if (!navigator) return;
+  if (!orvia::Navigator::of(context)) return;
+  // Opened for the page the context stands on, not for the bar button itself: the bar is made
+  // again when the layout changes, the page stays. A desktop page's own navigator goes with the
+  // layout; the kit's push then opens the page again where the phone layout opens pages.
+  if (orvia::Route* route = orvia::Route::of(context); route && route->page() && route->page()->isAncestorOf(context)) {
+    context = route->page();
+  }
   state::Container* c = &container;
-  (void)navigator->push(std::make_unique<orvia::FadePageRoute>([c](QWidget* parent) -> QWidget* {
-    return new ZAvedoNoticesPage(*c, parent);
-  }));
+  (void)orvia::BaseNavigator::push(context, [c](QWidget* parent) -> QWidget* { return new ZAvedoNoticesPage(*c, parent); });
 }
 
 }  // namespace veldra

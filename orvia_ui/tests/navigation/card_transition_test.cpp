@@ -147,6 +147,37 @@ TEST(PaintTransformTest, PressesLandWhereTheControlIsPainted) {
   EXPECT_EQ(clicks.count(), 3);
 }
 
+// Content that takes a press but leaves the release (and a double click) to its parents:
+// handed on by a transformed box, what it leaves goes on to the box's own parent once. It came
+// back up through the stage before, and the release was handed to the same target again
+// without end.
+TEST(PaintTransformTest, AnIgnoredForwardedEventGoesOnToTheBoxsParent) {
+  NavHarness h;
+  PaintTransformBox box(h.host.get());
+  box.setGeometry(0, 0, 400, 300);
+  struct PressOnly : QWidget {
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->ignore(); }
+  };
+  auto* content = new PressOnly;
+  box.setContent(content);
+  box.show();
+  box.setPaintTransform(QTransform::fromTranslate(20, 10));
+  ASSERT_TRUE(box.isTransformed());
+  struct Count : QObject {
+    int presses = 0, releases = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      presses += e->type() == QEvent::MouseButtonPress;
+      releases += e->type() == QEvent::MouseButtonRelease;
+      return false;
+    }
+  } count;
+  h.host->installEventFilter(&count);
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(count.presses, 0) << "the content took the press";
+  EXPECT_EQ(count.releases, 1);
+}
+
 // A blurred content spreads past its edges and softens its inside; under 0.1 it is sharp.
 TEST(PaintTransformTest, ABlurredBoxSpreadsItsContentAndOffIsSharp) {
   NavHarness h;
