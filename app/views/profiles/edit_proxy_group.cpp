@@ -6,11 +6,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "actions/action_env.h"
 #include "actions/profiles_action.h"
 #include "base/exceptions.h"
 #include "base/ids.h"
-#include "base/latest_compute.h"
 #include "compile/custom_validation.h"
 #include "components/app_glyphs.h"
 #include "components/custom_issue_views.h"
@@ -21,7 +19,6 @@
 #include "components/selection_sheet.h"
 #include "components/target_icon.h"
 #include "components/themed_text.h"
-#include "core/core_controller.h"
 #include "editor/relaxed_yaml.h"
 #include "enum/group_type.h"
 #include "l10n/app_localizations.h"
@@ -40,6 +37,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "state/providers/runtime_providers.h"
+#include "views/profiles/edit_proxy_group_check.h"
 #include "views/profiles/group_icon_picker.h"
 #include "views/profiles/group_members_view.h"
 
@@ -74,12 +72,6 @@ ProxyGroup typedFieldsCleared(ProxyGroup g) {
 }
 
 }  // namespace
-
-CoreController* filterCore(state::Container& scope) {
-  if (scope.read(state::coreStatusProvider) != CoreStatus::connected) return nullptr;
-  const actions::ActionEnv* env = scope.read(actions::actionEnvProvider);
-  return env ? env->controller : nullptr;
-}
 
 // ---- Rules ----
 
@@ -233,13 +225,6 @@ bool isHeldBackOnNewGroup(const CustomIssue& i) { return holds<EmptyNameIssue>(i
 
 // ---- The editor ----
 
-struct EditProxyGroupView::Check {
-  using Request = std::pair<ProxyGroup, CustomProfileData>;
-  LatestCompute<Request, QList<CustomIssue>> compute;
-  explicit Check(std::function<void(QList<CustomIssue>)> deliver)
-      : compute([](const Request& r) { return proxyGroupIssues(r.first, r.second); }, std::move(deliver)) {}
-};
-
 EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId, QWidget* parent)
     : QWidget(parent), scope_(scope), profileId_(profileId) {
   setObjectName(QStringLiteral("editProxyGroupView"));
@@ -251,17 +236,7 @@ EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId
   NestedFormSheet::bindSave(this, [self]() -> QCoro::Task<void> {
     if (self) co_await self->handleSave();
   });
-  check_ = std::make_unique<Check>([self](QList<CustomIssue> issues) {
-    if (self) self->handleGroupIssues(std::move(issues));
-  });
-  filterCheck_ = std::make_unique<FilterCheck>(
-      [scope = &scope_](QStringList filters) { return checkFilters(filterCore(*scope), std::move(filters)); },
-      [self](std::optional<QMap<int, QString>> answer) {
-        if (!self) return;
-        self->filterIssues_ = answer.value_or(QMap<int, QString>{});
-        self->rebuild();
-      },
-      400);
+  startChecks();
   scaffold_ = new Scaffold(ScaffoldConfig{}, this);
   lifetime_ += scope_.listen(state::proxyGroupProvider, [self](const auto&, const auto&) {
     if (!self) return;
@@ -279,11 +254,6 @@ EditProxyGroupView::EditProxyGroupView(state::Container& scope, qint64 profileId
   rebuild(true);
 }
 
-EditProxyGroupView::~EditProxyGroupView() {
-  *alive_ = false;
-  lifetime_.end();
-}
-
 void EditProxyGroupView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
 ProxyGroup EditProxyGroupView::group() const { return scope_.read(state::proxyGroupProvider); }
@@ -292,51 +262,6 @@ void EditProxyGroupView::update(const std::function<ProxyGroup(ProxyGroup)>& cha
   scope_.notifier(state::proxyGroupProvider).update([&](const ProxyGroup& g) { return change(g); });
 }
 
-void EditProxyGroupView::checkGroup() {
-  const auto data = scope_.read(state::customProfileDataProvider(profileId_));
-  if (!data) {
-    check_->compute.cancel();
-    handleGroupIssues({});
-    return;
-  }
-  if (groupWorkOf(*data) < kBackgroundCheckWork) {
-    check_->compute.cancel();
-    handleGroupIssues(proxyGroupIssues(group(), *data));
-  } else {
-    check_->compute.run({group(), *data});
-  }
-}
-
-void EditProxyGroupView::handleGroupIssues(QList<CustomIssue> issues) {
-  if (issues == groupIssues_) return;
-  groupIssues_ = std::move(issues);
-  rebuild();
-}
-
-void EditProxyGroupView::scheduleFilterCheck() {
-  const ProxyGroup g = group();
-  const std::pair<QString, QString> filters{g.filter.value_or(QString()), g.excludeFilter.value_or(QString())};
-  if (checkedFilters_ == filters) return;
-  checkedFilters_ = filters;
-  if (filters.first.isEmpty() && filters.second.isEmpty()) {
-    // Nothing to ask; an answer still on its way is dropped by the newer request.
-    filterCheck_->request({});
-    if (!filterIssues_.isEmpty()) {
-      filterIssues_.clear();
-      rebuild();
-    }
-    return;
-  }
-  filterCheck_->request({filters.first, filters.second});
-}
-
-QList<CustomIssue> EditProxyGroupView::shownIssues() const {
-  QList<CustomIssue> out;
-  for (const CustomIssue& i : groupIssues_)
-    if (!(isNew_ && !submitted_ && isHeldBackOnNewGroup(i))) out.push_back(i);
-  out.append(filterIssuesOf(filterIssues_, AppLocalizations()));
-  return out;
-}
 
 void EditProxyGroupView::rebuild(bool force) {
   const ProxyGroup g = group();

@@ -126,6 +126,7 @@ class EditProxyGroupView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void startChecks();
   void checkGroup();
   void handleGroupIssues(QList<CustomIssue> issues);
   void scheduleFilterCheck();

@@ -1,0 +1,345 @@
+// The dashboard's cards over real state: status and run control, intranet IP, profile, proxy
+// groups and traffic takeover.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "actions/actions_test_support.h"
+#include "base/local_config_encryption.h"
+#include "components/components_test_support.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/glass/liquid_glass.h"
+#include "state/collections/profiles.h"
+#include "state/global_state.h"
+#include "state/providers/core_params.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "support/test_support.h"
+#include "views/dashboard/cards/current_outbound_card.h"
+#include "views/dashboard/cards/live_cards.h"
+#include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/simple_cards.h"
+#include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_registry.h"
+
+using namespace veldra;
+using W = DashboardWidget;
+
+TEST(DashboardCards, IntranetIpFollowsTheLocalAddressAndLanSetting) {
+  state::Container c;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new IntranetIpCard(c, &host);
+  host.resize(400, 300);
+  card->resize(400, 300);
+  c.notifier(state::localIpProvider).setState(std::nullopt);
+  EXPECT_EQ(card->addressShown(), QString()) << "being read: a skeleton";
+  EXPECT_FALSE(card->copyEnabled());
+  c.notifier(state::localIpProvider).setState(QString());
+  EXPECT_EQ(card->addressShown(), AppLocalizations().noNetwork());
+  EXPECT_FALSE(card->copyEnabled());
+  c.notifier(state::localIpProvider).setState(QStringLiteral("192.168.1.20"));
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.allowLan = true;
+    return p;
+  });
+  EXPECT_EQ(card->addressShown(), QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(card->lanRow()->config().subtitle, AppLocalizations().portValue(7890));
+  card->lanRow()->config().onChanged(false);
+  EXPECT_FALSE(c.read(state::patchClashConfigProvider).allowLan) << "the row writes the patch";
+  EXPECT_EQ(card->lanRow()->config().subtitle, AppLocalizations().disabled());
+}
+
+TEST(DashboardCards, StatusCardRunControlAndExit) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  EXPECT_FALSE(card->toggle()->enabled()) << "no profile: the run control is disabled";
+  EXPECT_EQ(card->toggle()->label(), AppLocalizations().start());
+  EXPECT_EQ(card->statusChip()->label(), AppLocalizations().notRunning());
+  EXPECT_EQ(card->runTimeShown(), QStringLiteral("—"));
+}
+
+TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyAround) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  // Stored before the test goes on: a write still running would outlive the database.
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  StartToggle* toggle = card->toggle();
+  ASSERT_TRUE(test::spinUntil([&] { return toggle->enabled(); }));
+  EXPECT_EQ(toggle->glass(), nullptr) << "no glass look: the fill is painted";
+  auto centreAlpha = [&] {
+    QImage own(toggle->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    toggle->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());  // the control alone, no children
+    return qAlpha(own.pixel(toggle->width() / 2, toggle->height() / 4));
+  };
+  EXPECT_EQ(centreAlpha(), 255);
+  // The glow is drawn beside the control, larger than its square: it spreads past each side and
+  // drops below the bottom edge (it was cut off at the square).
+  ASSERT_NE(toggle->glow(), nullptr);
+  const auto glowPicture = [&] {
+    QWidget* glow = toggle->glow();
+    EXPECT_EQ(glow->parentWidget(), toggle->parentWidget());
+    QImage own(glow->size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    glow->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    return own;
+  };
+  {
+    const QImage glow = glowPicture();
+    const QPoint at = toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft();
+    const QRect square(at, toggle->size());
+    int below = 0, beside = 0;
+    for (int y = 0; y < glow.height(); ++y) {
+      for (int x = 0; x < glow.width(); ++x) {
+        if (qAlpha(glow.pixel(x, y)) == 0) continue;
+        if (y > square.bottom()) ++below;
+        if (x < square.left() || x > square.right()) ++beside;
+      }
+    }
+    EXPECT_GT(below, 100) << "the glow drops below the control";
+    EXPECT_GT(beside, 20) << "and widens past its sides";
+    // The rings end inside the glow's own box: nothing is cut at its edges.
+    for (int x = 0; x < glow.width(); ++x) EXPECT_EQ(qAlpha(glow.pixel(x, glow.height() - 1)), 0) << x;
+  }
+
+  orvia::LiquidGlassScope::provide(&host, true, orvia::LiquidGlassQuality::standard);
+  orvia::LiquidGlass* glass = toggle->glass();
+  ASSERT_NE(glass, nullptr) << "the glass look turns the control into a pane";
+  orvia::WidgetThemeContext themeOfToggle(toggle);
+  const auto scheme = orvia::Theme::of(themeOfToggle)->colorScheme();
+  EXPECT_EQ(glass->glassStyle(), orvia::LiquidGlassStyle::tinted(scheme, orvia::Color::fromQColor(toggle->fill())));
+  EXPECT_EQ(toggle->fill(), scheme.primary.toQColor()) << "enabled, at rest: the primary colour";
+  EXPECT_EQ(centreAlpha(), 0) << "the fill is not painted under glass";
+  {
+    // The glow still shows around the pane, and never inside its shape.
+    const QImage own = glowPicture();
+    const QPainterPath inside = toggle->shape().translated(toggle->geometry().topLeft() - toggle->glow()->geometry().topLeft());
+    int around = 0, within = 0;
+    for (int y = 0; y < own.height(); ++y) {
+      for (int x = 0; x < own.width(); ++x) {
+        if (qAlpha(own.pixel(x, y)) == 0) continue;
+        const QRectF px(x, y, 1, 1);
+        if (!inside.intersects(px)) ++around;
+        else if (inside.contains(px)) ++within;
+      }
+    }
+    EXPECT_GT(around, 20);
+    EXPECT_EQ(within, 0);
+  }
+  // Pressed while the control is pressed.
+  QTest::mousePress(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+  EXPECT_FALSE(glass->fading());
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-5, -5), toggle->mapToGlobal(QPointF(-5, -5)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(toggle, &release);  // outside: no toggle
+  EXPECT_TRUE(glass->fading());
+  EXPECT_FALSE(c.read(state::isStartProvider));
+
+  orvia::LiquidGlassScope::provide(&host, false, orvia::LiquidGlassQuality::standard);
+  EXPECT_EQ(toggle->glass(), nullptr) << "the look turned off: painted again";
+  EXPECT_EQ(centreAlpha(), 255);
+}
+
+TEST(DashboardCards, StatusTitleStaysWholeBesideTheRunControlWhenNarrow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new CurrentOutboundCard(c, {}, &host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(600, 400);
+  host.show();
+  auto* title = card->findChild<DashboardLine*>(QStringLiteral("dashboardCardTitle"));
+  ASSERT_NE(title, nullptr);
+  // The column of a 400-wide window, and a wide one.
+  for (const int width : {340, 368, 560}) {
+    card->resize(width, card->heightForWidth(width));
+    QApplication::sendPostedEvents();
+    EXPECT_FALSE(title->isCut()) << width;
+    EXPECT_EQ(title->width(), title->sizeHint().width()) << width;
+    const QRect chip(card->statusChip()->mapTo(card, QPoint(0, 0)), card->statusChip()->size());
+    EXPECT_LE(chip.right(), card->toggle()->parentWidget()->geometry().left()) << "the chip stays off the run control at " << width;
+    EXPECT_EQ(chip.width(), card->statusChip()->sizeHint().width()) << "the chip is whole at " << width;
+    QWidget* header = card->statusChip()->parentWidget();
+    EXPECT_LE(card->statusChip()->geometry().bottom(), header->height() - 1) << "the wrapped chip shows at " << width;
+  }
+}
+
+TEST(DashboardCards, StatusCardInNodeModeShowsTheNodeAndLeadsToTheNodes) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  int taps = 0;
+  auto* card = new CurrentOutboundCard(c, {.nodeLabel = QStringLiteral("Tokyo 01"), .onNodeTap = [&] { ++taps; }, .connectedWording = true}, &host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(560, 400);
+  host.show();
+  card->resize(560, card->heightForWidth(560));
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(card->exitText(), QStringLiteral("Tokyo 01"));
+  EXPECT_EQ(card->statusChip()->label(), AppLocalizations().notConnected());
+  EXPECT_EQ(card->nodeIpShown(), QString()) << "no address yet: a skeleton under the name";
+  auto* name = card->findChild<QWidget*>(QStringLiteral("statusExit"));
+  ASSERT_NE(name, nullptr);
+  QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  EXPECT_EQ(taps, 1);
+  // The exit column keeps clear of the full decoration on a wide card.
+  auto* lines = name->parentWidget();
+  ASSERT_NE(lines, nullptr);
+  EXPECT_LE(lines->mapTo(card, QPoint(lines->width(), 0)).x(), 560 - int(OutboundMetrics::paddingH + OutboundMetrics::gap + OutboundMetrics::toggleSlot) - 90);
+}
+
+TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new ProxyGroupsCard(c, &host);
+  const AppLocalizations t;
+  const auto groupsOf = [](int n) {
+    Groups groups;
+    for (int i = 0; i < n; ++i) {
+      Group g;
+      g.name = QStringLiteral("G%1").arg(i);
+      g.now = QStringLiteral("n%1").arg(i);
+      g.hidden = false;
+      g.testUrl = QStringLiteral("http://probe.test/");
+      groups << g;
+    }
+    return groups;
+  };
+  EXPECT_EQ(card->groupsShown(), 0);
+  EXPECT_EQ(card->emptyTitle(), t.memoryCoreNotRunning()) << "no groups, the core not connected";
+  c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  EXPECT_EQ(card->emptyTitle(), t.nullTip(t.proxyGroup())) << "connected, still no groups";
+  const struct {
+    int groups, tiles;
+    const char* more;
+  } stacks[] = {{1, 1, ""}, {4, 4, ""}, {5, 5, "+1"}, {6, 5, "+2"}};
+  for (const auto& s : stacks) {
+    c.notifier(state::groupsProvider).setState(groupsOf(s.groups));
+    EXPECT_EQ(card->groupsShown(), s.groups);
+    EXPECT_EQ(card->tilesShown(), s.tiles) << s.groups;
+    EXPECT_EQ(card->moreShown(), QString::fromLatin1(s.more)) << s.groups;
+    EXPECT_EQ(card->emptyTitle(), QString());
+  }
+  // The direct mode has no groups to show, whatever the configuration holds.
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::direct;
+    return p;
+  });
+  EXPECT_EQ(card->groupsShown(), 0);
+  EXPECT_EQ(card->emptyTitle(), t.nullTip(t.proxyGroup()));
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::rule;
+    return p;
+  });
+  // Two current proxies failed their last test, one passed, one was never tested.
+  c.notifier(state::groupsProvider).setState(groupsOf(4));
+  EXPECT_EQ(card->timeoutChip(), QString());
+  DelayMap delays;
+  delays[QStringLiteral("http://probe.test/")] = {{QStringLiteral("n0"), -1}, {QStringLiteral("n1"), 120}, {QStringLiteral("n2"), -1}};
+  c.notifier(state::delayDataSourceProvider).setState(delays);
+  EXPECT_EQ(card->timeoutChip(), t.groupTimeoutCount(2));
+}
+
+TEST(DashboardTakeover, RowsFollowTheSettingsToggleByTapAndDropBadgesWhenNarrow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* card = new NetworkTakeoverCard(c, &host);
+  host.resize(600, 400);
+  host.show();
+  const AppLocalizations t;
+  DashboardSwitchRow* system = card->row(TakeoverSwitch::systemProxy);
+  DashboardSwitchRow* tun = card->row(TakeoverSwitch::tun);
+  c.notifier(state::networkSettingProvider).update([](NetworkProps p) {
+    p.systemProxy = true;
+    return p;
+  });
+  EXPECT_EQ(system->config().subtitle, t.portValue(c.read(state::patchClashConfigProvider).mixedPort));
+  EXPECT_EQ(tun->config().subtitle, t.disabled());
+  // A tap anywhere on a row does what its switch does: here on the title.
+  const auto tapTitle = [](QWidget* row) {
+    const QPoint at(row->width() / 3, row->height() / 2);
+    QWidget* under = row->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(row, at));
+  };
+  tapTitle(system);
+  EXPECT_FALSE(c.read(state::networkSettingProvider).systemProxy);
+  EXPECT_EQ(system->config().subtitle, t.disabled()) << "off shows at once";
+  tapTitle(tun);
+  EXPECT_TRUE(c.read(state::patchClashConfigProvider).tun.enable);
+  EXPECT_EQ(tun->config().subtitle, t.enabled());
+  // The badges go from both rows as soon as one title no longer fits beside them.
+  orvia::WidgetThemeContext context(card);
+  const auto theme = orvia::Theme::of(context);
+  ASSERT_TRUE(theme);
+  for (const int width : {600, 160, 600}) {
+    card->resize(width, card->height());
+    QApplication::sendPostedEvents();
+    const bool fits = DashboardSwitchRow::iconFits(*theme, QMarginsF(10, 10, 12, 10), {t.systemProxy(), t.tun()}, 38, width - 44);
+    EXPECT_EQ(fits, width == 600) << width;
+    for (DashboardSwitchRow* row : {system, tun}) {
+      EXPECT_EQ(row->config().showIcon, fits) << width;
+      EXPECT_EQ(row->config().padding.left(), fits ? 10 : 14) << width;
+    }
+  }
+}
+
+TEST(DashboardProfile, CardOffersAddingUpdatingAndSwitchingAsTheProfilesAllow) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* card = new ProfilesCard(c, true, &host);
+  const AppLocalizations t;
+  const auto settle = [&] { QApplication::sendPostedEvents(); };
+  EXPECT_EQ(card->nameShown(), t.addProfile()) << "no profile at all";
+  EXPECT_FALSE(card->syncShown());
+  EXPECT_FALSE(card->switchShown());
+  // One local profile: nothing to update from, nothing to switch to.
+  Profile local = Profile::normal(QStringLiteral("Local one"));
+  c.notifier(state::profilesProvider).put(local);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  c.notifier(state::currentProfileIdProvider).setState(local.id);
+  ASSERT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Local one"); }));
+  EXPECT_FALSE(card->syncShown()) << "a local profile has no update button";
+  EXPECT_FALSE(card->switchShown()) << "one profile: no switch";
+  // A second one, from an address: the switch appears; made current, it can be updated.
+  Profile remote = Profile::normal(QStringLiteral("Remote one"), QStringLiteral("https://example.test/sub"));
+  c.notifier(state::profilesProvider).put(remote);
+  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->switchShown(); }));
+  c.notifier(state::currentProfileIdProvider).setState(remote.id);
+  EXPECT_TRUE(test::spinUntil([&] { settle(); return card->nameShown() == QStringLiteral("Remote one") && card->syncShown(); }));
+  // The card of a host that does not allow switching never offers it.
+  auto* fixed = new ProfilesCard(c, false, &host);
+  EXPECT_FALSE(fixed->switchShown());
+}
