@@ -502,6 +502,7 @@ LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget
     QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(label_)); }, Qt::QueuedConnection);
   });
   (void)Theme::of(*theme_);  // starts watching
+  buttonTheme_ = ButtonTheme::watch(this, [this] { setButtonConfig(configFor(label_)); });
 }
 
 LabelButton::~LabelButton() = default;
@@ -604,6 +605,7 @@ IconButton::IconButton(IconButtonConfig config, QWidget* parent)
     QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(icon_)); }, Qt::QueuedConnection);
   });
   (void)Theme::of(*theme_);  // starts watching
+  buttonTheme_ = ButtonTheme::watch(this, [this] { setButtonConfig(configFor(icon_)); });
 }
 
 IconButton::~IconButton() = default;
