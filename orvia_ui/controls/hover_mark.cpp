@@ -235,13 +235,20 @@ class GroupGoo : public GooPane, public AccessibleSource {
 }  // namespace
 
 TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWidget(parent), size_(size) {
-  // Buttons built below the group read its theme before they are moved into the row.
-  TonalButtonTheme::provide(this, true, false, size_);
   row_ = new Row(this);
-  TonalButtonTheme::provide(row_, true, false, size_);
   // Without a parent the press waits hidden until this widget gets one.
   press_ = new ElasticPress(row_, ElasticPressConfig{.enabled = true, .growDistance = 16}, parentWidget());
   press_->hide();
+  // Buttons built below the group read its theme before they are moved into the row. The
+  // group may be made before it joins its window, and the theme may change live: the row's
+  // buttons then take the theme again from what is published here.
+  theme_ = std::make_unique<WidgetThemeContext>(row_, [this] {
+    provideTheme();
+    row_->update();
+    if (markLayer_) markLayer_->update();
+  });
+  (void)Theme::of(*theme_);  // starts watching
+  provideTheme();
   markLayer_ = new MarkLayer(this);
   installEventFilter(this);
   row_->installEventFilter(this);
@@ -249,6 +256,7 @@ TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWid
 }
 
 TonalButtonGroup::~TonalButtonGroup() {
+  theme_.reset();  // the row goes with the press below
   markWatch_.cancel();
   removeEventFilter(this);
   // The buttons' slots leave the mark when they go: they go first.
@@ -258,6 +266,12 @@ TonalButtonGroup::~TonalButtonGroup() {
 }
 
 QWidget* TonalButtonGroup::row() const { return row_; }
+
+// Both read the scheme and the surface level above, the row through its press.
+void TonalButtonGroup::provideTheme() {
+  TonalButtonTheme::provide(this, true, false, size_);
+  TonalButtonTheme::provide(row_, true, false, size_);
+}
 
 void TonalButtonGroup::placeContainer() {
   // The row's own tonal theme (no glass) is for its buttons; the lookup starts above the row.
@@ -323,6 +337,7 @@ bool TonalButtonGroup::event(QEvent* event) {
       if (press_) {
         press_->setParent(parentWidget());
         press_->hide();
+        provideTheme();
       }
       placeContainer();
       syncPress();

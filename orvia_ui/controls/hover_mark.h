@@ -121,6 +121,7 @@ class TonalButtonGroup : public QWidget {
   };
   void layoutButtons();
   void placeContainer();
+  void provideTheme();
   void watchPointers(QWidget* widget);
   void setHeld(std::optional<HeldPointer> held);
   void syncPress();
@@ -134,6 +135,8 @@ class TonalButtonGroup : public QWidget {
   std::vector<StyledButton*> buttons_;
   std::unique_ptr<HoverMark> mark_;
   Subscription markWatch_;
+  // The row's theme: its tonal theme is published again whenever it changes.
+  std::unique_ptr<WidgetThemeContext> theme_;
 };
 
 }  // namespace orvia

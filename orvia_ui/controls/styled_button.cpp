@@ -502,6 +502,7 @@ LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget
     QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(label_)); }, Qt::QueuedConnection);
   });
   (void)Theme::of(*theme_);  // starts watching
+  buttonTheme_ = ButtonTheme::watch(this, [this] { setButtonConfig(configFor(label_)); });
 }
 
 LabelButton::~LabelButton() = default;
@@ -604,6 +605,7 @@ IconButton::IconButton(IconButtonConfig config, QWidget* parent)
     QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(icon_)); }, Qt::QueuedConnection);
   });
   (void)Theme::of(*theme_);  // starts watching
+  buttonTheme_ = ButtonTheme::watch(this, [this] { setButtonConfig(configFor(icon_)); });
 }
 
 IconButton::~IconButton() = default;
@@ -668,8 +670,14 @@ AccessibleNode LabelButton::accessibleNode() const {
 
 class TonalButton::Pill : public QWidget, public AccessibleSource {
  public:
-  explicit Pill(TonalButtonSize size) : size_(size) {}
-  // The theme reads the scheme and surface level above, so it is published again once placed.
+  // The theme reads the scheme and surface level above, so it is published again once placed
+  // and whenever the theme above changes (the button restyles from it).
+  explicit Pill(TonalButtonSize size) : size_(size), theme_(this, [this] {
+    provideTheme();
+    update();
+  }) {
+    (void)Theme::of(theme_);  // starts watching
+  }
   void provideTheme() { TonalButtonTheme::provide(this, true, false, size_); }
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   QSize sizeHint() const override {
@@ -691,6 +699,7 @@ class TonalButton::Pill : public QWidget, public AccessibleSource {
 
  private:
   TonalButtonSize size_;
+  WidgetThemeContext theme_;
 };
 
 TonalButton::TonalButton(TonalButtonConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {

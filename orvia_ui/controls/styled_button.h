@@ -161,8 +161,10 @@ class LabelButton : public StyledButton {
   LabelButtonKind kind_;
   LabelButtonConfig label_;
   // The built-in colours follow the theme the button is shown under (it may join its window
-  // after it was made, or the theme may change live).
+  // after it was made, or the theme may change live), and the button theme above it (a group
+  // or pill publishes it again once it is placed or its theme changes).
   std::unique_ptr<WidgetThemeContext> theme_;
+  Subscription buttonTheme_;
 };
 
 inline LabelButton* makeTextButton(LabelButtonConfig c, QWidget* parent = nullptr) {
@@ -202,6 +204,7 @@ class IconButton : public StyledButton {
   StyledButtonConfig configFor(const IconButtonConfig& config);
   IconButtonConfig icon_;
   std::unique_ptr<WidgetThemeContext> theme_;  // as a label button's
+  Subscription buttonTheme_;
 };
 
 // A pill of the raised surface holding one filled button laid out as a grouped tonal button,

@@ -217,6 +217,24 @@ TEST(StyledButtons, BuiltInColoursFollowTheThemeTheButtonJoins) {
   EXPECT_EQ(label->resolvedConfig().foregroundColor, light.primary);
 }
 
+// A tonal pill publishes the theme its button reads: made in a page that joins a dark window
+// later, the button takes the dark ink, and the light one on a live change.
+TEST(StyledButtons, TonalPillFollowsTheThemeItJoins) {
+  ControlsRig rig(Brightness::dark);
+  auto* page = new QWidget;
+  auto* tonal = new TonalButton(TonalButtonConfig{.glyph = Glyphs::check(), .label = QStringLiteral("Go"), .onPressed = [] {}}, page);
+  page->setParent(&rig.host);
+  page->show();
+  QCoreApplication::processEvents();
+  const ColorScheme dark = rig.scheme();
+  EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor, dark.onSurface);
+  rig.host.setData(ThemeData::create({.brightness = Brightness::light}));
+  const ColorScheme light = rig.scheme();
+  ASSERT_NE(light.onSurface, dark.onSurface);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tonal->button()->resolvedConfig().foregroundColor, light.onSurface);
+}
+
 TEST(StyledButtons, OverlayColourTurnsOffTheSurfaceHover) {
   ControlsRig rig;
   ButtonStyle own;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -391,6 +392,70 @@ TEST(AppBarActionButtonTest, LoadingSelectedAndGlass) {
   custom->setData(IconButtonData{glyph, [] {}, QStringLiteral("Again")});
   rig.h.settle();
   EXPECT_TRUE(custom->isAncestorOf(icon));
+}
+
+// A sheet's page is made, and rebuilt by its config, before it joins its window: the bar's
+// actions, a tonal group and a lone button, take the colours of the theme they are shown
+// under, as a bar made in place does, and follow a theme set live.
+TEST(AppBarActionButtonTest, ActionsFollowTheThemeTheBarJoins) {
+  PageRig rig;
+  Theme window(ThemeData::create({.brightness = Brightness::dark}), rig.root);
+  window.setGeometry(0, 0, 400, 600);
+  window.show();
+  // The frames and the restyles posted behind a theme change.
+  const auto settle = [&] {
+    rig.h.settle();
+    QCoreApplication::processEvents();
+  };
+  const auto makePage = [](QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* bar = new AppBar(page);
+    bar->setGeometry(0, 0, 400, AppBar::kHeight);
+    auto* group = new TonalButtonGroup(TonalButtonSize::bar, bar);
+    for (const GlyphPtr& glyph : {Glyphs::check(), Glyphs::search()}) {
+      group->addButton(new AppBarActionButton(IconButtonData{glyph, [] {}}, nullptr, group));
+    }
+    bar->setActions(genActions({group, new AppBarActionButton(IconButtonData{Glyphs::bolt(), [] {}}, nullptr, bar)}));
+    return page;
+  };
+  // What each action paints with: the button's resolved ink and its glyph's colour.
+  const auto inks = [](QWidget* page) {
+    std::vector<std::string> out;
+    // The kit's widgets carry no meta-object of their own: found as widgets, then cast.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      auto* b = dynamic_cast<AppBarActionButton*>(w);
+      if (!b) continue;
+      out.push_back(b->resolvedConfig().foregroundColor.value_or(Color()).toQColor().name(QColor::HexArgb).toStdString());
+      QColor glyph;
+      for (QWidget* inner : b->findChildren<QWidget*>()) {
+        if (auto* g = dynamic_cast<BarItemGlyph*>(inner)) glyph = g->look().color;
+      }
+      out.push_back(glyph.name(QColor::HexArgb).toStdString());
+    }
+    return out;
+  };
+  QWidget* outside = makePage(nullptr);
+  outside->setParent(&window);
+  outside->show();
+  settle();
+  QWidget* inPlace = makePage(&window);
+  inPlace->show();
+  settle();
+  const std::vector<std::string> dark = inks(inPlace);
+  ASSERT_EQ(dark.size(), 6u);
+  EXPECT_EQ(inks(outside), dark);
+
+  window.setData(ThemeData::create({.brightness = Brightness::light}));
+  settle();
+  QWidget* fresh = makePage(&window);
+  fresh->show();
+  settle();
+  const std::vector<std::string> light = inks(fresh);
+  // Every action changes its ink with the theme, grouped ones too: none keeps the light ink.
+  ASSERT_EQ(light.size(), dark.size());
+  for (std::size_t i = 0; i < light.size(); ++i) EXPECT_NE(light[i], dark[i]) << "ink " << i;
+  EXPECT_EQ(inks(outside), light);
+  EXPECT_EQ(inks(inPlace), light);
 }
 
 // The button keeps its content holder across rebuilds: a focus change after the old child's
