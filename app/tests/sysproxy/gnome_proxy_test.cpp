@@ -165,6 +165,9 @@ TEST_F(GnomeSessionTest, TheSettingFollowsTheRunningCore) {
   container.notifier(state::runTimeProvider).setState(std::nullopt);
   EXPECT_TRUE(until(kProxy, "mode", "'none'"));
   EXPECT_EQ(get(kHttp, "port"), "8080");
+  // The stop's worker may still be inside the desktop's store after the last write: the store
+  // goes with this scope, so the step ends first.
+  EXPECT_TRUE(test::spinUntil([&queue] { return !queue.applied(); }));
 }
 
 TEST(DesktopSystemProxy, WithoutAKnownDesktopItSaysSoOnceAndGoesOn) {
