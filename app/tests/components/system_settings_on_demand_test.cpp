@@ -60,22 +60,11 @@ TEST(SystemSettingsOnDemand, JoiningAListedNetworkPausesTheProxyAndLeavingResume
   QCoreApplication::processEvents();
   EXPECT_FALSE(c.read(state::suspendProvider));
 
-  orvia::OrviaAppConfig config;
-  config.title = QStringLiteral("VELDRA");
-  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
-      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
-  config.followPlatformBrightness = false;
-  config.themeMode = orvia::ThemeMode::light;
   QPointer<OnDemandView> view;
-  config.home = [&](QWidget* parent) {
+  auto app = system_settings_runs::lightProgramFrame([&](QWidget* parent) {
     view = new OnDemandView(c, parent);
     return view.data();
-  };
-  auto app = std::make_unique<orvia::OrviaApp>(config);
-  test::installComponentTexts(app.get());
-  app->resize(400, 800);
-  app->setAttribute(Qt::WA_DontShowOnScreen);
-  app->show();
+  });
   ASSERT_TRUE(test::spinUntil([&] { return view != nullptr; }));
   view->handleAddOrEdit(std::nullopt);
   orvia::InputDialog* dialog = openDialog(app.get());

@@ -4,9 +4,15 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/local_config_encryption.h"
+#include "components/components_test_support.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "support/test_support.h"
 
@@ -33,5 +39,22 @@ inline orvia::InputDialog* openDialog(QWidget* root) {
   return found;
 }
 
+// The program's frame in light at 400×800 around the page `home` builds: its root navigator is
+// where the dialogs open.
+inline std::unique_ptr<orvia::OrviaApp> lightProgramFrame(std::function<QWidget*(QWidget*)> home) {
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = orvia::ThemeMode::light;
+  config.home = std::move(home);
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  veldra::test::installComponentTexts(app.get());
+  app->resize(400, 800);
+  app->setAttribute(Qt::WA_DontShowOnScreen);
+  app->show();
+  return app;
+}
 
 }  // namespace system_settings_runs

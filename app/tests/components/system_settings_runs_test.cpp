@@ -268,23 +268,11 @@ TEST(SystemSettingsSecret, TheDialogHidesTheSecretUntilRevealedAndWritesTheEdit)
   });
   const QString secret = c.read(state::patchClashConfigProvider).secret;
   ASSERT_EQ(secret.size(), 32);
-  // The program's frame: its root navigator is where the dialogs open.
-  orvia::OrviaAppConfig config;
-  config.title = QStringLiteral("VELDRA");
-  config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
-      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
-  config.followPlatformBrightness = false;
-  config.themeMode = orvia::ThemeMode::light;
   QPointer<GeneralView> view;
-  config.home = [&](QWidget* parent) {
+  auto app = system_settings_runs::lightProgramFrame([&](QWidget* parent) {
     view = new GeneralView(c, parent);
     return view.data();
-  };
-  auto app = std::make_unique<orvia::OrviaApp>(config);
-  test::installComponentTexts(app.get());
-  app->resize(400, 800);
-  app->setAttribute(Qt::WA_DontShowOnScreen);
-  app->show();
+  });
   ASSERT_TRUE(test::spinUntil([&] { return view && liveRow(view, AppLocalizations().externalControllerSecret()); }));
   ListItem* row = liveRow(view, AppLocalizations().externalControllerSecret());
   EXPECT_FALSE(secondLine(row).contains(secret));

@@ -1,5 +1,5 @@
-// The DNS section's page, apart from its spec: the page's template and the spec's rows each
-// cost about as much to compile.
+// The DNS section's page, apart from its table of fields: the page's template and the field
+// rows each cost about as much to compile.
 #include "views/profiles/custom_override_fields.h"
 #include "views/profiles/custom_sections.h"
 
