@@ -126,7 +126,11 @@ class PanelDesk {
   QImage grab(const QString& window, const QString& file) const {
     QFile::remove(file);  // a failed grab must not read an earlier picture
     QProcess child;
-    QProcessEnvironment env = environment(QProcessEnvironment::systemEnvironment());
+    // Only the X server, not the desk's bus: an accessible Qt program waits at start for the
+    // bus's accessibility registry, and with the program under test keeping it busy a grab
+    // ran past its time limit.
+    QProcessEnvironment env = x_.environment(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELDRA_PANEL_SHOT_ROLE"), window + QLatin1Char(':') + file);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
