@@ -177,7 +177,8 @@ void ZAvedoNoticeFeed::sessionChanged() {
 QCoro::Task<ZAvedoNoticeResultPtr> ZAvedoNoticeFeed::load() {
   if (!closed_ && controller_ && bound_ == controller_->session() && cached_) {
     const qint64 age = cachedAt_.secsTo(appClock().now());
-    if (age >= 0 && age < kZAvedoNoticeCacheSeconds) co_return cached_;
+    // A copy: QCoro's co_return moves from any non-const lvalue, which would empty the cache.
+    if (age >= 0 && age < kZAvedoNoticeCacheSeconds) co_return ZAvedoNoticeResultPtr(cached_);
   }
   co_return co_await refresh();
 }

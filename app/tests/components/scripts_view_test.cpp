@@ -101,7 +101,10 @@ ScriptsViewEnv envOf(Asked& a) {
     }
     co_return answer;
   };
-  env.pickFile = [&a]() -> QCoro::Task<std::optional<manager::PickedFile>> { co_return a.picked; };
+  env.pickFile = [&a]() -> QCoro::Task<std::optional<manager::PickedFile>> {
+    auto picked = a.picked;  // a copy: co_return moves lvalues
+    co_return picked;
+  };
   env.download = [&a](QString url) -> QCoro::Task<QString> {
     a.downloads << url;
     co_return a.download(url);

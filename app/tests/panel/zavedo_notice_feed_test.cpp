@@ -200,6 +200,10 @@ TEST(ZAvedoNoticeFeedTest, LoadReusesAnHourCheckAlwaysFetchesAndAClosedFeedFails
   const auto first = test::runSync(feed->load());
   clock.advance(Millis(3599 * 1000));
   EXPECT_EQ(test::runSync(feed->load()), first);
+  // A load served from the cache leaves it in place: the next is served from it too, and the
+  // unread mark still stands on it.
+  EXPECT_EQ(test::runSync(feed->load()), first);
+  EXPECT_TRUE(feed->unread());
   EXPECT_EQ(panel.noticePages().size(), 1u);
   clock.advance(Millis(1000));
   EXPECT_NE(test::runSync(feed->load()), first);

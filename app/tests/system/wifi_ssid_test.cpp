@@ -15,7 +15,7 @@ namespace {
 class ReplyChannel : public WifiSsidChannel {
  public:
   explicit ReplyChannel(Json reply) : reply_(std::move(reply)) {}
-  QCoro::Task<Json> invoke(QString) override { co_return reply_; }
+  QCoro::Task<Json> invoke(QString) override { co_return Json(reply_); }  // a copy: co_return moves lvalues
 
  private:
   Json reply_;
