@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,67 @@ TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
           EXPECT_GT(inked, 20) << what;
           EXPECT_LE(off, inked / 40 + 2) << what;
           EXPECT_LT(worst, 140) << what;
+        }
+      }
+    }
+  }
+}
+
+// On raster images glyphs are scan-converted by the kit's own coverage rasteriser; through a
+// picture (any other engine) Qt fills the same passes. Both must land on the same pixels, for
+// every glyph of the catalogue, outlined, half-filled and solid, at DPR 1 and 2, on a fractional
+// offset, opaque and translucent.
+TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
+  std::vector<std::pair<const char*, GlyphPtr>> glyphs{
+      {"check", Glyphs::check()}, {"search", Glyphs::search()}, {"chevron", Glyphs::chevronDown()},
+      {"pin", Glyphs::pin()},     {"globe", Glyphs::globe()},   {"graph", Glyphs::graph()},
+      {"clock", Glyphs::clock()}, {"inbox", Glyphs::inbox()},   {"bolt", Glyphs::bolt()},
+      {"heart", Glyphs::heart()}, {"info", Glyphs::info()},     {"warning", Glyphs::warning()},
+      {"sidebar", Glyphs::sidebar(0.5)}};
+  const QPointF offset(1.3, 0.6);
+  auto render = [&](const Glyph& g, double fill, const QColor& colour, int dpr, bool throughPicture) {
+    QImage image(30 * dpr, 30 * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (throughPicture) {
+      QPicture picture;
+      {
+        QPainter p(&picture);
+        p.scale(dpr, dpr);
+        p.translate(offset);
+        paintGlyph(p, QSizeF(24, 24), g, fill, colour);
+      }
+      QPainter p(&image);
+      p.drawPicture(0, 0, picture);
+    } else {
+      image.setDevicePixelRatio(dpr);
+      QPainter p(&image);
+      p.translate(offset);
+      paintGlyph(p, QSizeF(24, 24), g, fill, colour);
+    }
+    return image;
+  };
+  for (const auto& [name, g] : glyphs) {
+    for (double fill : {0.0, 0.5, 1.0}) {
+      for (int dpr : {1, 2}) {
+        for (const QColor& colour : {QColor(20, 40, 90), QColor(20, 40, 90, 150)}) {
+          // A solid glyph is filled as one area from its second paint on: both sides see that.
+          render(*g, fill, colour, dpr, true);
+          const QImage qt = render(*g, fill, colour, dpr, true);
+          const QImage ours = render(*g, fill, colour, dpr, false);
+          int worst = 0, off = 0, inked = 0;
+          for (int y = 0; y < qt.height(); ++y) {
+            for (int x = 0; x < qt.width(); ++x) {
+              const int a = qAlpha(qt.pixel(x, y)), b = qAlpha(ours.pixel(x, y));
+              inked += a > 0;
+              worst = std::max(worst, std::abs(a - b));
+              off += std::abs(a - b) > 6;
+            }
+          }
+          const std::string what = std::string(name) + " fill " + std::to_string(fill) + " DPR " + std::to_string(dpr) +
+                                   " alpha " + std::to_string(colour.alpha());
+          EXPECT_GT(inked, 20) << what;
+          EXPECT_LE(worst, 12) << what;
+          EXPECT_LE(off, inked / 100) << what;
         }
       }
     }

@@ -1,0 +1,310 @@
+#include "orvia_ui/icons/glyph_coverage.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orvia {
+namespace {
+
+float coverageOf(float area, Qt::FillRule rule) {
+  const float a = std::abs(area);
+  if (a <= 1.0f) return a;
+  if (rule == Qt::WindingFill) return 1.0f;
+  // Even-odd: every second layer of winding is empty again.
+  const float folded = a - 2.0f * static_cast<float>(static_cast<int>(a * 0.5f));
+  return folded > 1.0f ? 2.0f - folded : folded;
+}
+
+// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop).
+int floorOf(double v) { return static_cast<int>(v); }
+int ceilOf(double v) {
+  const int i = static_cast<int>(v);
+  return i + (static_cast<double>(i) < v);
+}
+
+}  // namespace
+
+void GlyphCoverage::reset(const QRect& bounds) {
+  bounds_ = bounds;
+  width_ = std::max(0, bounds.width());
+  height_ = std::max(0, bounds.height());
+  // Two spare cells per row: an edge on the right border still writes past its pixel.
+  stride_ = width_ + 2;
+  mask_.assign(static_cast<std::size_t>(width_) * height_, 0.0f);
+  inked_ = Span{width_, height_, 0, 0};
+  // Resolving an outline leaves its cells zeroed, so the cells are all zero between outlines
+  // whatever the layout: growing is enough.
+  const std::size_t cells = static_cast<std::size_t>(stride_) * height_;
+  if (cells_.size() < cells) cells_.resize(cells, 0.0f);
+  if (clip_.size() < mask_.size()) clip_.resize(mask_.size(), 0.0f);
+}
+
+// One edge with 0 <= x <= width_, accumulated as the signed area it adds to each cell: the
+// running sum of a row is then the winding-weighted coverage of each pixel.
+void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& span) {
+  if (y0 == y1) return;
+  double dir = 1.0;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1.0;
+  }
+  if (y1 <= 0.0 || y0 >= height_) return;
+  if (y0 >= 0.0 && y1 <= height_) {
+    // Most edges of a finely flattened outline stay within one pixel: no slope needed.
+    const int row = floorOf(y0);
+    const int xai = floorOf(std::min(x0, x1));
+    if (ceilOf(y1) - row <= 1 && ceilOf(std::max(x0, x1)) - xai <= 1) {
+      float* cells = &cells_[static_cast<std::size_t>(row) * stride_];
+      const double d = (y1 - y0) * dir;
+      const double mid = 0.5 * (x0 + x1) - xai;
+      cells[xai] += static_cast<float>(d - d * mid);
+      cells[xai + 1] += static_cast<float>(d * mid);
+      span.left = std::min(span.left, xai);
+      span.right = std::max(span.right, std::min(stride_, xai + 3));
+      span.top = std::min(span.top, row);
+      span.bottom = std::max(span.bottom, row + 1);
+      return;
+    }
+  }
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  double x = x0;
+  if (y0 < 0.0) x = std::clamp(x - y0 * dxdy, 0.0, static_cast<double>(width_));
+  const int rowStart = y0 <= 0.0 ? 0 : floorOf(y0);
+  const int rowEnd = std::min(height_, ceilOf(y1));
+  for (int y = rowStart; y < rowEnd; ++y) {
+    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+    const double dy = std::min(static_cast<double>(y + 1), y1) - std::max(static_cast<double>(y), y0);
+    const double xNext = std::clamp(x + dxdy * dy, 0.0, static_cast<double>(width_));
+    const double d = dy * dir;
+    const double xa = std::min(x, xNext), xb = std::max(x, xNext);
+    const int xai = floorOf(xa), xbi = ceilOf(xb);
+    const double xaFloor = xai, xbCeil = xbi;
+    if (xbi <= xai + 1) {
+      // Within one pixel: it takes the share left of the edge's middle, the next the rest.
+      const double mid = 0.5 * (x + xNext) - xaFloor;
+      row[xai] += static_cast<float>(d - d * mid);
+      row[xai + 1] += static_cast<float>(d * mid);
+    } else {
+      const double s = 1.0 / (xb - xa);
+      const double xaFrac = xa - xaFloor;
+      const double first = 0.5 * s * (1.0 - xaFrac) * (1.0 - xaFrac);
+      const double xbFrac = xb - xbCeil + 1.0;
+      const double last = 0.5 * s * xbFrac * xbFrac;
+      row[xai] += static_cast<float>(d * first);
+      if (xbi == xai + 2) {
+        row[xai + 1] += static_cast<float>(d * (1.0 - first - last));
+      } else {
+        const double second = s * (1.5 - xaFrac);
+        row[xai + 1] += static_cast<float>(d * (second - first));
+        for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += static_cast<float>(d * s);
+        const double beforeLast = second + (xbi - xai - 3) * s;
+        row[xbi - 1] += static_cast<float>(d * (1.0 - beforeLast - last));
+      }
+      row[xbi] += static_cast<float>(d * last);
+    }
+    x = xNext;
+  }
+  span.left = std::min(span.left, floorOf(std::min(x0, x1)));
+  span.right = std::max(span.right, std::min(stride_, ceilOf(std::max(x0, x1)) + 2));
+  span.top = std::min(span.top, rowStart);
+  span.bottom = std::max(span.bottom, rowEnd);
+}
+
+// Edges left of the mask still wind every pixel to their right: they lie on its left border.
+// Edges right of it reach no pixel and are dropped, so rows then run to the right border.
+void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, Span& span) {
+  const double w = width_;
+  if (x0 >= w && x1 >= w) {
+    span.right = stride_;
+    return;
+  }
+  if ((x0 < 0.0) != (x1 < 0.0)) {
+    const double ym = y0 + (0.0 - x0) / (x1 - x0) * (y1 - y0);
+    if (x0 < 0.0) {
+      addEdge(0.0, y0, 0.0, ym, span);
+      addClippedEdge(0.0, ym, x1, y1, span);
+    } else {
+      addClippedEdge(x0, y0, 0.0, ym, span);
+      addEdge(0.0, ym, 0.0, y1, span);
+    }
+    return;
+  }
+  if (x0 < 0.0) {
+    addEdge(0.0, y0, 0.0, y1, span);
+    return;
+  }
+  if ((x0 > w) != (x1 > w)) {
+    const double ym = y0 + (w - x0) / (x1 - x0) * (y1 - y0);
+    span.right = stride_;
+    if (x0 > w) addEdge(w, ym, x1, y1, span);
+    else addEdge(x0, y0, w, ym, span);
+    return;
+  }
+  addEdge(x0, y0, x1, y1, span);
+}
+
+GlyphCoverage::Span GlyphCoverage::rasterize(const QPainterPath& path, const QTransform& toDevice) {
+  Span span{stride_, height_, 0, 0};
+  if (width_ == 0 || height_ == 0) return span;
+  const double m11 = toDevice.m11(), m12 = toDevice.m12(), m21 = toDevice.m21(), m22 = toDevice.m22();
+  const double dx = toDevice.dx() - bounds_.left(), dy = toDevice.dy() - bounds_.top();
+  auto mapped = [&](const QPainterPath::Element& e) {
+    return QPointF(m11 * e.x + m21 * e.y + dx, m12 * e.x + m22 * e.y + dy);
+  };
+  // Points closer than a hundredth of a pixel to the chord that skips them are skipped (the
+  // outlines are flattened far finer than a pixel, and strokes of them repeat near-collinear
+  // points): each edge costs far more than the test. Chords stay short, so skipped points
+  // cannot drift from the outline.
+  QPointF start, anchor, pending;
+  bool open = false, hasPending = false;
+  auto edgeTo = [&](QPointF to) {
+    addClippedEdge(anchor.x(), anchor.y(), to.x(), to.y(), span);
+    anchor = to;
+  };
+  auto lineTo = [&](QPointF p) {
+    if (hasPending) {
+      const QPointF chord = p - anchor, off = pending - anchor;
+      const double cross = chord.x() * off.y() - chord.y() * off.x();
+      const double length2 = chord.x() * chord.x() + chord.y() * chord.y();
+      if (!(length2 < 4.0 && cross * cross < 1e-4 * length2)) edgeTo(pending);
+    }
+    pending = p;
+    hasPending = true;
+  };
+  auto close = [&] {
+    if (!open) return;
+    if (hasPending) edgeTo(pending);
+    edgeTo(start);
+    hasPending = false;
+  };
+  const int n = path.elementCount();
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element& e = path.elementAt(i);
+    const QPointF p = mapped(e);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        // Every subpath is filled as closed.
+        close();
+        start = anchor = p;
+        open = true;
+        break;
+      case QPainterPath::LineToElement:
+        lineTo(p);
+        break;
+      case QPainterPath::CurveToElement: {
+        // Glyph outlines come flattened; a curve left in one is cut into short chords.
+        if (i + 2 >= n) break;
+        const QPointF from = hasPending ? pending : anchor;
+        const QPointF c2 = mapped(path.elementAt(i + 1)), end = mapped(path.elementAt(i + 2));
+        const double reach = QLineF(from, p).length() + QLineF(p, c2).length() + QLineF(c2, end).length();
+        const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(reach * 4.0))), 2, 64);
+        for (int k = 1; k <= steps; ++k) {
+          const double t = static_cast<double>(k) / steps, u = 1.0 - t;
+          lineTo(u * u * u * from + 3 * u * u * t * p + 3 * u * t * t * c2 + t * t * t * end);
+        }
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  close();
+  span.left = std::max(span.left, 0);
+  return span;
+}
+
+template <typename Apply>
+void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, const Span& window) {
+  if (span.empty()) return;
+  const int from = std::max(span.left, window.left);
+  const int to = std::min({span.right, width_, window.right});
+  for (int y = span.top; y < span.bottom; ++y) {
+    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+    if (y >= window.top && y < window.bottom && from < to) {
+      const std::size_t line = static_cast<std::size_t>(y) * width_;
+      float area = 0.0f;
+      for (int x = span.left; x < from; ++x) area += row[x];
+      for (int x = from; x < to; ++x) {
+        area += row[x];
+        apply(line + x, coverageOf(area, rule));
+      }
+    }
+    std::fill(row + span.left, row + span.right, 0.0f);
+  }
+}
+
+void GlyphCoverage::addInk(const Span& span) {
+  if (span.empty()) return;
+  inked_.left = std::min(inked_.left, span.left);
+  inked_.top = std::min(inked_.top, span.top);
+  inked_.right = std::max(inked_.right, std::min(span.right, width_));
+  inked_.bottom = std::max(inked_.bottom, span.bottom);
+}
+
+QRect GlyphCoverage::inkedBounds() const {
+  if (inked_.empty()) return {};
+  return QRect(bounds_.left() + inked_.left, bounds_.top() + inked_.top, inked_.right - inked_.left,
+               inked_.bottom - inked_.top);
+}
+
+void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, Blend blend) {
+  const Span span = rasterize(path, toDevice);
+  if (blend != Blend::clear) addInk(span);
+  float* mask = mask_.data();
+  switch (blend) {
+    case Blend::over:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] += c - mask[i] * c; });
+      break;
+    case Blend::exclusiveOr:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] += c - 2.0f * mask[i] * c; });
+      break;
+    case Blend::clear:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] *= 1.0f - c; });
+      break;
+  }
+}
+
+void GlyphCoverage::fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice) {
+  std::fill(clip_.begin(), clip_.begin() + static_cast<std::ptrdiff_t>(mask_.size()), 0.0f);
+  float* clipped = clip_.data();
+  const Span area = rasterize(clip, toDevice);
+  resolve(area, clip.fillRule(), [clipped](std::size_t i, float c) { clipped[i] = c; });
+  const Span span = rasterize(path, toDevice);
+  // Only where the clip has area: outside it the path leaves nothing.
+  const Span within{std::max(area.left, span.left), std::max(area.top, span.top), std::min(area.right, span.right),
+                    std::min(area.bottom, span.bottom)};
+  float* mask = mask_.data();
+  if (!within.empty()) addInk(within);
+  resolve(span, path.fillRule(), [mask, clipped](std::size_t i, float c) {
+    c *= clipped[i];
+    mask[i] += c - mask[i] * c;
+  }, within);
+}
+
+QImage GlyphCoverage::image(const QColor& color) const {
+  const QRect inked = inkedBounds();
+  if (inked.isEmpty()) return {};
+  QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const QRgb rgb = color.rgb();
+  const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+  const float alpha = static_cast<float>(color.alphaF()) * 255.0f;
+  auto premultiplied = [](int c, int a) { return (c * a + 128 + ((c * a + 128) >> 8)) >> 8; };  // c·a / 255
+  QRgb ink[256];
+  for (int a = 0; a < 256; ++a) ink[a] = qRgba(premultiplied(r, a), premultiplied(g, a), premultiplied(b, a), a);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const float* coverage = &mask_[static_cast<std::size_t>(y + inked_.top) * width_ + inked_.left];
+    for (int x = 0; x < out.width(); ++x) {
+      line[x] = ink[static_cast<int>(std::clamp(coverage[x], 0.0f, 1.0f) * alpha + 0.5f)];
+    }
+  }
+  return out;
+}
+
+}  // namespace orvia
