@@ -35,11 +35,12 @@ void GlyphCoverage::reset(const QRect& bounds) {
   stride_ = width_ + 2;
   mask_.assign(static_cast<std::size_t>(width_) * height_, 0.0f);
   inked_ = Span{width_, height_, 0, 0};
+  clip_ = Span{0, 0, width_, height_};
   // Resolving an outline leaves its cells zeroed, so the cells are all zero between outlines
   // whatever the layout: growing is enough.
   const std::size_t cells = static_cast<std::size_t>(stride_) * height_;
   if (cells_.size() < cells) cells_.resize(cells, 0.0f);
-  if (clip_.size() < mask_.size()) clip_.resize(mask_.size(), 0.0f);
+  if (clipCoverage_.size() < mask_.size()) clipCoverage_.resize(mask_.size(), 0.0f);
 }
 
 // One edge with 0 <= x <= width_, accumulated as the signed area it adds to each cell: the
@@ -52,8 +53,9 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
     std::swap(y0, y1);
     dir = -1.0;
   }
-  if (y1 <= 0.0 || y0 >= height_) return;
-  if (y0 >= 0.0 && y1 <= height_) {
+  const double top = clip_.top, bottom = clip_.bottom;
+  if (y1 <= top || y0 >= bottom) return;
+  if (y0 >= top && y1 <= bottom) {
     // Most edges of a finely flattened outline stay within one pixel: no slope needed.
     const int row = floorOf(y0);
     const int xai = floorOf(std::min(x0, x1));
@@ -72,13 +74,14 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
   }
   const double dxdy = (x1 - x0) / (y1 - y0);
   double x = x0;
-  if (y0 < 0.0) x = std::clamp(x - y0 * dxdy, 0.0, static_cast<double>(width_));
-  const int rowStart = y0 <= 0.0 ? 0 : floorOf(y0);
-  const int rowEnd = std::min(height_, ceilOf(y1));
+  const double left = clip_.left, right = clip_.right;
+  if (y0 < top) x = std::clamp(x + (top - y0) * dxdy, left, right);
+  const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
+  const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
   for (int y = rowStart; y < rowEnd; ++y) {
     float* row = &cells_[static_cast<std::size_t>(y) * stride_];
     const double dy = std::min(static_cast<double>(y + 1), y1) - std::max(static_cast<double>(y), y0);
-    const double xNext = std::clamp(x + dxdy * dy, 0.0, static_cast<double>(width_));
+    const double xNext = std::clamp(x + dxdy * dy, left, right);
     const double d = dy * dir;
     const double xa = std::min(x, xNext), xb = std::max(x, xNext);
     const int xai = floorOf(xa), xbi = ceilOf(xb);
@@ -117,24 +120,24 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
 // Edges left of the mask still wind every pixel to their right: they lie on its left border.
 // Edges right of it reach no pixel and are dropped, so rows then run to the right border.
 void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, Span& span) {
-  const double w = width_;
+  const double l = clip_.left, w = clip_.right;
   if (x0 >= w && x1 >= w) {
     span.right = stride_;
     return;
   }
-  if ((x0 < 0.0) != (x1 < 0.0)) {
-    const double ym = y0 + (0.0 - x0) / (x1 - x0) * (y1 - y0);
-    if (x0 < 0.0) {
-      addEdge(0.0, y0, 0.0, ym, span);
-      addClippedEdge(0.0, ym, x1, y1, span);
+  if ((x0 < l) != (x1 < l)) {
+    const double ym = y0 + (l - x0) / (x1 - x0) * (y1 - y0);
+    if (x0 < l) {
+      addEdge(l, y0, l, ym, span);
+      addClippedEdge(l, ym, x1, y1, span);
     } else {
-      addClippedEdge(x0, y0, 0.0, ym, span);
-      addEdge(0.0, ym, 0.0, y1, span);
+      addClippedEdge(x0, y0, l, ym, span);
+      addEdge(l, ym, l, y1, span);
     }
     return;
   }
-  if (x0 < 0.0) {
-    addEdge(0.0, y0, 0.0, y1, span);
+  if (x0 < l) {
+    addEdge(l, y0, l, y1, span);
     return;
   }
   if ((x0 > w) != (x1 > w)) {
@@ -270,12 +273,16 @@ void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, B
 }
 
 void GlyphCoverage::fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice) {
-  std::fill(clip_.begin(), clip_.begin() + static_cast<std::ptrdiff_t>(mask_.size()), 0.0f);
-  float* clipped = clip_.data();
+  std::fill(clipCoverage_.begin(), clipCoverage_.begin() + static_cast<std::ptrdiff_t>(mask_.size()), 0.0f);
+  float* clipped = clipCoverage_.data();
   const Span area = rasterize(clip, toDevice);
   resolve(area, clip.fillRule(), [clipped](std::size_t i, float c) { clipped[i] = c; });
+  if (area.empty()) return;
+  // Only where the clip has area can the path leave anything: its edges elsewhere are dropped
+  // (or laid on the clip's left side, where they still wind the pixels to their right).
+  clip_ = Span{area.left, area.top, std::min(area.right, width_), area.bottom};
   const Span span = rasterize(path, toDevice);
-  // Only where the clip has area: outside it the path leaves nothing.
+  clip_ = Span{0, 0, width_, height_};
   const Span within{std::max(area.left, span.left), std::max(area.top, span.top), std::min(area.right, span.right),
                     std::min(area.bottom, span.bottom)};
   float* mask = mask_.data();

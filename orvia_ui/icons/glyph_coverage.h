@@ -58,7 +58,8 @@ class GlyphCoverage {
   Span inked_;
   std::vector<float> mask_;   // width_ × height_
   std::vector<float> cells_;  // stride_ × height_, signed area per cell
-  std::vector<float> clip_;   // width_ × height_, a clip outline's coverage
+  std::vector<float> clipCoverage_;  // width_ × height_, a clip outline's coverage
+  Span clip_;  // where edges are kept: dropped right of it and above or below, laid on its left
 };
 
 }  // namespace orvia
