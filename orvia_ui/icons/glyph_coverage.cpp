@@ -1,6 +1,6 @@
 #include "orvia_ui/icons/glyph_coverage.h"
 
-#include <QLineF>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -153,17 +153,13 @@ void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, S
 GlyphCoverage::Span GlyphCoverage::rasterize(const QPainterPath& path, const QTransform& toDevice) {
   Span span{stride_, height_, 0, 0};
   if (width_ == 0 || height_ == 0) return span;
-  const double m11 = toDevice.m11(), m12 = toDevice.m12(), m21 = toDevice.m21(), m22 = toDevice.m22();
-  const double dx = toDevice.dx() - bounds_.left(), dy = toDevice.dy() - bounds_.top();
-  auto mapped = [&](const QPainterPath::Element& e) {
-    return QPointF(m11 * e.x + m21 * e.y + dx, m12 * e.x + m22 * e.y + dy);
-  };
+  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
   // Points closer than a hundredth of a pixel to the chord that skips them are skipped (the
   // outlines are flattened far finer than a pixel, and strokes of them repeat near-collinear
   // points): each edge costs far more than the test. Chords stay short, so skipped points
   // cannot drift from the outline.
-  QPointF start, anchor, pending;
-  bool open = false, hasPending = false;
+  QPointF anchor, pending;
+  bool hasPending = false;
   auto edgeTo = [&](QPointF to) {
     addClippedEdge(anchor.x(), anchor.y(), to.x(), to.y(), span);
     anchor = to;
@@ -178,45 +174,15 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const QPainterPath& path, const QTr
     pending = p;
     hasPending = true;
   };
-  auto close = [&] {
-    if (!open) return;
-    if (hasPending) edgeTo(pending);
-    edgeTo(start);
+  // Every subpath is filled as closed; curves come flattened.
+  for (const QPolygonF& polygon : path.toSubpathPolygons(toMask)) {
+    if (polygon.size() < 2) continue;
+    anchor = polygon.front();
     hasPending = false;
-  };
-  const int n = path.elementCount();
-  for (int i = 0; i < n; ++i) {
-    const QPainterPath::Element& e = path.elementAt(i);
-    const QPointF p = mapped(e);
-    switch (e.type) {
-      case QPainterPath::MoveToElement:
-        // Every subpath is filled as closed.
-        close();
-        start = anchor = p;
-        open = true;
-        break;
-      case QPainterPath::LineToElement:
-        lineTo(p);
-        break;
-      case QPainterPath::CurveToElement: {
-        // Glyph outlines come flattened; a curve left in one is cut into short chords.
-        if (i + 2 >= n) break;
-        const QPointF from = hasPending ? pending : anchor;
-        const QPointF c2 = mapped(path.elementAt(i + 1)), end = mapped(path.elementAt(i + 2));
-        const double reach = QLineF(from, p).length() + QLineF(p, c2).length() + QLineF(c2, end).length();
-        const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(reach * 4.0))), 2, 64);
-        for (int k = 1; k <= steps; ++k) {
-          const double t = static_cast<double>(k) / steps, u = 1.0 - t;
-          lineTo(u * u * u * from + 3 * u * u * t * p + 3 * u * t * t * c2 + t * t * t * end);
-        }
-        i += 2;
-        break;
-      }
-      case QPainterPath::CurveToDataElement:
-        break;
-    }
+    for (qsizetype i = 1; i < polygon.size(); ++i) lineTo(polygon[i]);
+    if (hasPending) edgeTo(pending);
+    edgeTo(polygon.front());
   }
-  close();
   span.left = std::max(span.left, 0);
   return span;
 }

@@ -24,7 +24,7 @@ class GlyphCoverage {
   void reset(const QRect& bounds);
   const QRect& bounds() const { return bounds_; }
 
-  // Fills `path` (straight segments; curves are flattened on the way) mapped by `toDevice`,
+  // Fills `path` (curves are flattened on the way) mapped by `toDevice`,
   // with the path's own fill rule.
   void fill(const QPainterPath& path, const QTransform& toDevice, Blend blend = Blend::over);
   // Fills `path` drawn over, seen only through the area of `clip` (their coverages multiplied).
