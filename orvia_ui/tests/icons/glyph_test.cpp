@@ -204,7 +204,7 @@ TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
 // On raster images glyphs are scan-converted by the kit's own coverage rasteriser; through a
 // picture (any other engine) Qt fills the same passes. Both must land on the same pixels, for
 // every glyph of the catalogue, outlined, half-filled and solid, at DPR 1 and 2, on a fractional
-// offset, opaque and translucent.
+// offset, opaque and translucent, upright and turned.
 TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
   std::vector<std::pair<const char*, GlyphPtr>> glyphs{
       {"check", Glyphs::check()}, {"search", Glyphs::search()}, {"chevron", Glyphs::chevronDown()},
@@ -212,9 +212,9 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
       {"clock", Glyphs::clock()}, {"inbox", Glyphs::inbox()},   {"bolt", Glyphs::bolt()},
       {"heart", Glyphs::heart()}, {"info", Glyphs::info()},     {"warning", Glyphs::warning()},
       {"sidebar", Glyphs::sidebar(0.5)}};
-  const QPointF offset(1.3, 0.6);
-  auto render = [&](const Glyph& g, double fill, const QColor& colour, int dpr, bool throughPicture) {
-    QImage image(30 * dpr, 30 * dpr, QImage::Format_ARGB32_Premultiplied);
+  const QPointF offset(9.3, 4.6);
+  auto render = [&](const Glyph& g, double fill, const QColor& colour, int dpr, double turn, bool throughPicture) {
+    QImage image(42 * dpr, 42 * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (throughPicture) {
       QPicture picture;
@@ -222,6 +222,7 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
         QPainter p(&picture);
         p.scale(dpr, dpr);
         p.translate(offset);
+        p.rotate(turn);
         paintGlyph(p, QSizeF(24, 24), g, fill, colour);
       }
       QPainter p(&image);
@@ -230,6 +231,7 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
       image.setDevicePixelRatio(dpr);
       QPainter p(&image);
       p.translate(offset);
+      p.rotate(turn);
       paintGlyph(p, QSizeF(24, 24), g, fill, colour);
     }
     return image;
@@ -237,11 +239,12 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
   for (const auto& [name, g] : glyphs) {
     for (double fill : {0.0, 0.5, 1.0}) {
       for (int dpr : {1, 2}) {
-        for (const QColor& colour : {QColor(20, 40, 90), QColor(20, 40, 90, 150)}) {
+        for (const auto& [colour, turn] : {std::pair{QColor(20, 40, 90), 0.0}, std::pair{QColor(20, 40, 90, 150), 0.0},
+                                           std::pair{QColor(20, 40, 90), 30.0}}) {
           // A solid glyph is filled as one area from its second paint on: both sides see that.
-          render(*g, fill, colour, dpr, true);
-          const QImage qt = render(*g, fill, colour, dpr, true);
-          const QImage ours = render(*g, fill, colour, dpr, false);
+          render(*g, fill, colour, dpr, turn, true);
+          const QImage qt = render(*g, fill, colour, dpr, turn, true);
+          const QImage ours = render(*g, fill, colour, dpr, turn, false);
           int worst = 0, off = 0, inked = 0;
           for (int y = 0; y < qt.height(); ++y) {
             for (int x = 0; x < qt.width(); ++x) {
@@ -252,7 +255,7 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
             }
           }
           const std::string what = std::string(name) + " fill " + std::to_string(fill) + " DPR " + std::to_string(dpr) +
-                                   " alpha " + std::to_string(colour.alpha());
+                                   " alpha " + std::to_string(colour.alpha()) + " turn " + std::to_string(turn);
           EXPECT_GT(inked, 20) << what;
           EXPECT_LE(worst, 12) << what;
           EXPECT_LE(off, inked / 100) << what;
