@@ -43,8 +43,9 @@ void GlyphCoverage::reset(const QRect& bounds) {
   if (clipCoverage_.size() < mask_.size()) clipCoverage_.resize(mask_.size(), 0.0f);
 }
 
-// One edge with 0 <= x <= width_, accumulated as the signed area it adds to each cell: the
-// running sum of a row is then the winding-weighted coverage of each pixel.
+// One edge within the clip's columns, accumulated as the signed area it adds to each cell: the
+// running sum of a row is then the winding-weighted coverage of each pixel (nonzero rule: the
+// sum's size up to 1, as Qt's own rasteriser takes it).
 void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& span) {
   if (y0 == y1) return;
   double dir = 1.0;
@@ -117,8 +118,8 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
   span.bottom = std::max(span.bottom, rowEnd);
 }
 
-// Edges left of the mask still wind every pixel to their right: they lie on its left border.
-// Edges right of it reach no pixel and are dropped, so rows then run to the right border.
+// Edges left of the clip still wind every pixel to their right: they are laid on its left side.
+// Edges right of it reach no pixel and are dropped, so rows then run to the mask's right border.
 void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, Span& span) {
   const double l = clip_.left, w = clip_.right;
   if (x0 >= w && x1 >= w) {

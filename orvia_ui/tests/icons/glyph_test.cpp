@@ -104,6 +104,24 @@ QImage glyphImageAt(const Glyph& glyph, double fill, const QColor& color, int dp
   return image;
 }
 
+// How far two same-sized renders' alphas are apart: the largest difference, the pixels differing
+// by more than `slack`, and the pixels inked in `reference`.
+struct AlphaDifference {
+  int worst = 0, off = 0, inked = 0;
+};
+AlphaDifference alphaDifference(const QImage& reference, const QImage& other, int slack) {
+  AlphaDifference d;
+  for (int y = 0; y < reference.height(); ++y) {
+    for (int x = 0; x < reference.width(); ++x) {
+      const int a = qAlpha(reference.pixel(x, y)), b = qAlpha(other.pixel(x, y));
+      d.inked += a > 0;
+      d.worst = std::max(d.worst, std::abs(a - b));
+      d.off += std::abs(a - b) > slack;
+    }
+  }
+  return d;
+}
+
 TEST(GlyphPainterTest, TranslucentOverlapsDoNotDarken) {
   // Two lines crossing at (12.5, 12.5), each covering the pixel row 12 fully: with a colour at
   // alpha 0.5 the crossing has the same alpha as a single line.
@@ -181,15 +199,7 @@ TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
           const QImage second = glyphImageAt(g, fill, colour, dpr);
           const QImage third = glyphImageAt(g, fill, colour, dpr);
           EXPECT_EQ(second, third) << d.name;
-          int off = 0, worst = 0, inked = 0;
-          for (int y = 0; y < first.height(); ++y) {
-            for (int x = 0; x < first.width(); ++x) {
-              const int a = qAlpha(first.pixel(x, y)), b = qAlpha(third.pixel(x, y));
-              inked += a > 0;
-              worst = std::max(worst, std::abs(a - b));
-              off += std::abs(a - b) > 24;
-            }
-          }
+          const auto [worst, off, inked] = alphaDifference(first, third, 24);
           const std::string what = std::string(d.name) + " fill " + std::to_string(fill) + " DPR " +
                                    std::to_string(dpr) + " alpha " + std::to_string(colour.alpha());
           EXPECT_GT(inked, 20) << what;
@@ -245,15 +255,7 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
           render(*g, fill, colour, dpr, turn, true);
           const QImage qt = render(*g, fill, colour, dpr, turn, true);
           const QImage ours = render(*g, fill, colour, dpr, turn, false);
-          int worst = 0, off = 0, inked = 0;
-          for (int y = 0; y < qt.height(); ++y) {
-            for (int x = 0; x < qt.width(); ++x) {
-              const int a = qAlpha(qt.pixel(x, y)), b = qAlpha(ours.pixel(x, y));
-              inked += a > 0;
-              worst = std::max(worst, std::abs(a - b));
-              off += std::abs(a - b) > 6;
-            }
-          }
+          const auto [worst, off, inked] = alphaDifference(qt, ours, 6);
           const std::string what = std::string(name) + " fill " + std::to_string(fill) + " DPR " + std::to_string(dpr) +
                                    " alpha " + std::to_string(colour.alpha()) + " turn " + std::to_string(turn);
           EXPECT_GT(inked, 20) << what;
