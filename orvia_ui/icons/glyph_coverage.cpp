@@ -9,13 +9,13 @@
 namespace orvia {
 namespace {
 
+// Without branches: this runs for every pixel of every outline.
 float coverageOf(float area, Qt::FillRule rule) {
   const float a = std::abs(area);
-  if (a <= 1.0f) return a;
-  if (rule == Qt::WindingFill) return 1.0f;
+  if (rule == Qt::WindingFill) return std::min(a, 1.0f);
   // Even-odd: every second layer of winding is empty again.
   const float folded = a - 2.0f * static_cast<float>(static_cast<int>(a * 0.5f));
-  return folded > 1.0f ? 2.0f - folded : folded;
+  return std::min(folded, 2.0f - folded);
 }
 
 // Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop).
@@ -265,17 +265,21 @@ QImage GlyphCoverage::image(const QColor& color) const {
   if (inked.isEmpty()) return {};
   QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
+  // The colour premultiplied at full coverage; a pixel is it scaled by its coverage (a plain
+  // loop over floats the compiler vectorises).
   const QRgb rgb = color.rgb();
-  const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-  const float alpha = static_cast<float>(color.alphaF()) * 255.0f;
-  auto premultiplied = [](int c, int a) { return (c * a + 128 + ((c * a + 128) >> 8)) >> 8; };  // c·a / 255
-  QRgb ink[256];
-  for (int a = 0; a < 256; ++a) ink[a] = qRgba(premultiplied(r, a), premultiplied(g, a), premultiplied(b, a), a);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+  const float alpha = static_cast<float>(color.alphaF());
+  const float fa = 255.0f * alpha, fr = qRed(rgb) * alpha, fg = qGreen(rgb) * alpha, fb = qBlue(rgb) * alpha;
+  const int w = inked.width(), h = inked.height();
+  const qsizetype stride = out.bytesPerLine();
+  uchar* bits = out.bits();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits + y * stride);
     const float* coverage = &mask_[static_cast<std::size_t>(y + inked_.top) * width_ + inked_.left];
-    for (int x = 0; x < out.width(); ++x) {
-      line[x] = ink[static_cast<int>(std::clamp(coverage[x], 0.0f, 1.0f) * alpha + 0.5f)];
+    for (int x = 0; x < w; ++x) {
+      const float c = std::clamp(coverage[x], 0.0f, 1.0f);
+      line[x] = (static_cast<quint32>(c * fa + 0.5f) << 24) | (static_cast<quint32>(c * fr + 0.5f) << 16) |
+                (static_cast<quint32>(c * fg + 0.5f) << 8) | static_cast<quint32>(c * fb + 0.5f);
     }
   }
   return out;

@@ -2,8 +2,9 @@
 // Anti-aliased coverage of glyph outlines over a small rectangle of device pixels, for painting
 // glyphs without the raster cache: each outline is scan-converted by signed-area accumulation
 // (the exact area of every pixel under its edges, as Qt's own rasteriser computes it) and
-// combined into one coverage mask, which is then composited once in the glyph's colour.
-// Qt's path fill costs tens of µs per glyph ring; this is a few µs for a whole glyph.
+// combined into one coverage mask, which is then composited once in the glyph's colour. Cut-outs,
+// exclusive-or marks and the half-fill band are arithmetic on the mask, where Qt's painter
+// needs a layer of the glyph's own and a clip path, each costing a rasterisation more.
 
 #include <QColor>
 #include <QImage>
