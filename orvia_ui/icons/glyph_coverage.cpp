@@ -46,15 +46,17 @@ void GlyphCoverage::reset(const QRect& bounds) {
 // One edge within the clip's columns, accumulated as the signed area it adds to each cell: the
 // running sum of a row is then the winding-weighted coverage of each pixel (nonzero rule: the
 // sum's size up to 1, as Qt's own rasteriser takes it).
-void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& span) {
+void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span& span) {
+  // Single precision throughout: cells are floats, and a mask is at most 1024 pixels across.
+  float x0 = static_cast<float>(dx0), y0 = static_cast<float>(dy0), x1 = static_cast<float>(dx1), y1 = static_cast<float>(dy1);
   if (y0 == y1) return;
-  double dir = 1.0;
+  float dir = 1.0f;
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
-    dir = -1.0;
+    dir = -1.0f;
   }
-  const double top = clip_.top, bottom = clip_.bottom;
+  const float top = clip_.top, bottom = clip_.bottom;
   if (y1 <= top || y0 >= bottom) return;
   if (y0 >= top && y1 <= bottom) {
     // Most edges of a finely flattened outline stay within one pixel: no slope needed.
@@ -62,10 +64,10 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
     const int xai = floorOf(std::min(x0, x1));
     if (ceilOf(y1) - row <= 1 && ceilOf(std::max(x0, x1)) - xai <= 1) {
       float* cells = &cells_[static_cast<std::size_t>(row) * stride_];
-      const double d = (y1 - y0) * dir;
-      const double mid = 0.5 * (x0 + x1) - xai;
-      cells[xai] += static_cast<float>(d - d * mid);
-      cells[xai + 1] += static_cast<float>(d * mid);
+      const float d = (y1 - y0) * dir;
+      const float mid = 0.5f * (x0 + x1) - xai;
+      cells[xai] += d - d * mid;
+      cells[xai + 1] += d * mid;
       span.left = std::min(span.left, xai);
       span.right = std::max(span.right, std::min(stride_, xai + 3));
       span.top = std::min(span.top, row);
@@ -73,42 +75,42 @@ void GlyphCoverage::addEdge(double x0, double y0, double x1, double y1, Span& sp
       return;
     }
   }
-  const double dxdy = (x1 - x0) / (y1 - y0);
-  double x = x0;
-  const double left = clip_.left, right = clip_.right;
+  const float dxdy = (x1 - x0) / (y1 - y0);
+  float x = x0;
+  const float left = clip_.left, right = clip_.right;
   if (y0 < top) x = std::clamp(x + (top - y0) * dxdy, left, right);
   const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
   const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
   for (int y = rowStart; y < rowEnd; ++y) {
     float* row = &cells_[static_cast<std::size_t>(y) * stride_];
-    const double dy = std::min(static_cast<double>(y + 1), y1) - std::max(static_cast<double>(y), y0);
-    const double xNext = std::clamp(x + dxdy * dy, left, right);
-    const double d = dy * dir;
-    const double xa = std::min(x, xNext), xb = std::max(x, xNext);
+    const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
+    const float xNext = std::clamp(x + dxdy * dy, left, right);
+    const float d = dy * dir;
+    const float xa = std::min(x, xNext), xb = std::max(x, xNext);
     const int xai = floorOf(xa), xbi = ceilOf(xb);
-    const double xaFloor = xai, xbCeil = xbi;
+    const float xaFloor = xai, xbCeil = xbi;
     if (xbi <= xai + 1) {
       // Within one pixel: it takes the share left of the edge's middle, the next the rest.
-      const double mid = 0.5 * (x + xNext) - xaFloor;
-      row[xai] += static_cast<float>(d - d * mid);
-      row[xai + 1] += static_cast<float>(d * mid);
+      const float mid = 0.5f * (x + xNext) - xaFloor;
+      row[xai] += d - d * mid;
+      row[xai + 1] += d * mid;
     } else {
-      const double s = 1.0 / (xb - xa);
-      const double xaFrac = xa - xaFloor;
-      const double first = 0.5 * s * (1.0 - xaFrac) * (1.0 - xaFrac);
-      const double xbFrac = xb - xbCeil + 1.0;
-      const double last = 0.5 * s * xbFrac * xbFrac;
-      row[xai] += static_cast<float>(d * first);
+      const float s = 1.0f / (xb - xa);
+      const float xaFrac = xa - xaFloor;
+      const float first = 0.5f * s * (1.0f - xaFrac) * (1.0f - xaFrac);
+      const float xbFrac = xb - xbCeil + 1.0f;
+      const float last = 0.5f * s * xbFrac * xbFrac;
+      row[xai] += d * first;
       if (xbi == xai + 2) {
-        row[xai + 1] += static_cast<float>(d * (1.0 - first - last));
+        row[xai + 1] += d * (1.0f - first - last);
       } else {
-        const double second = s * (1.5 - xaFrac);
-        row[xai + 1] += static_cast<float>(d * (second - first));
-        for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += static_cast<float>(d * s);
-        const double beforeLast = second + (xbi - xai - 3) * s;
-        row[xbi - 1] += static_cast<float>(d * (1.0 - beforeLast - last));
+        const float second = s * (1.5f - xaFrac);
+        row[xai + 1] += d * (second - first);
+        for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += d * s;
+        const float beforeLast = second + (xbi - xai - 3) * s;
+        row[xbi - 1] += d * (1.0f - beforeLast - last);
       }
-      row[xbi] += static_cast<float>(d * last);
+      row[xbi] += d * last;
     }
     x = xNext;
   }
