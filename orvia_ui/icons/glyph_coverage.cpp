@@ -242,7 +242,8 @@ void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, B
 }
 
 void GlyphCoverage::fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice) {
-  std::fill(clipCoverage_.begin(), clipCoverage_.begin() + static_cast<std::ptrdiff_t>(mask_.size()), 0.0f);
+  // Every pixel of the clip's span is written, and the path is read only within it: the rest of
+  // the buffer needs no clearing.
   float* clipped = clipCoverage_.data();
   const Span area = rasterize(clip, toDevice);
   resolve(area, clip.fillRule(), [clipped](std::size_t i, float c) { clipped[i] = c; });
