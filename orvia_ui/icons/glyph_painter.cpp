@@ -200,8 +200,9 @@ void paintOutlinePass(GlyphCanvas& c, const Glyph& glyph, double fill) {
   }
 }
 
-void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill) {
-  if (const QPainterPath* rest = restAreaFor(glyph, fill)) {
+// `rest`: the solid glyph's single area when it has one (restAreaFor), else null.
+void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill, const QPainterPath* rest) {
+  if (rest) {
     c.fill(*rest, Blend::over);
     return;
   }
@@ -250,7 +251,8 @@ void drawAtDevicePixels(QPainter& painter, const QPoint& topLeft, const QImage& 
 // On the raster engine the passes build one coverage mask, composited once: far cheaper than
 // Qt's path fills, and translucency and cut-outs need no layer. Other engines (pictures,
 // printers, GL), other composition modes and perspective keep the painter's own fills.
-bool paintThroughCoverage(QPainter& painter, const Glyph& glyph, double fill, const QColor& color) {
+bool paintThroughCoverage(QPainter& painter, const Glyph& glyph, double fill, const QColor& color,
+                          const QPainterPath* rest) {
   const QPaintEngine* engine = painter.paintEngine();
   if (!engine || engine->type() != QPaintEngine::Raster) return false;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
@@ -262,7 +264,7 @@ bool paintThroughCoverage(QPainter& painter, const Glyph& glyph, double fill, co
   thread_local GlyphCoverage coverage;
   coverage.reset(bounds);
   CoverageCanvas canvas(coverage, device);
-  paintGlyphPasses(canvas, glyph, fill);
+  paintGlyphPasses(canvas, glyph, fill, rest);
   const QImage image = coverage.image(color);
   if (!image.isNull()) drawAtDevicePixels(painter, coverage.inkedBounds().topLeft(), image, 1.0);
   return true;
@@ -283,7 +285,11 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(scale, scale);
-  if (paintThroughCoverage(painter, glyph, fill, color)) {
+  const QPainterPath* rest = restAreaFor(glyph, fill);
+  if (rest && color.alphaF() >= 1.0) {
+    // One opaque area: a single fill straight onto the canvas costs less than a mask and its image.
+    painter.fillPath(*rest, ink);
+  } else if (paintThroughCoverage(painter, glyph, fill, color, rest)) {
     // Drawn.
   } else if (color.alphaF() < 1.0 || cuts) {
     // One layer over the grid at device resolution, composited once at the colour's alpha.
@@ -297,13 +303,13 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setTransform(device * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
         PainterCanvas canvas(lp, ink);
-        paintGlyphPasses(canvas, glyph, fill);
+        paintGlyphPasses(canvas, glyph, fill, rest);
       }
       drawAtDevicePixels(painter, bounds.topLeft(), layer, color.alphaF());
     }
   } else {
     PainterCanvas canvas(painter, ink);
-    paintGlyphPasses(canvas, glyph, fill);
+    paintGlyphPasses(canvas, glyph, fill, rest);
   }
   painter.setWorldTransform(saved);
   painter.setRenderHint(QPainter::Antialiasing, antialiased);
