@@ -75,6 +75,24 @@ void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span
       return;
     }
   }
+  if (x0 == x1) {
+    // Upright (box sides, and edges laid on the clip's left side): the same split on every row.
+    const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
+    const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
+    const int xi = floorOf(x0);
+    const float frac = x0 - xi;
+    for (int y = rowStart; y < rowEnd; ++y) {
+      float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+      const float d = (std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0)) * dir;
+      row[xi] += d - d * frac;
+      row[xi + 1] += d * frac;
+    }
+    span.left = std::min(span.left, xi);
+    span.right = std::max(span.right, std::min(stride_, xi + 3));
+    span.top = std::min(span.top, rowStart);
+    span.bottom = std::max(span.bottom, rowEnd);
+    return;
+  }
   const float dxdy = (x1 - x0) / (y1 - y0);
   float x = x0;
   const float left = clip_.left, right = clip_.right;
