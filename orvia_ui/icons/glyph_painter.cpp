@@ -1,6 +1,7 @@
 #include "orvia_ui/icons/glyph_painter.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -9,27 +10,83 @@
 #include <memory>
 #include <vector>
 
+#include "orvia_ui/icons/glyph_coverage.h"
 #include "orvia_ui/shapes/rounded_superellipse.h"
 
 namespace orvia {
 namespace {
 
-// A round-capped stroke of the shape's outline, its outline kept on the shape.
-void strokeShape(QPainter& p, const GlyphShape& shape, double width, const QColor& ink) {
-  if (width <= 0.0) return;
-  p.fillPath(shape.strokeOutline(width), ink);
-}
+using Blend = GlyphCoverage::Blend;
 
-void drawScaled(QPainter& p, const QPainterPath& path, double k, const QColor& ink) {
+// Where the passes draw: straight onto a painter, or into a coverage mask painted once.
+class GlyphCanvas {
+ public:
+  virtual ~GlyphCanvas() = default;
+  virtual void fill(const QPainterPath& path, Blend blend) = 0;
+  // The path scaled by `k` about the centre of its bounds.
+  virtual void fillScaled(const QPainterPath& path, double k, Blend blend) = 0;
+  // `path` drawn over, seen only through `clip`.
+  virtual void fillClipped(const QPainterPath& clip, const QPainterPath& path) = 0;
+};
+
+QTransform scaleAbout(const QPainterPath& path, double k) {
   const QPointF c = path.boundingRect().center();
-  p.save();
-  p.translate(c);
-  p.scale(k, k);
-  p.translate(-c);
-  p.fillPath(path, ink);
-  p.restore();
+  return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y());
 }
 
+class PainterCanvas final : public GlyphCanvas {
+ public:
+  PainterCanvas(QPainter& painter, const QColor& ink) : p_(painter), ink_(ink) {}
+  void fill(const QPainterPath& path, Blend blend) override {
+    if (blend == Blend::over) {
+      p_.fillPath(path, ink_);
+      return;
+    }
+    p_.save();
+    if (blend == Blend::exclusiveOr) p_.setClipping(false);
+    p_.setCompositionMode(blend == Blend::clear ? QPainter::CompositionMode_Clear : QPainter::CompositionMode_Xor);
+    p_.fillPath(path, ink_);
+    p_.restore();
+  }
+  void fillScaled(const QPainterPath& path, double k, Blend blend) override {
+    p_.save();
+    p_.setTransform(scaleAbout(path, k), true);
+    fill(path, blend);
+    p_.restore();
+  }
+  void fillClipped(const QPainterPath& clip, const QPainterPath& path) override {
+    p_.save();
+    p_.setClipPath(clip, Qt::IntersectClip);
+    p_.fillPath(path, ink_);
+    p_.restore();
+  }
+
+ private:
+  QPainter& p_;
+  QColor ink_;
+};
+
+class CoverageCanvas final : public GlyphCanvas {
+ public:
+  CoverageCanvas(GlyphCoverage& coverage, const QTransform& toDevice) : coverage_(coverage), toDevice_(toDevice) {}
+  void fill(const QPainterPath& path, Blend blend) override { coverage_.fill(path, toDevice_, blend); }
+  void fillScaled(const QPainterPath& path, double k, Blend blend) override {
+    coverage_.fill(path, scaleAbout(path, k) * toDevice_, blend);
+  }
+  void fillClipped(const QPainterPath& clip, const QPainterPath& path) override {
+    coverage_.fillClipped(clip, path, toDevice_);
+  }
+
+ private:
+  GlyphCoverage& coverage_;
+  QTransform toDevice_;
+};
+
+// A round-capped stroke of the shape's outline, its outline kept on the shape.
+void strokeShape(GlyphCanvas& c, const GlyphShape& shape, double width, Blend blend = Blend::over) {
+  if (width <= 0.0) return;
+  c.fill(shape.strokeOutline(width), blend);
+}
 
 bool hasDetailShapes(const Glyph& glyph) {
   return std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
@@ -83,10 +140,7 @@ const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   return o;
 }
 
-QPainterPath scaledAboutCentre(const QPainterPath& path, double k) {
-  const QPointF c = path.boundingRect().center();
-  return (QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y())).map(path);
-}
+QPainterPath scaledAboutCentre(const QPainterPath& path, double k) { return scaleAbout(path, k).map(path); }
 
 // What the passes below draw at fill 1, as one area.
 QPainterPath solidAreaOf(const Glyph& glyph) {
@@ -116,42 +170,40 @@ const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
 }
 
 // The bodies' fill band from the outline inwards.
-void paintFillPass(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+void paintFillPass(GlyphCanvas& c, const Glyph& glyph, double fill) {
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() != GlyphRole::body || fill <= 0.0) continue;
     const QPainterPath& path = shape->fillOutline();
     if (fill >= 1.0) {
-      p.fillPath(path, ink);
+      c.fill(path, Blend::over);
       continue;
     }
     const QRectF b = path.boundingRect();
     const double k = std::min(b.width(), b.height());
-    p.save();
-    p.setClipPath(path, Qt::IntersectClip);
-    strokeShape(p, *shape, ((k / 2 - 0.9) * fill + 0.9) * 2, ink);
-    p.restore();
+    c.fillClipped(path, shape->strokeOutline(((k / 2 - 0.9) * fill + 0.9) * 2));
   }
 }
 
 // Outline pass, in list order.
-void paintOutlinePass(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
+void paintOutlinePass(GlyphCanvas& c, const Glyph& glyph, double fill) {
   const double w = 1.8 + (2.2 - 1.8) * std::clamp(fill, 0.0, 1.0);
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() == GlyphRole::detail) continue;
     const QPainterPath& path = shape->fillOutline();
     if (shape->role() == GlyphRole::line && shape->filled()) {
-      drawScaled(p, path, w / 1.8, ink);
+      c.fillScaled(path, w / 1.8, Blend::over);
     } else if (shape->filled()) {
-      p.fillPath(path, ink);
+      c.fill(path, Blend::over);
     } else {
-      strokeShape(p, *shape, shape->role() == GlyphRole::body ? 1.8 : w, ink);
+      strokeShape(c, *shape, shape->role() == GlyphRole::body ? 1.8 : w);
     }
   }
 }
 
-void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor& ink) {
-  if (const QPainterPath* rest = restAreaFor(glyph, fill)) {
-    p.fillPath(*rest, ink);
+// `rest`: the solid glyph's single area when it has one (restAreaFor), else null.
+void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill, const QPainterPath* rest) {
+  if (rest) {
+    c.fill(*rest, Blend::over);
     return;
   }
   const bool knockout = fill > 0.5;
@@ -159,35 +211,63 @@ void paintGlyphPasses(QPainter& p, const Glyph& glyph, double fill, const QColor
   const bool hasDetails = hasDetailShapes(glyph);
   if (hasDetails && fill == 1.0) {
     // Solid at rest: the bodies with their details cut out, made once.
-    p.fillPath(outlinesOf(glyph).solid, ink);
-    paintOutlinePass(p, glyph, fill, ink);
+    c.fill(outlinesOf(glyph).solid, Blend::over);
+    paintOutlinePass(c, glyph, fill);
     return;
   }
-  paintFillPass(p, glyph, fill, ink);
+  paintFillPass(c, glyph, fill);
   // Detail pass. Mid-fill the marks keep their full size, so the glyph stays recognisable the
   // whole way: drawn where the body is still open and cut out where the band has reached, in
   // one exclusive-or of all the marks together (so crossing marks do not cancel each other).
   if (hasDetails && fill > 0.0 && fill < 1.0) {
-    p.save();
-    p.setClipping(false);
-    p.setCompositionMode(QPainter::CompositionMode_Xor);
-    p.fillPath(outlinesOf(glyph).marks, ink);
-    p.restore();
+    c.fill(outlinesOf(glyph).marks, Blend::exclusiveOr);
   } else if (hasDetails && d > 0.0) {
     // Outlined: drawn; solid (and beyond): cut out of the bodies, growing past 1.
     for (const GlyphShapePtr& shape : glyph.shapes) {
       if (shape->role() != GlyphRole::detail) continue;
-      p.save();
-      p.setCompositionMode(knockout ? QPainter::CompositionMode_Clear : QPainter::CompositionMode_SourceOver);
+      const Blend blend = knockout ? Blend::clear : Blend::over;
       if (shape->filled()) {
-        drawScaled(p, shape->fillOutline(), d, ink);
+        c.fillScaled(shape->fillOutline(), d, blend);
       } else {
-        strokeShape(p, *shape, 1.8 * d, ink);
+        strokeShape(c, *shape, 1.8 * d, blend);
       }
-      p.restore();
     }
   }
-  paintOutlinePass(p, glyph, fill, ink);
+  paintOutlinePass(c, glyph, fill);
+}
+
+
+// Draws device-pixel `image` at `topLeft` in device pixels, whatever the world transform.
+void drawAtDevicePixels(QPainter& painter, const QPoint& topLeft, const QImage& image, double alpha) {
+  // Undo the world transform, keep only what the device adds (its pixel ratio).
+  const QTransform deviceOnly = painter.worldTransform().inverted() * painter.deviceTransform();
+  painter.setWorldTransform(deviceOnly.inverted());
+  const double opacity = painter.opacity();
+  painter.setOpacity(opacity * alpha);
+  painter.drawImage(topLeft, image);
+  painter.setOpacity(opacity);
+}
+
+// On the raster engine the passes build one coverage mask, composited once: far cheaper than
+// Qt's path fills, and translucency and cut-outs need no layer. Other engines (pictures,
+// printers, GL), other composition modes and perspective keep the painter's own fills.
+bool paintThroughCoverage(QPainter& painter, const Glyph& glyph, double fill, const QColor& color,
+                          const QPainterPath* rest) {
+  const QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform device = painter.deviceTransform();
+  if (device.type() == QTransform::TxProject) return false;
+  // The grid with room for strokes and grown details on its edges.
+  const QRect bounds = device.mapRect(QRectF(-2, -2, 28, 28)).toAlignedRect();
+  if (bounds.isEmpty() || bounds.width() > 1024 || bounds.height() > 1024) return false;
+  thread_local GlyphCoverage coverage;
+  coverage.reset(bounds);
+  CoverageCanvas canvas(coverage, device);
+  paintGlyphPasses(canvas, glyph, fill, rest);
+  const QImage image = coverage.image(color);
+  if (!image.isNull()) drawAtDevicePixels(painter, coverage.inkedBounds().topLeft(), image, 1.0);
+  return true;
 }
 
 }  // namespace
@@ -205,7 +285,13 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(scale, scale);
-  if (color.alphaF() < 1.0 || cuts) {
+  const QPainterPath* rest = restAreaFor(glyph, fill);
+  if (rest && color.alphaF() >= 1.0) {
+    // One opaque area: a single fill straight onto the canvas costs less than a mask and its image.
+    painter.fillPath(*rest, ink);
+  } else if (paintThroughCoverage(painter, glyph, fill, color, rest)) {
+    // Drawn.
+  } else if (color.alphaF() < 1.0 || cuts) {
     // One layer over the grid at device resolution, composited once at the colour's alpha.
     const QTransform device = painter.deviceTransform();
     const QRect bounds = device.mapRect(QRectF(0, 0, 24, 24)).toAlignedRect();
@@ -216,19 +302,14 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
         QPainter lp(&layer);
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setTransform(device * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
-        paintGlyphPasses(lp, glyph, fill, ink);
+        PainterCanvas canvas(lp, ink);
+        paintGlyphPasses(canvas, glyph, fill, rest);
       }
-      // Back to device pixels: undo the world transform, keep only what the device adds (its
-      // pixel ratio).
-      const QTransform deviceOnly = painter.worldTransform().inverted() * device;
-      painter.setWorldTransform(deviceOnly.inverted());
-      const double opacity = painter.opacity();
-      painter.setOpacity(opacity * color.alphaF());
-      painter.drawImage(bounds.topLeft(), layer);
-      painter.setOpacity(opacity);
+      drawAtDevicePixels(painter, bounds.topLeft(), layer, color.alphaF());
     }
   } else {
-    paintGlyphPasses(painter, glyph, fill, ink);
+    PainterCanvas canvas(painter, ink);
+    paintGlyphPasses(canvas, glyph, fill, rest);
   }
   painter.setWorldTransform(saved);
   painter.setRenderHint(QPainter::Antialiasing, antialiased);

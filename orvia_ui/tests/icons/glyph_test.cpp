@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,24 @@ QImage glyphImageAt(const Glyph& glyph, double fill, const QColor& color, int dp
   return image;
 }
 
+// How far two same-sized renders' alphas are apart: the largest difference, the pixels differing
+// by more than `slack`, and the pixels inked in `reference`.
+struct AlphaDifference {
+  int worst = 0, off = 0, inked = 0;
+};
+AlphaDifference alphaDifference(const QImage& reference, const QImage& other, int slack) {
+  AlphaDifference d;
+  for (int y = 0; y < reference.height(); ++y) {
+    for (int x = 0; x < reference.width(); ++x) {
+      const int a = qAlpha(reference.pixel(x, y)), b = qAlpha(other.pixel(x, y));
+      d.inked += a > 0;
+      d.worst = std::max(d.worst, std::abs(a - b));
+      d.off += std::abs(a - b) > slack;
+    }
+  }
+  return d;
+}
+
 TEST(GlyphPainterTest, TranslucentOverlapsDoNotDarken) {
   // Two lines crossing at (12.5, 12.5), each covering the pixel row 12 fully: with a colour at
   // alpha 0.5 the crossing has the same alpha as a single line.
@@ -180,20 +199,68 @@ TEST(GlyphPainterTest, SolidRepaintsMatchTheFirstPaint) {
           const QImage second = glyphImageAt(g, fill, colour, dpr);
           const QImage third = glyphImageAt(g, fill, colour, dpr);
           EXPECT_EQ(second, third) << d.name;
-          int off = 0, worst = 0, inked = 0;
-          for (int y = 0; y < first.height(); ++y) {
-            for (int x = 0; x < first.width(); ++x) {
-              const int a = qAlpha(first.pixel(x, y)), b = qAlpha(third.pixel(x, y));
-              inked += a > 0;
-              worst = std::max(worst, std::abs(a - b));
-              off += std::abs(a - b) > 24;
-            }
-          }
+          const auto [worst, off, inked] = alphaDifference(first, third, 24);
           const std::string what = std::string(d.name) + " fill " + std::to_string(fill) + " DPR " +
                                    std::to_string(dpr) + " alpha " + std::to_string(colour.alpha());
           EXPECT_GT(inked, 20) << what;
           EXPECT_LE(off, inked / 40 + 2) << what;
           EXPECT_LT(worst, 140) << what;
+        }
+      }
+    }
+  }
+}
+
+// On raster images glyphs are scan-converted by the kit's own coverage rasteriser; through a
+// picture (any other engine) Qt fills the same passes. Both must land on the same pixels, for
+// every glyph of the catalogue, outlined, half-filled and solid, at DPR 1 and 2, on a fractional
+// offset, opaque and translucent, upright and turned.
+TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
+  std::vector<std::pair<const char*, GlyphPtr>> glyphs{
+      {"check", Glyphs::check()}, {"search", Glyphs::search()}, {"chevron", Glyphs::chevronDown()},
+      {"pin", Glyphs::pin()},     {"globe", Glyphs::globe()},   {"graph", Glyphs::graph()},
+      {"clock", Glyphs::clock()}, {"inbox", Glyphs::inbox()},   {"bolt", Glyphs::bolt()},
+      {"heart", Glyphs::heart()}, {"info", Glyphs::info()},     {"warning", Glyphs::warning()},
+      {"sidebar", Glyphs::sidebar(0.5)}};
+  const QPointF offset(9.3, 4.6);
+  auto render = [&](const Glyph& g, double fill, const QColor& colour, int dpr, double turn, bool throughPicture) {
+    QImage image(42 * dpr, 42 * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (throughPicture) {
+      QPicture picture;
+      {
+        QPainter p(&picture);
+        p.scale(dpr, dpr);
+        p.translate(offset);
+        p.rotate(turn);
+        paintGlyph(p, QSizeF(24, 24), g, fill, colour);
+      }
+      QPainter p(&image);
+      p.drawPicture(0, 0, picture);
+    } else {
+      image.setDevicePixelRatio(dpr);
+      QPainter p(&image);
+      p.translate(offset);
+      p.rotate(turn);
+      paintGlyph(p, QSizeF(24, 24), g, fill, colour);
+    }
+    return image;
+  };
+  for (const auto& [name, g] : glyphs) {
+    for (double fill : {0.0, 0.5, 1.0}) {
+      for (int dpr : {1, 2}) {
+        for (const auto& [colour, turn] : {std::pair{QColor(20, 40, 90), 0.0}, std::pair{QColor(20, 40, 90, 150), 0.0},
+                                           std::pair{QColor(20, 40, 90), 30.0}}) {
+          // A solid glyph is filled as one area from its second paint on: both sides see that.
+          render(*g, fill, colour, dpr, turn, true);
+          const QImage qt = render(*g, fill, colour, dpr, turn, true);
+          const QImage ours = render(*g, fill, colour, dpr, turn, false);
+          const auto [worst, off, inked] = alphaDifference(qt, ours, 6);
+          const std::string what = std::string(name) + " fill " + std::to_string(fill) + " DPR " + std::to_string(dpr) +
+                                   " alpha " + std::to_string(colour.alpha()) + " turn " + std::to_string(turn);
+          EXPECT_GT(inked, 20) << what;
+          EXPECT_LE(worst, 12) << what;
+          EXPECT_LE(off, inked / 100) << what;
         }
       }
     }

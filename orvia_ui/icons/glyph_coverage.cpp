@@ -1,0 +1,309 @@
+#include "orvia_ui/icons/glyph_coverage.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orvia {
+namespace {
+
+// Without branches: this runs for every pixel of every outline.
+float coverageOf(float area, Qt::FillRule rule) {
+  const float a = std::abs(area);
+  if (rule == Qt::WindingFill) return std::min(a, 1.0f);
+  // Even-odd: every second layer of winding is empty again.
+  const float folded = a - 2.0f * static_cast<float>(static_cast<int>(a * 0.5f));
+  return std::min(folded, 2.0f - folded);
+}
+
+// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop).
+int floorOf(double v) { return static_cast<int>(v); }
+int ceilOf(double v) {
+  const int i = static_cast<int>(v);
+  return i + (static_cast<double>(i) < v);
+}
+
+}  // namespace
+
+void GlyphCoverage::reset(const QRect& bounds) {
+  bounds_ = bounds;
+  width_ = std::max(0, bounds.width());
+  height_ = std::max(0, bounds.height());
+  // Two spare cells per row: an edge on the right border still writes past its pixel.
+  stride_ = width_ + 2;
+  mask_.assign(static_cast<std::size_t>(width_) * height_, 0.0f);
+  inked_ = Span{width_, height_, 0, 0};
+  clip_ = Span{0, 0, width_, height_};
+  // Resolving an outline leaves its cells zeroed, so the cells are all zero between outlines
+  // whatever the layout: growing is enough.
+  const std::size_t cells = static_cast<std::size_t>(stride_) * height_;
+  if (cells_.size() < cells) cells_.resize(cells, 0.0f);
+  if (clipCoverage_.size() < mask_.size()) clipCoverage_.resize(mask_.size(), 0.0f);
+}
+
+// One edge within the clip's columns, accumulated as the signed area it adds to each cell: the
+// running sum of a row is then the winding-weighted coverage of each pixel (nonzero rule: the
+// sum's size up to 1, as Qt's own rasteriser takes it).
+void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span& span) {
+  // Single precision throughout: cells are floats, and a mask is at most 1024 pixels across.
+  float x0 = static_cast<float>(dx0), y0 = static_cast<float>(dy0), x1 = static_cast<float>(dx1), y1 = static_cast<float>(dy1);
+  if (y0 == y1) return;
+  float dir = 1.0f;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1.0f;
+  }
+  const float top = clip_.top, bottom = clip_.bottom;
+  if (y1 <= top || y0 >= bottom) return;
+  if (y0 >= top && y1 <= bottom) {
+    // Most edges of a finely flattened outline stay within one pixel: no slope needed.
+    const int row = floorOf(y0);
+    const int xai = floorOf(std::min(x0, x1));
+    if (ceilOf(y1) - row <= 1 && ceilOf(std::max(x0, x1)) - xai <= 1) {
+      float* cells = &cells_[static_cast<std::size_t>(row) * stride_];
+      const float d = (y1 - y0) * dir;
+      const float mid = 0.5f * (x0 + x1) - xai;
+      cells[xai] += d - d * mid;
+      cells[xai + 1] += d * mid;
+      span.left = std::min(span.left, xai);
+      span.right = std::max(span.right, std::min(stride_, xai + 3));
+      span.top = std::min(span.top, row);
+      span.bottom = std::max(span.bottom, row + 1);
+      return;
+    }
+  }
+  if (x0 == x1) {
+    // Upright (box sides, and edges laid on the clip's left side): the same split on every row.
+    const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
+    const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
+    const int xi = floorOf(x0);
+    const float frac = x0 - xi;
+    for (int y = rowStart; y < rowEnd; ++y) {
+      float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+      const float d = (std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0)) * dir;
+      row[xi] += d - d * frac;
+      row[xi + 1] += d * frac;
+    }
+    span.left = std::min(span.left, xi);
+    span.right = std::max(span.right, std::min(stride_, xi + 3));
+    span.top = std::min(span.top, rowStart);
+    span.bottom = std::max(span.bottom, rowEnd);
+    return;
+  }
+  const float dxdy = (x1 - x0) / (y1 - y0);
+  float x = x0;
+  const float left = clip_.left, right = clip_.right;
+  if (y0 < top) x = std::clamp(x + (top - y0) * dxdy, left, right);
+  const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
+  const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
+  for (int y = rowStart; y < rowEnd; ++y) {
+    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+    const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
+    const float xNext = std::clamp(x + dxdy * dy, left, right);
+    const float d = dy * dir;
+    const float xa = std::min(x, xNext), xb = std::max(x, xNext);
+    const int xai = floorOf(xa), xbi = ceilOf(xb);
+    const float xaFloor = xai, xbCeil = xbi;
+    if (xbi <= xai + 1) {
+      // Within one pixel: it takes the share left of the edge's middle, the next the rest.
+      const float mid = 0.5f * (x + xNext) - xaFloor;
+      row[xai] += d - d * mid;
+      row[xai + 1] += d * mid;
+    } else {
+      const float s = 1.0f / (xb - xa);
+      const float xaFrac = xa - xaFloor;
+      const float first = 0.5f * s * (1.0f - xaFrac) * (1.0f - xaFrac);
+      const float xbFrac = xb - xbCeil + 1.0f;
+      const float last = 0.5f * s * xbFrac * xbFrac;
+      row[xai] += d * first;
+      if (xbi == xai + 2) {
+        row[xai + 1] += d * (1.0f - first - last);
+      } else {
+        const float second = s * (1.5f - xaFrac);
+        row[xai + 1] += d * (second - first);
+        for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += d * s;
+        const float beforeLast = second + (xbi - xai - 3) * s;
+        row[xbi - 1] += d * (1.0f - beforeLast - last);
+      }
+      row[xbi] += d * last;
+    }
+    x = xNext;
+  }
+  span.left = std::min(span.left, floorOf(std::min(x0, x1)));
+  span.right = std::max(span.right, std::min(stride_, ceilOf(std::max(x0, x1)) + 2));
+  span.top = std::min(span.top, rowStart);
+  span.bottom = std::max(span.bottom, rowEnd);
+}
+
+// Edges left of the clip still wind every pixel to their right: they are laid on its left side.
+// Edges right of it reach no pixel and are dropped, so rows then run to the mask's right border.
+void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, Span& span) {
+  const double l = clip_.left, w = clip_.right;
+  if (x0 >= w && x1 >= w) {
+    span.right = stride_;
+    return;
+  }
+  if ((x0 < l) != (x1 < l)) {
+    const double ym = y0 + (l - x0) / (x1 - x0) * (y1 - y0);
+    if (x0 < l) {
+      addEdge(l, y0, l, ym, span);
+      addClippedEdge(l, ym, x1, y1, span);
+    } else {
+      addClippedEdge(x0, y0, l, ym, span);
+      addEdge(l, ym, l, y1, span);
+    }
+    return;
+  }
+  if (x0 < l) {
+    addEdge(l, y0, l, y1, span);
+    return;
+  }
+  if ((x0 > w) != (x1 > w)) {
+    const double ym = y0 + (w - x0) / (x1 - x0) * (y1 - y0);
+    span.right = stride_;
+    if (x0 > w) addEdge(w, ym, x1, y1, span);
+    else addEdge(x0, y0, w, ym, span);
+    return;
+  }
+  addEdge(x0, y0, x1, y1, span);
+}
+
+GlyphCoverage::Span GlyphCoverage::rasterize(const QPainterPath& path, const QTransform& toDevice) {
+  Span span{stride_, height_, 0, 0};
+  if (width_ == 0 || height_ == 0) return span;
+  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
+  // Points closer than a hundredth of a pixel to the chord that skips them are skipped (the
+  // outlines are flattened far finer than a pixel, and strokes of them repeat near-collinear
+  // points): each edge costs far more than the test. Chords stay short, so skipped points
+  // cannot drift from the outline.
+  QPointF anchor, pending;
+  bool hasPending = false;
+  auto edgeTo = [&](QPointF to) {
+    addClippedEdge(anchor.x(), anchor.y(), to.x(), to.y(), span);
+    anchor = to;
+  };
+  auto lineTo = [&](QPointF p) {
+    if (hasPending) {
+      const QPointF chord = p - anchor, off = pending - anchor;
+      const double cross = chord.x() * off.y() - chord.y() * off.x();
+      const double length2 = chord.x() * chord.x() + chord.y() * chord.y();
+      if (!(length2 < 4.0 && cross * cross < 1e-4 * length2)) edgeTo(pending);
+    }
+    pending = p;
+    hasPending = true;
+  };
+  // Every subpath is filled as closed; curves come flattened.
+  for (const QPolygonF& polygon : path.toSubpathPolygons(toMask)) {
+    if (polygon.size() < 2) continue;
+    anchor = polygon.front();
+    hasPending = false;
+    for (qsizetype i = 1; i < polygon.size(); ++i) lineTo(polygon[i]);
+    if (hasPending) edgeTo(pending);
+    edgeTo(polygon.front());
+  }
+  span.left = std::max(span.left, 0);
+  return span;
+}
+
+template <typename Apply>
+void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, const Span& window) {
+  if (span.empty()) return;
+  const int from = std::max(span.left, window.left);
+  const int to = std::min({span.right, width_, window.right});
+  for (int y = span.top; y < span.bottom; ++y) {
+    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
+    if (y >= window.top && y < window.bottom && from < to) {
+      const std::size_t line = static_cast<std::size_t>(y) * width_;
+      float area = 0.0f;
+      for (int x = span.left; x < from; ++x) area += row[x];
+      for (int x = from; x < to; ++x) {
+        area += row[x];
+        apply(line + x, coverageOf(area, rule));
+      }
+    }
+    std::fill(row + span.left, row + span.right, 0.0f);
+  }
+}
+
+void GlyphCoverage::addInk(const Span& span) {
+  if (span.empty()) return;
+  inked_.left = std::min(inked_.left, span.left);
+  inked_.top = std::min(inked_.top, span.top);
+  inked_.right = std::max(inked_.right, std::min(span.right, width_));
+  inked_.bottom = std::max(inked_.bottom, span.bottom);
+}
+
+QRect GlyphCoverage::inkedBounds() const {
+  if (inked_.empty()) return {};
+  return QRect(bounds_.left() + inked_.left, bounds_.top() + inked_.top, inked_.right - inked_.left,
+               inked_.bottom - inked_.top);
+}
+
+void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, Blend blend) {
+  const Span span = rasterize(path, toDevice);
+  if (blend != Blend::clear) addInk(span);
+  float* mask = mask_.data();
+  switch (blend) {
+    case Blend::over:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] += c - mask[i] * c; });
+      break;
+    case Blend::exclusiveOr:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] += c - 2.0f * mask[i] * c; });
+      break;
+    case Blend::clear:
+      resolve(span, path.fillRule(), [mask](std::size_t i, float c) { mask[i] *= 1.0f - c; });
+      break;
+  }
+}
+
+void GlyphCoverage::fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice) {
+  // Every pixel of the clip's span is written, and the path is read only within it: the rest of
+  // the buffer needs no clearing.
+  float* clipped = clipCoverage_.data();
+  const Span area = rasterize(clip, toDevice);
+  resolve(area, clip.fillRule(), [clipped](std::size_t i, float c) { clipped[i] = c; });
+  if (area.empty()) return;
+  // Only where the clip has area can the path leave anything: its edges elsewhere are dropped
+  // (or laid on the clip's left side, where they still wind the pixels to their right).
+  clip_ = Span{area.left, area.top, std::min(area.right, width_), area.bottom};
+  const Span span = rasterize(path, toDevice);
+  clip_ = Span{0, 0, width_, height_};
+  const Span within{std::max(area.left, span.left), std::max(area.top, span.top), std::min(area.right, span.right),
+                    std::min(area.bottom, span.bottom)};
+  float* mask = mask_.data();
+  if (!within.empty()) addInk(within);
+  resolve(span, path.fillRule(), [mask, clipped](std::size_t i, float c) {
+    c *= clipped[i];
+    mask[i] += c - mask[i] * c;
+  }, within);
+}
+
+QImage GlyphCoverage::image(const QColor& color) const {
+  const QRect inked = inkedBounds();
+  if (inked.isEmpty()) return {};
+  QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  // The colour premultiplied at full coverage; a pixel is it scaled by its coverage (a plain
+  // loop over floats the compiler vectorises).
+  const QRgb rgb = color.rgb();
+  const float alpha = static_cast<float>(color.alphaF());
+  const float fa = 255.0f * alpha, fr = qRed(rgb) * alpha, fg = qGreen(rgb) * alpha, fb = qBlue(rgb) * alpha;
+  const int w = inked.width(), h = inked.height();
+  const qsizetype stride = out.bytesPerLine();
+  uchar* bits = out.bits();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits + y * stride);
+    const float* coverage = &mask_[static_cast<std::size_t>(y + inked_.top) * width_ + inked_.left];
+    for (int x = 0; x < w; ++x) {
+      const float c = std::clamp(coverage[x], 0.0f, 1.0f);
+      line[x] = (static_cast<quint32>(c * fa + 0.5f) << 24) | (static_cast<quint32>(c * fr + 0.5f) << 16) |
+                (static_cast<quint32>(c * fg + 0.5f) << 8) | static_cast<quint32>(c * fb + 0.5f);
+    }
+  }
+  return out;
+}
+
+}  // namespace orvia
