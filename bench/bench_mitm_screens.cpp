@@ -308,6 +308,21 @@ OpenFigures openExchange(state::Container& c, orvia::Theme& window, qint64 id) {
   return f;
 }
 
+// The state over `core`, connected, with a database of its own.
+struct Session {
+  explicit Session(CoreHandlerInterface& core)
+      : controller(core, CoreController::Parts{}),
+        db(data.filePath(QStringLiteral("database.sqlite"))),
+        container(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
+                                               state::databaseProvider.overrideWithValue(&db)}) {
+    container.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  }
+  CoreController controller;
+  QTemporaryDir data;
+  Database db;
+  state::Container container;
+};
+
 OpenFigures g_first, g_warm;
 double g_detailWorst = 0, g_detailWorstCpu = 0;
 int g_detailTurns = 0;
@@ -354,12 +369,8 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
   static bool firstOpened = false;
   if (!firstOpened) {
     firstOpened = true;
-    CoreController controller(core, CoreController::Parts{});
-    QTemporaryDir data;
-    Database db{data.filePath(QStringLiteral("database.sqlite"))};
-    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
-                                                    state::databaseProvider.overrideWithValue(&db)});
-    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    Session session(core);
+    state::Container& c = session.container;
     c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
       p.mitm.enable = true;
       p.mitm.capture = true;
@@ -390,12 +401,8 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
   }
   // Later pages, in a window already shown.
   for (auto _ : state) {
-    CoreController controller(core, CoreController::Parts{});
-    QTemporaryDir data;
-    Database db{data.filePath(QStringLiteral("database.sqlite"))};
-    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
-                                                    state::databaseProvider.overrideWithValue(&db)});
-    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    Session session(core);
+    state::Container& c = session.container;
     Window w(QSize(1280, 800));
     w.window.setChild(new QWidget);
     w.window.show();
