@@ -2,11 +2,15 @@
 // 5 MB body (first paint, then scrolling frames through it: only the lines near the viewport
 // are built), and opening an exchange whose response is a 5 MB protobuf body (the longest
 // event-loop turn while the body is fetched and decoded in a worker, until its section shows,
-// and the UI thread's own processor time in the longest turn), after a warm-up page that loads
-// the page's fonts and styles as the connection detail does in the program.
+// and the UI thread's own processor time in the longest turn). The process's first exchange
+// page opens as in the program, from the "HTTP requests" tab of a connection detail that has
+// shown and rested; the opening runs first, so no other page has loaded fonts before it.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +34,8 @@
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/route_tracker.h"
 #include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "views/connection/tracker_info_detail_view.h"
 #include "views/mitm/mitm_body_section.h"
 #include "views/mitm/mitm_exchanges_view.h"
 
@@ -46,8 +52,6 @@ struct Figures {
 double g_firstPaint = 0;
 Figures g_scroll;
 std::size_t g_builtRows = 0;
-double g_worstTurn = 0, g_worstTurnCpu = 0, g_openMs = 0, g_firstPageCpu = 0;
-int g_turns = 0, g_worstTurnAt = 0, g_worstTurnCpuAt = 0;
 
 // The UI thread's own processor time: on a busy machine a turn's wall time also counts the
 // time other processes held the core.
@@ -179,20 +183,30 @@ void BM_HexPage(benchmark::State& state) {
   state.counters["scroll_median_ms"] = g_scroll.median;
 }
 
-// A core that keeps one finished exchange with a 5 MB protobuf response.
+// A core that keeps one intercepted connection with one finished exchange whose response is a
+// 5 MB protobuf body.
 class ProtobufCore : public CoreHandlerInterface {
  public:
+  Json exchanges;
   Json exchange;
   Json body;
   QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json>, std::optional<Millis>) override {
+    // A copy each time: QCoro's promise moves from an lvalue given to co_return.
+    Json answer;
     switch (method) {
+      case CoreMethod::mitmExchanges:
+        answer = exchanges;
+        break;
       case CoreMethod::mitmExchange:
-        co_return exchange;
+        answer = exchange;
+        break;
       case CoreMethod::mitmBody:
-        co_return body;
+        answer = body;
+        break;
       default:
-        co_return Json();
+        break;
     }
+    co_return answer;
   }
   QCoro::Task<CoreLifecycleResult> start() override { co_return CoreLifecycleResult{}; }
   QCoro::Task<CoreLifecycleResult> restart() override { co_return CoreLifecycleResult{}; }
@@ -205,6 +219,113 @@ bool hasBodySection(QWidget* root) {
   }
   return false;
 }
+
+// The longest event-loop turn while the program rests for `ms`: each pass handles what is due
+// (timers, posted calls, paints), then the thread sleeps a millisecond.
+struct RestFigures {
+  double worst = 0, worstCpu = 0;
+  int turns = 0;
+};
+RestFigures rest(int ms) {
+  RestFigures f;
+  QElapsedTimer total;
+  total.start();
+  while (total.elapsed() < ms) {
+    QElapsedTimer t;
+    t.start();
+    const double c0 = threadCpuMs();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    f.worst = std::max(f.worst, t.nsecsElapsed() / 1e6);
+    f.worstCpu = std::max(f.worstCpu, threadCpuMs() - c0);
+    ++f.turns;
+    QThread::msleep(1);
+  }
+  return f;
+}
+
+// Runs the event loop for `ms` as the program's own loop does while the user looks.
+void idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+struct OpenFigures {
+  double built = 0, placed = 0, painted = 0;  // UI-thread time of the opening turn's steps
+  double worst = 0, worstCpu = 0, untilShown = 0;
+  int turns = 0, worstAt = 0, worstCpuAt = 0;
+};
+
+// Opens the exchange page over what `window` shows (as the sheet does in the program), then
+// turns the event loop, choosing the response tab once the page has its tabs, until the body
+// section shows; every turn is timed.
+OpenFigures openExchange(state::Container& c, orvia::Theme& window, qint64 id) {
+  OpenFigures f;
+  QElapsedTimer open;
+  open.start();
+  std::vector<double> turns, cpu;
+  QElapsedTimer t;
+  t.start();
+  double c0 = threadCpuMs();
+  auto* view = new MitmExchangeView(c, id, &window);
+  f.built = threadCpuMs() - c0;
+  window.setChild(view);
+  f.placed = threadCpuMs() - c0 - f.built;
+  window.repaint();
+  turns.push_back(t.nsecsElapsed() / 1e6);
+  cpu.push_back(threadCpuMs() - c0);
+  f.painted = cpu.back() - f.built - f.placed;
+  bool selected = false;
+  while (open.elapsed() < 60000) {
+    t.restart();
+    c0 = threadCpuMs();
+    QApplication::processEvents(QEventLoop::AllEvents, 16);
+    if (!selected && view->tabs() && view->slot() == MitmViewSlot::content) {
+      view->tabs()->select(2);
+      selected = true;
+    }
+    window.repaint();
+    turns.push_back(t.nsecsElapsed() / 1e6);
+    cpu.push_back(threadCpuMs() - c0);
+    if (turns.back() > 16) {
+      std::fprintf(stderr, "slow turn %zu: %.1f ms, UI thread busy %.1f ms (tab selected %d)\n", turns.size(),
+                   turns.back(), cpu.back(), int(selected));
+    }
+    if (selected && hasBodySection(view->tabs()->page())) break;
+  }
+  f.untilShown = open.nsecsElapsed() / 1e6;
+  const auto worst = std::max_element(turns.begin(), turns.end());
+  f.worst = *worst;
+  f.worstAt = int(worst - turns.begin()) + 1;
+  const auto worstCpu = std::max_element(cpu.begin(), cpu.end());
+  f.worstCpu = *worstCpu;
+  f.worstCpuAt = int(worstCpu - cpu.begin()) + 1;
+  f.turns = int(turns.size());
+  std::fprintf(stderr,
+               "opening turn, UI thread: page built %.1f ms, placed %.1f ms, painted %.1f ms; longest turn %.1f ms "
+               "(turn %d of %d), UI thread %.1f ms (turn %d); body shown after %.0f ms\n",
+               f.built, f.placed, f.painted, f.worst, f.worstAt, f.turns, f.worstCpu, f.worstCpuAt, f.untilShown);
+  return f;
+}
+
+// The state over `core`, connected, with a database of its own.
+struct Session {
+  explicit Session(CoreHandlerInterface& core)
+      : controller(core, CoreController::Parts{}),
+        db(data.filePath(QStringLiteral("database.sqlite"))),
+        container(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
+                                               state::databaseProvider.overrideWithValue(&db)}) {
+    container.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+  }
+  CoreController controller;
+  QTemporaryDir data;
+  Database db;
+  state::Container container;
+};
+
+OpenFigures g_first, g_warm;
+double g_detailWorst = 0, g_detailWorstCpu = 0;
+int g_detailTurns = 0;
 
 void BM_OpenProtobufExchange(benchmark::State& state) {
   ProtobufCore core;
@@ -224,98 +345,77 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
   MitmBody body;
   body.data = QString::fromLatin1(proto.toBase64());
   core.body = body.toJson();
-  {
-    QElapsedTimer p;
-    p.start();
-    const Json copy = core.body;
-    const double copied = p.nsecsElapsed() / 1e6;
-    const MitmBody read = MitmBody::fromJson(copy);
-    std::fprintf(stderr, "body json copy %.1f ms, read %.1f ms (%lld chars)\n", copied, p.nsecsElapsed() / 1e6 - copied,
-                 (long long)read.data.size());
+  MitmExchangeSummary summary;
+  summary.id = x.id;
+  summary.start = x.start;
+  summary.duration = x.duration;
+  summary.method = x.method;
+  summary.url = x.url;
+  summary.status = x.status;
+  summary.responseSize = x.responseSize;
+  MitmExchangeList list;
+  list.capturing = true;
+  list.exchanges = {summary};
+  list.closed = true;
+  core.exchanges = list.toJson();
+  TrackerInfo connection;
+  connection.id = QStringLiteral("c1");
+  connection.start = x.start.addSecs(-5);
+  connection.metadata.mitm = true;
+
+  // The first page of the process opens as the user meets it: from the "HTTP requests" tab of
+  // the connection detail, which has shown and rested for a moment before the tap. Once per
+  // process: repetitions report the same figures.
+  static bool firstOpened = false;
+  if (!firstOpened) {
+    firstOpened = true;
+    Session session(core);
+    state::Container& c = session.container;
+    c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+      p.mitm.enable = true;
+      p.mitm.capture = true;
+      return p;
+    });
+    Window w(QSize(1280, 800));
+    auto* detail = new TrackerInfoDetailView(c, connection, QStringLiteral("Connection details"), &w.window);
+    w.window.setChild(detail);
+    w.window.show();
+    idle(100);
+    detail->tabs()->select(1);
+    QElapsedTimer listed;
+    listed.start();
+    auto* exchanges = dynamic_cast<MitmExchangesView*>(detail->tabs()->page());
+    while (exchanges && exchanges->exchanges().empty() && listed.elapsed() < 10000) idle(5);
+    if (!exchanges || exchanges->exchanges().empty()) {
+      state.SkipWithError("the HTTP requests tab listed no exchange");
+      return;
+    }
+    const RestFigures rested = rest(600);
+    g_detailWorst = rested.worst;
+    g_detailWorstCpu = rested.worstCpu;
+    g_detailTurns = rested.turns;
+    std::fprintf(stderr, "connection detail at rest: longest turn %.1f ms, UI thread %.1f ms (%d turns)\n", g_detailWorst,
+                 g_detailWorstCpu, g_detailTurns);
+    std::fprintf(stderr, "the process's first exchange page, after the connection detail:\n");
+    g_first = openExchange(c, w.window, x.id);
   }
-  {
-    // The program opens the page from a connection's detail, whose rows, tabs and bar have
-    // loaded the fonts and styles of the page already (once per process). A warm-up page of a
-    // small exchange pays for them here; the first page of the process is reported apart.
-    ProtobufCore small;
-    MitmExchange y = x;
-    y.responseSize = 0;
-    y.responseHeader.clear();
-    small.exchange = y.toJson();
-    CoreController controller(small, CoreController::Parts{});
-    QTemporaryDir data;
-    Database db{data.filePath(QStringLiteral("database.sqlite"))};
-    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
-                                                    state::databaseProvider.overrideWithValue(&db)});
-    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
-    Window warm(QSize(1280, 800));
-    warm.window.setChild(new QWidget);
-    warm.window.show();
-    QApplication::processEvents();
-    const double c0 = threadCpuMs();
-    warm.window.setChild(new MitmExchangeView(c, y.id, &warm.window));
-    warm.window.repaint();
-    g_firstPageCpu = threadCpuMs() - c0;
-    std::fprintf(stderr, "warm-up page, the first of the process: opening turn %.1f ms on the UI thread\n", g_firstPageCpu);
-  }
-  // The page opens in a window already shown, as the sheet does in the program.
+  // Later pages, in a window already shown.
   for (auto _ : state) {
-    CoreController controller(core, CoreController::Parts{});
-    QTemporaryDir data;
-    Database db{data.filePath(QStringLiteral("database.sqlite"))};
-    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller),
-                                                    state::databaseProvider.overrideWithValue(&db)});
-    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    Session session(core);
+    state::Container& c = session.container;
     Window w(QSize(1280, 800));
     w.window.setChild(new QWidget);
     w.window.show();
     QApplication::processEvents();
     w.window.repaint();
-    QElapsedTimer open;
-    open.start();
-    std::vector<double> turns, cpu;
-    QElapsedTimer t;
-    t.start();
-    double c0 = threadCpuMs();
-    auto* view = new MitmExchangeView(c, x.id, &w.window);
-    const double built = threadCpuMs() - c0;
-    w.window.setChild(view);
-    const double placed = threadCpuMs() - c0;
-    w.window.repaint();
-    turns.push_back(t.nsecsElapsed() / 1e6);
-    cpu.push_back(threadCpuMs() - c0);
-    std::fprintf(stderr, "opening turn, UI thread: page built %.1f ms, placed %.1f ms, painted %.1f ms\n", built,
-                 placed - built, cpu.back() - placed);
-    bool selected = false;
-    while (open.elapsed() < 60000) {
-      t.restart();
-      c0 = threadCpuMs();
-      QApplication::processEvents(QEventLoop::AllEvents, 16);
-      if (!selected && view->tabs() && view->slot() == MitmViewSlot::content) {
-        view->tabs()->select(2);
-        selected = true;
-      }
-      w.window.repaint();
-      turns.push_back(t.nsecsElapsed() / 1e6);
-      cpu.push_back(threadCpuMs() - c0);
-      if (turns.back() > 16) {
-        std::fprintf(stderr, "slow turn %zu: %.1f ms, UI thread busy %.1f ms (tab selected %d)\n", turns.size(),
-                     turns.back(), cpu.back(), int(selected));
-      }
-      if (selected && hasBodySection(view->tabs()->page())) break;
-    }
-    g_openMs = open.nsecsElapsed() / 1e6;
-    const auto worst = std::max_element(turns.begin(), turns.end());
-    g_worstTurn = *worst;
-    g_worstTurnAt = int(worst - turns.begin()) + 1;
-    const auto worstCpu = std::max_element(cpu.begin(), cpu.end());
-    g_worstTurnCpu = *worstCpu;
-    g_worstTurnCpuAt = int(worstCpu - cpu.begin()) + 1;
-    g_turns = int(turns.size());
+    g_warm = openExchange(c, w.window, x.id);
   }
-  state.counters["worst_turn_ms"] = g_worstTurn;
-  state.counters["worst_turn_cpu_ms"] = g_worstTurnCpu;
-  state.counters["until_shown_ms"] = g_openMs;
+  state.counters["first_worst_turn_ms"] = g_first.worst;
+  state.counters["first_worst_turn_cpu_ms"] = g_first.worstCpu;
+  state.counters["detail_rest_worst_turn_ms"] = g_detailWorst;
+  state.counters["worst_turn_ms"] = g_warm.worst;
+  state.counters["worst_turn_cpu_ms"] = g_warm.worstCpu;
+  state.counters["until_shown_ms"] = g_warm.untilShown;
 }
 
 }  // namespace
@@ -324,21 +424,25 @@ int main(int argc, char** argv) {
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("mitm-screens"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-  benchmark::RegisterBenchmark("MitmScreens/HexPage/5MB/1280x800/DPR2", BM_HexPage)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("MitmScreens/OpenExchange/5MBProtobuf/1280x800/DPR2", BM_OpenProtobufExchange)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MitmScreens/HexPage/5MB/1280x800/DPR2", BM_HexPage)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nHex page, 5 MB body at DPR 2: first paint %.2f ms; scroll median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
               "%zu rows built at the end\n",
               g_firstPaint, g_scroll.median, g_scroll.p99, g_scroll.worst, g_scroll.frames, g_builtRows);
-  std::printf("Opening an exchange with a 5 MB protobuf response: longest event-loop turn %.2f ms (turn %d) over %d turns, "
-              "longest UI-thread processor time in a turn %.2f ms (turn %d); body shown after %.0f ms\n",
-              g_worstTurn, g_worstTurnAt, g_turns, g_worstTurnCpu, g_worstTurnCpuAt, g_openMs);
-  std::printf("The process's first exchange page (fonts and styles loading): opening turn %.2f ms on the UI thread\n",
-              g_firstPageCpu);
-  std::printf("goal: first paint < 50 ms, scroll median < 8 ms; no turn over 16 ms while the body decodes\n");
+  const auto report = [](const char* what, const OpenFigures& f) {
+    std::printf("%s: opening turn %.2f ms on the UI thread; longest event-loop turn %.2f ms (turn %d) over %d turns, "
+                "longest UI-thread processor time in a turn %.2f ms (turn %d); body shown after %.0f ms\n",
+                what, f.built + f.placed + f.painted, f.worst, f.worstAt, f.turns, f.worstCpu, f.worstCpuAt, f.untilShown);
+  };
+  report("The process's first exchange page with a 5 MB protobuf response, opened from the connection detail", g_first);
+  std::printf("The connection detail at rest before it: longest event-loop turn %.2f ms, UI thread %.2f ms (%d turns)\n",
+              g_detailWorst, g_detailWorstCpu, g_detailTurns);
+  report("A later exchange page with a 5 MB protobuf response", g_warm);
+  std::printf("goal: first paint < 50 ms, scroll median < 8 ms; no turn over 16 ms from the tap until the body shows\n");
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "orvia_ui/runtime/painted_emoji.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 
@@ -412,6 +413,22 @@ std::optional<TextSpan> emojiRunsOf(const QString& text) {
 
 void setPaintedEmojiFont(std::optional<EmojiFont> font) { paintedEmoji() = std::move(font); }
 const EmojiFont* paintedEmojiFont() { return paintedEmoji() ? &*paintedEmoji() : nullptr; }
+
+void warmTextStyle(const TextStyle& style, double devicePixelRatio) {
+  static const QString printable = [] {
+    QString out;
+    for (char16_t c = 0x20; c < 0x7F; ++c) out.append(QChar(c));
+    return out;
+  }();
+  // The raster engine keeps glyphs per font and scale, whatever the target: an image at the
+  // window's ratio fills the same cache as the window's own painting.
+  QImage image(QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setFont(style.toFont());
+  painter.drawText(QPointF(0, 2), printable);
+}
 
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style) {
   const QFont font = style.toFont();

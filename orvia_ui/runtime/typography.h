@@ -166,6 +166,14 @@ void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QSt
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style);
 double textLineWidth(const QString& text, const TextStyle& style);
 
+// ---- Warming ----
+
+// Matches `style`'s font and draws the printable ASCII characters once into a small image at
+// `devicePixelRatio`. Both are paid once per process, by the first paint of that font at that
+// ratio; a screen that leads to another calls this while it rests, so the next screen's first
+// frame finds the font matched and its glyphs cached.
+void warmTextStyle(const TextStyle& style, double devicePixelRatio);
+
 // ---- Metrics (text scale) ----
 
 // (s − 1) × 0.5 + 1.

@@ -106,9 +106,12 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& l10n, const MitmBo
   return lines.join(QLatin1Char('\n'));
 }
 
+orvia::TextStyle mitmBodyPreviewStyle(QWidget* context) {
+  return toJetBrainsMono(styleOf(context, orvia::AppTextStyle::footnote, false));
+}
+
 void loadMitmBodyPreviewFont(QWidget* context) {
-  const QFontMetricsF metrics(toJetBrainsMono(styleOf(context, orvia::AppTextStyle::footnote, false)).toFont());
-  (void)metrics.horizontalAdvance(QStringLiteral("0 {}:\"a"));
+  orvia::warmTextStyle(mitmBodyPreviewStyle(context), context->devicePixelRatioF());
 }
 
 MitmBodySection::MitmBodySection(state::Container& container, QString title, MitmBodyContent content, QWidget* parent)
@@ -135,7 +138,7 @@ MitmBodySection::MitmBodySection(state::Container& container, QString title, Mit
         break;
       case MitmBodyKind::text: {
         auto* preview = new orvia::EmojiText(content_.preview,
-                                             toJetBrainsMono(styleOf(this, orvia::AppTextStyle::footnote, false)));
+                                             mitmBodyPreviewStyle(this));
         preview->setObjectName(QStringLiteral("mitmBodyPreview"));
         rows.push_back(new orvia::DecorationListItem(
             preview, orvia::DecorationListItemConfig{.onTap = [self] { if (self) self->openText(); }}));
@@ -255,7 +258,7 @@ qint64 MitmHexView::lineCount() const { return lines_->lines(); }
 
 void MitmHexView::measure() {
   const double scale = orvia::textScaleOf(this);
-  orvia::TextStyle style = toJetBrainsMono(styleOf(this, orvia::AppTextStyle::footnote, false));
+  orvia::TextStyle style = mitmBodyPreviewStyle(this);
   if (style.fontSize) style.fontSize = *style.fontSize * scale;
   lines_->font = style.toFont();
   lines_->colour = style.color.value_or(QColor(Qt::black));

@@ -17,6 +17,7 @@
 
 namespace orvia {
 class OrviaListView;
+struct TextStyle;
 }
 
 namespace veldra {
@@ -27,8 +28,12 @@ class Scaffold;
 // The footer lines of a body section joined by a line feed; none without any.
 std::optional<QString> mitmBodyFooter(const AppLocalizations& l10n, const MitmBodyContent& content);
 
-// Loads the preview's monospace font (its first use costs the better part of a frame), so that
-// a turn of its own pays for it while the body is still being read and decoded.
+// The monospace style of a text body's preview, under `context`'s theme.
+orvia::TextStyle mitmBodyPreviewStyle(QWidget* context);
+
+// Loads the preview's monospace font and its glyphs (their first use costs the better part of
+// a frame), so that a turn of its own pays for them while the body is still being read and
+// decoded; nearly free once the list of exchanges has warmed them.
 void loadMitmBodyPreviewFont(QWidget* context);
 
 class MitmBodySection : public QWidget {

@@ -24,6 +24,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
@@ -111,6 +112,42 @@ class ResizeHost : public QWidget {
   }
 };
 
+// The text styles of the exchange page, each warmed in a turn of its own once per process
+// while a list of exchanges rests (the list opens the page): the page's first frame would
+// otherwise match their fonts and rasterise their glyphs. What the list shows itself costs next
+// to nothing here.
+std::optional<orvia::TextStyle> exchangePageStyle(QWidget* context, std::size_t index) {
+  struct Entry {
+    orvia::AppTextStyle kind;
+    bool emphasized;
+  };
+  static constexpr Entry kStyles[] = {
+      {orvia::AppTextStyle::headline, false},     // the sheet's title, section titles
+      {orvia::AppTextStyle::pageTitle, false},    // the title on a wide page
+      {orvia::AppTextStyle::subheadline, true},   // the chosen tab
+      {orvia::AppTextStyle::subheadline, false},  // detail values, the body's size
+      {orvia::AppTextStyle::body, false},         // row labels
+      {orvia::AppTextStyle::footnote, false},     // the body's notes
+      {orvia::AppTextStyle::caption1, true},      // the phase chips of matched rules
+  };
+  constexpr std::size_t count = std::size(kStyles);
+  if (index > count) return std::nullopt;
+  if (index == count) return mitmBodyPreviewStyle(context);
+  orvia::WidgetThemeContext ctx(context);
+  return orvia::themeTextStyle(*orvia::Theme::of(ctx), kStyles[index].kind, kStyles[index].emphasized);
+}
+
+void warmExchangePageStyles(QPointer<QWidget> view) {
+  static std::size_t next = 0;
+  if (!view || !view->isVisible()) return;
+  const std::optional<orvia::TextStyle> style = exchangePageStyle(view, next);
+  if (!style) return;
+  ++next;
+  orvia::warmTextStyle(*style, view->devicePixelRatioF());
+  // A frame's room between two styles.
+  QTimer::singleShot(20, view, [view] { warmExchangePageStyles(view); });
+}
+
 }  // namespace
 
 // ---- the list of a connection
@@ -150,6 +187,11 @@ void MitmExchangesView::refresh() {
   slot_ = loading ? MitmViewSlot::loading : shown_.empty() ? MitmViewSlot::empty : MitmViewSlot::content;
   if (changed) rebuildList();
   showSlot(slot_, list_, empty_, spinner_);
+  if (slot_ == MitmViewSlot::content && !warming_) {
+    // Once the rows have shown and the user reads them.
+    warming_ = true;
+    QTimer::singleShot(250, this, [self = QPointer<QWidget>(this)] { warmExchangePageStyles(self); });
+  }
 }
 
 void MitmExchangesView::rebuildList() {

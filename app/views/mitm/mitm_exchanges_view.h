@@ -50,6 +50,7 @@ class MitmExchangesView : public QWidget {
   MitmViewSlot slot_ = MitmViewSlot::loading;
   QString emptyText_;
   bool missing_ = false;
+  bool warming_ = false;  // the exchange page's text styles, once the rows have shown
   std::vector<MitmExchangeSummary> shown_;
   std::vector<std::pair<qint64, QWidget*>> rows_;
   QWidget* list_ = nullptr;
