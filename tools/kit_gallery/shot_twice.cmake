@@ -1,7 +1,12 @@
 # Renders every gallery page twice (light at DPR 1, dark at DPR 2, and dark on a screen of
 # pixel ratio 2, where every widget reports 2 as it does on such a desktop) and fails when a
 # page's two PNGs differ or are missing, or when a DPR 2 picture is not exactly twice the DPR 1
-# one. Run by CTest: cmake -DGALLERY=... -DOUT=... -P shot_twice.cmake
+# one. Run by CTest: cmake -DGALLERY=... -DOUT=... [-DSHARD=i -DSHARDS=n] -P shot_twice.cmake
+# SHARD of SHARDS: only every n-th page from the i-th (CTest runs the shards side by side).
+if(NOT DEFINED SHARDS)
+  set(SHARDS 1)
+  set(SHARD 0)
+endif()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${GALLERY} --list OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -21,9 +26,15 @@ endfunction()
 
 string(REPLACE "\n" ";" pages "${listing}")
 set(count 0)
+set(index -1)
 foreach(page IN LISTS pages)
   string(STRIP "${page}" page)
   if(page STREQUAL "")
+    continue()
+  endif()
+  math(EXPR index "${index} + 1")
+  math(EXPR mine "${index} % ${SHARDS}")
+  if(NOT mine EQUAL SHARD)
     continue()
   endif()
   foreach(variant "light;1;1" "dark;2;1" "dark;2;2")

@@ -7,8 +7,10 @@ Waits up to SECONDS for a showing, enabled node below APP_NAME whose name matche
 expression PATTERN (searched), then either runs its first action (ACTION "press") or replaces
 its text (ACTION "text:<value>"), gives it the keyboard focus (ACTION "focus"), only waits
 for it (ACTION "exists"), prints its centre on the screen after "done" (ACTION "centre", for
-controls a pointer presses), or waits until no showing node matches (ACTION "absent"). Prints
-"done" and exits 0, or exits 2 when that did not happen in time.
+controls a pointer presses), or waits until no showing node matches (ACTION "absent"). ACTION
+"press-or-centre" presses it, or, when a showing node of that name has no action (a card that
+only a pointer taps), prints "centre X Y" at once instead of waiting out the time for one that
+has. Prints "done" and exits 0, or exits 2 when that did not happen in time.
 """
 
 import re
@@ -65,6 +67,12 @@ def main():
     while time.time() < deadline:
         app = find_app(name)
         node = find(app, pattern, want_text, 0, action in ("exists", "absent", "centre")) if app is not None else None
+        if action == "press-or-centre" and node is None and app is not None:
+            shown = find(app, pattern, False, 0, True)
+            if shown is not None:
+                box = shown.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                print("centre %d %d" % (box.x + box.width // 2, box.y + box.height // 2))
+                return 0
         if action == "absent":
             if app is not None and node is None:
                 print("done")

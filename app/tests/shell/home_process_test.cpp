@@ -28,6 +28,7 @@
 #include "orvia_ui/tests/support/portal_bus.h"
 #include "panel/zavedo_test_panel.h"
 #include "tests/shell/panel_program.h"
+#include "tests/shell/panel_sign_in.h"
 #include "tests/shell/program_user.h"
 
 namespace {
@@ -115,16 +116,7 @@ class HomeProgram {
       return !window.isEmpty();
     }, 15000);
     if (window.isEmpty()) return false;
-    x.xdotool({"windowfocus", "--sync", window});
-    x.xdotool({"type", "--delay", "30", "user@example.com"});
-    x.xdotool({"key", "Return"});
-    x.xdotool({"type", "--delay", "30", "secret"});
-    // The page sends nothing until the panel's start has finished: Return again after a while.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      x.xdotool({"key", "Return"});
-      if (waitFor("home page shown", 6000)) return true;
-    }
-    return false;
+    return veldra::test::typeTestPanelSignIn(x, *this, window, QStringLiteral("home page shown"));
   }
   ~HomeProgram() {
     if (process_.state() != QProcess::NotRunning) {

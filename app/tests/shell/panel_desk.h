@@ -97,6 +97,29 @@ class PanelDesk {
   }
   // Acts on the control whose name matches `pattern` (see atspi_act.py); true when it did.
   bool act(const QString& pattern, const QString& action = QStringLiteral("press"), int seconds = 20) const {
+    return !reader(pattern, action, seconds).isEmpty();
+  }
+  // The centre on the screen of the showing node whose name matches `pattern`, for pointer steps.
+  std::optional<QPoint> centre(const QString& pattern, int seconds = 20) const {
+    const QStringList words = reader(pattern, QStringLiteral("centre"), seconds);
+    if (words.size() != 3 || words[0] != QLatin1String("done")) return std::nullopt;
+    return QPoint(words[1].toInt(), words[2].toInt());
+  }
+  // A press as a screen reader makes it. When the reader finds the control by name but cannot
+  // press it (it has no action), `centre` is where a pointer presses it instead: found at once,
+  // not after a press has waited its whole time for an action that never comes.
+  struct ReaderPress {
+    bool pressed = false;
+    std::optional<QPoint> centre;
+  };
+  ReaderPress pressOrLocate(const QString& pattern, int seconds = 20) const {
+    const QStringList words = reader(pattern, QStringLiteral("press-or-centre"), seconds);
+    if (words.size() == 1 && words[0] == QLatin1String("done")) return {.pressed = true};
+    if (words.size() == 3 && words[0] == QLatin1String("centre")) return {.centre = QPoint(words[1].toInt(), words[2].toInt())};
+    return {};
+  }
+  // atspi_act.py's words on success, none when it failed or ran out of time.
+  QStringList reader(const QString& pattern, const QString& action, int seconds) const {
     QProcess p;
     p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
@@ -104,24 +127,10 @@ class PanelDesk {
     if (!p.waitForFinished((seconds + 30) * 1000)) {
       p.kill();
       p.waitForFinished();
-      return false;
+      return {};
     }
-    return p.exitCode() == 0;
-  }
-  // The centre on the screen of the showing node whose name matches `pattern`, for pointer steps.
-  std::optional<QPoint> centre(const QString& pattern, int seconds = 20) const {
-    QProcess p;
-    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    p.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"), "VELDRA", QString::number(seconds), pattern, "centre"});
-    if (!p.waitForFinished((seconds + 30) * 1000)) {
-      p.kill();
-      p.waitForFinished();
-      return std::nullopt;
-    }
-    const QStringList words = QString::fromUtf8(p.readAllStandardOutput()).simplified().split(u' ');
-    if (p.exitCode() != 0 || words.size() != 3 || words[0] != QLatin1String("done")) return std::nullopt;
-    return QPoint(words[1].toInt(), words[2].toInt());
+    if (p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified().split(u' ');  // "done" at least
   }
   QImage grab(const QString& window, const QString& file) const {
     QFile::remove(file);  // a failed grab must not read an earlier picture

@@ -51,12 +51,13 @@ void homeShoot(const PanelDesk& desk, const QString& window, const QString& name
 }
 
 // A press as a screen reader makes it, else with the pointer where the reader says the control
-// is; true once `done` holds.
+// is (at once for a control the reader cannot press, such as the plan card); true once `done`
+// holds.
 bool homePress(const PanelDesk& desk, const QString& pattern, const std::function<bool()>& done) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    (void)desk.act(pattern, QStringLiteral("press"), 10);
-    if (spinUntil(done, 4000)) return true;
-    if (const std::optional<QPoint> at = desk.centre(pattern, 10)) {
+    const PanelDesk::ReaderPress press = desk.pressOrLocate(pattern, 10);
+    if (press.pressed && spinUntil(done, 4000)) return true;
+    if (const std::optional<QPoint> at = press.centre ? press.centre : desk.centre(pattern, 10)) {
       desk.xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
       desk.xdotool({"click", "1"});
     }

@@ -422,16 +422,7 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     ASSERT_FALSE(window.isEmpty());
     // Tall enough that the rows to add are on screen beside the cards.
     desk.xdotool({"windowsize", window, "1280", "1000"});
-    desk.xdotool({"windowfocus", "--sync", window});
-    desk.xdotool({"type", "--delay", "30", "user@example.com"});
-    desk.xdotool({"key", "Return"});
-    desk.xdotool({"type", "--delay", "30", "secret"});
-    bool home = false;
-    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-      desk.xdotool({"key", "Return"});
-      home = program.waitFor("panel gate: home", 6000);
-    }
-    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
     ASSERT_TRUE(program.waitFor("panel home: ", 20000)) << program.output().toStdString();
 
     // Controls are pressed as a screen reader presses them, else with the pointer where the

@@ -5,17 +5,20 @@
 
 namespace veldra::test {
 
-// E-mail, Return, password, Return; true once the gate reports the home. Until the panel's
-// start has finished the page sends nothing, so Return is pressed again after a while.
+// E-mail, Return, password, Return; true once the program's output says `shown`. Until the
+// panel's start has finished the page sends nothing, so Return is pressed again, every 1.5 s for
+// 30 s in all (a Return while the sign-in is on its way is ignored as well). Most first Returns
+// came too early, and a 6 s wait before the next one was most of a sign-in's time.
 template <typename Desk, typename Program>
-bool typeTestPanelSignIn(const Desk& desk, Program& program, const QString& window) {
+bool typeTestPanelSignIn(const Desk& desk, Program& program, const QString& window,
+                         const QString& shown = QStringLiteral("panel gate: home")) {
   desk.xdotool({"windowfocus", "--sync", window});
   desk.xdotool({"type", "--delay", "30", "user@example.com"});
   desk.xdotool({"key", "Return"});
   desk.xdotool({"type", "--delay", "30", "secret"});
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
     desk.xdotool({"key", "Return"});
-    if (program.waitFor(QStringLiteral("panel gate: home"), 6000)) return true;
+    if (program.waitFor(shown, 1500)) return true;
   }
   return false;
 }

@@ -24,6 +24,7 @@
 #include "support/test_support.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
+#include "tests/shell/panel_sign_in.h"
 
 namespace {
 
@@ -169,16 +170,7 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     QString window = desk.visibleWindow();
     ASSERT_FALSE(window.isEmpty());
     desk.xdotool({"windowsize", window, "1280", "800"});
-    desk.xdotool({"windowfocus", "--sync", window});
-    desk.xdotool({"type", "--delay", "30", "user@example.com"});
-    desk.xdotool({"key", "Return"});
-    desk.xdotool({"type", "--delay", "30", "secret"});
-    bool home = false;
-    for (int attempt = 0; attempt < 5 && !home; ++attempt) {
-      desk.xdotool({"key", "Return"});
-      home = program.waitFor("panel gate: home", 6000);
-    }
-    ASSERT_TRUE(home) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
 
     ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
     ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 1; }, 60000))

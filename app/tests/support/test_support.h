@@ -2,12 +2,15 @@
 // Shared test helpers: run a task to completion on the test's event loop, capture log
 // lines, make a scratch folder.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -50,13 +53,23 @@ inline void runSync(QCoro::Task<void> task) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Spins the event loop until `done` holds or the (real) time bound passes.
+// Spins the event loop until `done` holds or the (real) time bound passes. With nothing to
+// process it sleeps until an event comes or a short poll passes (some conditions, such as a
+// child's file, raise no event here): spinning idle took a core from the programs and servers
+// the test waits for (a 41 s program test used 40 CPU-seconds, 16 without the spin).
 inline bool spinUntil(const std::function<bool()>& done, int boundMs = 8000) {
   QElapsedTimer t;
   t.start();
+  const bool loop = QAbstractEventDispatcher::instance() != nullptr;
+  QTimer poll;
+  if (loop) poll.start(2);
   while (!done()) {
     if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (loop) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+      QThread::msleep(1);
+    }
   }
   return true;
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "orvia_ui/shapes/app_shape.h"
 
@@ -94,42 +98,103 @@ QPolygonF analyticSuperellipseOutline(const QRectF& rect, double radius) {
   return poly;
 }
 
+// The distance from `p` to the outline's edge `i`.
+double edgeDistance(const QPolygonF& poly, int i, QPointF p) {
+  const QPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+  const QPointF ab = b - a;
+  const double len2 = QPointF::dotProduct(ab, ab);
+  const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+  const QPointF q = a + ab * t - p;
+  return std::hypot(q.x(), q.y());
+}
+
 double distanceToOutline(const QPolygonF& poly, QPointF p) {
   double best = 1e300;
-  for (int i = 0; i < poly.size(); ++i) {
-    const QPointF a = poly[i], b = poly[(i + 1) % poly.size()];
-    const QPointF ab = b - a;
-    const double len2 = QPointF::dotProduct(ab, ab);
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
-    const QPointF q = a + ab * t - p;
-    best = std::min(best, std::hypot(q.x(), q.y()));
-  }
+  for (int i = 0; i < poly.size(); ++i) best = std::min(best, edgeDistance(poly, i, p));
   return best;
 }
 
-// The exact area of the outline polygon inside one square (Sutherland–Hodgman clipping).
-double superellipseCoverage(const QPolygonF& poly, const QRectF& square) {
-  std::vector<QPointF> pts(poly.begin(), poly.end());
-  auto clip = [&](auto inside, auto cross) {
-    std::vector<QPointF> out;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
-      const bool ia = inside(a), ib = inside(b);
-      if (ia) out.push_back(a);
-      if (ia != ib) out.push_back(cross(a, b));
+// The outline's edges filed under the unit cells their bounds, widened by `reach`, touch: an
+// edge within `reach` of a point is filed under the point's cell, so the nearest one is found
+// among a few dozen edges instead of all of the dense outline's thousands (measured against
+// every edge, the pixel comparison took minutes).
+class OutlineEdges {
+ public:
+  OutlineEdges(const QPolygonF& poly, double reach) : poly_(poly), reach_(reach) {
+    const QRectF box = poly.boundingRect();
+    left_ = std::floor(box.left() - reach) - 1;
+    top_ = std::floor(box.top() - reach) - 1;
+    columns_ = static_cast<int>(std::ceil(box.right() + reach) - left_) + 2;
+    rows_ = static_cast<int>(std::ceil(box.bottom() + reach) - top_) + 2;
+    cells_.resize(static_cast<std::size_t>(columns_) * rows_);
+    const double widen = reach * (1 + 1e-9) + 1e-9;
+    for (int i = 0; i < poly.size(); ++i) {
+      const QPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+      const int x0 = column(std::min(a.x(), b.x()) - widen), x1 = column(std::max(a.x(), b.x()) + widen);
+      const int y0 = row(std::min(a.y(), b.y()) - widen), y1 = row(std::max(a.y(), b.y()) + widen);
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) cells_[static_cast<std::size_t>(y) * columns_ + x].push_back(i);
+      }
     }
-    pts = std::move(out);
-  };
-  auto atX = [](double x) {
-    return [x](QPointF a, QPointF b) { return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())); };
-  };
-  auto atY = [](double y) {
-    return [y](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y); };
-  };
-  clip([&](QPointF p) { return p.x() >= square.left(); }, atX(square.left()));
-  clip([&](QPointF p) { return p.x() <= square.right(); }, atX(square.right()));
-  clip([&](QPointF p) { return p.y() >= square.top(); }, atY(square.top()));
-  clip([&](QPointF p) { return p.y() <= square.bottom(); }, atY(square.bottom()));
+  }
+  // The distance to the outline when it is at most `reach`, else infinity.
+  double within(QPointF p) const {
+    // Points off the grid fall in its empty border cells.
+    const int x = column(p.x()), y = row(p.y());
+    double best = std::numeric_limits<double>::infinity();
+    for (int i : cells_[static_cast<std::size_t>(y) * columns_ + x]) best = std::min(best, edgeDistance(poly_, i, p));
+    return best <= reach_ ? best : std::numeric_limits<double>::infinity();
+  }
+  // The distance to the outline, as distanceToOutline gives it.
+  double distance(QPointF p) const {
+    const double near = within(p);
+    return std::isinf(near) ? distanceToOutline(poly_, p) : near;
+  }
+
+ private:
+  int column(double x) const { return std::clamp(static_cast<int>(std::floor(x - left_)), 0, columns_ - 1); }
+  int row(double y) const { return std::clamp(static_cast<int>(std::floor(y - top_)), 0, rows_ - 1); }
+
+  QPolygonF poly_;
+  double reach_;
+  double left_ = 0, top_ = 0;
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::vector<int>> cells_;
+};
+
+// The part of the polygon `pts` on the inside of one straight line (one step of
+// Sutherland–Hodgman clipping); `cross` is where an edge meets the line.
+template <typename Inside, typename Cross>
+std::vector<QPointF> clipped(const std::vector<QPointF>& pts, Inside inside, Cross cross) {
+  std::vector<QPointF> out;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) out.push_back(cross(a, b));
+  }
+  return out;
+}
+auto crossAtX(double x) {
+  return [x](QPointF a, QPointF b) { return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())); };
+}
+auto crossAtY(double y) {
+  return [y](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y); };
+}
+
+// The outline polygon between two horizontal lines: the squares of one pixel row are cut from
+// this band, not each from the whole outline.
+std::vector<QPointF> outlineBand(const QPolygonF& poly, double top, double bottom) {
+  const std::vector<QPointF> all(poly.begin(), poly.end());
+  return clipped(clipped(all, [&](QPointF p) { return p.y() >= top; }, crossAtY(top)),
+                 [&](QPointF p) { return p.y() <= bottom; }, crossAtY(bottom));
+}
+
+// The exact area of the outline inside one square of the band's row, as a share of the square.
+double superellipseCoverage(const std::vector<QPointF>& band, const QRectF& square) {
+  const std::vector<QPointF> pts =
+      clipped(clipped(band, [&](QPointF p) { return p.x() >= square.left(); }, crossAtX(square.left())),
+              [&](QPointF p) { return p.x() <= square.right(); }, crossAtX(square.right()));
   double area = 0;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
@@ -142,9 +207,10 @@ TEST(RoundedSuperellipseTest, PathFollowsTheAnalyticOutline) {
   for (const QRectF& rect : {QRectF(0, 0, 40, 120), QRectF(5, 5, 300, 80), QRectF(0, 0, 200, 200)}) {
     for (double radius : {1000.0, 16.0, 34.0}) {
       const QPolygonF outline = analyticSuperellipseOutline(rect, radius);
+      const OutlineEdges edges(outline, 0.01);
       const QPainterPath path = roundedSuperellipsePath(rect, radius);
       for (int i = 0; i < 400; ++i) {
-        EXPECT_LT(distanceToOutline(outline, path.pointAtPercent(i / 400.0)), 0.01)
+        EXPECT_LT(edges.distance(path.pointAtPercent(i / 400.0)), 0.01)
             << rect.width() << "x" << rect.height() << " r " << radius << " at " << i;
       }
     }
@@ -155,6 +221,8 @@ TEST(RoundedSuperellipseTest, PillEdgePixelsMatchTheAnalyticOutline) {
   // 40 × 120 pill (radius 1000): the ends are superellipse caps of radius 20.
   const QRectF rect(6, 4, 40, 120);
   const QPolygonF outline = analyticSuperellipseOutline(rect, 1000);
+  // Only edge pixels (within one device pixel, at most one logical pixel) need the distance.
+  const OutlineEdges edges(outline, 1.0);
   for (int dpr : {1, 2}) {
 
     QImage image(52 * dpr, 128 * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -168,14 +236,17 @@ TEST(RoundedSuperellipseTest, PillEdgePixelsMatchTheAnalyticOutline) {
     int edgePixels = 0;
     int beyondTwo = 0;
     for (int y = 0; y < image.height(); ++y) {
+      const QRectF row(0, double(y) / dpr, 1, 1.0 / dpr);
+      std::optional<std::vector<QPointF>> band;
       for (int x = 0; x < image.width(); ++x) {
         const QPointF centre((x + 0.5) / dpr, (y + 0.5) / dpr);
-        const double distance = distanceToOutline(outline, centre) * dpr;
+        const double distance = edges.within(centre) * dpr;
         int expected;
         if (distance > 1.0) {
           expected = outline.containsPoint(centre, Qt::WindingFill) ? 255 : 0;
         } else {
-          const double cover = superellipseCoverage(outline, QRectF(double(x) / dpr, double(y) / dpr, 1.0 / dpr, 1.0 / dpr));
+          if (!band) band = outlineBand(outline, row.top(), row.bottom());
+          const double cover = superellipseCoverage(*band, QRectF(double(x) / dpr, double(y) / dpr, 1.0 / dpr, 1.0 / dpr));
           expected = static_cast<int>(std::lround(cover * 255.0));
           ++edgePixels;
         }
