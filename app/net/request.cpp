@@ -431,6 +431,12 @@ std::unique_ptr<HttpClient> createHttpClient(std::shared_ptr<const CorvaneHttpOv
 Request::Request() = default;
 Request::~Request() = default;
 
+void Request::endClients() {
+  general_.reset();
+  download_.reset();
+  release_.reset();
+}
+
 HttpClient& Request::generalClient() {
   if (!general_) {
     HttpClient::Options o;
@@ -511,8 +517,19 @@ QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QString url, DownloadTr
   return download(std::move(url), transport, "getTextResponseForUrl");
 }
 
+namespace {
+void endProcessClients() { request().endClients(); }
+}  // namespace
+
 Request& request() {
   static Request instance;
+  // Ended with the static after the application object, a client's network thread closed its
+  // cached TLS connections against an application already gone, racing its destruction.
+  static const bool endsWithApplication = [] {
+    qAddPostRoutine(endProcessClients);
+    return true;
+  }();
+  (void)endsWithApplication;
   return instance;
 }
 

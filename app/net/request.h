@@ -214,6 +214,10 @@ class Request {
 
   QString findProxy(const QUrl& uri) const;
 
+  // Ends the clients and their network threads; a later use makes them anew. The end of the
+  // application object calls it for the process-wide instance.
+  void endClients();
+
  private:
   QCoro::Task<HttpResponse> download(QString url, DownloadTransport transport, const char* label);
   std::shared_ptr<const HttpStateReader> proxyReader_;

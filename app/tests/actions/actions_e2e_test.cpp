@@ -270,6 +270,8 @@ TEST(ActionsEndToEnd, AddedRuleRoutesTheRunningCoresConnections) {
   patch.mixedPort = mixed;
   rig.c().notifier(patchClashConfigProvider).setState(patch);
 
+  // Listened, so that the notifier awaited below is not disposed at the next turn.
+  Subscription keepRules = rig.c().listen(state::globalRulesProvider, [](const auto&, const auto&) {});
   auto& added = rig.c().notifier(state::globalRulesProvider);
   added.put(Rule::parse(QStringLiteral("DOMAIN-SUFFIX,localhost,DIRECT")));
   added.put(Rule::parse(QStringLiteral("IP-CIDR,127.0.0.0/8,DIRECT,no-resolve")));

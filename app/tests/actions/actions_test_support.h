@@ -3,6 +3,7 @@
 // real database, the sealing key, and a core that is either scripted in process or the
 // development core over the pipe.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -119,6 +120,11 @@ inline AppFolderSources actionsFolders(const QString& root) {
 // The container, the paths, the sealing and the environment of one test. `core` is the
 // scripted core unless the test hands in its own.
 struct ActionsRig {
+  // First member, so last to go: objects handed to deleteLater inside the test's event loops
+  // (finished timers, replies) go with the rig instead of lingering to the process's end.
+  struct DeferredDeletes {
+    ~DeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  } deferredDeletes;
   QTemporaryDir root;
   std::unique_ptr<AppPath> paths;
   std::unique_ptr<Database> db;

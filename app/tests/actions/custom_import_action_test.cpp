@@ -132,9 +132,12 @@ TEST(CustomImportActionTest, RealisticDocumentFillsTheDatabaseAndASecondImportRe
   old.name = QStringLiteral("Old");
   old.proxies = QStringList{QStringLiteral("DIRECT")};
   {
+    // Unlistened, the collection is disposed at the next turn: held, the notifier stays the
+    // one whose write is awaited.
+    Subscription keep = t.c().listen(state::proxyGroupsProvider(custom.id), [](const auto&, const auto&) {});
     auto& groups = t.c().notifier(state::proxyGroupsProvider(custom.id));
     groups.setAll({old});
-    spinUntil([&] { return groups.pendingWrites() == 0; });
+    ASSERT_TRUE(spinUntil([&] { return groups.pendingWrites() == 0; }));
   }
 
   const CustomProfileImport first = runSync(t.profiles().readCustomImport(custom.id, document));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -433,6 +434,35 @@ TEST(HttpClientBody, DownloadOfACutBodyFails) {
   test::LogCapture log;
   EXPECT_THROW(test::runSync(req.getFileResponseForUrl(server.url().toString())), HttpException);
   EXPECT_TRUE(log.contains(QStringLiteral("getFileResponseForUrl error HttpException(connectionError)")));
+}
+
+// Qt's network thread of a client closes its cached TLS connections when it ends: after the
+// application object, that ran against an application already gone (a warning at every end,
+// a crash when it raced the destruction). With fatal warnings the child's end tells.
+TEST(RequestProcessEnd, TheProcessWideClientsEndWithTheApplicationObject) {
+  test::TestCa ca{"Process End Test CA"};
+  test::LocalServer server{ca};
+  server.on().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  server.start();
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("ca.pem"));
+  QFile pem(bundle);
+  ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+  pem.write(ca.caPem());
+  pem.close();
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VELDRA_CHILD_CA"), bundle);
+  env.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral(VELDRA_OUT_DIR "/veldra_test_child"), {QStringLiteral("fetch"), server.url(QStringLiteral("/a"))});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const std::string out = child.readAllStandardOutput().toStdString();
+  const std::string err = child.readAllStandardError().toStdString();
+  EXPECT_NE(out.find("fetched 5"), std::string::npos) << out << err;
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err;
+  EXPECT_EQ(child.exitCode(), 0) << err;
 }
 
 }  // namespace

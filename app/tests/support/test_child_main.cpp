@@ -4,6 +4,9 @@
 //                       forever; prints "committed" after the first commit
 //   hold-lock <file>    takes the single-instance lock, prints "acquired" or "refused",
 //                       and, when acquired, holds it until its input closes
+//   fetch <url>         downloads the address once through the process-wide clients
+//                       (trusting the PEM bundle named by VELDRA_CHILD_CA), prints
+//                       "fetched <bytes>" and ends
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,6 +20,8 @@
 #include "database/database.h"
 #include "database/schema.h"
 #include "database/scripts_dao.h"
+#include "net/http_overrides.h"
+#include "net/request.h"
 #include "settings/preferences_store.h"
 #include "system/single_instance_lock.h"
 
@@ -66,6 +71,19 @@ QCoro::Task<void> holdLock(QString file) {
   QCoreApplication::exit(acquired ? 0 : 3);
 }
 
+QCoro::Task<void> fetchOnce(QString url) {
+  co_await trustCoreRoots(qEnvironmentVariable("VELDRA_CHILD_CA"));
+  int code = 0;
+  try {
+    const HttpResponse response = co_await request().getFileResponseForUrl(url);
+    std::cout << "fetched " << response.body.size() << std::endl;
+  } catch (const std::exception& e) {
+    std::cout << "failed " << e.what() << std::endl;
+    code = 4;
+  }
+  QCoreApplication::exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +95,7 @@ int main(int argc, char** argv) {
     if (mode == "write-prefs") writeForever(file);
     else if (mode == "write-db") writeDatabaseForever(file);
     else if (mode == "hold-lock") holdLock(file);
+    else if (mode == "fetch") fetchOnce(file);
     else QCoreApplication::exit(2);
   });
   return app.exec();
