@@ -18,6 +18,14 @@ struct LinkBatchItem {
   QStringList shareLinks;
 };
 
+// One profile made under the profiles' loading mark, stored when it was made.
+QCoro::Task<void> addUnderLoading(ProfilesAction& action, std::function<QCoro::Task<Profile>()> job) {
+  auto run = state::GlobalState::instance().loadingRun<Profile>(std::move(job), LoadingTag::profiles, false,
+                                                                currentAppLocalizations().addProfile());
+  const std::optional<Profile> result = co_await run;
+  if (result) action.putProfile(*result);
+}
+
 }  // namespace
 
 // ---- adding --------------------------------------------------------------------------------
@@ -36,10 +44,7 @@ QCoro::Task<void> ProfilesAction::addProfileFromLink(QString link, std::optional
     Profile saved = co_await task;
     co_return saved;
   };
-  auto run = state::GlobalState::instance().loadingRun<Profile>(std::move(job), LoadingTag::profiles, false,
-                                                                currentAppLocalizations().addProfile());
-  const std::optional<Profile> result = co_await run;
-  if (result) putProfile(*result);
+  co_await addUnderLoading(*this, std::move(job));
 }
 
 QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QStringList links) {
@@ -93,10 +98,7 @@ QCoro::Task<void> ProfilesAction::addProfileFormFile() {
     Profile saved = co_await task;
     co_return saved;
   };
-  auto run = state::GlobalState::instance().loadingRun<Profile>(std::move(job), LoadingTag::profiles, false,
-                                                                currentAppLocalizations().addProfile());
-  const std::optional<Profile> result = co_await run;
-  if (result) putProfile(*result);
+  co_await addUnderLoading(*this, std::move(job));
 }
 
 QCoro::Task<void> ProfilesAction::addProfileFormQrCode() {
