@@ -51,11 +51,19 @@ endfunction()
 # all of them (each executable had its own copy, about 40 of them), in an object library of
 # one empty unit so that no test waits for another test's link. `veldra_test_pch_owner` makes
 # a further set (the screens' tests over the screens' headers) for the areas that name it.
+# Tests find the built programs (development core, helper, native library) here; the
+# precompiled sets get the same definitions, so shared test headers that read them can be listed.
+function(veldra_test_definitions target)
+  target_compile_definitions(${target} PRIVATE VELDRA_OUT_DIR="${VELDRA_OUT}"
+    VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
 function(veldra_test_pch_owner owner)
   cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${owner}.cpp CONTENT "")
   add_library(${owner} OBJECT ${CMAKE_BINARY_DIR}/${owner}.cpp)
   target_link_libraries(${owner} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  veldra_test_definitions(${owner})
   set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
   if(NOT VELDRA_OPTIMIZE_TESTS)
     target_compile_options(${owner} PRIVATE -O0)
@@ -87,9 +95,7 @@ function(veldra_add_test_area name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Tests find the built programs (development core, helper, native library) here.
-  target_compile_definitions(${name} PRIVATE VELDRA_OUT_DIR="${VELDRA_OUT}"
-    VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  veldra_test_definitions(${name})
   if(NOT VELDRA_OPTIMIZE_TESTS)
     target_compile_options(${name} PRIVATE -O0)
   endif()

@@ -10,40 +10,23 @@
 #include "base/ids.h"
 #include "base/order_keys.h"
 #include "base/subscription.h"
-#include "database/clash_providers_dao.h"
-#include "database/custom_proxies_dao.h"
 #include "database/database.h"
-#include "database/proxy_groups_dao.h"
-#include "l10n/app_localizations.h"
 #include "state/collections/profiles.h"
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
 #include "state/guarded_run.h"
-#include "system/error_texts.h"
 
 namespace veldra::actions {
 
-QString customImportMessage(const CustomImportException& error) {
-  const AppLocalizations l10n = currentAppLocalizations();
-  switch (error.issue) {
-    case CustomImportIssue::unreadable:
-      return l10n.importConfigInvalid();
-    case CustomImportIssue::ruleType:
-      return l10n.failedItem(error.item, l10n.ruleTextInvalid());
-    case CustomImportIssue::entry:
-      return l10n.failedItem(error.item, error.detail);
-  }
-  return l10n.importConfigInvalid();
-}
-
 namespace {
 
-// Keeps a stored collection watched, and waits for its first reading, so that writes build
-// on what is stored. The first value is taken from the event loop, outside the container's
-// flush.
+// Keeps a stored collection watched; the completion ends at its first reading, so that writes
+// build on what is stored. The first value is taken from the event loop, outside the container's
+// flush. Not a coroutine itself: one frame per collection type cost more compile time than the
+// rest of the import.
 template <typename N>
-QCoro::Task<void> keepLoaded(Container& c, const NotifierProvider<N>& provider, Lifetime& keep) {
+Completion<> watchLoaded(Container& c, const NotifierProvider<N>& provider, Lifetime& keep) {
   Completion<> loaded;
   keep.add(c.listen(
       provider,
@@ -53,7 +36,7 @@ QCoro::Task<void> keepLoaded(Container& c, const NotifierProvider<N>& provider, 
             QCoreApplication::instance(), [loaded]() mutable { loaded.complete(); }, Qt::QueuedConnection);
       },
       true));
-  co_await loaded.wait();
+  return loaded;
 }
 
 // A batch item of the import: the label shown on failure and the step that fills the object.
@@ -64,40 +47,6 @@ struct ImportLoad {
 
 }  // namespace
 
-QCoro::Task<CustomProfileImport> ProfilesAction::readCustomImport(qint64 profileId, QByteArray bytes) {
-  Container& c = container();
-  Database* db = c.read(state::databaseProvider);
-  const state::ProfileList profiles = c.read(state::profilesProvider);
-  auto providersTask = db->clashProvidersDao().query().get();
-  auto proxiesTask = db->customProxiesDao().query().get();
-  auto groupNamesTask = db->proxyGroupsDao().names(profileId);
-  const std::vector<ClashProvider> providers = co_await providersTask;
-  const std::vector<RawCustomProxy> proxies = co_await proxiesTask;
-  const QSet<QString> groupNames = co_await groupNamesTask;
-
-  CustomImportRequest request;
-  CustomImportApp& app = request.app;
-  app.groupNames = groupNames;
-  for (const Profile& p : profiles) {
-    app.profileLabels << p.label << p.realLabel();
-    if (p.type == ProfileType::url) app.profileSources << qMakePair(ProviderSource(p.ageSecretKey, p.url), p.realLabel());
-  }
-  for (const RawCustomProxy& row : proxies) app.proxies << toCustomProxy(row).definition;
-  for (const ClashProvider& p : providers) {
-    app.ruleProviderLabels << p.label;
-    if (!p.url.isEmpty()) app.ruleProviderSources << qMakePair(ProviderSource(QString(), p.url), p.label);
-  }
-  request.bytes = std::move(bytes);
-
-  try {
-    auto read = [request] { return readCustomProfileImport(request); };
-    CustomProfileImport result = co_await runInWorker(std::move(read));
-    co_return result;
-  } catch (const CustomImportException& e) {
-    throw MessageException(customImportMessage(e));
-  }
-}
-
 QCoro::Task<void> ProfilesAction::importCustomProfile(qint64 profileId, CustomProfileImport record) {
   Container& c = container();
   auto seamsHold = c.read(profileActionSeamsProvider);
@@ -106,11 +55,11 @@ QCoro::Task<void> ProfilesAction::importCustomProfile(qint64 profileId, CustomPr
   const auto& groupsProvider = state::proxyGroupsProvider(profileId);
   const auto& rulesProvider = state::profileRulesProvider(profileId);
   const auto& dialersProvider = state::proxyDialersProvider(profileId);
-  co_await keepLoaded(c, state::clashProvidersProvider, keep);
-  co_await keepLoaded(c, proxiesProvider, keep);
-  co_await keepLoaded(c, groupsProvider, keep);
-  co_await keepLoaded(c, rulesProvider, keep);
-  co_await keepLoaded(c, dialersProvider, keep);
+  co_await watchLoaded(c, state::clashProvidersProvider, keep).wait();
+  co_await watchLoaded(c, proxiesProvider, keep).wait();
+  co_await watchLoaded(c, groupsProvider, keep).wait();
+  co_await watchLoaded(c, rulesProvider, keep).wait();
+  co_await watchLoaded(c, dialersProvider, keep).wait();
 
   QList<ImportLoad> loads;
 

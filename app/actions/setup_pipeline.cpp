@@ -1,12 +1,10 @@
 // The setup pipeline: one queued task per request builds the final configuration off the UI
 // thread, skips the core when nothing changed, and otherwise writes it sealed and has the
-// core set it up.
-
-#include <QCryptographicHash>
-#include <QFile>
+// core set it up (the steps after the build are setup_apply.cpp).
 
 #include <algorithm>
 
+#include "actions/applied_counts.h"
 #include "actions/provider_wait.h"
 #include "actions/setup_action.h"
 #include "base/async.h"
@@ -28,8 +26,6 @@ namespace veldra::actions {
 using state::GlobalState;
 
 namespace {
-
-state::AppliedCounts appliedCountsOf(const ConfigCounts& c) { return {c.groups, c.proxies, c.rules}; }
 
 QCoro::Task<void> runDebouncedApply(LifeWatch alive, SetupAction* self) {
   if (!alive) co_return;
@@ -193,127 +189,6 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
   lastSetupDurationMs_ = clock.monotonicMs() - started;
   if (*held) std::rethrow_exception(*held);
   co_return applied && result ? SetupTaskResult::completed : SetupTaskResult::failed;
-}
-
-QCoro::Task<SetupBuildResult> SetupAction::buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
-                                                        std::shared_ptr<std::optional<ReadInputs>> readState) {
-  SetupState setupState = co_await readSetupState(profileId);
-  // Taken before the build reads the file: a save during the build then counts as a change.
-  std::optional<QByteArray> file = co_await profileFileDigest(setupState);
-  *readState = ReadInputs{setupState, std::move(file)};
-  SetupBuildResult result = co_await getProfile(std::move(effective), std::move(setupState));
-  co_return result;
-}
-
-QCoro::Task<std::optional<QByteArray>> SetupAction::profileFileDigest(const SetupState& state) {
-  if (!state.profileId || state.profileType == ProfileType::custom) co_return std::nullopt;
-  const QString path = co_await env().paths->getProfilePath(QString::number(*state.profileId));
-  co_return co_await runInWorker([path]() -> std::optional<QByteArray> {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file)) return std::nullopt;
-    return hash.result();
-  });
-}
-
-QCoro::Task<bool> SetupAction::applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
-                                              Preload preloadInvoke, int generation,
-                                              std::shared_ptr<std::exception_ptr> held, QString md5,
-                                              ConfigCounts counts, std::optional<AppliedInputs> candidate) {
-  try {
-    co_await applyStep(params, profileId, yaml, preloadInvoke);
-  } catch (...) {
-    const auto failure = std::current_exception();
-    hooks().recoverTunStartFailure(failure, generation);
-    if (preloadInvoke) *held = failure;
-    throw;
-  }
-  GlobalState& global = GlobalState::instance();
-  global.appliedConfigMd5 = md5;
-  global.appliedCounts = appliedCountsOf(counts);
-  appliedInputs_ = candidate;
-  co_return true;
-}
-
-QCoro::Task<void> SetupAction::applyStep(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
-                                         Preload preloadInvoke) {
-  if (!params.base) co_await writeSealedConfig(yaml);
-  if (profileId) {
-    try {
-      co_await env().paths->ensureProviderDirs(*profileId);
-    } catch (const FileSystemException& e) {
-      logWarning("provider directories unavailable: " + compactError(e));
-    }
-  }
-  if (preloadInvoke) {
-    co_await env().controller->setupConfig(params, preloadInvoke);
-    co_return;
-  }
-  std::optional<QString> rejected;
-  try {
-    co_await env().controller->setupConfig(params);
-  } catch (const CoreMethodException& e) {
-    if (e.code() != QLatin1String("config_rejected")) throw;
-    rejected = e.coreMessage();
-  }
-  if (!rejected) co_return;
-  GlobalState& global = GlobalState::instance();
-  global.appliedCounts = state::AppliedCounts{};
-  std::function<QCoro::Task<bool>()> reload = [this]() -> QCoro::Task<bool> { return reloadGroupsAndProviders(); };
-  co_await global.safeRun<bool>(std::move(reload));
-  // The core's own words reach the user unchanged.
-  throw MessageException(*rejected);
-}
-
-QCoro::Task<void> SetupAction::writeSealedConfig(QByteArray yaml) {
-  // Sealed or not at all: a configuration may carry credentials.
-  QByteArray sealed;
-  try {
-    sealed = co_await env().encryption->seal(yaml);
-  } catch (...) {
-    throw ConfigKeyUnavailableException("The configuration was not written: the local configuration key is unavailable (" +
-                                        compactError(std::current_exception()) + ")");
-  }
-  const QString file = co_await env().paths->configFilePath();
-  co_await writeAsBytesAtomically(file, sealed);
-}
-
-QCoro::Task<bool> SetupAction::reloadGroupsAndProviders() {
-  co_await hooks().updateGroups();
-  CoreHandlerInterface* core = env().core;
-  std::function<QCoro::Task<state::ExternalProviders>()> fetch = [core] { return core->getExternalProviders(); };
-  co_await container().notifier(state::providersProvider).syncProviders(std::move(fetch));
-  co_return true;
-}
-
-QCoro::Task<void> SetupAction::clearInactiveRuntimeConfig() {
-  std::function<QCoro::Task<bool>()> job = [this]() -> QCoro::Task<bool> { return clearRuntimeConfigTask(); };
-  co_await setupQueue_.run<bool>(std::move(job));
-}
-
-QCoro::Task<bool> SetupAction::clearRuntimeConfigTask() {
-  Container& c = container();
-  if (c.read(state::currentProfileIdProvider)) co_return false;
-  std::exception_ptr failure;
-  try {
-    if (c.read(state::coreStatusProvider) == CoreStatus::connected) {
-      co_await env().core->clearRuntimeConfig();
-    } else {
-      const QString file = co_await env().paths->configFilePath();
-      auto remove = [file] {
-        if (QFile::exists(file) && !QFile::remove(file)) throw FileSystemException("cannot delete " + file, file);
-      };
-      co_await runInWorker(std::move(remove));
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  appliedInputs_.reset();
-  GlobalState::instance().appliedConfigMd5.reset();
-  GlobalState::instance().appliedCounts.reset();
-  if (failure) std::rethrow_exception(failure);
-  co_return true;
 }
 
 }  // namespace veldra::actions

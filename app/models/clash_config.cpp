@@ -126,6 +126,29 @@ QString ClashConfig::toString() const {
       .str();
 }
 
+CustomProfileData::CustomProfileData() = default;
+CustomProfileData::CustomProfileData(const CustomProfileData& o)
+    : proxyGroups(o.proxyGroups), proxyProviders(o.proxyProviders), ruleProviders(o.ruleProviders),
+      ruleTargets(o.ruleTargets), proxies(o.proxies), dialers(o.dialers) {}
+CustomProfileData& CustomProfileData::operator=(const CustomProfileData& o) {
+  if (this != &o) {
+    CustomProfileData copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+CustomProfileData::CustomProfileData(CustomProfileData&&) noexcept = default;
+CustomProfileData& CustomProfileData::operator=(CustomProfileData&&) noexcept = default;
+CustomProfileData::~CustomProfileData() = default;
+
+CustomProfileIssues::CustomProfileIssues() = default;
+CustomProfileIssues::CustomProfileIssues(const CustomProfileIssues&) = default;
+CustomProfileIssues::CustomProfileIssues(CustomProfileIssues&&) noexcept = default;
+CustomProfileIssues& CustomProfileIssues::operator=(const CustomProfileIssues&) = default;
+CustomProfileIssues& CustomProfileIssues::operator=(CustomProfileIssues&&) noexcept = default;
+CustomProfileIssues::~CustomProfileIssues() = default;
+bool CustomProfileIssues::operator==(const CustomProfileIssues&) const = default;
+
 bool CustomProfileData::operator==(const CustomProfileData& o) const {
   auto sameSet = [](const QStringList& a, const QStringList& b) {
     return QSet<QString>(a.begin(), a.end()) == QSet<QString>(b.begin(), b.end());

@@ -42,20 +42,14 @@ struct CustomProfileData {
   QStringList proxies;
   QMap<QString, QString> dialers;
 
-  CustomProfileData() = default;
+  // Defined out of line, like the group's: every unit that copies the data inlined them.
+  CustomProfileData();
   // Copies never share the cache: a copy may be changed afterwards.
-  CustomProfileData(const CustomProfileData& o)
-      : proxyGroups(o.proxyGroups), proxyProviders(o.proxyProviders), ruleProviders(o.ruleProviders),
-        ruleTargets(o.ruleTargets), proxies(o.proxies), dialers(o.dialers) {}
-  CustomProfileData& operator=(const CustomProfileData& o) {
-    if (this != &o) {
-      CustomProfileData copy(o);
-      *this = std::move(copy);
-    }
-    return *this;
-  }
-  CustomProfileData(CustomProfileData&&) = default;
-  CustomProfileData& operator=(CustomProfileData&&) = default;
+  CustomProfileData(const CustomProfileData& o);
+  CustomProfileData& operator=(const CustomProfileData& o);
+  CustomProfileData(CustomProfileData&&) noexcept;
+  CustomProfileData& operator=(CustomProfileData&&) noexcept;
+  ~CustomProfileData();
 
   bool operator==(const CustomProfileData& other) const;
 
@@ -110,7 +104,14 @@ struct CustomProfileIssues {
   QMap<qint64, QList<CustomIssue>> dialers;
   QList<CustomIssue> dns;
   QList<CustomIssue> ntp;
-  bool operator==(const CustomProfileIssues&) const = default;
+  // Out of line: the issue variant's copy, destruction and comparison tables are large.
+  CustomProfileIssues();
+  CustomProfileIssues(const CustomProfileIssues&);
+  CustomProfileIssues(CustomProfileIssues&&) noexcept;
+  CustomProfileIssues& operator=(const CustomProfileIssues&);
+  CustomProfileIssues& operator=(CustomProfileIssues&&) noexcept;
+  ~CustomProfileIssues();
+  bool operator==(const CustomProfileIssues&) const;
   QString toString() const;
 };
 

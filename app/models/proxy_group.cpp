@@ -72,6 +72,14 @@ bool UsePositions::operator==(const UsePositions& other) const {
   return true;
 }
 
+ProxyGroup::ProxyGroup() = default;
+ProxyGroup::ProxyGroup(const ProxyGroup&) = default;
+ProxyGroup::ProxyGroup(ProxyGroup&&) noexcept = default;
+ProxyGroup& ProxyGroup::operator=(const ProxyGroup&) = default;
+ProxyGroup& ProxyGroup::operator=(ProxyGroup&&) noexcept = default;
+ProxyGroup::~ProxyGroup() = default;
+bool ProxyGroup::operator==(const ProxyGroup&) const = default;
+
 Json UsePositions::toJson() const {
   Json j = Json::object();
   for (const auto& [k, v] : entries) j[toStd(k)] = v;

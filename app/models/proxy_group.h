@@ -58,7 +58,15 @@ struct ProxyGroup {
   std::optional<QString> order;
   std::optional<QStringList> memberLayout;
 
-  bool operator==(const ProxyGroup&) const = default;
+  // Out of line: inlined, these were a few KB of code in every unit that copies or
+  // compares a group.
+  ProxyGroup();
+  ProxyGroup(const ProxyGroup&);
+  ProxyGroup(ProxyGroup&&) noexcept;
+  ProxyGroup& operator=(const ProxyGroup&);
+  ProxyGroup& operator=(ProxyGroup&&) noexcept;
+  ~ProxyGroup();
+  bool operator==(const ProxyGroup&) const;
 
   // Stored JSON or a core group mapping. Missing id: a fresh snowflake id.
   static ProxyGroup fromJson(const Json& j);
