@@ -2,6 +2,8 @@
 // groups and traffic takeover.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -33,6 +35,7 @@
 #include "views/dashboard/cards/profile_cards.h"
 #include "views/dashboard/cards/simple_cards.h"
 #include "views/dashboard/dashboard_blocks.h"
+#include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_registry.h"
 
 using namespace veldra;
@@ -61,6 +64,53 @@ TEST(DashboardCards, IntranetIpFollowsTheLocalAddressAndLanSetting) {
   card->lanRow()->config().onChanged(false);
   EXPECT_FALSE(c.read(state::patchClashConfigProvider).allowLan) << "the row writes the patch";
   EXPECT_EQ(card->lanRow()->config().subtitle, AppLocalizations().disabled());
+}
+
+// A card that opens something is a button to the keyboard and to a screen reader; one that
+// opens nothing takes no focus and offers no action.
+TEST(DashboardCards, ATappableCardIsReachedAndPressedByKeyboardAndScreenReader) {
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* layout = new QVBoxLayout(&host);
+  int taps = 0;
+  auto* before = new QWidget(&host);
+  before->setFocusPolicy(Qt::StrongFocus);
+  auto* card = new DashboardCard({.onTap = [&] { ++taps; }, .semanticLabel = QStringLiteral("My plan")}, new QWidget, &host);
+  auto* still = new DashboardCard({.semanticLabel = QStringLiteral("Memory")}, new QWidget, &host);
+  layout->addWidget(before);
+  layout->addWidget(card);
+  layout->addWidget(still);
+  host.resize(400, 300);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  before->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(test::spinUntil([&] { return before->hasFocus(); }));
+
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(card->hasFocus());
+  EXPECT_TRUE(card->focusRingShown());
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(card, key);
+  EXPECT_EQ(taps, 3);
+  QTest::keyClick(card, Qt::Key_Tab);
+  EXPECT_FALSE(still->hasFocus()) << "a card that opens nothing is not a stop";
+  EXPECT_FALSE(card->focusRingShown());
+  // A click focuses without the ring.
+  QTest::mouseClick(card, Qt::LeftButton);
+  EXPECT_EQ(taps, 4);
+  EXPECT_FALSE(card->focusRingShown());
+
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::Button);
+  EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("My plan"));
+  ASSERT_NE(node->actionInterface(), nullptr);
+  EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(taps, 5);
+  QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(still);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("Memory"));
+  EXPECT_TRUE(!plain->actionInterface() || plain->actionInterface()->actionNames().isEmpty());
 }
 
 TEST(DashboardCards, StatusCardRunControlAndExit) {

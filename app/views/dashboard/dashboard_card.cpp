@@ -1,6 +1,8 @@
 #include "views/dashboard/dashboard_card.h"
 
+#include <QAccessibleActionInterface>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "views/dashboard/dashboard_blocks.h"
@@ -207,8 +210,58 @@ std::optional<int> raisedChildAt(const std::vector<QRectF>& boxes, QPointF local
 DashboardCard::DashboardCard(DashboardCardConfig config, QWidget* child, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), child_(child), theme_(this, [this] { update(); }) {
   if (child_) child_->setParent(this);
-  if (config_.onTap) setCursor(Qt::PointingHandCursor);
+  if (config_.onTap) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
   if (!config_.semanticLabel.isEmpty()) setAccessibleName(config_.semanticLabel);
+}
+
+orvia::AccessibleNode DashboardCard::accessibleNode() const {
+  if (!config_.onTap) return {.role = QAccessible::Grouping, .name = config_.semanticLabel};
+  return {.role = QAccessible::Button,
+          .name = config_.semanticLabel,
+          .focusable = true,
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void DashboardCard::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && config_.onTap) config_.onTap();
+}
+
+void DashboardCard::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+      if (config_.onTap) {
+        if (!event->isAutoRepeat()) config_.onTap();
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DashboardCard::focusInEvent(QFocusEvent* event) {
+  const bool ring = event->reason() != Qt::MouseFocusReason;
+  if (ring != ring_) {
+    ring_ = ring;
+    update();
+  }
+  QWidget::focusInEvent(event);
+}
+
+void DashboardCard::focusOutEvent(QFocusEvent* event) {
+  if (ring_) {
+    ring_ = false;
+    update();
+  }
+  QWidget::focusOutEvent(event);
 }
 
 QMarginsF DashboardCard::padding() const { return config_.padding.value_or(dashboardCardPadding(DashboardDensityScope::of(this))); }
@@ -233,6 +286,7 @@ void DashboardCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(*config_.side, 1));
     p.drawPath(path);
   }
+  if (ring_) orvia::paintShapeSide(p, orvia::AppShape::all(radius), QRectF(rect()), orvia::focusRingSide(scheme));
 }
 
 void DashboardCard::resizeEvent(QResizeEvent*) {

@@ -13,6 +13,7 @@
 
 #include "net/update_package.h"
 #include "orvia_ui/icons/glyph.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -95,22 +96,31 @@ struct DashboardCardConfig {
   std::optional<QColor> side;
 };
 
-class DashboardCard : public QWidget {
+// A card with `onTap` is a button to the keyboard (Tab reaches it, Return, Enter or Space
+// taps it, its ring shows while the keyboard holds it) and to a screen reader (a press action).
+class DashboardCard : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardCard(DashboardCardConfig config, QWidget* child, QWidget* parent = nullptr);
   QWidget* child() const { return child_; }
   QMarginsF padding() const;
   QSize sizeHint() const override;
+  bool focusRingShown() const { return ring_; }
+  orvia::AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   DashboardCardConfig config_;
   QWidget* child_;
   orvia::WidgetThemeContext theme_;
+  bool ring_ = false;  // keyboard focus, not a click
 };
 
 class DashboardChip : public QWidget {
