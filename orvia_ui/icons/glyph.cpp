@@ -2,8 +2,10 @@
 
 #include <QLineF>
 #include <QPainterPathStroker>
+#include <QPolygonF>
 
 #include <cmath>
+#include <utility>
 
 #include "orvia_ui/icons/svg_path_parser.h"
 #include "orvia_ui/shapes/rounded_superellipse.h"
@@ -47,12 +49,21 @@ QPainterPath flattened(const QPainterPath& path) {
 
 }  // namespace
 
-const QPainterPath& GlyphShape::fillOutline() const {
-  if (!fillOutlineMade_) {
-    fillOutline_ = flattened(outline());
-    fillOutlineMade_ = true;
+GlyphArea::GlyphArea(QPainterPath flattened) : path(std::move(flattened)) {
+  const QList<QPolygonF> polygons = path.toSubpathPolygons();
+  for (const QPolygonF& polygon : polygons) {
+    if (polygon.size() < 2) continue;
+    points.insert(points.end(), polygon.begin(), polygon.end());
+    ends.push_back(static_cast<int>(points.size()));
   }
-  return fillOutline_;
+}
+
+const GlyphArea& GlyphShape::fillArea() const {
+  if (!fillAreaMade_) {
+    fillArea_ = GlyphArea(flattened(outline()));
+    fillAreaMade_ = true;
+  }
+  return fillArea_;
 }
 
 const QPainterPath& GlyphShape::outline() const {
@@ -63,9 +74,9 @@ const QPainterPath& GlyphShape::outline() const {
   return outline_;
 }
 
-const QPainterPath& GlyphShape::strokeOutline(double width) const {
+const GlyphArea& GlyphShape::strokeArea(double width) const {
   for (const Stroke& s : strokes_) {
-    if (s.width == width) return s.outline;
+    if (s.width == width) return s.area;
   }
   QPainterPathStroker stroker;
   stroker.setWidth(width);
@@ -74,8 +85,8 @@ const QPainterPath& GlyphShape::strokeOutline(double width) const {
   Stroke& slot = strokes_[nextStroke_];
   nextStroke_ = (nextStroke_ + 1) % 4;
   slot.width = width;
-  slot.outline = flattened(stroker.createStroke(outline()));
-  return slot.outline;
+  slot.area = GlyphArea(flattened(stroker.createStroke(outline())));
+  return slot.area;
 }
 
 QPainterPath GlyphPolyline::path() const {

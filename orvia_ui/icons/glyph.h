@@ -15,6 +15,20 @@ namespace orvia {
 
 enum class GlyphRole { body, detail, line };
 
+// A flattened outline kept two ways: as a path for Qt's painter, and as plain closed contours
+// for the kit's own rasteriser, which then reads points straight from an array on every paint
+// instead of walking the path.
+struct GlyphArea {
+  QPainterPath path;
+  std::vector<QPointF> points;
+  std::vector<int> ends;  // one past each contour's last point
+
+  GlyphArea() = default;
+  // `flattened` must hold straight segments only.
+  explicit GlyphArea(QPainterPath flattened);
+  Qt::FillRule fillRule() const { return path.fillRule(); }
+};
+
 class GlyphShape {
  public:
   GlyphShape(GlyphRole role, bool filled) : role_(role), filled_(filled) {}
@@ -27,21 +41,23 @@ class GlyphShape {
   const QPainterPath& outline() const;
   // The outline as straight segments within 0.03 units of its curves, for filling: the
   // rasteriser then has no curves to flatten on every paint.
-  const QPainterPath& fillOutline() const;
+  const QPainterPath& fillOutline() const { return fillArea().path; }
+  const GlyphArea& fillArea() const;
   // The outline stroked `width` wide with round caps and joins (the painters' glyph pen), as
   // straight segments, kept for the last few widths asked: glyphs at rest never stroke again.
-  const QPainterPath& strokeOutline(double width) const;
+  const QPainterPath& strokeOutline(double width) const { return strokeArea(width).path; }
+  const GlyphArea& strokeArea(double width) const;
 
  private:
   GlyphRole role_;
   bool filled_;
   mutable QPainterPath outline_;
-  mutable QPainterPath fillOutline_;
+  mutable GlyphArea fillArea_;
   mutable bool outlineMade_ = false;
-  mutable bool fillOutlineMade_ = false;
+  mutable bool fillAreaMade_ = false;
   struct Stroke {
     double width = -1;
-    QPainterPath outline;
+    GlyphArea area;
   };
   mutable Stroke strokes_[4];
   mutable int nextStroke_ = 0;

@@ -1,7 +1,5 @@
 #include "orvia_ui/icons/glyph_coverage.h"
 
-#include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -171,38 +169,48 @@ void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, S
   addEdge(x0, y0, x1, y1, span);
 }
 
-GlyphCoverage::Span GlyphCoverage::rasterize(const QPainterPath& path, const QTransform& toDevice) {
+GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTransform& toDevice) {
   Span span{stride_, height_, 0, 0};
   if (width_ == 0 || height_ == 0) return span;
   const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
+  const double m11 = toMask.m11(), m12 = toMask.m12(), m21 = toMask.m21(), m22 = toMask.m22();
+  const double dx = toMask.dx(), dy = toMask.dy();
   // Points closer than a hundredth of a pixel to the chord that skips them are skipped (the
   // outlines are flattened far finer than a pixel, and strokes of them repeat near-collinear
   // points): each edge costs far more than the test. Chords stay short, so skipped points
   // cannot drift from the outline.
-  QPointF anchor, pending;
+  double ax = 0, ay = 0, px = 0, py = 0;
   bool hasPending = false;
-  auto edgeTo = [&](QPointF to) {
-    addClippedEdge(anchor.x(), anchor.y(), to.x(), to.y(), span);
-    anchor = to;
+  auto edgeTo = [&](double x, double y) {
+    addClippedEdge(ax, ay, x, y, span);
+    ax = x;
+    ay = y;
   };
-  auto lineTo = [&](QPointF p) {
-    if (hasPending) {
-      const QPointF chord = p - anchor, off = pending - anchor;
-      const double cross = chord.x() * off.y() - chord.y() * off.x();
-      const double length2 = chord.x() * chord.x() + chord.y() * chord.y();
-      if (!(length2 < 4.0 && cross * cross < 1e-4 * length2)) edgeTo(pending);
-    }
-    pending = p;
-    hasPending = true;
-  };
-  // Every subpath is filled as closed; curves come flattened.
-  for (const QPolygonF& polygon : path.toSubpathPolygons(toMask)) {
-    if (polygon.size() < 2) continue;
-    anchor = polygon.front();
+  // Every contour is filled as closed.
+  const QPointF* points = area.points.data();
+  int from = 0;
+  for (const int end : area.ends) {
+    const double sx = m11 * points[from].x() + m21 * points[from].y() + dx;
+    const double sy = m12 * points[from].x() + m22 * points[from].y() + dy;
+    ax = sx;
+    ay = sy;
     hasPending = false;
-    for (qsizetype i = 1; i < polygon.size(); ++i) lineTo(polygon[i]);
-    if (hasPending) edgeTo(pending);
-    edgeTo(polygon.front());
+    for (int i = from + 1; i < end; ++i) {
+      const double x = m11 * points[i].x() + m21 * points[i].y() + dx;
+      const double y = m12 * points[i].x() + m22 * points[i].y() + dy;
+      if (hasPending) {
+        const double cx = x - ax, cy = y - ay, ox = px - ax, oy = py - ay;
+        const double cross = cx * oy - cy * ox;
+        const double length2 = cx * cx + cy * cy;
+        if (!(length2 < 4.0 && cross * cross < 1e-4 * length2)) edgeTo(px, py);
+      }
+      px = x;
+      py = y;
+      hasPending = true;
+    }
+    if (hasPending) edgeTo(px, py);
+    edgeTo(sx, sy);
+    from = end;
   }
   span.left = std::max(span.left, 0);
   return span;
@@ -242,7 +250,7 @@ QRect GlyphCoverage::inkedBounds() const {
                inked_.bottom - inked_.top);
 }
 
-void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, Blend blend) {
+void GlyphCoverage::fill(const GlyphArea& path, const QTransform& toDevice, Blend blend) {
   const Span span = rasterize(path, toDevice);
   if (blend != Blend::clear) addInk(span);
   float* mask = mask_.data();
@@ -259,7 +267,7 @@ void GlyphCoverage::fill(const QPainterPath& path, const QTransform& toDevice, B
   }
 }
 
-void GlyphCoverage::fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice) {
+void GlyphCoverage::fillClipped(const GlyphArea& clip, const GlyphArea& path, const QTransform& toDevice) {
   // Every pixel of the clip's span is written, and the path is read only within it: the rest of
   // the buffer needs no clearing.
   float* clipped = clipCoverage_.data();

@@ -8,11 +8,12 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainterPath>
 #include <QRect>
 #include <QTransform>
 
 #include <vector>
+
+#include "orvia_ui/icons/glyph.h"
 
 namespace orvia {
 
@@ -25,11 +26,10 @@ class GlyphCoverage {
   void reset(const QRect& bounds);
   const QRect& bounds() const { return bounds_; }
 
-  // Fills `path` (curves are flattened on the way) mapped by `toDevice`,
-  // with the path's own fill rule.
-  void fill(const QPainterPath& path, const QTransform& toDevice, Blend blend = Blend::over);
-  // Fills `path` drawn over, seen only through the area of `clip` (their coverages multiplied).
-  void fillClipped(const QPainterPath& clip, const QPainterPath& path, const QTransform& toDevice);
+  // Fills the area's contours mapped by `toDevice` (affine), with the area's own fill rule.
+  void fill(const GlyphArea& area, const QTransform& toDevice, Blend blend = Blend::over);
+  // Fills `area` drawn over, seen only through `clip` (their coverages multiplied).
+  void fillClipped(const GlyphArea& clip, const GlyphArea& area, const QTransform& toDevice);
 
   // The device pixels anything was drawn on (within bounds()).
   QRect inkedBounds() const;
@@ -44,8 +44,8 @@ class GlyphCoverage {
     int left = 0, top = 0, right = 0, bottom = 0;  // touched cells, right and bottom exclusive
     bool empty() const { return right <= left || bottom <= top; }
   };
-  // Accumulates the path's edges into cells_ and returns the cells touched.
-  Span rasterize(const QPainterPath& path, const QTransform& toDevice);
+  // Accumulates the area's edges into cells_ and returns the cells touched.
+  Span rasterize(const GlyphArea& area, const QTransform& toDevice);
   void addEdge(double x0, double y0, double x1, double y1, Span& span);
   void addClippedEdge(double x0, double y0, double x1, double y1, Span& span);
   // Walks the touched cells row by row, handing each pixel's coverage within `window` to

@@ -22,11 +22,11 @@ using Blend = GlyphCoverage::Blend;
 class GlyphCanvas {
  public:
   virtual ~GlyphCanvas() = default;
-  virtual void fill(const QPainterPath& path, Blend blend) = 0;
-  // The path scaled by `k` about the centre of its bounds.
-  virtual void fillScaled(const QPainterPath& path, double k, Blend blend) = 0;
-  // `path` drawn over, seen only through `clip`.
-  virtual void fillClipped(const QPainterPath& clip, const QPainterPath& path) = 0;
+  virtual void fill(const GlyphArea& area, Blend blend) = 0;
+  // The area scaled by `k` about the centre of its bounds.
+  virtual void fillScaled(const GlyphArea& area, double k, Blend blend) = 0;
+  // `area` drawn over, seen only through `clip`.
+  virtual void fillClipped(const GlyphArea& clip, const GlyphArea& area) = 0;
 };
 
 QTransform scaleAbout(const QPainterPath& path, double k) {
@@ -37,7 +37,8 @@ QTransform scaleAbout(const QPainterPath& path, double k) {
 class PainterCanvas final : public GlyphCanvas {
  public:
   PainterCanvas(QPainter& painter, const QColor& ink) : p_(painter), ink_(ink) {}
-  void fill(const QPainterPath& path, Blend blend) override {
+  void fill(const GlyphArea& area, Blend blend) override {
+    const QPainterPath& path = area.path;
     if (blend == Blend::over) {
       p_.fillPath(path, ink_);
       return;
@@ -48,16 +49,16 @@ class PainterCanvas final : public GlyphCanvas {
     p_.fillPath(path, ink_);
     p_.restore();
   }
-  void fillScaled(const QPainterPath& path, double k, Blend blend) override {
+  void fillScaled(const GlyphArea& area, double k, Blend blend) override {
     p_.save();
-    p_.setTransform(scaleAbout(path, k), true);
-    fill(path, blend);
+    p_.setTransform(scaleAbout(area.path, k), true);
+    fill(area, blend);
     p_.restore();
   }
-  void fillClipped(const QPainterPath& clip, const QPainterPath& path) override {
+  void fillClipped(const GlyphArea& clip, const GlyphArea& area) override {
     p_.save();
-    p_.setClipPath(clip, Qt::IntersectClip);
-    p_.fillPath(path, ink_);
+    p_.setClipPath(clip.path, Qt::IntersectClip);
+    p_.fillPath(area.path, ink_);
     p_.restore();
   }
 
@@ -69,12 +70,12 @@ class PainterCanvas final : public GlyphCanvas {
 class CoverageCanvas final : public GlyphCanvas {
  public:
   CoverageCanvas(GlyphCoverage& coverage, const QTransform& toDevice) : coverage_(coverage), toDevice_(toDevice) {}
-  void fill(const QPainterPath& path, Blend blend) override { coverage_.fill(path, toDevice_, blend); }
-  void fillScaled(const QPainterPath& path, double k, Blend blend) override {
-    coverage_.fill(path, scaleAbout(path, k) * toDevice_, blend);
+  void fill(const GlyphArea& area, Blend blend) override { coverage_.fill(area, toDevice_, blend); }
+  void fillScaled(const GlyphArea& area, double k, Blend blend) override {
+    coverage_.fill(area, scaleAbout(area.path, k) * toDevice_, blend);
   }
-  void fillClipped(const QPainterPath& clip, const QPainterPath& path) override {
-    coverage_.fillClipped(clip, path, toDevice_);
+  void fillClipped(const GlyphArea& clip, const GlyphArea& area) override {
+    coverage_.fillClipped(clip, area, toDevice_);
   }
 
  private:
@@ -85,7 +86,7 @@ class CoverageCanvas final : public GlyphCanvas {
 // A round-capped stroke of the shape's outline, its outline kept on the shape.
 void strokeShape(GlyphCanvas& c, const GlyphShape& shape, double width, Blend blend = Blend::over) {
   if (width <= 0.0) return;
-  c.fill(shape.strokeOutline(width), blend);
+  c.fill(shape.strokeArea(width), blend);
 }
 
 bool hasDetailShapes(const Glyph& glyph) {
@@ -98,13 +99,14 @@ bool hasDetailShapes(const Glyph& glyph) {
 struct GlyphOutlines {
   std::vector<std::weak_ptr<const GlyphShape>> shapes;
   bool marksMade = false;
-  QPainterPath marks;  // every detail at full size, united (crossing marks stay marks)
-  QPainterPath solid;  // the bodies with the details cut out (fill 1)
+  GlyphArea marks;  // every detail at full size, united (crossing marks stay marks)
+  GlyphArea solid;  // the bodies with the details cut out (fill 1)
   // The solid glyph (fill 1) as one area, filled in one go: its bodies, cut-outs and strokes
   // otherwise cost a rasterisation each on every paint. Made on the second solid paint, so
   // glyphs made afresh every frame (the sidebar's) never pay for the union. Not for outlined
   // glyphs: the union of their rings rasterises slower than the rings one by one.
-  QPainterPath solidArea;
+  GlyphArea solidArea;
+  bool solidAreaMade = false;
   int solidPaints = 0;
 
   bool describes(const Glyph& glyph) const {
@@ -130,12 +132,13 @@ GlyphOutlines& entryOf(const Glyph& glyph) {
 const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   GlyphOutlines& o = entryOf(glyph);
   if (o.marksMade) return o;
-  QPainterPath bodies;
+  QPainterPath bodies, marks;
   for (const GlyphShapePtr& shape : glyph.shapes) {
-    if (shape->role() == GlyphRole::detail) o.marks = o.marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
+    if (shape->role() == GlyphRole::detail) marks = marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
     else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillOutline());
   }
-  o.solid = bodies.subtracted(o.marks);
+  o.solid = GlyphArea(bodies.subtracted(marks));
+  o.marks = GlyphArea(std::move(marks));
   o.marksMade = true;
   return o;
 }
@@ -144,7 +147,7 @@ QPainterPath scaledAboutCentre(const QPainterPath& path, double k) { return scal
 
 // What the passes below draw at fill 1, as one area.
 QPainterPath solidAreaOf(const Glyph& glyph) {
-  QPainterPath area = outlinesOf(glyph).solid;  // bodies filled, details cut out
+  QPainterPath area = outlinesOf(glyph).solid.path;  // bodies filled, details cut out
   constexpr double w = 2.2;
   for (const GlyphShapePtr& shape : glyph.shapes) {
     const GlyphRole role = shape->role();
@@ -161,11 +164,14 @@ QPainterPath solidAreaOf(const Glyph& glyph) {
 }
 
 // The solid glyph's area once it has been painted solid before, else null.
-const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
+const GlyphArea* restAreaFor(const Glyph& glyph, double fill) {
   if (glyph.shapes.empty() || fill != 1.0) return nullptr;
   GlyphOutlines& o = entryOf(glyph);
   if (o.solidPaints < 2 && ++o.solidPaints < 2) return nullptr;
-  if (o.solidArea.isEmpty()) o.solidArea = solidAreaOf(glyph);
+  if (!o.solidAreaMade) {
+    o.solidArea = GlyphArea(solidAreaOf(glyph));
+    o.solidAreaMade = true;
+  }
   return &o.solidArea;
 }
 
@@ -173,14 +179,14 @@ const QPainterPath* restAreaFor(const Glyph& glyph, double fill) {
 void paintFillPass(GlyphCanvas& c, const Glyph& glyph, double fill) {
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() != GlyphRole::body || fill <= 0.0) continue;
-    const QPainterPath& path = shape->fillOutline();
+    const GlyphArea& area = shape->fillArea();
     if (fill >= 1.0) {
-      c.fill(path, Blend::over);
+      c.fill(area, Blend::over);
       continue;
     }
-    const QRectF b = path.boundingRect();
+    const QRectF b = area.path.boundingRect();
     const double k = std::min(b.width(), b.height());
-    c.fillClipped(path, shape->strokeOutline(((k / 2 - 0.9) * fill + 0.9) * 2));
+    c.fillClipped(area, shape->strokeArea(((k / 2 - 0.9) * fill + 0.9) * 2));
   }
 }
 
@@ -189,11 +195,11 @@ void paintOutlinePass(GlyphCanvas& c, const Glyph& glyph, double fill) {
   const double w = 1.8 + (2.2 - 1.8) * std::clamp(fill, 0.0, 1.0);
   for (const GlyphShapePtr& shape : glyph.shapes) {
     if (shape->role() == GlyphRole::detail) continue;
-    const QPainterPath& path = shape->fillOutline();
+    const GlyphArea& area = shape->fillArea();
     if (shape->role() == GlyphRole::line && shape->filled()) {
-      c.fillScaled(path, w / 1.8, Blend::over);
+      c.fillScaled(area, w / 1.8, Blend::over);
     } else if (shape->filled()) {
-      c.fill(path, Blend::over);
+      c.fill(area, Blend::over);
     } else {
       strokeShape(c, *shape, shape->role() == GlyphRole::body ? 1.8 : w);
     }
@@ -201,7 +207,7 @@ void paintOutlinePass(GlyphCanvas& c, const Glyph& glyph, double fill) {
 }
 
 // `rest`: the solid glyph's single area when it has one (restAreaFor), else null.
-void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill, const QPainterPath* rest) {
+void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill, const GlyphArea* rest) {
   if (rest) {
     c.fill(*rest, Blend::over);
     return;
@@ -227,7 +233,7 @@ void paintGlyphPasses(GlyphCanvas& c, const Glyph& glyph, double fill, const QPa
       if (shape->role() != GlyphRole::detail) continue;
       const Blend blend = knockout ? Blend::clear : Blend::over;
       if (shape->filled()) {
-        c.fillScaled(shape->fillOutline(), d, blend);
+        c.fillScaled(shape->fillArea(), d, blend);
       } else {
         strokeShape(c, *shape, 1.8 * d, blend);
       }
@@ -252,7 +258,7 @@ void drawAtDevicePixels(QPainter& painter, const QPoint& topLeft, const QImage& 
 // Qt's path fills, and translucency and cut-outs need no layer. Other engines (pictures,
 // printers, GL), other composition modes and perspective keep the painter's own fills.
 bool paintThroughCoverage(QPainter& painter, const Glyph& glyph, double fill, const QColor& color,
-                          const QPainterPath* rest) {
+                          const GlyphArea* rest) {
   const QPaintEngine* engine = painter.paintEngine();
   if (!engine || engine->type() != QPaintEngine::Raster) return false;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
@@ -285,10 +291,10 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(scale, scale);
-  const QPainterPath* rest = restAreaFor(glyph, fill);
+  const GlyphArea* rest = restAreaFor(glyph, fill);
   if (rest && color.alphaF() >= 1.0) {
     // One opaque area: a single fill straight onto the canvas costs less than a mask and its image.
-    painter.fillPath(*rest, ink);
+    painter.fillPath(rest->path, ink);
   } else if (paintThroughCoverage(painter, glyph, fill, color, rest)) {
     // Drawn.
   } else if (color.alphaF() < 1.0 || cuts) {
