@@ -4,6 +4,7 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -47,13 +48,45 @@ QPainterPath flattened(const QPainterPath& path) {
   return out;
 }
 
+// Distance from `p` to the segment `a`–`b`.
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF ab = b - a, ap = p - a;
+  const double length2 = QPointF::dotProduct(ab, ab);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / length2, 0.0, 1.0) : 0.0;
+  const QPointF d = ap - ab * t;
+  return std::hypot(d.x(), d.y());
+}
+
+// Appends `polygon` without the points that lie within `tolerance` of the chord skipping them.
+// Strokes of finely flattened outlines put a tiny round join on every vertex, several times
+// more points than the outline has, nearly all of them on a straight run.
+void appendSimplified(std::vector<QPointF>& out, const QPolygonF& polygon, double tolerance) {
+  const qsizetype n = polygon.size();
+  qsizetype anchor = 0;
+  out.push_back(polygon[0]);
+  for (qsizetype i = 1; i + 1 < n; ++i) {
+    // polygon[i] may go when every point after the anchor up to it stays on the chord to the next.
+    bool onChord = i - anchor < 64;
+    for (qsizetype j = anchor + 1; onChord && j <= i; ++j) {
+      onChord = distanceToSegment(polygon[j], polygon[anchor], polygon[i + 1]) <= tolerance;
+    }
+    if (!onChord) {
+      out.push_back(polygon[i]);
+      anchor = i;
+    }
+  }
+  if (n > 1) out.push_back(polygon[n - 1]);
+}
+
 }  // namespace
 
 GlyphArea::GlyphArea(QPainterPath flattened) : path(std::move(flattened)) {
+  // A thousandth of a unit: a hundredth of a pixel even at ten pixels to the unit.
+  constexpr double kTolerance = 1e-3;
   const QList<QPolygonF> polygons = path.toSubpathPolygons();
   for (const QPolygonF& polygon : polygons) {
     if (polygon.size() < 2) continue;
-    points.insert(points.end(), polygon.begin(), polygon.end());
+    appendSimplified(points, polygon, kTolerance);
     ends.push_back(static_cast<int>(points.size()));
   }
 }

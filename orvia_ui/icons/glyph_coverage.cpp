@@ -175,16 +175,17 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
   const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
   const double m11 = toMask.m11(), m12 = toMask.m12(), m21 = toMask.m21(), m22 = toMask.m22();
   const double dx = toMask.dx(), dy = toMask.dy();
-  // Points closer than a hundredth of a pixel to the chord that skips them are skipped (the
-  // outlines are flattened far finer than a pixel, and strokes of them repeat near-collinear
-  // points): each edge costs far more than the test. Chords stay short, so skipped points
-  // cannot drift from the outline.
-  double ax = 0, ay = 0, px = 0, py = 0;
+  // A point is skipped while the triangles cut off by the chords that skip it add up to under
+  // a 200th of a pixel's area: no pixel's coverage can move by more. The outlines are flattened
+  // far finer than a pixel, and strokes of them zigzag back and forth at every inner join; each
+  // edge costs far more than the test. Chords stay short, so skipped points cannot drift.
+  double ax = 0, ay = 0, px = 0, py = 0, cut = 0;
   bool hasPending = false;
   auto edgeTo = [&](double x, double y) {
     addClippedEdge(ax, ay, x, y, span);
     ax = x;
     ay = y;
+    cut = 0;
   };
   // Every contour is filled as closed.
   const QPointF* points = area.points.data();
@@ -200,9 +201,9 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
       const double y = m12 * points[i].x() + m22 * points[i].y() + dy;
       if (hasPending) {
         const double cx = x - ax, cy = y - ay, ox = px - ax, oy = py - ay;
-        const double cross = cx * oy - cy * ox;
-        const double length2 = cx * cx + cy * cy;
-        if (!(length2 < 4.0 && cross * cross < 1e-4 * length2)) edgeTo(px, py);
+        const double triangle = 0.5 * std::abs(cx * oy - cy * ox);
+        if (cx * cx + cy * cy < 4.0 && cut + triangle < 5e-3) cut += triangle;
+        else edgeTo(px, py);
       }
       px = x;
       py = y;
