@@ -176,7 +176,7 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
   const double m11 = toMask.m11(), m12 = toMask.m12(), m21 = toMask.m21(), m22 = toMask.m22();
   const double dx = toMask.dx(), dy = toMask.dy();
   // A point is skipped while the triangles cut off by the chords that skip it add up to under
-  // a 200th of a pixel's area: no pixel's coverage can move by more. The outlines are flattened
+  // a 500th of a pixel's area: no pixel's coverage can move by more. The outlines are flattened
   // far finer than a pixel, and strokes of them zigzag back and forth at every inner join; each
   // edge costs far more than the test. Chords stay short, so skipped points cannot drift.
   double ax = 0, ay = 0, px = 0, py = 0, cut = 0;
@@ -202,7 +202,7 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
       if (hasPending) {
         const double cx = x - ax, cy = y - ay, ox = px - ax, oy = py - ay;
         const double triangle = 0.5 * std::abs(cx * oy - cy * ox);
-        if (cx * cx + cy * cy < 4.0 && cut + triangle < 5e-3) cut += triangle;
+        if (cx * cx + cy * cy < 4.0 && cut + triangle < 2e-3) cut += triangle;
         else edgeTo(px, py);
       }
       px = x;
