@@ -267,6 +267,35 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
   }
 }
 
+// The rasteriser reads an area's contours: points on a straight run go, every corner stays, and
+// each subpath is a contour of its own.
+TEST(GlyphAreaTest, ContoursKeepCornersAndDropPointsOnStraightRuns) {
+  QPainterPath path;
+  // A square whose top edge is split into many points, one of them 0.0005 off the line.
+  path.moveTo(2, 2);
+  for (int i = 1; i < 10; ++i) path.lineTo(2 + i, i == 5 ? 2.0005 : 2.0);
+  path.lineTo(12, 2);
+  path.lineTo(12, 12);
+  path.lineTo(2, 12);
+  path.closeSubpath();
+  // A notch of 0.01 on the second contour's edge is a corner, not noise.
+  path.moveTo(20, 2);
+  path.lineTo(25, 2);
+  path.lineTo(25.5, 2.01);
+  path.lineTo(26, 2);
+  path.lineTo(30, 2);
+  path.lineTo(30, 12);
+  path.closeSubpath();
+  const GlyphArea area(path);
+  ASSERT_EQ(area.ends.size(), 2u);
+  const std::vector<QPointF> square(area.points.begin(), area.points.begin() + area.ends[0]);
+  const std::vector<QPointF> expectSquare{{2, 2}, {12, 2}, {12, 12}, {2, 12}, {2, 2}};
+  EXPECT_EQ(square, expectSquare);
+  const std::vector<QPointF> notched(area.points.begin() + area.ends[0], area.points.end());
+  const std::vector<QPointF> expectNotched{{20, 2}, {25, 2}, {25.5, 2.01}, {26, 2}, {30, 2}, {30, 12}, {20, 2}};
+  EXPECT_EQ(notched, expectNotched);
+}
+
 TEST(GlyphPainterTest, ScalesByTheShorterSideFromTheTopLeft) {
   const Glyph dot{{glyph::circle(GlyphRole::body, 12, 12, 2, true)}};
   QImage image(48, 20, QImage::Format_ARGB32_Premultiplied);
