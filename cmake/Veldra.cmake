@@ -80,10 +80,14 @@ function(veldra_test_precompiled target owner)
   veldra_reuse_precompiled(${target} ${owner})
 endfunction()
 
-# One GoogleTest executable per module area: every .cpp below `dir`.
+# One GoogleTest executable per module area: every .cpp below `dir` but those in SKIP (a test
+# library's sources kept beside the tests that use it).
 function(veldra_add_test_area name dir)
-  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER;PCH_FROM;BATCH" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_FILTER;PCH_FROM;BATCH" "LIBS;SKIP" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(ARG_SKIP)
+    list(REMOVE_ITEM srcs ${ARG_SKIP})
+  endif()
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_linux\\.cpp$")
   else()

@@ -337,6 +337,23 @@ def cpp_plural(forms_by_category, arg_expr, count_expr):
     return "intl::choosePlural(%s, {%s})" % (count_expr, ", ".join(forms))
 
 
+# The accessors' definitions go into one unit per key range (by first letter; the ranges of
+# the English sections): all of them in one unit took 12-15 s on one core.
+MESSAGE_UNITS = (("a", "e"), ("f", "n"), ("o", "s"), ("t", "z"))
+
+
+def message_units(src):
+    """File name -> the accessors' definitions of its key range, in table order."""
+    units = {"app_localizations_messages_%s_%s.cpp" % r: [] for r in MESSAGE_UNITS}
+    for key, text in src:
+        first = key[0].lower()
+        r = next((r for r in MESSAGE_UNITS if r[0] <= first <= r[1]), None)
+        if r is None:
+            fail("key outside the accessor units' ranges: " + key)
+        units["app_localizations_messages_%s_%s.cpp" % r].append(text)
+    return units
+
+
 CPP_TYPE = {"integer": "qint64", "number": "double", "text": "const QString&"}
 KIND_ENUM = {"integer": "ArgType::integer", "number": "ArgType::number", "text": "ArgType::text"}
 
@@ -354,8 +371,8 @@ def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
             continue  # read with intl::message where it is used
         if not isinstance(entry, dict):
             hdr.append("  QString %s() const;" % name)
-            src.append("QString AppLocalizations::%s() const {\n  return intl::message(%s, u\"%s\"_s);\n}\n"
-                       % (name, cpp_str(entry), key))
+            src.append((key, "QString AppLocalizations::%s() const {\n  return intl::message(%s, u\"%s\"_s);\n}\n"
+                        % (name, cpp_str(entry), key)))
             continue
         names, kinds, form = accessors[key]
         if names != entry["args"]:
@@ -374,7 +391,7 @@ def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
                 parts[pname] = cpp_plural(pspec, arg_expr, pspec["plural"])
             body.append("  return intl::message(%s, u\"%s\"_s, args);"
                         % (cpp_concat(entry["text"], arg_expr, parts), key))
-        src.append("QString AppLocalizations::%s(%s) const {\n%s\n}\n" % (name, params, "\n".join(body)))
+        src.append((key, "QString AppLocalizations::%s(%s) const {\n%s\n}\n" % (name, params, "\n".join(body))))
 
     # Key registry: every key the application reads through an accessor, with its argument
     # names and kinds (the program's own keys are catalogue keys only).
@@ -563,8 +580,8 @@ def main():
 
     hdr, src, keys_src, cat_src = generate_cpp(english, order, accessors, cat_keys, cat_funcs)
     (OUT_L10N / "app_localizations.h").write_text(HEADER_TEMPLATE % "\n".join(hdr), encoding="utf-8")
-    (OUT_L10N / "app_localizations_messages.cpp").write_text(SOURCE_TEMPLATE % "\n".join(src),
-                                                             encoding="utf-8")
+    for name, texts in message_units(src).items():
+        (OUT_L10N / name).write_text(SOURCE_TEMPLATE % "\n".join(texts), encoding="utf-8")
     (OUT_L10N / "message_keys.cpp").write_text(KEYS_TEMPLATE % ("\n".join(keys_src), "\n".join(cat_src)),
                                                encoding="utf-8")
     (ROOT / "app" / "tests" / "l10n" / "accessor_calls.cpp").write_text(
