@@ -495,4 +495,11 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   return out;
 }
 
+CustomProfileImport::CustomProfileImport() = default;
+CustomProfileImport::CustomProfileImport(const CustomProfileImport&) = default;
+CustomProfileImport::CustomProfileImport(CustomProfileImport&&) noexcept = default;
+CustomProfileImport& CustomProfileImport::operator=(const CustomProfileImport&) = default;
+CustomProfileImport& CustomProfileImport::operator=(CustomProfileImport&&) noexcept = default;
+CustomProfileImport::~CustomProfileImport() = default;
+
 }  // namespace veldra

@@ -52,6 +52,14 @@ struct CustomProfileImport {
   QList<Rule> rules;
   ProfileOverrides overrides;
   int droppedSubRules = 0;
+
+  // Out of line: the import coroutine copies and destroys it in its frame.
+  CustomProfileImport();
+  CustomProfileImport(const CustomProfileImport&);
+  CustomProfileImport(CustomProfileImport&&) noexcept;
+  CustomProfileImport& operator=(const CustomProfileImport&);
+  CustomProfileImport& operator=(CustomProfileImport&&) noexcept;
+  ~CustomProfileImport();
 };
 
 enum class CustomImportIssue { unreadable, ruleType, entry };

@@ -255,4 +255,12 @@ Json mergeDnsOverride(const Json& base, const Json& override) {
   return merged;
 }
 
+Dns::Dns() = default;
+Dns::Dns(const Dns&) = default;
+Dns::Dns(Dns&&) noexcept = default;
+Dns& Dns::operator=(const Dns&) = default;
+Dns& Dns::operator=(Dns&&) noexcept = default;
+Dns::~Dns() = default;
+bool Dns::operator==(const Dns&) const = default;
+
 }  // namespace veldra

@@ -59,7 +59,14 @@ struct Dns {
   bool directNameserverFollowPolicy = false;
   FallbackFilter fallbackFilter;
 
-  bool operator==(const Dns&) const = default;
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  Dns();
+  Dns(const Dns&);
+  Dns(Dns&&) noexcept;
+  Dns& operator=(const Dns&);
+  Dns& operator=(Dns&&) noexcept;
+  ~Dns();
+  bool operator==(const Dns&) const;
 
   // The compilation's DNS defaults: DNS on, fake-ip, two DNS-over-HTTPS servers.
   static Dns compilationDefaults();

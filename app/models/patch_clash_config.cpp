@@ -399,4 +399,12 @@ QString VpnOptions::toString() const {
       .str();
 }
 
+PatchClashConfig::PatchClashConfig() = default;
+PatchClashConfig::PatchClashConfig(const PatchClashConfig&) = default;
+PatchClashConfig::PatchClashConfig(PatchClashConfig&&) noexcept = default;
+PatchClashConfig& PatchClashConfig::operator=(const PatchClashConfig&) = default;
+PatchClashConfig& PatchClashConfig::operator=(PatchClashConfig&&) noexcept = default;
+PatchClashConfig::~PatchClashConfig() = default;
+bool PatchClashConfig::operator==(const PatchClashConfig&) const = default;
+
 }  // namespace veldra

@@ -73,7 +73,14 @@ struct PatchClashConfig {
   KeySet<GeneralOverrideKey> generalOverrideKeys;
   Mitm mitm;
 
-  bool operator==(const PatchClashConfig&) const = default;
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  PatchClashConfig();
+  PatchClashConfig(const PatchClashConfig&);
+  PatchClashConfig(PatchClashConfig&&) noexcept;
+  PatchClashConfig& operator=(const PatchClashConfig&);
+  PatchClashConfig& operator=(PatchClashConfig&&) noexcept;
+  ~PatchClashConfig();
+  bool operator==(const PatchClashConfig&) const;
 
   // Upgrades the legacy keys (DNS, TUN, general) on a copy, then reads strictly.
   static PatchClashConfig fromJson(const Json& json);

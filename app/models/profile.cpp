@@ -175,4 +175,11 @@ std::optional<SubscriptionInfo> subscriptionInfoFromStoredText(const QString& te
       []() -> std::optional<SubscriptionInfo> { return std::nullopt; });
 }
 
+Profile::Profile() = default;
+Profile::Profile(const Profile&) = default;
+Profile::Profile(Profile&&) noexcept = default;
+Profile& Profile::operator=(const Profile&) = default;
+Profile& Profile::operator=(Profile&&) noexcept = default;
+Profile::~Profile() = default;
+
 }  // namespace veldra

@@ -42,6 +42,13 @@ struct Profile {
   std::optional<qint64> order;
   ProfileOverrides overrides;
 
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  Profile();
+  Profile(const Profile&);
+  Profile(Profile&&) noexcept;
+  Profile& operator=(const Profile&);
+  Profile& operator=(Profile&&) noexcept;
+  ~Profile();
   bool operator==(const Profile& other) const;
 
   // A new file or url profile (url when `url` is not empty) with a new id.

@@ -103,4 +103,12 @@ ProfileOverrides ProfileOverrides::overAppTun(const ProfileTun& appTun, const Ke
   return copy;
 }
 
+ProfileOverrides::ProfileOverrides() = default;
+ProfileOverrides::ProfileOverrides(const ProfileOverrides&) = default;
+ProfileOverrides::ProfileOverrides(ProfileOverrides&&) noexcept = default;
+ProfileOverrides& ProfileOverrides::operator=(const ProfileOverrides&) = default;
+ProfileOverrides& ProfileOverrides::operator=(ProfileOverrides&&) noexcept = default;
+ProfileOverrides::~ProfileOverrides() = default;
+bool ProfileOverrides::operator==(const ProfileOverrides&) const = default;
+
 }  // namespace veldra

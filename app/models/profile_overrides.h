@@ -23,7 +23,14 @@ struct ProfileOverrides {
   KeySet<TunOverrideKey> tunOverrideKeys;
   OrderedMap<ProxyProviderOptions> proxyProviders;
 
-  bool operator==(const ProfileOverrides&) const = default;
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  ProfileOverrides();
+  ProfileOverrides(const ProfileOverrides&);
+  ProfileOverrides(ProfileOverrides&&) noexcept;
+  ProfileOverrides& operator=(const ProfileOverrides&);
+  ProfileOverrides& operator=(ProfileOverrides&&) noexcept;
+  ~ProfileOverrides();
+  bool operator==(const ProfileOverrides&) const;
 
   static ProfileOverrides fromJson(const Json& json);
   // Salvaged under "profile overrides".

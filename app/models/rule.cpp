@@ -223,4 +223,12 @@ std::optional<QString> lastMatchTarget(const QStringList& ruleLines) {
   return std::nullopt;
 }
 
+Rule::Rule() = default;
+Rule::Rule(const Rule&) = default;
+Rule::Rule(Rule&&) noexcept = default;
+Rule& Rule::operator=(const Rule&) = default;
+Rule& Rule::operator=(Rule&&) noexcept = default;
+Rule::~Rule() = default;
+bool Rule::operator==(const Rule&) const = default;
+
 }  // namespace veldra

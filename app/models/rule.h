@@ -28,7 +28,14 @@ struct Rule {
   bool src = false;
   std::optional<QString> order;
 
-  bool operator==(const Rule&) const = default;
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  Rule();
+  Rule(const Rule&);
+  Rule(Rule&&) noexcept;
+  Rule& operator=(const Rule&);
+  Rule& operator=(Rule&&) noexcept;
+  ~Rule();
+  bool operator==(const Rule&) const;
 
   // Never fails. Without `id` the rule takes a fresh snowflake id; pass 0 to only inspect.
   static Rule parse(const QString& text, std::optional<qint64> id = std::nullopt);

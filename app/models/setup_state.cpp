@@ -100,4 +100,19 @@ QString MakeRealProfileState::toString() const {
       .str();
 }
 
+SetupState::SetupState() = default;
+SetupState::SetupState(const SetupState&) = default;
+SetupState::SetupState(SetupState&&) noexcept = default;
+SetupState& SetupState::operator=(const SetupState&) = default;
+SetupState& SetupState::operator=(SetupState&&) noexcept = default;
+SetupState::~SetupState() = default;
+bool SetupState::operator==(const SetupState&) const = default;
+
+MakeRealProfileState::MakeRealProfileState() = default;
+MakeRealProfileState::MakeRealProfileState(const MakeRealProfileState&) = default;
+MakeRealProfileState::MakeRealProfileState(MakeRealProfileState&&) noexcept = default;
+MakeRealProfileState& MakeRealProfileState::operator=(const MakeRealProfileState&) = default;
+MakeRealProfileState& MakeRealProfileState::operator=(MakeRealProfileState&&) noexcept = default;
+MakeRealProfileState::~MakeRealProfileState() = default;
+
 }  // namespace veldra

@@ -70,7 +70,14 @@ struct SetupState {
   std::optional<QString> matchTarget;
   QList<MitmModuleSource> mitmModules;
 
-  bool operator==(const SetupState&) const = default;
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  SetupState();
+  SetupState(const SetupState&);
+  SetupState(SetupState&&) noexcept;
+  SetupState& operator=(const SetupState&);
+  SetupState& operator=(SetupState&&) noexcept;
+  ~SetupState();
+  bool operator==(const SetupState&) const;
   QString toString() const;
 };
 
@@ -96,6 +103,13 @@ struct MakeRealProfileState {
   QList<MitmModuleSource> mitmModules;
   std::shared_ptr<const MitmModuleMerger> mitmMerger = hostnamesOnlyMitmMerger();
 
+  // Out of line: inlined, copies, moves and comparisons were KBs of code in every user.
+  MakeRealProfileState();
+  MakeRealProfileState(const MakeRealProfileState&);
+  MakeRealProfileState(MakeRealProfileState&&) noexcept;
+  MakeRealProfileState& operator=(const MakeRealProfileState&);
+  MakeRealProfileState& operator=(MakeRealProfileState&&) noexcept;
+  ~MakeRealProfileState();
   // Mappings compare by entries whatever their key order; the merger by identity.
   bool operator==(const MakeRealProfileState& other) const;
   // The configuration and providers may hold credentials: only their sizes are shown.
