@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -339,19 +340,10 @@ void Switch::handlePointerEvent(const PointerEvent& event) {
 }
 
 void Switch::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Select:
-      if (enabled()) {
-        if (!event->isAutoRepeat()) flip();
-        event->accept();
-        return;
-      }
-      break;
-    default:
-      break;
+  if (isActivationKey(event->key()) && enabled()) {
+    if (!event->isAutoRepeat()) flip();
+    event->accept();
+    return;
   }
   ControlBase::keyPressEvent(event);
 }

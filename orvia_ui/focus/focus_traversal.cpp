@@ -46,6 +46,10 @@ void FocusMovedByKey::setMoved(bool moved) {
   listeners_.notify();
 }
 
+bool isActivationKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+}
+
 bool isNavigationKey(int key, bool arrowsMoveCaret) {
   switch (key) {
     case Qt::Key_Tab:

@@ -41,6 +41,9 @@ class FocusMovedByKey : public QObject {
   ChangeNotifier listeners_;
 };
 
+// Return, Enter, Space or Select: the keys that press a focused control.
+bool isActivationKey(int key);
+
 // Whether a key counts as navigation (arrows only outside editable text).
 bool isNavigationKey(int key, bool arrowsMoveCaret);
 

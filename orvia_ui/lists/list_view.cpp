@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/lists/list_row.h"
@@ -483,7 +484,7 @@ void OrviaListView::focusOutEvent(QFocusEvent* e) {
 void OrviaListView::keyPressEvent(QKeyEvent* e) {
   if (sorting_ && focused_) {
     const int key = e->key();
-    const bool select = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    const bool select = isActivationKey(key);
     if (select) {
       if (!e->isAutoRepeat()) keyboardGrab_ = !keyboardGrab_;
       update();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/ui_localizations.h"
@@ -320,15 +321,10 @@ void SortHandle::paintEvent(QPaintEvent*) {
   paintSortHandle(p, QRectF(rect()), look, fillOpacity(), grabbed_);
 }
 
-namespace {
-bool isSelectKey(int key) {
-  return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-}  // namespace
 
 void SortHandle::keyPressEvent(QKeyEvent* e) {
   const int key = e->key();
-  if (isSelectKey(key)) {
+  if (isActivationKey(key)) {
     if (!e->isAutoRepeat()) setGrabbed(!grabbed_);
     e->accept();
     return;
@@ -366,7 +362,7 @@ void SortHandle::keyPressEvent(QKeyEvent* e) {
 }
 
 void SortHandle::keyReleaseEvent(QKeyEvent* e) {
-  if (isSelectKey(e->key())) {
+  if (isActivationKey(e->key())) {
     e->accept();
     return;
   }

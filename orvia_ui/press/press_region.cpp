@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/gestures.h"
 
 namespace orvia {
@@ -197,19 +198,10 @@ void PressRegion::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PressRegion::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Select:
-      if (enabled()) {
-        if (!event->isAutoRepeat()) activate();
-        event->accept();
-        return;
-      }
-      break;
-    default:
-      break;
+  if (isActivationKey(event->key()) && enabled()) {
+    if (!event->isAutoRepeat()) activate();
+    event->accept();
+    return;
   }
   QWidget::keyPressEvent(event);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
@@ -445,16 +446,10 @@ void PressSurface::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Select:
-      if (!event->isAutoRepeat()) activate();
-      event->accept();
-      return;
-    default:
-      break;
+  if (isActivationKey(event->key())) {
+    if (!event->isAutoRepeat()) activate();
+    event->accept();
+    return;
   }
   if (focused_ && !focusByKey_) {
     // Keys bring the focus ring back, as after moving focus by keyboard.

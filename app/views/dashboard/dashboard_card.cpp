@@ -13,6 +13,7 @@
 
 #include "models/number_format.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
@@ -230,19 +231,10 @@ void DashboardCard::accessibleAction(const QString& action) {
 }
 
 void DashboardCard::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Select:
-      if (config_.onTap) {
-        if (!event->isAutoRepeat()) config_.onTap();
-        event->accept();
-        return;
-      }
-      break;
-    default:
-      break;
+  if (orvia::isActivationKey(event->key()) && config_.onTap) {
+    if (!event->isAutoRepeat()) config_.onTap();
+    event->accept();
+    return;
   }
   QWidget::keyPressEvent(event);
 }

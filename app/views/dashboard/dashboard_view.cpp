@@ -19,6 +19,7 @@
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -740,7 +741,7 @@ void DashboardEditor::paintEvent(QPaintEvent*) {
 
 bool DashboardEditor::keyPress(QWidget* frame, DashboardWidget kind, QKeyEvent* e) {
   const int key = e->key();
-  const bool select = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+  const bool select = orvia::isActivationKey(key);
   if (select) {
     if (e->isAutoRepeat()) return true;
     if (keyHeld_ == kind) {
