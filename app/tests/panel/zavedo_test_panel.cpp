@@ -133,12 +133,7 @@ void TestPanel::install(Server& s, int index) {
   auto& on = s.server->on();
   on.Get("/api/v1/guest/comm/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = guestConfig_;
-    }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    replyData(res, locked(guestConfig_));
   });
   on.Post("/api/v1/passport/auth/login", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
@@ -155,17 +150,13 @@ void TestPanel::install(Server& s, int index) {
       reply(res, 401, Json{{"message", "Unauthenticated"}});
       return;
     }
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = subscription_;
-    }
+    Json data = locked(subscription_);
     if (data.is_null()) {
       data = Json{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", 0}, {"d", 0}, {"transfer_enable", 1000},
                   {"expired_at", nullptr}, {"token", kToken},
                   {"subscribe_url", (base(index) + QStringLiteral("/sub?token=") + QString::fromLatin1(kToken)).toStdString()}};
     }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    replyData(res, data);
   });
   installStore(s);
   on.Get(R"(/docs/(\w+))", [this, &s](const httplib::Request& req, httplib::Response& res) {
@@ -215,38 +206,25 @@ void TestPanel::install(Server& s, int index) {
   });
   on.Get("/api/v1/client/app/getVersion", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = appVersion_;
-    }
+    const Json data = locked(appVersion_);
     if (req.get_param_value("token") != kToken) {
       reply(res, 403, Json{{"message", "Invalid token"}});
       return;
     }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    replyData(res, data);
   });
   on.Get("/api/v1/veldra-release-notes", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = releaseNotes_;
-    }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    replyData(res, locked(releaseNotes_));
   });
   on.Get("/api/v1/support-sync-lite/config", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = supportConfig_;
-    }
+    const Json data = locked(supportConfig_);
     if (data.is_null()) {
       reply(res, 404, Json{{"message", "Not Found"}});
       return;
     }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    replyData(res, data);
   });
   on.Get("/api/v1/support-sync-lite/identity", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;
@@ -254,12 +232,8 @@ void TestPanel::install(Server& s, int index) {
       reply(res, 401, Json{{"message", "Unauthenticated"}});
       return;
     }
-    Json data;
-    {
-      std::lock_guard lock(mutex_);
-      data = supportIdentity_;
-    }
-    reply(res, 200, Json{{"status", "success"}, {"data", data}});
+    const Json data = locked(supportIdentity_);
+    replyData(res, data);
   });
   on.Get("/sub", [this, &s](const httplib::Request& req, httplib::Response& res) {
     if (faulted(s, req, res)) return;

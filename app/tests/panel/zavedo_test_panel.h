@@ -209,6 +209,13 @@ class TestPanel {
   };
 
   void reply(httplib::Response& res, int status, const Json& body);
+  // A success answer carrying `data`.
+  void replyData(httplib::Response& res, const Json& data) { reply(res, 200, Json{{"status", "success"}, {"data", data}}); }
+  // A copy of a document the test may change from its own thread.
+  Json locked(const Json& document) const {
+    std::lock_guard lock(mutex_);
+    return document;
+  }
   // Applies the server's fault; true when the request was answered by it.
   bool faulted(Server& s, const httplib::Request& req, httplib::Response& res);
   Json* findOrder(const std::string& tradeNo);
