@@ -127,9 +127,7 @@ struct ProfilesRig {
     });
     server.start();
     const QString bundle = caDir.filePath(QStringLiteral("ca.pem"));
-    QFile f(bundle);
-    if (f.open(QIODevice::WriteOnly)) f.write(ca.caPem());
-    f.close();
+    ca.writePem(bundle);
     runSync(trustCoreRoots(bundle));
     rig.scripted.answer = [this](CoreMethod method, const Json& args) -> Json { return answer(method, args); };
     state::GlobalState::instance().setDialogs({[this](const QString& text, bool) { rig.banners << text; },

@@ -26,9 +26,7 @@ namespace veldra::test {
 class ResourceHttps {
  public:
   ResourceHttps() : server_(ca_) {
-    QFile f(dir_.filePath(QStringLiteral("roots.crt")));
-    if (f.open(QIODevice::WriteOnly)) f.write(ca_.caPem());
-    f.close();
+    ca_.writePem(dir_.filePath(QStringLiteral("roots.crt")));
     runSync(trustCoreRoots(dir_.filePath(QStringLiteral("roots.crt"))));
     server_.on().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) { serve(hits_, req, res); });
     server_.start();

@@ -135,9 +135,7 @@ struct ProgramWindow {
     });
     plain.start();
     const QString bundle = caDir.filePath(QStringLiteral("ca.pem"));
-    QFile f(bundle);
-    if (f.open(QIODevice::WriteOnly)) f.write(ca.caPem());
-    f.close();
+    ca.writePem(bundle);
     test::runSync(trustCoreRoots(bundle));
 
     if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));

@@ -62,11 +62,7 @@ TEST(TargetIconOverHttps, PicturesShowFailuresFallBackAndASecondViewIsNotFetched
   server.start();
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("ca-certificates.crt"));
-  {
-    QFile f(bundle);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ca.caPem());
-  }
+  ASSERT_TRUE(ca.writePem(bundle));
   test::runSync(trustCoreRoots(bundle));
   // The default fetch: the application's download client, https only.
   setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{.directory = dir.filePath(QStringLiteral("icons"))}));

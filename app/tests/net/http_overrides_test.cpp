@@ -56,10 +56,7 @@ class TlsTest : public ::testing::Test {
     // The trusted authority joins the default trust store the way the core's roots do.
     ASSERT_TRUE(dir.isValid());
     const QString bundle = dir.filePath(QStringLiteral("ca-certificates.crt"));
-    QFile f(bundle);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(trusted->caPem());
-    f.close();
+    ASSERT_TRUE(trusted->writePem(bundle));
     test::runSync(trustCoreRoots(bundle));
     reader = std::make_shared<test::FakeStateReader>();
     installHttpOverrides(std::make_shared<CorvaneHttpOverrides>(reader));

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,12 @@ class TestCa {
     return pem;
   }
   QSslCertificate caCertificate() const { return QSslCertificate(caPem(), QSsl::Pem); }
+  // Writes the authority as a PEM bundle a client can be told to trust; false when it could not.
+  bool writePem(const QString& path) const {
+    QFile f(path);
+    const QByteArray pem = caPem();
+    return f.open(QIODevice::WriteOnly) && f.write(pem) == pem.size();
+  }
 
  private:
   static void addExt(X509* cert, X509* issuer, int nid, const char* value) {

@@ -446,10 +446,7 @@ TEST(RequestProcessEnd, TheProcessWideClientsEndWithTheApplicationObject) {
   server.start();
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("ca.pem"));
-  QFile pem(bundle);
-  ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-  pem.write(ca.caPem());
-  pem.close();
+  ASSERT_TRUE(ca.writePem(bundle));
 
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
