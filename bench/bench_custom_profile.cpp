@@ -3,6 +3,8 @@
 // paint the overview with the data loaded) and the frame that adds the groups after it; the
 // rules page's scrolling frames; and the longest UI-thread slice while the group check of a
 // changed rule runs (above the work threshold it runs in a worker). Reported: median, p99, worst.
+// Give it two cores or more (taskset -c A,B): on one, the check's worker takes turns with the
+// UI thread and its time shows up in the UI thread's slices.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>

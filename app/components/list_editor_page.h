@@ -196,18 +196,14 @@ class ListEditorPage : public QWidget {
     const QList<Id> selected = liveSelection();
     const bool selecting = !selected.isEmpty();
     QPointer<ListEditorPage> self = this;
-    ScaffoldConfig c = scaffold_->config();
-    c.selectionActions.clear();
-    c.extraActions.clear();
-    if (selecting) {
-      const bool deletable = !listEditorLiveSelection<Item, Id>(visible_, selection_, config_.idOf).isEmpty();
-      c.selectionActions = {
-          orvia::IconButtonData{.glyph = binGlyph(), .onPressed = deletable ? std::function<void()>([self] { if (self) self->handleDelete(); }) : std::function<void()>(), .tooltip = deleteText()},
-          orvia::IconButtonData{.glyph = checkGlyph(), .onPressed = [self] { if (self) self->handleSelectAll(); }, .tooltip = selectAllText()}};
-    } else {
-      c.extraActions = {ListEditorAddAction{config_.onAdd, config_.onQuickEdit, config_.addMenuItems}.builder()};
+    const bool deletable = selecting && !listEditorLiveSelection<Item, Id>(visible_, selection_, config_.idOf).isEmpty();
+    // The bar depends only on the selection's state: a change of the items alone rebuilds no
+    // frame (with thousands of rules the frame's rebuild was most of an edit's turn).
+    const std::pair<bool, bool> bar{selecting, deletable};
+    if (bar_ != bar) {
+      bar_ = bar;
+      setBar(selecting, deletable);
     }
-    scaffold_->setConfig(std::move(c));
 
     const QSet<Id> selectedSet(selected.begin(), selected.end());
     const QList<Item> rows = visible_;
@@ -263,10 +259,25 @@ class ListEditorPage : public QWidget {
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
+    bar_.reset();  // shown in its place: the frame is built again for it
     rebuild();
   }
 
  private:
+  void setBar(bool selecting, bool deletable) {
+    QPointer<ListEditorPage> self = this;
+    ScaffoldConfig c = scaffold_->config();
+    c.selectionActions.clear();
+    c.extraActions.clear();
+    if (selecting) {
+      c.selectionActions = {
+          orvia::IconButtonData{.glyph = binGlyph(), .onPressed = deletable ? std::function<void()>([self] { if (self) self->handleDelete(); }) : std::function<void()>(), .tooltip = deleteText()},
+          orvia::IconButtonData{.glyph = checkGlyph(), .onPressed = [self] { if (self) self->handleSelectAll(); }, .tooltip = selectAllText()}};
+    } else {
+      c.extraActions = {ListEditorAddAction{config_.onAdd, config_.onQuickEdit, config_.addMenuItems}.builder()};
+    }
+    scaffold_->setConfig(std::move(c));
+  }
   static orvia::GlyphPtr binGlyph();
   static orvia::GlyphPtr checkGlyph();
   static QString deleteText();
@@ -282,6 +293,7 @@ class ListEditorPage : public QWidget {
   orvia::OrviaReorderableListView* list_ = nullptr;
   orvia::ContextMenuRegion* region_ = nullptr;
   Subscription watching_;
+  std::optional<std::pair<bool, bool>> bar_;  // selecting, deletable: what the bar was built for
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

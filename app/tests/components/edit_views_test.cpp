@@ -261,6 +261,8 @@ TEST(ListEditorPages, RowsThatStayKeepTheirItemsThroughAChange) {
   page->list()->view().layoutIfNeeded();
   ASSERT_EQ(shown.size(), 6u);
   const std::map<int, orvia::ListItem*> before = shown;
+  const QWidget* bar = page->scaffold()->appBar();
+  ASSERT_TRUE(bar);
   ASSERT_TRUE(changed);
   items.prepend(Fruit{7, QStringLiteral("fig")});
   items.removeAt(3);  // id 3
@@ -268,6 +270,15 @@ TEST(ListEditorPages, RowsThatStayKeepTheirItemsThroughAChange) {
   page->list()->view().layoutIfNeeded();
   for (int id : {1, 2, 4, 5, 6}) EXPECT_EQ(shown.at(id), before.at(id)) << id;
   EXPECT_TRUE(shown.count(7));
+  // A change of the items alone keeps the page's frame; a selection builds the bar it needs.
+  EXPECT_EQ(page->scaffold()->appBar(), bar) << "the frame was built again for a change of the items";
+  page->handleToggleSelected(items[0]);
+  EXPECT_NE(page->scaffold()->appBar(), bar);
+  EXPECT_EQ(page->scaffold()->config().selectionActions.size(), 2u);
+  EXPECT_TRUE(page->scaffold()->config().extraActions.empty());
+  page->handleToggleSelected(items[0]);
+  EXPECT_TRUE(page->scaffold()->config().selectionActions.empty());
+  EXPECT_EQ(page->scaffold()->config().extraActions.size(), 1u) << "the add action is back";
   host.theme->setChild(nullptr);
   delete page;
 }
