@@ -11,10 +11,12 @@ namespace veldra {
 
 namespace {
 
+// The plus is a detail: cut out of the body when the glyph is filled (as lines it thickened
+// into the filled circle, which showed as a plain dot).
 const orvia::GlyphPtr& plusInCircle() {
   static const orvia::GlyphPtr glyph = std::make_shared<const orvia::Glyph>(orvia::Glyph{
-      {orvia::glyph::circle(orvia::GlyphRole::body, 12, 12, 9), orvia::glyph::polyline(orvia::GlyphRole::line, {{12, 8}, {12, 16}}),
-       orvia::glyph::polyline(orvia::GlyphRole::line, {{8, 12}, {16, 12}})},
+      {orvia::glyph::circle(orvia::GlyphRole::body, 12, 12, 9), orvia::glyph::polyline(orvia::GlyphRole::detail, {{12, 8}, {12, 16}}),
+       orvia::glyph::polyline(orvia::GlyphRole::detail, {{8, 12}, {16, 12}})},
       false});
   return glyph;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -14,6 +16,7 @@
 #include "components/nested_form_sheet.h"
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -229,6 +232,25 @@ TEST(ListEditorPages, SearchSelectionAndDelete) {
   EXPECT_EQ(withExtra.menuItems().front()->label, editEn.add());
   ListEditorAddAction withQuick{[] {}, [] {}, {}};
   EXPECT_EQ(withQuick.menuItems().back()->label, editEn.quickEdit());
+
+  // The add glyph reads as a plus in a circle outlined and filled (a filled one was a plain dot).
+  for (double fill : {0.0, 1.0}) {
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      orvia::paintGlyph(p, QSizeF(24, 24), *plain.button().glyph, fill, Qt::black);
+    }
+    const int plus = qAlpha(image.pixel(24, 20)), inside = qAlpha(image.pixel(16, 16));
+    if (fill == 0.0) {
+      EXPECT_GT(plus, 200) << "outlined: the plus is drawn";
+      EXPECT_LT(inside, 30) << "and the circle is open";
+    } else {
+      EXPECT_LT(plus, 30) << "filled: the plus is cut out";
+      EXPECT_GT(inside, 200) << "of the filled circle";
+    }
+  }
 }
 
 // A changed list hands each row that stays its own built item back (found by its key in the
