@@ -98,6 +98,13 @@ struct Window {
       clock.pumpUntilIdle(orvia::milliseconds(16), 200);
     }
   }
+  // The rest of the second until the next update: the rows' slides run their frames and end, as
+  // they do in the program (with the clock standing still their starts piled up, a growth of
+  // memory that only the benchmark had).
+  void restOfTheSecond() {
+    clock.pumpUntilIdle(orvia::milliseconds(16), 60);
+    QApplication::processEvents();
+  }
 };
 
 const QDateTime kStart(QDate(2026, 5, 1), QTime(12, 0, 0));
@@ -187,6 +194,7 @@ void BM_LiveConnections(benchmark::State& state) {
         updates.push_back(f.nsecsElapsed() / 1e6);
         updatesCpu.push_back(threadCpuMs() - c0);
       }
+      w.restOfTheSecond();
     }
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
@@ -199,6 +207,7 @@ void BM_LiveConnections(benchmark::State& state) {
         tick(list, rng);
         view->applyConnections(list, kStart.addSecs(1000 + minute * 60 + s));
         w.window.repaint();
+        w.restOfTheSecond();
       }
       sampleMemory(g_liveMemory);
     }
@@ -232,6 +241,7 @@ void BM_RecentRequests(benchmark::State& state) {
         updates.push_back(f.nsecsElapsed() / 1e6);
         updatesCpu.push_back(threadCpuMs() - c0);
       }
+      w.restOfTheSecond();
     }
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
@@ -244,6 +254,7 @@ void BM_RecentRequests(benchmark::State& state) {
         const int from = (minute * 60 + s) * 5 % 600;
         view->setRequests(all.mid(from, 2000));
         w.window.repaint();
+        w.restOfTheSecond();
       }
       sampleMemory(g_recentMemory);
     }
