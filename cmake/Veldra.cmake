@@ -217,9 +217,11 @@ function(veldra_fuzz_twin target)
   endif()
   set_target_properties(${twin} PROPERTIES AUTOMOC ${automoc})
   target_compile_options(${twin} PRIVATE ${VELDRA_FUZZ_FLAGS})
-  # A Qt-free library (the native one) has no Qt headers to precompile. The copies share
-  # the common set, compiled once for the base layer's copy (they have the same options).
-  if(pch OR pch_from)
+  # A Qt-free library (the native one) has no Qt headers to precompile, and one with a set of
+  # its own (the helper's, for units its copy leaves out) keeps it. The copies share the
+  # common set, compiled once for the base layer's copy (they have the same options).
+  list(GET VELDRA_PCH_HEADERS 0 common_pch)
+  if(pch_from OR common_pch IN_LIST pch)
     if(twin STREQUAL "veldra_base_fuzz")
       veldra_precompile(${twin})
     else()
