@@ -1,7 +1,6 @@
 #pragma once
 // Every accessor of AppLocalizations as a callable over an argument list (generated).
 
-#include <functional>
 #include <vector>
 
 #include "l10n/app_localizations.h"
@@ -13,7 +12,9 @@ namespace veldra::test {
 struct AccessorCall {
   const char* key;
   std::vector<intl::ArgType> types;
-  std::function<QString(const AppLocalizations&, const intl::MessageArgs&)> call;
+  // A plain function: each of the thousand calls as a std::function was a template of its own,
+  // most of the unit's compile time.
+  QString (*call)(const AppLocalizations&, const intl::MessageArgs&);
 };
 
 const std::vector<AccessorCall>& accessorCalls();
