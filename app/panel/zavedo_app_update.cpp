@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include "actions/update_action.h"
 #include "actions/provider_wait.h"
 #include "base/app_path.h"
 #include "base/async.h"

@@ -11,7 +11,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "actions/update_action.h"
 #include "base/subscription.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_update.h"
@@ -19,6 +18,9 @@
 
 namespace veldra {
 
+namespace actions {
+struct AppUpdateRelease;
+}
 class PreferencesLayer;
 class ZAvedoSecretStore;
 class ZAvedoServices;

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "actions/update_action.h"
 #include "actions/provider_wait.h"
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_app_update.h"
