@@ -221,7 +221,12 @@ function(veldra_fuzz_twin target)
   # its own (the helper's, for units its copy leaves out) keeps it. The copies share the
   # common set, compiled once for the base layer's copy (they have the same options).
   list(GET VELDRA_PCH_HEADERS 0 common_pch)
-  if(pch_from OR common_pch IN_LIST pch)
+  if(pch_from AND NOT pch_from STREQUAL "veldra_base")
+    # A layer over the state layer (the panel) parsed the state's headers afresh in every unit
+    # of its copy: the copy gets the set its original reuses, compiled with the copies' options.
+    get_target_property(owner_pch ${pch_from} PRECOMPILE_HEADERS)
+    target_precompile_headers(${twin} PRIVATE ${owner_pch})
+  elseif(pch_from OR common_pch IN_LIST pch)
     if(twin STREQUAL "veldra_base_fuzz")
       veldra_precompile(${twin})
     else()
