@@ -169,48 +169,81 @@ void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, S
   addEdge(x0, y0, x1, y1, span);
 }
 
-GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTransform& toDevice) {
-  Span span{stride_, height_, 0, 0};
-  if (width_ == 0 || height_ == 0) return span;
-  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
-  const double m11 = toMask.m11(), m12 = toMask.m12(), m21 = toMask.m21(), m22 = toMask.m22();
-  const double dx = toMask.dx(), dy = toMask.dy();
-  // A point is skipped while the triangles cut off by the chords that skip it add up to under
-  // a 500th of a pixel's area: no pixel's coverage can move by more. The outlines are flattened
-  // far finer than a pixel, and strokes of them zigzag back and forth at every inner join; each
-  // edge costs far more than the test. Chords stay short, so skipped points cannot drift.
-  double ax = 0, ay = 0, px = 0, py = 0, cut = 0;
-  bool hasPending = false;
-  auto edgeTo = [&](double x, double y) {
-    addClippedEdge(ax, ay, x, y, span);
-    ax = x;
-    ay = y;
-    cut = 0;
-  };
-  // Every contour is filled as closed.
+namespace {
+
+// The area's contours under the linear map, made on first use for it. A point is skipped while
+// the triangles cut off by the chords that skip it add up to under a 500th of a pixel's area:
+// no pixel's coverage can move by more. The outlines are flattened far finer than a pixel, and
+// strokes of them zigzag back and forth at every inner join; each edge costs far more than the
+// test. Chords stay short, so skipped points cannot drift.
+const GlyphArea::Mapped& mappedContours(const GlyphArea& area, double m11, double m12, double m21, double m22) {
+  for (const GlyphArea::Mapped& m : area.mapped) {
+    if (m.made && m.m11 == m11 && m.m12 == m12 && m.m21 == m21 && m.m22 == m22) return m;
+  }
+  GlyphArea::Mapped& m = area.mapped[area.nextMapped];
+  area.nextMapped = (area.nextMapped + 1) % 2;
+  m.m11 = m11;
+  m.m12 = m12;
+  m.m21 = m21;
+  m.m22 = m22;
+  m.made = true;
+  m.points.clear();
+  m.ends.clear();
   const QPointF* points = area.points.data();
   int from = 0;
   for (const int end : area.ends) {
-    const double sx = m11 * points[from].x() + m21 * points[from].y() + dx;
-    const double sy = m12 * points[from].x() + m22 * points[from].y() + dy;
-    ax = sx;
-    ay = sy;
-    hasPending = false;
+    double ax = m11 * points[from].x() + m21 * points[from].y();
+    double ay = m12 * points[from].x() + m22 * points[from].y();
+    m.points.emplace_back(ax, ay);
+    double px = 0, py = 0, cut = 0;
+    bool hasPending = false;
     for (int i = from + 1; i < end; ++i) {
-      const double x = m11 * points[i].x() + m21 * points[i].y() + dx;
-      const double y = m12 * points[i].x() + m22 * points[i].y() + dy;
+      const double x = m11 * points[i].x() + m21 * points[i].y();
+      const double y = m12 * points[i].x() + m22 * points[i].y();
       if (hasPending) {
         const double cx = x - ax, cy = y - ay, ox = px - ax, oy = py - ay;
         const double triangle = 0.5 * std::abs(cx * oy - cy * ox);
-        if (cx * cx + cy * cy < 4.0 && cut + triangle < 2e-3) cut += triangle;
-        else edgeTo(px, py);
+        if (cx * cx + cy * cy < 4.0 && cut + triangle < 2e-3) {
+          cut += triangle;
+        } else {
+          m.points.emplace_back(px, py);
+          ax = px;
+          ay = py;
+          cut = 0;
+        }
       }
       px = x;
       py = y;
       hasPending = true;
     }
-    if (hasPending) edgeTo(px, py);
-    edgeTo(sx, sy);
+    if (hasPending) m.points.emplace_back(px, py);
+    m.ends.push_back(static_cast<int>(m.points.size()));
+    from = end;
+  }
+  return m;
+}
+
+}  // namespace
+
+GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTransform& toDevice) {
+  Span span{stride_, height_, 0, 0};
+  if (width_ == 0 || height_ == 0) return span;
+  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
+  const GlyphArea::Mapped& mapped = mappedContours(area, toMask.m11(), toMask.m12(), toMask.m21(), toMask.m22());
+  const double dx = toMask.dx(), dy = toMask.dy();
+  // Every contour is filled as closed.
+  const QPointF* points = mapped.points.data();
+  int from = 0;
+  for (const int end : mapped.ends) {
+    const double sx = points[from].x() + dx, sy = points[from].y() + dy;
+    double ax = sx, ay = sy;
+    for (int i = from + 1; i < end; ++i) {
+      const double x = points[i].x() + dx, y = points[i].y() + dy;
+      addClippedEdge(ax, ay, x, y, span);
+      ax = x;
+      ay = y;
+    }
+    addClippedEdge(ax, ay, sx, sy, span);
     from = end;
   }
   span.left = std::max(span.left, 0);
