@@ -16,11 +16,12 @@ float coverageOf(float area, Qt::FillRule rule) {
   return std::min(folded, 2.0f - folded);
 }
 
-// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop).
-int floorOf(double v) { return static_cast<int>(v); }
-int ceilOf(double v) {
+// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop), in the
+// edges' own single precision: no conversion to double on every row.
+int floorOf(float v) { return static_cast<int>(v); }
+int ceilOf(float v) {
   const int i = static_cast<int>(v);
-  return i + (static_cast<double>(i) < v);
+  return i + (static_cast<float>(i) < v);
 }
 
 }  // namespace
@@ -255,9 +256,38 @@ void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, co
   if (span.empty()) return;
   const int from = std::max(span.left, window.left);
   const int to = std::min({span.right, width_, window.right});
-  for (int y = span.top; y < span.bottom; ++y) {
-    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
-    if (y >= window.top && y < window.bottom && from < to) {
+  const int top = std::max(span.top, window.top), bottom = std::min(span.bottom, window.bottom);
+  // Each row's running sum waits on the one before it, pixel by pixel: four rows summed side by
+  // side keep the processor busy while each sum waits.
+  int y = top;
+  if (from < to) {
+    for (; y + 4 <= bottom; y += 4) {
+      const float* r0 = &cells_[static_cast<std::size_t>(y) * stride_];
+      const float* r1 = r0 + stride_;
+      const float* r2 = r1 + stride_;
+      const float* r3 = r2 + stride_;
+      const std::size_t l0 = static_cast<std::size_t>(y) * width_, l1 = l0 + width_, l2 = l1 + width_,
+                        l3 = l2 + width_;
+      float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+      for (int x = span.left; x < from; ++x) {
+        a0 += r0[x];
+        a1 += r1[x];
+        a2 += r2[x];
+        a3 += r3[x];
+      }
+      for (int x = from; x < to; ++x) {
+        a0 += r0[x];
+        a1 += r1[x];
+        a2 += r2[x];
+        a3 += r3[x];
+        apply(l0 + x, coverageOf(a0, rule));
+        apply(l1 + x, coverageOf(a1, rule));
+        apply(l2 + x, coverageOf(a2, rule));
+        apply(l3 + x, coverageOf(a3, rule));
+      }
+    }
+    for (; y < bottom; ++y) {
+      const float* row = &cells_[static_cast<std::size_t>(y) * stride_];
       const std::size_t line = static_cast<std::size_t>(y) * width_;
       float area = 0.0f;
       for (int x = span.left; x < from; ++x) area += row[x];
@@ -266,6 +296,9 @@ void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, co
         apply(line + x, coverageOf(area, rule));
       }
     }
+  }
+  for (int r = span.top; r < span.bottom; ++r) {
+    float* row = &cells_[static_cast<std::size_t>(r) * stride_];
     std::fill(row + span.left, row + span.right, 0.0f);
   }
 }
@@ -329,7 +362,7 @@ QImage GlyphCoverage::image(const QColor& color) const {
   QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
   // The colour premultiplied at full coverage; a pixel is it scaled by its coverage (a plain
-  // loop over floats the compiler vectorises).
+  // loop over floats the compiler vectorises: through signed integers, which SSE converts to).
   const QRgb rgb = color.rgb();
   const float alpha = static_cast<float>(color.alphaF());
   const float fa = 255.0f * alpha, fr = qRed(rgb) * alpha, fg = qGreen(rgb) * alpha, fb = qBlue(rgb) * alpha;
@@ -341,8 +374,10 @@ QImage GlyphCoverage::image(const QColor& color) const {
     const float* coverage = &mask_[static_cast<std::size_t>(y + inked_.top) * width_ + inked_.left];
     for (int x = 0; x < w; ++x) {
       const float c = std::clamp(coverage[x], 0.0f, 1.0f);
-      line[x] = (static_cast<quint32>(c * fa + 0.5f) << 24) | (static_cast<quint32>(c * fr + 0.5f) << 16) |
-                (static_cast<quint32>(c * fg + 0.5f) << 8) | static_cast<quint32>(c * fb + 0.5f);
+      const int a = static_cast<int>(c * fa + 0.5f), r = static_cast<int>(c * fr + 0.5f);
+      const int g = static_cast<int>(c * fg + 0.5f), b = static_cast<int>(c * fb + 0.5f);
+      line[x] = (static_cast<quint32>(a) << 24) | (static_cast<quint32>(r) << 16) | (static_cast<quint32>(g) << 8) |
+                static_cast<quint32>(b);
     }
   }
   return out;
