@@ -232,6 +232,12 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
   const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
   const GlyphArea::Mapped& mapped = mappedContours(area, toMask.m11(), toMask.m12(), toMask.m21(), toMask.m22());
   const double dx = toMask.dx(), dy = toMask.dy();
+  const double l = clip_.left, w = clip_.right;
+  auto edge = [&](double x0, double y0, double x1, double y1) {
+    // Most edges lie within the clip's columns, where there is nothing to cut.
+    if (x0 >= l && x1 >= l && x0 < w && x1 < w) addEdge(x0, y0, x1, y1, span);
+    else addClippedEdge(x0, y0, x1, y1, span);
+  };
   // Every contour is filled as closed.
   const QPointF* points = mapped.points.data();
   int from = 0;
@@ -240,11 +246,11 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
     double ax = sx, ay = sy;
     for (int i = from + 1; i < end; ++i) {
       const double x = points[i].x() + dx, y = points[i].y() + dy;
-      addClippedEdge(ax, ay, x, y, span);
+      edge(ax, ay, x, y);
       ax = x;
       ay = y;
     }
-    addClippedEdge(ax, ay, sx, sy, span);
+    edge(ax, ay, sx, sy);
     from = end;
   }
   span.left = std::max(span.left, 0);
