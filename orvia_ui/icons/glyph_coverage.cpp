@@ -98,9 +98,11 @@ void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span
   if (y0 < top) x = std::clamp(x + (top - y0) * dxdy, left, right);
   const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
   const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
-  for (int y = rowStart; y < rowEnd; ++y) {
-    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
-    const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
+  // The row's top as a float counted along (exact at these sizes), not converted on every row.
+  float rowTop = static_cast<float>(rowStart);
+  float* row = &cells_[static_cast<std::size_t>(rowStart) * stride_];
+  for (int y = rowStart; y < rowEnd; ++y, row += stride_, rowTop += 1.0f) {
+    const float dy = std::min(rowTop + 1.0f, y1) - std::max(rowTop, y0);
     const float xNext = std::clamp(x + dxdy * dy, left, right);
     const float d = dy * dir;
     const float xa = std::min(x, xNext), xb = std::max(x, xNext);
