@@ -23,6 +23,19 @@ struct GlyphArea {
   std::vector<QPointF> points;
   std::vector<int> ends;  // one past each contour's last point
 
+  // The contours as the rasteriser walks them under one linear map (a transform without its
+  // translation): the points mapped, without those its chord test skips. The test reads only
+  // differences of points, so every placement of the glyph at that size reuses them.
+  struct Mapped {
+    double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+    bool made = false;
+    std::vector<QPointF> points;
+    std::vector<int> ends;
+  };
+  // Kept for the last two linear maps asked (an icon at two sizes on one page).
+  mutable Mapped mapped[2];
+  mutable int nextMapped = 0;
+
   GlyphArea() = default;
   // `flattened` must hold straight segments only.
   explicit GlyphArea(QPainterPath flattened);

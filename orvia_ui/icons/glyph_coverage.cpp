@@ -16,11 +16,12 @@ float coverageOf(float area, Qt::FillRule rule) {
   return std::min(folded, 2.0f - folded);
 }
 
-// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop).
-int floorOf(double v) { return static_cast<int>(v); }
-int ceilOf(double v) {
+// Floor and ceiling of a value >= 0 without the library calls (hot in the edge loop), in the
+// edges' own single precision: no conversion to double on every row.
+int floorOf(float v) { return static_cast<int>(v); }
+int ceilOf(float v) {
   const int i = static_cast<int>(v);
-  return i + (static_cast<double>(i) < v);
+  return i + (static_cast<float>(i) < v);
 }
 
 }  // namespace
@@ -97,9 +98,11 @@ void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span
   if (y0 < top) x = std::clamp(x + (top - y0) * dxdy, left, right);
   const int rowStart = y0 <= top ? clip_.top : floorOf(y0);
   const int rowEnd = std::min(clip_.bottom, ceilOf(y1));
-  for (int y = rowStart; y < rowEnd; ++y) {
-    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
-    const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
+  // The row's top as a float counted along (exact at these sizes), not converted on every row.
+  float rowTop = static_cast<float>(rowStart);
+  float* row = &cells_[static_cast<std::size_t>(rowStart) * stride_];
+  for (int y = rowStart; y < rowEnd; ++y, row += stride_, rowTop += 1.0f) {
+    const float dy = std::min(rowTop + 1.0f, y1) - std::max(rowTop, y0);
     const float xNext = std::clamp(x + dxdy * dy, left, right);
     const float d = dy * dir;
     const float xa = std::min(x, xNext), xb = std::max(x, xNext);
@@ -169,48 +172,87 @@ void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, S
   addEdge(x0, y0, x1, y1, span);
 }
 
-GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTransform& toDevice) {
-  Span span{stride_, height_, 0, 0};
-  if (width_ == 0 || height_ == 0) return span;
-  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
-  const double m11 = toMask.m11(), m12 = toMask.m12(), m21 = toMask.m21(), m22 = toMask.m22();
-  const double dx = toMask.dx(), dy = toMask.dy();
-  // A point is skipped while the triangles cut off by the chords that skip it add up to under
-  // a 500th of a pixel's area: no pixel's coverage can move by more. The outlines are flattened
-  // far finer than a pixel, and strokes of them zigzag back and forth at every inner join; each
-  // edge costs far more than the test. Chords stay short, so skipped points cannot drift.
-  double ax = 0, ay = 0, px = 0, py = 0, cut = 0;
-  bool hasPending = false;
-  auto edgeTo = [&](double x, double y) {
-    addClippedEdge(ax, ay, x, y, span);
-    ax = x;
-    ay = y;
-    cut = 0;
-  };
-  // Every contour is filled as closed.
+namespace {
+
+// The area's contours under the linear map, made on first use for it. A point is skipped while
+// the triangles cut off by the chords that skip it add up to under a 500th of a pixel's area:
+// no pixel's coverage can move by more. The outlines are flattened far finer than a pixel, and
+// strokes of them zigzag back and forth at every inner join; each edge costs far more than the
+// test. Chords stay short, so skipped points cannot drift.
+const GlyphArea::Mapped& mappedContours(const GlyphArea& area, double m11, double m12, double m21, double m22) {
+  for (const GlyphArea::Mapped& m : area.mapped) {
+    if (m.made && m.m11 == m11 && m.m12 == m12 && m.m21 == m21 && m.m22 == m22) return m;
+  }
+  GlyphArea::Mapped& m = area.mapped[area.nextMapped];
+  area.nextMapped = (area.nextMapped + 1) % 2;
+  m.m11 = m11;
+  m.m12 = m12;
+  m.m21 = m21;
+  m.m22 = m22;
+  m.made = true;
+  m.points.clear();
+  m.ends.clear();
   const QPointF* points = area.points.data();
   int from = 0;
   for (const int end : area.ends) {
-    const double sx = m11 * points[from].x() + m21 * points[from].y() + dx;
-    const double sy = m12 * points[from].x() + m22 * points[from].y() + dy;
-    ax = sx;
-    ay = sy;
-    hasPending = false;
+    double ax = m11 * points[from].x() + m21 * points[from].y();
+    double ay = m12 * points[from].x() + m22 * points[from].y();
+    m.points.emplace_back(ax, ay);
+    double px = 0, py = 0, cut = 0;
+    bool hasPending = false;
     for (int i = from + 1; i < end; ++i) {
-      const double x = m11 * points[i].x() + m21 * points[i].y() + dx;
-      const double y = m12 * points[i].x() + m22 * points[i].y() + dy;
+      const double x = m11 * points[i].x() + m21 * points[i].y();
+      const double y = m12 * points[i].x() + m22 * points[i].y();
       if (hasPending) {
         const double cx = x - ax, cy = y - ay, ox = px - ax, oy = py - ay;
         const double triangle = 0.5 * std::abs(cx * oy - cy * ox);
-        if (cx * cx + cy * cy < 4.0 && cut + triangle < 2e-3) cut += triangle;
-        else edgeTo(px, py);
+        if (cx * cx + cy * cy < 4.0 && cut + triangle < 2e-3) {
+          cut += triangle;
+        } else {
+          m.points.emplace_back(px, py);
+          ax = px;
+          ay = py;
+          cut = 0;
+        }
       }
       px = x;
       py = y;
       hasPending = true;
     }
-    if (hasPending) edgeTo(px, py);
-    edgeTo(sx, sy);
+    if (hasPending) m.points.emplace_back(px, py);
+    m.ends.push_back(static_cast<int>(m.points.size()));
+    from = end;
+  }
+  return m;
+}
+
+}  // namespace
+
+GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTransform& toDevice) {
+  Span span{stride_, height_, 0, 0};
+  if (width_ == 0 || height_ == 0) return span;
+  const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
+  const GlyphArea::Mapped& mapped = mappedContours(area, toMask.m11(), toMask.m12(), toMask.m21(), toMask.m22());
+  const double dx = toMask.dx(), dy = toMask.dy();
+  const double l = clip_.left, w = clip_.right;
+  auto edge = [&](double x0, double y0, double x1, double y1) {
+    // Most edges lie within the clip's columns, where there is nothing to cut.
+    if (x0 >= l && x1 >= l && x0 < w && x1 < w) addEdge(x0, y0, x1, y1, span);
+    else addClippedEdge(x0, y0, x1, y1, span);
+  };
+  // Every contour is filled as closed.
+  const QPointF* points = mapped.points.data();
+  int from = 0;
+  for (const int end : mapped.ends) {
+    const double sx = points[from].x() + dx, sy = points[from].y() + dy;
+    double ax = sx, ay = sy;
+    for (int i = from + 1; i < end; ++i) {
+      const double x = points[i].x() + dx, y = points[i].y() + dy;
+      edge(ax, ay, x, y);
+      ax = x;
+      ay = y;
+    }
+    edge(ax, ay, sx, sy);
     from = end;
   }
   span.left = std::max(span.left, 0);
@@ -222,9 +264,38 @@ void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, co
   if (span.empty()) return;
   const int from = std::max(span.left, window.left);
   const int to = std::min({span.right, width_, window.right});
-  for (int y = span.top; y < span.bottom; ++y) {
-    float* row = &cells_[static_cast<std::size_t>(y) * stride_];
-    if (y >= window.top && y < window.bottom && from < to) {
+  const int top = std::max(span.top, window.top), bottom = std::min(span.bottom, window.bottom);
+  // Each row's running sum waits on the one before it, pixel by pixel: four rows summed side by
+  // side keep the processor busy while each sum waits.
+  int y = top;
+  if (from < to) {
+    for (; y + 4 <= bottom; y += 4) {
+      const float* r0 = &cells_[static_cast<std::size_t>(y) * stride_];
+      const float* r1 = r0 + stride_;
+      const float* r2 = r1 + stride_;
+      const float* r3 = r2 + stride_;
+      const std::size_t l0 = static_cast<std::size_t>(y) * width_, l1 = l0 + width_, l2 = l1 + width_,
+                        l3 = l2 + width_;
+      float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+      for (int x = span.left; x < from; ++x) {
+        a0 += r0[x];
+        a1 += r1[x];
+        a2 += r2[x];
+        a3 += r3[x];
+      }
+      for (int x = from; x < to; ++x) {
+        a0 += r0[x];
+        a1 += r1[x];
+        a2 += r2[x];
+        a3 += r3[x];
+        apply(l0 + x, coverageOf(a0, rule));
+        apply(l1 + x, coverageOf(a1, rule));
+        apply(l2 + x, coverageOf(a2, rule));
+        apply(l3 + x, coverageOf(a3, rule));
+      }
+    }
+    for (; y < bottom; ++y) {
+      const float* row = &cells_[static_cast<std::size_t>(y) * stride_];
       const std::size_t line = static_cast<std::size_t>(y) * width_;
       float area = 0.0f;
       for (int x = span.left; x < from; ++x) area += row[x];
@@ -233,6 +304,9 @@ void GlyphCoverage::resolve(const Span& span, Qt::FillRule rule, Apply apply, co
         apply(line + x, coverageOf(area, rule));
       }
     }
+  }
+  for (int r = span.top; r < span.bottom; ++r) {
+    float* row = &cells_[static_cast<std::size_t>(r) * stride_];
     std::fill(row + span.left, row + span.right, 0.0f);
   }
 }
@@ -296,7 +370,7 @@ QImage GlyphCoverage::image(const QColor& color) const {
   QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
   // The colour premultiplied at full coverage; a pixel is it scaled by its coverage (a plain
-  // loop over floats the compiler vectorises).
+  // loop over floats the compiler vectorises: through signed integers, which SSE converts to).
   const QRgb rgb = color.rgb();
   const float alpha = static_cast<float>(color.alphaF());
   const float fa = 255.0f * alpha, fr = qRed(rgb) * alpha, fg = qGreen(rgb) * alpha, fb = qBlue(rgb) * alpha;
@@ -308,8 +382,10 @@ QImage GlyphCoverage::image(const QColor& color) const {
     const float* coverage = &mask_[static_cast<std::size_t>(y + inked_.top) * width_ + inked_.left];
     for (int x = 0; x < w; ++x) {
       const float c = std::clamp(coverage[x], 0.0f, 1.0f);
-      line[x] = (static_cast<quint32>(c * fa + 0.5f) << 24) | (static_cast<quint32>(c * fr + 0.5f) << 16) |
-                (static_cast<quint32>(c * fg + 0.5f) << 8) | static_cast<quint32>(c * fb + 0.5f);
+      const int a = static_cast<int>(c * fa + 0.5f), r = static_cast<int>(c * fr + 0.5f);
+      const int g = static_cast<int>(c * fg + 0.5f), b = static_cast<int>(c * fb + 0.5f);
+      line[x] = (static_cast<quint32>(a) << 24) | (static_cast<quint32>(r) << 16) | (static_cast<quint32>(g) << 8) |
+                static_cast<quint32>(b);
     }
   }
   return out;

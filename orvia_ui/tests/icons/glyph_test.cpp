@@ -267,6 +267,53 @@ TEST(GlyphPainterTest, CoverageRasterMatchesQtsFill) {
   }
 }
 
+// A glyph's outlines keep what the rasteriser made of them for the last sizes and turns it was
+// painted at: moved, resized, turned and back again, every paint must give the pixels of the
+// same glyph painted there for the first time.
+TEST(GlyphPainterTest, RepaintsElsewhereMatchAFirstPaintThere) {
+  auto designs = [] {
+    return std::vector<std::vector<GlyphShapePtr>>{
+        {glyph::circle(GlyphRole::body, 12, 12, 8.8), glyph::polyline(GlyphRole::detail, {{3.2, 12, 0}, {20.8, 12, 0}}),
+         glyph::oval(GlyphRole::detail, 8.2, 3.2, 15.8, 20.8)},
+        {glyph::box(GlyphRole::body, 3.2, 4.2, 20.8, 19.8, 4.0),
+         glyph::polyline(GlyphRole::detail, {{3.6, 13.2, 0}, {8.4, 13.2, 0}, {9.6, 15.6, 0}, {14.4, 15.6, 0}})},
+        {glyph::polyline(GlyphRole::line, {{4.8, 12.5, 0}, {9.6, 17.3, 0}, {19.4, 6.7, 0}}),
+         glyph::circle(GlyphRole::line, 12, 7.8, 1.1, true)},
+    };
+  };
+  struct Placement {
+    double size, dpr, turn;
+    QPointF offset;
+  };
+  // Sizes and turns take turns, each coming back at another offset; two turns either way share
+  // their scale along x.
+  const std::vector<Placement> placements{{24, 2, 0, {4, 4}},      {16, 1, 0, {0.3, 0.6}}, {24, 2, 0, {9.3, 4.6}},
+                                          {31, 1, 30, {2, 1}},     {31, 1, -30, {3, 20}},  {24, 2, 90, {20, 3}},
+                                          {16, 1, 0, {5.5, 2.25}}, {31, 1, 30, {2.5, 1.5}}, {24, 2, 0, {4, 4}}};
+  auto paint = [](const Glyph& g, double fill, const Placement& at) {
+    QImage image(static_cast<int>(48 * at.dpr), static_cast<int>(48 * at.dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(at.dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(at.offset);
+    p.rotate(at.turn);
+    paintGlyph(p, QSizeF(at.size, at.size), g, fill, QColor(20, 40, 90));
+    return image;
+  };
+  const auto kept = designs();
+  for (double fill : {0.0, 0.5}) {
+    for (std::size_t d = 0; d < kept.size(); ++d) {
+      const Glyph reused{kept[d]};
+      for (std::size_t i = 0; i < placements.size(); ++i) {
+        const Glyph fresh{designs()[d]};
+        const QImage again = paint(reused, fill, placements[i]);
+        EXPECT_GT(alphaDifference(again, again, 0).inked, 20) << d << " " << i;
+        EXPECT_EQ(again, paint(fresh, fill, placements[i])) << "design " << d << " fill " << fill << " placement " << i;
+      }
+    }
+  }
+}
+
 // The rasteriser reads an area's contours: points on a straight run go, every corner stays, and
 // each subpath is a contour of its own.
 TEST(GlyphAreaTest, ContoursKeepCornersAndDropPointsOnStraightRuns) {
