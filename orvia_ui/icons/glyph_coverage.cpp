@@ -143,6 +143,11 @@ void GlyphCoverage::addEdge(double dx0, double dy0, double dx1, double dy1, Span
 // Edges right of it reach no pixel and are dropped, so rows then run to the mask's right border.
 void GlyphCoverage::addClippedEdge(double x0, double y0, double x1, double y1, Span& span) {
   const double l = clip_.left, w = clip_.right;
+  // Most edges lie within the clip's columns, where there is nothing to cut.
+  if (x0 >= l && x1 >= l && x0 < w && x1 < w) {
+    addEdge(x0, y0, x1, y1, span);
+    return;
+  }
   if (x0 >= w && x1 >= w) {
     span.right = stride_;
     return;
@@ -234,12 +239,6 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
   const QTransform toMask = toDevice * QTransform::fromTranslate(-bounds_.left(), -bounds_.top());
   const GlyphArea::Mapped& mapped = mappedContours(area, toMask.m11(), toMask.m12(), toMask.m21(), toMask.m22());
   const double dx = toMask.dx(), dy = toMask.dy();
-  const double l = clip_.left, w = clip_.right;
-  auto edge = [&](double x0, double y0, double x1, double y1) {
-    // Most edges lie within the clip's columns, where there is nothing to cut.
-    if (x0 >= l && x1 >= l && x0 < w && x1 < w) addEdge(x0, y0, x1, y1, span);
-    else addClippedEdge(x0, y0, x1, y1, span);
-  };
   // Every contour is filled as closed.
   const QPointF* points = mapped.points.data();
   int from = 0;
@@ -248,11 +247,11 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
     double ax = sx, ay = sy;
     for (int i = from + 1; i < end; ++i) {
       const double x = points[i].x() + dx, y = points[i].y() + dy;
-      edge(ax, ay, x, y);
+      addClippedEdge(ax, ay, x, y, span);
       ax = x;
       ay = y;
     }
-    edge(ax, ay, sx, sy);
+    addClippedEdge(ax, ay, sx, sy, span);
     from = end;
   }
   span.left = std::max(span.left, 0);
