@@ -80,6 +80,17 @@ function(veldra_test_precompiled target owner)
   veldra_reuse_precompiled(${target} ${owner})
 endfunction()
 
+# A heavy test (see veldra_add_test_area) takes all test slots but one: `make test` runs one
+# test per core this process may use (`nproc`, which sees a `taskset` as well).
+execute_process(COMMAND nproc OUTPUT_VARIABLE veldra_cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT veldra_cores MATCHES "^[0-9]+$")
+  cmake_host_system_information(RESULT veldra_cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(VELDRA_HEAVY_TEST_PROCESSORS 1)
+if(veldra_cores GREATER 2)
+  math(EXPR VELDRA_HEAVY_TEST_PROCESSORS "${veldra_cores} - 1")
+endif()
+
 # One GoogleTest executable per module area: every .cpp below `dir` but those in SKIP (a test
 # library's sources kept beside the tests that use it).
 function(veldra_add_test_area name dir)
@@ -113,32 +124,35 @@ function(veldra_add_test_area name dir)
     set(batch ${ARG_BATCH})
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELDRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${batch})
-  # SERIAL: tests that start a web engine each run alone; started beside dozens of others
-  # the engine crashed now and then.
-  set(serial FALSE)
+  # SERIAL: tests that start a web engine are heavy; started beside dozens of others the
+  # engine crashed now and then. SERIAL_FILTER: the tests it names (a GoogleTest filter) are
+  # heavy, the rest as usual: the built program read through the desktop's accessibility bus,
+  # which under a full parallel run now and then did not answer. A heavy test runs with at most
+  # one other test beside it and never beside another heavy one: run alone, it left all but
+  # one core idle for half of a two-core machine's test run.
+  set(plain_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set(heavy_props ${plain_props} RESOURCE_LOCK veldra_heavy_test PROCESSORS ${VELDRA_HEAVY_TEST_PROCESSORS})
+  set(props ${plain_props})
   if(ARG_SERIAL)
-    set(serial TRUE)
+    set(props ${heavy_props})
   endif()
-  # SERIAL_FILTER: the tests it names (a GoogleTest filter) run alone, the rest as usual. The
-  # built program read through the desktop's accessibility bus: under a full parallel run the
-  # bus now and then did not answer.
   if(ARG_SERIAL_FILTER)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "-${ARG_SERIAL_FILTER}"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
+      PROPERTIES ${props})
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_SERIAL_FILTER}"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL TRUE)
+      PROPERTIES ${heavy_props})
     return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
+    PROPERTIES ${props})
 endfunction()
 
 # Every subfolder of `tests_root` except `support` becomes one test executable.
