@@ -46,20 +46,21 @@ class GlyphCoverage {
   };
   // Accumulates the area's edges into cells_ and returns the cells touched.
   Span rasterize(const GlyphArea& area, const QTransform& toDevice);
-  void addEdge(double x0, double y0, double x1, double y1, Span& span);
-  void addClippedEdge(double x0, double y0, double x1, double y1, Span& span);
-  // Walks the touched cells row by row, handing each pixel's coverage within `window` to
-  // `apply(index, c)`, and leaves the cells zeroed for the next outline.
+  void addEdge(float x0, float y0, float x1, float y1);
+  void addClippedEdge(float x0, float y0, float x1, float y1);
+  // Walks the touched cells row by row, four pixels at a time: `out` at each pixel within
+  // `window` becomes `apply(was, coverage, index)`. Leaves the cells zeroed for the next outline.
   template <typename Apply>
-  void resolve(const Span& span, Qt::FillRule rule, Apply apply, const Span& window = Span{0, 0, 1 << 30, 1 << 30});
+  void resolve(const Span& span, Qt::FillRule rule, float* out, Apply apply,
+               const Span& window = Span{0, 0, 1 << 30, 1 << 30});
   void addInk(const Span& span);
 
   QRect bounds_;
   int width_ = 0, height_ = 0, stride_ = 0;
   Span inked_;
-  std::vector<float> mask_;   // width_ × height_
+  std::vector<float> mask_;   // width_ × height_, and room for a last group of four
   std::vector<float> cells_;  // stride_ × height_, signed area per cell
-  std::vector<float> clipCoverage_;  // width_ × height_, a clip outline's coverage
+  std::vector<float> clipCoverage_;  // as mask_, a clip outline's coverage
   Span clip_;  // where edges are kept: dropped right of it and above or below, laid on its left
 };
 
