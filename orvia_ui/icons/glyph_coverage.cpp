@@ -325,31 +325,24 @@ GlyphCoverage::Span GlyphCoverage::rasterize(const GlyphArea& area, const QTrans
   span.left = std::min(stride_, floorOf(static_cast<float>(std::max(minX, l))));
   span.right = maxX >= w ? stride_ : std::min(stride_, floorOf(static_cast<float>(std::max(maxX, l))) + 3);
   if (span.top >= span.bottom || minX >= w) return span;
-  // Every contour is filled as closed.
-  const bool within = minX >= l && maxX < w;
-  int from = 0;
-  for (const int end : mapped.ends) {
-    const float sx = static_cast<float>(points[from].x() + dx), sy = static_cast<float>(points[from].y() + dy);
-    float ax = sx, ay = sy;
-    if (within) {
+  // Every contour is filled as closed. Inside the clip's columns no edge needs cutting.
+  const auto walk = [&](auto add) {
+    int from = 0;
+    for (const int end : mapped.ends) {
+      const float sx = static_cast<float>(points[from].x() + dx), sy = static_cast<float>(points[from].y() + dy);
+      float ax = sx, ay = sy;
       for (int i = from + 1; i < end; ++i) {
         const float x = static_cast<float>(points[i].x() + dx), y = static_cast<float>(points[i].y() + dy);
-        addEdge(ax, ay, x, y);
+        add(ax, ay, x, y);
         ax = x;
         ay = y;
       }
-      addEdge(ax, ay, sx, sy);
-    } else {
-      for (int i = from + 1; i < end; ++i) {
-        const float x = static_cast<float>(points[i].x() + dx), y = static_cast<float>(points[i].y() + dy);
-        addClippedEdge(ax, ay, x, y);
-        ax = x;
-        ay = y;
-      }
-      addClippedEdge(ax, ay, sx, sy);
+      add(ax, ay, sx, sy);
+      from = end;
     }
-    from = end;
-  }
+  };
+  if (minX >= l && maxX < w) walk([this](float x0, float y0, float x1, float y1) { addEdge(x0, y0, x1, y1); });
+  else walk([this](float x0, float y0, float x1, float y1) { addClippedEdge(x0, y0, x1, y1); });
   return span;
 }
 
