@@ -12,16 +12,6 @@
 // zavedo_notice_providers.cpp: each unit compiles its own share of the JSON and coroutine code.
 
 namespace veldra {
-namespace {
-
-QString textForm(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
-
-Json member(const Json& notice, const char* key) {
-  auto it = notice.find(key);
-  return it == notice.end() ? Json() : *it;
-}
-
-}  // namespace
 
 // ---- the feed ------------------------------------------------------------------------
 
@@ -30,10 +20,11 @@ QString ZAvedoNoticeFeed::digest(const Json& list) {
 }
 
 QString ZAvedoNoticeFeed::noticeId(const Json& notice) {
-  const Json id = member(notice, "id");
-  if (!id.is_null()) return QStringLiteral("id:") + textForm(id);
+  const Json id = zavedoNoticeMember(notice, "id");
+  if (!id.is_null()) return QStringLiteral("id:") + zavedoNoticeText(id);
   return QStringLiteral("content:") +
-         digest(Json::array({member(notice, "title"), member(notice, "created_at"), member(notice, "content")}));
+         digest(Json::array({zavedoNoticeMember(notice, "title"), zavedoNoticeMember(notice, "created_at"),
+                             zavedoNoticeMember(notice, "content")}));
 }
 
 ZAvedoNoticeFeed::ZAvedoNoticeFeed(ZAvedoController* controller, PreferencesLayer* preferences)

@@ -43,6 +43,10 @@ QCoro::Task<std::vector<Json>> loadZAvedoNotices(ZAvedoController& controller);
 std::optional<QDateTime> zavedoNoticeDate(const Json& notice);
 // Newest first; undated after dated; ties by the larger id.
 void sortZAvedoNotices(std::vector<Json>& notices);
+// A notice member as text (strings as they are, anything else as JSON), and a member or
+// null when the notice has none.
+QString zavedoNoticeText(const Json& value);
+Json zavedoNoticeMember(const Json& notice, const char* key);
 
 class ZAvedoNoticeFeed {
  public:

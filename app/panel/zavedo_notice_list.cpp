@@ -15,18 +15,13 @@
 namespace veldra {
 namespace {
 
-QString textForm(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
-
-Json member(const Json& notice, const char* key) {
-  auto it = notice.find(key);
-  return it == notice.end() ? Json() : *it;
-}
 
 // The duplicate key of a notice: its raw id, or the (title, created_at, content) triple.
 Json duplicateKey(const Json& notice) {
-  const Json id = member(notice, "id");
+  const Json id = zavedoNoticeMember(notice, "id");
   if (!id.is_null()) return Json::array({"id", id});
-  return Json::array({"triple", member(notice, "title"), member(notice, "created_at"), member(notice, "content")});
+  return Json::array({"triple", zavedoNoticeMember(notice, "title"), zavedoNoticeMember(notice, "created_at"),
+                      zavedoNoticeMember(notice, "content")});
 }
 
 std::optional<qint64> decimalInteger(const QString& text) {
@@ -40,9 +35,9 @@ std::optional<qint64> decimalInteger(const QString& text) {
 }  // namespace
 
 std::optional<QDateTime> zavedoNoticeDate(const Json& notice) {
-  const Json value = notice.is_object() ? member(notice, "created_at") : Json();
+  const Json value = notice.is_object() ? zavedoNoticeMember(notice, "created_at") : Json();
   if (value.is_null()) return std::nullopt;
-  const QString text = textForm(value).trimmed();
+  const QString text = zavedoNoticeText(value).trimmed();
   if (const auto n = decimalInteger(text)) {
     const qint64 magnitude = *n < 0 ? -*n : *n;
     if (*n == std::numeric_limits<qint64>::min()) return std::nullopt;
@@ -80,7 +75,7 @@ void sortZAvedoNotices(std::vector<Json>& notices) {
   for (Json& n : notices) {
     const auto date = zavedoNoticeDate(n);
     keyed.push_back(Keyed{date ? std::optional<qint64>(date->toMSecsSinceEpoch()) : std::nullopt,
-                          zavedoInt(member(n, "id")), std::move(n)});
+                          zavedoInt(zavedoNoticeMember(n, "id")), std::move(n)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.at.has_value() != b.at.has_value()) return a.at.has_value();
@@ -97,7 +92,7 @@ QCoro::Task<std::vector<Json>> loadZAvedoNotices(ZAvedoController& controller) {
   for (qint64 page = 1;; ++page) {
     const Json answer = co_await controller.request(QStringLiteral("user/notice/fetch"), std::nullopt,
                                                     Json{{"current", page}}, true);
-    const Json data = answer.is_object() ? member(answer, "data") : Json();
+    const Json data = answer.is_object() ? zavedoNoticeMember(answer, "data") : Json();
     if (!data.is_array()) throw ZAvedoException(ZAvedoFailure::response);
     bool added = false;
     for (const Json& element : data) {
@@ -109,11 +104,18 @@ QCoro::Task<std::vector<Json>> loadZAvedoNotices(ZAvedoController& controller) {
       added = true;
     }
     if (!added) break;
-    const qint64 total = zavedoInt(member(answer, "total"));
+    const qint64 total = zavedoInt(zavedoNoticeMember(answer, "total"));
     if (qint64(result.size()) >= total) break;
   }
   sortZAvedoNotices(result);
   co_return result;
+}
+
+QString zavedoNoticeText(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
+
+Json zavedoNoticeMember(const Json& notice, const char* key) {
+  auto it = notice.find(key);
+  return it == notice.end() ? Json() : *it;
 }
 
 }  // namespace veldra
