@@ -47,7 +47,7 @@ window.parent.postMessage({ type: 'ready' }, '*');
 struct PageRig {
   SupportRig rig{test::engineEnvironment().ca};
   std::unique_ptr<ZAvedoController> controller;
-  std::shared_ptr<WebEngineSupportEngine> engine = std::make_shared<WebEngineSupportEngine>();
+  std::shared_ptr<test::WatchedSupportEngine> engine = std::make_shared<test::WatchedSupportEngine>();
   std::unique_ptr<state::Container> c;
   explicit PageRig(bool runtime = true) {
     rig.service.setFramePage(kChatFrame);
@@ -128,6 +128,8 @@ TEST(ZAvedoLiveSupportPage, FailuresOfferRetryAndTheMissingEngineAlsoItsDownload
   };
   const Case cases[] = {{"engine missing", false, false, true}, {"service down", true, true, false}};
   for (const Case& k : cases) {
+    FakeClock clock;
+    ScopedClock scoped(clock);
     PageRig r(k.runtime);
     if (k.down) r.rig.service.setFault(test::SupportFault::down);
     QWidget window;
@@ -136,6 +138,13 @@ TEST(ZAvedoLiveSupportPage, FailuresOfferRetryAndTheMissingEngineAlsoItsDownload
     page->setGeometry(window.rect());
     window.show();
     EXPECT_FALSE(page->refreshEnabled()) << k.name << ": no refresh while connecting";
+    if (k.down) {
+      // The chat frame's request fails inside the host page, which the client is not told: it
+      // goes on connecting until its time limit.
+      ASSERT_TRUE(test::spinUntil([&] { return r.engine->frameCommitted() || page->retryButton(); }, 30000)) << k.name;
+      ASSERT_EQ(page->retryButton(), nullptr) << k.name;
+      clock.advance(Millis(ZAvedoLiveSupport::kStartupLimitMs));
+    }
     ASSERT_TRUE(test::spinUntil([&] { return page->retryButton() != nullptr; }, 40000)) << k.name;
     EXPECT_EQ(page->installButton() != nullptr, k.install) << k.name;
     if (page->installButton()) EXPECT_LT(page->installButton()->y(), page->retryButton()->y());

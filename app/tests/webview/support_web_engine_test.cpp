@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "panel/zavedo_support_rig.h"
 #include "webview/webview_test_support.h"
 #include "webview/support_web_engine.h"
@@ -121,16 +122,26 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
 
 TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached) {
   ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
+  FakeClock clock;
+  ScopedClock scoped(clock);
   // The panel client trusts this authority; the engine's store does not.
   SupportRig rig(std::make_shared<test::TestCa>("VELDRA Untrusted Support CA"));
   rig.service.setFramePage(kFramePage);
   auto controller = rig.make();
-  auto engine = std::make_shared<WebEngineSupportEngine>();
+  auto engine = std::make_shared<test::WatchedSupportEngine>();
   ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
   platform.inboxClient = rig.inboxClient();
   ZAvedoLiveSupport client(*controller, platform);
   client.open();
-  ASSERT_TRUE(test::spinUntil([&] { return client.failure().has_value(); }, ZAvedoLiveSupport::kStartupLimitMs + 15000));
+  // The engine asks for the chat frame, refuses the stand-in's certificate and ends the frame's
+  // load; the client is not told, so it goes on connecting until its time limit.
+  ASSERT_TRUE(test::spinUntil([&] { return engine->frameCommitted() || client.failure(); }, 30000));
+  ASSERT_FALSE(client.failure());
+  ASSERT_FALSE(engine->refused.empty());
+  EXPECT_EQ(engine->refused.front().path(), QStringLiteral("/widget"));
+  EXPECT_TRUE(client.loading());
+  clock.advance(Millis(ZAvedoLiveSupport::kStartupLimitMs));
+  ASSERT_TRUE(test::spinUntil([&] { return client.failure().has_value(); }, 5000));
   EXPECT_EQ(client.failure(), ZAvedoSupportFailure::unavailable);
   EXPECT_EQ(rig.service.hits("/widget"), 0) << "the certificate error is refused, not passed over";
   test::runSync(client.shutdown());

@@ -6,13 +6,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "panel/zavedo_support_rig.h"
+#include "webview/support_web_engine.h"
 
 namespace veldra::test {
 
@@ -45,5 +52,43 @@ inline EngineEnvironment& engineEnvironment() {
   static EngineEnvironment e;
   return e;
 }
+
+// The engine with its pages watched, for what the client is not told: a chat frame that fails
+// inside the host page (the page's own load succeeded) ends only by the client's time limit.
+class WatchedSupportEngine : public WebEngineSupportEngine {
+ public:
+  std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override {
+    auto view = WebEngineSupportEngine::createView(std::move(setup), std::move(events));
+    QWebEnginePage* page = static_cast<WebEngineSupportView&>(*view).page();
+    page_ = page;
+    *committed_ = false;
+    // Connected after the engine's own handler: the error has been refused when this runs.
+    QObject::connect(page, &QWebEnginePage::certificateError, page,
+                     [this](const QWebEngineCertificateError& e) { refused.push_back(e.url()); });
+    return view;
+  }
+  // Whether the latest host page's chat frame has left its first blank document, which the host
+  // page can read, for the service's page or an error page, which it cannot: the frame's request
+  // has been answered or has failed. Each call asks the page again (answered by the event loop).
+  bool frameCommitted() {
+    if (page_ && !*asking_) {
+      *asking_ = true;
+      page_->runJavaScript(QStringLiteral("(function () { var f = document.querySelector('iframe');"
+                                          " return !!f && f.contentDocument === null; })()"),
+                           QWebEngineScript::MainWorld, [asking = asking_, committed = committed_](const QVariant& v) {
+                             *asking = false;
+                             *committed = v.toBool();
+                           });
+    }
+    return *committed_;
+  }
+  // The addresses whose certificate the engine refused, in order.
+  std::vector<QUrl> refused;
+
+ private:
+  QPointer<QWebEnginePage> page_;
+  std::shared_ptr<bool> asking_ = std::make_shared<bool>(false);
+  std::shared_ptr<bool> committed_ = std::make_shared<bool>(false);
+};
 
 }  // namespace veldra::test
