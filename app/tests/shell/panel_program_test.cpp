@@ -451,7 +451,9 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
       for (const std::string& w : storedPanelCards(user.dataFolder())) out += w + " ";
       return out;
     };
-    EXPECT_FALSE(desk.act(QStringLiteral("VPN"), QStringLiteral("exists"), 2)) << "not offered: neither shown nor offered to add";
+    // Once the rows to add are there, nothing of the kind the panel does not offer is.
+    ASSERT_TRUE(desk.act(QStringLiteral("^Add Memory info$"), QStringLiteral("exists"), 10)) << program.output().toStdString();
+    EXPECT_TRUE(desk.act(QStringLiteral("VPN"), QStringLiteral("absent"), 10)) << "not offered: neither shown nor offered to add";
     ASSERT_TRUE(press(QStringLiteral("^Add Memory info$"), stored({"currentOutbound", "vpnButton", "outboundMode", "profiles", "memoryInfo"})))
         << storedText();
     ASSERT_TRUE(press(QStringLiteral("^Remove Outbound mode$"), stored({"currentOutbound", "vpnButton", "profiles", "memoryInfo"})))
@@ -467,7 +469,9 @@ TEST(PanelHomeX11, CardsEditedThroughTheScreenAreShownAgainAfterARestart) {
     desk.xdotool({"mouseup", "1"});
     ASSERT_TRUE(veldra::test::spinUntil([&] { return storedPanelCards(user.dataFolder()) == expected; }, 10000))
         << program.output().toStdString();
-    desk.settled(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x1000.png"));
+    // The cards sway while the dashboard is edited: the picture never settles, so it is taken
+    // as it stands (waiting for it to settle ran out its whole time limit).
+    desk.grab(window, shotFolder() + QStringLiteral("/panelhome_editing_1280x1000.png"));
     ASSERT_TRUE(press(QStringLiteral("^Done$"), [&] { return program.output().contains("panel home: profiles,"); }))
         << program.output().toStdString();
     program.stop();
