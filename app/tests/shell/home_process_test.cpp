@@ -821,8 +821,11 @@ TEST(HomeProgramX11, TheRunControlSetsTheDesktopProxyAndStoppingHandsItBack) {
   ASSERT_TRUE(program.waitFor("proxy listening at", 30000)) << program.output().toStdString();
   EXPECT_TRUE(veldra::test::spinUntil([&] { return desktop.get(proxy, QStringLiteral("mode")) == QStringLiteral("'manual'"); }, 20000))
       << desktop.get(proxy, QStringLiteral("mode")).toStdString() << "\n" << program.output().toStdString();
-  const QString port = program.output().section(QStringLiteral("proxy listening at: 127.0.0.1:"), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
-  EXPECT_EQ(desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("port")), port);
+  // Where the core listens last: with the default port taken by another program, the program
+  // moves the core to a free port, and the desktop's proxy follows it a moment later.
+  const QString port = program.output().section(QStringLiteral("proxy listening at: 127.0.0.1:"), -1).section(QLatin1Char('\n'), 0, 0).trimmed();
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("port")) == port; }, 20000))
+      << desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("port")).toStdString() << " against " << port.toStdString();
   EXPECT_EQ(desktop.get(proxy + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
   grabSettled(x, window, shotFolder() + "/desktop_proxy_running.png");
   click();
