@@ -42,6 +42,7 @@
 #include "system/app_system.h"
 #include "views/dashboard/update_progress.h"
 #include "views/zavedo/zavedo_startup.h"
+#include "base/start_task.h"
 
 namespace veldra::shell {
 
@@ -68,8 +69,6 @@ class ContainerHttpReader : public HttpStateReader {
 };
 
 Brightness platformBrightness() { return manager::platformBrightness(); }
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 }  // namespace
 

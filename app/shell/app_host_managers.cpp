@@ -27,6 +27,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "system/auto_launch.h"
+#include "base/start_task.h"
 
 namespace veldra::shell {
 
@@ -68,8 +69,6 @@ class AppEnvLayer {
   QPointer<QLabel> ribbon_;
   Subscription subscription_;
 };
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 // A layer owning a QObject that may also have a parent: whichever goes first, it goes once.
 template <typename T>

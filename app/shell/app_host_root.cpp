@@ -31,6 +31,7 @@
 #include "state/providers/runtime_providers.h"
 #include "system/app_system.h"
 #include "system/auto_launch.h"
+#include "base/start_task.h"
 
 namespace veldra::shell {
 
@@ -48,8 +49,6 @@ class DatabaseHandle : public DatabaseCloser {
  private:
   Database* db_;
 };
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 }  // namespace
 

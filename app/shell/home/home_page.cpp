@@ -41,6 +41,7 @@
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "base/start_task.h"
 
 namespace veldra::shell {
 
@@ -65,8 +66,6 @@ std::vector<PageLabel> labelsOf(const std::vector<NavigationItem>& items) {
   for (const auto& item : items) out.push_back(item.label);
   return out;
 }
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 }  // namespace
 

@@ -25,12 +25,11 @@
 #include "views/zavedo/zavedo_guidance.h"
 #include "views/zavedo/zavedo_refresh_notice.h"
 #include "views/zavedo/zavedo_text.h"
+#include "base/start_task.h"
 
 namespace veldra {
 
 namespace {
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 constexpr qint64 kGiB = 1073741824;
 constexpr qint64 kMiB = 1048576;

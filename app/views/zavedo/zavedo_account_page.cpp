@@ -30,15 +30,13 @@
 #include "views/zavedo/zavedo_startup.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_text.h"
+#include "base/start_task.h"
 
 namespace veldra {
 
 namespace {
 
 using ControllerValue = state::AsyncValue<std::shared_ptr<ZAvedoController>>;
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
-
 
 }  // namespace
 

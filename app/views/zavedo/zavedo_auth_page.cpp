@@ -29,12 +29,11 @@
 #include "views/font_family_view.h"
 #include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_text.h"
+#include "base/start_task.h"
 
 namespace veldra {
 
 namespace {
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
 
 // A button enabled with `action`, disabled without it.
 void setButton(orvia::LabelButton* button, const QString& label, std::function<void()> action) {

@@ -33,14 +33,9 @@
 #include "views/font_family_view.h"
 #include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_text.h"
+#include "base/start_task.h"
 
 namespace veldra {
-
-namespace {
-
-void startTask(QCoro::Task<void> task) { (void)Completion<>::from(std::move(task)); }
-
-}  // namespace
 
 // ---- the enrollment layout
 
