@@ -58,24 +58,62 @@ function(veldra_test_definitions target)
     VELDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
-function(veldra_test_pch_owner owner)
-  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+# A precompiled set built over another one's (a chained header; Clang only): it parses just the
+# headers the base does not hold, so a layer's set no longer takes the time of every set below it
+# (the screens' tests' set took 14 s of one core, the state tests' 11). The base must have the
+# same options; a define only the user has is fine.
+function(veldra_chain_precompiled owner base)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "GNU"
+     OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_target_property(base_dir ${base} BINARY_DIR)
+  get_target_property(owner_dir ${owner} BINARY_DIR)
+  # Where CMake writes a target's precompiled header (its layout for single-configuration builds).
+  set(base_pch ${base_dir}/CMakeFiles/${base}.dir/cmake_pch.hxx.pch)
+  target_compile_options(${owner} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${base_pch}")
+  # The set waits for the base's header alone, not for the whole base target.
+  set_property(SOURCE ${owner_dir}/CMakeFiles/${owner}.dir/cmake_pch.hxx.cxx
+    APPEND PROPERTY OBJECT_DEPENDS ${base_pch})
+endfunction()
+
+# A target that only holds a precompiled set: one empty unit, built with the options of LIBS.
+function(veldra_pch_owner owner)
+  cmake_parse_arguments(ARG "" "CHAIN" "LIBS;HEADERS" ${ARGN})
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${owner}.cpp CONTENT "")
   add_library(${owner} OBJECT ${CMAKE_BINARY_DIR}/${owner}.cpp)
-  target_link_libraries(${owner} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
-  veldra_test_definitions(${owner})
+  target_link_libraries(${owner} PRIVATE ${ARG_LIBS})
   set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+  veldra_precompile(${owner} ${ARG_HEADERS})
+  if(ARG_CHAIN)
+    veldra_chain_precompiled(${owner} ${ARG_CHAIN})
+  endif()
+endfunction()
+
+# The test executables' common set; a further set names it as its CHAIN.
+function(veldra_common_test_pch)
+  if(NOT TARGET veldra_test_pch)
+    veldra_test_pch_owner(veldra_test_pch LIBS Qt6::Core nlohmann_json::nlohmann_json)
+  endif()
+endfunction()
+
+function(veldra_test_pch_owner owner)
+  cmake_parse_arguments(ARG "" "CHAIN" "LIBS;HEADERS" ${ARGN})
+  set(chain)
+  if(ARG_CHAIN)
+    set(chain CHAIN ${ARG_CHAIN})
+  endif()
+  veldra_pch_owner(${owner} LIBS ${ARG_LIBS} GTest::gmock GTest::gtest
+    HEADERS <gtest/gtest.h> <gmock/gmock.h> ${ARG_HEADERS} ${chain})
+  veldra_test_definitions(${owner})
   if(NOT VELDRA_OPTIMIZE_TESTS)
     target_compile_options(${owner} PRIVATE -O0)
   endif()
-  veldra_precompile(${owner} <gtest/gtest.h> <gmock/gmock.h> ${ARG_HEADERS})
 endfunction()
 function(veldra_test_precompiled target owner)
   if(NOT owner)
     set(owner veldra_test_pch)
-    if(NOT TARGET veldra_test_pch)
-      veldra_test_pch_owner(veldra_test_pch LIBS Qt6::Core nlohmann_json::nlohmann_json)
-    endif()
+    veldra_common_test_pch()
   endif()
   veldra_reuse_precompiled(${target} ${owner})
 endfunction()
