@@ -71,7 +71,10 @@ function(veldra_chain_precompiled owner base)
   get_target_property(owner_dir ${owner} BINARY_DIR)
   # Where CMake writes a target's precompiled header (its layout for single-configuration builds).
   set(base_pch ${base_dir}/CMakeFiles/${base}.dir/cmake_pch.hxx.pch)
-  target_compile_options(${owner} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${base_pch}")
+  # Without time stamps the set records the base by size alone: a base the compiler cache
+  # restores (a new time, the same bytes) leaves the set's bytes, and every unit over it, cached.
+  target_compile_options(${owner} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${base_pch}"
+    "SHELL:-Xclang -fno-pch-timestamp")
   # The set waits for the base's header alone, not for the whole base target.
   set_property(SOURCE ${owner_dir}/CMakeFiles/${owner}.dir/cmake_pch.hxx.cxx
     APPEND PROPERTY OBJECT_DEPENDS ${base_pch})
