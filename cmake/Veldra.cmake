@@ -102,12 +102,8 @@ endfunction()
 
 function(veldra_test_pch_owner owner)
   cmake_parse_arguments(ARG "" "CHAIN" "LIBS;HEADERS" ${ARGN})
-  set(chain)
-  if(ARG_CHAIN)
-    set(chain CHAIN ${ARG_CHAIN})
-  endif()
   veldra_pch_owner(${owner} LIBS ${ARG_LIBS} GTest::gmock GTest::gtest
-    HEADERS <gtest/gtest.h> <gmock/gmock.h> ${ARG_HEADERS} ${chain})
+    HEADERS <gtest/gtest.h> <gmock/gmock.h> ${ARG_HEADERS} CHAIN ${ARG_CHAIN})
   veldra_test_definitions(${owner})
   if(NOT VELDRA_OPTIMIZE_TESTS)
     target_compile_options(${owner} PRIVATE -O0)
