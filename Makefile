@@ -3,6 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# A panel's own client.json to build in (`make run PANEL_CONFIG=path/to/client.json`); empty: the
+# development panel, which `make run` then starts beside the program.
+PANEL_CONFIG ?=
 # Clang 16 with libstdc++: GCC 12 destroys temporaries inside a co_await statement twice.
 export CC := clang-16
 export CXX := clang++-16
@@ -18,14 +21,15 @@ deps:
 # The fuzz copies' optimisation is set each time, so a `make fuzz` before does not leave
 # `make test` building the slower optimised copies.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DVELDRA_FUZZ_OPTIMIZE=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DVELDRA_FUZZ_OPTIMIZE=OFF -DPANEL_CONFIG="$(if $(PANEL_CONFIG),$(abspath $(PANEL_CONFIG)))" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# With the development panel: started first (or reused when one already serves on its port),
+# stopped when the program exits if this run started it.
 run: build
-	@if [ -x $(BUILD)/out/VELDRA ]; then exec $(BUILD)/out/VELDRA; \
-	 else echo "The VELDRA program is not built yet: only its libraries, tests and tools exist."; exit 1; fi
+	@scripts/run-program $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) $(CTEST_FLAGS)
