@@ -221,6 +221,11 @@ void DevPanel::install(Server& s) {
 
 // ---- test switches
 
+void DevPanel::putDocument(const std::string& name, const Json& value) {
+  std::lock_guard lock(mutex_);
+  store_->setDocument(name, value);
+}
+
 void DevPanel::setFault(int i, PanelFault f) {
   if (f == PanelFault::down) servers_[i]->http->stop();
   servers_[i]->fault = f;
@@ -268,10 +273,7 @@ int DevPanel::ordersCreated() const {
   return orderCount_;
 }
 
-void DevPanel::setSubscription(Json data) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("test/subscription", data);
-}
+void DevPanel::setSubscription(Json data) { putDocument("test/subscription", data); }
 
 void DevPanel::setSubscriptionBody(std::string yaml) {
   std::lock_guard lock(mutex_);
@@ -283,10 +285,7 @@ void DevPanel::setDocument(const std::string& name, std::string body) {
   documents_[name] = std::move(body);
 }
 
-void DevPanel::setAppVersion(Json data) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("app_version", data);
-}
+void DevPanel::setAppVersion(Json data) { putDocument("app_version", data); }
 
 void DevPanel::setSupportSync(Json config, Json identity) {
   std::lock_guard lock(mutex_);
@@ -294,25 +293,13 @@ void DevPanel::setSupportSync(Json config, Json identity) {
   store_->setDocument("test/support_identity", identity);
 }
 
-void DevPanel::setGuestConfig(Json data) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("guest_config", data);
-}
+void DevPanel::setGuestConfig(Json data) { putDocument("guest_config", data); }
 
-void DevPanel::setReleaseNotes(Json data) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("release_notes", data);
-}
+void DevPanel::setReleaseNotes(Json data) { putDocument("release_notes", data); }
 
-void DevPanel::setPlans(Json plans) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("plans", plans);
-}
+void DevPanel::setPlans(Json plans) { putDocument("plans", plans); }
 
-void DevPanel::setUserConfig(Json data) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("user_config", data);
-}
+void DevPanel::setUserConfig(Json data) { putDocument("user_config", data); }
 
 void DevPanel::addCoupon(const std::string& code, Json answer) {
   std::lock_guard lock(mutex_);
@@ -321,10 +308,7 @@ void DevPanel::addCoupon(const std::string& code, Json answer) {
   store_->setDocument("coupons", coupons);
 }
 
-void DevPanel::setPaymentMethods(Json methods) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("payment_methods", methods);
-}
+void DevPanel::setPaymentMethods(Json methods) { putDocument("payment_methods", methods); }
 
 void DevPanel::setNotices(Json notices, int pageSize, std::optional<Json> total) {
   std::lock_guard lock(mutex_);
@@ -333,10 +317,7 @@ void DevPanel::setNotices(Json notices, int pageSize, std::optional<Json> total)
   noticeTotal_ = std::move(total);
 }
 
-void DevPanel::setNodes(Json nodes) {
-  std::lock_guard lock(mutex_);
-  store_->setDocument("nodes", nodes);
-}
+void DevPanel::setNodes(Json nodes) { putDocument("nodes", nodes); }
 
 PanelSocket& DevPanel::socket(int port) {
   if (!socket_) {

@@ -165,6 +165,7 @@ class DevPanel {
   Json subscriptionOf(const Account& a, const Server& s) const;
   Json inviteOf(const Account& a) const;
   Json document(const std::string& name, Json fallback = Json()) const;
+  void putDocument(const std::string& name, const Json& value);
   int64_t testAccountId() const;
   std::string identitySecret();
 

@@ -87,11 +87,11 @@ void DevPanel::installAccount(Server& s) {
     std::lock_guard lock(mutex_);
     const Json config = document("guest_config", Json::object());
     if (flag(config, "is_invite_force") && invite.empty()) throw Refusal{422, "You must use the invitation code to register"};
+    if (store_->accountByEmail(email)) throw Refusal{422, "Email already exists"};
     if (flag(config, "is_email_verify")) {
       if (code.empty()) throw Refusal{422, "Email verification code cannot be empty"};
       if (!emailCodeMatches(email, code)) throw Refusal{422, "Incorrect email verification code"};
     }
-    if (store_->accountByEmail(email)) throw Refusal{422, "Email already exists"};
     Account a;
     a.email = email;
     a.passwordHash = hash;

@@ -122,30 +122,8 @@ std::optional<Account> PanelStore::accountBySession(const std::string& authoriza
   return oneAccount("id = (SELECT account_id FROM sessions WHERE authorization = ?)", authorization);
 }
 
-int64_t PanelStore::insertAccount(const Account& a) {
-  SQLite::Statement q(db_,
-                      "INSERT INTO accounts (email, password_hash, token, plan_id, expired_at, u, d, transfer_enable, "
-                      "invite_user_id, created_at, balance, commission_balance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  q.bind(1, a.email);
-  q.bind(2, a.passwordHash);
-  q.bind(3, a.token);
-  bindOptional(q, 4, a.planId);
-  bindOptional(q, 5, a.expiredAt);
-  q.bind(6, a.u);
-  q.bind(7, a.d);
-  q.bind(8, a.transferEnable);
-  bindOptional(q, 9, a.inviteUserId);
-  q.bind(10, a.createdAt);
-  q.bind(11, a.balance);
-  q.bind(12, a.commissionBalance);
-  q.exec();
-  return db_.getLastInsertRowid();
-}
-
-void PanelStore::updateAccount(const Account& a) {
-  SQLite::Statement q(db_,
-                      "UPDATE accounts SET email = ?, password_hash = ?, token = ?, plan_id = ?, expired_at = ?, u = ?, d = ?, "
-                      "transfer_enable = ?, invite_user_id = ?, balance = ?, commission_balance = ? WHERE id = ?");
+// The columns insert and update share, bound from 1 in this order.
+static int bindAccount(SQLite::Statement& q, const Account& a) {
   q.bind(1, a.email);
   q.bind(2, a.passwordHash);
   q.bind(3, a.token);
@@ -157,7 +135,23 @@ void PanelStore::updateAccount(const Account& a) {
   bindOptional(q, 9, a.inviteUserId);
   q.bind(10, a.balance);
   q.bind(11, a.commissionBalance);
-  q.bind(12, a.id);
+  return 12;
+}
+
+int64_t PanelStore::insertAccount(const Account& a) {
+  SQLite::Statement q(db_,
+                      "INSERT INTO accounts (email, password_hash, token, plan_id, expired_at, u, d, transfer_enable, "
+                      "invite_user_id, balance, commission_balance, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  q.bind(bindAccount(q, a), a.createdAt);
+  q.exec();
+  return db_.getLastInsertRowid();
+}
+
+void PanelStore::updateAccount(const Account& a) {
+  SQLite::Statement q(db_,
+                      "UPDATE accounts SET email = ?, password_hash = ?, token = ?, plan_id = ?, expired_at = ?, u = ?, d = ?, "
+                      "transfer_enable = ?, invite_user_id = ?, balance = ?, commission_balance = ? WHERE id = ?");
+  q.bind(bindAccount(q, a), a.id);
   q.exec();
 }
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
-#include <regex>
+#include <set>
 
 #include "base/plain_yaml.h"
 #include "dev_panel.h"
@@ -35,24 +35,24 @@ struct Rig {
     panel = std::make_unique<DevPanel>(o);
     panel->start();
   }
-  httplib::SSLClient client() const {
-    httplib::SSLClient c("127.0.0.1", panel->port(0));
-    c.set_ca_cert_path((data + "/ca.pem").c_str());
-    c.enable_server_certificate_verification(true);
+  std::unique_ptr<httplib::SSLClient> client() const {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", panel->port(0));
+    c->set_ca_cert_path((data + "/ca.pem").c_str());
+    c->enable_server_certificate_verification(true);
     return c;
   }
   Json post(const std::string& path, const Json& body, const std::string& auth = {}) const {
     auto c = client();
     httplib::Headers h;
     if (!auth.empty()) h.emplace("Authorization", auth);
-    auto r = c.Post(("/api/v1/" + path).c_str(), h, body.dump(), "application/json");
+    auto r = c->Post(("/api/v1/" + path).c_str(), h, body.dump(), "application/json");
     return r ? Json{{"code", r->status}, {"body", Json::parse(r->body, nullptr, false)}} : Json();
   }
   Json get(const std::string& path, const std::string& auth = {}) const {
     auto c = client();
     httplib::Headers h;
     if (!auth.empty()) h.emplace("Authorization", auth);
-    auto r = c.Get(("/api/v1/" + path).c_str(), h);
+    auto r = c->Get(("/api/v1/" + path).c_str(), h);
     return r ? Json{{"code", r->status}, {"body", Json::parse(r->body, nullptr, false)}} : Json();
   }
   // The last code the panel wrote for `email` into its codes file.
@@ -102,7 +102,7 @@ TEST(DevPanelServer, MalformedRequestsGetTheErrorEnvelopeAndServingGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto client = rig.client();
-    auto r = std::string(c.method) == "GET" ? client.Get(c.path.c_str()) : client.Post(c.path.c_str(), c.body, "application/json");
+    auto r = std::string(c.method) == "GET" ? client->Get(c.path.c_str()) : client->Post(c.path.c_str(), c.body, "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
     EXPECT_EQ(r->get_header_value("X-Veldra-Devpanel"), "1");
@@ -134,7 +134,7 @@ TEST(DevPanelServer, SessionsAndPaymentLinksBelongToTheirAccount) {
   ASSERT_EQ(pay["body"].value("type", 0), 1) << pay.dump();
   const std::string path = url.substr(url.find("/pay/"));
   auto c = rig.client();
-  EXPECT_EQ(c.Get((path.substr(0, path.find("?t=")) + "?t=wrong").c_str())->status, 404);
+  EXPECT_EQ(c->Get((path.substr(0, path.find("?t=")) + "?t=wrong").c_str())->status, 404);
   EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, alice)["body"]["data"]["status"], 0);
   EXPECT_EQ(rig.post("passport/auth/register", {{"email", "ALICE@example.com"}, {"password", "other-pass"},
                                                 {"email_code", "000000"}})["code"], 422);
@@ -178,7 +178,7 @@ TEST(DevPanelServer, RegisterBuyPayAndThePlanIsApplied) {
   EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, auth)["body"]["data"]["status"], 0) << "not paid before the page";
 
   auto c = rig.client();
-  auto page = c.Get(url.substr(rig.panel->origin(0).size()).c_str());
+  auto page = c->Get(url.substr(rig.panel->origin(0).size()).c_str());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("Payment received"), std::string::npos);
@@ -235,7 +235,7 @@ TEST(DevPanelServer, TheSubscriptionIsAProfileWithTheAccountsUserInfo) {
   const std::string url = sub.value("subscribe_url", "");
   ASSERT_EQ(url.rfind(rig.panel->origin(0) + "/api/v1/client/subscribe?token=", 0), 0u) << url;
   auto c = rig.client();
-  auto r = c.Get(url.substr(rig.panel->origin(0).size()).c_str());
+  auto r = c->Get(url.substr(rig.panel->origin(0).size()).c_str());
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200);
   const SubscriptionInfo info = SubscriptionInfo::formHString(QString::fromStdString(r->get_header_value("subscription-userinfo")));
@@ -255,7 +255,7 @@ TEST(DevPanelServer, TheSubscriptionIsAProfileWithTheAccountsUserInfo) {
     for (const Json& member : g["proxies"]) EXPECT_TRUE(names.count(member.get<std::string>())) << member;
   }
   EXPECT_EQ(profile["rules"].back(), "MATCH,Proxy");
-  EXPECT_EQ(c.Get("/api/v1/client/subscribe?token=unknown")->status, 403);
+  EXPECT_EQ(c->Get("/api/v1/client/subscribe?token=unknown")->status, 403);
 }
 
 // ---- the program
