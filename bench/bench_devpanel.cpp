@@ -32,6 +32,7 @@ struct Served {
     auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", panel->port(0));
     c->set_ca_cert_path(dir.filePath("ca.pem").toStdString().c_str());
     c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
     return c;
   }
   QTemporaryDir dir;

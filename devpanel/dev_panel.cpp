@@ -57,6 +57,8 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
     // An idle keep-alive connection would hold a test's stop() for its time-out.
     s->http->set_keep_alive_max_count(options_.testDefaults ? 1 : 1000);
     s->http->set_payload_max_length(kBodyLimit);
+    // Small answers leave at once rather than behind the peer's delayed acknowledgement.
+    s->http->set_tcp_nodelay(true);
     const int wanted = i == 0 ? options_.port : 0;
     if (wanted) {
       if (!s->http->bind_to_port("127.0.0.1", wanted)) throw PortInUse(wanted);

@@ -45,7 +45,7 @@ struct DevPanelOptions {
   std::string demoPassword = "veldra-demo";
   // Where "email-codes.txt" and the identity secret live; empty: nowhere.
   std::string dataDir;
-  int passwordIterations = 1000;
+  int passwordIterations = 600;
   // Lines for the console (e-mail codes, payments).
   std::function<void(const std::string&)> console;
 };

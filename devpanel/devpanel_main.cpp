@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   options.key = key;
   options.demoPassword = demoPassword;
   options.dataDir = data;
-  options.passwordIterations = 1000;
+  options.passwordIterations = 600;
   options.console = [](const std::string& line) {
     std::printf("veldra-devpanel: %s\n", line.c_str());
     std::fflush(stdout);
