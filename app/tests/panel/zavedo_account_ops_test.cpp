@@ -82,9 +82,12 @@ TEST(ZAvedoAccountOpsTest, GuestRequestsRefusedWhileInitializing) {
   EXPECT_EQ(rig.failureOf(rig.controller->sendEmailCode(QStringLiteral("a@example.com"))), std::nullopt);
   const ZAvedoAuthSettings settings = test::runSync(rig.controller->authSettings());
   EXPECT_EQ(settings.termsUrl, std::optional<QString>("https://t.example/tos"));
-  EXPECT_EQ(rig.failureOf(rig.controller->resetPassword(QStringLiteral("a@example.com"), QStringLiteral("000000"), QStringLiteral("x"))),
+  // The reset needs a registered address and a password the panel accepts.
+  EXPECT_EQ(rig.failureOf(rig.controller->resetPassword(QStringLiteral("user@example.com"), QStringLiteral("000000"),
+                                                        QStringLiteral("password9"))),
             ZAvedoFailure::credentials);
-  EXPECT_EQ(rig.failureOf(rig.controller->resetPassword(QStringLiteral("a@example.com"), QStringLiteral(" 123456 "), QStringLiteral("x"))),
+  EXPECT_EQ(rig.failureOf(rig.controller->resetPassword(QStringLiteral("user@example.com"), QStringLiteral(" 123456 "),
+                                                        QStringLiteral("password9"))),
             std::nullopt);
 }
 
@@ -93,10 +96,10 @@ TEST(ZAvedoAccountOpsTest, RegistrationSignsInAndSendsNoEmptyInvite) {
   AccountOpsRig rig(panel);
   test::runSync(rig.controller->initialize());
   rig.controller->finishInitialization();
-  test::runSync(rig.controller->registerAccount(QStringLiteral("taken@example.com"), QString(), QString(), QStringLiteral("password1")));
+  test::runSync(rig.controller->registerAccount(QStringLiteral("user@example.com"), QString(), QString(), QStringLiteral("password1")));
   EXPECT_FALSE(rig.controller->session());
   EXPECT_EQ(rig.controller->failure(), ZAvedoFailure::credentials);
-  EXPECT_EQ(rig.controller->failureMessage(), std::optional<QString>("Email already registered"));
+  EXPECT_EQ(rig.controller->failureMessage(), std::optional<QString>("Email already exists"));
 
   test::runSync(rig.controller->registerAccount(QStringLiteral(" new@example.com "), QStringLiteral(" 123456 "), QStringLiteral("  "),
                                                 QStringLiteral("password1")));

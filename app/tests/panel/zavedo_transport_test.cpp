@@ -61,6 +61,7 @@ TEST(ZAvedoTransportTest, RacePicksTheLiveServerAmongDownAndSlow) {
   EXPECT_EQ(transport.activeServer(), panel.base(3));
   ZAvedoRequestOptions o;
   o.replaySafe = true;
+  o.authorization = QString::fromLatin1(TestPanel::kAuthorization);  // the panel lists a signed-in account's orders
   const Json answer = test::runSync(transport.request(QStringLiteral("user/order/fetch"), o));
   EXPECT_TRUE(answer["data"].is_array());
   EXPECT_EQ(panel.hits(3, "/api/v1/user/order/fetch"), 1);

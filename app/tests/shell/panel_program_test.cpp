@@ -256,7 +256,7 @@ TEST(PanelProgramX11, RegisterByKeyboardAlone) {
 }
 
 // A forgotten password by keyboard alone: "Forgot password?", the reset form, and back on the
-// sign-in page with the e-mail filled in, so only the password is typed to sign in.
+// sign-in page with the e-mail filled in, so only the new password is typed to sign in.
 TEST(PanelProgramX11, ResetByKeyboardReturnsToSignInWithTheEmail) {
   if (!panelShotRole().isEmpty()) GTEST_SKIP();
   PanelX x;
@@ -300,7 +300,7 @@ TEST(PanelProgramX11, ResetByKeyboardReturnsToSignInWithTheEmail) {
   x.settled(window, shotFolder() + QStringLiteral("/reset_keyboard_after_1280x800.png"), QSize(1280, 800));
   // Back on "Forgot password?": the password field is six stops back; the e-mail is filled in.
   keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
-  type("secret");
+  type("newpass88");  // the reset took effect: the old password no longer signs in
   keys({"Return"});
   ASSERT_TRUE(program.waitFor("panel gate: home", 20000)) << program.output().toStdString();
   EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), 1);

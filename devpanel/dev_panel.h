@@ -1,0 +1,196 @@
+#pragma once
+// The development panel: the subscription panel's API under "/api/v1" on loopback HTTPS
+// servers that share one state, with the development payment gateway, the subscription
+// profile, the notice picture and the services socket. Tests start it in memory with their
+// defaults and switch its faults and answers; the program starts it over a data folder.
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panel_socket.h"
+#include "panel_store.h"
+
+namespace veldra::devpanel {
+
+// `dribble`: answers 200 at once, then one byte of body every few milliseconds, never ending.
+enum class PanelFault { none, slow, down, unauthorized, forbiddenExpired, malformed, serverError, dribble };
+
+// The port of a server was taken by another program.
+class PortInUse : public std::runtime_error {
+ public:
+  explicit PortInUse(int port) : std::runtime_error("port in use"), port(port) {}
+  int port;
+};
+
+struct DevPanelOptions {
+  std::string database = ":memory:";
+  // The tests' account (user@example.com / "secret", session "Bearer test-session"), their
+  // fixed e-mail code "123456", counters for order numbers and times, and their documents.
+  bool testDefaults = false;
+  int servers = 1;
+  int port = 0;  // of the first server; 0: any free port
+  X509* certificate = nullptr;  // borrowed; the server's, signed by the development authority
+  EVP_PKEY* key = nullptr;
+  std::string demoPassword = "veldra-demo";
+  // Where "email-codes.txt" and the identity secret live; empty: nowhere.
+  std::string dataDir;
+  int passwordIterations = 600;
+  // Lines for the console (e-mail codes, payments).
+  std::function<void(const std::string&)> console;
+};
+
+using IdentityHook = std::function<void(const std::string& jwt, const std::string& session, const std::string& name)>;
+
+class DevPanel {
+ public:
+  static constexpr const char* kDemoEmail = "demo@veldra.dev";
+  static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+  static constexpr const char* kAuthorization = "Bearer test-session";
+  static constexpr size_t kBodyLimit = 1 << 20;
+
+  // Opens and seeds the database (StoreError) and binds the servers (PortInUse).
+  explicit DevPanel(DevPanelOptions options);
+  virtual ~DevPanel();
+  DevPanel(const DevPanel&) = delete;
+  DevPanel& operator=(const DevPanel&) = delete;
+
+  // Routes may be added (the support service's) before `start`.
+  httplib::Server& server(int i) { return *servers_[i]->http; }
+  // The support service the panel names in "support-sync-lite/config" (an empty origin: none,
+  // answered with 404); `hook` receives each identity token the panel signs, with the session
+  // it was issued for and the display name. Before `start`.
+  void setSupport(std::string origin, std::string inbox, IdentityHook hook) {
+    supportOrigin_ = std::move(origin);
+    supportInbox_ = std::move(inbox);
+    onIdentity_ = std::move(hook);
+  }
+  void start();
+  void stop();
+
+  int servers() const { return int(servers_.size()); }
+  int port(int i) const { return servers_[i]->port; }
+  std::string origin(int i) const { return "https://127.0.0.1:" + std::to_string(servers_[i]->port); }
+
+  // ---- test switches and counters
+  void setFault(int i, PanelFault f);
+  void setSlowMs(int ms) { slowMs_ = ms; }
+  void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
+  void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+  int hits(int i, const std::string& path) const;
+  std::string lastBody() const;
+  std::string lastAuthorization() const;
+  std::string bodyOf(const std::string& path) const;
+  void setPathStatus(const std::string& path, int status);
+  std::vector<std::string> noticePages() const;
+  int checkouts() const;
+  int ordersCreated() const;
+
+  // ---- answers the tests set (documents of the store)
+  void setSubscription(Json data);
+  void setSubscriptionBody(std::string yaml);
+  void setDocument(const std::string& name, std::string body);
+  void setAppVersion(Json data);
+  void setSupportSync(Json config, Json identity);
+  void setGuestConfig(Json data);
+  void setReleaseNotes(Json data);
+  void setPlans(Json plans);
+  void setUserConfig(Json data);
+  void addCoupon(const std::string& code, Json answer);
+  void setOrders(Json orders);
+  Json orders() const;
+  void setOrderStatus(const std::string& tradeNo, int status);
+  void setPaymentMethods(Json methods);
+  void setInvite(Json data);
+  Json invite() const;
+  void setNotices(Json notices, int pageSize = 0, std::optional<Json> total = std::nullopt);
+  // The nodes every subscription profile lists (objects of the core's proxy format).
+  void setNodes(Json nodes);
+
+  // The services socket endpoint (started on first use; the program starts it on `port`).
+  PanelSocket& socket(int port = 0);
+
+  // The profile an account's subscription serves.
+  std::string profileFor(const Account& a) const;
+
+ private:
+  struct Server {
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+    int port = 0;
+    int index = 0;
+    std::atomic<PanelFault> fault{PanelFault::none};
+    std::atomic<int> delayMs{0};
+    std::map<std::string, int> hits;
+  };
+  // A refusal answered with the error envelope.
+  struct Refusal {
+    int status;
+    std::string message;
+  };
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&, const Server&)>;
+
+  void install(Server& s);
+  void installAccount(Server& s);
+  void installStore(Server& s);
+  void installPages(Server& s);
+  void on(Server& s, const char* method, const std::string& path, Handler h);
+  // Counts, records and applies the switched fault; true when that answered the request.
+  bool faulted(Server& s, const httplib::Request& req, httplib::Response& res);
+
+  void reply(httplib::Response& res, int status, const Json& body, const Server& s) const;
+  void replyData(httplib::Response& res, const Json& data, const Server& s) const;
+  static Json body(const httplib::Request& req);
+  static std::string text(const Json& body, const char* field, bool required = true);
+  // The account the request's Authorization names (under the lock).
+  Account account(const httplib::Request& req) const;
+  std::string issueSession(const Account& a);
+  int64_t now() const;
+  void say(const std::string& line) const;
+  std::string sendEmailCode(const std::string& email);
+  bool emailCodeMatches(const std::string& email, const std::string& code) const;
+  void completeOrder(Order& o);
+  std::string newTradeNo();
+  std::string newInviteCode();
+  Json subscriptionOf(const Account& a, const Server& s) const;
+  Json inviteOf(const Account& a) const;
+  Json document(const std::string& name, Json fallback = Json()) const;
+  void putDocument(const std::string& name, const Json& value);
+  int64_t testAccountId() const;
+  std::string identitySecret();
+
+  DevPanelOptions options_;
+  std::unique_ptr<PanelStore> store_;
+  std::vector<std::unique_ptr<Server>> servers_;
+  std::unique_ptr<PanelSocket> socket_;
+  std::string supportOrigin_;
+  std::string supportInbox_;
+  IdentityHook onIdentity_;
+  std::atomic<bool> released_{false};
+  std::atomic<int> slowMs_{30000};
+  std::string prefix_;
+  mutable std::mutex mutex_;
+  std::string lastAuthorization_;
+  std::string lastBody_;
+  std::map<std::string, std::string> bodies_;
+  std::map<std::string, int> pathStatus_;
+  std::map<std::string, std::string> documents_;
+  std::vector<std::string> noticePages_;
+  int noticePageSize_ = 0;
+  std::optional<Json> noticeTotal_;
+  int orderCount_ = 0;
+  int checkouts_ = 0;
+  int inviteCount_ = 0;
+};
+
+}  // namespace veldra::devpanel

@@ -1,0 +1,119 @@
+// veldra-devpanel --data DIR --port N --tls-dir DIR [--demo-password P]
+// The development panel on https://127.0.0.1:N over the data folder DIR, with the services
+// socket on port N + 1. Exit codes: 1 usage or certificates, 2 port in use, 3 database.
+#include <openssl/pem.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "dev_panel.h"
+
+using veldra::devpanel::DevPanel;
+using veldra::devpanel::DevPanelOptions;
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void requestStop(int) { stopRequested = true; }
+
+// The live-support service installs its routes here, on the panel's own server, and receives
+// the identities the panel signs. Left empty until that service is part of the build.
+void installSupport(httplib::Server& server, DevPanel& panel) {
+  (void)server;
+  (void)panel;  // panel.setSupport(origin, inboxId, [&service](jwt, session, name) { service.registerIdentity(...); })
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: veldra-devpanel --data DIR --port N --tls-dir DIR [--demo-password P]\n");
+  return 1;
+}
+
+template <typename T, typename F>
+T* readPem(const std::string& path, F read) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return nullptr;
+  T* value = read(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string data, tlsDir, demoPassword = "veldra-demo";
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string value = argv[++i];
+    if (arg == "--data") data = value;
+    else if (arg == "--tls-dir") tlsDir = value;
+    else if (arg == "--demo-password") demoPassword = value;
+    else if (arg == "--port") port = std::atoi(value.c_str());
+    else return usage();
+  }
+  if (data.empty() || tlsDir.empty() || port < 1 || port > 65534 || demoPassword.empty()) return usage();
+  X509* certificate = readPem<X509>(tlsDir + "/server.pem", PEM_read_X509);
+  EVP_PKEY* key = readPem<EVP_PKEY>(tlsDir + "/server.key", PEM_read_PrivateKey);
+  if (!certificate || !key) {
+    std::fprintf(stderr, "veldra-devpanel: cannot read %s/server.pem and server.key\n", tlsDir.c_str());
+    return 1;
+  }
+  if (!QDir().mkpath(QString::fromStdString(data))) {
+    std::fprintf(stderr, "veldra-devpanel: cannot create the data folder %s\n", data.c_str());
+    return 3;
+  }
+  DevPanelOptions options;
+  options.database = data + "/devpanel.sqlite";
+  options.port = port;
+  options.certificate = certificate;
+  options.key = key;
+  options.demoPassword = demoPassword;
+  options.dataDir = data;
+  options.passwordIterations = 600;
+  options.console = [](const std::string& line) {
+    std::printf("veldra-devpanel: %s\n", line.c_str());
+    std::fflush(stdout);
+  };
+  std::unique_ptr<DevPanel> panel;
+  try {
+    panel = std::make_unique<DevPanel>(options);
+  } catch (const veldra::devpanel::PortInUse& e) {
+    std::fprintf(stderr, "veldra-devpanel: port %d is in use by another program\n", e.port);
+    return 2;
+  } catch (const veldra::devpanel::StoreError& e) {
+    std::fprintf(stderr, "veldra-devpanel: the database %s cannot be used: %s\n", options.database.c_str(), e.what());
+    return 3;
+  }
+  if (!panel->socket(port + 1).listening()) {
+    std::fprintf(stderr, "veldra-devpanel: port %d is in use by another program\n", port + 1);
+    return 2;
+  }
+  installSupport(panel->server(0), *panel);
+  panel->start();
+  std::printf("veldra-devpanel: serving https://127.0.0.1:%d\n", port);
+  std::printf("veldra-devpanel: demo sign-in %s / %s\n", DevPanel::kDemoEmail, demoPassword.c_str());
+  std::printf("veldra-devpanel: email codes are written to %s/email-codes.txt\n", data.c_str());
+  std::fflush(stdout);
+  std::signal(SIGTERM, requestStop);
+  std::signal(SIGINT, requestStop);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &app, [] {
+    if (stopRequested) QCoreApplication::quit();
+  });
+  watch.start(100);
+  const int code = app.exec();
+  panel.reset();
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  return code;
+}

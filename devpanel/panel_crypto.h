@@ -1,0 +1,21 @@
+#pragma once
+// Password hashes, random tokens and signed identity tokens of the development panel.
+
+#include <string>
+#include <string_view>
+
+namespace veldra::devpanel {
+
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" with a fresh random salt.
+std::string hashPassword(std::string_view password, int iterations);
+// True when `password` gives `stored`; a malformed record never matches.
+bool verifyPassword(std::string_view password, const std::string& stored);
+// `bytes` bytes from the secure random generator, as lower-case hex.
+std::string randomHex(int bytes);
+// A random decimal text of `digits` digits (e-mail codes).
+std::string randomDigits(int digits);
+std::string base64Url(std::string_view bytes);
+// A compact JWT (HS256) over the JSON claims text.
+std::string signJwt(const std::string& claimsJson, const std::string& secret);
+
+}  // namespace veldra::devpanel
