@@ -5,7 +5,7 @@
 # loopback port, and trusts the certificate authority it makes for it through `trustedCaPem`
 # alone. The file is written again whenever what it would hold changes, PANEL_CONFIG included.
 set(PANEL_CONFIG "" CACHE FILEPATH "A panel's client.json to build in; empty: the development panel")
-set(VELDRA_DEVPANEL_PORT 47380 CACHE STRING "Loopback port of the development panel")
+set(VELDRA_DEVPANEL_PORT 47380 CACHE STRING "Loopback port of the development panel (its services socket: the next one)")
 
 set(veldra_client_json ${VELDRA_OUT}/data/assets/data/client.json)
 set(VELDRA_DEVPANEL_DIR ${CMAKE_BINARY_DIR}/devpanel)
@@ -57,6 +57,10 @@ else()
   # The authority's PEM as a JSON string (newlines escaped).
   string(REPLACE "\n" "\\n" ca_escaped "${veldra_devpanel_ca}")
   string(JSON document SET "${document}" extensions trustedCaPem "\"${ca_escaped}\"")
+  # The services socket listens on the next port.
+  math(EXPR socket_port "${VELDRA_DEVPANEL_PORT} + 1")
+  string(JSON document SET "${document}" extensions websocket
+    "{\"enabled\": true, \"url\": \"wss://127.0.0.1:${socket_port}/ws\"}")
   file(CONFIGURE OUTPUT ${veldra_client_json} CONTENT "${document}\n" @ONLY)
   # What `make run` and the whole-program tests read to start the development panel.
   file(CONFIGURE OUTPUT ${VELDRA_DEVPANEL_DIR}/port CONTENT "${VELDRA_DEVPANEL_PORT}\n" @ONLY)

@@ -40,7 +40,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
     if (options_.testDefaults) {
       seedTest(*store_, options_.passwordIterations);
     } else {
-      seedDemo(*store_, options_.demoPassword, options_.passwordIterations);
+      seedDemo(*store_, options_.demoPassword, options_.passwordIterations, options_.resetDemoPassword);
     }
   } catch (const SQLite::Exception& e) {
     throw StoreError(e.what());
@@ -121,8 +121,11 @@ bool DevPanel::faulted(Server& s, const httplib::Request& req, httplib::Response
   {
     std::lock_guard lock(mutex_);
     ++s.hits[req.path];
-    if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
-    bodies_[req.path] = req.body;
+    // What the tests read back; the program keeps no request's secrets.
+    if (options_.testDefaults) {
+      if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
+      bodies_[req.path] = req.body;
+    }
     if (auto it = pathStatus_.find(req.path); it != pathStatus_.end()) status = it->second;
   }
   if (const int delay = s.delayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));

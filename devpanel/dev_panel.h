@@ -43,6 +43,8 @@ struct DevPanelOptions {
   X509* certificate = nullptr;  // borrowed; the server's, signed by the development authority
   EVP_PKEY* key = nullptr;
   std::string demoPassword = "veldra-demo";
+  // Sets the demo account's password to `demoPassword` on an existing data folder too.
+  bool resetDemoPassword = false;
   // Where "email-codes.txt" and the identity secret live; empty: nowhere.
   std::string dataDir;
   int passwordIterations = 600;

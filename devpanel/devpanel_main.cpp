@@ -50,6 +50,7 @@ T* readPem(const std::string& path, F read) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string data, tlsDir, demoPassword = "veldra-demo";
+  bool resetDemo = false;
   int port = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (arg == "--data") data = value;
     else if (arg == "--tls-dir") tlsDir = value;
-    else if (arg == "--demo-password") demoPassword = value;
+    else if (arg == "--demo-password") demoPassword = value, resetDemo = true;
     else if (arg == "--port") port = std::atoi(value.c_str());
     else return usage();
   }
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   options.certificate = certificate;
   options.key = key;
   options.demoPassword = demoPassword;
+  options.resetDemoPassword = resetDemo;
   options.dataDir = data;
   options.passwordIterations = 600;
   options.console = [](const std::string& line) {
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
   installSupport(panel->server(0), *panel);
   panel->start();
   std::printf("veldra-devpanel: serving https://127.0.0.1:%d\n", port);
-  std::printf("veldra-devpanel: demo sign-in %s / %s\n", DevPanel::kDemoEmail, demoPassword.c_str());
+  std::printf("veldra-devpanel: demo sign-in %s / %s%s\n", DevPanel::kDemoEmail, demoPassword.c_str(),
+              resetDemo ? "" : " (unless changed in the program since)");
   std::printf("veldra-devpanel: email codes are written to %s/email-codes.txt\n", data.c_str());
   std::fflush(stdout);
   std::signal(SIGTERM, requestStop);

@@ -74,7 +74,7 @@ void DevPanel::installAccount(Server& s) {
   });
 
   on(s, "POST", "/api/v1/passport/auth/register", [this](const httplib::Request& req, auto& res, const Server& s) {
-    {
+    if (options_.testDefaults) {
       std::lock_guard lock(mutex_);
       lastBody_ = req.body;
     }

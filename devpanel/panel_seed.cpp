@@ -117,12 +117,14 @@ Json demoNodes() {
   });
 }
 
-void seedDemo(PanelStore& store, const std::string& demoPassword, int iterations) {
+void seedDemo(PanelStore& store, const std::string& demoPassword, int iterations, bool resetPassword) {
   const std::string hash = hashPassword(demoPassword, iterations);
   store.transaction([&] {
     if (std::optional<Account> demo = store.accountByEmail("demo@veldra.dev")) {
-      demo->passwordHash = hash;
-      store.updateAccount(*demo);
+      if (resetPassword) {
+        demo->passwordHash = hash;
+        store.updateAccount(*demo);
+      }
       return;
     }
     if (store.accountCount() > 0) return;  // a folder whose demo account was removed stays as it is

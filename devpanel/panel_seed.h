@@ -10,9 +10,9 @@ namespace veldra::devpanel {
 inline constexpr const char* kTestEmail = "user@example.com";
 
 // On first start: the demo account, three plans, a coupon, two notices, the payment method,
-// an invitation code and the configuration answers. Later starts set the demo account's
-// password to `demoPassword` again, so the one printed at start is always the one that works.
-void seedDemo(PanelStore& store, const std::string& demoPassword, int iterations);
+// an invitation code and the configuration answers. Later starts keep the account as it is (a
+// password changed in the program stays) unless `resetPassword` sets it to `demoPassword` again.
+void seedDemo(PanelStore& store, const std::string& demoPassword, int iterations, bool resetPassword);
 // The tests' account (user@example.com / "secret") with its fixed session and token.
 void seedTest(PanelStore& store, int iterations);
 // The notice picture: a small PNG drawn here.
