@@ -19,6 +19,7 @@
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/snap_sheet.h"
@@ -297,6 +298,33 @@ TEST(ZAvedoGuidanceWidget, DontRemindAgainHoldsForThatExpiryAcrossARestartAndARe
     answer(true);
     EXPECT_EQ(purchases, 1) << "the action opens the renewal";
   }
+}
+
+// A card button whose action makes the controller notify (a refresh starting) rebuilds the
+// guidance from inside the button's own press: the button outlives that press.
+TEST(ZAvedoGuidanceWidget, ACardButtonOutlivesThePressThatRebuildsTheGuidance) {
+  TestPanel panel(1);
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addDays(10), 100, 100));  // exhausted
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  ZAvedoSubscriptionGuidance::Hooks hooks;
+  hooks.openPurchase = [&](bool) { (void)Completion<>::from(rig.controller->refresh()); };
+  auto* guidance = new ZAvedoSubscriptionGuidance(rig.controller, false, host.theme, hooks);
+  host.theme->setChild(guidance);
+  host.theme->show();
+  QPointer<orvia::StyledButton> reset =
+      dynamic_cast<orvia::StyledButton*>(guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-reset")));
+  ASSERT_TRUE(reset);
+  const auto press = reset->buttonConfig().onPressed;
+  press();
+  ASSERT_TRUE(reset) << "the pressed button was deleted inside its own press";
+  EXPECT_EQ(reset->objectName(), QStringLiteral("zavedo-guidance-reset"));
+  EXPECT_FALSE(reset->isVisible());
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.controller->busy(); }, 10000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(reset);
+  EXPECT_NE(guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-reset")), nullptr) << "the new card offers it again";
 }
 
 // ---- account page, details, password, sign-out

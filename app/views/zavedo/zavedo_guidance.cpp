@@ -484,7 +484,11 @@ orvia::LabelButton* wideButton(QWidget* parent, bool filled, const QString& labe
 }  // namespace
 
 void ZAvedoSubscriptionGuidance::rebuild() {
-  delete content_;
+  if (content_) {
+    // Later: the press on one of its own buttons that led here may still be running.
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = nullptr;
   const auto& s = controller_ ? controller_->subscription() : std::nullopt;
   if (!s) {
