@@ -28,6 +28,11 @@
 #include "state/providers/runtime_providers.h"
 #include "actions/update_action.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "manager/dialogs.h"
+#include "views/zavedo/zavedo_guidance.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "state/providers/settings.h"
 
@@ -359,6 +364,90 @@ TEST(ZAvedoHomePageTest, TheCardEditorAtEachWidthInBothThemes) {
       EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
     }
   }
+}
+
+// The home page in the application frame, so that its reminder is the application's dialog;
+// the plan expires in two days.
+struct ReminderHomeRig {
+  ReminderHomeRig()
+      : store([](test::TestPanel& panel, test::PanelUiRig&) {
+          const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3600);
+          panel.setSubscription(Json{{"plan_id", 1}, {"plan", Json{{"name", "Basic"}}}, {"u", 10}, {"d", 0},
+                                     {"transfer_enable", 100}, {"expired_at", expiry.toSecsSinceEpoch()}});
+        }),
+        container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db)}) {
+    container.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+      s.zavedoDashboardWidgets = {W::currentOutbound, W::networkSpeed, W::profiles};
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));
+    orvia::OrviaAppConfig config;
+    config.title = QStringLiteral("VELDRA");
+    config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+        .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+    config.followPlatformBrightness = false;
+    config.themeMode = orvia::ThemeMode::light;
+    config.home = [this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); };
+    app = std::make_unique<orvia::OrviaApp>(config);
+    test::installComponentTexts(app.get());
+    app->resize(1280, 800);
+    app->show();
+  }
+  orvia::AlertDialog* dialog() const { return app->findChild<orvia::AlertDialog*>(QStringLiteral("zavedo-reminder-dialog")); }
+  // Waits for the page to build again, then gives a reminder time to come.
+  bool rebuilt(int before) {
+    const bool ok = test::spinUntil([&] { return page->builds() > before; }, 5000);
+    test::spinUntil([] { return false; }, 300);
+    return ok;
+  }
+  StoreRig store;
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  ZAvedoHomePage* page = nullptr;
+  std::unique_ptr<orvia::OrviaApp> app;
+};
+
+// The page builds again on a change across the 0.6 aspect ratio, a language change and a
+// failed refresh: an open reminder stays open through it, and one closed by a tap outside does
+// not come back while the page lives.
+TEST(ZAvedoHomePageTest, TheReminderComesOncePerExpiryHoweverOftenThePageRebuilds) {
+  ReminderHomeRig rig;
+  ASSERT_TRUE(test::spinUntil([&] { return rig.dialog() != nullptr; }, 10000));
+  QPointer<orvia::AlertDialog> open = rig.dialog();
+  QPointer<ZAvedoSubscriptionGuidance> guidance = rig.page->guidance();
+  ASSERT_TRUE(guidance);
+
+  int builds = rig.page->builds();
+  rig.app->resize(400, 800);  // below 0.6: no short-window column
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_TRUE(open) << "the open reminder was closed by the rebuild";
+  EXPECT_EQ(rig.dialog(), open.data()) << "and not queued again";
+  EXPECT_EQ(rig.page->guidance(), guidance.data());
+
+  manager::closeDialogOf(open);  // a tap outside: no answer
+  ASSERT_TRUE(test::spinUntil([&] { return rig.dialog() == nullptr; }, 5000));
+
+  builds = rig.page->builds();
+  rig.app->resize(1280, 800);
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after the aspect ratio changed";
+
+  builds = rig.page->builds();
+  rig.container.notifier(state::loadedLocaleProvider).setState(QStringLiteral("en"));
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after a language change";
+
+  rig.store.panel.setFault(0, test::PanelFault::malformed);
+  test::runSync(rig.store.controller->refresh());
+  rig.store.panel.setFault(0, test::PanelFault::none);
+  test::runSync(rig.store.controller->refresh());
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after a failed refresh and its recovery";
+  EXPECT_EQ(rig.page->guidance(), guidance.data());
+  EXPECT_FALSE(rig.store.controller->reminderDismissals()) << "a tap outside stores nothing";
 }
 
 bool inside(const QWidget* card, const QObject* o) {
