@@ -602,6 +602,116 @@ TEST(ZAvedoAccountDetails, SignOutIsARowOfTheAccountCardAndClosesTheSheetFirst) 
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
 }
 
+// The sign-out control in the application frame, so that it asks through the application's
+// dialog.
+struct LogoutFrame {
+  LogoutFrame(std::shared_ptr<ZAvedoController> controller, QSize size = QSize(1280, 800),
+              orvia::Brightness brightness = orvia::Brightness::light) {
+    orvia::OrviaAppConfig config;
+    config.title = QStringLiteral("VELDRA");
+    config.theme = orvia::ThemeData::create(
+        orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
+    config.followPlatformBrightness = false;
+    config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+    config.home = [this, controller](QWidget* parent) {
+      auto* home = new QWidget(parent);
+      item = new ZAvedoLogoutItem(controller, true, {}, home);
+      item->setGeometry(24, 24, 200, 40);
+      return home;
+    };
+    app = std::make_unique<orvia::OrviaApp>(config);
+    test::installComponentTexts(app.get());
+    app->resize(size);
+    app->show();
+  }
+  orvia::AlertDialog* dialog() const {
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+      if (auto* d = dynamic_cast<orvia::AlertDialog*>(w); d && d->isVisible()) return d;
+    }
+    return nullptr;
+  }
+  QStringList labels() const {
+    QStringList out;
+    if (auto* d = dialog()) {
+      for (auto* b : d->actions()->buttons()) out << b->label();
+    }
+    return out;
+  }
+  void press(const QString& label) {
+    for (auto* b : dialog()->actions()->buttons()) {
+      if (b->label() == label) return b->config().onPressed();
+    }
+    ADD_FAILURE() << "no button " << label.toStdString();
+  }
+  ZAvedoLogoutItem* item = nullptr;
+  std::unique_ptr<orvia::OrviaApp> app;
+};
+
+// Sign-out asks "Sign out" / "Confirm"; the control stays disabled while the question is open;
+// cancelling keeps the session; a confirmation after the session changed meanwhile does nothing.
+TEST(ZAvedoLogoutItemWidget, AsksToConfirmStaysDisabledMeanwhileAndSignsOutOnlyTheSessionItSaw) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  LogoutFrame f(rig.controller);
+  ASSERT_TRUE(test::spinUntil([&] { return f.item->enabledNow(); }, 5000));
+
+  auto asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  EXPECT_EQ(f.dialog()->title(), acctEn.zavedoLogout());
+  EXPECT_EQ(f.labels(), (QStringList{acctEn.cancel(), QStringLiteral("Confirm")}));
+  EXPECT_FALSE(f.item->enabledNow()) << "disabled while the question is open";
+  EXPECT_FALSE(f.item->button()->isEnabled());
+  f.press(acctEn.cancel());
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_TRUE(rig.controller->session()) << "cancelled: still signed in";
+  EXPECT_TRUE(f.item->enabledNow()) << "and the control is back";
+
+  // Signed out and in again while the question is open: the confirmation is for a session
+  // that has gone.
+  asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  test::runSync(rig.controller->logout());
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
+  const auto fresh = rig.controller->session();
+  ASSERT_TRUE(fresh);
+  f.press(QStringLiteral("Confirm"));
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_EQ(rig.controller->session(), fresh) << "the new session is left alone";
+
+  asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  f.press(QStringLiteral("Confirm"));
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_TRUE(test::runSync(rig.controller->readRememberedLogin())) << "the remembered sign-in stays";
+}
+
+// The sign-out question over the account page, pictured at both widths, light and dark.
+TEST(ZAvedoLogoutItemWidget, TheQuestionAtEachWidthInBothThemes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      TestPanel panel(1);
+      AccountRig rig(panel);
+      auto c = rig.start();
+      LogoutFrame f(rig.controller, size, brightness);
+      ASSERT_TRUE(test::spinUntil([&] { return f.item->enabledNow(); }, 5000));
+      auto asking = Completion<>::from(f.item->run());
+      ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+      test::spinUntil([] { return false; }, 700);  // the dialog's entrance
+      const QString file = folder + QStringLiteral("/sign_out_dialog_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(f.app->grab().toImage().save(file)) << file.toStdString();
+      f.press(acctEn.cancel());
+      ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+    }
+  }
+}
+
 // The password form opens as the form sheet: on narrow windows a bottom sheet at 0.5625 and
 // 0.9 of the height, not expanded, resized for the keyboard; on wide ones a centred sheet. A
 // change made there closes it and says so. Pictured at both widths, light and dark.
