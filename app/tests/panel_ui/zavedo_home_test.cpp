@@ -34,6 +34,11 @@
 #include "manager/dialogs.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "state/providers/navigation.h"
 #include "state/providers/settings.h"
 
 namespace veldra {
@@ -135,6 +140,50 @@ TEST(ZAvedoHomeTest, PlanSheetShowsThePanelsFiguresAndOffersAResetPastNinetyPerc
   test::runSync(store.controller->logout());
   test::storeFlush();
   EXPECT_TRUE(sheet->cell("name").isEmpty());
+}
+
+// The plan detail opened from the card: on a wide window a desktop form that slides up from
+// below (pictured mid-slide and settled), on a narrow one a bottom sheet; light and dark
+// (build folder, panel_ui/plan_detail_*.png).
+TEST(ZAvedoHomeTest, ThePlanDetailSlidesUpOnWideWindowsAndIsABottomSheetOnNarrowOnes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const qint64 gib = 1024LL * 1024 * 1024;
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(10);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      const bool mobile = size.width() < 600;
+      const QString tag = QStringLiteral("%1_%2x%3").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width()).arg(size.height());
+      StoreRig store([&](test::TestPanel& panel, test::PanelUiRig&) { panel.setSubscription(planJson(expiry, 3 * gib, 10 * gib)); });
+      state::Container container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                                  state::profilesStateProvider.overrideWithValue(ProfilesState{}),
+                                  state::isMobileViewProvider.overrideWithValue(mobile)});
+      orvia::FakeFrameClock clock;
+      orvia::FrameClockOverride overriding(clock);
+      orvia::ScopedAnimationsDisabled motion(false);
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(size, [&](QWidget* parent) { return opener = new QWidget(parent); }, brightness);
+      orvia::setFrameClockOf(h.themed.theme, &clock);
+      clock.pumpUntilIdle();
+      orvia::Route* first = h.navigator->current();
+      showZAvedoPlanDetail(opener, container, store.controller);
+      orvia::Route* route = h.navigator->current();
+      ASSERT_NE(route, first) << tag.toStdString();
+      EXPECT_EQ(dynamic_cast<orvia::FormSheetRoute*>(route) != nullptr, !mobile) << tag.toStdString();
+      EXPECT_EQ(dynamic_cast<orvia::SnapSheetRoute*>(route) != nullptr, mobile) << tag.toStdString();
+      for (int i = 0; i < 100 && route->animation().value() < 0.35; ++i) clock.pump(orvia::Duration(std::chrono::milliseconds(16)));
+      test::storeFlush();
+      if (!mobile) EXPECT_GT(route->box()->paintTransform().dy(), 0) << tag.toStdString() << ": still below its place";
+      EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/plan_detail_mid_%1.png").arg(tag)));
+      clock.pumpUntilIdle();
+      test::spinUntil([] { return false; }, 200);
+      clock.pumpUntilIdle();
+      EXPECT_FALSE(route->box()->isTransformed()) << tag.toStdString() << ": settled in place";
+      EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/plan_detail_settled_%1.png").arg(tag)));
+      h.navigator->removeRoutes({route});
+      clock.pumpUntilIdle();
+    }
+  }
 }
 
 TEST(ZAvedoHomeTest, PlanSheetFallsBackToTheManagedProfilesFigures) {
