@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 #include "actions/action_env.h"
@@ -22,6 +24,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_app_update.h"
@@ -325,6 +328,86 @@ TEST(ZAvedoGuidanceWidget, ACardButtonOutlivesThePressThatRebuildsTheGuidance) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(reset);
   EXPECT_NE(guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-reset")), nullptr) << "the new card offers it again";
+}
+
+// The cards as drawn: the no-plan card's cart tile (68) and the expired card's clock tile
+// (46) beside its texts; the reset countdown's number semi-bold; the shop a full page on the
+// wide layout too, not a sheet. Pictured at both widths, light and dark.
+TEST(ZAvedoGuidanceWidget, TilesCountdownAndTheShopAsAFullPage) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  Json exhausted = acctPlanJson(now.addDays(10), 100, 100);
+  exhausted["next_reset_at"] = now.addDays(4).addSecs(-60).toSecsSinceEpoch();
+  struct Case {
+    const char* name;
+    Json plan;
+    bool dashboard;
+  };
+  const std::vector<Case> cases{{"no_plan", acctPlanJson(std::nullopt, 0, 0, false), true},
+                                {"expired", acctPlanJson(now.addSecs(-3600), 0, 100), true},
+                                {"exhausted", exhausted, false}};
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      for (const Case& k : cases) {
+        const std::string tag = std::string(k.name) + " " + std::to_string(size.width());
+        TestPanel panel(1);
+        panel.setSubscription(k.plan);
+        AccountRig rig(panel);
+        auto c = rig.start();
+        QPointer<ZAvedoSubscriptionGuidance> guidance;
+        test::PanelNavigatorHost h(size, [&](QWidget* parent) {
+          auto* page = new QWidget(parent);
+          auto* column = new QVBoxLayout(page);
+          column->setContentsMargins(16, 16, 16, 16);
+          guidance = new ZAvedoSubscriptionGuidance(rig.controller, k.dashboard, page);
+          column->addWidget(guidance);
+          column->addStretch(1);
+          return page;
+        }, brightness);
+        test::spinUntil([] { return false; }, 300);
+        ASSERT_TRUE(guidance) << tag;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (std::string(k.name) == "no_plan") {
+          auto* cart = guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-cart"));
+          ASSERT_NE(cart, nullptr) << tag;
+          EXPECT_EQ(cart->size(), QSize(68, 68)) << tag;
+        } else if (std::string(k.name) == "expired") {
+          auto* clock = guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-clock"));
+          ASSERT_NE(clock, nullptr) << tag;
+          EXPECT_EQ(clock->size(), QSize(46, 46)) << tag;
+          QLabel* title = nullptr;
+          for (auto* l : guidance->findChildren<QLabel*>()) {
+            if (l->text() == acctEn.zavedoPlanExpired()) title = l;
+          }
+          ASSERT_NE(title, nullptr) << tag;
+          EXPECT_EQ(title->mapTo(guidance, QPoint()).y(), clock->mapTo(guidance, QPoint()).y()) << tag << ": side by side, tops aligned";
+          EXPECT_GE(title->mapTo(guidance, QPoint()).x(), clock->mapTo(guidance, QPoint()).x() + 46 + 14) << tag;
+        } else {
+          auto* countdown = guidance->findChild<QLabel*>(QStringLiteral("zavedo-guidance-reset-countdown"));
+          ASSERT_NE(countdown, nullptr) << tag;
+          EXPECT_EQ(countdown->accessibleName(), QStringLiteral("Next traffic reset in 4 days")) << tag;
+          EXPECT_TRUE(countdown->text().contains(QStringLiteral("<span style=\"font-weight:600\">4</span>")))
+              << countdown->text().toStdString();
+        }
+        const QString file = folder + QStringLiteral("/guidance_%1_%2_%3x%4.png")
+                                          .arg(QString::fromLatin1(k.name), brightness == orvia::Brightness::dark ? "dark" : "light")
+                                          .arg(size.width())
+                                          .arg(size.height());
+        EXPECT_TRUE(h.themed.theme->grab().save(file)) << file.toStdString();
+
+        if (std::string(k.name) != "no_plan" || brightness == orvia::Brightness::dark) continue;
+        // "Buy plans": the shop as a page of the navigator at both widths.
+        orvia::Route* first = h.navigator->current();
+        zavedoPushShop(guidance, *c);
+        ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) << tag;
+        orvia::Route* route = h.navigator->current();
+        EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route), nullptr) << tag << ": not a sheet";
+        test::spinUntil([] { return false; }, 500);
+        EXPECT_EQ(route->page()->width(), size.width()) << tag << ": the full window";
+      }
+    }
+  }
 }
 
 // ---- account page, details, password, sign-out
