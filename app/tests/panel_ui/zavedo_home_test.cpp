@@ -281,6 +281,30 @@ TEST(ZAvedoNoticesPageTest, RendersHtmlAndMarkdownNoticesAndMarksThemReadOnceSee
 namespace veldra {
 namespace {
 
+// The unread dot of the announcements action is the scheme's destructive red in both themes,
+// not its error colour.
+TEST(ZAvedoHomeActionsTest, TheUnreadDotIsTheDestructiveColour) {
+  StoreRig store([](test::TestPanel& panel, test::PanelUiRig&) { panel.setNotices(noticesFixture(), 0, Json(2)); });
+  Subscription keep = store.container->listen(zavedoNoticeFeedProvider, [](const auto&, const auto&) {});
+  const auto feed = test::runSync(actions::settledValueOf(*store.container, zavedoNoticeFeedProvider));
+  ASSERT_TRUE(feed);
+  (void)test::runSync(feed->load());
+  ASSERT_TRUE(feed->unread());
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    test::PanelThemedHost host(brightness, QSize(200, 100));
+    auto* action = new ZAvedoNoticeAction(*store.container, host.theme);
+    host.theme->setChild(action);
+    host.theme->show();
+    ASSERT_TRUE(test::spinUntil([&] { return action->unreadShown(); }, 5000));
+    QWidget* dot = action->findChild<QWidget*>(QStringLiteral("zavedo-unread-notices"));
+    ASSERT_NE(dot, nullptr);
+    const QImage image = dot->grab().toImage();
+    const orvia::ColorScheme scheme = orvia::Theme::of(orvia::WidgetThemeContext(dot))->colorScheme();
+    ASSERT_NE(scheme.destructive().toQColor().rgb(), scheme.error.toQColor().rgb());
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), scheme.destructive().toQColor().rgb());
+  }
+}
+
 // A signed-in home page with the proxy running and a stored card list.
 struct HomeRig {
   explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900), orvia::Brightness brightness = orvia::Brightness::light)
