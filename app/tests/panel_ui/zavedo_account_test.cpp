@@ -808,10 +808,15 @@ TEST(ZAvedoChangePasswordFormWidget, OpensAsTheFormSheetAndAChangeClosesIt) {
       AccountRig rig(panel);
       auto c = rig.start();
       QStringList banners;
+      std::vector<orvia::BannerLevel> levels;
       ZAvedoAccountDetailsPage* details = nullptr;
       test::PanelNavigatorHost h(size, [&](QWidget* parent) {
         return details = new ZAvedoAccountDetailsPage(*c, rig.controller,
-                                                      {.banner = [&](const QString& text, bool) { banners << text; }}, parent);
+                                                      {.banner = [&](const QString& text, orvia::BannerLevel level) {
+                                                        banners << text;
+                                                        levels.push_back(level);
+                                                      }},
+                                                      parent);
       }, brightness);
       orvia::Route* first = h.navigator->current();
       auto changing = Completion<>::from(details->changePassword());
@@ -844,6 +849,7 @@ TEST(ZAvedoChangePasswordFormWidget, OpensAsTheFormSheetAndAChangeClosesIt) {
       test::runSync(form->submit());
       ASSERT_TRUE(test::spinUntil([&] { return changing.isDone(); }, 5000)) << tag;
       EXPECT_EQ(banners, QStringList{acctEn.zavedoPasswordChanged()}) << tag;
+      EXPECT_EQ(levels, std::vector<orvia::BannerLevel>{orvia::BannerLevel::success}) << tag << ": a success banner";
       ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000)) << tag;
     }
   }

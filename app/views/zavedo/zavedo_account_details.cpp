@@ -312,15 +312,15 @@ QCoro::Task<void> ZAvedoAccountDetailsPage::changePassword() {
   }
   if (!alive) co_return;
   const AppLocalizations l10n;
-  auto banner = [this](const QString& text, bool error) {
-    if (hooks_.banner) return hooks_.banner(text, error);
-    manager::dialogs().showBanner(text, error ? manager::BannerLevel::error : manager::BannerLevel::info);
+  auto banner = [this](const QString& text, orvia::BannerLevel level) {
+    if (hooks_.banner) return hooks_.banner(text, level);
+    manager::dialogs().showBanner(text, level);
   };
   if (!controller_->session()) {
     closeSnapSheetAround(this);
-    banner(l10n.zavedoSessionExpired(), true);
+    banner(l10n.zavedoSessionExpired(), orvia::BannerLevel::error);
   } else if (result == true && controller_->session() == session) {
-    banner(l10n.zavedoPasswordChanged(), false);
+    banner(l10n.zavedoPasswordChanged(), orvia::BannerLevel::success);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/subscription.h"
+#include "orvia_ui/overlays/banner.h"
 #include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
@@ -125,8 +126,8 @@ class ZAvedoAccountDetailsPage : public QWidget {
     std::function<void(bool trafficReset)> openPurchase;
     // Shows the change-password form; answers true once changed. Empty: the form sheet.
     std::function<QCoro::Task<std::optional<bool>>(std::shared_ptr<ZAvedoController>)> changePassword;
-    // Shows a banner; empty: the dialogs service's.
-    std::function<void(const QString& text, bool error)> banner;
+    // Shows a banner at a level; empty: the dialogs service's.
+    std::function<void(const QString& text, orvia::BannerLevel level)> banner;
   };
   ZAvedoAccountDetailsPage(state::Container& container, std::shared_ptr<ZAvedoController> controller, Hooks hooks = {},
                            QWidget* parent = nullptr);
