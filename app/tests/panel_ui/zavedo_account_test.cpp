@@ -40,6 +40,7 @@
 #include "views/zavedo/zavedo_dashboard_clock.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "views/zavedo/zavedo_nodes_page.h"
+#include "views/zavedo/zavedo_store_views.h"
 
 namespace veldra {
 namespace {
@@ -549,17 +550,9 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   panel.setSubscription(sub);
   AccountRig rig(panel);
   auto c = rig.start();
-  test::PanelThemedHost host;
-  int purchases = 0;
-  std::optional<bool> lastReset;
-  auto* page = new ZAvedoAccountDetailsPage(*c, rig.controller,
-                                            {.openPurchase = [&](bool reset) {
-                                              ++purchases;
-                                              lastReset = reset;
-                                            }},
-                                            host.theme);
-  host.theme->setChild(page);
-  host.theme->show();
+  ZAvedoAccountDetailsPage* page = nullptr;
+  test::PanelNavigatorHost h(QSize(400, 800), [&](QWidget* parent) { return page = new ZAvedoAccountDetailsPage(*c, rig.controller, {}, parent); });
+  orvia::Route* first = h.navigator->current();
   const auto figures = page->figures();
   ASSERT_EQ(figures.size(), 6u);
   EXPECT_EQ(figures[0].second, "user@example.com");
@@ -569,16 +562,34 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   EXPECT_EQ(figures[4].second, "6 days");
   EXPECT_EQ(figures[5].second, acctEn.zavedoResetNotScheduled());
   EXPECT_FALSE(page->showsResetRow()) << "exactly 90 % used";
-  dynamic_cast<ListItem*>(page->row("zavedo-renew"))->tap();
-  EXPECT_EQ(lastReset, false);
+  // The rows open the purchase as a page of their own, not a form over the page.
+  const auto opened = [&](const char* row) -> ZAvedoPlanPurchaseSheet* {
+    dynamic_cast<ListItem*>(page->row(QString::fromLatin1(row)))->tap();
+    if (!test::spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) return nullptr;
+    orvia::Route* route = h.navigator->current();
+    EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route), nullptr) << row << ": a page, not a sheet or form";
+    ZAvedoPlanPurchaseSheet* sheet = nullptr;
+    for (QWidget* w : route->page()->findChildren<QWidget*>()) {
+      if (!sheet) sheet = dynamic_cast<ZAvedoPlanPurchaseSheet*>(w);
+    }
+    if (!sheet) sheet = dynamic_cast<ZAvedoPlanPurchaseSheet*>(route->page());
+    return sheet;
+  };
+  ZAvedoPlanPurchaseSheet* renewal = opened("zavedo-renew");
+  ASSERT_NE(renewal, nullptr);
+  EXPECT_FALSE(renewal->trafficReset());
+  EXPECT_TRUE(renewal->shopWhenUnavailable());
+  h.navigator->pop();
+  ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000));
 
   sub["u"] = 901;
   panel.setSubscription(sub);
   test::runSync(rig.controller->refresh());
   EXPECT_TRUE(page->showsResetRow()) << "just above 90 %";
-  dynamic_cast<ListItem*>(page->row("zavedo-reset-traffic"))->tap();
-  EXPECT_EQ(lastReset, true);
-  EXPECT_EQ(purchases, 2);
+  ZAvedoPlanPurchaseSheet* reset = opened("zavedo-reset-traffic");
+  ASSERT_NE(reset, nullptr);
+  EXPECT_TRUE(reset->trafficReset());
+  EXPECT_FALSE(reset->shopWhenUnavailable());
 }
 
 TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNothingAndTheNewPasswordSignsIn) {

@@ -122,8 +122,6 @@ class ZAvedoChangePasswordForm : public QWidget {
 class ZAvedoAccountDetailsPage : public QWidget {
  public:
   struct Hooks {
-    // Opens the plan purchase sheet; empty: zavedoOpenPlanPurchase.
-    std::function<void(bool trafficReset)> openPurchase;
     // Shows the change-password form; answers true once changed. Empty: the form sheet.
     std::function<QCoro::Task<std::optional<bool>>(std::shared_ptr<ZAvedoController>)> changePassword;
     // Shows a banner at a level; empty: the dialogs service's.
