@@ -331,6 +331,18 @@ TEST(ZAvedoOrders, PagesByTen) {
   }
   EXPECT_EQ(storeChild<QLabel>(storeChild(list, "zavedo-order-row-N2"), "zavedo-order-status-line")->accessibleName(), storeEn.zavedoCancelled())
       << "no creation time: the status alone";
+  {
+    // Narrow, the status and time stay on one line, cut with an ellipsis.
+    QWidget frame;
+    auto* line = static_cast<QLabel*>(store::orderStatusLine(Json(3), QStringLiteral("2026-03-01 14:05")));
+    line->setParent(&frame);
+    line->resize(60, line->sizeHint().height());
+    frame.show();
+    EXPECT_TRUE(line->text().contains(QChar(0x2026))) << line->text().toStdString();
+    EXPECT_EQ(line->accessibleName(), storeEn.zavedoCompleted() + QStringLiteral(" · 2026-03-01 14:05")) << "read out whole";
+    line->resize(600, line->height());
+    EXPECT_FALSE(line->text().contains(QChar(0x2026))) << "wide enough: whole";
+  }
   EXPECT_EQ(store::orderStatusColor(scheme, Json("3")), scheme.success().toQColor()) << "a status given as text";
   EXPECT_EQ(store::orderStatusColor(scheme, Json(4)), std::nullopt);
   EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
