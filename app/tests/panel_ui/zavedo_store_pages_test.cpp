@@ -497,9 +497,16 @@ TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
   ASSERT_TRUE(spinUntil([&] { return storeChild(invite, "zavedo-invite-code") && loaded(invite->dataPage()); }));
   EXPECT_EQ(textOf(invite, "zavedo-invite-code"), QStringLiteral("INV2abc"));
   const QString link = QStringLiteral("https://panel.example/#/register?code=INV2abc");
+  // The copy button's label is a live region: its change to the notice and back is read out.
+  QStringList announced;
+  orvia::setLiveRegionObserver([&](QWidget* w) {
+    if (w->objectName() == QStringLiteral("zavedo-copy-invite")) announced << static_cast<orvia::LabelButton*>(w)->accessibleNode().name;
+  });
   ASSERT_TRUE(storePressed(invite, "zavedo-copy-invite"));
   ASSERT_TRUE(spinUntil([&] { return invite->copyNoticeShown(); }));
   EXPECT_EQ(s.copied, QStringList{link});
+  ASSERT_TRUE(spinUntil([&] { return !announced.isEmpty(); }, 2000));
+  EXPECT_EQ(announced, QStringList{storeEn.copySuccess()});
   ASSERT_TRUE(storePressed(invite, "zavedo-save-invite-qr-button"));
   ASSERT_TRUE(spinUntil([&] { return !s.banners.isEmpty(); }));
   EXPECT_EQ(s.savedName, QStringLiteral("invite-INV2abc.png"));
@@ -507,6 +514,9 @@ TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
   ASSERT_TRUE(png.loadFromData(s.savedBytes, "PNG"));
   EXPECT_EQ(test::storeZxing(png), link);
   EXPECT_TRUE(spinUntil([&] { return !invite->copyNoticeShown(); }, 4000)) << "the notice leaves after 2 s";
+  EXPECT_TRUE(spinUntil([&] { return announced.size() == 2; }, 2000));
+  EXPECT_EQ(announced.value(1), storeEn.zavedoCopyInvite());
+  orvia::setLiveRegionObserver({});
 }
 
 TEST(ZAvedoPlanPurchase, RenewResetAndAPlanThatCannotBeRenewed) {
