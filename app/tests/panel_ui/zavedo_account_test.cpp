@@ -340,12 +340,15 @@ TEST(ZAvedoGuidanceWidget, TilesCountdownAndTheShopAsAFullPage) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   Json exhausted = acctPlanJson(now.addDays(10), 100, 100);
   exhausted["next_reset_at"] = now.addDays(4).addSecs(-60).toSecsSinceEpoch();
+  Json noPlan = acctPlanJson(std::nullopt, 0, 100);
+  noPlan["plan_id"] = 0;
+  noPlan["plan"] = Json{{"name", ""}};
   struct Case {
     const char* name;
     Json plan;
     bool dashboard;
   };
-  const std::vector<Case> cases{{"no_plan", acctPlanJson(std::nullopt, 0, 0, false), true},
+  const std::vector<Case> cases{{"no_plan", noPlan, true},
                                 {"expired", acctPlanJson(now.addSecs(-3600), 0, 100), true},
                                 {"exhausted", exhausted, false}};
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
@@ -366,8 +369,10 @@ TEST(ZAvedoGuidanceWidget, TilesCountdownAndTheShopAsAFullPage) {
           column->addStretch(1);
           return page;
         }, brightness);
-        test::spinUntil([] { return false; }, 300);
         ASSERT_TRUE(guidance) << tag;
+        ASSERT_TRUE(test::spinUntil([&] { return guidance->view().card != ZAvedoGuidanceCard::none; }, 5000))
+            << tag;
+        test::spinUntil([] { return false; }, 300);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (std::string(k.name) == "no_plan") {
           auto* cart = guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-cart"));
@@ -701,6 +706,7 @@ TEST(ZAvedoAccountDetails, SignOutIsARowOfTheAccountCardAndClosesTheSheetFirst) 
 struct LogoutFrame {
   LogoutFrame(std::shared_ptr<ZAvedoController> controller, QSize size = QSize(1280, 800),
               orvia::Brightness brightness = orvia::Brightness::light) {
+    AppLocalizations::load(Locale{QStringLiteral("en")});  // the dialog service reads the loaded texts
     orvia::OrviaAppConfig config;
     config.title = QStringLiteral("VELDRA");
     config.theme = orvia::ThemeData::create(
@@ -717,10 +723,12 @@ struct LogoutFrame {
     test::installComponentTexts(app.get());
     app->resize(size);
     app->show();
+    // The frame's navigator takes dialogs once it is shown.
+    test::spinUntil([this] { return item && item->isVisible() && manager::dialogs().dialogContext(); }, 5000);
   }
   orvia::AlertDialog* dialog() const {
     for (QWidget* w : app->findChildren<QWidget*>()) {
-      if (auto* d = dynamic_cast<orvia::AlertDialog*>(w); d && d->isVisible()) return d;
+      if (auto* d = dynamic_cast<orvia::AlertDialog*>(w)) return d;
     }
     return nullptr;
   }
@@ -731,9 +739,14 @@ struct LogoutFrame {
     }
     return out;
   }
+  // Presses the button and waits for the dialog to go.
   void press(const QString& label) {
     for (auto* b : dialog()->actions()->buttons()) {
-      if (b->label() == label) return b->config().onPressed();
+      if (b->label() == label) {
+        b->config().onPressed();
+        EXPECT_TRUE(test::spinUntil([this] { return dialog() == nullptr; }, 5000));
+        return;
+      }
     }
     ADD_FAILURE() << "no button " << label.toStdString();
   }
