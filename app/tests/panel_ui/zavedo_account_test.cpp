@@ -707,22 +707,14 @@ struct LogoutFrame {
   LogoutFrame(std::shared_ptr<ZAvedoController> controller, QSize size = QSize(1280, 800),
               orvia::Brightness brightness = orvia::Brightness::light) {
     AppLocalizations::load(Locale{QStringLiteral("en")});  // the dialog service reads the loaded texts
-    orvia::OrviaAppConfig config;
-    config.title = QStringLiteral("VELDRA");
-    config.theme = orvia::ThemeData::create(
-        orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
-    config.followPlatformBrightness = false;
-    config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
-    config.home = [this, controller](QWidget* parent) {
-      auto* home = new QWidget(parent);
-      item = new ZAvedoLogoutItem(controller, true, {}, home);
-      item->setGeometry(24, 24, 200, 40);
-      return home;
-    };
-    app = std::make_unique<orvia::OrviaApp>(config);
-    test::installComponentTexts(app.get());
-    app->resize(size);
-    app->show();
+    app = test::panelAppFrame(
+        [this, controller](QWidget* parent) {
+          auto* home = new QWidget(parent);
+          item = new ZAvedoLogoutItem(controller, true, {}, home);
+          item->setGeometry(24, 24, 200, 40);
+          return home;
+        },
+        size, brightness);
     // The frame's navigator takes dialogs once it is shown.
     test::spinUntil([this] { return item && item->isVisible() && manager::dialogs().dialogContext(); }, 5000);
   }

@@ -456,17 +456,7 @@ struct ReminderHomeRig {
       return s;
     });
     container.notifier(state::runTimeProvider).setState(qint64(1));
-    orvia::OrviaAppConfig config;
-    config.title = QStringLiteral("VELDRA");
-    config.theme = orvia::ThemeData::create(orvia::ThemeDataParams{
-        .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
-    config.followPlatformBrightness = false;
-    config.themeMode = orvia::ThemeMode::light;
-    config.home = [this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); };
-    app = std::make_unique<orvia::OrviaApp>(config);
-    test::installComponentTexts(app.get());
-    app->resize(1280, 800);
-    app->show();
+    app = test::panelAppFrame([this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); });
   }
   orvia::AlertDialog* dialog() const { return app->findChild<orvia::AlertDialog*>(QStringLiteral("zavedo-reminder-dialog")); }
   // Waits for the page to build again, then gives a reminder time to come.
