@@ -1,10 +1,16 @@
 #include "components/zavedo_desktop_form.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+
+#include <algorithm>
 
 #include "base/completion.h"
 #include "base/exceptions.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/paint_transform.h"
+#include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/theme/theme.h"
@@ -12,13 +18,72 @@
 
 namespace veldra {
 
+std::optional<double> zavedoDesktopFormOffset(bool slideFromBottom, bool reducedMotion, double t) {
+  if (!slideFromBottom) return std::nullopt;
+  if (reducedMotion) return 0.0;
+  return 1.0 - orvia::curves::easeOutCubic().transform(std::clamp(t, 0.0, 1.0));
+}
+
 class DesktopFormRoute : public orvia::FormSheetRoute {
  public:
-  DesktopFormRoute(QColor barrier, QString label, ContentBuilder builder)
-      : FormSheetRoute(std::move(barrier), std::move(label), std::move(builder), orvia::FormSheetLayout::bottomAligned) {}
+  DesktopFormRoute(QColor barrier, QString label, ContentBuilder builder, bool slideFromBottom)
+      : FormSheetRoute(std::move(barrier), std::move(label), std::move(builder), orvia::FormSheetLayout::bottomAligned),
+        slideFromBottom_(slideFromBottom) {}
   ~DesktopFormRoute() override { gone.complete(); }
+  bool slideFromBottom() const { return slideFromBottom_; }
   Completion<> gone;
+
+ protected:
+  orvia::RouteBox* createBox(QWidget* host) override;
+
+ private:
+  bool slideFromBottom_;
 };
+
+namespace {
+
+// The route's box: with the slide, the page moves up from one full height below its place as
+// the route's animation runs (and back down as it pops), clipped to the route's area. While it
+// moves, the box paints the scrim in place and only the card of the moving page, so the scrim
+// fades where it stands rather than rising with the card.
+class DesktopFormBox : public orvia::RouteBox {
+ public:
+  DesktopFormBox(DesktopFormRoute* route, QWidget* host) : RouteBox(route, host), route_(route) {}
+
+  void refresh() override {
+    const std::optional<double> offset = zavedoDesktopFormOffset(
+        route_->slideFromBottom(), orvia::WidgetThemeContext(this).disableAnimations(), route_->animation().value());
+    setPaintTransform(offset && *offset > 0 ? QTransform::fromTranslate(0, *offset * height()) : QTransform());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    RouteBox::resizeEvent(event);
+    refresh();
+  }
+  void paintBelow(QPainter& painter) override {
+    if (!isTransformed()) return;
+    QColor scrim = route_->barrierColor();
+    scrim.setAlphaF(float(scrim.alphaF() * std::clamp(route_->animation().value(), 0.0, 1.0)));
+    orvia::fillRectInBands(painter, QRectF(rect()), scrim);
+  }
+  QPainterPath contentClip() const override {
+    QPainterPath path;
+    const orvia::FormSheetViewport* viewport = route_->viewport();
+    if (!viewport || !content()) return path;
+    const QWidget* card = viewport->card();
+    const QRectF at(card->mapTo(content(), QPoint()), card->size());
+    path.addRoundedRect(at, orvia::kFormSheetRadius, orvia::kFormSheetRadius);
+    return paintTransform().map(path);
+  }
+
+ private:
+  DesktopFormRoute* route_;
+};
+
+}  // namespace
+
+orvia::RouteBox* DesktopFormRoute::createBox(QWidget* host) { return new DesktopFormBox(this, host); }
 
 namespace {
 
@@ -57,7 +122,7 @@ std::shared_ptr<ZAvedoDesktopForm> ZAvedoDesktopForm::create(state::Container& c
     form->pageLabel_ = shown;
   }
   const QColor scrim = orvia::Theme::of(orvia::WidgetThemeContext(context))->colorScheme().alertScrim().toQColor();
-  form->pending_ = std::make_unique<DesktopFormRoute>(scrim, orvia::sheetCloseText(context), std::move(builder));
+  form->pending_ = std::make_unique<DesktopFormRoute>(scrim, orvia::sheetCloseText(context), std::move(builder), slideFromBottom);
   form->route_ = form->pending_.get();
   return form;
 }

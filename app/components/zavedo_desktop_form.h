@@ -32,6 +32,11 @@ QWidget* pageElementOf(PageLabel label);
 
 class DesktopFormRoute;
 
+// The desktop form's vertical offset as a share of its height at animation value `t`: none
+// for the form sheet's own alert motion (no slide asked); 0 at once with reduced motion;
+// otherwise from 1 (one height below) to 0 along an ease-out cubic curve.
+std::optional<double> zavedoDesktopFormOffset(bool slideFromBottom, bool reducedMotion, double t);
+
 class ZAvedoDesktopForm : public std::enable_shared_from_this<ZAvedoDesktopForm> {
  public:
   using ContentBuilder = orvia::FormSheetRoute::ContentBuilder;

@@ -93,6 +93,66 @@ TEST(ZAvedoDesktopForm, TheLaterOfTwoFormsIsThePagesFormUntilItCloses) {
   EXPECT_EQ(changes, 4);
 }
 
+// The desktop form's motion offset: none asks for the sheet's own motion; the slide eases out.
+TEST(ZAvedoDesktopFormMotion, AlertMotionSlideAndReducedMotion) {
+  EXPECT_EQ(zavedoDesktopFormOffset(false, false, 0.5), std::nullopt) << "the form sheet's own motion";
+  EXPECT_EQ(zavedoDesktopFormOffset(true, true, 0.0), 0.0) << "reduced motion shows it at once";
+  EXPECT_DOUBLE_EQ(*zavedoDesktopFormOffset(true, false, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(*zavedoDesktopFormOffset(true, false, 1.0), 0.0);
+  EXPECT_NEAR(*zavedoDesktopFormOffset(true, false, 0.5), 0.125, 1e-3) << "ease-out cubic, not linear";
+}
+
+// A form of some height, as the plan detail is.
+class TallContent : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return QSize(400, 320); }
+};
+
+// The route itself moves: a slide-up form is drawn one eased share of its height below its
+// place while its route animates in and out, and stands in place once settled; without the
+// slide, or with reduced motion, it is never moved.
+TEST(ZAvedoDesktopForm, ASlideUpFormRisesAlongItsRoutesAnimation) {
+  struct Case {
+    const char* name;
+    bool slide;
+    bool reduced;
+  };
+  for (const Case& k : {Case{"slide", true, false}, Case{"no slide", false, false}, Case{"slide, reduced motion", true, true}}) {
+    FormRig rig;
+    orvia::ScopedAnimationsDisabled motion(k.reduced);
+    auto form = ZAvedoDesktopForm::create(rig.c, rig.dashboard, [](QWidget* parent) { return new TallContent(parent); }, k.slide);
+    EXPECT_EQ(form->slideFromBottom(), k.slide) << k.name;
+    auto shown = Completion<>::from(form->show());
+    orvia::Route* route = form->route();
+    ASSERT_NE(route, nullptr) << k.name;
+    int frames = 0;
+    bool movedMidway = false;
+    while (rig.clock.pump(orvia::Duration(std::chrono::milliseconds(16))) && ++frames < 200) {
+      const double t = route->animation().value();
+      if (t <= 0.05 || t >= 0.95) continue;
+      const double dy = route->box()->paintTransform().dy();
+      if (route->box()->isTransformed()) {
+        movedMidway = true;
+        EXPECT_NEAR(dy, *zavedoDesktopFormOffset(true, false, t) * route->box()->height(), 1.0) << k.name << " at " << t;
+      }
+    }
+    EXPECT_EQ(movedMidway, k.slide && !k.reduced) << k.name;
+    EXPECT_FALSE(route->box()->isTransformed()) << k.name << ": settled in place";
+    EXPECT_DOUBLE_EQ(route->animation().value(), 1.0) << k.name;
+
+    form->dismiss();
+    bool movedOut = false;
+    for (int i = 0; i < 200 && !shown.isDone(); ++i) {
+      rig.clock.pump(orvia::Duration(std::chrono::milliseconds(16)));
+      if (!shown.isDone() && route->box() && route->box()->isTransformed()) movedOut = true;
+    }
+    rig.clock.pumpUntilIdle();
+    EXPECT_TRUE(shown.isDone()) << k.name;
+    EXPECT_EQ(movedOut, k.slide && !k.reduced) << k.name << ": back out the same way";
+  }
+}
+
 TEST(SupportPreviewCard, PlacementFollowsTheAnchorWithinTheMargins) {
   struct Case {
     const char* name;

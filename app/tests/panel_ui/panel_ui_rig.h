@@ -9,6 +9,7 @@
 
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -93,5 +94,23 @@ struct PanelNavigatorHost {
     themed.theme->resize(size);
   }
 };
+
+// The application frame around `home`, shown at `size`: dialogs opened from inside it are
+// the application's own.
+inline std::unique_ptr<orvia::OrviaApp> panelAppFrame(std::function<QWidget*(QWidget*)> home, QSize size = QSize(1280, 800),
+                                                      orvia::Brightness brightness = orvia::Brightness::light) {
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(
+      orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
+  config.home = std::move(home);
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  installComponentTexts(app.get());
+  app->resize(size);
+  app->show();
+  return app;
+}
 
 }  // namespace veldra::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 #include "actions/action_env.h"
@@ -19,8 +21,10 @@
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_app_update.h"
@@ -36,6 +40,7 @@
 #include "views/zavedo/zavedo_dashboard_clock.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "views/zavedo/zavedo_nodes_page.h"
+#include "views/zavedo/zavedo_store_views.h"
 
 namespace veldra {
 namespace {
@@ -299,6 +304,118 @@ TEST(ZAvedoGuidanceWidget, DontRemindAgainHoldsForThatExpiryAcrossARestartAndARe
   }
 }
 
+// A card button whose action makes the controller notify (a refresh starting) rebuilds the
+// guidance from inside the button's own press: the button outlives that press.
+TEST(ZAvedoGuidanceWidget, ACardButtonOutlivesThePressThatRebuildsTheGuidance) {
+  TestPanel panel(1);
+  panel.setSubscription(acctPlanJson(QDateTime::currentDateTimeUtc().addDays(10), 100, 100));  // exhausted
+  AccountRig rig(panel);
+  auto c = rig.start();
+  test::PanelThemedHost host;
+  ZAvedoSubscriptionGuidance::Hooks hooks;
+  hooks.openPurchase = [&](bool) { (void)Completion<>::from(rig.controller->refresh()); };
+  auto* guidance = new ZAvedoSubscriptionGuidance(rig.controller, false, host.theme, hooks);
+  host.theme->setChild(guidance);
+  host.theme->show();
+  QPointer<orvia::StyledButton> reset =
+      dynamic_cast<orvia::StyledButton*>(guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-reset")));
+  ASSERT_TRUE(reset);
+  const auto press = reset->buttonConfig().onPressed;
+  press();
+  ASSERT_TRUE(reset) << "the pressed button was deleted inside its own press";
+  EXPECT_EQ(reset->objectName(), QStringLiteral("zavedo-guidance-reset"));
+  EXPECT_FALSE(reset->isVisible());
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.controller->busy(); }, 10000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(reset);
+  EXPECT_NE(guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-reset")), nullptr) << "the new card offers it again";
+}
+
+// The cards as drawn: the no-plan card's cart tile (68) and the expired card's clock tile
+// (46) beside its texts; the reset countdown's number semi-bold; the shop a full page on the
+// wide layout too, not a sheet. Pictured at both widths, light and dark.
+TEST(ZAvedoGuidanceWidget, TilesCountdownAndTheShopAsAFullPage) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  Json exhausted = acctPlanJson(now.addDays(10), 100, 100);
+  exhausted["next_reset_at"] = now.addDays(4).addSecs(-60).toSecsSinceEpoch();
+  Json noPlan = acctPlanJson(std::nullopt, 0, 100);
+  noPlan["plan_id"] = 0;
+  noPlan["plan"] = Json{{"name", ""}};
+  struct Case {
+    const char* name;
+    Json plan;
+    bool dashboard;
+  };
+  const std::vector<Case> cases{{"no_plan", noPlan, true},
+                                {"expired", acctPlanJson(now.addSecs(-3600), 0, 100), true},
+                                {"exhausted", exhausted, false}};
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      for (const Case& k : cases) {
+        const std::string tag = std::string(k.name) + " " + std::to_string(size.width());
+        TestPanel panel(1);
+        panel.setSubscription(k.plan);
+        AccountRig rig(panel);
+        auto c = rig.start();
+        QPointer<ZAvedoSubscriptionGuidance> guidance;
+        test::PanelNavigatorHost h(size, [&](QWidget* parent) {
+          auto* page = new QWidget(parent);
+          auto* column = new QVBoxLayout(page);
+          column->setContentsMargins(16, 16, 16, 16);
+          guidance = new ZAvedoSubscriptionGuidance(rig.controller, k.dashboard, page);
+          column->addWidget(guidance);
+          column->addStretch(1);
+          return page;
+        }, brightness);
+        ASSERT_TRUE(guidance) << tag;
+        ASSERT_TRUE(test::spinUntil([&] { return guidance->view().card != ZAvedoGuidanceCard::none; }, 5000))
+            << tag;
+        test::spinUntil([] { return false; }, 300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (std::string(k.name) == "no_plan") {
+          auto* cart = guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-cart"));
+          ASSERT_NE(cart, nullptr) << tag;
+          EXPECT_EQ(cart->size(), QSize(68, 68)) << tag;
+        } else if (std::string(k.name) == "expired") {
+          auto* clock = guidance->findChild<QWidget*>(QStringLiteral("zavedo-guidance-clock"));
+          ASSERT_NE(clock, nullptr) << tag;
+          EXPECT_EQ(clock->size(), QSize(46, 46)) << tag;
+          QLabel* title = nullptr;
+          for (auto* l : guidance->findChildren<QLabel*>()) {
+            if (l->text() == acctEn.zavedoPlanExpired()) title = l;
+          }
+          ASSERT_NE(title, nullptr) << tag;
+          EXPECT_EQ(title->mapTo(guidance, QPoint()).y(), clock->mapTo(guidance, QPoint()).y()) << tag << ": side by side, tops aligned";
+          EXPECT_GE(title->mapTo(guidance, QPoint()).x(), clock->mapTo(guidance, QPoint()).x() + 46 + 14) << tag;
+        } else {
+          auto* countdown = guidance->findChild<QLabel*>(QStringLiteral("zavedo-guidance-reset-countdown"));
+          ASSERT_NE(countdown, nullptr) << tag;
+          EXPECT_EQ(countdown->accessibleName(), QStringLiteral("Next traffic reset in 4 days")) << tag;
+          EXPECT_TRUE(countdown->text().contains(QStringLiteral("<span style=\"font-weight:600\">4</span>")))
+              << countdown->text().toStdString();
+        }
+        const QString file = folder + QStringLiteral("/guidance_%1_%2_%3x%4.png")
+                                          .arg(QString::fromLatin1(k.name), brightness == orvia::Brightness::dark ? "dark" : "light")
+                                          .arg(size.width())
+                                          .arg(size.height());
+        EXPECT_TRUE(h.themed.theme->grab().save(file)) << file.toStdString();
+
+        if (std::string(k.name) != "no_plan" || brightness == orvia::Brightness::dark) continue;
+        // "Buy plans": the shop as a page of the navigator at both widths.
+        orvia::Route* first = h.navigator->current();
+        zavedoPushShop(guidance, *c);
+        ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) << tag;
+        orvia::Route* route = h.navigator->current();
+        EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route), nullptr) << tag << ": not a sheet";
+        test::spinUntil([] { return false; }, 500);
+        EXPECT_EQ(route->page()->width(), size.width()) << tag << ": the full window";
+      }
+    }
+  }
+}
+
 // ---- account page, details, password, sign-out
 
 TEST(ZAvedoAccountPageWidget, HubRowsOpenTheirPagesInTheSheetAndLinksMustBeSecure) {
@@ -438,17 +555,9 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   panel.setSubscription(sub);
   AccountRig rig(panel);
   auto c = rig.start();
-  test::PanelThemedHost host;
-  int purchases = 0;
-  std::optional<bool> lastReset;
-  auto* page = new ZAvedoAccountDetailsPage(*c, rig.controller,
-                                            {.openPurchase = [&](bool reset) {
-                                              ++purchases;
-                                              lastReset = reset;
-                                            }},
-                                            host.theme);
-  host.theme->setChild(page);
-  host.theme->show();
+  ZAvedoAccountDetailsPage* page = nullptr;
+  test::PanelNavigatorHost h(QSize(400, 800), [&](QWidget* parent) { return page = new ZAvedoAccountDetailsPage(*c, rig.controller, {}, parent); });
+  orvia::Route* first = h.navigator->current();
   const auto figures = page->figures();
   ASSERT_EQ(figures.size(), 6u);
   EXPECT_EQ(figures[0].second, "user@example.com");
@@ -458,16 +567,34 @@ TEST(ZAvedoAccountDetails, FiguresMatchThePanelAndTheResetRowNeedsMoreThanNinety
   EXPECT_EQ(figures[4].second, "6 days");
   EXPECT_EQ(figures[5].second, acctEn.zavedoResetNotScheduled());
   EXPECT_FALSE(page->showsResetRow()) << "exactly 90 % used";
-  dynamic_cast<ListItem*>(page->row("zavedo-renew"))->tap();
-  EXPECT_EQ(lastReset, false);
+  // The rows open the purchase as a page of their own, not a form over the page.
+  const auto opened = [&](const char* row) -> ZAvedoPlanPurchaseSheet* {
+    dynamic_cast<ListItem*>(page->row(QString::fromLatin1(row)))->tap();
+    if (!test::spinUntil([&] { return h.navigator->current() != first && h.navigator->current()->page(); }, 5000)) return nullptr;
+    orvia::Route* route = h.navigator->current();
+    EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route), nullptr) << row << ": a page, not a sheet or form";
+    ZAvedoPlanPurchaseSheet* sheet = nullptr;
+    for (QWidget* w : route->page()->findChildren<QWidget*>()) {
+      if (!sheet) sheet = dynamic_cast<ZAvedoPlanPurchaseSheet*>(w);
+    }
+    if (!sheet) sheet = dynamic_cast<ZAvedoPlanPurchaseSheet*>(route->page());
+    return sheet;
+  };
+  ZAvedoPlanPurchaseSheet* renewal = opened("zavedo-renew");
+  ASSERT_NE(renewal, nullptr);
+  EXPECT_FALSE(renewal->trafficReset());
+  EXPECT_TRUE(renewal->shopWhenUnavailable());
+  h.navigator->pop();
+  ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000));
 
   sub["u"] = 901;
   panel.setSubscription(sub);
   test::runSync(rig.controller->refresh());
   EXPECT_TRUE(page->showsResetRow()) << "just above 90 %";
-  dynamic_cast<ListItem*>(page->row("zavedo-reset-traffic"))->tap();
-  EXPECT_EQ(lastReset, true);
-  EXPECT_EQ(purchases, 2);
+  ZAvedoPlanPurchaseSheet* reset = opened("zavedo-reset-traffic");
+  ASSERT_NE(reset, nullptr);
+  EXPECT_TRUE(reset->trafficReset());
+  EXPECT_FALSE(reset->shopWhenUnavailable());
 }
 
 TEST(ZAvedoChangePasswordFormWidget, LocalMistakesStayBesideTheFieldsAndSendNothingAndTheNewPasswordSignsIn) {
@@ -574,6 +701,116 @@ TEST(ZAvedoAccountDetails, SignOutIsARowOfTheAccountCardAndClosesTheSheetFirst) 
   EXPECT_EQ(page->shown(), ZAvedoAccountPage::Shown::signIn);
 }
 
+// The sign-out control in the application frame, so that it asks through the application's
+// dialog.
+struct LogoutFrame {
+  LogoutFrame(std::shared_ptr<ZAvedoController> controller, QSize size = QSize(1280, 800),
+              orvia::Brightness brightness = orvia::Brightness::light) {
+    AppLocalizations::load(Locale{QStringLiteral("en")});  // the dialog service reads the loaded texts
+    app = test::panelAppFrame(
+        [this, controller](QWidget* parent) {
+          auto* home = new QWidget(parent);
+          item = new ZAvedoLogoutItem(controller, true, {}, home);
+          item->setGeometry(24, 24, 200, 40);
+          return home;
+        },
+        size, brightness);
+    // The frame's navigator takes dialogs once it is shown.
+    test::spinUntil([this] { return item && item->isVisible() && manager::dialogs().dialogContext(); }, 5000);
+  }
+  orvia::AlertDialog* dialog() const {
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+      if (auto* d = dynamic_cast<orvia::AlertDialog*>(w)) return d;
+    }
+    return nullptr;
+  }
+  QStringList labels() const {
+    QStringList out;
+    if (auto* d = dialog()) {
+      for (auto* b : d->actions()->buttons()) out << b->label();
+    }
+    return out;
+  }
+  // Presses the button and waits for the dialog to go.
+  void press(const QString& label) {
+    for (auto* b : dialog()->actions()->buttons()) {
+      if (b->label() == label) {
+        b->config().onPressed();
+        EXPECT_TRUE(test::spinUntil([this] { return dialog() == nullptr; }, 5000));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << label.toStdString();
+  }
+  ZAvedoLogoutItem* item = nullptr;
+  std::unique_ptr<orvia::OrviaApp> app;
+};
+
+// Sign-out asks "Sign out" / "Confirm"; the control stays disabled while the question is open;
+// cancelling keeps the session; a confirmation after the session changed meanwhile does nothing.
+TEST(ZAvedoLogoutItemWidget, AsksToConfirmStaysDisabledMeanwhileAndSignsOutOnlyTheSessionItSaw) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  LogoutFrame f(rig.controller);
+  ASSERT_TRUE(test::spinUntil([&] { return f.item->enabledNow(); }, 5000));
+
+  auto asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  EXPECT_EQ(f.dialog()->title(), acctEn.zavedoLogout());
+  EXPECT_EQ(f.labels(), (QStringList{acctEn.cancel(), QStringLiteral("Confirm")}));
+  EXPECT_FALSE(f.item->enabledNow()) << "disabled while the question is open";
+  EXPECT_FALSE(f.item->button()->isEnabled());
+  f.press(acctEn.cancel());
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_TRUE(rig.controller->session()) << "cancelled: still signed in";
+  EXPECT_TRUE(f.item->enabledNow()) << "and the control is back";
+
+  // Signed out and in again while the question is open: the confirmation is for a session
+  // that has gone.
+  asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  test::runSync(rig.controller->logout());
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), true));
+  const auto fresh = rig.controller->session();
+  ASSERT_TRUE(fresh);
+  f.press(QStringLiteral("Confirm"));
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_EQ(rig.controller->session(), fresh) << "the new session is left alone";
+
+  asking = Completion<>::from(f.item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+  f.press(QStringLiteral("Confirm"));
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_FALSE(rig.controller->session());
+  EXPECT_TRUE(test::runSync(rig.controller->readRememberedLogin())) << "the remembered sign-in stays";
+}
+
+// The sign-out question over the account page, pictured at both widths, light and dark.
+TEST(ZAvedoLogoutItemWidget, TheQuestionAtEachWidthInBothThemes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      TestPanel panel(1);
+      AccountRig rig(panel);
+      auto c = rig.start();
+      LogoutFrame f(rig.controller, size, brightness);
+      ASSERT_TRUE(test::spinUntil([&] { return f.item->enabledNow(); }, 5000));
+      auto asking = Completion<>::from(f.item->run());
+      ASSERT_TRUE(test::spinUntil([&] { return f.dialog() != nullptr; }, 5000));
+      test::spinUntil([] { return false; }, 700);  // the dialog's entrance
+      const QString file = folder + QStringLiteral("/sign_out_dialog_%1_%2x%3.png")
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height());
+      EXPECT_TRUE(f.app->grab().toImage().save(file)) << file.toStdString();
+      f.press(acctEn.cancel());
+      ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+    }
+  }
+}
+
 // The password form opens as the form sheet: on narrow windows a bottom sheet at 0.5625 and
 // 0.9 of the height, not expanded, resized for the keyboard; on wide ones a centred sheet. A
 // change made there closes it and says so. Pictured at both widths, light and dark.
@@ -587,10 +824,15 @@ TEST(ZAvedoChangePasswordFormWidget, OpensAsTheFormSheetAndAChangeClosesIt) {
       AccountRig rig(panel);
       auto c = rig.start();
       QStringList banners;
+      std::vector<orvia::BannerLevel> levels;
       ZAvedoAccountDetailsPage* details = nullptr;
       test::PanelNavigatorHost h(size, [&](QWidget* parent) {
         return details = new ZAvedoAccountDetailsPage(*c, rig.controller,
-                                                      {.banner = [&](const QString& text, bool) { banners << text; }}, parent);
+                                                      {.banner = [&](const QString& text, orvia::BannerLevel level) {
+                                                        banners << text;
+                                                        levels.push_back(level);
+                                                      }},
+                                                      parent);
       }, brightness);
       orvia::Route* first = h.navigator->current();
       auto changing = Completion<>::from(details->changePassword());
@@ -623,6 +865,7 @@ TEST(ZAvedoChangePasswordFormWidget, OpensAsTheFormSheetAndAChangeClosesIt) {
       test::runSync(form->submit());
       ASSERT_TRUE(test::spinUntil([&] { return changing.isDone(); }, 5000)) << tag;
       EXPECT_EQ(banners, QStringList{acctEn.zavedoPasswordChanged()}) << tag;
+      EXPECT_EQ(levels, std::vector<orvia::BannerLevel>{orvia::BannerLevel::success}) << tag << ": a success banner";
       ASSERT_TRUE(test::spinUntil([&] { return h.navigator->current() == first; }, 5000)) << tag;
     }
   }

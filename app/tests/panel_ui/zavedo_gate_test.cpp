@@ -244,6 +244,42 @@ TEST(ZAvedoRefreshNoticeWidget, BannerWithRetryCompactPillAndNothingWithoutAFail
   EXPECT_EQ(notice->retryButton(), nullptr);
 }
 
+// Retry starts a refresh, which clears the failure and rebuilds the notice from inside the
+// button's own press: the button must outlive that press, in both looks.
+TEST(ZAvedoRefreshNoticeWidget, RetryOutlivesThePressThatRebuildsTheNotice) {
+  TestPanel panel(1);
+  test::PanelUiRig rig(panel);
+  auto controller = rig.make();
+  test::PanelThemedHost host;
+  auto* notice = new ZAvedoRefreshNotice(controller, std::nullopt, host.theme);
+  host.theme->setChild(notice);
+  host.theme->show();
+  rig.profiles->failSync = true;
+  test::runSync(controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  for (const auto look : {ZAvedoRefreshNotice::Look::banner, ZAvedoRefreshNotice::Look::compact}) {
+    if (look == ZAvedoRefreshNotice::Look::compact) {
+      rig.profiles->failSync = false;
+      test::runSync(controller->refresh());
+      panel.setFault(0, PanelFault::malformed);
+      test::runSync(controller->refresh());
+    }
+    ASSERT_EQ(notice->look(), look);
+    ASSERT_NE(notice->retryButton(), nullptr);
+    QPointer<orvia::LabelButton> retry = notice->retryButton();
+    // A press handler that, like the kit's, still reads its button once the action has run.
+    const auto press = retry->buttonConfig().onPressed;
+    press();
+    ASSERT_TRUE(retry) << "the pressed button was deleted inside its own press";
+    EXPECT_EQ(retry->objectName(), QStringLiteral("zavedo-retry"));
+    EXPECT_FALSE(retry->isVisible()) << "out of sight at once";
+    EXPECT_NE(notice->retryButton(), retry.data());
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->busy(); }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(retry) << "gone once the press is over";
+    panel.setFault(0, PanelFault::none);
+  }
+}
+
 TEST(ZAvedoFailureLabels, EachKindHasItsText) {
   const std::vector<std::pair<ZAvedoFailure, QString>> labels{
       {ZAvedoFailure::credentials, "Sign-in failed. Check your email, password and website verification requirements."},

@@ -28,7 +28,17 @@
 #include "state/providers/runtime_providers.h"
 #include "actions/update_action.h"
 #include "orvia_ui/frame/app_bar.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "manager/dialogs.h"
+#include "views/zavedo/zavedo_guidance.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "state/providers/navigation.h"
 #include "state/providers/settings.h"
 
 namespace veldra {
@@ -132,6 +142,50 @@ TEST(ZAvedoHomeTest, PlanSheetShowsThePanelsFiguresAndOffersAResetPastNinetyPerc
   EXPECT_TRUE(sheet->cell("name").isEmpty());
 }
 
+// The plan detail opened from the card: on a wide window a desktop form that slides up from
+// below (pictured mid-slide and settled), on a narrow one a bottom sheet; light and dark
+// (build folder, panel_ui/plan_detail_*.png).
+TEST(ZAvedoHomeTest, ThePlanDetailSlidesUpOnWideWindowsAndIsABottomSheetOnNarrowOnes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const qint64 gib = 1024LL * 1024 * 1024;
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(10);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      const bool mobile = size.width() < 600;
+      const QString tag = QStringLiteral("%1_%2x%3").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width()).arg(size.height());
+      StoreRig store([&](test::TestPanel& panel, test::PanelUiRig&) { panel.setSubscription(planJson(expiry, 3 * gib, 10 * gib)); });
+      state::Container container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                                  state::profilesStateProvider.overrideWithValue(ProfilesState{}),
+                                  state::isMobileViewProvider.overrideWithValue(mobile)});
+      orvia::FakeFrameClock clock;
+      orvia::FrameClockOverride overriding(clock);
+      orvia::ScopedAnimationsDisabled motion(false);
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(size, [&](QWidget* parent) { return opener = new QWidget(parent); }, brightness);
+      orvia::setFrameClockOf(h.themed.theme, &clock);
+      clock.pumpUntilIdle();
+      orvia::Route* first = h.navigator->current();
+      showZAvedoPlanDetail(opener, container, store.controller);
+      orvia::Route* route = h.navigator->current();
+      ASSERT_NE(route, first) << tag.toStdString();
+      EXPECT_EQ(dynamic_cast<orvia::FormSheetRoute*>(route) != nullptr, !mobile) << tag.toStdString();
+      EXPECT_EQ(dynamic_cast<orvia::SnapSheetRoute*>(route) != nullptr, mobile) << tag.toStdString();
+      for (int i = 0; i < 100 && route->animation().value() < 0.35; ++i) clock.pump(orvia::Duration(std::chrono::milliseconds(16)));
+      test::storeFlush();
+      if (!mobile) EXPECT_GT(route->box()->paintTransform().dy(), 0) << tag.toStdString() << ": still below its place";
+      EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/plan_detail_mid_%1.png").arg(tag)));
+      clock.pumpUntilIdle();
+      test::spinUntil([] { return false; }, 200);
+      clock.pumpUntilIdle();
+      EXPECT_FALSE(route->box()->isTransformed()) << tag.toStdString() << ": settled in place";
+      EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/plan_detail_settled_%1.png").arg(tag)));
+      h.navigator->removeRoutes({route});
+      clock.pumpUntilIdle();
+    }
+  }
+}
+
 TEST(ZAvedoHomeTest, PlanSheetFallsBackToTheManagedProfilesFigures) {
   Profile profile = Profile::normal(QStringLiteral("Managed plan"), QStringLiteral("https://panel.example/sub"));
   profile.subscriptionInfo = SubscriptionInfo{.upload = 1LL << 30, .download = 2LL << 30, .total = 10LL << 30, .expire = 0};
@@ -226,6 +280,30 @@ TEST(ZAvedoNoticesPageTest, RendersHtmlAndMarkdownNoticesAndMarksThemReadOnceSee
 
 namespace veldra {
 namespace {
+
+// The unread dot of the announcements action is the scheme's destructive red in both themes,
+// not its error colour.
+TEST(ZAvedoHomeActionsTest, TheUnreadDotIsTheDestructiveColour) {
+  StoreRig store([](test::TestPanel& panel, test::PanelUiRig&) { panel.setNotices(noticesFixture(), 0, Json(2)); });
+  Subscription keep = store.container->listen(zavedoNoticeFeedProvider, [](const auto&, const auto&) {});
+  const auto feed = test::runSync(actions::settledValueOf(*store.container, zavedoNoticeFeedProvider));
+  ASSERT_TRUE(feed);
+  (void)test::runSync(feed->load());
+  ASSERT_TRUE(feed->unread());
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    test::PanelThemedHost host(brightness, QSize(200, 100));
+    auto* action = new ZAvedoNoticeAction(*store.container, host.theme);
+    host.theme->setChild(action);
+    host.theme->show();
+    ASSERT_TRUE(test::spinUntil([&] { return action->unreadShown(); }, 5000));
+    QWidget* dot = action->findChild<QWidget*>(QStringLiteral("zavedo-unread-notices"));
+    ASSERT_NE(dot, nullptr);
+    const QImage image = dot->grab().toImage();
+    const orvia::ColorScheme scheme = orvia::Theme::of(orvia::WidgetThemeContext(dot))->colorScheme();
+    ASSERT_NE(scheme.destructive().toQColor().rgb(), scheme.error.toQColor().rgb());
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), scheme.destructive().toQColor().rgb());
+  }
+}
 
 // A signed-in home page with the proxy running and a stored card list.
 struct HomeRig {
@@ -359,6 +437,80 @@ TEST(ZAvedoHomePageTest, TheCardEditorAtEachWidthInBothThemes) {
       EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
     }
   }
+}
+
+// The home page in the application frame, so that its reminder is the application's dialog;
+// the plan expires in two days.
+struct ReminderHomeRig {
+  ReminderHomeRig()
+      : store([](test::TestPanel& panel, test::PanelUiRig&) {
+          const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(2 * 86400 + 3600);
+          panel.setSubscription(Json{{"plan_id", 1}, {"plan", Json{{"name", "Basic"}}}, {"u", 10}, {"d", 0},
+                                     {"transfer_enable", 100}, {"expired_at", expiry.toSecsSinceEpoch()}});
+        }),
+        container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db)}) {
+    container.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+      s.zavedoDashboardWidgets = {W::currentOutbound, W::networkSpeed, W::profiles};
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));
+    app = test::panelAppFrame([this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); });
+  }
+  orvia::AlertDialog* dialog() const { return app->findChild<orvia::AlertDialog*>(QStringLiteral("zavedo-reminder-dialog")); }
+  // Waits for the page to build again, then gives a reminder time to come.
+  bool rebuilt(int before) {
+    const bool ok = test::spinUntil([&] { return page->builds() > before; }, 5000);
+    test::spinUntil([] { return false; }, 300);
+    return ok;
+  }
+  StoreRig store;
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  ZAvedoHomePage* page = nullptr;
+  std::unique_ptr<orvia::OrviaApp> app;
+};
+
+// The page builds again on a change across the 0.6 aspect ratio, a language change and a
+// failed refresh: an open reminder stays open through it, and one closed by a tap outside does
+// not come back while the page lives.
+TEST(ZAvedoHomePageTest, TheReminderComesOncePerExpiryHoweverOftenThePageRebuilds) {
+  ReminderHomeRig rig;
+  ASSERT_TRUE(test::spinUntil([&] { return rig.dialog() != nullptr; }, 10000));
+  QPointer<orvia::AlertDialog> open = rig.dialog();
+  QPointer<ZAvedoSubscriptionGuidance> guidance = rig.page->guidance();
+  ASSERT_TRUE(guidance);
+
+  int builds = rig.page->builds();
+  rig.app->resize(400, 800);  // below 0.6: no short-window column
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_TRUE(open) << "the open reminder was closed by the rebuild";
+  EXPECT_EQ(rig.dialog(), open.data()) << "and not queued again";
+  EXPECT_EQ(rig.page->guidance(), guidance.data());
+
+  manager::closeDialogOf(open);  // a tap outside: no answer
+  ASSERT_TRUE(test::spinUntil([&] { return rig.dialog() == nullptr; }, 5000));
+
+  builds = rig.page->builds();
+  rig.app->resize(1280, 800);
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after the aspect ratio changed";
+
+  builds = rig.page->builds();
+  rig.container.notifier(state::loadedLocaleProvider).setState(QStringLiteral("en"));
+  ASSERT_TRUE(rig.rebuilt(builds));
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after a language change";
+
+  rig.store.panel.setFault(0, test::PanelFault::malformed);
+  test::runSync(rig.store.controller->refresh());
+  rig.store.panel.setFault(0, test::PanelFault::none);
+  test::runSync(rig.store.controller->refresh());
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(rig.dialog(), nullptr) << "back after a failed refresh and its recovery";
+  EXPECT_EQ(rig.page->guidance(), guidance.data());
+  EXPECT_FALSE(rig.store.controller->reminderDismissals()) << "a tap outside stores nothing";
 }
 
 bool inside(const QWidget* card, const QObject* o) {

@@ -1,5 +1,4 @@
-// The panel's page pieces: the home column that drops one card, the desktop form's motion and
-// the navigation glyphs.
+// The panel's page pieces: the home column that drops one card and the navigation glyphs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,14 +64,6 @@ TEST(ZAvedoDashboardColumnWidget, AShortWindowHidesTheCardFromPaintHitsAndReader
   column->setAvailableHeight(400);
   EXPECT_EQ(column->hiddenChild(), nullptr);
   EXPECT_TRUE(speed->isVisible());
-}
-
-TEST(ZAvedoDesktopFormMotion, AlertMotionSlideAndReducedMotion) {
-  EXPECT_EQ(zavedoDesktopFormOffset(false, false, 0.5), std::nullopt) << "the form sheet's own motion";
-  EXPECT_EQ(zavedoDesktopFormOffset(true, true, 0.0), 0.0) << "reduced motion shows it at once";
-  EXPECT_DOUBLE_EQ(*zavedoDesktopFormOffset(true, false, 0.0), 1.0);
-  EXPECT_DOUBLE_EQ(*zavedoDesktopFormOffset(true, false, 1.0), 0.0);
-  EXPECT_NEAR(*zavedoDesktopFormOffset(true, false, 0.5), 0.125, 1e-3) << "ease-out cubic, not linear";
 }
 
 TEST(ZAvedoNavigation, FourItemsInOrderWithTheirGlyphs) {

@@ -331,6 +331,18 @@ TEST(ZAvedoOrders, PagesByTen) {
   }
   EXPECT_EQ(storeChild<QLabel>(storeChild(list, "zavedo-order-row-N2"), "zavedo-order-status-line")->accessibleName(), storeEn.zavedoCancelled())
       << "no creation time: the status alone";
+  {
+    // Narrow, the status and time stay on one line, cut with an ellipsis.
+    QWidget frame;
+    auto* line = static_cast<QLabel*>(store::orderStatusLine(Json(3), QStringLiteral("2026-03-01 14:05")));
+    line->setParent(&frame);
+    line->resize(60, line->sizeHint().height());
+    frame.show();
+    EXPECT_TRUE(line->text().contains(QChar(0x2026))) << line->text().toStdString();
+    EXPECT_EQ(line->accessibleName(), storeEn.zavedoCompleted() + QStringLiteral(" · 2026-03-01 14:05")) << "read out whole";
+    line->resize(600, line->height());
+    EXPECT_FALSE(line->text().contains(QChar(0x2026))) << "wide enough: whole";
+  }
   EXPECT_EQ(store::orderStatusColor(scheme, Json("3")), scheme.success().toQColor()) << "a status given as text";
   EXPECT_EQ(store::orderStatusColor(scheme, Json(4)), std::nullopt);
   EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
@@ -485,9 +497,16 @@ TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
   ASSERT_TRUE(spinUntil([&] { return storeChild(invite, "zavedo-invite-code") && loaded(invite->dataPage()); }));
   EXPECT_EQ(textOf(invite, "zavedo-invite-code"), QStringLiteral("INV2abc"));
   const QString link = QStringLiteral("https://panel.example/#/register?code=INV2abc");
+  // The copy button's label is a live region: its change to the notice and back is read out.
+  QStringList announced;
+  orvia::setLiveRegionObserver([&](QWidget* w) {
+    if (w->objectName() == QStringLiteral("zavedo-copy-invite")) announced << static_cast<orvia::LabelButton*>(w)->accessibleNode().name;
+  });
   ASSERT_TRUE(storePressed(invite, "zavedo-copy-invite"));
   ASSERT_TRUE(spinUntil([&] { return invite->copyNoticeShown(); }));
   EXPECT_EQ(s.copied, QStringList{link});
+  ASSERT_TRUE(spinUntil([&] { return !announced.isEmpty(); }, 2000));
+  EXPECT_EQ(announced, QStringList{storeEn.copySuccess()});
   ASSERT_TRUE(storePressed(invite, "zavedo-save-invite-qr-button"));
   ASSERT_TRUE(spinUntil([&] { return !s.banners.isEmpty(); }));
   EXPECT_EQ(s.savedName, QStringLiteral("invite-INV2abc.png"));
@@ -495,6 +514,9 @@ TEST(ZAvedoInvite, CreatesACodeCopiesTheLinkAndSavesADecodablePng) {
   ASSERT_TRUE(png.loadFromData(s.savedBytes, "PNG"));
   EXPECT_EQ(test::storeZxing(png), link);
   EXPECT_TRUE(spinUntil([&] { return !invite->copyNoticeShown(); }, 4000)) << "the notice leaves after 2 s";
+  EXPECT_TRUE(spinUntil([&] { return announced.size() == 2; }, 2000));
+  EXPECT_EQ(announced.value(1), storeEn.zavedoCopyInvite());
+  orvia::setLiveRegionObserver({});
 }
 
 TEST(ZAvedoPlanPurchase, RenewResetAndAPlanThatCannotBeRenewed) {

@@ -24,6 +24,7 @@
 #include "views/zavedo/zavedo_auth_page.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "views/zavedo/zavedo_refresh_notice.h"
+#include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
 #include "base/start_task.h"
 
@@ -243,23 +244,22 @@ void ZAvedoAccountDetailsPage::rebuild() {
   column->add(settingsGroup(std::move(figureRows)), 16);
 
   QPointer<ZAvedoAccountDetailsPage> self = this;
-  auto purchase = [self](bool reset) {
-    if (!self) return;
-    if (self->hooks_.openPurchase) return self->hooks_.openPurchase(reset);
-    zavedoOpenPlanPurchase(self, self->controller_, reset, !reset, !reset);
+  // Renewal and reset open as full pages of the row, in the sheet's own way of opening pages.
+  state::Container* c = &container_;
+  std::shared_ptr<ZAvedoController> panel = controller_;
+  auto purchasePage = [c, panel](bool reset) {
+    return [c, panel, reset](QWidget* parent) -> QWidget* {
+      return new ZAvedoPlanPurchaseSheet(*c, panel, reset, !reset, !reset, parent);
+    };
   };
   std::vector<QWidget*> planRows;
-  auto* renew = ListItem::plain(
-      {.title = l10n.zavedoRenewPlan(), .leadingGlyph = zavedo_glyphs::plan(), .trailing = zavedoChevron()},
-      [purchase] { purchase(false); });
+  auto* renew = ListItem::open({.title = l10n.zavedoRenewPlan(), .leadingGlyph = zavedo_glyphs::plan()}, purchasePage(false), {}, true);
   renew->setObjectName(QStringLiteral("zavedo-renew"));
   planRows.push_back(renew);
   // More than 90 % of a positive allowance used.
   resetRow_ = s && s->transferEnable > 0 && (s->upload + s->download) * 10 > s->transferEnable * 9;
   if (resetRow_) {
-    auto* reset = ListItem::plain(
-        {.title = l10n.zavedoResetTraffic(), .leadingGlyph = AppGlyphs::reset(), .trailing = zavedoChevron()},
-        [purchase] { purchase(true); });
+    auto* reset = ListItem::open({.title = l10n.zavedoResetTraffic(), .leadingGlyph = AppGlyphs::reset()}, purchasePage(true), {}, true);
     reset->setObjectName(QStringLiteral("zavedo-reset-traffic"));
     planRows.push_back(reset);
   }
@@ -312,15 +312,15 @@ QCoro::Task<void> ZAvedoAccountDetailsPage::changePassword() {
   }
   if (!alive) co_return;
   const AppLocalizations l10n;
-  auto banner = [this](const QString& text, bool error) {
-    if (hooks_.banner) return hooks_.banner(text, error);
-    manager::dialogs().showBanner(text, error ? manager::BannerLevel::error : manager::BannerLevel::info);
+  auto banner = [this](const QString& text, orvia::BannerLevel level) {
+    if (hooks_.banner) return hooks_.banner(text, level);
+    manager::dialogs().showBanner(text, level);
   };
   if (!controller_->session()) {
     closeSnapSheetAround(this);
-    banner(l10n.zavedoSessionExpired(), true);
+    banner(l10n.zavedoSessionExpired(), orvia::BannerLevel::error);
   } else if (result == true && controller_->session() == session) {
-    banner(l10n.zavedoPasswordChanged(), false);
+    banner(l10n.zavedoPasswordChanged(), orvia::BannerLevel::success);
   }
 }
 

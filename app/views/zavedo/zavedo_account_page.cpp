@@ -122,21 +122,34 @@ void ZAvedoLogoutItem::rebuild() {
 }
 
 QCoro::Task<void> ZAvedoLogoutItem::run(std::optional<bool> confirm) {
-  if (!enabledNow()) co_return;
+  if (!enabledNow() || !controller_->session()) co_return;
   const LifeWatch alive = lifetime_.watch();
+  auto controller = controller_;
+  const auto session = controller->session();
   const AppLocalizations l10n;
-  std::optional<bool> answer = confirm;
-  if (!answer) {
-    answer = co_await manager::dialogs().showMessage(
-        l10n.zavedoLogoutConfirm(),
-        manager::MessageOptions{.title = l10n.zavedoLogout(), .confirmText = l10n.zavedoLogout(), .context = this, .destructive = true});
-  }
-  if (!alive || answer != true || !enabledNow()) co_return;
+  // Disabled from the question to the end of the sign-out.
   busy_ = true;
   rebuild();
-  auto controller = controller_;
-  if (onLogout_) onLogout_();
-  co_await controller->logout();
+  std::optional<bool> answer = confirm;
+  try {
+    if (!answer) {
+      answer = co_await manager::dialogs().showMessage(
+          l10n.zavedoLogoutConfirm(),
+          manager::MessageOptions{.title = l10n.zavedoLogout(), .confirmText = l10n.confirm(), .cancelText = l10n.cancel(),
+                                  .context = this, .destructive = true});
+    }
+    // The session seen at the tap must still be the one signed in.
+    if (alive && answer == true && !controller->busy() && controller->session() == session) {
+      if (onLogout_) onLogout_();
+      co_await controller->logout();
+    }
+  } catch (...) {
+    if (alive) {
+      busy_ = false;
+      rebuild();
+    }
+    throw;
+  }
   if (!alive) co_return;
   busy_ = false;
   rebuild();

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/subscription.h"
+#include "orvia_ui/overlays/banner.h"
 #include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
@@ -121,12 +122,10 @@ class ZAvedoChangePasswordForm : public QWidget {
 class ZAvedoAccountDetailsPage : public QWidget {
  public:
   struct Hooks {
-    // Opens the plan purchase sheet; empty: zavedoOpenPlanPurchase.
-    std::function<void(bool trafficReset)> openPurchase;
     // Shows the change-password form; answers true once changed. Empty: the form sheet.
     std::function<QCoro::Task<std::optional<bool>>(std::shared_ptr<ZAvedoController>)> changePassword;
-    // Shows a banner; empty: the dialogs service's.
-    std::function<void(const QString& text, bool error)> banner;
+    // Shows a banner at a level; empty: the dialogs service's.
+    std::function<void(const QString& text, orvia::BannerLevel level)> banner;
   };
   ZAvedoAccountDetailsPage(state::Container& container, std::shared_ptr<ZAvedoController> controller, Hooks hooks = {},
                            QWidget* parent = nullptr);

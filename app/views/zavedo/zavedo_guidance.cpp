@@ -14,10 +14,13 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/icons/glyph_painter.h"
 #include "panel/zavedo_controller.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/zavedo/zavedo_dashboard_clock.h"
+#include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_text.h"
@@ -33,17 +36,7 @@ QString gib(qint64 bytes) { return QString::number(double(bytes) / kGiB, 'f', 2)
 // The reminder's messages with each inserted value semi-bold in the warning colour.
 QString reminderHtml(const ZAvedoReminderTexts& texts, const QColor& warning) {
   QStringList html;
-  for (int i = 0; i < texts.messages.size(); ++i) {
-    const QString& m = texts.messages[i];
-    const QString& v = texts.emphasised[i];
-    const int at = m.indexOf(v);
-    if (at < 0) {
-      html << m.toHtmlEscaped();
-    } else {
-      html << m.left(at).toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600;color:%1\">").arg(warning.name()) +
-                  v.toHtmlEscaped() + QStringLiteral("</span>") + m.mid(at + v.size()).toHtmlEscaped();
-    }
-  }
+  for (int i = 0; i < texts.messages.size(); ++i) html << zavedoEmphasizedValue(texts.messages[i], texts.emphasised[i], warning);
   return html.join(QStringLiteral("<br><br>"));
 }
 
@@ -110,6 +103,14 @@ class ReminderBody : public QWidget {
 
 }  // namespace
 
+QString zavedoEmphasizedValue(const QString& message, const QString& value, std::optional<QColor> colour) {
+  const int at = value.isEmpty() ? -1 : message.indexOf(value);
+  if (at < 0) return message.toHtmlEscaped();
+  const QString style = colour ? QStringLiteral("font-weight:600;color:%1").arg(colour->name()) : QStringLiteral("font-weight:600");
+  return message.left(at).toHtmlEscaped() + QStringLiteral("<span style=\"%1\">").arg(style) + value.toHtmlEscaped() +
+         QStringLiteral("</span>") + message.mid(at + value.size()).toHtmlEscaped();
+}
+
 QString zavedoExpiryTime(const QDateTime& time) {
   return time.toLocalTime().toString(Qt::ISODate).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
 }
@@ -174,6 +175,7 @@ ZAvedoGuidanceView zavedoGuidanceAt(const ZAvedoSubscription& s, const QDateTime
     if (v.status == St::exhausted) {
       const std::optional<qint64> resetDays = subscriptionDaysUntil(s.nextResetAt, now);
       v.resetCountdown = resetDays ? l10n.zavedoResetCountdown(*resetDays) : l10n.zavedoResetNotScheduled();
+      v.resetDays = resetDays;
     } else {
       v.trafficLine = l10n.zavedoTraffic() + QStringLiteral(": ") + gib(s.upload + s.download) + QStringLiteral(" / ") +
                       gib(s.transferEnable) + QStringLiteral(" GB");
@@ -221,17 +223,17 @@ ZAvedoReminderTexts zavedoReminderTexts(const ZAvedoDueReminder& r) {
   return t;
 }
 
-namespace {
-
-
-}  // namespace
-
 // The program's container holds the shop's state; a host without one (a bare test) opens nothing.
 void zavedoOpenShop(QWidget* context, std::shared_ptr<ZAvedoController>) {
   auto& global = state::GlobalState::instance();
   if (!context || !global.isContainerSet()) return;
-  state::Container* c = &global.container();
-  (void)showZAvedoAccountSheet(context, [c](QWidget* p) { return new ZAvedoShopPage(*c, p); });
+  zavedoPushShop(context, global.container());
+}
+
+void zavedoPushShop(QWidget* context, state::Container& container) {
+  state::Container* c = &container;
+  // A full page on every layout, never a sheet.
+  (void)orvia::showExtend(context, [c](QWidget* p) { return new ZAvedoShopPage(*c, p); }, orvia::ExtendProps{.forceFull = true});
 }
 
 void zavedoOpenPlanPurchase(QWidget* context, std::shared_ptr<ZAvedoController> controller, bool trafficReset,
@@ -474,6 +476,37 @@ class GuidanceCard : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// A rounded square holding one glyph in the middle, in colours of the shown scheme.
+class GlyphTile : public QWidget {
+ public:
+  using Colours = std::function<std::pair<QColor, QColor>(const orvia::ColorScheme&)>;  // tile, glyph
+  GlyphTile(orvia::GlyphPtr glyph, int edge, int glyphEdge, double radius, Colours colours, QWidget* parent = nullptr)
+      : QWidget(parent), glyph_(std::move(glyph)), glyphEdge_(glyphEdge), radius_(radius), colours_(std::move(colours)),
+        theme_(this, [this] { update(); }) {
+    setFixedSize(edge, edge);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto colours = colours_(orvia::colorSchemeOf(theme_));
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours.first);
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    const double at = (width() - glyphEdge_) / 2.0;
+    p.translate(at, at);
+    orvia::paintGlyph(p, QSizeF(glyphEdge_, glyphEdge_), *glyph_, 0.0, colours.second);
+  }
+
+ private:
+  orvia::GlyphPtr glyph_;
+  int glyphEdge_;
+  double radius_;
+  Colours colours_;
+  orvia::WidgetThemeContext theme_;
+};
+
 orvia::LabelButton* wideButton(QWidget* parent, bool filled, const QString& label, const char* key, std::function<void()> press) {
   auto* button = filled ? orvia::makeFilledButton({.label = label, .onPressed = std::move(press)}, parent)
                         : orvia::makeOutlinedButton({.label = label, .onPressed = std::move(press)}, parent);
@@ -484,7 +517,11 @@ orvia::LabelButton* wideButton(QWidget* parent, bool filled, const QString& labe
 }  // namespace
 
 void ZAvedoSubscriptionGuidance::rebuild() {
-  delete content_;
+  if (content_) {
+    // Later: the press on one of its own buttons that led here may still be running.
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = nullptr;
   const auto& s = controller_ ? controller_->subscription() : std::nullopt;
   if (!s) {
@@ -522,6 +559,12 @@ void ZAvedoSubscriptionGuidance::rebuild() {
   if (v.card == ZAvedoGuidanceCard::noPlan) {
     width = 452;
     column->setAlignment(Qt::AlignHCenter);
+    auto* cart = new GlyphTile(zavedoNavigationGlyph(PageLabel::zavedoShop), 68, 36, 20, [](const orvia::ColorScheme& s) {
+      return std::make_pair(s.primaryContainer.toQColor(), s.onPrimaryContainer.toQColor());
+    }, body);
+    cart->setObjectName(QStringLiteral("zavedo-guidance-cart"));
+    column->addWidget(cart, 0, Qt::AlignHCenter);
+    column->addSpacing(18);
     auto* title = line(body, v.title, orvia::AppTextStyle::title2, true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
@@ -535,13 +578,24 @@ void ZAvedoSubscriptionGuidance::rebuild() {
     column->addWidget(buy, 0, Qt::AlignHCenter);
   } else if (v.card == ZAvedoGuidanceCard::expired) {
     width = 560;
-    column->addWidget(line(body, v.title, orvia::AppTextStyle::title3, true));
-    column->addSpacing(6);
-    column->addWidget(line(body, v.lines.value(0), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    auto* clock = new GlyphTile(orvia::Glyphs::clock(), 46, 24, 8, [](const orvia::ColorScheme& s) {
+      return std::make_pair(s.warningContainer().toQColor(), s.onWarningContainer().toQColor());
+    }, body);
+    clock->setObjectName(QStringLiteral("zavedo-guidance-clock"));
+    row->addWidget(clock, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(line(body, v.title, orvia::AppTextStyle::title3, true));
+    texts->addSpacing(6);
+    texts->addWidget(line(body, v.lines.value(0), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary));
     if (v.expiryLine) {
-      column->addSpacing(10);
-      column->addWidget(line(body, *v.expiryLine, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+      texts->addSpacing(10);
+      texts->addWidget(line(body, *v.expiryLine, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
     }
+    row->addLayout(texts, 1);
+    column->addLayout(row);
     column->addSpacing(18);
     column->addWidget(wideButton(body, true, AppLocalizations().zavedoRenewPlan(), "zavedo-guidance-renew",
                                  [purchase] { purchase(false, true); }));
@@ -555,7 +609,14 @@ void ZAvedoSubscriptionGuidance::rebuild() {
       column->addSpacing(8);
     }
     if (v.expiryLine) column->addWidget(line(body, *v.expiryLine, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
-    if (v.resetCountdown) column->addWidget(line(body, *v.resetCountdown, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+    if (v.resetCountdown) {
+      auto* countdown = line(body, QString(), orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
+      countdown->setObjectName(QStringLiteral("zavedo-guidance-reset-countdown"));
+      countdown->setTextFormat(Qt::RichText);
+      countdown->setText(v.resetDays ? zavedoEmphasizedValue(*v.resetCountdown, QString::number(*v.resetDays)) : v.resetCountdown->toHtmlEscaped());
+      countdown->setAccessibleName(*v.resetCountdown);
+      column->addWidget(countdown);
+    }
     if (v.trafficLine) column->addWidget(line(body, *v.trafficLine, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
     if (v.resetHint) {
       column->addSpacing(6);

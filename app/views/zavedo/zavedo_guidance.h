@@ -6,6 +6,7 @@
 //
 // The decisions are plain functions of the subscription and "now", so they are checked on a
 // fake clock without a screen; the widget only draws them and runs the dialog.
+#include <QColor>
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,10 @@
 #include "panel/zavedo_subscription.h"
 
 namespace veldra {
+
+namespace state {
+class Container;
+}
 
 class ZAvedoController;
 
@@ -40,6 +45,7 @@ struct ZAvedoGuidanceView {
   std::optional<QString> expiryLine;
   std::optional<QString> trafficLine;  // the used / total figures
   std::optional<QString> resetCountdown;
+  std::optional<qint64> resetDays;  // the number drawn semi-bold in the countdown
   bool resetHint = false;
   bool shopButton = false;
   bool renewButton = false;
@@ -50,6 +56,10 @@ ZAvedoGuidanceView zavedoGuidanceAt(const ZAvedoSubscription& subscription, cons
 
 // "2025-03-01 14:05" in local time.
 QString zavedoExpiryTime(const QDateTime& time);
+
+// `message` as rich text with the first occurrence of `value` semi-bold (in `colour` when
+// given); the plain escaped message when the value does not occur.
+QString zavedoEmphasizedValue(const QString& message, const QString& value, std::optional<QColor> colour = std::nullopt);
 
 struct ZAvedoReminderKey {
   std::optional<QDateTime> expiry;
@@ -88,6 +98,8 @@ ZAvedoReminderTexts zavedoReminderTexts(const ZAvedoDueReminder& reminder);
 
 // Where the guidance's buttons lead: the shop and the plan purchase sheet.
 void zavedoOpenShop(QWidget* context, std::shared_ptr<ZAvedoController> controller);
+// The shop as a full page on the navigator of `context`, on every layout.
+void zavedoPushShop(QWidget* context, state::Container& container);
 void zavedoOpenPlanPurchase(QWidget* context, std::shared_ptr<ZAvedoController> controller, bool trafficReset,
                             bool shopWhenUnavailable, bool skipExpiredRenewal = false);
 

@@ -204,6 +204,7 @@ ZAvedoHomePage::ZAvedoHomePage(state::Container& container, QWidget* parent) : Q
         controllerWatch_ = controller_ ? controller_->listen([this] { refresh(); }) : Subscription();
         clock_.clear();
         dropCards();
+        delete guidance_.data();  // bound to the controller and its clock
         built_ = false;
         refresh();
       },
@@ -336,6 +337,20 @@ void ZAvedoHomePage::parkCards() {
   for (auto& [kind, card] : cardKeys_) {
     if (card) card->setParent(shelf_);
   }
+  if (guidance_) guidance_->setParent(shelf_);
+}
+
+QWidget* ZAvedoHomePage::guidanceFor(QWidget* clockContent) {
+  if (!guidance_) {
+    // Made inside the clock's content so that it follows the clock's minute and its page's
+    // activity.
+    guidance_ = new ZAvedoSubscriptionGuidance(controller_, true, clockContent);
+    return guidance_;
+  }
+  guidance_->show();  // off the shelf, as a kept card
+  guidance_->setParent(nullptr);
+  guidance_->rebuild();  // in the current language
+  return guidance_;
 }
 
 void ZAvedoHomePage::dropCards() {
@@ -348,13 +363,12 @@ void ZAvedoHomePage::dropCards() {
   cardKeys_.clear();
 }
 
-QWidget* ZAvedoHomePage::header() {
+QWidget* ZAvedoHomePage::header(QWidget* clockContent) {
   const AppLocalizations l10n;
   auto* stack = new Stack;
   stack->setObjectName(QStringLiteral("zavedo-home-header"));
   if (plan_.notice) stack->add(new ZAvedoRefreshNotice(controller_), 12);
-  auto* guidance = new ZAvedoSubscriptionGuidance(controller_, true);
-  stack->add(guidance, 0);
+  stack->add(guidanceFor(clockContent), 0);
   if (plan_.noUsable) {
     auto* message = ListItem::plain({.title = l10n.zavedoNoUsableNodes()});
     message->setObjectName(QStringLiteral("zavedo-no-usable-nodes"));
@@ -419,7 +433,7 @@ void ZAvedoHomePage::rebuild() {
   scroll->setAccessibleName(plan_.cards.editing ? l10n.editDashboard() : l10n.dashboard());
   scroll_ = scroll;
   QWidget* content = nullptr;
-  QWidget* head = header();
+  QWidget* head = header(host);
   QPointer<ZAvedoHomePage> self(this);
   if (plan_.cards.editing) {
     auto* stack = new Stack;

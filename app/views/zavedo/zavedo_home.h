@@ -26,6 +26,7 @@ class Scaffold;
 class ZAvedoController;
 class ZAvedoDashboardColumn;
 class ZAvedoNoticeFeed;
+class ZAvedoSubscriptionGuidance;
 class ZAvedoSupportNotification;
 
 // The status card with the panel's wording, naming the selected node ("No node selected"
@@ -108,6 +109,7 @@ class ZAvedoHomePage : public QWidget {
   void setEditing(bool on);
   const std::vector<DashboardWidget>& shownCards() const { return plan_.cards.shown; }
   QWidget* cardWidget(DashboardWidget kind) const;
+  ZAvedoSubscriptionGuidance* guidance() const { return guidance_; }
   DashboardEditor* editor() const { return editor_; }
   ZAvedoDashboardColumn* column() const { return column_; }
   Scaffold* scaffold() const { return scaffold_; }
@@ -145,7 +147,8 @@ class ZAvedoHomePage : public QWidget {
   // Takes the kept cards out of the content about to go.
   void parkCards();
   void dropCards();
-  QWidget* header();
+  QWidget* header(QWidget* clockContent);
+  QWidget* guidanceFor(QWidget* clockContent);
   void save(const std::vector<DashboardWidget>& list);
   void placeColumn();
 
@@ -164,6 +167,9 @@ class ZAvedoHomePage : public QWidget {
   QPointer<QWidget> scroll_;
   std::vector<std::pair<DashboardWidget, QPointer<QWidget>>> cards_;
   std::map<DashboardWidget, QPointer<QWidget>> cardKeys_;
+  // One guidance for the page's controller, kept across rebuilds: what it already reminded of
+  // lives in it.
+  QPointer<ZAvedoSubscriptionGuidance> guidance_;
   QWidget* shelf_ = nullptr;  // hidden: holds the kept cards between builds
   Subscription controllerWatch_;
   Subscription statusWatch_;

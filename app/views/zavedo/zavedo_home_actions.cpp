@@ -69,7 +69,7 @@ class UnreadDot : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = orvia::Theme::of(theme_);
     p.setPen(Qt::NoPen);
-    p.setBrush(theme ? theme->colorScheme().error.toQColor() : QColor(Qt::red));
+    p.setBrush(theme ? theme->colorScheme().destructive().toQColor() : QColor(Qt::red));
     p.drawEllipse(QRectF(0, 0, 7, 7));
   }
 

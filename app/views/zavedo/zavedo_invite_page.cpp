@@ -7,6 +7,7 @@
 #include "components/list_item.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/runtime/live_region.h"
 #include "manager/qr_code_view.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
@@ -123,6 +124,15 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
                                                   .onPressed = copy});
       copyButton->setObjectName(QStringLiteral("zavedo-copy-invite"));
       copyButton->setMinimumHeight(40);
+      // Its label is a live region: "Copied successfully" and back are read out.
+      if (std::exchange(labelCopied_, copied_) != copied_) {
+        QPointer<QWidget> announced = copyButton;
+        QMetaObject::invokeMethod(
+            copyButton, [announced] {
+              if (announced) orvia::announceLiveRegion(announced);
+            },
+            Qt::QueuedConnection);
+      }
       bv->addWidget(copyButton);
       if (fits) {
         std::function<void()> save;

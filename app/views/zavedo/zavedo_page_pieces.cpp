@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/theme/theme.h"
@@ -118,12 +117,6 @@ orvia::RouteFuture<QVariant> showZAvedoAccountSheet(QWidget* context, std::funct
       orvia::SnapSheetOptions{.detents = {0.9}, .fitsContent = true});
   if (!navigator) return orvia::RouteFuture<QVariant>::ready(QVariant());
   return navigator->push(std::move(route));
-}
-
-std::optional<double> zavedoDesktopFormOffset(bool slideFromBottom, bool reducedMotion, double t) {
-  if (!slideFromBottom) return std::nullopt;
-  if (reducedMotion) return 0.0;
-  return 1.0 - orvia::curves::easeOutCubic().transform(std::clamp(t, 0.0, 1.0));
 }
 
 }  // namespace veldra

@@ -54,9 +54,4 @@ class ZAvedoDashboardColumn : public QWidget {
 // content, over the alert scrim, labelled "Close"); completes when it closes.
 orvia::RouteFuture<QVariant> showZAvedoAccountSheet(QWidget* context, std::function<QWidget*(QWidget* parent)> page);
 
-// The desktop form's vertical offset as a share of its height at animation value `t`: none
-// for the form sheet's own alert motion (no slide asked); 0 at once with reduced motion;
-// otherwise from 1 (one height below) to 0 along an ease-out cubic curve.
-std::optional<double> zavedoDesktopFormOffset(bool slideFromBottom, bool reducedMotion, double t);
-
 }  // namespace veldra

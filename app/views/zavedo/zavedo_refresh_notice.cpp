@@ -59,7 +59,11 @@ void ZAvedoRefreshNotice::rebuild() {
   const AppLocalizations l10n;
   const std::optional<ZAvedoFailure> failure = controller_ ? controller_->failure() : std::nullopt;
   const Look look = !failure ? Look::none : controller_->usingSavedProfile() ? Look::compact : Look::banner;
-  delete content_;
+  if (content_) {
+    // Later: the press on its own Retry button that led here may still be running.
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = nullptr;
   banner_ = nullptr;
   pillText_ = nullptr;

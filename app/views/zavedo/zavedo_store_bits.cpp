@@ -110,13 +110,23 @@ std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const J
 
 namespace {
 // Rich text over the theme: the status in its colour, the rest in the row's subtitle colour.
+// One line: the status in its colour, " · " and the creation time, cut with an ellipsis at
+// the row's width.
 class OrderStatusLine : public QLabel {
  public:
   OrderStatusLine(Json status, std::optional<QString> time)
       : status_(std::move(status)), time_(std::move(time)), theme_(this, [this] { apply(); }) {
     setTextFormat(Qt::RichText);
-    setWordWrap(true);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setObjectName(QStringLiteral("zavedo-order-status-line"));
+    apply();
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
     apply();
   }
 
@@ -124,12 +134,17 @@ class OrderStatusLine : public QLabel {
   void apply() {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
-    const QString label = zavedoOrderStatus(AppLocalizations(), status_).toHtmlEscaped();
+    const QString label = zavedoOrderStatus(AppLocalizations(), status_);
+    const QString full = label + (time_ ? QStringLiteral(" · ") + *time_ : QString());
+    const QString shown = width() > 0 ? fontMetrics().elidedText(full, Qt::ElideRight, width()) : full;
+    // The coloured part is what is left of the status label.
+    const int statusEnd = std::min<int>(label.size(), shown.endsWith(QChar(0x2026)) ? shown.size() - 1 : shown.size());
+    const QString status = shown.left(statusEnd).toHtmlEscaped();
     const std::optional<QColor> colour = orderStatusColor(theme->colorScheme(), status_);
-    QString html = colour ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour->name(), label) : label;
-    if (time_) html += QStringLiteral(" · ") + time_->toHtmlEscaped();
-    setText(html);
-    setAccessibleName(zavedoOrderStatus(AppLocalizations(), status_) + (time_ ? QStringLiteral(" · ") + *time_ : QString()));
+    const QString html = (colour ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour->name(), status) : status) +
+                         shown.mid(statusEnd).toHtmlEscaped();
+    if (html != text()) setText(html);
+    setAccessibleName(full);
   }
   Json status_;
   std::optional<QString> time_;

@@ -99,6 +99,7 @@ class ZAvedoInvitePage : public QWidget {
   void clearCopyNotice();
   ZAvedoDataPage* page_;
   bool copied_ = false;
+  bool labelCopied_ = false;  // the copy button's label as last built
   int copyGeneration_ = 0;
 };
 

@@ -280,6 +280,8 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   const std::optional<Json>& plan() const { return plan_; }
   const std::optional<QString>& period() const { return period_; }
   QWidget* content() const { return content_; }
+  bool trafficReset() const { return reset_; }
+  bool shopWhenUnavailable() const { return shopWhenUnavailable_; }
 
   // The size a form that holds the page gives it (sheets and desktop forms fit their content).
   QSize sizeHint() const override { return QSize(560, 760); }
