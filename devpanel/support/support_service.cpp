@@ -50,11 +50,11 @@ std::string nowIso() {
 }
 
 std::string onePixelPng() {
-  static const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                                      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                                      0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                      0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
-                                      0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+      0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
+      0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(png), sizeof(png));
 }
 
@@ -94,7 +94,9 @@ SupportService::SupportService(X509* cert, EVP_PKEY* key, Options options) : Sup
   own_->set_error_handler([](const Req&, Res& res) {
     if (!res.body.empty()) return;
     fail(res, res.status,
-         res.status == 404 ? "not found" : res.status == 413 ? "request body too large" : "request refused");
+         res.status == 404   ? "not found"
+         : res.status == 413 ? "request body too large"
+                             : "request refused");
   });
   install(*own_);
   ownPort_ = own_->bind_to_any_port("127.0.0.1");
@@ -107,7 +109,9 @@ SupportService::SupportService(Options options)
   startWorker();
 }
 
-SupportService::~SupportService() { shutdown(); }
+SupportService::~SupportService() {
+  shutdown();
+}
 
 void SupportService::startWorker() {
   worker_ = std::thread([this] { replyWorker(); });
@@ -173,15 +177,15 @@ void SupportService::setConversations(SupportJson data) {
 
 SupportJson SupportService::agentReply(const std::string& text, const std::string& at, const std::string& name,
                                        const std::string& messageId) {
-  SupportJson message{{"uuid", messageId},
-                      {"id", 7},
-                      {"created_at", at},
-                      {"text_content", text},
-                      {"content_type", "text"},
-                      {"author",
-                       {{"type", "agent"}, {"first_name", name}, {"last_name", "Support"}, {"avatar_url", nullptr}}}};
-  return SupportJson::array(
-      {SupportJson{{"uuid", kConversation}, {"unread_message_count", 1}, {"unread_messages", SupportJson::array({message})}}});
+  SupportJson message{
+      {"uuid", messageId},
+      {"id", 7},
+      {"created_at", at},
+      {"text_content", text},
+      {"content_type", "text"},
+      {"author", {{"type", "agent"}, {"first_name", name}, {"last_name", "Support"}, {"avatar_url", nullptr}}}};
+  return SupportJson::array({SupportJson{
+      {"uuid", kConversation}, {"unread_message_count", 1}, {"unread_messages", SupportJson::array({message})}}});
 }
 
 int SupportService::hits(const std::string& path) const {
@@ -250,11 +254,8 @@ bool SupportService::faulted(const Req& req, Res& res) {
       }
       return false;
     case SupportFault::serverError:
-    case SupportFault::down:
-      fail(res, 503, "the service is unavailable");
-      return true;
-    default:
-      return false;
+    case SupportFault::down: fail(res, 503, "the service is unavailable"); return true;
+    default: return false;
   }
 }
 
@@ -314,8 +315,8 @@ std::string SupportService::newUuid() {
   b[6] = (b[6] & 0x0f) | 0x40;
   b[8] = (b[8] & 0x3f) | 0x80;
   char text[37];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2],
-                b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return text;
 }
 
@@ -338,11 +339,12 @@ SupportService::Message& SupportService::addMessage(Conversation& c, bool agent,
 }
 
 SupportJson SupportService::messageJson(const Message& m) const {
-  SupportJson author = m.agent ? SupportJson{{"type", "agent"},
-                                             {"first_name", kAgentFirst},
-                                             {"last_name", kAgentLast},
-                                             {"avatar_url", nullptr}}
-                               : SupportJson{{"type", "contact"}, {"first_name", ""}, {"last_name", ""}, {"avatar_url", nullptr}};
+  SupportJson author =
+      m.agent ? SupportJson{{"type", "agent"},
+                            {"first_name", kAgentFirst},
+                            {"last_name", kAgentLast},
+                            {"avatar_url", nullptr}}
+              : SupportJson{{"type", "contact"}, {"first_name", ""}, {"last_name", ""}, {"avatar_url", nullptr}};
   return SupportJson{{"id", m.id},
                      {"uuid", m.uuid},
                      {"conversation_uuid", m.conversation},
@@ -389,6 +391,14 @@ void SupportService::publish(std::int64_t contact, const SupportJson& event) {
   changed_.notify_all();
 }
 
+SupportJson SupportService::say(Conversation& c, bool agent, const std::string& text) {
+  SupportJson message = messageJson(addMessage(c, agent, text));
+  publish(c.contact,
+          SupportJson{{"type", "message"}, {"message", message}, {"conversation", conversationJson(c, false)}});
+  if (!agent) queueReply(c, text);
+  return message;
+}
+
 void SupportService::queueReply(const Conversation& c, const std::string& text) {
   const Contact& who = contacts_[c.contact];
   std::string name = who.name;
@@ -418,9 +428,7 @@ void SupportService::replyWorker() {
     pending_.erase(next);
     const auto it = conversations_.find(due.conversation);
     if (it == conversations_.end()) continue;
-    Conversation& c = it->second;
-    const Message& m = addMessage(c, true, due.text);
-    publish(c.contact, SupportJson{{"type", "message"}, {"message", messageJson(m)}, {"conversation", conversationJson(c, false)}});
+    say(it->second, true, due.text);
   }
 }
 
@@ -536,9 +544,7 @@ void SupportService::install(httplib::Server& server) {
     c.uuid = uuid;
     c.contact = contact;
     c.createdAt = nowIso();
-    const Message& m = addMessage(c, false, text);
-    publish(contact, SupportJson{{"type", "message"}, {"message", messageJson(m)}, {"conversation", conversationJson(c, false)}});
-    queueReply(c, text);
+    say(c, false, text);
     succeed(res, conversationJson(c, true));
   });
   server.Get(api + R"(/conversations/([^/]+))", [this](const Req& req, Res& res) {
@@ -563,11 +569,7 @@ void SupportService::install(httplib::Server& server) {
     Conversation* c = conversationOf(contact, req.matches[1]);
     if (!c) return fail(res, 404, "conversation not found");
     if (text.empty()) return fail(res, status, bad);
-    const Message& m = addMessage(*c, false, text);
-    const SupportJson out = messageJson(m);
-    publish(contact, SupportJson{{"type", "message"}, {"message", out}, {"conversation", conversationJson(*c, false)}});
-    queueReply(*c, text);
-    succeed(res, out);
+    succeed(res, say(*c, false, text));
   });
   server.Post(api + R"(/conversations/([^/]+)/update-last-seen)", [this](const Req& req, Res& res) {
     if (faulted(req, res)) return;
@@ -590,14 +592,12 @@ void SupportService::install(httplib::Server& server) {
     if (!contact) return;
     const std::string conversation = req.matches[1];
     dismissed_.push_back(conversation + "/" + uuid->get<std::string>());
-    // A set conversations answer stands for conversations the service does not keep.
-    if (!conversationsOverride_) {
-      Conversation* c = conversationOf(contact, conversation);
-      if (!c) return fail(res, 404, "conversation not found");
+    // Dismissing is forgetting a preview: one the service does not know (a set conversations
+    // answer, a conversation of before a restart) is already forgotten.
+    if (Conversation* c = conversationOf(contact, conversation)) {
       const auto m = std::find_if(c->messages.begin(), c->messages.end(),
                                   [&](const Message& m) { return m.uuid == uuid->get<std::string>(); });
-      if (m == c->messages.end()) return fail(res, 404, "message not found");
-      c->dismissedUpTo = std::max(c->dismissedUpTo, m->id);
+      if (m != c->messages.end()) c->dismissedUpTo = std::max(c->dismissedUpTo, m->id);
     }
     succeed(res, true);
   });

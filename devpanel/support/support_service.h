@@ -163,6 +163,9 @@ class SupportService {
   SupportJson messageJson(const Message& m) const;
   SupportJson conversationJson(const Conversation& c, bool withMessages) const;
   void publish(std::int64_t contact, const SupportJson& event);
+  // Adds a message, sends it down the contact's live channels and, for the contact's own,
+  // queues the desk's answer; gives the message's answer form.
+  SupportJson say(Conversation& c, bool agent, const std::string& text);
   void queueReply(const Conversation& c, const std::string& text);
   void replyWorker();
   void stream(const Req& req, Res& res, std::int64_t contact);
