@@ -163,7 +163,7 @@ class DevPanel {
   bool emailCodeMatches(const std::string& email, const std::string& code) const;
   void completeOrder(Order& o);
   std::string newTradeNo();
-  std::string newInviteCode();
+  std::string newInviteCode(std::size_t held);
   Json subscriptionOf(const Account& a, const Server& s) const;
   Json inviteOf(const Account& a) const;
   Json document(const std::string& name, Json fallback = Json()) const;
@@ -192,7 +192,6 @@ class DevPanel {
   std::optional<Json> noticeTotal_;
   int orderCount_ = 0;
   int checkouts_ = 0;
-  int inviteCount_ = 0;
 };
 
 }  // namespace veldra::devpanel

@@ -53,9 +53,9 @@ std::string DevPanel::newTradeNo() {
   return stamp + randomDigits(6);
 }
 
-std::string DevPanel::newInviteCode() {
-  ++inviteCount_;
-  if (options_.testDefaults) return "INV" + std::to_string(inviteCount_) + "abc";
+std::string DevPanel::newInviteCode(std::size_t held) {
+  // The tests' codes are numbered after the account's codes, the new one included.
+  if (options_.testDefaults) return "INV" + std::to_string(held + 1) + "abc";
   return randomHex(4);
 }
 
@@ -275,8 +275,9 @@ void DevPanel::installStore(Server& s) {
   on(s, "GET", "/api/v1/user/invite/save", [this](const httplib::Request& req, auto& res, const Server& s) {
     std::lock_guard lock(mutex_);
     const Account a = account(req);
-    if (store_->inviteCodes(a.id).size() >= 10) throw Refusal{400, "The maximum number of creations has been reached"};
-    store_->insertInviteCode(InviteCode{newInviteCode(), a.id, 0, now()});
+    const std::size_t held = store_->inviteCodes(a.id).size();
+    if (held >= 10) throw Refusal{400, "The maximum number of creations has been reached"};
+    store_->insertInviteCode(InviteCode{newInviteCode(held), a.id, 0, now()});
     replyData(res, true, s);
   });
 

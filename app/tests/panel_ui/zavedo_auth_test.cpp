@@ -281,7 +281,7 @@ TEST(ZAvedoAuthPageWidget, AResetHandsBackTheTrimmedEmail) {
   r.page->setText(F::password, QStringLiteral("newpassword"));
   r.page->setText(F::confirm, QStringLiteral("newpassword"));
   test::runSync(r.page->submit());
-  EXPECT_EQ(r.page->error(), QStringLiteral("Incorrect code")) << "the panel's own message";
+  EXPECT_EQ(r.page->error(), QStringLiteral("Incorrect email verification code")) << "the panel's own message";
   EXPECT_FALSE(done.has_value());
   r.page->setText(F::code, QStringLiteral("123456"));
   test::runSync(r.page->submit());

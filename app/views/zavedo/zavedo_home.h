@@ -16,6 +16,7 @@
 #include "enum/dashboard_widget.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "panel/zavedo_subscription.h"
+#include "views/zavedo/zavedo_guidance.h"
 #include "state/container/provider.h"
 
 namespace veldra {
@@ -26,7 +27,6 @@ class Scaffold;
 class ZAvedoController;
 class ZAvedoDashboardColumn;
 class ZAvedoNoticeFeed;
-class ZAvedoSubscriptionGuidance;
 class ZAvedoSupportNotification;
 
 // The status card with the panel's wording, naming the selected node ("No node selected"
