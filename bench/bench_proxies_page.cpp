@@ -6,6 +6,7 @@
 // median of each frame's CPU time over all threads (a loaded machine stretches the wall time).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -51,6 +52,7 @@ struct Figures {
 };
 Figures g_first, g_scroll, g_unfold, g_delay;
 Figures g_scrollCpu, g_unfoldCpu, g_delayCpu;
+Figures g_move;
 
 // The process's CPU time in all its threads.
 double processCpuMs() {
@@ -288,6 +290,33 @@ void BM_GroupDelayTest500(benchmark::State& state) {
   state.counters["median_cpu_ms"] = g_delayCpu.median;
 }
 
+// Hover over every group unfolded: each move is one hit test over the laid-out list (its
+// repaint is not part of the figure).
+void BM_MouseMove(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> moves;
+    Page page(allNames());
+    auto* list = new ProxiesListView(*page.c, {});
+    page.window.setChild(list);
+    page.window.show();
+    page.settle();
+    auto& position = list->position();
+    position.jumpTo(position.metrics().maxScrollExtent / 2);
+    page.window.repaint();
+    for (int i = 0; i < 2000; ++i) {
+      const QPointF at(20 + (i * 37) % std::max(1, list->width() - 40), 20 + (i * 53) % std::max(1, list->height() - 40));
+      QMouseEvent move(QEvent::MouseMove, at, list->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QElapsedTimer t;
+      t.start();
+      QApplication::sendEvent(list, &move);
+      moves.push_back(t.nsecsElapsed() / 1e6);
+    }
+    g_move = summary(moves);
+  }
+  state.counters["median_ms"] = g_move.median;
+  state.counters["p99_ms"] = g_move.p99;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +328,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/Unfold200/DPR2", BM_Unfold200)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/GroupDelayTest500/DPR2", BM_GroupDelayTest500)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/MouseMove/5000in500Unfolded/DPR2", BM_MouseMove)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -309,6 +339,8 @@ int main(int argc, char** argv) {
               g_unfold.median, g_unfold.p99, g_unfold.worst, g_unfold.frames, g_unfoldCpu.median);
   std::printf("Delay test of a 500-proxy group: median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames), CPU median %.2f ms\n",
               g_delay.median, g_delay.p99, g_delay.worst, g_delay.frames, g_delayCpu.median);
-  std::printf("goal: first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
+  std::printf("Mouse move over 500 unfolded groups: median %.3f ms, p99 %.3f ms, worst %.3f ms (%d moves)\n", g_move.median,
+              g_move.p99, g_move.worst, g_move.frames);
+  std::printf("goal: mouse move < 0.5 ms; first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
   return 0;
 }

@@ -45,18 +45,31 @@ struct ListEditorAddAction {
   std::function<QWidget*(QWidget* parent)> builder() const;
 };
 
-// Visible items: the matching ones while searching (texts prepared once per item id).
+// An item's prepared search text, valid while the item is the one it was made from.
+template <typename Item>
+struct ListEditorSearchText {
+  Item item;
+  QString text;
+};
+
+// Visible items: the matching ones while searching. Texts are prepared once per item value: an
+// edit keeps its id, so an entry made from the old value is made again, and entries of items
+// that left the list are dropped.
 template <typename Item, typename Id>
 QList<Item> listEditorVisible(const QList<Item>& all, const SearchQuery& query, const std::function<QStringList(const Item&)>& texts,
-                              const std::function<Id(const Item&)>& idOf, QHash<Id, QString>& cache) {
+                              const std::function<Id(const Item&)>& idOf, QHash<Id, ListEditorSearchText<Item>>& cache) {
   if (!texts || !query.isNotEmpty()) return all;
   QList<Item> out;
+  QHash<Id, ListEditorSearchText<Item>> next;
+  next.reserve(all.size());
   for (const auto& item : all) {
     const Id id = idOf(item);
     auto it = cache.find(id);
-    if (it == cache.end()) it = cache.insert(id, SearchQuery::textOf(texts(item)));
-    if (query.matchesText(*it)) out.push_back(item);
+    QString text = it != cache.end() && it->item == item ? it->text : SearchQuery::textOf(texts(item));
+    if (query.matchesText(text)) out.push_back(item);
+    next.insert(id, ListEditorSearchText<Item>{item, std::move(text)});
   }
+  cache = std::move(next);
   return out;
 }
 
@@ -284,7 +297,7 @@ class ListEditorPage : public QWidget {
   static QString selectAllText();
   Config config_;
   SearchQuery query_;
-  QHash<Id, QString> cache_;
+  QHash<Id, ListEditorSearchText<Item>> cache_;
   QSet<Id> selection_;
   QList<Item> all_;
   QList<Item> visible_;

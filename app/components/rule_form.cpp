@@ -86,7 +86,7 @@ std::optional<RuleFormIssue> ruleFormIssue(RuleAction action, const QString& con
   probe.ruleAction = action;
   probe.content = content;
   probe.ruleTarget = target;
-  if (const auto error = probe.payloadError()) return RuleFormIssue{RuleField::content, rulePayloadErrorText(*error, l10n)};
+  if (const auto issue = rulePayloadIssueText(probe, l10n)) return RuleFormIssue{RuleField::content, *issue};
   // An address range the core cannot read, or a pattern that does not compile, would only fail
   // once the profile is set up.
   switch (action) {

@@ -1156,6 +1156,7 @@ const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys() {
     {"connections", 0},
     {"connectivity", 0},
     {"content", 0},
+    {"contentCannotContainComma", 0},
     {"contentNotEmpty", 0},
     {"controlGlobalAddedRules", 0},
     {"copy", 0},

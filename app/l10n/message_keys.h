@@ -34,7 +34,7 @@ struct CatalogueKey {
 };
 
 inline constexpr std::size_t kMessageKeyCount = 980;
-inline constexpr std::size_t kCatalogueKeyCount = 1323;
+inline constexpr std::size_t kCatalogueKeyCount = 1324;
 
 // Keys the application reads, in table order.
 const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();

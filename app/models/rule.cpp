@@ -4,6 +4,7 @@
 #include "base/order_keys.h"
 #include "base/text_form.h"
 #include "l10n/app_localizations.h"
+#include "l10n/intl/messages_all.h"
 
 namespace veldra {
 
@@ -12,6 +13,20 @@ namespace {
 std::optional<QString> nonEmpty(const QString& s) {
   if (s.isEmpty()) return std::nullopt;
   return s;
+}
+
+// Payloads read as lists of numbers and ranges, where "," and "/" separate alike.
+bool hasRangePayload(RuleAction a) {
+  switch (a) {
+    case RuleAction::DST_PORT:
+    case RuleAction::SRC_PORT:
+    case RuleAction::IN_PORT:
+    case RuleAction::UID:
+    case RuleAction::DSCP:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -78,8 +93,10 @@ std::optional<QString> Rule::target() const {
 // the options, is written as an empty field, so parsing the line gives the same rule back.
 QString Rule::rawValue() const {
   QStringList parts{ruleActionKeywordQ(ruleAction)};
-  const auto p = payload();
+  auto p = payload();
   const auto t = target();
+  // A comma would end the payload field; the range reader takes "/" for it.
+  if (p && hasRangePayload(ruleAction)) p->replace(QLatin1Char(','), QLatin1Char('/'));
   const bool hasPayload = p && !p->isEmpty();
   const bool hasTarget = t && !t->isEmpty();
   QStringList flags;
@@ -168,6 +185,12 @@ std::optional<RulePayloadError> Rule::payloadError() const {
   }
 }
 
+bool Rule::payloadCommaRefused() const {
+  if (hasCommaPayload(ruleAction) || hasRangePayload(ruleAction)) return false;
+  const auto p = payload();
+  return p && p->contains(QLatin1Char(','));
+}
+
 QStringList Rule::searchFields() const { return {wireNameQ(ruleAction), rawValue()}; }
 
 Rule Rule::autoOrder(const std::optional<QString>& firstKey) const {
@@ -213,6 +236,29 @@ QString rulePayloadErrorText(RulePayloadError error, const AppLocalizations& l10
     case RulePayloadError::dscpRange: return l10n.invalidDscpContent();
   }
   return {};
+}
+
+QString ruleCommaText() {
+  return intl::message(QStringLiteral("Content cannot contain a comma"), QStringLiteral("contentCannotContainComma"));
+}
+
+std::optional<QString> rulePayloadIssueText(const Rule& rule, const AppLocalizations& l10n) {
+  if (rule.payloadCommaRefused()) return ruleCommaText();
+  if (const auto error = rule.payloadError()) return rulePayloadErrorText(*error, l10n);
+  return std::nullopt;
+}
+
+bool ruleLineReadsBack(const QString& line) {
+  QStringList fields = line.split(QLatin1Char(','));
+  for (auto& f : fields) f = f.trimmed();
+  const auto action = ruleActionFromKeyword(fields.front().toUpper());
+  if (!action || hasCommaPayload(*action)) return true;
+  const QStringList rest = fields.mid(1);
+  if (*action == RuleAction::MATCH) return rest.size() <= 1;
+  for (const QString& option : rest.mid(2)) {
+    if (!option.isEmpty() && option != QStringLiteral("src") && option != QStringLiteral("no-resolve")) return false;
+  }
+  return true;
 }
 
 std::optional<QString> lastMatchTarget(const QStringList& ruleLines) {

@@ -49,6 +49,9 @@ struct Rule {
 
   QString rawValue() const;
   std::optional<RulePayloadError> payloadError() const;
+  // A comma the line cannot carry: the payload of its type is one field, so the comma would
+  // split it into a different payload and target. Number ranges take commas (printed as "/").
+  bool payloadCommaRefused() const;
   QStringList searchFields() const;
   // Unchanged when it has an order key; else with the key right before `firstKey`.
   Rule autoOrder(const std::optional<QString>& firstKey) const;
@@ -63,6 +66,14 @@ std::optional<QList<qint64>> parseRuleRanges(const QString& text);
 
 // The message the rule editors show for a payload error.
 QString rulePayloadErrorText(RulePayloadError error, const AppLocalizations& l10n);
+// What the rule editors show beside the payload: a refused comma, else the payload error.
+std::optional<QString> rulePayloadIssueText(const Rule& rule, const AppLocalizations& l10n);
+// The message for a comma the payload cannot hold.
+QString ruleCommaText();
+
+// Whether every field of a rule line lands in its rule. A field the parser drops (an unknown
+// option, the rest of a payload split at a comma) would change the rule without a word.
+bool ruleLineReadsBack(const QString& line);
 
 // The target of the last MATCH line with a non-empty target, or none.
 std::optional<QString> lastMatchTarget(const QStringList& ruleLines);

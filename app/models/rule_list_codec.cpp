@@ -81,7 +81,8 @@ QList<DecodedRule> decodeRuleList(const QString& text, const QList<Rule>& existi
     const QString line = lines[i].trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || rulesHeader().match(line).hasMatch()) continue;
     const int number = static_cast<int>(i + 1);
-    out.append(DecodedRule{number, ruleAt(ruleTextOfLine(line), number, ids)});
+    const QString ruleLine = ruleTextOfLine(line);
+    out.append(DecodedRule{number, ruleAt(ruleLine, number, ids), ruleLine});
   }
   return out;
 }

@@ -24,6 +24,7 @@ class RuleLineException : public AppException {
 struct DecodedRule {
   int line = 0;
   Rule rule;
+  QString text;  // the rule line as written
   bool operator==(const DecodedRule&) const = default;
 };
 

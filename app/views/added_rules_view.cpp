@@ -370,6 +370,10 @@ AddedRulesTextRead readAddedRulesText(const QString& text, const QList<Rule>& ex
       out.issues.push_back({i + 1, t.emptyTip(t.proxyType())});
       continue;
     }
+    if (!ruleLineReadsBack(line)) {
+      out.issues.push_back({i + 1, ruleCommaText()});
+      continue;
+    }
     Rule parsed = Rule::parse(line, 0);
     if (const auto issue = ruleFormIssue(parsed.ruleAction, parsed.content.value_or(QString()),
                                          parsed.ruleTarget.value_or(QString()), t)) {

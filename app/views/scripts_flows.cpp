@@ -111,11 +111,19 @@ QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::
   }
   Script target = script ? *script : Script::create(name);
   target.label = name;
-  // The file is named by the numeric id alone.
-  const Script saved = co_await target.save(text, paths());
-  if (!alive) co_return true;
-  container_.notifier(actions::scriptsActionProvider).putScript(saved);
+  // The file is named by the numeric id alone. A failed write is reported here; the editor
+  // stays open with its text.
+  const std::optional<Script> saved = co_await writeScript(target, text);
+  if (!alive) co_return saved.has_value();
+  if (!saved) co_return false;
+  container_.notifier(actions::scriptsActionProvider).putScript(*saved);
   co_return true;
+}
+
+QCoro::Task<std::optional<Script>> ScriptsView::writeScript(Script script, QString text) {
+  AppPath* files = &paths();
+  co_return co_await state::GlobalState::instance().safeRun<Script>(
+      [script, text, files] { return script.save(text, *files); });
 }
 
 QCoro::Task<void> ScriptsView::handleDelete(Script script) {
@@ -141,9 +149,9 @@ QCoro::Task<std::optional<Script>> ScriptsView::importText(QString text, QString
   const Script created = Script::create(label, url);
   const Alive alive{alive_};
   // Stored unchanged: the screen never runs or checks a script.
-  const Script saved = co_await created.save(text, paths());
-  if (!alive) co_return saved;
-  container_.notifier(actions::scriptsActionProvider).putScript(saved);
+  const std::optional<Script> saved = co_await writeScript(created, text);
+  if (!saved || !alive) co_return saved;
+  container_.notifier(actions::scriptsActionProvider).putScript(*saved);
   co_return saved;
 }
 

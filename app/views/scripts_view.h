@@ -75,7 +75,8 @@ class ScriptsView : public QWidget {
 
   // Opens a script (or a new one) in the editor page.
   void openEditor(std::optional<Script> script);
-  // The editor's save: false when no name is given or the name is taken (the editor stays open).
+  // The editor's save: false when no name is given, the name is taken or the file write failed
+  // (the editor stays open).
   QCoro::Task<bool> saveFromEditor(QString title, QString text, std::optional<Script> script);
   // Removes the script and its file once the user confirms.
   QCoro::Task<void> handleDelete(Script script);
@@ -85,6 +86,8 @@ class ScriptsView : public QWidget {
   QCoro::Task<void> importFromUrl();
   // Stores `text` as a new script named after `name` (unique label), with `url` when remote.
   QCoro::Task<std::optional<Script>> importText(QString text, QString name, std::optional<QString> url);
+  // Writes the script's file; a failure is reported (banner) and gives none.
+  QCoro::Task<std::optional<Script>> writeScript(Script script, QString text);
   // Downloads the script again; a failure shows an error and keeps it as it was.
   QCoro::Task<void> syncScript(Script script);
   QCoro::Task<void> editUrl(Script script);

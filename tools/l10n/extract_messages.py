@@ -124,6 +124,7 @@ STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
 # accessor (the code that shows one reads it with intl::message and the same English text);
 # the other languages take them from their translation files.
 PROGRAM_KEYS = {
+    "contentCannotContainComma": "Content cannot contain a comma",
     "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it.",
 }
 STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')

@@ -95,16 +95,6 @@ class RecordTableFrame : public QWidget {
  private:
   friend class RecordTableHeader;
 
-// A plain host that tells its owner when it was resized (the body of a traffic page).
-class RecordBodyHost : public QWidget {
- public:
-  std::function<void()> onResize;
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (onResize) onResize();
-  }
-};
   void place();
   void resizeColumn(int index, double delta);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/order_keys.h"
+#include "l10n/app_localizations.h"
 #include "models/rule.h"
 
 namespace veldra {
@@ -105,6 +106,68 @@ TEST(RuleTest, PayloadChecks) {
     r.content = payload;
     EXPECT_EQ(r.payloadError(), expected);
   }
+}
+
+// What an editor stores must come back from its line as the same rule: a comma inside a
+// one-field payload is refused, a comma between numbers is printed as "/".
+TEST(RuleTest, CommaInPayloadReadsBackOrIsRefused) {
+  struct Case {
+    RuleAction type;
+    QString content;
+    bool refused;
+    QString printed;  // when accepted
+  };
+  const std::vector<Case> cases{
+      {RuleAction::DOMAIN_SUFFIX, "example.com,REJECT", true, {}},
+      {RuleAction::DOMAIN, "a.com,", true, {}},
+      {RuleAction::IP_CIDR, "10.0.0.0/8,no-resolve", true, {}},
+      {RuleAction::NETWORK, "tcp,udp", true, {}},
+      {RuleAction::DST_PORT, "80,443", false, "DST-PORT,80/443,DIRECT"},
+      {RuleAction::SRC_PORT, "80, 8000-9000", false, "SRC-PORT,80/ 8000-9000,DIRECT"},
+      {RuleAction::UID, "1000,1001", false, "UID,1000/1001,DIRECT"},
+      {RuleAction::IN_PORT, "7890", false, "IN-PORT,7890,DIRECT"},
+      {RuleAction::DSCP, "4,8", false, "DSCP,4/8,DIRECT"},
+      {RuleAction::DOMAIN_REGEX, "^a{1,3}$", false, "DOMAIN-REGEX,^a{1,3}$,DIRECT"},
+      {RuleAction::AND, "((DOMAIN,a),(NETWORK,udp))", false, "AND,((DOMAIN,a),(NETWORK,udp)),DIRECT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content.toStdString());
+    Rule r = Rule::init();
+    r.ruleAction = c.type;
+    r.content = c.content;
+    EXPECT_EQ(r.payloadCommaRefused(), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(rulePayloadIssueText(r, AppLocalizations()), QString("Content cannot contain a comma"));
+      continue;
+    }
+    EXPECT_EQ(r.rawValue(), c.printed);
+    const Rule back = Rule::parse(r.rawValue(), 0);
+    EXPECT_EQ(back.ruleTarget, QString("DIRECT"));
+    EXPECT_EQ(back.ruleAction, c.type);
+    EXPECT_EQ(parseRuleRanges(*back.content), parseRuleRanges(c.content));
+  }
+  Rule set = Rule::init();
+  set.ruleAction = RuleAction::RULE_SET;
+  set.ruleProvider = QStringLiteral("cn,REJECT");
+  EXPECT_TRUE(set.payloadCommaRefused());
+}
+
+TEST(RuleTest, LinesThatDropAFieldDoNotReadBack) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"DOMAIN-SUFFIX,example.com,DIRECT", true},
+      {"DOMAIN-SUFFIX,example.com,REJECT,DIRECT", false},
+      {"DST-PORT,80,443,DIRECT", false},
+      {"DST-PORT,80/443,DIRECT", true},
+      {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve,src", true},
+      {"DOMAIN,a.com,DIRECT,no-resolve", true},  // an option the type does not print is no lost field
+      {"DOMAIN,a.com,DIRECT,", true},
+      {"IP-CIDR,10.0.0.0/8,DIRECT,No-Resolve", false},
+      {"MATCH,DIRECT", true},
+      {"MATCH,DIRECT,REJECT", false},
+      {"DOMAIN-REGEX,^a{1,3}$,DIRECT", true},
+      {"AND,((DOMAIN,a),(NETWORK,udp)),DIRECT", true},
+  };
+  for (const auto& [line, readsBack] : cases) EXPECT_EQ(ruleLineReadsBack(QString::fromUtf8(line)), readsBack) << line;
 }
 
 TEST(RuleTest, SearchFieldsAndJson) {

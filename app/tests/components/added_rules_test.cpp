@@ -162,6 +162,11 @@ TEST(AddedRulesText, LinesBecomeRulesAndBadLinesAreNamed) {
         {4, t.emptyTip(t.content())},
         {5, t.splitStrategyNotEmpty()},
         {6, t.emptyTip(t.proxyType())}}},
+      // A field the rule would drop changes the rule: named, not rewritten.
+      {"DOMAIN-SUFFIX,example.com,REJECT,DIRECT\nDST-PORT,80,443,DIRECT\nDST-PORT,80/443,DIRECT",
+       {"DST-PORT,80/443,DIRECT"},
+       {},
+       {{1, "Content cannot contain a comma"}, {2, "Content cannot contain a comma"}}},
   };
   for (const auto& c : cases) {
     const auto read = readAddedRulesText(c.text, existing);

@@ -219,6 +219,10 @@ TEST(CustomRulesRules, SaveCheckQuickEditLinesAndCopies) {
       {"SUB-RULE,(NETWORK,tcp),sub", editorEn.invalidSubRule(QStringLiteral("sub"))},
       {"DOMAIN-SUFFIX,x.test,Missing", std::nullopt},  // a missing target does not block
   };
+  Rule comma = Rule::init();
+  comma.ruleAction = RuleAction::DOMAIN_SUFFIX;
+  comma.content = QStringLiteral("example.com,REJECT");
+  EXPECT_EQ(customRuleSaveError(comma, editorEn), QString("Content cannot contain a comma"));
   for (const Case& k : cases) EXPECT_EQ(customRuleSaveError(Rule::parse(QString::fromLatin1(k.line)), editorEn), k.error) << k.line;
   Rule empty = Rule::init();
   EXPECT_EQ(customRuleSaveError(empty, editorEn), editorEn.contentNotEmpty());
@@ -237,6 +241,8 @@ TEST(CustomRulesRules, SaveCheckQuickEditLinesAndCopies) {
   };
   EXPECT_EQ(failure("- DOMAIN,a.test\n"), editorEn.lineIssueTip(1, editorEn.splitStrategyNotEmpty()));
   EXPECT_EQ(failure("# mine\n\n- NOPE,a,b\n"), editorEn.lineIssueTip(3, editorEn.ruleTextInvalid()));
+  EXPECT_EQ(failure("- DOMAIN,a.test,DIRECT\n- DOMAIN-SUFFIX,example.com,REJECT,DIRECT\n"),
+            editorEn.lineIssueTip(2, QStringLiteral("Content cannot contain a comma")));
   // Reordered unchanged lines keep their ids; a SUB-RULE line is dropped; lower case is read.
   const QList<Rule> kept = customRulesFromText("- MATCH,DIRECT\n- SUB-RULE,(NETWORK,tcp),s\n- domain,a.test,DIRECT\n", current, editorEn);
   ASSERT_EQ(kept.size(), 2);

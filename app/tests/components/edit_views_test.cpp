@@ -180,6 +180,7 @@ namespace {
 struct Fruit {
   int id;
   QString name;
+  bool operator==(const Fruit&) const = default;
 };
 
 class PlainRow : public orvia::ListItem {
@@ -251,6 +252,26 @@ TEST(ListEditorPages, SearchSelectionAndDelete) {
       EXPECT_GT(inside, 200) << "of the filled circle";
     }
   }
+}
+
+// An edit keeps the item's id: the search must read the new text, not the one it prepared.
+TEST(ListEditorPages, SearchReadsAnEditedItemsNewText) {
+  const std::function<QStringList(const Fruit&)> texts = [](const Fruit& f) { return QStringList{f.name}; };
+  const std::function<int(const Fruit&)> idOf = [](const Fruit& f) { return f.id; };
+  QHash<int, ListEditorSearchText<Fruit>> cache;
+  auto names = [&](const QList<Fruit>& all, const QString& query) {
+    QStringList out;
+    for (const Fruit& f : listEditorVisible<Fruit, int>(all, SearchQuery(query), texts, idOf, cache)) out << f.name;
+    return out;
+  };
+  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
+  EXPECT_EQ(names(items, "ap"), (QStringList{"apple", "apricot"}));
+  items[0].name = QStringLiteral("cherry");
+  EXPECT_EQ(names(items, "ap"), QStringList{"apricot"}) << "the old text still matched";
+  EXPECT_EQ(names(items, "cher"), QStringList{"cherry"}) << "the new text did not match";
+  items.removeAt(2);
+  names(items, "a");
+  EXPECT_FALSE(cache.contains(3)) << "a removed item's text was kept";
 }
 
 // A changed list hands each row that stays its own built item back (found by its key in the

@@ -72,6 +72,7 @@ TEST(RuleFormValidation, FirstIssueInFieldOrder) {
   const QString regex = formsEn.customIssueInvalidFilter(formsEn.content(), QRegularExpression(QStringLiteral("(ads")).errorString());
   const QString regexOpen =
       formsEn.customIssueInvalidFilter(formsEn.content(), QRegularExpression(QStringLiteral("[a-")).errorString());
+  const QString comma = QStringLiteral("Content cannot contain a comma");
   const std::vector<RuleCase> cases{
       {RuleAction::DOMAIN, "", "DIRECT", RuleFormIssue{RuleField::content, empty}},
       {RuleAction::DOMAIN, "", "", RuleFormIssue{RuleField::content, empty}},  // content comes first
@@ -97,6 +98,10 @@ TEST(RuleFormValidation, FirstIssueInFieldOrder) {
       {RuleAction::DOMAIN_REGEX, "(ads", "REJECT", RuleFormIssue{RuleField::content, regex}},
       {RuleAction::PROCESS_NAME_REGEX, "[a-", "DIRECT", RuleFormIssue{RuleField::content, regexOpen}},
       {RuleAction::DOMAIN, "(ads", "REJECT", std::nullopt},  // a plain domain is no pattern
+      // A comma would split the payload into another rule; between numbers it separates ranges.
+      {RuleAction::DOMAIN_SUFFIX, "example.com,REJECT", "DIRECT", RuleFormIssue{RuleField::content, comma}},
+      {RuleAction::IP_CIDR, "10.0.0.0/8,src", "DIRECT", RuleFormIssue{RuleField::content, comma}},
+      {RuleAction::DST_PORT, "80,443", "DIRECT", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ruleFormIssue(c.action, c.content, c.target, formsEn), c.issue)

@@ -24,6 +24,7 @@
 #include "state/providers/settings.h"
 #include "support/test_support.h"
 #include "views/config/override_view.h"
+#include "views/profiles/custom_override_fields.h"
 
 using namespace veldra;
 
@@ -260,6 +261,40 @@ TEST(OverrideQuickEdit, RoundTripsRemovesDeletedLinesAndRefusesBadText) {
   } catch (const std::exception& e) {
     EXPECT_TRUE(compactError(e).contains(QStringLiteral("line"))) << compactError(e).toStdString();
   }
+}
+
+// The text must pass the checks its rows make: a value a row refuses never reaches the core.
+TEST(OverrideQuickEdit, ValuesTheRowsRefuseAreRefused) {
+  const AppLocalizations t;
+  const DnsDefinition def = dnsTestSection();
+  const DnsPair current{{DnsOverrideKey::enable}, Dns{}};
+  const QString initial = def.overrideYaml(current.model, current.keys);
+  auto failure = [&](const DnsDefinition& section, const QString& text) -> QString {
+    try {
+      (void)section.quickEditPair(current, initial, text);
+    } catch (const std::exception& e) {
+      return compactError(e);
+    }
+    return QString();
+  };
+  const DnsDefinition profile = customDnsSpec(1);
+  struct Case {
+    const DnsDefinition* section;
+    QString text;
+    QString message;  // empty: accepted
+  };
+  const std::vector<Case> cases{
+      {&def, "listen: nowhere\n", *validateListenAddress(QStringLiteral("nowhere"), t)},
+      {&def, "cache-max-size: -1\n", t.numberRangeTip(QStringLiteral("cache-max-size"), "0", "2147483647")},
+      {&def, "listen: 0.0.0.0:1053\ncache-max-size: 10\n", QString()},
+      // Both issues, in the rows' order.
+      {&def, "cache-max-size: -1\nlisten: nowhere\n",
+       *validateListenAddress(QStringLiteral("nowhere"), t) + "\n" +
+           t.numberRangeTip(QStringLiteral("cache-max-size"), "0", "2147483647")},
+      {&profile, "fake-ip-range: 300.0.0.0/8\n", *validateCidr(QStringLiteral("300.0.0.0/8"), t)},
+      {&profile, "fake-ip-range: 198.18.0.1/16\n", QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure(*c.section, c.text), c.message) << c.text.toStdString();
 }
 
 // The quick edit as a user meets it: the override's YAML opens in the editor page; leaving with

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "actions/actions_test_support.h"
@@ -236,6 +238,29 @@ TEST(ScriptsScreen, SaveAsksForAMissingNameAndRefusesATakenOne) {
   EXPECT_EQ(renamed.id, taken.id);
   EXPECT_EQ(r.textOf(renamed), "mine");
   EXPECT_EQ(QFileInfo(r.fileOf(renamed)).fileName(), QString::number(taken.id) + ".js");
+}
+
+// A write that fails is said in a banner; the editor's save answers false so the page stays open
+// with its text, and an import stores no row for a file it could not write.
+TEST(ScriptsScreen, AFailedFileWriteIsReportedAndKeepsTheEditorOpen) {
+  ScriptsRig r;
+  const Script kept = *runSync(r.view->importText("old", "kept.js", std::nullopt));
+  const QDateTime storedTime = r.byLabel("kept").lastUpdateTime;
+  const QString folder = QFileInfo(r.fileOf(kept)).absolutePath();
+  // The scripts folder turns into a plain file: no write below it can succeed.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  {
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const qsizetype before = r.rig.banners.size();
+  EXPECT_FALSE(runSync(r.view->saveFromEditor("kept", "new", kept))) << "the editor would close";
+  EXPECT_EQ(r.rig.banners.size(), before + 1) << "the failed save said nothing";
+  EXPECT_EQ(r.byLabel("kept").lastUpdateTime, storedTime) << "the row took a save that failed";
+
+  EXPECT_FALSE(runSync(r.view->importText("x", "other.js", std::nullopt)).has_value());
+  EXPECT_EQ(r.rig.banners.size(), before + 2) << "the failed import said nothing";
+  EXPECT_EQ(r.labels(), QStringList{"kept"});
 }
 
 TEST(ScriptsScreen, DeleteAsksThenDropsTheRowAndTheFile) {

@@ -60,6 +60,16 @@ std::optional<QString> validateOverrideNumber(const QString& text, const QString
   return l10n.numberRangeTip(label, QString::number(min), QString::number(max));
 }
 
+std::optional<QString> listOverrideIssue(
+    const QStringList& items, const std::function<std::optional<QString>(const QString&, const AppLocalizations&)>& validator,
+    const AppLocalizations& l10n) {
+  if (!validator) return std::nullopt;
+  for (const QString& item : items) {
+    if (auto issue = validator(item, l10n)) return issue;
+  }
+  return std::nullopt;
+}
+
 QString listItemsSubtitle(const QStringList& items, const AppLocalizations& l10n) {
   return items.isEmpty() ? l10n.none() : l10n.itemsCount(items.size());
 }

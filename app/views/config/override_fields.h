@@ -86,7 +86,16 @@ class OverrideField {
   virtual QWidget* build(state::Container& container, ModelAccess<M> access, RemoveButtonBuilder remove, LabelOf label) const = 0;
   virtual M reset(M model, const M& defaults) const = 0;
   virtual bool isValueField() const { return true; }
+  // What the row would refuse in the model's value; the YAML quick edit runs the same check.
+  virtual std::optional<QString> issue(const M&, const QString& /*label*/, const AppLocalizations&) const {
+    return std::nullopt;
+  }
 };
+
+// The first refused item of a list, by the row's item check.
+std::optional<QString> listOverrideIssue(
+    const QStringList& items, const std::function<std::optional<QString>(const QString&, const AppLocalizations&)>& validator,
+    const AppLocalizations& l10n);
 
 template <typename M>
 using OverrideFieldPtr = std::shared_ptr<const OverrideField<M>>;
@@ -196,6 +205,9 @@ class NumberOverrideField : public ValueOverrideField<M, qint64> {
       }, t);
     });
   }
+  std::optional<QString> issue(const M& model, const QString& label, const AppLocalizations& l10n) const override {
+    return validateOverrideNumber(QString::number(this->reader_(model)), label, min_, max_, l10n);
+  }
 
  private:
   qint64 min_, max_;
@@ -220,6 +232,11 @@ class TextOverrideField : public ValueOverrideField<M, QString> {
                                   .leading = remove};
       return configTextItem(config, v, [self, access](const QString& text) { self->write(access, text, text.isEmpty()); }, t);
     });
+  }
+  std::optional<QString> issue(const M& model, const QString&, const AppLocalizations& l10n) const override {
+    const QString value = this->reader_(model).trimmed();
+    if (value.isEmpty() || !validator_) return std::nullopt;
+    return validator_(value, l10n);
   }
 
  private:
@@ -250,6 +267,9 @@ class ListOverrideField : public ValueOverrideField<M, QStringList> {
                                                       .itemValidator = itemValidator_,
                                                       .editorDescription = editorDescription_,
                                                       .leading = remove});
+  }
+  std::optional<QString> issue(const M& model, const QString&, const AppLocalizations& l10n) const override {
+    return listOverrideIssue(this->reader_(model), itemValidator_, l10n);
   }
 
  private:

@@ -16,6 +16,7 @@
 
 #include "base/completion.h"
 #include "base/enum_table.h"
+#include "base/exceptions.h"
 #include "base/subscription.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
@@ -178,7 +179,16 @@ struct OverrideSpec {
     for (K k : shown) {
       if (!kept.contains(k)) dropped.insert(k);
     }
-    return withoutKeys(Pair{keys, next.model}, dropped);
+    const Pair out = withoutKeys(Pair{keys, next.model}, dropped);
+    // The text may hold what the rows refuse; it would go into the core's configuration.
+    const AppLocalizations t;
+    QStringList issues;
+    for (K k : shownKeys(next.keys)) {
+      if (!out.keys.contains(k)) continue;
+      if (auto issue = fieldOf(k)->issue(out.model, label(k, t), t)) issues << *issue;
+    }
+    if (!issues.isEmpty()) throw MessageException(issues.mid(0, 3).join(u'\n'));
+    return out;
   }
 };
 

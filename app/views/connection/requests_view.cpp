@@ -344,9 +344,4 @@ void RequestsView::setRequests(const QList<TrackerInfo>& list) {
 
 void RequestsView::toggleGroup(const QString& key) { grouped_->toggle(key); }
 
-void showRequestsSheet(QWidget* context, state::Container& container, RequestFeed feed) {
-  state::Container* c = &container;
-  orvia::showSheet([c, feed](QWidget* parent) -> QWidget* { return new RequestsView(*c, feed, parent); }, context);
-}
-
 }  // namespace veldra

@@ -22,7 +22,6 @@
 #include "models/tracker_info.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
-#include "views/traffic_sheets.h"
 
 namespace orvia {
 class ContextMenuRegion;
@@ -188,8 +187,5 @@ class RequestsView : public QWidget {
   Subscription requestsSub_;
 };
 
-
-// The detail sheet of a connection or request.
-void showTrackerInfoDetail(QWidget* context, const TrackerInfo& record, const QString& title);
 
 }  // namespace veldra

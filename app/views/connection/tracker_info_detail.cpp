@@ -55,10 +55,4 @@ std::vector<QWidget*> trackerInfoDetailSections(const TrackerInfo& r) {
   return sections;
 }
 
-void showTrackerInfoDetail(QWidget* context, const TrackerInfo& record, const QString& title) {
-  orvia::showSheet([record, title](QWidget* parent) -> QWidget* {
-    return new DetailPage(title, trackerInfoDetailSections(record), parent);
-  }, context);
-}
-
 }  // namespace veldra

@@ -417,9 +417,4 @@ QCoro::Task<void> DnsQueriesView::clearDnsCache() {
   }
 }
 
-void showDnsQueriesSheet(QWidget* context, state::Container& container) {
-  state::Container* c = &container;
-  orvia::showSheet([c](QWidget* parent) -> QWidget* { return new DnsQueriesView(*c, parent); }, context);
-}
-
 }  // namespace veldra

@@ -19,7 +19,6 @@
 #include "models/dns_query.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
-#include "views/traffic_sheets.h"
 
 namespace orvia {
 class ContextMenuRegion;

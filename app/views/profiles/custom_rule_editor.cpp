@@ -37,7 +37,7 @@ namespace veldra {
 
 std::optional<QString> customRuleSaveError(const Rule& rule, const AppLocalizations& l10n) {
   if (rule.ruleAction == RuleAction::SUB_RULE) return l10n.invalidSubRule(rule.subRule.value_or(QString()));
-  if (const auto error = rule.payloadError()) return rulePayloadErrorText(*error, l10n);
+  if (const auto issue = rulePayloadIssueText(rule, l10n)) return issue;
   if (rule.ruleAction != RuleAction::MATCH) {
     const bool ruleSet = rule.ruleAction == RuleAction::RULE_SET;
     const QString payload = (ruleSet ? rule.ruleProvider : rule.content).value_or(QString()).trimmed();
@@ -191,7 +191,7 @@ void CustomRuleEditor::rebuild() {
     a.content = r.content;
     if (a == r) {
       shown_ = r;
-      const auto error = r.payloadError();
+      const auto error = rulePayloadIssueText(r, AppLocalizations());
       contentRow_->setInvalid(error.has_value());
       if (contentMark_) {
         contentMark_->hide();
@@ -199,7 +199,7 @@ void CustomRuleEditor::rebuild() {
         contentMark_ = nullptr;
       }
       if (error) {
-        contentMark_ = new InfoMessageButton(rulePayloadErrorText(*error, AppLocalizations()));
+        contentMark_ = new InfoMessageButton(*error);
         contentMark_->setObjectName(QStringLiteral("contentIssue"));
         contentBox_->insertWidget(0, contentMark_);
       }
@@ -235,7 +235,7 @@ void CustomRuleEditor::rebuild() {
     ruleSetRow_->setObjectName(QStringLiteral("ruleSetRow"));
     basic.push_back(ruleSetRow_);
   } else if (r.ruleAction != RuleAction::MATCH) {
-    const auto error = r.payloadError();
+    const auto error = rulePayloadIssueText(r, t);
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +243,7 @@ void CustomRuleEditor::rebuild() {
     contentBox_ = layout;
     contentMark_ = nullptr;
     if (error) {
-      contentMark_ = new InfoMessageButton(rulePayloadErrorText(*error, t));
+      contentMark_ = new InfoMessageButton(*error);
       contentMark_->setObjectName(QStringLiteral("contentIssue"));
       layout->addWidget(contentMark_);
     }

@@ -40,6 +40,7 @@ QList<Rule> customRulesFromText(const QString& text, const QList<Rule>& current,
   QList<Rule> kept;
   for (const DecodedRule& d : decoded) {
     if (d.rule.ruleAction == RuleAction::SUB_RULE) continue;
+    if (!ruleLineReadsBack(d.text)) throw MessageException(l10n.lineIssueTip(d.line, ruleCommaText()));
     if (const auto error = customRuleSaveError(d.rule, l10n)) throw MessageException(l10n.lineIssueTip(d.line, *error));
     kept.push_back(d.rule);
   }

@@ -16,6 +16,8 @@ namespace veldra {
 
 namespace {
 
+std::optional<QString> sniffPortIssue(const QString& text, const AppLocalizations& l) { return validatePortRange(text, l); }
+
 QString portsText(const QStringList& ports, const AppLocalizations& t) {
   return ports.isEmpty() ? t.defaultText() : t.itemsCount(ports.size());
 }
@@ -49,9 +51,7 @@ class SniffPage : public QWidget {
                                   write(next);
                                 },
                                 .itemMaxLength = 11,
-                                .itemValidator = [](const QString& text, const AppLocalizations& l) {
-                                  return validatePortRange(text, l);
-                                },
+                                .itemValidator = sniffPortIssue,
                                 .subtitle = [read](const AppLocalizations& l) { return portsText(read().ports, l); }});
     auto* destination = new BoundRow(
         [read, write]() -> QWidget* {
@@ -111,6 +111,9 @@ class SniffOverrideField : public ValueOverrideField<Sniffer, SnifferConfig> {
                               return new SniffPage(*container, title, access, protocol, parent);
                             });
     });
+  }
+  std::optional<QString> issue(const Sniffer& model, const QString&, const AppLocalizations& l10n) const override {
+    return listOverrideIssue(this->reader_(model).ports, sniffPortIssue, l10n);
   }
 
  private:

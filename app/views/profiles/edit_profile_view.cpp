@@ -414,9 +414,12 @@ QCoro::Task<void> EditProfileView::confirm() {
   const bool changed = next.url != base.url || next.ageSecretKey != base.ageSecretKey;
   if (!pending_) {
     if (changed) {
+      // The window outlives the closing page; the timer goes with the window (and the
+      // container behind it).
+      QWidget* host = window();
       close();
       // After the page's closing motion has started; not awaited by the page.
-      QTimer::singleShot(300, [c, next] {
+      QTimer::singleShot(300, host, [c, next] {
         (void)state::GlobalState::instance().safeRun<bool>([c, next]() -> QCoro::Task<bool> {
           co_await c->notifier(actions::profilesActionProvider).updateProfile(next);
           co_return true;

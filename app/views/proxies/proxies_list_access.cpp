@@ -26,7 +26,7 @@ std::vector<orvia::AccessibleItem> ProxiesListView::accessibleItems() const {
   std::vector<orvia::AccessibleItem> items;
   if (!isVisible() || state_.groups.isEmpty() || !style_) return items;  // laid out by its first paint
   auto* self = const_cast<ProxiesListView*>(this);
-  self->relayout();
+  self->ensureLayout();
   const AppLocalizations l10n;
   const QString press = QAccessibleActionInterface::pressAction();
   const double pad = topPadding();
@@ -43,7 +43,7 @@ std::vector<orvia::AccessibleItem> ProxiesListView::accessibleItems() const {
     const bool unfolded = options_.singleGroup || state_.currentUnfoldSet.contains(g.name);
     std::vector<orvia::AccessibleItem> headerItems;
     if (!options_.singleGroup) {
-      const auto header = self->headerRect(g.name);
+      const std::optional<QRectF> header = headerRectOf(b);
       if (header && header->bottom() > 0 && header->top() < height()) {
         headerItems.push_back({.key = QStringLiteral("h:") + g.name,
                                .node = {.role = QAccessible::Button,

@@ -76,6 +76,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
   setAttribute(Qt::WA_OpaquePaintEvent);
   theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
     style_.reset();
+    layoutStale_ = true;
     update();
   });
   position_ = std::make_unique<orvia::ScrubbableScrollPosition>(orvia::FrameClock::of(this),
@@ -115,6 +116,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
       [this](const std::optional<ProxiesStyleProps>&, const ProxiesStyleProps& s) {
         layout_ = s.layout;
         iconStyle_ = s.iconStyle;
+        layoutStale_ = true;
         repaintSoon();
       },
       true);
@@ -122,6 +124,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
       state::viewModeProvider,
       [this](const std::optional<ViewMode>&, const ViewMode& mode) {
         viewMode_ = mode;
+        layoutStale_ = true;
         repaintSoon();
       },
       true);
@@ -144,6 +147,7 @@ void ProxiesListView::applyState(const ProxiesListState& next) {
   const QSet<QString> previous = state_.currentUnfoldSet;
   const bool first = state_.groups.isEmpty() && controllers_.isEmpty();
   state_ = next;
+  layoutStale_ = true;
   if (!first) handleUnfold(previous, next.currentUnfoldSet);
   repaintSoon();
 }
@@ -189,7 +193,12 @@ double ProxiesListView::columnWidth() const {
 
 double ProxiesListView::columnX(int column) const { return 16 + column * (columnWidth() + columns_.spacing); }
 
+void ProxiesListView::ensureLayout() {
+  if (layoutStale_ || blocks_.size() != static_cast<std::size_t>(state_.groups.size())) relayout();
+}
+
 void ProxiesListView::relayout() {
+  layoutStale_ = false;
   std::shared_ptr<orvia::Measure> measure = manager::appMeasure();
   if (!measure) {
     static std::shared_ptr<orvia::Measure> local;
@@ -300,10 +309,16 @@ void ProxiesListView::toggleGroup(const QString& name) {
 }
 
 std::optional<QRectF> ProxiesListView::cardRect(const QString& group, int proxyIndex) {
-  relayout();
+  ensureLayout();
   for (const Block& b : blocks_) {
+    if (state_.groups[b.index].name == group) return cardRectOf(b, proxyIndex);
+  }
+  return std::nullopt;
+}
+
+std::optional<QRectF> ProxiesListView::cardRectOf(const Block& b, int proxyIndex) const {
+  {
     const Group& g = state_.groups[b.index];
-    if (g.name != group) continue;
     if (proxyIndex < 0 || proxyIndex >= static_cast<int>(g.all.size()) || b.unfold <= 0) return std::nullopt;
     const int c = columns_.proxyColumns;
     const double rowsTop = topPadding() + b.top + headerHeight() - position_->pixels();
@@ -314,21 +329,23 @@ std::optional<QRectF> ProxiesListView::cardRect(const QString& group, int proxyI
     return QRectF(innerX + col * (cellW + 8), rowsTop + row * metrics_.getRowExtent(state_.proxyCardType), cellW,
                   metrics_.getItemHeight(state_.proxyCardType));
   }
-  return std::nullopt;
 }
 
 std::optional<QRectF> ProxiesListView::headerRect(const QString& group) {
   if (options_.singleGroup) return std::nullopt;
-  relayout();
-  const double pad = topPadding();
-  const double scroll = position_->pixels();
+  ensureLayout();
   for (const Block& b : blocks_) {
-    if (state_.groups[b.index].name != group) continue;
-    const double travel = state_.currentUnfoldSet.contains(group) ? b.rowsExtent : 0;
-    const double inside = std::clamp(scroll - b.top, 0.0, travel);
-    return QRectF(columnX(b.column), pad + b.top - scroll + inside, columnWidth(), metrics_.listHeaderHeight());
+    if (state_.groups[b.index].name == group) return headerRectOf(b);
   }
   return std::nullopt;
+}
+
+// A pinned header slides down its group's rows while they scroll under it.
+QRectF ProxiesListView::headerRectOf(const Block& b) const {
+  const double scroll = position_->pixels();
+  const double travel = state_.currentUnfoldSet.contains(state_.groups[b.index].name) ? b.rowsExtent : 0;
+  const double inside = std::clamp(scroll - b.top, 0.0, travel);
+  return QRectF(columnX(b.column), topPadding() + b.top - scroll + inside, columnWidth(), metrics_.listHeaderHeight());
 }
 
 ProxiesListView::CardWatch& ProxiesListView::cardWatch(const Group& group, const Proxy& proxy) {
@@ -556,12 +573,16 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   }
 }
 
-void ProxiesListView::resizeEvent(QResizeEvent*) { update(); }
+void ProxiesListView::resizeEvent(QResizeEvent*) {
+  layoutStale_ = true;
+  update();
+}
 
 void ProxiesListView::wheelEvent(QWheelEvent* e) { wheel_->handle(*e) ? e->accept() : e->ignore(); }
 
+// Over the layout of the last paint (what the user sees); laid out again only after a change.
 ProxiesListView::Hit ProxiesListView::hitAt(QPointF point) {
-  relayout();
+  ensureLayout();
   const double pad = topPadding();
   const double scroll = position_->pixels();
   const double H = headerHeight();
@@ -569,8 +590,8 @@ ProxiesListView::Hit ProxiesListView::hitAt(QPointF point) {
     // Headers first: pinned ones lie over rows.
     for (const Block& b : blocks_) {
       const Group& g = state_.groups[b.index];
-      const auto header = headerRect(g.name);
-      if (!header || !header->contains(point)) continue;
+      const std::optional<QRectF> header = headerRectOf(b);
+      if (!header->contains(point)) continue;
       GroupHeaderLook look;
       look.expanded = state_.currentUnfoldSet.contains(g.name);
       const GroupHeaderHits hits = groupHeaderHits(*header, look);
@@ -597,7 +618,7 @@ ProxiesListView::Hit ProxiesListView::hitAt(QPointF point) {
     const int index = row * c + col;
     const Group& g = state_.groups[b.index];
     if (index >= static_cast<int>(g.all.size())) return {};
-    const auto rect = cardRect(g.name, index);
+    const auto rect = cardRectOf(b, index);
     const QString key = cardKey(g.name, g.all[static_cast<std::size_t>(index)].name);
     ProxyCardLook look;
     if (auto it = cardWatches_.find(key); it != cardWatches_.end()) {

@@ -133,6 +133,11 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
 
   void applyState(const ProxiesListState& state);
   void relayout();
+  // Lays out only when something changed since the last layout.
+  void ensureLayout();
+  // The rectangles of a laid-out block (no layout of their own).
+  std::optional<QRectF> cardRectOf(const Block& block, int proxyIndex) const;
+  QRectF headerRectOf(const Block& block) const;
   double topPadding() const;
   double columnX(int column) const;
   double columnWidth() const;
@@ -169,6 +174,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   std::unique_ptr<orvia::ScrollBehaviorBar> bar_;
   std::unique_ptr<orvia::FrameLoop> spinner_;
   std::vector<Block> blocks_;
+  bool layoutStale_ = true;
   double contentHeight_ = 0;
   QHash<QString, std::shared_ptr<orvia::AnimationController>> controllers_;
   std::unordered_map<QString, CardWatch> cardWatches_;
