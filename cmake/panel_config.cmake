@@ -61,6 +61,10 @@ else()
   math(EXPR socket_port "${VELDRA_DEVPANEL_PORT} + 1")
   string(JSON document SET "${document}" extensions websocket
     "{\"enabled\": true, \"url\": \"wss://127.0.0.1:${socket_port}/ws\"}")
+  # The support chat is served on the same port under the name "localhost": another origin
+  # than the panel's. Its inbox is the development support service's one.
+  string(JSON document SET "${document}" extensions liveSupport
+    "{\"enabled\": true, \"baseURL\": \"https://localhost:${VELDRA_DEVPANEL_PORT}\", \"inboxID\": \"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0\", \"timezone\": \"UTC\"}")
   file(CONFIGURE OUTPUT ${veldra_client_json} CONTENT "${document}\n" @ONLY)
   # What `make run` and the whole-program tests read to start the development panel.
   file(CONFIGURE OUTPUT ${VELDRA_DEVPANEL_DIR}/port CONTENT "${VELDRA_DEVPANEL_PORT}\n" @ONLY)

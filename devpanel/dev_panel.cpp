@@ -59,6 +59,8 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
     s->http->set_payload_max_length(kBodyLimit);
     // Small answers leave at once rather than behind the peer's delayed acknowledgement.
     s->http->set_tcp_nodelay(true);
+    // Kept-alive clients and the chat's live channels each hold a worker while they are open.
+    if (!options_.testDefaults) s->http->new_task_queue = [] { return new httplib::ThreadPool(48); };
     const int wanted = i == 0 ? options_.port : 0;
     if (wanted) {
       if (!s->http->bind_to_port("127.0.0.1", wanted)) throw PortInUse(wanted);

@@ -70,8 +70,8 @@ class DevPanel {
   // Routes may be added (the support service's) before `start`.
   httplib::Server& server(int i) { return *servers_[i]->http; }
   // The support service the panel names in "support-sync-lite/config" (an empty origin: none,
-  // answered with 404); `hook` receives each identity token the panel signs, with the session
-  // it was issued for and the display name. Before `start`.
+  // answered with 404); `hook` receives each identity token the panel signs, with the account's
+  // support session token and display name. Before `start`.
   void setSupport(std::string origin, std::string inbox, IdentityHook hook) {
     supportOrigin_ = std::move(origin);
     supportInbox_ = std::move(inbox);

@@ -14,9 +14,11 @@
 #include <string>
 
 #include "dev_panel.h"
+#include "devpanel/support/support_service.h"
 
 using veldra::devpanel::DevPanel;
 using veldra::devpanel::DevPanelOptions;
+using veldra::devpanel::SupportService;
 
 namespace {
 
@@ -24,11 +26,18 @@ std::atomic<bool> stopRequested{false};
 
 void requestStop(int) { stopRequested = true; }
 
-// The live-support service installs its routes here, on the panel's own server, and receives
-// the identities the panel signs. Left empty until that service is part of the build.
-void installSupport(httplib::Server& server, DevPanel& panel) {
-  (void)server;
-  (void)panel;  // panel.setSupport(origin, inboxId, [&service](jwt, session, name) { service.registerIdentity(...); })
+// The live-support service on the panel's own server, under its own origin (the same port by
+// the name "localhost", which the certificate holds too): the chat frame is then another site
+// than the panel's pages. It accepts the identities the panel signs.
+std::unique_ptr<SupportService> installSupport(httplib::Server& server, DevPanel& panel, int port) {
+  auto service = std::make_unique<SupportService>(SupportService::Options{});
+  service->install(server);
+  SupportService* s = service.get();
+  panel.setSupport("https://localhost:" + std::to_string(port), service->inboxId(),
+                   [s](const std::string& jwt, const std::string& session, const std::string& name) {
+                     s->registerIdentity(jwt, session, name);
+                   });
+  return service;
 }
 
 int usage() {
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veldra-devpanel: port %d is in use by another program\n", port + 1);
     return 2;
   }
-  installSupport(panel->server(0), *panel);
+  std::unique_ptr<SupportService> support = installSupport(panel->server(0), *panel, port);
   panel->start();
   std::printf("veldra-devpanel: serving https://127.0.0.1:%d\n", port);
   std::printf("veldra-devpanel: demo sign-in %s / %s%s\n", DevPanel::kDemoEmail, demoPassword.c_str(),
@@ -115,6 +124,7 @@ int main(int argc, char** argv) {
   });
   watch.start(100);
   const int code = app.exec();
+  support->shutdown();  // its live channels hold server workers
   panel.reset();
   X509_free(certificate);
   EVP_PKEY_free(key);

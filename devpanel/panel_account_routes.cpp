@@ -220,8 +220,11 @@ void DevPanel::installAccount(Server& s) {
     const std::string name = a.email.substr(0, a.email.find('@'));
     const Json claims{{"sub", std::to_string(a.id)}, {"email", a.email}, {"name", name}, {"iat", now()},
                       {"exp", now() + 3600}};
-    const std::string jwt = signJwt(claims.dump(), identitySecret());
-    if (onIdentity_) onIdentity_(jwt, req.get_header_value("Authorization"), name);
+    const std::string secret = identitySecret();
+    const std::string jwt = signJwt(claims.dump(), secret);
+    // One support session per account, whatever panel session asks: its conversations stay
+    // together, and the panel's session never reaches the chat.
+    if (onIdentity_) onIdentity_(jwt, derivedToken(secret, "support-session:" + std::to_string(a.id)), name);
     replyData(res, Json{{"jwt", jwt}}, s);
   });
 }

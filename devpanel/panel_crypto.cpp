@@ -112,13 +112,31 @@ std::string base64Url(std::string_view bytes) {
   return out;
 }
 
-std::string signJwt(const std::string& claimsJson, const std::string& secret) {
-  const std::string input = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(claimsJson);
+namespace {
+
+std::string hmacSha256(const std::string& secret, const std::string& text) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int macLength = 0;
-  HMAC(EVP_sha256(), secret.data(), int(secret.size()), reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+  HMAC(EVP_sha256(), secret.data(), int(secret.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
        mac, &macLength);
-  return input + "." + base64Url(std::string_view(reinterpret_cast<const char*>(mac), macLength));
+  return std::string(reinterpret_cast<const char*>(mac), macLength);
+}
+
+}  // namespace
+
+std::string signJwt(const std::string& claimsJson, const std::string& secret) {
+  const std::string input = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(claimsJson);
+  return input + "." + base64Url(hmacSha256(secret, input));
+}
+
+std::string derivedToken(const std::string& secret, const std::string& purpose) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : hmacSha256(secret, purpose)) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
 }
 
 }  // namespace veldra::devpanel

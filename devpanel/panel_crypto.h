@@ -17,5 +17,7 @@ std::string randomDigits(int digits);
 std::string base64Url(std::string_view bytes);
 // A compact JWT (HS256) over the JSON claims text.
 std::string signJwt(const std::string& claimsJson, const std::string& secret);
+// A stable token for `purpose` that only the holder of `secret` can make (lower-case hex).
+std::string derivedToken(const std::string& secret, const std::string& purpose);
 
 }  // namespace veldra::devpanel
