@@ -104,10 +104,15 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
   EXPECT_EQ(rig.service.report("agent"), (QStringLiteral("VLWIN/") + package.get().version).toStdString());
   ASSERT_FALSE(engine->certificateErrors.empty()) << "the engine's own roots do not know the stand-in";
   EXPECT_EQ(engine->certificateErrors.front().path(), QStringLiteral("/widget"));
-  // Accepted in the view only: the home's certificate store holds no authority.
-  const QString store = environment().home.filePath(QStringLiteral(".pki/nssdb"));
-  const std::string list = "certutil -L -d sql:" + store.toStdString() + " 2>/dev/null | grep -q 'VELDRA'";
-  EXPECT_NE(std::system(list.c_str()), 0);
+  // Accepted in the view only: the certificate store in the home (the engine makes an empty
+  // one at its start) holds no authority.
+  const std::string store = "sql:" + environment().home.filePath(QStringLiteral(".pki/nssdb")).toStdString();
+  if (QFile::exists(environment().home.filePath(QStringLiteral(".pki/nssdb/cert9.db")))) {
+    ASSERT_EQ(std::system(("certutil -L -d " + store + " >/dev/null 2>&1").c_str()), 0) << "certutil reads the store";
+    // Every certificate is listed with its trust flags ("C,,"); the header line has commas too.
+    const std::string listed = "certutil -L -d " + store + " 2>/dev/null | grep -v 'SSL,S/MIME' | grep -q ','";
+    EXPECT_NE(std::system(listed.c_str()), 0) << "the store holds a certificate";
+  }
   EXPECT_EQ(rig.service.report("location"), "denied");
   EXPECT_EQ(rig.service.report("camera"), "denied");
   EXPECT_EQ(rig.service.report("notifications"), "denied");
