@@ -131,10 +131,11 @@ struct IconCache::Load {
 
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> fetchWithDownloadClient(QUrl url, qint64 maxBytes) {
+QCoro::Task<std::optional<QByteArray>> fetchWithDownloadClient(QUrl url, qint64 maxBytes,
+                                                                QList<QSslCertificate> authorities = {}) {
   try {
     HttpCall call{.url = url, .totalLimit = Millis(20000), .maxBodyBytes = maxBytes, .httpsOnly = true};
-    const HttpResponse response = co_await request().downloadClient().get(std::move(call));
+    const HttpResponse response = co_await request().downloadClientTrusting(authorities).get(std::move(call));
     co_return response.body;
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("Failed to read icon ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) +
@@ -150,8 +151,12 @@ std::unique_ptr<IconCache>& cacheSlot() {
 
 }  // namespace
 
+IconCache::Fetcher fetchTrusting(QList<QSslCertificate> authorities) {
+  return [authorities](QUrl url, qint64 maxBytes) { return fetchWithDownloadClient(std::move(url), maxBytes, authorities); };
+}
+
 IconCache::IconCache(Options options) : options_(std::move(options)) {
-  if (!options_.fetch) options_.fetch = fetchWithDownloadClient;
+  if (!options_.fetch) options_.fetch = [](QUrl url, qint64 maxBytes) { return fetchWithDownloadClient(std::move(url), maxBytes); };
   if (options_.directory.isEmpty()) {
     options_.directory = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/veldra/icons");
   }
@@ -188,7 +193,7 @@ const QByteArray& IconCache::dedup(const QString& address, const QByteArray& byt
 }
 
 Subscription IconCache::loadRemoteIcon(const QString& address, std::function<void(const QByteArray&)> onBytes,
-                                       std::function<void()> onDone) {
+                                       std::function<void()> onDone, Fetcher fetch) {
   auto load = std::make_shared<Load>(Load{std::move(onBytes), std::move(onDone)});
   if (iconSourceKindOf(address) != IconSourceKind::https) {
     if (load->onDone) load->onDone();
@@ -216,7 +221,7 @@ Subscription IconCache::loadRemoteIcon(const QString& address, std::function<voi
   }
   auto& listeners = waiting_[address];
   listeners.push_back(load);
-  if (listeners.size() == 1) startFetch(address);
+  if (listeners.size() == 1) startFetch(address, fetch ? std::move(fetch) : options_.fetch);
   std::weak_ptr<Load> weak = load;
   LifeWatch watch = lifetime_.watch();
   return Subscription([this, watch, address, weak] {
@@ -228,14 +233,15 @@ Subscription IconCache::loadRemoteIcon(const QString& address, std::function<voi
   });
 }
 
-void IconCache::startFetch(const QString& address) {
-  queue_.append(address);
+void IconCache::startFetch(const QString& address, Fetcher fetch) {
+  queue_.emplace_back(address, std::move(fetch));
   pump();
 }
 
 void IconCache::pump() {
-  while (running_ < kIconDownloadSlots && !queue_.isEmpty()) {
-    const QString address = queue_.takeFirst();
+  while (running_ < kIconDownloadSlots && !queue_.empty()) {
+    auto [address, fetch] = std::move(queue_.front());
+    queue_.erase(queue_.begin());
     ++running_;
     ++fetches_;
     LifeWatch watch = lifetime_.watch();
@@ -245,7 +251,7 @@ void IconCache::pump() {
       self->finish(address, std::move(bytes));
     };
     // The coroutine takes its arguments by value and runs on by itself.
-    (void)task(this, watch, address, options_.fetch);
+    (void)task(this, watch, address, std::move(fetch));
   }
 }
 

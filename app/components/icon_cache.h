@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -17,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -93,9 +96,10 @@ class IconCache {
   std::optional<QByteArray> decodeIcon(const QString& icon);
   // Reads an https address: the disk file first when there is one, then a download when there
   // was none or it is stale. Each array is delivered deduplicated against the memory cache;
-  // `onDone` runs at the end. Dropping the subscription stops delivery.
+  // `onDone` runs at the end. Dropping the subscription stops delivery. `fetch`, when given,
+  // makes the download this load starts instead of the cache's own fetcher.
   Subscription loadRemoteIcon(const QString& address, std::function<void(const QByteArray&)> onBytes,
-                                     std::function<void()> onDone);
+                              std::function<void()> onDone, Fetcher fetch = {});
   // Reads and decodes every listed https address not yet in memory.
   QCoro::Task<void> precacheTargetIcons(QStringList icons);
   // A decoded picture of the icon at that extent, from the process-wide picture cache.
@@ -107,7 +111,7 @@ class IconCache {
  private:
   struct Load;
   QString fileOf(const QString& address) const;
-  void startFetch(const QString& address);
+  void startFetch(const QString& address, Fetcher fetch);
   void pump();
   void finish(const QString& address, std::optional<QByteArray> bytes);
   void trimFiles();
@@ -117,7 +121,7 @@ class IconCache {
   IconBytesCache remote_;
   IconBytesCache decoded_;
   QHash<QString, std::vector<std::shared_ptr<Load>>> waiting_;  // address → listeners of its fetch
-  QStringList queue_;
+  std::vector<std::pair<QString, Fetcher>> queue_;  // addresses to fetch, with their fetcher
   int running_ = 0;
   int fetches_ = 0;
   QHash<QString, QImage> images_;
@@ -125,6 +129,9 @@ class IconCache {
   qint64 imageBytes_ = 0;
   Lifetime lifetime_;
 };
+
+// The download client's fetch with `authorities` trusted beside its own store.
+IconCache::Fetcher fetchTrusting(QList<QSslCertificate> authorities);
 
 // The process-wide icon cache (created on first use).
 IconCache& iconCache();

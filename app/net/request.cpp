@@ -435,6 +435,7 @@ void Request::endClients() {
   general_.reset();
   download_.reset();
   release_.reset();
+  trusting_.clear();
 }
 
 HttpClient& Request::generalClient() {
@@ -454,20 +455,35 @@ HttpClient& Request::generalClient() {
   return *general_;
 }
 
+HttpClient::Options Request::downloadOptions() {
+  HttpClient::Options o;
+  o.findProxy = [this](const QUrl& uri) { return findProxy(uri); };
+  o.allowBadCertificate = [](const QSslCertificate& c, const QString& host, int port) {
+    auto overrides = httpOverrides();
+    return overrides && overrides->allowBadCertificate(c, host, port);
+  };
+  o.userAgent = [this] {
+    return userAgent_ ? userAgent_() : packageUserAgent(QCoreApplication::applicationVersion());
+  };
+  return o;
+}
+
 HttpClient& Request::downloadClient() {
-  if (!download_) {
-    HttpClient::Options o;
-    o.findProxy = [this](const QUrl& uri) { return findProxy(uri); };
-    o.allowBadCertificate = [](const QSslCertificate& c, const QString& host, int port) {
-      auto overrides = httpOverrides();
-      return overrides && overrides->allowBadCertificate(c, host, port);
-    };
-    o.userAgent = [this] {
-      return userAgent_ ? userAgent_() : packageUserAgent(QCoreApplication::applicationVersion());
-    };
-    download_ = std::make_unique<HttpClient>(std::move(o));
-  }
+  if (!download_) download_ = std::make_unique<HttpClient>(downloadOptions());
   return *download_;
+}
+
+HttpClient& Request::downloadClientTrusting(const QList<QSslCertificate>& authorities) {
+  if (authorities.isEmpty()) return downloadClient();
+  QByteArray key;
+  for (const QSslCertificate& authority : authorities) key += authority.toDer();
+  std::unique_ptr<HttpClient>& client = trusting_[key];
+  if (!client) {
+    HttpClient::Options o = downloadOptions();
+    o.extraCaCertificates = [authorities] { return authorities; };
+    client = std::make_unique<HttpClient>(std::move(o));
+  }
+  return *client;
 }
 
 HttpClient& Request::releaseClient() {

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -194,6 +195,9 @@ class Request {
 
   HttpClient& generalClient();
   HttpClient& downloadClient();
+  // The download client with `authorities` trusted beside the default store (a panel's own, for
+  // what it serves itself); one client per set, as a cached connection keeps its first trust.
+  HttpClient& downloadClientTrusting(const QList<QSslCertificate>& authorities);
   HttpClient& releaseClient();
 
   // Set once by the entry after the overrides are installed; until then downloads go direct.
@@ -220,12 +224,14 @@ class Request {
 
  private:
   QCoro::Task<HttpResponse> download(QString url, DownloadTransport transport, const char* label);
+  HttpClient::Options downloadOptions();
   std::shared_ptr<const HttpStateReader> proxyReader_;
   std::function<QString()> userAgent_;
   QList<QSslCertificate> releaseCas_;
   std::unique_ptr<HttpClient> general_;
   std::unique_ptr<HttpClient> download_;
   std::unique_ptr<HttpClient> release_;
+  std::map<QByteArray, std::unique_ptr<HttpClient>> trusting_;  // by the authorities' DER bytes
 };
 
 // The process-wide instance, created on first use (UI thread).

@@ -8,6 +8,8 @@
 #include "panel/zavedo_config.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_failure.h"
+#include "panel/zavedo_http.h"
+#include "state/global_state.h"
 
 namespace veldra {
 
@@ -173,6 +175,11 @@ Json ZAvedoLiveSupport::initConfiguration() const {
   c["mobile"] = false;
   c["visible"] = visible();
   return c;
+}
+
+QString zavedoSupportUserAgent() {
+  const auto& info = state::GlobalState::instance().packageInfo;
+  return QStringLiteral("VLWIN/") + (info.isSet() ? info.get().version : QString());
 }
 
 // ---- life ----
@@ -360,7 +367,8 @@ QCoro::Task<void> ZAvedoLiveSupport::refreshNow(bool background) {
                          setup.contentSecurityPolicy.toHtmlEscaped() + QStringLiteral("\">");
     setup.document = buildDocument(texts[1], script, meta);
     setup.bootScript = bootScript(texts[2], supportOrigin, originOf(payload->hostUri));
-    setup.userAgent = platform_.userAgent;
+    setup.userAgent = zavedoSupportUserAgent();
+    setup.trustedAuthorities = zavedoTrustedCas(controller_.config());
     // The payload is in place before the view exists: its first callbacks check the host.
     payload_ = payload;
     transport_ = platform_.engine->createView(setup, callbacks(g));

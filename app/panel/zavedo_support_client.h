@@ -6,6 +6,8 @@
 // The web engine itself sits behind `ZAvedoSupportEngine` (the UI layer gives the real one).
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -58,6 +60,9 @@ struct ZAvedoSupportPageSetup {
   QString contentSecurityPolicy;
   QString bootScript;
   QString userAgent;
+  // The configuration's own authorities (`trustedCaPem`): a certificate the view refuses is
+  // accepted only when its chain ends at one of them; no other authority is added.
+  QList<QSslCertificate> trustedAuthorities;
 };
 
 // What the engine reports of a view.
@@ -112,8 +117,10 @@ struct ZAvedoSupportPlatform {
   // Offers bytes under a name through the save dialog (writes only when a place was chosen).
   std::function<QCoro::Task<void>(QByteArray, QString)> saveFile;
   std::shared_ptr<ZAvedoHttpClient> inboxClient;
-  QString userAgent = QStringLiteral("VLWIN/0");
 };
+
+// The support view's user agent: "VLWIN/" and the application's package version.
+QString zavedoSupportUserAgent();
 
 class ZAvedoLiveSupport {
  public:

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "base/completion.h"
+#include "net/authority_trust.h"
 
 namespace veldra {
 
@@ -184,7 +185,16 @@ WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSup
   QObject::connect(page, &QWebEnginePage::fileSystemAccessRequested, page, [](QWebEngineFileSystemAccessRequest r) { r.reject(); });
   QObject::connect(page, &QWebEnginePage::registerProtocolHandlerRequested, page,
                    [](QWebEngineRegisterProtocolHandlerRequest r) { r.reject(); });
-  QObject::connect(page, &QWebEnginePage::certificateError, page, [](QWebEngineCertificateError e) { e.rejectCertificate(); });
+  // The engine trusts its own roots; beside them only the configuration's authorities, checked
+  // here against the presented chain (nothing is added to any certificate store).
+  QObject::connect(page, &QWebEnginePage::certificateError, page,
+                   [authorities = setup.trustedAuthorities](QWebEngineCertificateError e) {
+                     if (e.isOverridable() && chainEndsAtAuthority(e.certificateChain(), authorities, e.url().host())) {
+                       e.acceptCertificate();
+                     } else {
+                       e.rejectCertificate();
+                     }
+                   });
   QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [events](QWebEngineNewWindowRequest& r) {
     // No window is ever opened: the address goes to the client.
     if (events.newWindow) events.newWindow(r.requestedUrl(), r.isUserInitiated());

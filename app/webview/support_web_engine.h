@@ -2,8 +2,9 @@
 // The live-support page on Qt WebEngine: one dedicated off-the-record profile (nothing of the
 // view reaches the disk), started on first use; one page per page load, served with setHtml
 // at the host address; the boot script and the bridge channel only in the application's own
-// script world of the main frame; permissions denied, certificate errors refused, new windows
-// and downloads never opened by the view.
+// script world of the main frame; permissions denied, certificate errors refused unless the
+// chain ends at one of the configuration's own authorities, new windows and downloads never
+// opened by the view.
 
 #include <QObject>
 #include <QPointer>

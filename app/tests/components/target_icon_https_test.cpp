@@ -117,3 +117,36 @@ TEST(TargetIconOverHttps, PicturesShowFailuresFallBackAndASecondViewIsNotFetched
   }
   setIconCacheForTesting(nullptr);
 }
+
+// A load may bring its own authorities (a notice's pictures are under the panel's): the cache's
+// own fetch refuses the server, the load that trusts its authority reads it, and another
+// authority is still refused.
+TEST(IconCacheOverHttps, ALoadWithItsOwnAuthoritiesTrustsThemBesideTheRoots) {
+  test::TestCa ca("Notice Picture CA");
+  test::TestCa other("Other Picture CA");
+  test::LocalServer server(ca);
+  std::atomic<int> hits{0};
+  const std::string pngBytes = iconPng().toStdString();
+  server.on().Get("/picture.png", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content(pngBytes, "image/png");
+  });
+  server.start();
+  QTemporaryDir dir;
+  IconCache cache(IconCache::Options{.directory = dir.filePath(QStringLiteral("icons"))});
+  const QString address = server.url(QStringLiteral("/picture.png"));
+  const auto load = [&](IconCache::Fetcher fetch) {
+    std::optional<QByteArray> bytes;
+    bool done = false;
+    Subscription sub = cache.loadRemoteIcon(
+        address, [&](const QByteArray& b) { bytes = b; }, [&] { done = true; }, std::move(fetch));
+    test::spinUntil([&] { return done; }, 25000);
+    return bytes;
+  };
+  EXPECT_FALSE(load({}));
+  EXPECT_FALSE(load(fetchTrusting({other.caCertificate()})));
+  const std::optional<QByteArray> read = load(fetchTrusting({ca.caCertificate()}));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->toStdString(), pngBytes);
+  EXPECT_EQ(hits.load(), 1) << "the refused loads never reached the server";
+}

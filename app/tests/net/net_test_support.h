@@ -64,6 +64,26 @@ class TestCa {
     return pem;
   }
   QSslCertificate caCertificate() const { return QSslCertificate(caPem(), QSsl::Pem); }
+  QSslCertificate serverCertificate() const { return certificateOf(server_); }
+  // Another server certificate of this authority: `san` as in the extension's text, valid from
+  // `from` to `to` seconds from now.
+  QSslCertificate issue(const char* san, long from, long to) const {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = makeCert(key, ca_, caKey_, "127.0.0.1", false, 3, san, from, to);
+    const QSslCertificate out = certificateOf(cert);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return out;
+  }
+  // A server certificate for 127.0.0.1 and localhost that signs itself.
+  static QSslCertificate selfSigned() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = makeCert(key, nullptr, key, "127.0.0.1", false, 4);
+    const QSslCertificate out = certificateOf(cert);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return out;
+  }
   // Writes the authority as a PEM bundle a client can be told to trust; false when it could not.
   bool writePem(const QString& path) const {
     QFile f(path);
@@ -79,12 +99,20 @@ class TestCa {
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
   }
-  static X509* makeCert(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const char* cn, bool isCa, long serial) {
+  static QSslCertificate certificateOf(X509* cert) {
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(cert, &der);
+    const QSslCertificate out(QByteArray(reinterpret_cast<const char*>(der), n > 0 ? n : 0), QSsl::Der);
+    OPENSSL_free(der);
+    return out;
+  }
+  static X509* makeCert(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const char* cn, bool isCa, long serial,
+                        const char* san = "IP:127.0.0.1,DNS:localhost", long from = -3600, long to = 86400) {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert), from);
+    X509_gmtime_adj(X509_getm_notAfter(cert), to);
     X509_set_pubkey(cert, key);
     X509_NAME* subject = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
@@ -97,7 +125,7 @@ class TestCa {
       addExt(cert, issuer, NID_basic_constraints, "CA:FALSE");
       addExt(cert, issuer, NID_key_usage, "critical,digitalSignature,keyAgreement");
       addExt(cert, issuer, NID_ext_key_usage, "serverAuth");
-      addExt(cert, issuer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+      addExt(cert, issuer, NID_subject_alt_name, san);
     }
     X509_sign(cert, issuerKey, EVP_sha256());
     return cert;

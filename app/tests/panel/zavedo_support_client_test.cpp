@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "panel/zavedo_support_client.h"
 #include "panel/zavedo_support_rig.h"
+#include "state/global_state.h"
 
 namespace veldra {
 namespace support_client_test {
@@ -186,6 +187,27 @@ TEST(ZAvedoLiveSupportTest, PreviewReadingDropsWhatBreaksItsRules) {
   EXPECT_TRUE(p->truncated);
   EXPECT_TRUE(p->attachment);
   EXPECT_TRUE(p->key);
+}
+
+// The view's agent is the application's, and it is given the configuration's own authorities
+// and no others: none when the configuration names none.
+TEST(ZAvedoLiveSupportTest, ThePageGetsTheApplicationsAgentAndOnlyTheConfigurationsAuthorities) {
+  auto& package = state::GlobalState::instance().packageInfo;
+  if (!package.isSet()) package.set({QStringLiteral("VELDRA"), QStringLiteral("2.7.1")});
+  const QString agent = QStringLiteral("VLWIN/") + package.get().version;
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    SupportRig rig;
+    if (!named) rig.config.extensions.erase("trustedCaPem");
+    ClientRig c(rig);
+    c.client->open();
+    ASSERT_TRUE(test::spinUntil([&] { return !c.engine->setups.empty(); }));
+    const ZAvedoSupportPageSetup& setup = c.engine->setups[0];
+    EXPECT_EQ(setup.userAgent, agent);
+    const QList<QSslCertificate> expected =
+        named ? QList<QSslCertificate>{rig.panel.ca().caCertificate(), rig.ca.caCertificate()} : QList<QSslCertificate>{};
+    EXPECT_EQ(setup.trustedAuthorities, expected);
+  }
 }
 
 TEST(ZAvedoLiveSupportTest, OpenLoadsThePageAndTheBridgeActsOnlyOnKeyedMessagesFromTheHostPage) {

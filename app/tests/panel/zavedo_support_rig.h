@@ -28,13 +28,16 @@ class NoProfiles : public ZAvedoManagedProfiles {
 };
 
 struct SupportRig {
-  // `authority`: the stand-in's certificate authority (a web engine test shares one that the
-  // engine trusts); none makes a fresh one.
-  explicit SupportRig(std::shared_ptr<TestCa> authority = nullptr)
+  // `authority`: the stand-in's certificate authority (the web engine tests share one); none
+  // makes a fresh one. `trustService`: the configuration's own authorities (`trustedCaPem`)
+  // name the stand-in's beside the panel's, as for a panel that serves its support under the
+  // authority of its API.
+  explicit SupportRig(std::shared_ptr<TestCa> authority = nullptr, bool trustService = true)
       : panel(1), caHolder(authority ? std::move(authority) : std::make_shared<TestCa>()), ca(*caHolder), service(ca) {
     LocalConfigEncryption::installKeyLoader(std::make_shared<SupportFixedKey>());
     config = ZAvedoConfig::fromJson(panel.configDocument());
     config.baseUrl = panel.base(0);
+    if (trustService) config.extensions["trustedCaPem"] = (panel.caPem() + QString::fromLatin1(ca.caPem())).toStdString();
     config.extensions["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
                                             {"inboxID", TestSupportService::kInbox},
                                             {"timezone", "Europe/Berlin"}};

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -88,15 +89,17 @@ int pictureArea(const QImage& shot) {
   return n;
 }
 
-Json noticesWithPictures(const QString& picture) {
+// The HTML notice's picture at `htmlPicture`, the Markdown notice's at `picture`.
+Json noticesWithPictures(const QString& picture, const QString& htmlPicture) {
   const std::string pic = picture.toStdString();
+  const std::string htmlPic = htmlPicture.toStdString();
   return Json::array({
       Json{{"id", 11},
            {"title", "Maintenance on Sunday"},
            {"created_at", 1767225600},
            {"content", "<h2>Night <b>works</b></h2><p>Node <b>HK-2</b> is under <i>maintenance</i> from 02:00.</p>"
                        "<ul><li>Switch to <a href=\"https://status.example/nodes\">another node</a></li><li>Or wait an hour</li></ul>"
-                       "<p><img src=\"" + pic + "\" alt=\"Node map\"></p><script>document.title='x'</script>"}},
+                       "<p><img src=\"" + htmlPic + "\" alt=\"Node map\"></p><script>document.title='x'</script>"}},
       Json{{"id", 12},
            {"title", "New plans"},
            {"created_at", 1767312000},
@@ -113,10 +116,19 @@ Json noticesWithPictures(const QString& picture) {
 TEST(PanelHomeX11, AnnouncementsShowTheMarkRenderBothFormsAndStayReadAfterARestart) {
   TestPanel panel(1);
   panel.setDocument("noticepicture", picturePng());
-  panel.setNotices(noticesWithPictures(panel.base(0) + QStringLiteral("/docs/noticepicture")));
+  // A picture under an authority that the configuration does not name is never read.
+  veldra::test::TestCa otherCa("VELDRA Other Picture CA");
+  veldra::test::LocalServer other(otherCa);
+  std::atomic<int> otherHits{0};
+  other.on().Get("/picture.png", [&](const httplib::Request&, httplib::Response& res) {
+    ++otherHits;
+    res.set_content(picturePng(), "image/png");
+  });
+  other.start();
+  panel.setNotices(noticesWithPictures(panel.base(0) + QStringLiteral("/docs/noticepicture"),
+                                       other.url(QStringLiteral("/picture.png"))));
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(folder.trustAuthority(panel.caPem().toLatin1()));
   PanelUser user;
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
     const bool first = mode == veldra::ThemeMode::light;
@@ -170,6 +182,7 @@ TEST(PanelHomeX11, AnnouncementsShowTheMarkRenderBothFormsAndStayReadAfterAResta
       EXPECT_TRUE(homeGone(desk, QStringLiteral("^Unread announcements$"), 5));
     }
     EXPECT_GE(panel.hits(0, "/docs/noticepicture"), 1) << "the pictures are fetched";
+    EXPECT_EQ(otherHits.load(), 0) << "certificates are still checked";
     desk.xdotool({"windowsize", window, "1280", "800"});
     program.stop();
   }

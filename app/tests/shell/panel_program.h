@@ -43,8 +43,9 @@ class PanelProgramFolder {
   bool valid() const { return root_.isValid() && QFile::exists(program()); }
   QString program() const { return root_.filePath(QStringLiteral("VELDRA")); }
   // Adds `pem` to the program's root bundle, which its own network layer trusts beside the
-  // system's roots: what it fetches outside the panel client (pictures) from a local test
-  // server is then trusted the same way, and certificates are still checked.
+  // system's roots: what it fetches from a local test server outside the panel's own trust
+  // (the support service's pictures and inbox) is then trusted the same way, and
+  // certificates are still checked.
   bool trustAuthority(const QByteArray& pem) const {
     const QString bundle = root_.filePath(QStringLiteral("data/assets/core/Clash.Meta/component/ca/ca-certificates.crt"));
     QFile original(bundle);

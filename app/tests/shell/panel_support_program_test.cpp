@@ -64,20 +64,6 @@ QString supportShotFolder() {
   return dir;
 }
 
-// The web engine trusts certificates through a store in the user's home folder.
-bool trustIn(const QString& home, const QByteArray& caPem) {
-  const QString db = home + QStringLiteral("/.pki/nssdb");
-  QDir().mkpath(db);
-  QFile pem(home + QStringLiteral("/ca.pem"));
-  if (!pem.open(QIODevice::WriteOnly)) return false;
-  pem.write(caPem);
-  pem.close();
-  const std::string init = "certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1";
-  const std::string add = "certutil -A -t C,, -n veldra-test -i " + pem.fileName().toStdString() + " -d sql:" + db.toStdString() +
-                          " >/dev/null 2>&1";
-  return std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
-}
-
 // The pixels of about colour `rgb` (every other one) right of `left` in `shot`: how many, and
 // their centre.
 struct ColourArea {
@@ -143,8 +129,8 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
                                              {"timezone", "Europe/Berlin"}};
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
   ASSERT_TRUE(folder.valid());
-  // The web engine trusts the stand-in through the home's certificate store (below), the
-  // program's own network layer (the picture preview) through its root bundle.
+  // The web view trusts the stand-in as the configuration's own authority; the program's own
+  // network layer (the picture preview, the inbox) through its root bundle.
   ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
 
   for (const veldra::ThemeMode mode : {veldra::ThemeMode::light, veldra::ThemeMode::dark}) {
@@ -156,7 +142,6 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
     veldra::test::PanelUser user;
     user.writeTheme(mode);
-    ASSERT_TRUE(trustIn(user.folder("home"), panel.ca().caPem()));
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("HOME"), user.folder("home"));
     // As root (CI) the engine's sandbox cannot start; the test alone turns it off.

@@ -75,7 +75,6 @@ struct PageRig {
 };
 
 TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoadingAgain) {
-  ASSERT_TRUE(test::engineEnvironment().trusted);
   PageRig r;
   QWidget window;
   window.resize(1280, 800);

@@ -243,7 +243,6 @@ struct ShotWindow {
 };
 
 TEST(SupportShots, TestWindowAtEachWidthLightAndDark) {
-  ASSERT_TRUE(test::engineEnvironment().trusted);
   bool measured = false;
   for (const bool dark : {false, true}) {
     for (const int width : {1280, 400}) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "state/global_state.h"
 #include "panel/zavedo_support_rig.h"
 #include "webview/webview_test_support.h"
 #include "webview/support_web_engine.h"
@@ -43,6 +44,7 @@ window.addEventListener('message', function (e) {
   report('topChannel', topChannel);
   report('keyInConfig', JSON.stringify(e.data).indexOf('bridgeKey') >= 0 ? 'present' : 'absent');
   report('inbox', e.data.config && e.data.config.inboxID);
+  report('agent', navigator.userAgent);
   // A forged bridge message straight at the host window: never reaches the application.
   window.parent.postMessage({ veldraBridge: JSON.stringify([{ type: 'image', url: 'https://pic.example/forged.png',
                                                               bridgeKey: 'guessedguessedguessed0' }]) }, '*');
@@ -70,12 +72,15 @@ window.addEventListener('message', function (e) {
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
 
+// The chat service's authority is one of the configuration's own: the engine's roots refuse
+// it, the view accepts it, and the chat loads with the application's agent.
 TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBridgeWorks) {
-  ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
+  auto& package = state::GlobalState::instance().packageInfo;
+  if (!package.isSet()) package.set({QStringLiteral("VELDRA"), QStringLiteral("2.7.1")});
   SupportRig rig(environment().ca);
   rig.service.setFramePage(kFramePage);
   auto controller = rig.make();
-  auto engine = std::make_shared<WebEngineSupportEngine>();
+  auto engine = std::make_shared<test::WatchedSupportEngine>();
   ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
   platform.inboxClient = rig.inboxClient();
   ZAvedoLiveSupport client(*controller, platform);
@@ -96,6 +101,18 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
   EXPECT_EQ(rig.service.report("topChannel"), "blocked");
   EXPECT_EQ(rig.service.report("keyInConfig"), "absent");
   EXPECT_EQ(rig.service.report("inbox"), TestSupportService::kInbox);
+  EXPECT_EQ(rig.service.report("agent"), (QStringLiteral("VLWIN/") + package.get().version).toStdString());
+  ASSERT_FALSE(engine->certificateErrors.empty()) << "the engine's own roots do not know the stand-in";
+  EXPECT_EQ(engine->certificateErrors.front().path(), QStringLiteral("/widget"));
+  // Accepted in the view only: the certificate store in the home (the engine makes an empty
+  // one at its start) holds no authority.
+  const std::string store = "sql:" + environment().home.filePath(QStringLiteral(".pki/nssdb")).toStdString();
+  if (QFile::exists(environment().home.filePath(QStringLiteral(".pki/nssdb/cert9.db")))) {
+    ASSERT_EQ(std::system(("certutil -L -d " + store + " >/dev/null 2>&1").c_str()), 0) << "certutil reads the store";
+    // Every certificate is listed with its trust flags ("C,,"); the header line has commas too.
+    const std::string listed = "certutil -L -d " + store + " 2>/dev/null | grep -v 'SSL,S/MIME' | grep -q ','";
+    EXPECT_NE(std::system(listed.c_str()), 0) << "the store holds a certificate";
+  }
   EXPECT_EQ(rig.service.report("location"), "denied");
   EXPECT_EQ(rig.service.report("camera"), "denied");
   EXPECT_EQ(rig.service.report("notifications"), "denied");
@@ -121,11 +138,11 @@ TEST(SupportWebEngineTest, TheChatFrameReachesNeitherTheChannelNorTheKeyAndTheBr
 }
 
 TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached) {
-  ASSERT_TRUE(environment().trusted) << "certutil could not prepare the certificate store";
   FakeClock clock;
   ScopedClock scoped(clock);
-  // The panel client trusts this authority; the engine's store does not.
-  SupportRig rig(std::make_shared<test::TestCa>("VELDRA Untrusted Support CA"));
+  // The configuration's own authority is the panel's; the chat service's is another, which
+  // neither it nor the engine's roots know.
+  SupportRig rig(std::make_shared<test::TestCa>("VELDRA Untrusted Support CA"), false);
   rig.service.setFramePage(kFramePage);
   auto controller = rig.make();
   auto engine = std::make_shared<test::WatchedSupportEngine>();
@@ -137,8 +154,8 @@ TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached)
   // load; the client is not told, so it goes on connecting until its time limit.
   ASSERT_TRUE(test::spinUntil([&] { return engine->frameCommitted() || client.failure(); }, 30000));
   ASSERT_FALSE(client.failure());
-  ASSERT_FALSE(engine->refused.empty());
-  EXPECT_EQ(engine->refused.front().path(), QStringLiteral("/widget"));
+  ASSERT_FALSE(engine->certificateErrors.empty());
+  EXPECT_EQ(engine->certificateErrors.front().path(), QStringLiteral("/widget"));
   EXPECT_TRUE(client.loading());
   clock.advance(Millis(ZAvedoLiveSupport::kStartupLimitMs));
   ASSERT_TRUE(test::spinUntil([&] { return client.failure().has_value(); }, 5000));

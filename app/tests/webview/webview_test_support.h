@@ -1,7 +1,8 @@
 #pragma once
 // The web engine's process-wide set-up for the tests, made once before the application object.
-// The engine trusts the stand-in's authority through a certificate store in a private home
-// folder; as root (CI) its sandbox cannot start, so the test environment alone turns it off.
+// The engine runs in a private home folder, whose certificate store nothing fills: the view
+// trusts the stand-in's authority only as one of the configuration's own. As root (CI) its
+// sandbox cannot start, so the test environment alone turns it off.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,6 @@ namespace veldra::test {
 struct EngineEnvironment {
   std::shared_ptr<TestCa> ca = std::make_shared<TestCa>("VELDRA Support Test CA");
   QTemporaryDir home;
-  bool trusted = false;
   EngineEnvironment() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -35,16 +35,6 @@ struct EngineEnvironment {
     // answer instead of failing for want of a device.
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--use-fake-device-for-media-stream");
-    const QString db = home.filePath(QStringLiteral(".pki/nssdb"));
-    QDir().mkpath(db);
-    QFile pem(home.filePath(QStringLiteral("ca.pem")));
-    pem.open(QIODevice::WriteOnly);
-    pem.write(ca->caPem());
-    pem.close();
-    const std::string init = "certutil -N --empty-password -d sql:" + db.toStdString() + " >/dev/null 2>&1";
-    const std::string add = "certutil -A -t C,, -n veldra-support-test -i " + pem.fileName().toStdString() + " -d sql:" +
-                            db.toStdString() + " >/dev/null 2>&1";
-    trusted = std::system(init.c_str()) == 0 && std::system(add.c_str()) == 0;
   }
 };
 
@@ -62,9 +52,9 @@ class WatchedSupportEngine : public WebEngineSupportEngine {
     QWebEnginePage* page = static_cast<WebEngineSupportView&>(*view).page();
     page_ = page;
     *committed_ = false;
-    // Connected after the engine's own handler: the error has been refused when this runs.
+    // Connected after the engine's own handler: the error has been answered when this runs.
     QObject::connect(page, &QWebEnginePage::certificateError, page,
-                     [this](const QWebEngineCertificateError& e) { refused.push_back(e.url()); });
+                     [this](const QWebEngineCertificateError& e) { certificateErrors.push_back(e.url()); });
     return view;
   }
   // Whether the latest host page's chat frame has left its first blank document, which the host
@@ -82,8 +72,8 @@ class WatchedSupportEngine : public WebEngineSupportEngine {
     }
     return *committed_;
   }
-  // The addresses whose certificate the engine refused, in order.
-  std::vector<QUrl> refused;
+  // The addresses whose certificate the engine's own roots did not accept, in order.
+  std::vector<QUrl> certificateErrors;
 
  private:
   QPointer<QWebEnginePage> page_;

@@ -7,6 +7,7 @@
 #include <any>
 
 #include "actions/provider_wait.h"
+#include "components/icon_cache.h"
 #include "components/page_activity.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -14,6 +15,8 @@
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/surfaces/card.h"
+#include "panel/zavedo_controller.h"
+#include "panel/zavedo_http.h"
 #include "panel/zavedo_notice_feed.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_notice_body.h"
@@ -31,7 +34,7 @@ QString noticeText(const Json& notice, const char* key) {
 
 }  // namespace
 
-QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent) {
+QWidget* zavedoNoticeCard(const Json& notice, const QList<QSslCertificate>& authorities, QWidget* parent) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -47,16 +50,23 @@ QWidget* zavedoNoticeCard(const Json& notice, QWidget* parent) {
     column->addWidget(line);
   }
   column->addSpacing(16);
-  column->addWidget(new ZAvedoNoticeBody(noticeText(notice, "content")));
+  ZAvedoNoticeBody::Hooks hooks;
+  if (!authorities.isEmpty()) {
+    // Pictures the panel serves itself are under its own authority, as its API is.
+    hooks.loadImage = [fetch = fetchTrusting(authorities)](const QString& url, std::function<void(const QByteArray&)> onBytes) {
+      return iconCache().loadRemoteIcon(url, std::move(onBytes), [] {}, fetch);
+    };
+  }
+  column->addWidget(new ZAvedoNoticeBody(noticeText(notice, "content"), nullptr, std::move(hooks)));
   QWidget* card = zavedoFittedCard(content, 20, 16, parent);
   card->setObjectName(QStringLiteral("zavedo-notice-card"));
   return card;
 }
 
-QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice) {
+QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice, QList<QSslCertificate> authorities) {
   // About a short notice's card; the entries that are built replace it with their own height.
   constexpr int kEstimate = 220;
-  return new orvia::LazyEntry([notice] { return zavedoNoticeCard(*notice); }, kEstimate);
+  return new orvia::LazyEntry([notice, authorities] { return zavedoNoticeCard(*notice, authorities); }, kEstimate);
 }
 
 ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* parent) : QWidget(parent) {
@@ -79,16 +89,17 @@ ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* paren
     ZAvedoNoticeResultPtr result = co_await feed->load();
     co_return std::any(result);
   };
-  config.items = [this, alive](ZAvedoDataPage&, const std::any& any) {
+  config.items = [this, alive](ZAvedoDataPage& page, const std::any& any) {
     std::vector<QWidget*> items;
     const auto& result = std::any_cast<const ZAvedoNoticeResultPtr&>(any);
     if (!result || result->notices.empty()) {
       items.push_back(store::centredText(AppLocalizations().noData()));
       return items;
     }
+    const QList<QSslCertificate> authorities = page.controller() ? zavedoTrustedCas(page.controller()->config()) : QList<QSslCertificate>{};
     for (std::size_t i = 0; i < result->notices.size(); ++i) {
       // Shares the loaded result: the notice lives as long as its entry may still be built.
-      items.push_back(zavedoNoticeEntry(std::shared_ptr<const Json>(result, &result->notices[i])));
+      items.push_back(zavedoNoticeEntry(std::shared_ptr<const Json>(result, &result->notices[i]), authorities));
     }
     if (alive) scheduleMark();
     return items;
