@@ -89,6 +89,8 @@ class LiveReader {
       ended_ = true;
       changed_.notify_all();
     });
+    // Nothing sent before the channel is open reaches it: wait for its greeting (or its end).
+    next("hello");
   }
   ~LiveReader() {
     quit_ = true;
