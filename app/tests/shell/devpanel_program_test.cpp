@@ -65,11 +65,30 @@ void devPanelSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode m
                                   [&](veldra::Json& json) { json["patchClashConfig"]["mixed-port"] = mixed; });
 }
 
-// The program's folder with the build's configuration pointed at `run`'s panel.
-struct DevPanelProgramFolder {
-  explicit DevPanelProgramFolder(const DevPanelRun& run)
-      : folder(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument()) {}
-  veldra::test::PanelProgramFolder folder;
+// The panel as `make run` starts it, the program's folder with the build's configuration
+// pointed at it, and the program of a new user in `mode` on the sign-in page at 1280×800.
+struct DevPanelStart {
+  DevPanelRun run;
+  std::optional<veldra::test::PanelProgramFolder> folder;
+  PanelDesk desk;
+  veldra::test::PanelUser user;
+  std::optional<PanelDeskProgram> program;
+  QString window;
+
+  // Empty once the sign-in page shows; else what went wrong.
+  QString begin(veldra::ThemeMode mode) {
+    if (QString down = run.start(); !down.isEmpty()) return down;
+    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
+    if (!folder->valid()) return QStringLiteral("no program folder");
+    if (QString missing = desk.start(); !missing.isEmpty()) return missing;
+    devPanelSettings(user, mode);
+    program.emplace(desk, user, folder->program());
+    if (!program->waitFor(QStringLiteral("panel gate: sign-in"))) return program->output();
+    window = desk.visibleWindow();
+    if (window.isEmpty()) return QStringLiteral("no window");
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    return {};
+  }
 };
 
 // "Sign out", from the page that shows the control, and the dialog's confirmation (the last
@@ -95,22 +114,14 @@ std::optional<QString> devPanelFieldText(const PanelDesk& desk, const QString& p
 // From a new account to a proxied request, as a new user goes after `make run`.
 TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   if (devPanelChildRun()) GTEST_SKIP();
-  DevPanelRun run;
-  const QString down = run.start();
-  ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+  DevPanelStart start;
+  const QString failed = start.begin(veldra::ThemeMode::light);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  DevPanelRun& run = start.run;
+  PanelDesk& desk = start.desk;
+  PanelDeskProgram& program = *start.program;
+  const QString window = start.window;
   EXPECT_TRUE(run.said().contains(run.origin())) << run.said().toStdString();
-  DevPanelProgramFolder program_folder(run);
-  ASSERT_TRUE(program_folder.folder.valid());
-  PanelDesk desk;
-  const QString missing = desk.start();
-  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
-  veldra::test::PanelUser user;
-  devPanelSettings(user, veldra::ThemeMode::light);
-  PanelDeskProgram program(desk, user, program_folder.folder.program());
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: sign-in"))) << program.output().toStdString();
-  const QString window = desk.visibleWindow();
-  ASSERT_FALSE(window.isEmpty());
-  desk.xdotool({"windowsize", window, "1280", "800"});
   devPanelShoot(desk, window, QStringLiteral("signin_light"));
 
   // Register: until the panel's start has finished, Register does nothing; press until the form
@@ -277,21 +288,13 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
 // sign-out back to the sign-in page with the remembered e-mail.
 TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   if (devPanelChildRun()) GTEST_SKIP();
-  DevPanelRun run;
-  const QString down = run.start();
-  ASSERT_TRUE(down.isEmpty()) << down.toStdString();
-  DevPanelProgramFolder program_folder(run);
-  ASSERT_TRUE(program_folder.folder.valid());
-  PanelDesk desk;
-  const QString missing = desk.start();
-  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
-  veldra::test::PanelUser user;
-  devPanelSettings(user, veldra::ThemeMode::dark);
-  PanelDeskProgram program(desk, user, program_folder.folder.program());
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: sign-in"))) << program.output().toStdString();
-  const QString window = desk.visibleWindow();
-  ASSERT_FALSE(window.isEmpty());
-  desk.xdotool({"windowsize", window, "1280", "800"});
+  DevPanelStart start;
+  const QString failed = start.begin(veldra::ThemeMode::dark);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  DevPanelRun& run = start.run;
+  PanelDesk& desk = start.desk;
+  PanelDeskProgram& program = *start.program;
+  const QString window = start.window;
   devPanelShoot(desk, window, QStringLiteral("signin_dark"));
 
   // Sign in with "Remember password" on: the e-mail field has the keyboard; the box is three
