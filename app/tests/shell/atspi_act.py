@@ -10,7 +10,9 @@ for it (ACTION "exists"), prints its centre on the screen after "done" (ACTION "
 controls a pointer presses), or waits until no showing node matches (ACTION "absent"). ACTION
 "press-or-centre" presses it, or, when a showing node of that name has no action (a card that
 only a pointer taps), prints "centre X Y" at once instead of waiting out the time for one that
-has. Prints "done" and exits 0, or exits 2 when that did not happen in time.
+has. ACTION "press-last" presses the last such node in the tree's order (a dialog's button over a
+page's control of the same name), and ACTION "read" prints the node's text after "done" (a field's
+content). Prints "done" and exits 0, or exits 2 when that did not happen in time.
 """
 
 import re
@@ -26,6 +28,24 @@ def find_app(name):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.name == name:
             return app
+    return None
+
+
+def find_last(node, pattern, depth=0):
+    """The last showing, enabled node with an action whose name matches, in the tree's order."""
+    if node is None or depth > 60:
+        return None
+    try:
+        for i in reversed(range(node.childCount)):
+            found = find_last(node.getChildAtIndex(i), pattern, depth + 1)
+            if found is not None:
+                return found
+        states = node.getState()
+        if (states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_ENABLED)
+                and node.name and pattern.search(node.name) and node.queryAction().nActions > 0):
+            return node
+    except Exception:
+        return None
     return None
 
 
@@ -62,11 +82,14 @@ def find(node, pattern, want_text, depth=0, any_node=False):
 
 def main():
     name, seconds, pattern, action = sys.argv[1], float(sys.argv[2]), re.compile(sys.argv[3]), sys.argv[4]
-    want_text = action.startswith("text:") or action == "focus"
+    want_text = action.startswith("text:") or action in ("focus", "read")
     deadline = time.time() + seconds
     while time.time() < deadline:
         app = find_app(name)
-        node = find(app, pattern, want_text, 0, action in ("exists", "absent", "centre")) if app is not None else None
+        if action == "press-last":
+            node = find_last(app, pattern) if app is not None else None
+        else:
+            node = find(app, pattern, want_text, 0, action in ("exists", "absent", "centre")) if app is not None else None
         if action == "press-or-centre" and node is None and app is not None:
             shown = find(app, pattern, False, 0, True)
             if shown is not None:
@@ -90,6 +113,9 @@ def main():
                 if not node.queryComponent().grabFocus():
                     time.sleep(0.25)
                     continue
+            elif action == "read":
+                print("done " + node.queryText().getText(0, -1))
+                return 0
             elif want_text:
                 node.queryEditableText().setTextContents(action[len("text:"):])
             else:

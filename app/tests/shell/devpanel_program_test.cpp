@@ -1,0 +1,387 @@
+// The built program against the development panel started as `make run` starts it, on a private
+// X server and session bus, driven by keys and as a screen reader drives it (AT-SPI): a new
+// account registered with the e-mail code the panel wrote down, signed out and in again, a plan
+// bought with the coupon and paid at the development gateway, the managed profile's nodes, the
+// run control and a request through the mixed port on the connections page; then the demo
+// account's node pick on the status card, its account details, a password change and sign-out.
+// Pictures at 1280×800 and 400×800, light and dark (build folder, tests/panel/devpanel_*.png).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QImage>
+#include <QTcpSocket>
+
+#include <optional>
+
+#include "base/json.h"
+#include "models/config.h"
+#include "support/test_support.h"
+#include "tests/shell/devpanel_run.h"
+#include "tests/shell/panel_desk.h"
+#include "tests/shell/panel_program.h"
+#include "tests/shell/panel_sign_in.h"
+#include "tests/shell/program_user.h"
+#include "tests/shell/traffic_program_support.h"
+
+namespace {
+
+using veldra::test::DevPanelRun;
+using veldra::test::PanelDesk;
+using veldra::test::PanelDeskProgram;
+using veldra::test::spinUntil;
+
+bool devPanelChildRun() {
+  return !qEnvironmentVariable("VELDRA_PANEL_SHOT_ROLE").isEmpty();
+}
+
+QString devPanelShot(const QString& name, QSize size) {
+  return veldra::test::trafficProgramShots() +
+         QStringLiteral("/devpanel_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+}
+
+// The window at both widths (left at 1280×800), for pages that keep their state over a resize.
+void devPanelShoot(const PanelDesk& desk, const QString& window, const QString& name) {
+  veldra::test::shootAtBothWidths(desk, window, [&](QSize size) { return devPanelShot(name, size); });
+}
+
+// The window as it stands at 1280×800, for a sheet or dialog that a narrowing would close.
+void devPanelShootWide(const PanelDesk& desk, const QString& window, const QString& name) {
+  EXPECT_EQ(desk.settled(window, devPanelShot(name, QSize(1280, 800))).size(), QSize(1280, 800)) << name.toStdString();
+}
+
+bool devPanelShows(const PanelDesk& desk, const QString& pattern, int seconds = 15) {
+  return desk.act(pattern, QStringLiteral("exists"), seconds);
+}
+
+void devPanelType(const PanelDesk& desk, const QString& text) {
+  desk.xdotool({"type", "--delay", "30", text});
+}
+
+// Settings of a new user: the theme, and the core's mixed port on a free port.
+void devPanelSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode mode) {
+  const quint16 mixed = veldra::test::trafficFreePort();
+  veldra::test::writeStoredConfig(user, mode, {},
+                                  [&](veldra::Json& json) { json["patchClashConfig"]["mixed-port"] = mixed; });
+}
+
+// The panel as `make run` starts it, the program's folder with the build's configuration
+// pointed at it, and the program of a new user in `mode` on the sign-in page at 1280×800.
+struct DevPanelStart {
+  DevPanelRun run;
+  std::optional<veldra::test::PanelProgramFolder> folder;
+  PanelDesk desk;
+  veldra::test::PanelUser user;
+  std::optional<PanelDeskProgram> program;
+  QString window;
+
+  // Empty once the sign-in page shows; else what went wrong.
+  QString begin(veldra::ThemeMode mode) {
+    if (QString down = run.start(); !down.isEmpty()) return down;
+    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
+    if (!folder->valid()) return QStringLiteral("no program folder");
+    if (QString missing = desk.start(); !missing.isEmpty()) return missing;
+    devPanelSettings(user, mode);
+    program.emplace(desk, user, folder->program());
+    if (!program->waitFor(QStringLiteral("panel gate: sign-in"))) return program->output();
+    window = desk.visibleWindow();
+    if (window.isEmpty()) return QStringLiteral("no window");
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    return {};
+  }
+};
+
+// "Sign out", from the page that shows the control, and the dialog's confirmation (the last
+// control of that name: the dialog stands over the page); true once the sign-in page is back.
+bool devPanelSignOut(const PanelDesk& desk, PanelDeskProgram& program, const QString& window, const QString& shot) {
+  const qsizetype before = program.output().count(QStringLiteral("panel gate: sign-in"));
+  if (!desk.act(QStringLiteral("^Sign out$"))) return false;
+  if (!devPanelShows(desk, QStringLiteral("^Are you sure you want to sign out\\?"))) return false;
+  if (!shot.isEmpty()) devPanelShootWide(desk, window, shot);
+  if (!desk.act(QStringLiteral("^(Confirm|Sign out)$"), QStringLiteral("press-last"))) return false;
+  return spinUntil([&] { return program.output().count(QStringLiteral("panel gate: sign-in")) > before; }, 15000);
+}
+
+// The text of the field a screen reader names `pattern`; none when there is no such field.
+std::optional<QString> devPanelFieldText(const PanelDesk& desk, const QString& pattern) {
+  const QStringList words = desk.reader(pattern, QStringLiteral("read"), 10);
+  if (words.isEmpty() || words[0] != QLatin1String("done")) return std::nullopt;
+  return words.mid(1).join(u' ');
+}
+
+}  // namespace
+
+// From a new account to a proxied request, as a new user goes after `make run`.
+TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
+  if (devPanelChildRun()) GTEST_SKIP();
+  DevPanelStart start;
+  const QString failed = start.begin(veldra::ThemeMode::light);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  DevPanelRun& run = start.run;
+  PanelDesk& desk = start.desk;
+  PanelDeskProgram& program = *start.program;
+  const QString window = start.window;
+  EXPECT_TRUE(run.said().contains(run.origin())) << run.said().toStdString();
+  devPanelShoot(desk, window, QStringLiteral("signin_light"));
+
+  // Register: until the panel's start has finished, Register does nothing; press until the form
+  // is there. The form opens with the e-mail field focused; the code comes from the panel's file.
+  const QString email = QStringLiteral("newcomer@veldra.dev");
+  const QString password = QStringLiteral("first-pass-1");
+  bool opened = false;
+  for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    ASSERT_TRUE(desk.act(QStringLiteral("^Register$")));
+    opened = devPanelShows(desk, QStringLiteral("^Invitation code$"), 3);
+  }
+  ASSERT_TRUE(opened) << program.output().toStdString();
+  desk.xdotool({"windowfocus", "--sync", window});
+  devPanelType(desk, email);
+  ASSERT_TRUE(desk.act(QStringLiteral("^Send$")));
+  const QString code = run.emailCode(email);
+  ASSERT_EQ(code.size(), 6) << "no code in " << run.dataFolder().toStdString() << "/email-codes.txt";
+  // Send counts down (no stop while it does): the code, the password, its eye, the confirmation,
+  // its eye, the invitation code, the terms box.
+  desk.xdotool({"key", "Tab"});
+  devPanelType(desk, code);
+  desk.xdotool({"key", "Tab"});
+  devPanelType(desk, password);
+  desk.xdotool({"key", "Tab", "Tab"});
+  devPanelType(desk, password);
+  desk.xdotool({"key", "Tab", "Tab", "Tab", "space"});
+  devPanelShootWide(desk, window, QStringLiteral("register_light"));
+  desk.xdotool({"key", "Tab", "Tab", "Return"});  // the terms link, Register
+  ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: home"), 20000)) << program.output().toStdString();
+  // A new account has no plan: the guidance alone.
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program.output().toStdString();
+  devPanelShoot(desk, window, QStringLiteral("noplan_light"));
+
+  // Sign out from the account page, and in again with the new account.
+  ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
+  devPanelShoot(desk, window, QStringLiteral("account_light"));
+  ASSERT_TRUE(devPanelSignOut(desk, program, window, QStringLiteral("signout_light")))
+      << program.output().toStdString();
+  ASSERT_TRUE(desk.act(QStringLiteral("^Email$"), QStringLiteral("focus")));
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, program, window, email, password)) << program.output().toStdString();
+  // Signed in again on the page the user left; the home still has no plan.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program.output().toStdString();
+
+  // Buy "Standard" with the coupon and pay at the development gateway.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Buy plans$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Standard$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Buy now$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("(?i)coupon"), QStringLiteral("focus")));
+  devPanelType(desk, QStringLiteral("WELCOME10"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Verify$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Coupon verified$"))) << program.output().toStdString();
+  // 10 % of USD 19.90.
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^Confirm order +USD 17\\.91$"), 5));
+  devPanelShootWide(desk, window, QStringLiteral("coupon_light"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Confirm order")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Development gateway"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Awaiting payment$"), 5));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Pay ")));
+  // The program hands the gateway's page to the system's opener; the test opens it as a browser.
+  QString page;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (const QString& url : desk.opened()) {
+          if (url.startsWith(run.origin() + QStringLiteral("/pay/"))) page = url;
+        }
+        return !page.isEmpty();
+      },
+      15000))
+      << desk.opened().join(u',').toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("order_light"));
+  const DevPanelRun::Page paid = run.fetch(page);
+  EXPECT_EQ(paid.status, 200);
+  EXPECT_TRUE(paid.body.contains(QStringLiteral("Payment received"))) << paid.body.toStdString();
+  // The order page asks every 5 s: the success view within one poll (and the reader's delay).
+  QElapsedTimer polled;
+  polled.start();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Subscription activated$"), 20)) << program.output().toStdString();
+  EXPECT_LT(polled.elapsed(), 8000);
+  devPanelShootWide(desk, window, QStringLiteral("paid_light"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Done$")));
+
+  // The home shows the plan card; the managed profile's nodes reach the core.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles"), 30000))
+      << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My plan$")));
+  EXPECT_TRUE(program.output().contains(QStringLiteral("setup ===> VELDRA"))) << "the managed profile is the core's\n"
+                                                                              << program.output().toStdString();
+  devPanelShoot(desk, window, QStringLiteral("plan_light"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Node list$")));
+  for (const char* node : {"^Tokyo 01$", "^Singapore 01$", "^Frankfurt 01$", "^Local SOCKS$"}) {
+    EXPECT_TRUE(devPanelShows(desk, QString::fromLatin1(node))) << node;
+  }
+  devPanelShoot(desk, window, QStringLiteral("nodes_light"));
+
+  // The run control, by keys: focused, then Space.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Start$")));  // its one action takes the focus
+  desk.xdotool({"key", "space"});
+  const quint16 mixed = program.listeningPort();
+  ASSERT_NE(mixed, 0) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program.output().toStdString();
+
+  // A request through the mixed port to a local HTTP server.
+  veldra::test::TrafficProgramOrigin origin;
+  QTcpSocket client;
+  QByteArray answer;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
+  client.connectToHost(QHostAddress::LocalHost, mixed);
+  ASSERT_TRUE(client.waitForConnected(5000));
+  const QByteArray target = "127.0.0.1:" + QByteArray::number(origin.port());
+  client.write("GET http://" + target + "/hello HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+  ASSERT_TRUE(spinUntil([&] { return answer.endsWith("\r\n\r\nok"); }, 10000)) << answer.toStdString();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+  client.disconnectFromHost();
+  EXPECT_TRUE(program.waitFor(QStringLiteral("--> ") + QString::fromLatin1(target), 10000))
+      << program.output().toStdString();
+
+  // The connections page, from the counters card the user adds to the dashboard: the request
+  // is listed. Its rows are painted (the pictures show them); the wide page's filter offers the
+  // rule it matched, and neither form shows the empty list's text.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Edit dashboard$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Add Connection stats$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Done$")));
+  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles,connectionStats")))
+      << program.output().toStdString();
+  const auto requests = [&](const QString& name, QSize size) {
+    desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+    EXPECT_TRUE(desk.act(QStringLiteral("^Recent requests$"))) << name.toStdString();
+    const QString shown = size.width() == 1280 ? QStringLiteral("^IP-CIDR$") : QStringLiteral("^Search$");
+    EXPECT_TRUE(devPanelShows(desk, shown)) << name.toStdString() << "\n" << program.output().toStdString();
+    EXPECT_TRUE(desk.act(QStringLiteral("^No Requests yet$"), QStringLiteral("absent"), 5));
+    EXPECT_EQ(desk.settled(window, devPanelShot(name, size)).size(), size);
+    desk.xdotool({"key", "Escape"});
+    EXPECT_TRUE(desk.act(shown, QStringLiteral("absent"), 10)) << "closed";
+  };
+  requests(QStringLiteral("requests_light"), QSize(1280, 800));
+  requests(QStringLiteral("requests_light"), QSize(400, 800));
+  desk.xdotool({"windowsize", window, "1280", "800"});
+
+  // The dark theme, chosen in the program, on the same pages.
+  ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Theme$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dark$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Back$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
+  devPanelShoot(desk, window, QStringLiteral("account_dark"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My plan$")));
+  devPanelShoot(desk, window, QStringLiteral("plan_dark"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Node list$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Tokyo 01$")));
+  devPanelShoot(desk, window, QStringLiteral("nodes_dark"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  requests(QStringLiteral("requests_dark"), QSize(1280, 800));
+  requests(QStringLiteral("requests_dark"), QSize(400, 800));
+  program.stop();
+}
+
+// The demo account: a node picked on the nodes page shows on the status card; the account
+// details; a password change after which the old password is refused and the new one signs in;
+// sign-out back to the sign-in page with the remembered e-mail.
+TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
+  if (devPanelChildRun()) GTEST_SKIP();
+  DevPanelStart start;
+  const QString failed = start.begin(veldra::ThemeMode::dark);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  DevPanelRun& run = start.run;
+  PanelDesk& desk = start.desk;
+  PanelDeskProgram& program = *start.program;
+  const QString window = start.window;
+  devPanelShoot(desk, window, QStringLiteral("signin_dark"));
+
+  // Sign in with "Remember password" on: the e-mail field has the keyboard; the box is three
+  // stops on (the password, its eye), the password two back.
+  const QStringList demo = run.demoSignIn();
+  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+  const QString email = demo[0];
+  const QString oldPassword = demo[1];
+  const QString newPassword = QStringLiteral("second-pass-2");
+  desk.xdotool({"windowfocus", "--sync", window});
+  devPanelType(desk, email);
+  desk.xdotool({"key", "Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab"});
+  devPanelType(desk, oldPassword);
+  bool home = false;
+  for (int attempt = 0; attempt < 20 && !home; ++attempt) {
+    desk.xdotool({"key", "Return"});
+    home = program.waitFor(QStringLiteral("panel gate: home"), 1500);
+  }
+  ASSERT_TRUE(home) << program.output().toStdString();
+  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,"), 30000)) << program.output().toStdString();
+
+  // The status card names the node picked on the nodes page: its name line changes.
+  const std::optional<QPoint> badge = desk.centre(QStringLiteral("^Retry$"));
+  ASSERT_TRUE(badge) << program.output().toStdString();
+  const QRect nameLine(badge->x() + 30, badge->y() - 22, 320, 44);
+  const QImage before = desk.settled(window, devPanelShot(QStringLiteral("status_before_dark"), QSize(1280, 800)));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Node list$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Frankfurt 01$"))) << program.output().toStdString();
+  ASSERT_TRUE(desk.act(QStringLiteral("^Frankfurt 01$")));
+  ASSERT_TRUE(program.waitFor(QStringLiteral("proxy selected: Proxy -> Frankfurt 01"), 15000))
+      << program.output().toStdString();
+  devPanelShoot(desk, window, QStringLiteral("nodes_picked_dark"));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  const QImage after =
+      desk.settledChange(window, devPanelShot(QStringLiteral("status_after_dark"), QSize(1280, 800)), before, nameLine);
+  EXPECT_NE(after.copy(nameLine), before.copy(nameLine)) << "the status card follows the pick";
+  devPanelShoot(desk, window, QStringLiteral("status_after_dark"));
+
+  // The account details: the panel's figures of the demo account.
+  ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
+  ASSERT_TRUE(desk.act(QStringLiteral("^My account$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Change password$"))) << program.output().toStdString();
+  EXPECT_TRUE(devPanelShows(desk, QLatin1Char('^') + QRegularExpression::escape(email) + QLatin1Char('$'), 5));
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^Standard$"), 5));
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral(" / 300\\.00 GB$"), 5));
+  devPanelShootWide(desk, window, QStringLiteral("account_details_dark"));
+
+  // Change the password: the form opens with its close button focused; the current password,
+  // the new one and its confirmation are a field and an eye each.
+  ASSERT_TRUE(desk.act(QStringLiteral("^Change password$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Save changes$"))) << program.output().toStdString();
+  desk.xdotool({"windowfocus", "--sync", window});
+  desk.xdotool({"key", "Tab"});
+  devPanelType(desk, oldPassword);
+  desk.xdotool({"key", "Tab", "Tab"});
+  devPanelType(desk, newPassword);
+  desk.xdotool({"key", "Tab", "Tab"});
+  devPanelType(desk, newPassword);
+  devPanelShootWide(desk, window, QStringLiteral("change_password_dark"));
+  desk.xdotool({"key", "Return"});  // the confirmation's "done" submits
+  ASSERT_TRUE(program.waitFor(QStringLiteral("banner: Password changed"), 15000)) << program.output().toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("password_changed_dark"));
+  desk.xdotool({"key", "Escape"});
+
+  // Sign out: the sign-in page offers the remembered e-mail.
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Sign out$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelSignOut(desk, program, window, QStringLiteral("signout_dark"))) << program.output().toStdString();
+  const std::optional<QString> remembered = devPanelFieldText(desk, QStringLiteral("^Email$"));
+  ASSERT_TRUE(remembered) << program.output().toStdString();
+  EXPECT_EQ(*remembered, email);
+  devPanelShoot(desk, window, QStringLiteral("signin_remembered_dark"));
+
+  // The old password is refused, the new one signs in.
+  const auto signInWith = [&](const QString& password) {
+    EXPECT_TRUE(desk.act(QStringLiteral("^Email$"), QStringLiteral("focus")));
+    desk.xdotool({"key", "Return"});  // on to the password
+    desk.xdotool({"key", "ctrl+a"});
+    devPanelType(desk, password);
+    desk.xdotool({"key", "Return"});
+  };
+  signInWith(oldPassword);
+  const bool refused = devPanelShows(desk, QStringLiteral("^Incorrect email or password$"));  // the panel's words
+  devPanelShoot(desk, window, QStringLiteral("signin_refused_dark"));
+  ASSERT_TRUE(refused) << program.output().toStdString();
+  const qsizetype homes = program.output().count(QStringLiteral("panel gate: home"));
+  signInWith(newPassword);
+  ASSERT_TRUE(spinUntil([&] { return program.output().count(QStringLiteral("panel gate: home")) > homes; }, 20000))
+      << program.output().toStdString();
+  program.stop();
+}
