@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
   // Measure the program also where only Mesa's software rasteriser is there (Xvfb); the kit
   // itself leaves panes on the frost there.
   GlassProgram::setSoftwareRendererAllowed(true);
+  GlassProgram::setProbeProgram(QStringLiteral(VELDRA_BENCH_OUT_DIR "/") + QLatin1String(kGlassProbeProgram));
   GlassProgram::setAssetRoot(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../orvia_ui/glass/assets")));
 
   benchmark::RegisterBenchmark("GlassFrames/DPR2/CPU frost", [](benchmark::State& s) { runGlass(s, false); })

@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
   }
 
   platform::keepFreedHeapForReuse();
-  // The support page's web engine shares the application's OpenGL contexts.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No Qt::AA_ShareOpenGLContexts: with it the application makes a shared OpenGL context at
+  // once, mapping the graphics driver (with Mesa's software rasteriser some 50 MiB) for the
+  // life of every run. The support page's web engine, loaded later, composites without it.
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList launch = toQStringList(arguments);

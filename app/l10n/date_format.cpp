@@ -1,5 +1,8 @@
 #include "l10n/date_format.h"
 
+#include <QElapsedTimer>
+#include <QTimeZone>
+
 #include <cmath>
 
 #include "base/clock.h"
@@ -8,9 +11,26 @@
 namespace veldra {
 
 namespace {
-QString localText(const QDateTime& date) {
-  return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+// The system's time zone, asked for again at most once a second: a local conversion through
+// the C library looks the zone file up each time, and the live connections page formats the
+// start of every connection it shows each second. The zone carries its own rules (daylight
+// saving included); a change of the system's zone shows within a second.
+const QTimeZone& localZone() {
+  thread_local QTimeZone zone;
+  thread_local QElapsedTimer age;
+  if (!age.isValid() || age.elapsed() >= 1000) {
+    zone = QTimeZone::systemTimeZone();
+    age.start();
+  }
+  return zone;
 }
+
+QDateTime toLocal(const QDateTime& date) {
+  const QTimeZone& zone = localZone();
+  return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
+}
+
+QString localText(const QDateTime& date) { return toLocal(date).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 }  // namespace
 
 QString showFull(const QDateTime& date) { return localText(date).left(19); }
@@ -19,7 +39,7 @@ QString showTime(const QDateTime& date) { return localText(date).mid(10, 9); }
 bool isBeforeNow(const QDateTime& date) { return date < appClock().now(); }
 
 Ago lastUpdateAgo(const QDateTime& date, const QDateTime& now) {
-  if (date.toLocalTime().date().year() <= 1970) return {AgoUnit::unknown, 0};
+  if (toLocal(date).date().year() <= 1970) return {AgoUnit::unknown, 0};
   const qint64 elapsedUs = date.msecsTo(now) * 1000;
   const qint64 days = elapsedUs / 86400000000LL;
   if (days > 364) return {AgoUnit::years, days / 365};

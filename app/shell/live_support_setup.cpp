@@ -1,16 +1,19 @@
 #include "shell/live_support_setup.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 #include "base/completion.h"
 #include "manager/picker.h"
 #include "panel/zavedo_live_support.h"
-#include "webview/support_web_engine.h"
+#include "webview/support_assets.h"
+#include "webview/support_engine_library.h"
 
 namespace veldra::shell {
 
-std::shared_ptr<WebEngineSupportEngine> programSupportEngine() {
-  static std::shared_ptr<WebEngineSupportEngine> engine = std::make_shared<WebEngineSupportEngine>();
+std::shared_ptr<LibrarySupportEngine> programSupportEngine() {
+  static std::shared_ptr<LibrarySupportEngine> engine =
+      std::make_shared<LibrarySupportEngine>(QCoreApplication::applicationDirPath() + QStringLiteral("/veldra_webview"));
   return engine;
 }
 

@@ -8,13 +8,13 @@
 
 namespace veldra {
 struct ZAvedoSupportPlatform;
-class WebEngineSupportEngine;
+class LibrarySupportEngine;
 }  // namespace veldra
 
 namespace veldra::shell {
 
-// The process's engine (made on first call; nothing of it runs until a page is needed).
-std::shared_ptr<WebEngineSupportEngine> programSupportEngine();
+// The process's engine (made on first call; its library is loaded when a page load needs it).
+std::shared_ptr<LibrarySupportEngine> programSupportEngine();
 // The override of the platform provider for the program's container.
 state::Override liveSupportPlatformOverride();
 // Shuts every live-support client of the container down, then the engine (the exit's step).

@@ -15,6 +15,7 @@
 
 #include "components/support_background.h"
 #include "panel/zavedo_support_client.h"
+#include "webview/support_assets.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -82,11 +83,5 @@ class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen 
   SupportBridgeObject* bridge_ = nullptr;
   bool disposed_ = false;
 };
-
-// The three page assets from the application's resources.
-QCoro::Task<ZAvedoSupportAssets> loadSupportAssets();
-// The platform pieces of live support on this engine (the URL opener and the save dialog are
-// the caller's).
-ZAvedoSupportPlatform webEngineSupportPlatform(std::shared_ptr<WebEngineSupportEngine> engine);
 
 }  // namespace veldra

@@ -1,15 +1,19 @@
 #include "orvia_ui/glass/glass_program.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvia {
 
@@ -23,6 +27,36 @@ QString& assetRoot() {
 bool& softwareRendererAllowed() {
   static bool allowed = false;
   return allowed;
+}
+
+QString& probeProgramPath() {
+  static QString path;
+  return path;
+}
+
+// The renderer a context gets in this process's session, once the probe has answered: empty
+// when none can be made. The renderer does not change while the process runs.
+std::optional<QString>& probedRenderer() {
+  static std::optional<QString> renderer;
+  return renderer;
+}
+
+// A probe that hangs (a driver waiting on a device) counts as no renderer.
+constexpr int kProbeLimitMs = 10000;
+
+QProcess* startProbe() {
+  auto* probe = new QProcess;
+  probe->setProcessChannelMode(QProcess::SeparateChannels);
+  probe->setStandardInputFile(QProcess::nullDevice());
+  probe->setStandardErrorFile(QProcess::nullDevice());
+  // The child asks the same windowing system as this process.
+  probe->start(GlassProgram::probeProgram(), {QStringLiteral("-platform"), QGuiApplication::platformName()});
+  return probe;
+}
+
+QString probeAnswer(QProcess& probe) {
+  if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return {};
+  return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
 double crossOf(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -74,6 +108,12 @@ struct GlassProgram::Gl {
 GlassProgram::GlassProgram() = default;
 
 GlassProgram::~GlassProgram() {
+  if (probe_) {
+    probe_->disconnect();
+    probe_->kill();
+    probe_->waitForFinished(1000);
+    delete probe_;
+  }
   if (gl_ && gl_->program && gl_->context.makeCurrent(&gl_->surface)) {
     QOpenGLFunctions* f = gl_->context.functions();
     if (gl_->texture) {
@@ -101,6 +141,13 @@ QString GlassProgram::assetPath() {
 
 void GlassProgram::setSoftwareRendererAllowed(bool allowed) { softwareRendererAllowed() = allowed; }
 
+void GlassProgram::setProbeProgram(const QString& path) { probeProgramPath() = path; }
+
+QString GlassProgram::probeProgram() {
+  if (!probeProgramPath().isEmpty()) return probeProgramPath();
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kGlassProbeProgram);
+}
+
 bool GlassProgram::isSoftwareRenderer(const QString& renderer) {
   for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"}) {
     if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
@@ -109,25 +156,59 @@ bool GlassProgram::isSoftwareRenderer(const QString& renderer) {
 }
 
 bool GlassProgram::supported() {
-  if (supported_ < 0) {
-    gl_ = std::make_unique<Gl>();
-    gl_->surface.create();
-    supported_ = gl_->surface.isValid() && gl_->context.create() && gl_->context.makeCurrent(&gl_->surface) ? 1 : 0;
-    if (supported_) {
-      const auto* name = reinterpret_cast<const char*>(gl_->context.functions()->glGetString(GL_RENDERER));
-      renderer_ = name ? QString::fromLatin1(name) : QString();
-      if (isSoftwareRenderer(renderer_) && !softwareRendererAllowed()) supported_ = 0;
-      gl_->context.doneCurrent();
+  if (supported_ < 0 && !probedRenderer()) {
+    // Asked before an answer: wait for one here (tests and benchmarks ask up front).
+    if (probe_) {
+      probe_->waitForFinished(kProbeLimitMs);
+      if (!probedRenderer()) probedRenderer() = QString();
+    } else {
+      std::unique_ptr<QProcess> probe(startProbe());
+      const bool done = probe->waitForFinished(kProbeLimitMs);
+      if (!done) probe->kill();
+      probedRenderer() = done ? probeAnswer(*probe) : QString();
     }
-    if (!supported_) gl_.reset();
   }
+  if (supported_ < 0 && probedRenderer()) decide();
   return supported_ == 1;
+}
+
+void GlassProgram::decide() {
+  // The driver is loaded here only for a renderer the program runs on: the probe took the
+  // cost of finding out in a process of its own.
+  renderer_ = *probedRenderer();
+  supported_ = 0;
+  if (renderer_.isEmpty() || (isSoftwareRenderer(renderer_) && !softwareRendererAllowed())) return;
+  gl_ = std::make_unique<Gl>();
+  gl_->surface.create();
+  supported_ = gl_->surface.isValid() && gl_->context.create() && gl_->context.makeCurrent(&gl_->surface) ? 1 : 0;
+  if (supported_) gl_->context.doneCurrent();
+  else gl_.reset();
+}
+
+void GlassProgram::probeFinished(const QString& renderer) {
+  probe_->deleteLater();
+  probe_ = nullptr;
+  if (!probedRenderer()) probedRenderer() = renderer;
+  if (supported_ < 0) decide();
+  if (state_ != State::loading || loadsStarted_ > 0) return;
+  if (supported_ == 1) {
+    startLoad();
+  } else {
+    state_ = State::unsupported;
+    waiting_.clear();
+  }
+}
+
+void GlassProgram::startLoad() {
+  ++loadsStarted_;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { load(); }, Qt::QueuedConnection);
 }
 
 bool GlassProgram::request(const void* owner, std::function<void()> callback) {
   if (state_ == State::loaded) return true;
   if (state_ == State::failed || state_ == State::unsupported) return false;
-  if (!supported()) {
+  if (supported_ < 0 && probedRenderer()) decide();
+  if (supported_ == 0) {
     state_ = State::unsupported;
     return false;
   }
@@ -135,8 +216,20 @@ bool GlassProgram::request(const void* owner, std::function<void()> callback) {
   if (!known) waiting_.emplace_back(owner, std::move(callback));
   if (state_ == State::absent) {
     state_ = State::loading;
-    ++loadsStarted_;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { load(); }, Qt::QueuedConnection);
+    if (supported_ == 1) {
+      startLoad();
+    } else if (!probe_) {
+      // Panes stay on the frost while the probe runs: it never holds up a frame.
+      QProcess* probe = startProbe();
+      probe_ = probe;
+      QObject::connect(probe, &QProcess::finished, probe, [this, probe] {
+        if (probe_ == probe) probeFinished(probeAnswer(*probe));
+      });
+      QObject::connect(probe, &QProcess::errorOccurred, probe, [this, probe](QProcess::ProcessError error) {
+        if (probe_ == probe && error == QProcess::FailedToStart) probeFinished(QString());
+      });
+      QTimer::singleShot(kProbeLimitMs, probe, [probe] { probe->kill(); });
+    }
   }
   return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The glass program: the fragment shader asset "packages/orvia_ui/shaders/liquid_glass.frag",
 // given one image sampler (the backdrop capture) and 281 floats. Loaded once per process, and
-// only where an OpenGL context with a hardware renderer can be made; panes wait for it on the frost, are repainted once
+// only where an OpenGL context with a hardware renderer can be made (a child process finds
+// that out); panes wait for it on the frost, are repainted once
 // it arrives, and stay on the frost for good when it fails (reported once). Panes are drawn
 // into an offscreen framebuffer of their own size, never read from the screen.
 
@@ -16,11 +17,14 @@
 
 #include "orvia_ui/glass/glass_uniforms.h"
 
+class QProcess;
 class QWidget;
 
 namespace orvia {
 
 inline constexpr char kGlassShaderAsset[] = "packages/orvia_ui/shaders/liquid_glass.frag";
+// The child that finds the renderer, beside the programs (gl_probe_main.cpp).
+inline constexpr char kGlassProbeProgram[] = "orvia-gl-probe";
 
 // The pane's distance to its rounded-superellipse edge (negative inside), as the program
 // computes it: per corner, the superellipse octant near each edge and its joining arc.
@@ -59,8 +63,14 @@ class GlassProgram {
   QString failure() const { return failure_; }
   // Draws with the loaded program; `floats` must hold 281 values.
   QImage render(const QImage& capture, const std::vector<float>& floats, const QSize& pixels);
-  // Whether an OpenGL context can be made here at all, with a hardware renderer (decided once).
+  // Whether an OpenGL context can be made here at all, with a hardware renderer (decided once,
+  // waiting for the probe when it has not answered yet). The renderer is found by a short-lived
+  // child (`probeProgram`), so a process whose panes stay on the frost never maps a driver; a
+  // request starts that probe without waiting for it.
   bool supported();
+  // The probe child (default: kGlassProbeProgram in the program's folder).
+  static void setProbeProgram(const QString& path);
+  static QString probeProgram();
   // The OpenGL renderer's name; empty before `supported` or without a context.
   QString renderer() const { return renderer_; }
   // A software rasteriser runs the program many times slower than the CPU frost, so by default
@@ -71,8 +81,12 @@ class GlassProgram {
 
  private:
   void load();
+  void startLoad();
+  void decide();
+  void probeFinished(const QString& renderer);
   struct Gl;
   std::unique_ptr<Gl> gl_;
+  QProcess* probe_ = nullptr;
   State state_ = State::absent;
   int supported_ = -1;
   int loadsStarted_ = 0;

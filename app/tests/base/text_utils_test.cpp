@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <thread>
+#include <vector>
+
 #include "base/clock.h"
 #include "models/collection_utils.h"
 #include "l10n/date_format.h"
@@ -117,6 +121,24 @@ TEST(NumberFormat, CompactRoundingCarriesToTheNextUnit) {
       {1'049'999, "1M"},        {999'999'999, "1B"},      {999'500'000'000, "1T"},  {999'999'999'999'999, "1000T"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(compact(value), text) << value;
+}
+
+// Local texts follow the system zone's own rules on both sides of a daylight-saving change (the
+// zone is kept between texts, not a fixed offset). A thread of its own starts without a kept zone.
+TEST(DateFormat, LocalTextsFollowTheZonesDaylightSavingRules) {
+  const QByteArray saved = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  std::vector<QString> texts;
+  std::thread([&] {
+    for (const char* utc : {"2024-03-31T00:59:59Z", "2024-03-31T01:00:00Z", "2024-10-27T00:59:59Z", "2024-10-27T01:00:00Z"})
+      texts.push_back(showFull(QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate)));
+  }).join();
+  if (saved.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", saved);
+  tzset();
+  EXPECT_EQ(texts, (std::vector<QString>{"2024-03-31 01:59:59", "2024-03-31 03:00:00", "2024-10-27 02:59:59",
+                                         "2024-10-27 02:00:00"}));
 }
 
 TEST(DateFormat, TextsAndRelativeTimes) {

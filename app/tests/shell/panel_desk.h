@@ -254,6 +254,7 @@ class PanelDeskProgram {
     output_ += process_.readAll();
     return QString::fromUtf8(output_);
   }
+  qint64 pid() const { return process_.processId(); }
 
  private:
   QProcess process_;

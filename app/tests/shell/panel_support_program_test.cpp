@@ -116,7 +116,50 @@ QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, boo
 constexpr QRgb kPictureColour = 0xFF12B5A4;
 bool showsPicture(const QImage& shot) { return areaOf(shot, kPictureColour, 4).count > 4000; }
 
+// The files `pid` has mapped.
+QString mappedFiles(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+}
+
+// Whether a child of `pid` runs the program `name`.
+bool runsChild(qint64 pid, const QString& name) {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
+    if (text.mid(text.indexOf(QLatin1Char('(')) + 1).startsWith(name.left(15)) &&
+        text.mid(close + 2).split(QLatin1Char(' ')).value(1).toLongLong() == pid)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// On the sign-in page, with no support page ever asked for, the program has neither the web
+// engine nor a graphics driver mapped (here Mesa's software rasteriser, which the glass
+// program does not run on): the glass probe ran in a child that has ended.
+TEST(PanelSupportX11, AtRestNeitherTheWebEngineNorAGraphicsDriverIsMapped) {
+  TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  veldra::test::PanelUser user;
+  PanelDeskProgram program(desk, user, folder.program());
+  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+  ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+  // The glass panes have painted and asked for the program; its probe ends by itself.
+  veldra::test::spinUntil([&] { return false; }, 1000);
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return !runsChild(program.pid(), QStringLiteral("orvia-gl-probe")); }, 15000));
+  const QString maps = mappedFiles(program.pid());
+  ASSERT_FALSE(maps.isEmpty());
+  for (const char* library : {"libQt6WebEngineCore", "libQt6Quick.so", "libGLX_mesa", "_dri.so", "libLLVM", "libgallium"})
+    EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is mapped";
+}
 
 TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLoad) {
   TestPanel panel(1);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
@@ -25,6 +26,9 @@ namespace orvia {
 namespace {
 
 constexpr char kChildFlag[] = "--glass-gl-child";
+
+// The probe child is built beside the programs, not beside the tests.
+const bool kBuiltProbe = (GlassProgram::setProbeProgram(QStringLiteral(VELDRA_OUT_DIR "/") + QLatin1String(kGlassProbeProgram)), true);
 
 bool isGlChild() { return QCoreApplication::arguments().contains(QLatin1String(kChildFlag)); }
 
@@ -132,6 +136,47 @@ TEST(GlassProgramLoad, SoftwareRasterisersAreToldApart) {
       {"", false},
   };
   for (const auto& [name, software] : cases) EXPECT_EQ(GlassProgram::isSoftwareRenderer(QLatin1String(name)), software) << name;
+}
+
+// Where the renderer is a software rasteriser the program is not loaded, and finding that out
+// leaves no driver mapped in this process: the probe runs in a child. A request waits for the
+// probe without blocking, then gives up for good.
+TEST(GlassProgramGl, FindingASoftwareRendererMapsNoDriverHere) {
+  if (!isGlChild()) {
+    const XvfbRun run = runUnderXvfb(QStringLiteral("GlassProgramGl.FindingASoftwareRendererMapsNoDriverHere"));
+    if (!run.reason.isEmpty()) GTEST_SKIP() << run.reason.toStdString();
+    ASSERT_TRUE(run.started) << run.output.toStdString();
+    if (run.output.contains(QLatin1String("[  SKIPPED ]")) && run.exitCode == 0) GTEST_SKIP() << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    return;
+  }
+  const auto mapsDriver = [] {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = maps.readAll();
+    return text.contains("_dri.so") || text.contains("libGLX_mesa") || text.contains("libLLVM");
+  };
+  GlassProgram::setSoftwareRendererAllowed(false);
+  GlassProgram program;
+  int owner = 0;
+  EXPECT_FALSE(program.request(&owner, [] { FAIL() << "never called"; }));
+  EXPECT_EQ(program.state(), GlassProgram::State::loading);  // the probe runs
+  QElapsedTimer waited;
+  waited.start();
+  while (program.state() == GlassProgram::State::loading && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  if (program.state() != GlassProgram::State::unsupported || program.renderer().isEmpty()) {
+    if (!program.renderer().isEmpty() && !GlassProgram::isSoftwareRenderer(program.renderer()))
+      GTEST_SKIP() << "a hardware renderer: " << program.renderer().toStdString();
+  }
+  ASSERT_TRUE(GlassProgram::isSoftwareRenderer(program.renderer())) << program.renderer().toStdString();
+  EXPECT_EQ(program.state(), GlassProgram::State::unsupported);
+  EXPECT_EQ(program.loadsStarted(), 0);
+  EXPECT_FALSE(program.supported());
+  EXPECT_FALSE(mapsDriver());
 }
 
 // By default a software rasteriser leaves panes on the frost: no load is started.

@@ -1,0 +1,36 @@
+#pragma once
+// The program's web engine sits in a library of its own ("veldra_webview" beside the program)
+// that the program loads when the first support page load needs an engine: the program does
+// not link Qt WebEngine, whose libraries (and the graphics driver it brings) would otherwise
+// be mapped from the start, also where no support page is ever shown.
+
+#include <QString>
+
+#include <memory>
+
+#include "panel/zavedo_support_client.h"
+
+namespace veldra {
+
+// The library's one entry: a new engine, owned by the caller.
+inline constexpr char kSupportEngineEntry[] = "veldraCreateSupportEngine";
+using SupportEngineEntry = ZAvedoSupportEngine* (*)();
+
+class LibrarySupportEngine : public ZAvedoSupportEngine {
+ public:
+  // `library`: the path without the platform's prefix and suffix.
+  explicit LibrarySupportEngine(QString library);
+  // Loads the library on the first call; false, for good, when it cannot be loaded.
+  bool available() override;
+  std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
+  // Shuts the loaded engine down; nothing is loaded for it.
+  void shutdown() override;
+  bool loaded() const { return engine_ != nullptr; }
+
+ private:
+  QString library_;
+  bool tried_ = false;
+  std::shared_ptr<ZAvedoSupportEngine> engine_;
+};
+
+}  // namespace veldra
