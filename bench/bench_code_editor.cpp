@@ -98,6 +98,18 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Types `count` keys of `letters` in turn, each edited and repainted, and records their times.
+void typeTimed(Window& w, const QString& letters, int count, std::vector<double>& times) {
+  for (int i = 0; i < count; ++i) {
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
+    QCoreApplication::sendEvent(w.editor(), &key);
+    w.editor()->viewport()->repaint();
+    times.push_back(t.nsecsElapsed() / 1e6);
+  }
+}
+
 double g_open = 0, g_typing = 0, g_typingP99 = 0, g_find = 0, g_popup = 0;
 int g_lines = 0, g_matches = 0;
 qsizetype g_bytes = 0;
@@ -137,17 +149,7 @@ void runTyping(benchmark::State& state) {
   // A comment: the completion source stays quiet, so this is edit, highlight and paint.
   QKeyEvent hash(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("#"));
   QCoreApplication::sendEvent(w.editor(), &hash);
-  const QString letters = QStringLiteral("key: value ");
-  for (auto _ : state) {
-    for (int i = 0; i < 300; ++i) {
-      QElapsedTimer t;
-      t.start();
-      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
-      QCoreApplication::sendEvent(w.editor(), &key);
-      w.editor()->viewport()->repaint();
-      times.push_back(t.nsecsElapsed() / 1e6);
-    }
-  }
+  for (auto _ : state) typeTimed(w, QStringLiteral("key: value "), 300, times);
   if (counter.paints < 300) state.SkipWithError("keystrokes did not paint");
   g_typing = median(times);
   std::sort(times.begin(), times.end());
@@ -246,17 +248,7 @@ void runLongLineTyping(benchmark::State& state) {
   w.editor()->setWordWrap(wrap);
   w.toEnd();
   std::vector<double> times;
-  const QString letters = QStringLiteral("key value ");
-  for (auto _ : state) {
-    for (int i = 0; i < 30; ++i) {
-      QElapsedTimer t;
-      t.start();
-      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
-      QCoreApplication::sendEvent(w.editor(), &key);
-      w.editor()->viewport()->repaint();
-      times.push_back(t.nsecsElapsed() / 1e6);
-    }
-  }
+  for (auto _ : state) typeTimed(w, QStringLiteral("key value "), 30, times);
   if (w.controller().line(0).size() != longLine().size() + 30) state.SkipWithError("the keys did not reach the line");
   g_longTyping[wrap] = median(times);
   state.counters["median_ms"] = g_longTyping[wrap];
