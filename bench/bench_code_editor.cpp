@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,20 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Loads `text` (with word wrap set when given) and paints its first frame: the milliseconds,
+// or a negative figure when nothing painted.
+double timeFirstPaint(Window& w, const QString& text, std::optional<bool> wrap) {
+  QElapsedTimer t;
+  t.start();
+  w.load(text);
+  if (wrap) w.editor()->setWordWrap(*wrap);
+  PaintCounter counter;
+  w.editor()->viewport()->installEventFilter(&counter);
+  w.editor()->viewport()->repaint();
+  w.editor()->viewport()->removeEventFilter(&counter);
+  return counter.paints == 0 ? -1 : t.nsecsElapsed() / 1e6;
+}
+
 // Types `count` keys of `letters` in turn, each edited and repainted, and records their times.
 void typeTimed(Window& w, const QString& letters, int count, std::vector<double>& times) {
   for (int i = 0; i < count; ++i) {
@@ -121,16 +136,9 @@ void runOpen(benchmark::State& state) {
   for (auto _ : state) {
     Window w;
     w.showExposed();
-    QElapsedTimer t;
-    t.start();
-    w.load(text);
-    PaintCounter counter;
-    w.editor()->viewport()->installEventFilter(&counter);
-    w.editor()->viewport()->repaint();
-    if (counter.paints == 0) {
-      state.SkipWithError("the first frame did not paint");
-    }
-    times.push_back(t.nsecsElapsed() / 1e6);
+    const double ms = timeFirstPaint(w, text, std::nullopt);
+    if (ms < 0) state.SkipWithError("the first frame did not paint");
+    times.push_back(ms);
     g_lines = w.controller().lineCount();
     if (!dynamic_cast<const veldra::RopeTextStore*>(&w.controller().store())) state.SkipWithError("not the rope");
   }
@@ -226,15 +234,9 @@ void runLongLineOpen(benchmark::State& state) {
   for (auto _ : state) {
     Window w;
     w.showExposed();
-    QElapsedTimer t;
-    t.start();
-    w.load(text);
-    w.editor()->setWordWrap(wrap);
-    PaintCounter counter;
-    w.editor()->viewport()->installEventFilter(&counter);
-    w.editor()->viewport()->repaint();
-    if (counter.paints == 0) state.SkipWithError("the first frame did not paint");
-    times.push_back(t.nsecsElapsed() / 1e6);
+    const double ms = timeFirstPaint(w, text, wrap);
+    if (ms < 0) state.SkipWithError("the first frame did not paint");
+    times.push_back(ms);
   }
   g_longOpen[wrap] = median(times);
   state.counters["median_ms"] = g_longOpen[wrap];
