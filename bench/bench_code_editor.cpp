@@ -1,7 +1,8 @@
 // The code editor on a 100,000-line, 5 MB YAML document held in the native rope, at DPR 2, as
 // the editor page shows it: opening it to the first painted frame, typing at its end (edit,
 // highlight and repaint per keystroke), finding every match of a common term, and a keystroke
-// that opens the application's completion popup (the YAML source) until it is painted.
+// that opens the application's completion popup (the YAML source) until it is painted; and a
+// document of one 10 MB line, with word wrap off and on, opened and typed into.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -97,6 +99,32 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Loads `text` (with word wrap set when given) and paints its first frame: the milliseconds,
+// or a negative figure when nothing painted.
+double timeFirstPaint(Window& w, const QString& text, std::optional<bool> wrap) {
+  QElapsedTimer t;
+  t.start();
+  w.load(text);
+  if (wrap) w.editor()->setWordWrap(*wrap);
+  PaintCounter counter;
+  w.editor()->viewport()->installEventFilter(&counter);
+  w.editor()->viewport()->repaint();
+  w.editor()->viewport()->removeEventFilter(&counter);
+  return counter.paints == 0 ? -1 : t.nsecsElapsed() / 1e6;
+}
+
+// Types `count` keys of `letters` in turn, each edited and repainted, and records their times.
+void typeTimed(Window& w, const QString& letters, int count, std::vector<double>& times) {
+  for (int i = 0; i < count; ++i) {
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
+    QCoreApplication::sendEvent(w.editor(), &key);
+    w.editor()->viewport()->repaint();
+    times.push_back(t.nsecsElapsed() / 1e6);
+  }
+}
+
 double g_open = 0, g_typing = 0, g_typingP99 = 0, g_find = 0, g_popup = 0;
 int g_lines = 0, g_matches = 0;
 qsizetype g_bytes = 0;
@@ -108,16 +136,9 @@ void runOpen(benchmark::State& state) {
   for (auto _ : state) {
     Window w;
     w.showExposed();
-    QElapsedTimer t;
-    t.start();
-    w.load(text);
-    PaintCounter counter;
-    w.editor()->viewport()->installEventFilter(&counter);
-    w.editor()->viewport()->repaint();
-    if (counter.paints == 0) {
-      state.SkipWithError("the first frame did not paint");
-    }
-    times.push_back(t.nsecsElapsed() / 1e6);
+    const double ms = timeFirstPaint(w, text, std::nullopt);
+    if (ms < 0) state.SkipWithError("the first frame did not paint");
+    times.push_back(ms);
     g_lines = w.controller().lineCount();
     if (!dynamic_cast<const veldra::RopeTextStore*>(&w.controller().store())) state.SkipWithError("not the rope");
   }
@@ -136,17 +157,7 @@ void runTyping(benchmark::State& state) {
   // A comment: the completion source stays quiet, so this is edit, highlight and paint.
   QKeyEvent hash(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("#"));
   QCoreApplication::sendEvent(w.editor(), &hash);
-  const QString letters = QStringLiteral("key: value ");
-  for (auto _ : state) {
-    for (int i = 0; i < 300; ++i) {
-      QElapsedTimer t;
-      t.start();
-      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letters[i % letters.size()]));
-      QCoreApplication::sendEvent(w.editor(), &key);
-      w.editor()->viewport()->repaint();
-      times.push_back(t.nsecsElapsed() / 1e6);
-    }
-  }
+  for (auto _ : state) typeTimed(w, QStringLiteral("key: value "), 300, times);
   if (counter.paints < 300) state.SkipWithError("keystrokes did not paint");
   g_typing = median(times);
   std::sort(times.begin(), times.end());
@@ -205,6 +216,46 @@ void runCompletion(benchmark::State& state) {
   state.counters["median_ms"] = g_popup;
 }
 
+// One line of 10 MB (a pasted blob), word wrap off (0) or on (1): opening it to the first
+// painted frame, and typing at the line's end (edit and repaint per keystroke).
+QString longLine() {
+  QString text = QStringLiteral("blob: ");
+  text.reserve(10'000'010);
+  while (text.size() < 10'000'000) text += QStringLiteral("lorem ipsum ");
+  return text;
+}
+
+double g_longOpen[2] = {0, 0}, g_longTyping[2] = {0, 0};
+
+void runLongLineOpen(benchmark::State& state) {
+  const bool wrap = state.range(0) != 0;
+  const QString text = longLine();
+  std::vector<double> times;
+  for (auto _ : state) {
+    Window w;
+    w.showExposed();
+    const double ms = timeFirstPaint(w, text, wrap);
+    if (ms < 0) state.SkipWithError("the first frame did not paint");
+    times.push_back(ms);
+  }
+  g_longOpen[wrap] = median(times);
+  state.counters["median_ms"] = g_longOpen[wrap];
+}
+
+void runLongLineTyping(benchmark::State& state) {
+  const bool wrap = state.range(0) != 0;
+  Window w;
+  w.showExposed();
+  w.load(longLine());
+  w.editor()->setWordWrap(wrap);
+  w.toEnd();
+  std::vector<double> times;
+  for (auto _ : state) typeTimed(w, QStringLiteral("key value "), 30, times);
+  if (w.controller().line(0).size() != longLine().size() + 30) state.SkipWithError("the keys did not reach the line");
+  g_longTyping[wrap] = median(times);
+  state.counters["median_ms"] = g_longTyping[wrap];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +271,16 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("CodeEditor/TypingAtEnd/DPR2", runTyping)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CodeEditor/FindAll", runFind)->Iterations(9)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CodeEditor/CompletionPopup/DPR2", runCompletion)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CodeEditor/LongLineOpenToFirstPaint/DPR2", runLongLineOpen)
+      ->Arg(0)
+      ->Arg(1)
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CodeEditor/LongLineTypingAtEnd/DPR2", runLongLineTyping)
+      ->Arg(0)
+      ->Arg(1)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -228,5 +289,10 @@ int main(int argc, char** argv) {
   std::printf("typing at the end: median %.2f ms, p99 %.2f ms per keystroke (goal median < 8)\n", g_typing, g_typingP99);
   std::printf("find all \"proxy\": %d matches, median %.1f ms (goal < 50)\n", g_matches, g_find);
   std::printf("keystroke to painted completion popup: median %.2f ms (goal < 16)\n", g_popup);
+  for (int wrap = 0; wrap < 2; ++wrap) {
+    std::printf(
+        "a 10 MB line, wrap %s: open to first paint %.1f ms (goal < 300), keystroke at its end %.2f ms (goal < 16)\n",
+        wrap ? "on" : "off", g_longOpen[wrap], g_longTyping[wrap]);
+  }
   return 0;
 }

@@ -59,6 +59,10 @@ void RopeDocument::remove(qint64 start, qint64 end) {
   edited(LineEdit{first, last - first + 1, 1});
 }
 
+void RopeDocument::keepLine(int index, QString text) {
+  if (index >= 0 && index < lineCount_) lines_[static_cast<size_t>(index)] = std::move(text);
+}
+
 void RopeDocument::edited(const LineEdit& edit) {
   const auto at = lines_.begin() + edit.firstLine;
   if (edit.oldLines == edit.newLines) {

@@ -26,6 +26,9 @@ class RopeDocument final : public DocumentLines {
   // Edits by char index (code points, as the buffer counts them).
   void insert(qint64 index, const QString& text);
   void remove(qint64 start, qint64 end);
+  // Keeps `text` as the line's text after an edit inside that line, which the caller applied to
+  // the text it read: reading a long line again from the buffer took longer than a keystroke.
+  void keepLine(int index, QString text);
   // The lines changed since `revision`, or nothing when it is no longer in the history.
   std::optional<LineEdit> editsSince(qint64 revision) const;
 

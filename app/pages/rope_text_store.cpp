@@ -14,7 +14,15 @@ qint64 codePoints(QStringView text) {
 }  // namespace
 
 qint64 RopeTextStore::charIndex(orvia::TextPos pos) const {
-  return document_.rope().lineToChar(pos.line) + codePoints(QStringView(document_.line(pos.line)).left(pos.column));
+  const kelvo::RopeBridge& rope = document_.rope();
+  const qint64 start = rope.lineToChar(pos.line);
+  const QString line = document_.line(pos.line);
+  // A line of as many code points as UTF-16 units holds no surrogate pair: the column is the
+  // count (counting a long line's prefix took longer than a keystroke may).
+  const bool last = pos.line + 1 >= document_.lineCount();
+  const qint64 points = (last ? rope.lenChars() : rope.lineToChar(pos.line + 1) - 1) - start;
+  if (points == line.size()) return start + pos.column;
+  return start + codePoints(QStringView(line).left(pos.column));
 }
 
 qint64 RopeTextStore::length() const {
@@ -32,8 +40,17 @@ void RopeTextStore::replace(orvia::TextPos from, orvia::TextPos to, const QStrin
   }
   const qint64 start = charIndex(from);
   const qint64 end = charIndex(to);
+  // An edit inside one line is applied to the line as read, once the buffer has it, so the
+  // line is not read from the buffer again.
+  QString line;
+  const bool inLine = from.line == to.line && !text.contains(u'\n');
+  if (inLine) line = document_.line(from.line);
   document_.remove(start, end);
   document_.insert(start, text);
+  if (inLine) {
+    line.replace(from.column, to.column - from.column, text);
+    document_.keepLine(from.line, std::move(line));
+  }
   if (length_) *length_ += text.size() - removed;
 }
 

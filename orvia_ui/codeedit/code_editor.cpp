@@ -19,6 +19,9 @@ namespace orvia {
 namespace {
 constexpr int kGutterGap = 12;
 constexpr int kBlinkMs = 530;
+// A long line's laid-out part starts at a multiple of this many columns, this far before the
+// view's left edge and past its right one, so that scrolling a little lays out nothing.
+constexpr int kLongLineStep = 1024;
 }  // namespace
 
 SnippetText expandSnippet(const QString& snippet) {
@@ -95,6 +98,7 @@ void CodeEditor::setTextFont(const QFont& font) {
   if (font == font_ && layouts_.empty() == false) return;
   font_ = font;
   lineHeight_ = static_cast<int>(std::ceil(QFontMetricsF(font_).lineSpacing() * 1.25));
+  advance_ = std::max(1.0, QFontMetricsF(font_).horizontalAdvance(u'0'));
   invalidateLayouts();
   updateScrollRange();
 }
@@ -119,7 +123,8 @@ void CodeEditor::setInnerPadding(QMarginsF padding) {
 void CodeEditor::setWordWrap(bool wrap) {
   if (wrap == wrap_) return;
   wrap_ = wrap;
-  setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // Long lines are never wrapped: they scroll sideways either way.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   invalidateLayouts();
   updateScrollRange();
 }
@@ -153,15 +158,40 @@ double CodeEditor::textWidth() const { return std::max(40.0, viewport()->width()
 
 void CodeEditor::invalidateLayouts() {
   layouts_.clear();
+  layoutStarts_.clear();
   viewport()->update();
 }
 
-QTextLayout* CodeEditor::layoutFor(int line) const {
+bool CodeEditor::isLongLine(int line) const {
+  return controller_->line(line).size() > kHighlightMaxLine;
+}
+
+double CodeEditor::offsetFor(int line) const {
+  return wrap_ && !isLongLine(line) ? 0 : horizontalScrollBar()->value();
+}
+
+QTextLayout* CodeEditor::layoutFor(int line, int* start) const {
+  const QString text = controller_->line(line);
+  int from = 0;
+  if (text.size() > kHighlightMaxLine) {
+    // Only the part in view, from a step before it, so that a keystroke or a small scroll lays
+    // out a few thousand characters, not the whole line.
+    const int first = static_cast<int>(horizontalScrollBar()->value() / advance_);
+    from = std::max(0, (first - kLongLineStep) / kLongLineStep * kLongLineStep);
+    widestLongLine_ = std::max(widestLongLine_, text.size() * advance_);
+  }
+  if (start) *start = from;
   auto it = layouts_.find(line);
-  if (it != layouts_.end()) return it->second.get();
-  auto layout = std::make_unique<QTextLayout>(controller_->line(line), font_);
+  if (it != layouts_.end() && layoutStarts_[line] == from) return it->second.get();
+  if (it != layouts_.end()) layouts_.erase(it);
+  const bool partial = text.size() > kHighlightMaxLine;
+  const int length =
+      partial ? static_cast<int>(textWidth() / advance_) + 3 * kLongLineStep : static_cast<int>(text.size());
+  auto layout = std::make_unique<QTextLayout>(partial ? text.mid(from, length) : text, font_);
+  layoutStarts_[line] = from;
   QList<QTextLayout::FormatRange> formats;
-  const auto& spans = const_cast<LineHighlighter&>(highlighter_).spans(controller_->store(), line);
+  static const std::vector<HighlightSpan> none;
+  const auto& spans = partial ? none : const_cast<LineHighlighter&>(highlighter_).spans(controller_->store(), line);
   for (const HighlightSpan& span : spans) {
     const CodeTokenStyle* style = theme_.find(span.scope);
     if (!style) continue;
@@ -173,9 +203,12 @@ QTextLayout* CodeEditor::layoutFor(int line) const {
   }
   layout->setFormats(formats);
   const TextSelection sel = controller_->selection();
-  if (!controller_->composing().isEmpty() && sel.caret.line == line) layout->setPreeditArea(sel.caret.column, controller_->composing());
+  if (!controller_->composing().isEmpty() && sel.caret.line == line && sel.caret.column >= from &&
+      sel.caret.column <= from + layout->text().size()) {
+    layout->setPreeditArea(sel.caret.column - from, controller_->composing());
+  }
   QTextOption option;
-  option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  option.setWrapMode(wrap_ && !partial ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   option.setTabStopDistance(QFontMetricsF(font_).horizontalAdvance(QString(controller_->indentWidth(), u' ')));
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
@@ -186,15 +219,43 @@ QTextLayout* CodeEditor::layoutFor(int line) const {
   while (true) {
     QTextLine textLine = layout->createLine();
     if (!textLine.isValid()) break;
-    if (wrap_) textLine.setLineWidth(width);
+    if (wrap_ && !partial) textLine.setLineWidth(width);
     textLine.setPosition(QPointF(0, row * lineHeight_ + ascentPad));
-    widestLine_ = std::max(widestLine_, textLine.naturalTextWidth());
+    if (!partial) widestLine_ = std::max(widestLine_, textLine.naturalTextWidth());
     ++row;
   }
   layout->endLayout();
   // Layouts far from the view are dropped so memory follows the view, not the document.
-  if (layouts_.size() > 400) layouts_.clear();
+  if (layouts_.size() > 400) {
+    layouts_.clear();
+    layoutStarts_.clear();
+    layoutStarts_[line] = from;
+  }
   return layouts_.emplace(line, std::move(layout)).first->second.get();
+}
+
+double CodeEditor::columnX(int line, int column) const {
+  int start = 0;
+  const QTextLayout* layout = layoutFor(line, &start);
+  const int local = column - start;
+  const int shown = static_cast<int>(layout->text().size());
+  if (local < 0 || local > shown) return column * advance_;
+  const QTextLine row = layout->lineForTextPosition(local);
+  return start * advance_ + (row.isValid() ? row.cursorToX(local) : 0);
+}
+
+int CodeEditor::columnAt(int line, int rowIndex, double x) const {
+  int start = 0;
+  const QTextLayout* layout = layoutFor(line, &start);
+  const double from = start * advance_;
+  const int shown = static_cast<int>(layout->text().size());
+  if (start > 0 && x < from) return std::max(0, static_cast<int>(x / advance_));
+  if (start + shown < controller_->line(line).size() && x > from + shown * advance_) {
+    return std::min(static_cast<int>(controller_->line(line).size()), static_cast<int>(x / advance_));
+  }
+  const QTextLine row = layout->lineAt(std::clamp(rowIndex, 0, layout->lineCount() - 1));
+  if (!row.isValid()) return start;
+  return start + row.xToCursor(x - from);
 }
 
 static int rowsOf(const QTextLayout* layout) { return std::max(1, layout->lineCount()); }
@@ -206,11 +267,10 @@ void CodeEditor::updateScrollRange() {
   QScrollBar* v = verticalScrollBar();
   v->setRange(0, wrap_ ? std::max(0, lines - 1) : std::max(0, lines - visibleRows() + 1));
   v->setPageStep(visibleRows());
-  if (!wrap_) {
-    QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, static_cast<int>(widestLine_ + padding_.right() + 8 - textWidth())));
-    h->setPageStep(static_cast<int>(textWidth()));
-  }
+  QScrollBar* h = horizontalScrollBar();
+  const double widest = wrap_ ? widestLongLine_ : std::max(widestLine_, widestLongLine_);
+  h->setRange(0, widest > 0 ? std::max(0, static_cast<int>(widest + padding_.right() + 8 - textWidth())) : 0);
+  h->setPageStep(static_cast<int>(textWidth()));
 }
 
 void CodeEditor::scrollToLine(int line) {
@@ -242,7 +302,6 @@ void CodeEditor::paintEvent(QPaintEvent*) {
   p.fillRect(area, background);
   const QColor text = theme_.styles.value(QStringLiteral("root")).colour;
   const double left = textLeft();
-  const double hOffset = wrap_ ? 0 : horizontalScrollBar()->value();
   const TextSelection sel = controller_->selection();
   const TextPos selStart = sel.start(), selEnd = sel.end();
   const int lines = controller_->lineCount();
@@ -263,24 +322,34 @@ void CodeEditor::paintEvent(QPaintEvent*) {
   std::vector<Numbered> numbers;
   p.setClipRect(QRectF(left - 2, 0, area.width() - left + 2, area.height()));
   for (int line = topLine_; line < lines && y < area.height(); ++line) {
-    QTextLayout* layout = layoutFor(line);
+    int start = 0;
+    QTextLayout* layout = layoutFor(line, &start);
+    const double hOffset = offsetFor(line) - start * advance_;  // the laid-out part's own offset
+    const int shown = static_cast<int>(layout->text().size());
+    // Ranges of the line's columns as ranges of the laid-out part.
     QList<QTextLayout::FormatRange> overlays;
+    const auto overlay = [&](int from, int to, const QTextCharFormat& format) {
+      from = std::max(from - start, 0);
+      to = std::min(to - start, shown + 1);
+      if (to >= from) overlays.append({from, to - from, format});
+    };
     if (matches) {
       for (auto it = firstMatch; it != matches->end() && it->start.line <= line; ++it) {
         if (it->start.line != line) continue;
         QTextCharFormat format;
         const bool current = find_->current() && &(*matches)[*find_->current()] == &*it;
         format.setBackground(current ? currentMatchColour : matchColour);
-        overlays.append({it->start.column, it->end.column - it->start.column, format});
+        overlay(it->start.column, it->end.column, format);
       }
     }
+    const bool wholeLine = start + shown >= controller_->line(line).size();
     if (!sel.collapsed() && line >= selStart.line && line <= selEnd.line) {
       const int from = line == selStart.line ? selStart.column : 0;
-      const int to = line == selEnd.line ? selEnd.column : static_cast<int>(layout->text().size()) + 1;
+      const int to = line == selEnd.line ? selEnd.column : start + shown + 1;
       QTextCharFormat format;
       format.setBackground(selectionColour_);
-      overlays.append({from, std::max(0, to - from), format});
-      if (line != selEnd.line) {
+      overlay(from, to, format);
+      if (line != selEnd.line && wholeLine) {
         // The line break of a selected line shows as a small block.
         const QTextLine last = layout->lineAt(layout->lineCount() - 1);
         p.fillRect(QRectF(left - hOffset + last.naturalTextWidth(), y + last.y() - (lineHeight_ - last.height()) / 2,
@@ -290,9 +359,11 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     }
     p.setPen(text);
     layout->draw(&p, QPointF(left - hOffset, y), overlays);
-    if (line == sel.caret.line && focused && caretOn_) {
-      const int column = sel.caret.column + (controller_->composing().isEmpty() ? 0 : layout->preeditAreaText().size());
-      const QTextLine row = layout->lineForTextPosition(std::min(column, static_cast<int>(layout->text().size()) + static_cast<int>(controller_->composing().size())));
+    const int caretColumn = sel.caret.column - start;
+    if (line == sel.caret.line && focused && caretOn_ && caretColumn >= 0 && caretColumn <= shown) {
+      const int column = caretColumn + (controller_->composing().isEmpty() ? 0 : layout->preeditAreaText().size());
+      const QTextLine row =
+          layout->lineForTextPosition(std::min(column, shown + static_cast<int>(controller_->composing().size())));
       if (row.isValid()) {
         const double x = row.cursorToX(column);
         p.fillRect(QRectF(left - hOffset + x, y + row.y() - (lineHeight_ - row.height()) / 2, 2, lineHeight_), caretColour_);
@@ -321,8 +392,10 @@ void CodeEditor::paintEvent(QPaintEvent*) {
 std::optional<QRectF> CodeEditor::positionRect(TextPos pos) const {
   if (pos.line < topLine_) return std::nullopt;
   double y = topLine_ == 0 ? padding_.top() : 0;
-  const double hOffset = wrap_ ? 0 : horizontalScrollBar()->value();
   for (int line = topLine_; line < controller_->lineCount() && y < viewport()->height(); ++line) {
+    const double hOffset = offsetFor(line);
+    if (line == pos.line && isLongLine(line))
+      return QRectF(textLeft() - hOffset + columnX(line, pos.column), y, 2, lineHeight_);
     QTextLayout* layout = layoutFor(line);
     if (line == pos.line) {
       const QTextLine row = layout->lineForTextPosition(std::min(pos.column, static_cast<int>(layout->text().size())));
@@ -343,7 +416,6 @@ QRectF CodeEditor::caretRect() const {
 
 TextPos CodeEditor::positionAt(QPointF point) const {
   double y = topLine_ == 0 ? padding_.top() : 0;
-  const double hOffset = wrap_ ? 0 : horizontalScrollBar()->value();
   const int lines = controller_->lineCount();
   if (point.y() < y) point.setY(y);
   int line = topLine_;
@@ -351,10 +423,8 @@ TextPos CodeEditor::positionAt(QPointF point) const {
     QTextLayout* layout = layoutFor(line);
     const double height = rowsOf(layout) * lineHeight_;
     if (point.y() < y + height || line == lines - 1) {
-      const int rowIndex = std::clamp(static_cast<int>((point.y() - y) / lineHeight_), 0, layout->lineCount() - 1);
-      const QTextLine row = layout->lineAt(rowIndex);
-      if (!row.isValid()) return {line, 0};
-      return {line, row.xToCursor(point.x() - textLeft() + hOffset)};
+      const int rowIndex = static_cast<int>((point.y() - y) / lineHeight_);
+      return {line, columnAt(line, rowIndex, point.x() - textLeft() + offsetFor(line))};
     }
     y += height;
     if (y > viewport()->height() + lineHeight_ * 2) break;
@@ -381,9 +451,8 @@ void CodeEditor::ensureCaretVisible() {
     const int minTop = top + 1;
     if (topLine_ < minTop) v->setValue(minTop);
   }
-  if (!wrap_) {
-    QTextLayout* layout = layoutFor(caret.line);
-    const double x = layout->lineAt(0).cursorToX(caret.column);
+  if (!wrap_ || isLongLine(caret.line)) {
+    const double x = columnX(caret.line, caret.column);
     QScrollBar* h = horizontalScrollBar();
     updateScrollRange();
     if (x < h->value()) h->setValue(static_cast<int>(x) - 20);
@@ -430,13 +499,13 @@ void CodeEditor::onFindChanged() {
   if (open && find_->current() && viewport()->height() > lineHeight_) {
     const FindMatch& m = find_->matches()[*find_->current()];
     if (m.start.line < topLine_ || m.start.line >= topLine_ + visibleRows() - 1) scrollToLine(std::max(0, m.start.line - visibleRows() / 3));
-    if (!wrap_) {
+    if (!wrap_ || isLongLine(m.start.line)) {
       // A match past the right edge of a narrow view is brought in sideways too; its line's
       // width goes into the scroll range first (a cached layout may predate the widest width).
-      const QTextLine row = layoutFor(m.start.line)->lineAt(0);
-      const double from = row.cursorToX(m.start.column);
-      const double to = m.end.line == m.start.line ? row.cursorToX(m.end.column) : from;
-      widestLine_ = std::max(widestLine_, row.naturalTextWidth());
+      const double from = columnX(m.start.line, m.start.column);
+      const double to = m.end.line == m.start.line ? columnX(m.start.line, m.end.column) : from;
+      if (!isLongLine(m.start.line))
+        widestLine_ = std::max(widestLine_, layoutFor(m.start.line)->lineAt(0).naturalTextWidth());
       updateScrollRange();
       QScrollBar* h = horizontalScrollBar();
       if (from < h->value()) h->setValue(static_cast<int>(from) - 20);
@@ -604,6 +673,8 @@ void CodeEditor::updateCompletion(bool typed) {
     if (!typed) return;
     return closeSuggestions();
   }
+  // A long line (a pasted blob) offers nothing: a source reads the whole line at each key.
+  if (isLongLine(controller_->selection().caret.line)) return closeSuggestions();
   completion_ = completionSource_(*controller_);
   if (!completion_ || completion_->suggestions.empty()) return closeSuggestions();
   SuggestionDetails details;

@@ -145,7 +145,16 @@ class CodeEditor : public QAbstractScrollArea {
   bool event(QEvent* event) override;
 
  private:
-  QTextLayout* layoutFor(int line) const;
+  // The line's layout; a line longer than `kHighlightMaxLine` is laid out only around the part
+  // the horizontal scroll shows, from column `*start`, and never wrapped.
+  QTextLayout* layoutFor(int line, int* start = nullptr) const;
+  bool isLongLine(int line) const;
+  // The line's horizontal offset (a long line scrolls even with word wrap on).
+  double offsetFor(int line) const;
+  // A column's x in the line's first row and the column at an x in a row, also where a long
+  // line's laid-out part does not reach (its columns are then counted as the font's advance).
+  double columnX(int line, int column) const;
+  int columnAt(int line, int row, double x) const;
   double textLeft() const;
   double textWidth() const;
   int gutterWidth() const;
@@ -177,7 +186,10 @@ class CodeEditor : public QAbstractScrollArea {
   int lineHeight_ = 18;
   int topLine_ = 0;
   mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;
+  mutable std::unordered_map<int, int> layoutStarts_;  // of long lines' laid-out parts
   mutable double widestLine_ = 0;
+  mutable double widestLongLine_ = 0;
+  double advance_ = 8;  // of one character of the text font
   bool caretOn_ = true;
   QBasicTimer blink_;
   QBasicTimer dragScroll_;

@@ -493,6 +493,7 @@ int highlightYaml(QStringView line, int state, std::vector<HighlightSpan>& out) 
 }  // namespace
 
 int highlightLine(CodeLanguage language, QStringView line, int state, std::vector<HighlightSpan>& out) {
+  if (line.size() > kHighlightMaxLine) return state;
   switch (language) {
     case CodeLanguage::plain: return 0;
     case CodeLanguage::yaml: return highlightYaml(line, state, out);

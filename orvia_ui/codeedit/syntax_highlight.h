@@ -28,6 +28,9 @@ struct HighlightSpan {
 // Highlights one line; `state` is what the previous line left (0 at the start) and the return
 // value what this line leaves.
 int highlightLine(CodeLanguage language, QStringView line, int state, std::vector<HighlightSpan>& out);
+// Lines longer than this (a pasted blob) get no spans, and the state flows past them as it
+// came: highlighting one took longer than a keystroke may.
+inline constexpr int kHighlightMaxLine = 4000;
 
 // The spans of a document's lines, computed on demand and kept until an edit touches them.
 class LineHighlighter {

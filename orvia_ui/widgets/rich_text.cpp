@@ -64,6 +64,9 @@ std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
   if (!runs_.empty()) document->setDefaultFont(runs_.front().style.toFont());
 
   QTextCursor cursor(document.get());
+  // One edit for all runs: outside an edit block every insert lays the block out again to
+  // place the cursor, which made a paragraph of many runs quadratic.
+  cursor.beginEditBlock();
   if (!runs_.empty()) {
     QTextBlockFormat block;
     block.setLineHeight(runs_.front().style.lineHeight(), QTextBlockFormat::MinimumHeight);
@@ -115,6 +118,7 @@ std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
       }
     }
   }
+  cursor.endEditBlock();
   document->setTextWidth(width);
   return document;
 }

@@ -244,5 +244,34 @@ TEST(EditorBigDocument, ScreenShotsOfAFoundTermLightAndDark) {
   }
 }
 
+// An edit inside one line is applied to the line as the store read it, not read again from the
+// rope (a 10 MB line took longer than a keystroke to read), and columns count as code points
+// only where the line holds a surrogate pair: after each edit the store reads as the rope does.
+TEST(EditorRopeStore, EditsInsideALineKeepTheStoreAsTheRopeReads) {
+  if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+  ASSERT_TRUE(kelvo::isKelvoLibInitialized());
+  const QString face = QString::fromUcs4(U"\U0001F600");
+  const std::shared_ptr<orvia::TextStore> store =
+      makeTextDocument(QStringLiteral("plain line\nwith ") + face + QStringLiteral(" face\nlast"));
+  ASSERT_EQ(dynamic_cast<const orvia::LineTextStore*>(store.get()), nullptr) << "not the native rope";
+  struct Edit {
+    orvia::TextPos from, to;
+    QString text;
+  };
+  const std::vector<Edit> edits{
+      {{0, 5}, {0, 5}, "new "}, {{1, 8}, {1, 8}, "x"},         {{1, 4}, {1, 7}, face},     {{2, 4}, {2, 4}, " one"},
+      {{0, 0}, {0, 3}, ""},     {{1, 0}, {1, 0}, face + face}, {{0, 2}, {1, 2}, "joined"}, {{0, 1}, {0, 1}, "a\nb"},
+  };
+  for (const Edit& e : edits) {
+    (void)store->line(e.from.line);  // the store holds the line when it is edited
+    store->replace(e.from, e.to, e.text);
+    SCOPED_TRACE(e.text.toStdString());
+    // The text is the rope's own; the lines are the store's.
+    const QStringList lines = store->text().split(u'\n');
+    ASSERT_EQ(store->lineCount(), lines.size());
+    for (int i = 0; i < store->lineCount(); ++i) EXPECT_EQ(store->line(i), lines[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace veldra

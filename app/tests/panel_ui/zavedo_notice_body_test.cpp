@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -134,6 +136,91 @@ TEST(ZAvedoNoticeMarkupTest, HtmlIsRecognisedByItsFirstBlockTagOnly) {
   EXPECT_FALSE(looksLikeNoticeHtml("text <p>later</p>"));
 }
 
+// Nesting is read off the text before any converter runs: quote and list markers at a line's
+// start with their indentation, and open tags, those that never nest left out.
+TEST(ZAvedoNoticeMarkupTest, NestingIsMeasuredWithoutParsing) {
+  const std::vector<std::pair<QString, int>> cases{
+      {"plain text", 0},
+      {"> quote\n> > inner\n", 2},
+      {"- a\n  - b\n    - c\n", 3},
+      {"1. one\n   2) two", 2},
+      {"-not a list\n>>>x", 3},
+      {"<div><div>a</div></div><div>b</div>", 2},
+      {"<p>a<p>b<p>c<li>d<br><img src=x><hr/>", 0},
+      {"<b><i>x</i></b> <custom-tag/>", 2},
+      {"a < b and <3 and <<<<", 0},
+  };
+  for (const auto& [text, depth] : cases) EXPECT_EQ(noticeNestingDepth(text), depth) << text.toStdString();
+}
+
+// The bounds hold before the converters: past the size limit only the start is kept, whole
+// characters only, as plain text; a long content, or markup nested past the limit, is shown as
+// it was sent; in pieces, each short enough to lay out at once.
+TEST(ZAvedoNoticeMarkupTest, ContentPastTheBoundsIsPlainText) {
+  // The pieces' text, and whether there are only pieces.
+  const auto plain = [](const NoticeContent& c) -> std::optional<QString> {
+    QString out;
+    for (const NoticeNode& n : c.nodes) {
+      if (!n.isPlainPiece() || n.plainText().size() > kNoticePlainPiece) return std::nullopt;
+      out += n.plainText();
+    }
+    return out;
+  };
+  const auto unspaced = [](QString s) { return s.remove(u' ').remove(u'\n'); };
+  // A four-byte character straddling the limit is left out whole.
+  const QString big = QString(kNoticeMaxBytes - 2, u'a') + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail");
+  const NoticeContent cut = readNoticeContent(big);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(plain(cut), QString(kNoticeMaxBytes - 2, u'a'));
+  const QString exact = QString(kNoticeMaxBytes - 4, u'b') + QString::fromUcs4(U"\U0001F600");
+  EXPECT_FALSE(readNoticeContent(exact).cut);
+  EXPECT_EQ(plain(readNoticeContent(exact)), exact);
+
+  for (const QString& sent :
+       {QString(100000, u'>') + QStringLiteral(" x"), QStringLiteral("<div>").repeated(100000),
+        QStringLiteral("<p><b>").repeated(30000),
+        QStringLiteral("# big\n\n") + QStringLiteral("**b** ").repeated(30000),
+        QStringLiteral("text ") + QStringLiteral("*a ").repeated(200) + QStringLiteral("b*").repeated(200)}) {
+    const NoticeContent shown = readNoticeContent(sent);
+    EXPECT_FALSE(shown.cut);
+    const auto text = plain(shown);
+    ASSERT_TRUE(text.has_value()) << sent.left(40).toStdString();
+    EXPECT_EQ(unspaced(*text), unspaced(sent)) << sent.left(40).toStdString();
+  }
+  // Within the bounds, the nodes are the parsed ones.
+  const QString fine = QStringLiteral("> q\n\n<div><b>x</b></div>\n\n- a\n  - b");
+  EXPECT_EQ(readNoticeContent(fine).nodes, parseNoticeContent(fine));
+}
+
+// Blocks past the budgets read as plain text: one too long or too rich by itself, and once
+// the body's elements are spent, every block after it; those before stay as they are.
+TEST(ZAvedoNoticeMarkupTest, BlocksPastTheBudgetsAreTheirPlainText) {
+  const auto kinds = [](const NoticeContent& c) {
+    QString out;
+    for (const NoticeNode& n : c.nodes) {
+      if (n.kind == NoticeNode::Kind::element) out += n.isPlainPiece() ? u'P' : u'e';
+    }
+    return out;
+  };
+  const QString longParagraph = QStringLiteral("word ").repeated(int(kNoticeBlockChars / 5) + 10);
+  const NoticeContent one =
+      readNoticeContent(QStringLiteral("first\n\n") + longParagraph + QStringLiteral("\n\n# after"));
+  EXPECT_EQ(kinds(one), QStringLiteral("e") +
+                            QString((longParagraph.size() + kNoticePlainPiece - 1) / kNoticePlainPiece, u'P') + u'e');
+
+  QString rows = QStringLiteral("intro\n\n| n | v |\n|---|---|\n");
+  for (int i = 0; i < 2000; ++i) rows += QStringLiteral("| r%1 | x |\n").arg(i);
+  rows += QStringLiteral("\n\nlast **words**");
+  const NoticeContent table = readNoticeContent(rows);
+  ASSERT_GE(table.nodes.size(), 2u);
+  EXPECT_TRUE(kinds(table).startsWith(QStringLiteral("eP"))) << kinds(table).toStdString();
+  EXPECT_FALSE(kinds(table).contains(QStringLiteral("Pe")));
+  QString text;
+  for (const NoticeNode& n : table.nodes) text += n.isPlainPiece() ? n.plainText() + u'\n' : QString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("n\tv\nr0\tx\nr1\tx\n"))) << text.left(40).toStdString();
+  EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("r1999\tx\n\nlast words"))) << text.right(40).toStdString();
+}
+
 TEST(ZAvedoNoticeMarkupTest, OnlyHttpsAddressesWithAHostAndNoUserAreUsable) {
   const std::vector<std::pair<QString, bool>> cases{
       {"https://panel.example/notice?a=1", true}, {"HTTPS://panel.example", true},
@@ -164,6 +251,8 @@ struct BodyRig {
     return b;
   }
 };
+
+const QString kCutMarkText = QStringLiteral("[\u2026]");
 
 QStringList textsOf(const ZAvedoNoticeBody* body) {
   QStringList out;
@@ -270,6 +359,7 @@ TEST(ZAvedoNoticeBodyTest, BadInputRendersItsTextOnly) {
   for (int i = 0; i < 5000; ++i) deep += QStringLiteral("<div>");
   deep += QStringLiteral("deep text");
   const ZAvedoNoticeBody* nested = rig.body(deep);
+  ASSERT_TRUE(test::spinUntil([&] { return nested->built(); }));  // built in slices
   EXPECT_TRUE(textsOf(nested).join(QString()).contains(QStringLiteral("deep text")));
   EXPECT_EQ(rig.loads.size(), 0u);
 }
@@ -283,6 +373,58 @@ TEST(ZAvedoNoticeBodyTest, ContentIsParsedAgainOnlyWhenItChanges) {
   body->setContent(QStringLiteral("second"));
   ASSERT_TRUE(test::spinUntil([&] { return body->texts().size() == 1 && body->texts().front() != before; }));
   EXPECT_EQ(textsOf(body), QStringList{"second"});
+}
+
+QString shownText(const ZAvedoNoticeBody* body) {
+  QStringList out;
+  for (const RichText* t : body->texts()) out << t->plainText();
+  return out.join(u'\n');
+}
+
+// Hostile notices, as a broken or hostile panel can send them (each took from half a minute to
+// over four and the page's thread with it, or overflowed the stack when painted): every one is
+// parsed once, shown within its bounds with its text, and paints whole.
+TEST(ZAvedoNoticeBodyTest, HostileNoticesAreShownWithinTheirBounds) {
+  QString table = QStringLiteral("| n | v |\n|---|---|\n");
+  for (int i = 0; i < 50000; ++i) table += QStringLiteral("| r%1 | x |\n").arg(i);
+  struct Case {
+    const char* name;
+    QString content;
+    QString last;  // text the body ends with
+    bool cut = false;
+  };
+  const std::vector<Case> cases{
+      {"emphasis runs, 40 kB", QStringLiteral("*a").repeated(10000) + QStringLiteral("a*").repeated(10000), "a"},
+      {"emphasis runs, 400 kB", QStringLiteral("*a").repeated(100000) + QStringLiteral("a*").repeated(100000), "a*"},
+      {"nested quotes", QString(100000, u'>') + QStringLiteral(" end"), "end"},
+      {"nested divs", QStringLiteral("<div>").repeated(100000) + QStringLiteral("end"), "end"},
+      {"table of 50,000 rows", table, "| r49999 | x |"},
+      {"table of 2,000 rows", table.left(table.indexOf(QStringLiteral("| r2000 "))), "r1999\tx"},
+      {"30,000 paragraphs", QStringLiteral("<p>x</p>").repeated(29999) + QStringLiteral("<p>end</p>"), "<p>end</p>"},
+      {"3,000 paragraphs", QStringLiteral("<p>x</p>").repeated(2999) + QStringLiteral("<p>end</p>"), "end"},
+      {"30,000 bold paragraphs", QStringLiteral("<p><b>").repeated(30000) + QStringLiteral("end"), "end"},
+      {"10 MB of words", QStringLiteral("word ").repeated(2000000), "word", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyRig rig;
+    QElapsedTimer clock;
+    clock.start();
+    ZAvedoNoticeBody* body = rig.body(c.content);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(test::spinUntil([&] { return body->built(); }, 20000));
+    EXPECT_EQ(body->parses(), 1);
+    EXPECT_LT(body->findChildren<QWidget*>().size(), 4000);
+    const QString shown = shownText(body);
+    EXPECT_TRUE(shown.trimmed().endsWith(c.cut ? kCutMarkText : c.last)) << shown.right(60).toStdString();
+    EXPECT_EQ(body->findChild<QWidget*>(QStringLiteral("zavedo-notice-cut")) != nullptr, c.cut);
+    if (c.cut) EXPECT_GE(shown.size(), kNoticeMaxBytes - 16);
+    // Painted whole: one frame per sibling block used to overflow the stack.
+    body->resize(520, body->heightForWidth(520));
+    QImage image(520, 1200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    body->render(&painter);
+  }
 }
 
 // A picture that arrives after the notice was laid out makes its card taller, in the column

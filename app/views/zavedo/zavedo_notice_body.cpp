@@ -1,13 +1,15 @@
 #include "views/zavedo/zavedo_notice_body.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/async.h"
 #include "base/completion.h"
 #include "components/icon_cache.h"
 #include "manager/dialogs.h"
@@ -25,14 +27,19 @@ using orvia::TextStyle;
 const QString kMonoFamily = QStringLiteral("JetBrainsMono");
 // Pictures are decoded no larger than this many device pixels a side.
 constexpr int kNoticeImageExtent = 1400;
+// Longer contents are parsed on a worker.
+constexpr qsizetype kParseHereChars = 32 * 1024;
+// A slice of building ends once it has built this much text, or after this long.
+constexpr qsizetype kSliceChars = 4 * 1024;
+constexpr qint64 kSliceMs = 8;
+// Shown after the start of a content that was cut.
+const QString kCutMark = QStringLiteral("[\u2026]");
 
 bool isBlockName(const QString& n) {
-  static const QStringList names{"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "blockquote", "pre", "hr", "table"};
-  return names.contains(n);
+  return isNoticeBlockName(n);
 }
 bool isSilent(const QString& n) {
-  return n == QLatin1String("script") || n == QLatin1String("style") || n == QLatin1String("iframe") ||
-         n == QLatin1String("object");
+  return isNoticeSilentName(n);
 }
 bool blankText(const NoticeNode& n) { return n.kind == NoticeNode::Kind::text && n.text.trimmed().isEmpty(); }
 
@@ -101,12 +108,13 @@ QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow, QWi
 }
 
 ZAvedoNoticeBody::ZAvedoNoticeBody(QString content, QWidget* parent, Hooks hooks)
-    : QWidget(parent), content_(std::move(content)), hooks_(std::move(hooks)), theme_(this, [this] { rebuild(); }) {
+    : QWidget(parent), content_(std::move(content)), hooks_(std::move(hooks)), theme_(this, [this] {
+        if (parsed_) rebuild();
+      }) {
   setObjectName(QStringLiteral("zavedo-notice-body"));
   auto* layout = column(this, 0);
   (void)layout;
-  nodes_ = parseNoticeContent(content_);
-  rebuild();
+  parse();
 }
 
 ZAvedoNoticeBody::~ZAvedoNoticeBody() = default;
@@ -114,7 +122,30 @@ ZAvedoNoticeBody::~ZAvedoNoticeBody() = default;
 void ZAvedoNoticeBody::setContent(const QString& content) {
   if (content == content_) return;
   content_ = content;
-  nodes_ = parseNoticeContent(content_);
+  parse();
+}
+
+void ZAvedoNoticeBody::parse() {
+  const int generation = ++generation_;
+  ++parses_;
+  parsed_ = false;
+  if (content_.size() <= kParseHereChars) return show(readNoticeContent(content_));
+  // Show nothing of the previous content while the new one is parsed.
+  nodes_.clear();
+  rebuild();
+  (void)Completion<>::from(parseAway(content_, generation));
+}
+
+QCoro::Task<> ZAvedoNoticeBody::parseAway(QString content, int generation) {
+  const LifeWatch alive = lifetime_.watch();
+  NoticeContent parsed = co_await runInWorker([content = std::move(content)] { return readNoticeContent(content); });
+  if (alive && generation == generation_) show(std::move(parsed));
+}
+
+void ZAvedoNoticeBody::show(NoticeContent content) {
+  nodes_ = std::move(content.nodes);
+  cut_ = content.cut;
+  parsed_ = true;
   rebuild();
 }
 
@@ -135,13 +166,74 @@ TextStyle ZAvedoNoticeBody::styleOf(AppTextStyle style, bool emphasized) const {
 
 void ZAvedoNoticeBody::rebuild() {
   images_.clear();
+  pending_.clear();
+  ++builds_;
   if (root_) {
     root_->hide();
     root_->deleteLater();
   }
-  root_ = blocks(nodes_, this);
+  root_ = new QWidget(this);
+  column(root_, 12);
   layout()->addWidget(root_);
+  // The top level as the column's entries: inline runs between blocks, silent elements dropped.
+  Piece run;
+  const auto closeRun = [&] {
+    if (!std::all_of(run.run.begin(), run.run.end(), [](const NoticeNode* n) { return blankText(*n); }))
+      pending_.push_back(std::move(run));
+    run = Piece();
+  };
+  for (const NoticeNode& node : nodes_) {
+    if (node.kind == NoticeNode::Kind::element && (isBlockName(node.name) || node.isPlainPiece())) {
+      closeRun();
+      pending_.push_back(Piece{.block = &node});
+    } else if (!(node.kind == NoticeNode::Kind::element && isSilent(node.name))) {
+      run.run.push_back(&node);
+    }
+  }
+  closeRun();
+  if (cut_) pending_.push_back(Piece{.mark = true});
+  buildSome();
+}
+
+void ZAvedoNoticeBody::buildSome() {
+  // The blocks are within the budgets the parse applied; a slice builds a few of them, so a
+  // layout pass has only their text to lay out.
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype chars = 0;
+  auto* column = static_cast<QVBoxLayout*>(root_->layout());
+  while (!pending_.empty()) {
+    if (chars >= kSliceChars || clock.elapsed() >= kSliceMs) {
+      // The rest in the next turns of the event loop, unless the column was built again.
+      const int builds = builds_;
+      QTimer::singleShot(0, this, [this, builds] {
+        if (builds == builds_) buildSome();
+      });
+      break;
+    }
+    const Piece piece = std::move(pending_.front());
+    pending_.pop_front();
+    if (piece.block) chars += piece.block->plainText().size();
+    for (const NoticeNode* n : piece.run) chars += n->plainText().size();
+    if (QWidget* w = build(piece, root_)) column->addWidget(w);
+  }
   updateGeometry();
+}
+
+QWidget* ZAvedoNoticeBody::build(const Piece& piece, QWidget* parent) {
+  if (piece.mark) {
+    TextStyle style = styleOf(AppTextStyle::callout);
+    if (const auto theme = orvia::Theme::of(theme_)) style.color = theme->colorScheme().onSurfaceVariant.toQColor();
+    auto* mark = new RichText({RichTextRun{.text = kCutMark, .style = style}}, {}, parent);
+    mark->setObjectName(QStringLiteral("zavedo-notice-cut"));
+    return mark;
+  }
+  if (piece.block && piece.block->isPlainPiece()) {
+    return new RichText({RichTextRun{.text = piece.block->plainText(), .style = styleOf(AppTextStyle::callout)}}, {},
+                        parent);
+  }
+  if (piece.block) return block(*piece.block, parent);
+  return richText(piece.run, styleOf(AppTextStyle::callout), parent);
 }
 
 QWidget* ZAvedoNoticeBody::blocks(const NoticeNodes& nodes, QWidget* parent) {

@@ -6,9 +6,12 @@
 // else in a notice is ever fetched. Scripts, styles, frames and objects show nothing.
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 #include "base/subscription.h"
 #include "orvia_ui/runtime/typography.h"
@@ -32,10 +35,16 @@ class ZAvedoNoticeBody : public QWidget {
   explicit ZAvedoNoticeBody(QString content, QWidget* parent = nullptr, Hooks hooks = {});
   ~ZAvedoNoticeBody() override;
 
-  // Parses again only when the text differs.
+  // Parses again only when the text differs. A long content is parsed on a worker and the
+  // body is empty until it arrives; any body is built in slices that each leave the event
+  // loop free again soon.
   void setContent(const QString& content);
   const QString& content() const { return content_; }
   const NoticeNodes& nodes() const { return nodes_; }
+  // The parsed nodes arrived and every block is built.
+  bool built() const { return parsed_ && pending_.empty(); }
+  // How many times a content was parsed.
+  int parses() const { return parses_; }
   // The rich texts shown, in order.
   std::vector<orvia::RichText*> texts() const;
   // Every link key shown.
@@ -44,7 +53,18 @@ class ZAvedoNoticeBody : public QWidget {
   int imageLoads() const { return imageLoads_; }
 
  private:
+  // One entry of the top-level column, built when its turn comes.
+  struct Piece {
+    std::vector<const NoticeNode*> run;  // an inline run
+    const NoticeNode* block = nullptr;   // a block or a plain piece
+    bool mark = false;                   // the content was cut here
+  };
+  void parse();
+  QCoro::Task<> parseAway(QString content, int generation);
+  void show(NoticeContent content);
   void rebuild();
+  void buildSome();
+  QWidget* build(const Piece& piece, QWidget* parent);
   QWidget* blocks(const NoticeNodes& nodes, QWidget* parent);
   QWidget* block(const NoticeNode& element, QWidget* parent);
   orvia::RichText* richText(const std::vector<const NoticeNode*>& nodes, orvia::TextStyle style, QWidget* parent);
@@ -55,6 +75,12 @@ class ZAvedoNoticeBody : public QWidget {
 
   QString content_;
   NoticeNodes nodes_;
+  bool cut_ = false;
+  bool parsed_ = false;
+  int parses_ = 0;
+  int generation_ = 0;  // of the content; a late parse or slice of an older one is dropped
+  int builds_ = 0;      // of the column
+  std::deque<Piece> pending_;
   Hooks hooks_;
   QWidget* root_ = nullptr;
   int imageLoads_ = 0;

@@ -133,7 +133,14 @@ bool isCmarkLeaf(cmark_node_type t) {
          t == CMARK_NODE_HTML_INLINE || t == CMARK_NODE_THEMATIC_BREAK || t == CMARK_NODE_CODE_BLOCK || t == CMARK_NODE_HTML_BLOCK;
 }
 
-bool directlyReadable(cmark_node* root) {
+// Whether the tree can be read directly, and how deep its containers nest.
+struct TreeShape {
+  bool direct = true;
+  int depth = 0;
+};
+
+TreeShape shapeOf(cmark_node* root) {
+  TreeShape shape;
   std::unique_ptr<cmark_iter, void (*)(cmark_iter*)> iter(cmark_iter_new(root), cmark_iter_free);
   int depth = 0;
   for (cmark_event_type ev; (ev = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
@@ -143,7 +150,8 @@ bool directlyReadable(cmark_node* root) {
       --depth;
       continue;
     }
-    if (!isCmarkLeaf(type) && ++depth > kDirectMaxDepth) return false;
+    if (!isCmarkLeaf(type)) shape.depth = std::max(shape.depth, ++depth);
+    if (depth > kDirectMaxDepth) shape.direct = false;
     switch (type) {
       case CMARK_NODE_DOCUMENT:
       case CMARK_NODE_BLOCK_QUOTE:
@@ -162,13 +170,13 @@ bool directlyReadable(cmark_node* root) {
       case CMARK_NODE_IMAGE:
         break;
       case CMARK_NODE_ITEM:
-        if (cmark_node_get_syntax_extension(node)) return false;  // a task list item
+        if (cmark_node_get_syntax_extension(node)) shape.direct = false;  // a task list item
         break;
       default:
-        if (qstrcmp(cmark_node_get_type_string(node), "strikethrough") != 0) return false;
+        if (qstrcmp(cmark_node_get_type_string(node), "strikethrough") != 0) shape.direct = false;
     }
   }
-  return true;
+  return shape;
 }
 
 // As the converter writes a link address: unsafe bytes as %XX; the entities it writes for
@@ -519,6 +527,109 @@ QString writtenHtml(cmark_parser* parser, cmark_node* document) {
   return out;
 }
 
+NoticeNode plainNode(QString text) {
+  NoticeNode n;
+  n.kind = NoticeNode::Kind::text;
+  n.text = std::move(text);
+  return n;
+}
+
+// The length of the longest start of `text` that takes at most `bytes` in UTF-8 (a surrogate
+// pair is never split).
+qsizetype utf8Prefix(QStringView text, qsizetype bytes) {
+  qsizetype used = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+    const qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+    if (used + size > bytes) return i;
+    used += size;
+    if (pair) ++i;
+  }
+  return text.size();
+}
+
+bool isBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+// The containers one line opens: quote markers, list markers and the indentation before them.
+int markdownNesting(QStringView text) {
+  int deepest = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    int depth = 0;
+    while (i < n) {
+      int indent = 0;
+      while (i < n && isBlank(text[i])) indent += text[i++] == u'\t' ? 4 : 1;
+      if (i >= n) break;
+      const QChar c = text[i];
+      if (c == u'>') {
+        ++depth;
+        ++i;
+        continue;
+      }
+      qsizetype marker = i;
+      if (c == u'-' || c == u'*' || c == u'+') {
+        ++marker;
+      } else {
+        while (marker < n && marker - i < 9 && text[marker].isDigit()) ++marker;
+        if (marker == i || marker >= n || (text[marker] != u'.' && text[marker] != u')')) break;
+        ++marker;
+      }
+      if (marker >= n || !isBlank(text[marker])) break;
+      depth += 1 + indent / 2;
+      i = marker;
+    }
+    deepest = std::max(deepest, depth);
+    while (i < n && text[i] != u'\n') ++i;
+  }
+  return deepest;
+}
+
+// Elements that never nest: void ones and those whose end tag may be left out (a parser closes
+// them at the next sibling).
+bool flatTag(QStringView name) {
+  static constexpr const char* names[] = {"area",  "base",  "br",     "col",      "embed",   "hr",  "img",
+                                          "input", "link",  "meta",   "source",   "track",   "wbr", "p",
+                                          "li",    "dt",    "dd",     "tr",       "td",      "th",  "thead",
+                                          "tbody", "tfoot", "option", "colgroup", "caption", "rp",  "rt"};
+  for (const char* known : names) {
+    if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+int tagNesting(QStringView text) {
+  int depth = 0, deepest = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i] != u'<') continue;
+    qsizetype j = i + 1;
+    const bool closing = j < n && text[j] == u'/';
+    if (closing) ++j;
+    const qsizetype start = j;
+    while (j < n && (text[j].isLetterOrNumber() || text[j] == u'-') && text[j].unicode() < 0x80) ++j;
+    if (j == start || !text[start].isLetter()) continue;
+    const QStringView name = text.mid(start, j - start);
+    // The tag ends at its ">"; a "<" first means it never closed (each character is passed once).
+    while (j < n && text[j] != u'>' && text[j] != u'<') ++j;
+    if (j >= n || text[j] != u'>') {
+      i = j - 1;
+      continue;
+    }
+    const bool selfClosing = text[j - 1] == u'/';
+    i = j;
+    if (flatTag(name) || selfClosing) continue;
+    if (closing) {
+      depth = std::max(0, depth - 1);
+    } else {
+      deepest = std::max(deepest, ++depth);
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 std::optional<QString> NoticeNode::attribute(const QString& key) const {
@@ -528,11 +639,184 @@ std::optional<QString> NoticeNode::attribute(const QString& key) const {
   return std::nullopt;
 }
 
+namespace {
+
+bool isSilentElement(const QString& n) {
+  return isNoticeSilentName(n);
+}
+bool isTopBlock(const QString& n) {
+  return isNoticeBlockName(n);
+}
+
+void appendReadable(const NoticeNode& node, QString& out) {
+  if (node.kind == NoticeNode::Kind::text) {
+    out += node.text;
+    return;
+  }
+  if (node.kind != NoticeNode::Kind::element || isSilentElement(node.name)) return;
+  const QString& n = node.name;
+  if (n == QLatin1String("br")) {
+    out += u'\n';
+    return;
+  }
+  if (n == QLatin1String("img")) {
+    out += node.attribute(QStringLiteral("alt")).value_or(QString());
+    return;
+  }
+  // The white space a converter writes between a table's rows is not shown.
+  const bool rows = n == QLatin1String("table") || n == QLatin1String("thead") || n == QLatin1String("tbody") ||
+                    n == QLatin1String("tfoot") || n == QLatin1String("tr");
+  for (const NoticeNode& child : node.children) {
+    if (!(rows && child.kind == NoticeNode::Kind::text)) appendReadable(child, out);
+  }
+  if (n == QLatin1String("td") || n == QLatin1String("th")) {
+    out += u'\t';
+  } else if (n == QLatin1String("tr") || n == QLatin1String("li") || isTopBlock(n)) {
+    while (out.endsWith(u'\t')) out.chop(1);
+    if (!out.endsWith(u'\n')) out += u'\n';
+  }
+}
+
+int elementCount(const NoticeNode& node) {
+  if (node.kind != NoticeNode::Kind::element) return 0;
+  int n = 1;
+  for (const NoticeNode& c : node.children) n += elementCount(c);
+  return n;
+}
+
+// Where to end a piece of plain text at most `limit` long: after a line break in its last
+// half, else after a space there, else at the limit (never inside a surrogate pair).
+qsizetype pieceEnd(QStringView text, qsizetype limit) {
+  if (text.size() <= limit) return text.size();
+  for (QChar mark : {QChar(u'\n'), QChar(u' ')}) {
+    const qsizetype at = text.left(limit).lastIndexOf(mark);
+    if (at >= limit / 2) return at + 1;
+  }
+  return text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+}
+
+void appendPieces(QStringView text, NoticeNodes& out) {
+  while (!text.isEmpty()) {
+    const qsizetype end = pieceEnd(text, kNoticePlainPiece);
+    QStringView piece = text.left(end);
+    while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
+    if (!piece.trimmed().isEmpty()) {
+      NoticeNode element;
+      element.kind = NoticeNode::Kind::element;
+      element.name = QStringLiteral("#plain");
+      element.children.push_back(plainNode(piece.toString()));
+      out.push_back(std::move(element));
+    }
+    text = text.mid(end);
+  }
+}
+
+// The blocks within the budgets stay; the others, and once the element budget is spent all
+// that follow, become pieces of their plain text. An inline run at the top level counts as one
+// block with the run's nodes.
+NoticeNodes withinBudgets(NoticeNodes nodes) {
+  NoticeNodes out;
+  out.reserve(nodes.size());
+  int budget = kNoticeElementBudget;
+  QString rest;  // the text after the budget was spent
+  std::vector<NoticeNode*> run;
+  const auto place = [&](const std::vector<NoticeNode*>& block) {
+    if (block.empty()) return;
+    if (!rest.isNull()) {
+      for (const NoticeNode* n : block) appendReadable(*n, rest);
+      return;
+    }
+    int elements = 0;
+    qsizetype chars = 0;
+    for (const NoticeNode* n : block) {
+      elements += elementCount(*n) + 1;
+      if (elements > kNoticeBlockElements) break;
+    }
+    QString text;
+    if (elements <= kNoticeBlockElements) {
+      for (const NoticeNode* n : block) appendReadable(*n, text);
+      chars = text.size();
+    }
+    if (elements <= budget && elements <= kNoticeBlockElements && chars <= kNoticeBlockChars) {
+      budget -= elements;
+      for (NoticeNode* n : block) out.push_back(std::move(*n));
+      return;
+    }
+    if (text.isEmpty()) {
+      for (const NoticeNode* n : block) appendReadable(*n, text);
+    }
+    if (elements > budget) {
+      rest = std::move(text);
+    } else {
+      appendPieces(text, out);
+    }
+  };
+  const auto separate = [&rest] {
+    while (rest.endsWith(u'\n')) rest.chop(1);
+    rest += QStringLiteral("\n\n");
+  };
+  // White space between blocks and silent elements stay as they are (they show nothing).
+  const auto closeRun = [&] {
+    const bool blank = std::all_of(run.begin(), run.end(), [](const NoticeNode* n) {
+      return n->kind == NoticeNode::Kind::text && n->text.trimmed().isEmpty();
+    });
+    if (!blank) {
+      place(run);
+    } else if (rest.isNull()) {
+      for (NoticeNode* n : run) out.push_back(std::move(*n));
+    }
+    run.clear();
+  };
+  for (NoticeNode& node : nodes) {
+    const bool element = node.kind == NoticeNode::Kind::element;
+    if (element && node.isPlainPiece()) {
+      closeRun();
+      if (rest.isNull()) {
+        out.push_back(std::move(node));
+      } else {
+        separate();
+        rest += node.plainText();
+      }
+    } else if (element && isTopBlock(node.name)) {
+      closeRun();
+      if (!rest.isNull()) separate();
+      place({&node});
+    } else if (element && isSilentElement(node.name)) {
+      closeRun();
+      if (rest.isNull()) out.push_back(std::move(node));
+    } else {
+      run.push_back(&node);
+    }
+  }
+  closeRun();
+  if (!rest.isNull()) appendPieces(rest, out);
+  return out;
+}
+
+}  // namespace
+
+QString NoticeNode::readableText() const {
+  QString out;
+  appendReadable(*this, out);
+  return out;
+}
+
 QString NoticeNode::plainText() const {
   if (kind == Kind::text) return text;
   QString out;
   for (const NoticeNode& child : children) out += child.plainText();
   return out;
+}
+
+bool isNoticeBlockName(const QString& n) {
+  static const QStringList names{"p",  "div", "h1", "h2",         "h3",  "h4", "h5",
+                                 "h6", "ul",  "ol", "blockquote", "pre", "hr", "table"};
+  return names.contains(n);
+}
+
+bool isNoticeSilentName(const QString& n) {
+  return n == QLatin1String("script") || n == QLatin1String("style") || n == QLatin1String("iframe") ||
+         n == QLatin1String("object");
 }
 
 bool looksLikeNoticeHtml(const QString& content) {
@@ -686,7 +970,15 @@ NoticeNodes noticeMarkdownNodes(const QString& markdown, NoticeMarkdownPath path
   ConverterArena arena;
   auto [parser, document] = parseMarkdown(markdown);
   if (!document) return {};
-  if (path != NoticeMarkdownPath::written && directlyReadable(document.get())) return DirectReader().read(document.get());
+  const TreeShape shape = shapeOf(document.get());
+  // Inline markup nests without a marker at the line's start (emphasis in emphasis): a tree
+  // that deep is not read, and never written for the HTML parser.
+  if (shape.depth > kNoticeMaxNesting) {
+    NoticeNodes pieces;
+    appendPieces(markdown, pieces);
+    return pieces;
+  }
+  if (path != NoticeMarkdownPath::written && shape.direct) return DirectReader().read(document.get());
   return parseNoticeHtml(writtenHtml(parser.get(), document.get()));
 }
 
@@ -696,6 +988,23 @@ NoticeNodes parseNoticeContent(const QString& content) {
   markdown.reserve(content.size());
   for (const NoticeNode& node : parseNoticeHtml(content)) appendMarkdown(node, markdown);
   return noticeMarkdownNodes(markdown);
+}
+
+int noticeNestingDepth(QStringView content) {
+  return std::max(markdownNesting(content), tagNesting(content));
+}
+
+NoticeContent readNoticeContent(const QString& content) {
+  NoticeContent out;
+  if (const qsizetype end = utf8Prefix(content, kNoticeMaxBytes); end < content.size()) {
+    appendPieces(QStringView(content).left(end), out.nodes);
+    out.cut = true;
+  } else if (content.size() > kNoticeMaxRichChars || noticeNestingDepth(content) > kNoticeMaxNesting) {
+    appendPieces(content, out.nodes);
+  } else {
+    out.nodes = withinBudgets(parseNoticeContent(content));
+  }
+  return out;
 }
 
 std::optional<QUrl> noticeWebUri(const std::optional<QString>& text) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "orvia_ui/tests/codeedit/codeedit_test_support.h"
@@ -153,6 +155,53 @@ TEST(CodeEditorWidget, LargeDocumentPaintsOnlyTheLinesInView) {
   rig.play("<C-End>x");
   EXPECT_GT(rig.editor.topLine(), 99000);
   EXPECT_EQ(rig.controller.line(99999), "key99999: valuex");
+}
+
+// A line of 10 MB (a pasted blob), with word wrap off and on: it opened in minutes (and Qt cut
+// it short without wrap) and each key took seconds, as the whole line was laid out. Now only the
+// part in view is: the line opens, takes keys at its end and in its middle, scrolls sideways
+// to the caret, and clicks land on the column under the pointer. The figures are the code
+// editor benchmark's; the bound only catches the whole-line layout.
+TEST(CodeEditorWidget, ATenMegabyteLineIsLaidOutOnlyWhereItIsInView) {
+  QString blob = QStringLiteral("blob: ");
+  while (blob.size() < 10'000'000) blob += QStringLiteral("lorem ipsum ");
+  for (const bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
+    ShownRig rig(QStringLiteral("first\n|") + blob + QStringLiteral("\nlast"));
+    rig.editor.setWordWrap(wrap);
+    QElapsedTimer clock;
+    clock.start();
+    rig.editor.viewport()->repaint();
+    rig.play("<End>xyz");
+    rig.editor.viewport()->repaint();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(rig.controller.line(1).endsWith(QStringLiteral("lorem ipsum xyz")));
+    EXPECT_EQ(rig.controller.line(2), QStringLiteral("last"));
+    // The caret at the far end is in view, and a click there lands on it.
+    const auto caret = rig.editor.positionRect(rig.controller.selection().caret);
+    ASSERT_TRUE(caret.has_value());
+    EXPECT_GE(caret->left(), 0);
+    EXPECT_LE(caret->right(), rig.editor.viewport()->width());
+    EXPECT_GE(rig.editor.horizontalScrollBar()->value(), 1'000'000);
+    const TextPos back = rig.editor.positionAt(QPointF(caret->left() - 1, caret->center().y()));
+    EXPECT_EQ(back.line, 1);
+    EXPECT_NEAR(back.column, static_cast<int>(blob.size()) + 3, 1);
+    // Back at the start, the first columns are where a short line has them.
+    rig.play("<Home>");
+    rig.editor.viewport()->repaint();
+    EXPECT_EQ(rig.editor.horizontalScrollBar()->value(), 0);
+    const QRectF start = *rig.editor.positionRect({1, 4});
+    const QRectF shortLine = *rig.editor.positionRect({0, 4});
+    EXPECT_NEAR(start.left(), shortLine.left(), 1);
+    EXPECT_EQ(rig.editor.positionAt(start.center() + QPointF(1, 0)), (TextPos{1, 4}));
+    // A key in the middle of the line.
+    rig.controller.setSelection({{1, 5'000'000}, {1, 5'000'000}});
+    rig.editor.ensureCaretVisible();
+    rig.play("Q");
+    rig.editor.viewport()->repaint();
+    EXPECT_EQ(rig.controller.line(1)[5'000'000], u'Q');
+    EXPECT_LT(clock.elapsed(), 8000);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,20 @@ QString scopeAt(CodeLanguage language, const QStringList& lines, const QString& 
   return QString();
 }
 
+// A line past the limit (a pasted blob) gets no spans and leaves the state as it came: the
+// block comment opened above it still runs below it, though the blob closes it. Highlighting it
+// took longer than a keystroke.
+TEST(SyntaxHighlight, ALineTooLongIsLeftPlainAndPassesTheStateOn) {
+  const QString blob = QStringLiteral("*/ x = \"") + QString(kHighlightMaxLine, u'a') + u'"';
+  EXPECT_EQ(scopeAt(CodeLanguage::javaScript, {"/* open", blob, "still */ const x"}, "still"),
+            QStringLiteral("comment"));
+  std::vector<HighlightSpan> spans;
+  const QString yamlBlob = QStringLiteral("key: ") + QString(kHighlightMaxLine, u'v');
+  EXPECT_EQ(highlightLine(CodeLanguage::yaml, yamlBlob, 0, spans), 0);
+  EXPECT_TRUE(spans.empty());
+  EXPECT_FALSE(scopeAt(CodeLanguage::yaml, {yamlBlob.left(kHighlightMaxLine)}, "key").isEmpty());
+}
+
 struct ScopeCase {
   CodeLanguage language;
   QStringList lines;

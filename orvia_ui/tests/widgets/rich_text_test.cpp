@@ -2,6 +2,7 @@
 // once laid out at that width, pictures fitted to it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include "orvia_ui/widgets/rich_text.h"
@@ -42,6 +43,27 @@ TEST(RichTextPictures, HeightForAWidthFitsThePicturesToThatWidth) {
   EXPECT_EQ(inLayout->width(), 400);
   EXPECT_EQ(inLayout->height(), inLayout->heightForWidth(400));
   EXPECT_GE(inLayout->height(), 90);
+}
+
+// A paragraph of many runs (a notice of alternating emphasis) is built in time linear in its
+// runs: each insert laid the whole block out again to place the cursor, and 20,000 runs took
+// over a minute. The figure belongs to the notices benchmark; this bound only catches the
+// quadratic build. The text and its styles stay run by run.
+TEST(RichTextRuns, ManyRunsInOneParagraphAreBuiltInLinearTime) {
+  std::vector<RichTextRun> runs;
+  QString expected;
+  for (int i = 0; i < 20000; ++i) {
+    const QString word = QStringLiteral("w%1 ").arg(i);
+    runs.push_back(RichTextRun{.text = word, .italic = i % 2 == 0});
+    expected += word;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  RichText text(runs);
+  text.resize(520, text.heightForWidth(520));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(text.plainText(), expected);
+  EXPECT_GT(text.height(), 100);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// Hostile notices on the announcements page at DPR 2, as a broken or hostile panel can send
+// them (up to its 16 MB answer cap): from the notice in hand to its card painted in the page's
+// column of lazily built entries ("first_paint_ms", the time measured), its first text painted
+// ("text_painted_ms"), then until every block of the body is built ("complete_ms"), with the
+// longest stretch the event loop was held meanwhile ("longest_hold_ms": parsing runs on a
+// worker, building in slices).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/offscreen_screens.h"
+#include "l10n/app_localizations.h"
+#include "orvia_ui/lists/lazy_entry.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "panel_ui/panel_ui_rig.h"
+#include "views/zavedo/zavedo_notice_body.h"
+#include "views/zavedo/zavedo_notices_page.h"
+
+namespace {
+
+using namespace veldra;
+
+QString hostile(int which) {
+  switch (which) {
+    case 0:
+      return QStringLiteral("## Maintenance\n\nDear user, **node HK-2** is under *maintenance*.\n\n- one\n- two\n");
+    case 1: return QStringLiteral("*a").repeated(10000) + QStringLiteral("a*").repeated(10000);
+    case 2: return QStringLiteral("*a").repeated(100000) + QStringLiteral("a*").repeated(100000);
+    case 3: return QString(100000, u'>') + QStringLiteral(" end");
+    case 4: return QStringLiteral("<div>").repeated(100000) + QStringLiteral("end");
+    case 5: {
+      QString table = QStringLiteral("| n | v |\n|---|---|\n");
+      for (int i = 0; i < 50000; ++i) table += QStringLiteral("| r%1 | x |\n").arg(i);
+      return table;
+    }
+    case 6: return QStringLiteral("<p><b>").repeated(30000) + QStringLiteral("end");
+    case 7: return QStringLiteral("word ").repeated(2000000);
+    default: return QStringLiteral("word ").repeated(16 * 1024 * 1024 / 5);
+  }
+}
+
+const char* const kNames[] = {"plain notice",         "emphasis runs 40 kB", "emphasis runs 400 kB",
+                              "nested quotes 100 kB", "div x100000",         "table 50000 rows",
+                              "p b x30000",           "words 10 MB",         "words 16 MB"};
+
+void BM_HostileNoticeShown(benchmark::State& state) {
+  const int which = int(state.range(0));
+  state.SetLabel(kNames[which]);
+  const auto notice =
+      std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+  for (auto _ : state) {
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    QElapsedTimer clock;
+    clock.start();
+    auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+    list->add(zavedoNoticeEntry(notice), 0);
+    host.theme->setChild(list);
+    host.theme->show();
+    const QImage painted = host.theme->grab().toImage();
+    const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(firstPaint / 1e3);
+    // The event loop's turns: the longest gap between two ticks is the longest hold.
+    qint64 last = clock.elapsed(), longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    tick.start(1);
+    ZAvedoNoticeBody* body = nullptr;
+    double firstText = -1;
+    while (clock.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (!body)
+        body = dynamic_cast<ZAvedoNoticeBody*>(host.theme->findChild<QWidget*>(QStringLiteral("zavedo-notice-body")));
+      if (firstText < 0 && body && !body->texts().empty()) {
+        (void)host.theme->grab();
+        firstText = double(clock.nsecsElapsed()) / 1e6;
+        last = clock.elapsed();  // the grab stands for the paint; it is not a hold of the page's
+      }
+      if (body && body->built()) break;
+    }
+    tick.stop();
+    if (painted.isNull() || !body || !body->built())
+      return state.SkipWithError("the notice was not built within a minute");
+    (void)host.theme->grab();
+    state.counters["first_paint_ms"] = firstPaint;
+    state.counters["text_painted_ms"] = firstText;
+    state.counters["complete_ms"] = double(clock.elapsed());
+    state.counters["longest_hold_ms"] = double(longest);
+    state.counters["texts"] = double(body->texts().size());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HostileNoticeShown)->DenseRange(0, 8)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("notices"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
