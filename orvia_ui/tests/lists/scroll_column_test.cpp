@@ -42,6 +42,17 @@ int clearanceAtEnd(ScrollColumn* column, QWidget* last) {
   return column->viewport()->height() - (last->mapTo(column->viewport(), QPoint(0, last->height())).y());
 }
 
+// Twelve entries of 60 px, more than the view holds; answers the last.
+QWidget* fill(ScrollColumn* column) {
+  QWidget* last = nullptr;
+  for (int i = 0; i < 12; ++i) {
+    last = new QWidget;
+    last->setFixedHeight(60);
+    column->add(last);
+  }
+  return last;
+}
+
 // The dock appears when the window turns narrow, after the page was built: the column takes
 // its inset (and a later view padding) at once, and gives it back when the dock goes.
 TEST(ScrollColumn, FollowsTheBottomInsetAsItChanges) {
@@ -49,12 +60,7 @@ TEST(ScrollColumn, FollowsTheBottomInsetAsItChanges) {
   host.resize(400, 300);
   auto* column = new ScrollColumn(ScrollColumn::Padding{.top = 0.0, .bottom = 20}, &host);
   column->setGeometry(host.rect());
-  QWidget* last = nullptr;
-  for (int i = 0; i < 12; ++i) {
-    last = new QWidget;
-    last->setFixedHeight(60);
-    column->add(last);
-  }
+  QWidget* last = fill(column);
   host.show();
   EXPECT_EQ(clearanceAtEnd(column, last), 20);
   Scope<BottomInset>::provide(&host, BottomInset{88});
@@ -68,12 +74,7 @@ TEST(ScrollColumn, FollowsTheBottomInsetAsItChanges) {
   // A column with a footer below it leaves the inset to the footer.
   auto* above = new ScrollColumn(ScrollColumn::Padding{.top = 0.0, .bottom = 12, .clearsBottomInset = false}, &host);
   above->setGeometry(host.rect());
-  QWidget* end = nullptr;
-  for (int i = 0; i < 12; ++i) {
-    end = new QWidget;
-    end->setFixedHeight(60);
-    above->add(end);
-  }
+  QWidget* end = fill(above);
   above->show();
   Scope<BottomInset>::provide(&host, BottomInset{88});
   EXPECT_EQ(clearanceAtEnd(above, end), 12);
