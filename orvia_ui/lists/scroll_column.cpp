@@ -5,6 +5,9 @@
 #include <QVBoxLayout>
 
 #include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
 
@@ -22,6 +25,11 @@ ScrollColumn::ScrollColumn(Padding padding, QWidget* parent) : QScrollArea(paren
   setWidget(column_);
   // setWidget turns filling on; the page's surface below must show through.
   column_->setAutoFillBackground(false);
+  watching_.add(Scope<BottomInset>::watch(this, [this](const BottomInset*, AspectMask) { applyPadding(); }));
+  watching_.add(Scope<ViewPadding>::watch(this, [this](const ViewPadding*, AspectMask) { applyPadding(); }));
+  // The floating bar's inset (FloatingBarScope's value).
+  watching_.add(
+      Scope<std::optional<double>>::watch(this, [this](const std::optional<double>*, AspectMask) { applyPadding(); }));
   applyPadding();
 }
 
@@ -36,7 +44,7 @@ void ScrollColumn::add(QWidget* entry, double gapAfter) {
 
 void ScrollColumn::applyPadding() {
   const double top = padding_.top.value_or(appBarInsetOf(this));
-  const double bottom = padding_.bottom + bottomInsetWithPaddingOf(this);
+  const double bottom = padding_.bottom + (padding_.clearsBottomInset ? bottomInsetWithPaddingOf(this) : 0.0);
   column_->layout()->setContentsMargins(int(padding_.sides), int(top), int(padding_.sides), int(bottom));
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // A vertical column of widgets that scrolls under the page's floating bar: the first entry
 // starts below the app-bar inset (or a given top), the last ends `bottom` above the page's
-// bottom inset. Entries are stretched across; gaps between entries are given per entry.
+// bottom inset. Entries are stretched across; gaps between entries are given per entry. The
+// insets are followed as they change (the dock comes and goes with the window's width).
 // Wheel and keyboard scrolling come from Qt's scroll area; no scroll bar is drawn by it.
 #include <QScrollArea>
 
 #include <optional>
+
+#include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
 
@@ -15,6 +18,8 @@ class ScrollColumn : public QScrollArea {
     std::optional<double> top;  // none: the app-bar inset of the context
     double bottom = 32;
     double sides = 0;
+    // Off when something else keeps clear of the bottom inset (a page's footer below the column).
+    bool clearsBottomInset = true;
   };
   explicit ScrollColumn(Padding padding, QWidget* parent = nullptr);
   ScrollColumn() : ScrollColumn(Padding{}) {}
@@ -30,6 +35,7 @@ class ScrollColumn : public QScrollArea {
   void applyPadding();
   Padding padding_;
   QWidget* column_;
+  Lifetime watching_;
 };
 
 }  // namespace orvia

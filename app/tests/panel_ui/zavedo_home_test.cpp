@@ -22,6 +22,7 @@
 #include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_plan_card.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/cards/outbound_mode_guide.h"
 #include "state/collections/profiles.h"
 #include "database/database.h"
 #include <QTemporaryDir>
@@ -182,6 +183,41 @@ TEST(ZAvedoHomeTest, ThePlanDetailSlidesUpOnWideWindowsAndIsABottomSheetOnNarrow
       EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/plan_detail_settled_%1.png").arg(tag)));
       h.navigator->removeRoutes({route});
       clock.pumpUntilIdle();
+    }
+  }
+}
+
+// The outbound mode guide (the panel card's "Help"): its first card starts below the sheet's
+// floating title, at 400 and 1280, light and dark (pictures in tests/panel_ui/).
+TEST(ZAvedoHomeTest, OutboundGuideCardsStartBelowTheSheetTitle) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
+      const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
+      state::Container container;
+      orvia::FakeFrameClock clock;
+      orvia::FrameClockOverride overriding(clock);
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(size, [&](QWidget* parent) { return opener = new QWidget(parent); }, brightness);
+      orvia::setFrameClockOf(h.themed.theme, &clock);
+      clock.pumpUntilIdle();
+      (void)showOutboundModeHelp(opener, container, true);
+      clock.pumpUntilIdle();
+      test::spinUntil([] { return false; }, 100);
+      clock.pumpUntilIdle();
+      QWidget* help = h.navigator->current()->box()->findChild<QWidget*>(QStringLiteral("outboundModeHelp"));
+      ASSERT_NE(help, nullptr) << tag.toStdString();
+      QWidget* card = help->findChild<QWidget*>(QStringLiteral("outboundModeExplanation"));
+      orvia::AppBar* bar = nullptr;
+      for (QWidget* w : help->findChildren<QWidget*>()) {
+        if (auto* b = dynamic_cast<orvia::AppBar*>(w); b && b->isVisible()) bar = b;
+      }
+      ASSERT_TRUE(card && bar) << tag.toStdString();
+      const int cardTop = card->mapTo(h.themed.theme, QPoint()).y();
+      const int barBottom = bar->mapTo(h.themed.theme, QPoint(0, bar->height())).y();
+      EXPECT_GE(cardTop, barBottom) << tag.toStdString() << ": the first card lies under the title";
+      EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/outbound_guide_%1.png").arg(tag)));
     }
   }
 }

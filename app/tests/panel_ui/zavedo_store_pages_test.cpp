@@ -12,6 +12,8 @@
 #include "components/list_item.h"
 #include "l10n/app_localizations.h"
 #include "manager/qr_code_view.h"
+#include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/live_region.h"
 #include "orvia_ui/sheets/side_sheet.h"
@@ -71,6 +73,30 @@ TEST(ZAvedoShop, PlansWithFirstPricesSelectionAndFooter) {
   auto* footer = storeChild(shop, "zavedo-shop-footer");
   ASSERT_NE(footer, nullptr);
   EXPECT_TRUE(showsText(footer, storeEn.zavedoSelectedPlan(QStringLiteral("Pro"))));
+}
+
+// At 400 px the dock floats over the page's bottom: "Selected: …" and "Buy now" end above it,
+// also when the dock comes after the page was built and after the footer is built again.
+TEST(ZAvedoShop, TheFooterEndsAboveTheDock) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(400, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  shop->setGeometry(h.theme->rect());
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  const double dock = orvia::NavigationDock::insetOf(1.0, 0);
+  const auto buyBottom = [&] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    auto* buy = storeChild<QWidget>(shop, "zavedo-shop-buy");
+    return buy ? buy->mapTo(shop, QPoint(0, buy->height())).y() : 100000;
+  };
+  EXPECT_LE(buyBottom(), shop->height());
+  orvia::Scope<orvia::BottomInset>::provide(h.theme, orvia::BottomInset{dock});
+  EXPECT_LE(buyBottom(), shop->height() - dock) << "the dock came after the page was built";
+  ASSERT_TRUE(storePressed(shop, "zavedo-shop-plan-2"));  // builds the footer again
+  EXPECT_LE(buyBottom(), shop->height() - dock);
+  auto* selected = storeChild<QWidget>(shop, "zavedo-shop-footer");
+  ASSERT_NE(selected, nullptr);
+  EXPECT_LE(selected->mapTo(shop, QPoint(0, selected->height())).y(), shop->height() - dock);
 }
 
 TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "actions/provider_wait.h"
 #include "base/common_print.h"
 #include "base/completion.h"
@@ -12,13 +14,47 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
 
 namespace veldra {
+
+namespace {
+
+// The footer below the list: it ends above the floating dock, whose inset it takes as padding
+// (the list above it then needs none), so its actions are never covered.
+class FooterHolder : public QWidget {
+ public:
+  explicit FooterHolder(QWidget* footer) {
+    setObjectName(QStringLiteral("zavedo-data-footer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->addWidget(footer);
+    watching_.add(
+        orvia::Scope<orvia::BottomInset>::watch(this, [this](const orvia::BottomInset*, orvia::AspectMask) { pad(); }));
+    watching_.add(
+        orvia::Scope<orvia::ViewPadding>::watch(this, [this](const orvia::ViewPadding*, orvia::AspectMask) { pad(); }));
+    pad();
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) pad();
+    return QWidget::event(event);
+  }
+
+ private:
+  void pad() { layout()->setContentsMargins(0, 0, 0, int(std::ceil(orvia::bottomInsetWithPaddingOf(this)))); }
+  orvia::Lifetime watching_;
+};
+
+}  // namespace
 
 QString zavedoStoreError(std::exception_ptr error) { return zavedoError(AppLocalizations(), std::move(error)); }
 
@@ -134,7 +170,8 @@ QWidget* ZAvedoDataPage::buildBody() {
       builderFailed = true;
     }
   }
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = footer ? 12.0 : 20.0, .sides = 16});
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{
+      .bottom = footer ? 12.0 : 20.0, .sides = 16, .clearsBottomInset = footer == nullptr});
   column->setObjectName(QStringLiteral("zavedo-data-list"));
   if (error_) column->add(new ErrorBanner(*error_), 0);
   if (error_ && retry_) {
@@ -183,7 +220,7 @@ QWidget* ZAvedoDataPage::buildBody() {
     }
   }
   layout->addWidget(column, 1);
-  if (footer) layout->addWidget(footer);
+  if (footer) layout->addWidget(new FooterHolder(footer));
   // Each page starts at its top; the same page keeps its place while it renders again.
   if (scroll_ && shownPage_ == page_) {
     const int offset = scroll_->verticalScrollBar()->value();

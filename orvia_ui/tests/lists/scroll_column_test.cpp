@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
 namespace {
@@ -29,6 +33,51 @@ TEST(ScrollColumn, LeavesThePageSurfaceVisibleAroundAndBelowItsEntries) {
   const QImage shot = host.grab().toImage();
   EXPECT_EQ(shot.pixelColor(4, 20), QColor(20, 20, 24));     // beside the entry
   EXPECT_EQ(shot.pixelColor(200, 500), QColor(20, 20, 24));  // below the last entry
+}
+
+// Scrolled to its end, how far above the viewport's bottom edge the last entry ends.
+int clearanceAtEnd(ScrollColumn* column, QWidget* last) {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the column's layout, then the area's range
+  column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+  return column->viewport()->height() - (last->mapTo(column->viewport(), QPoint(0, last->height())).y());
+}
+
+// Twelve entries of 60 px, more than the view holds; answers the last.
+QWidget* fill(ScrollColumn* column) {
+  QWidget* last = nullptr;
+  for (int i = 0; i < 12; ++i) {
+    last = new QWidget;
+    last->setFixedHeight(60);
+    column->add(last);
+  }
+  return last;
+}
+
+// The dock appears when the window turns narrow, after the page was built: the column takes
+// its inset (and a later view padding) at once, and gives it back when the dock goes.
+TEST(ScrollColumn, FollowsTheBottomInsetAsItChanges) {
+  QWidget host;
+  host.resize(400, 300);
+  auto* column = new ScrollColumn(ScrollColumn::Padding{.top = 0.0, .bottom = 20}, &host);
+  column->setGeometry(host.rect());
+  QWidget* last = fill(column);
+  host.show();
+  EXPECT_EQ(clearanceAtEnd(column, last), 20);
+  Scope<BottomInset>::provide(&host, BottomInset{88});
+  EXPECT_EQ(clearanceAtEnd(column, last), 108);
+  Scope<ViewPadding>::provide(&host, ViewPadding{.padding = QMarginsF(0, 0, 0, 10)});
+  EXPECT_EQ(clearanceAtEnd(column, last), 118);
+  Scope<BottomInset>::provide(&host, BottomInset{0});
+  Scope<ViewPadding>::provide(&host, ViewPadding{});
+  EXPECT_EQ(clearanceAtEnd(column, last), 20);
+
+  // A column with a footer below it leaves the inset to the footer.
+  auto* above = new ScrollColumn(ScrollColumn::Padding{.top = 0.0, .bottom = 12, .clearsBottomInset = false}, &host);
+  above->setGeometry(host.rect());
+  QWidget* end = fill(above);
+  above->show();
+  Scope<BottomInset>::provide(&host, BottomInset{88});
+  EXPECT_EQ(clearanceAtEnd(above, end), 12);
 }
 
 }  // namespace

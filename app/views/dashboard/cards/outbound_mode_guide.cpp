@@ -211,6 +211,7 @@ struct Explanation {
 class ExplanationCard : public QWidget {
  public:
   explicit ExplanationCard(const Explanation& e) : theme_(this, [this] { update(); }) {
+    setObjectName(QStringLiteral("outboundModeExplanation"));
     const AppLocalizations t;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -286,14 +287,15 @@ void OutboundModeHelp::rebuild() {
   current_.clear();
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
+  // 6 below the sheet's content top: the first card starts below the floating title.
+  column->setContentsMargins(0, 6, 0, 0);
   column->setSpacing(10);
   for (const Explanation& e : entries) {
     titles_ << e.title;
     if (e.current) current_ = e.title;
     column->addWidget(new ExplanationCard(e));
   }
-  auto* scroll = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 6, .bottom = 18, .sides = 16});
+  auto* scroll = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 18, .sides = 16});
   scroll->add(new GuideColumn(inner));
   scaffold_->setConfig({.body = scroll, .title = t.zavedoOutboundModeHelp()});
 }
