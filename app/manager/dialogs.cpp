@@ -20,6 +20,7 @@
 #include "manager/qr_code_view.h"
 #include "manager/text_input_limits.h"
 #include "manager/window_control.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/navigation/navigator.h"
@@ -206,6 +207,10 @@ class DialogFrame : public QWidget {
       if (dismissible_) closeDialogOf(this);
       return;
     }
+    // The frame holds the focus while no control in the dialog has it: Return still confirms.
+    if (orvia::isConfirmKey(event)) {
+      if (auto* alert = findChild<AlertDialog*>(); alert && alert->actions() && alert->actions()->pressDefault()) return;
+    }
     QWidget::keyPressEvent(event);
   }
   void mousePressEvent(QMouseEvent* event) override {
@@ -327,9 +332,11 @@ Dialogs::Dialogs(DialogsEnv env) : env_(std::move(env)) {}
 
 Dialogs::~Dialogs() = default;
 
-QWidget* Dialogs::dialogContext() const {
+QWidget* Dialogs::dialogContext() const { return dialogContextFrom(QApplication::focusWidget()); }
+
+QWidget* Dialogs::dialogContextFrom(const QWidget* start) const {
   Navigator* root = env_.rootNavigator ? env_.rootNavigator() : nullptr;
-  const QWidget* current = QApplication::focusWidget();
+  const QWidget* current = start;
   while (current) {
     Route* route = Route::of(current);
     if (!route || !route->navigator()) break;

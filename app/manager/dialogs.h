@@ -103,6 +103,9 @@ class Dialogs {
   // Where a dialog opened now would stand: the navigator of the innermost alert-hosting route
   // around the focus, else the root navigator (none without one).
   QWidget* dialogContext() const;
+  // The same search from `start` instead of the focused control: a screen's question goes above
+  // the sheet or dialog that holds it, else on the root navigator, never on a page's own one.
+  QWidget* dialogContextFrom(const QWidget* start) const;
   // Dialogs shown and not yet closed (stacked ones included), and asks waiting for their turn.
   int openCount() const { return static_cast<int>(open_.size()); }
   int waitingCount() const { return static_cast<int>(waiting_.size()); }

@@ -50,6 +50,11 @@ bool isActivationKey(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
 }
 
+bool isConfirmKey(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  return mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+
 bool isNavigationKey(int key, bool arrowsMoveCaret) {
   switch (key) {
     case Qt::Key_Tab:

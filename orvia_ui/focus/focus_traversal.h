@@ -4,6 +4,7 @@
 // a region, page focus scopes whose arrow-key traversal continues into the nearest control of
 // the enclosing scopes, reading-order Tab traversal, and Control-key shortcuts.
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QObject>
 #include <QRectF>
@@ -43,6 +44,8 @@ class FocusMovedByKey : public QObject {
 
 // Return, Enter, Space or Select: the keys that press a focused control.
 bool isActivationKey(int key);
+// Return or Enter with no modifier but the keypad's: the key that presses a dialog's default.
+bool isConfirmKey(const QKeyEvent* event);
 
 // Whether a key counts as navigation (arrows only outside editable text).
 bool isNavigationKey(int key, bool arrowsMoveCaret);

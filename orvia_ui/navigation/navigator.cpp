@@ -221,6 +221,34 @@ class FocusEntryWatch : public QObject {
   bool queued_ = false;
 };
 
+// The control that opened a route may still be disabled when the route goes (a control that
+// stays busy until its question is answered): the keyboard returns to it once it is enabled
+// again, unless focus has moved on from where it was parked meanwhile.
+class FocusReturnWatch : public QObject {
+ public:
+  FocusReturnWatch(QWidget* opener, QWidget* parked) : QObject(opener), opener_(opener), parked_(parked) {
+    setObjectName(QStringLiteral("focusReturnWatch"));
+    opener->installEventFilter(this);
+    // Nothing to wait for once the user has gone elsewhere.
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && now != parked_) deleteLater();
+    });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == opener_ && event->type() == QEvent::EnabledChange && opener_->isEnabled()) {
+      QWidget* focused = QApplication::focusWidget();
+      if ((!focused || focused == parked_) && opener_->isVisibleTo(opener_->window())) opener_->setFocus(Qt::OtherFocusReason);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> opener_;
+  QPointer<QWidget> parked_;
+};
+
 }  // namespace
 
 void Navigator::focusInto(Route* route) {
@@ -260,13 +288,18 @@ void Navigator::giveFocusBack(Route* popped) {
     }
     return false;
   }();
-  if (opener && opener->isVisibleTo(opener->window()) && opener->isEnabled() && !openerCovered) {
+  const bool openerShown = opener && opener->isVisibleTo(opener->window()) && !openerCovered;
+  if (openerShown && opener->isEnabled()) {
     opener->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (!top) return;
   if (top == routes_.front().get()) top->box()->setFocus(Qt::OtherFocusReason);
   else focusInto(top);
+  if (openerShown) {
+    delete opener->findChild<QObject*>(QStringLiteral("focusReturnWatch"), Qt::FindDirectChildrenOnly);
+    new FocusReturnWatch(opener, QApplication::focusWidget());
+  }
 }
 
 // Focus never rests in a page covered by a route that holds the keyboard, nor in one leaving.

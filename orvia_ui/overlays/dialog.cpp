@@ -1,6 +1,7 @@
 #include "orvia_ui/overlays/dialog.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -319,6 +321,14 @@ QSize AlertActions::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(w)), heightForWidth(static_cast<int>(std::ceil(w))));
 }
 
+bool AlertActions::pressDefault() const {
+  if (buttons_.empty()) return false;
+  const AlertActionButton* last = buttons_.back();
+  if (!last->isEnabled() || !last->config().onPressed) return false;
+  last->config().onPressed();
+  return true;
+}
+
 void AlertActions::setLabel(std::size_t index, const QString& label) {
   if (index >= buttons_.size()) return;
   buttons_[index]->setLabel(label);
@@ -564,6 +574,15 @@ void AlertDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Color frame = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
   p.fillPath(AppShape::all(kRadius).toPath(card_), frame.toQColor());
+}
+
+void AlertDialog::keyPressEvent(QKeyEvent* event) {
+  // Return confirms wherever focus rests in the dialog; a focused action takes its own keys first.
+  if (isConfirmKey(event) && actions_ && actions_->pressDefault()) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AlertDialog::mousePressEvent(QMouseEvent* event) {

@@ -100,6 +100,8 @@ class AlertActions : public QWidget {
   bool sideBySide() const { return layout_.sideBySide; }
   // Relabels an action in place (an open dialog whose subject changed).
   void setLabel(std::size_t index, const QString& label);
+  // Presses the last action, the dialog's default (confirm); false when it is disabled.
+  bool pressDefault() const;
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
   QSize sizeHint() const override;
@@ -144,6 +146,7 @@ class AlertDialog : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applyTheme();

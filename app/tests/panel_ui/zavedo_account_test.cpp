@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 
@@ -21,6 +23,8 @@
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/paged_sheet.h"
@@ -809,6 +813,45 @@ TEST(ZAvedoLogoutItemWidget, TheQuestionAtEachWidthInBothThemes) {
       ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
     }
   }
+}
+
+// On a wide window the account page sits in its own navigator beside the sidebar. Its sign-out
+// question still belongs to the window: it is not put on the page's navigator, its scrim covers
+// the sidebar too.
+TEST(ZAvedoLogoutItemWidget, TheQuestionCoversTheWholeWindow) {
+  TestPanel panel(1);
+  AccountRig rig(panel);
+  auto c = rig.start();
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  ZAvedoLogoutItem* item = nullptr;
+  QWidget* home = nullptr;
+  orvia::Navigator* pages = nullptr;
+  auto app = test::panelAppFrame([&](QWidget* parent) {
+    home = new QWidget(parent);
+    (new QPushButton(QStringLiteral("Buy plans"), home))->setGeometry(8, 200, 200, 40);
+    pages = new orvia::Navigator(home);
+    pages->setGeometry(220, 0, 1060, 800);
+    pages->push(std::make_unique<orvia::CardPageRoute>([&, controller = rig.controller](QWidget* routeParent) {
+      auto* page = new QWidget(routeParent);
+      item = new ZAvedoLogoutItem(controller, true, {}, page);
+      item->setGeometry(24, 24, 200, 40);
+      return page;
+    }));
+    return home;
+  });
+  ASSERT_TRUE(test::spinUntil([&] { return item && item->isVisible() && item->enabledNow(); }, 5000));
+  const auto dialog = [&]() -> orvia::AlertDialog* { return app->findChild<orvia::AlertDialog*>(); };
+
+  item->button()->setFocus(Qt::TabFocusReason);
+  auto asking = Completion<>::from(item->run());
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  test::spinUntil([] { return false; }, 600);  // the entrance
+  EXPECT_FALSE(pages->isAncestorOf(dialog())) << "on the window's navigator, not the page's";
+  const QRect scrim(dialog()->parentWidget()->mapTo(app.get(), QPoint()), dialog()->parentWidget()->size());
+  EXPECT_TRUE(scrim.contains(QRect(home->mapTo(app.get(), QPoint()), home->size()))) << "the scrim covers the sidebar and the page";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  EXPECT_TRUE(rig.controller->session());
 }
 
 // The password form opens as the form sheet: on narrow windows a bottom sheet at 0.5625 and

@@ -136,7 +136,7 @@ QCoro::Task<void> ZAvedoLogoutItem::run(std::optional<bool> confirm) {
       answer = co_await manager::dialogs().showMessage(
           l10n.zavedoLogoutConfirm(),
           manager::MessageOptions{.title = l10n.zavedoLogout(), .confirmText = l10n.confirm(), .cancelText = l10n.cancel(),
-                                  .context = this, .destructive = true});
+                                  .context = manager::dialogs().dialogContextFrom(this), .destructive = true});
     }
     // The session seen at the tap must still be the one signed in.
     if (alive && answer == true && !controller->busy() && controller->session() == session) {

@@ -370,7 +370,7 @@ void ZAvedoSubscriptionGuidance::presentReminder() {
     if (*holder) manager::closeDialogOf(*holder);
   };
   (void)Completion<>::from([](QPointer<QWidget> context, manager::Dialogs::Builder builder, auto done) -> QCoro::Task<void> {
-    const QVariant answer = co_await manager::dialogs().showCommonDialog(std::move(builder), context, true);
+    const QVariant answer = co_await manager::dialogs().showCommonDialog(std::move(builder), manager::dialogs().dialogContextFrom(context), true);
     done(answer.isValid() ? std::optional<bool>(answer.toBool()) : std::nullopt);
   }(QPointer<QWidget>(this), std::move(builder), std::move(done)));
 }

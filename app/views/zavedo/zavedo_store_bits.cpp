@@ -170,7 +170,8 @@ QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> tit
     co_return answer;
   }
   const std::optional<bool> answer =
-      co_await manager::dialogs().showMessage(message, manager::MessageOptions{.title = title, .context = context});
+      co_await manager::dialogs().showMessage(
+          message, manager::MessageOptions{.title = title, .context = manager::dialogs().dialogContextFrom(context)});
   co_return answer;
 }
 

@@ -214,6 +214,59 @@ TEST(RouteFocusTest, TheOpenerGoneFocusGoesToTheRouteNowOnTop) {
   EXPECT_TRUE(lower.field->isAncestorOf(FocusRig::focused()));
 }
 
+// A control that stays disabled while its question is open (a busy guard) is enabled again
+// only after the dialog went: the keyboard still returns to it, not to the window's first
+// control; focus the user moved meanwhile stays where it is.
+TEST(RouteFocusTest, AnOpenerEnabledAgainAfterItsDialogClosedGetsTheFocusBack) {
+  for (const bool userMoves : {false, true}) {
+    SCOPED_TRACE(userMoves ? "the user moved on" : "waiting for the opener");
+    FocusRig rig(QSize(1000, 700));
+    rig.opener->setFocus(Qt::TabFocusReason);
+    RouteContent content;
+    showFloatingDialog(rig.opener, [&content](QWidget* parent) { return content.build(parent); });
+    rig.settle();
+    rig.opener->setEnabled(false);
+    QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+    rig.settle();
+    ASSERT_EQ(rig.navigator()->depth(), 1);
+    EXPECT_NE(FocusRig::focused(), rig.opener) << "a disabled control takes no focus";
+    if (userMoves) rig.elsewhere->setFocus(Qt::TabFocusReason);
+    rig.opener->setEnabled(true);
+    rig.settle();
+    EXPECT_EQ(FocusRig::focused(), userMoves ? rig.elsewhere : rig.opener);
+  }
+}
+
+// Return presses the dialog's default (last) action from the dialog's content (its message
+// text holds the focus); a disabled default does nothing.
+TEST(RouteFocusTest, ReturnInAnAlertDialogPressesItsDefaultAction) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    FocusRig rig(QSize(1000, 700));
+    rig.opener->setFocus(Qt::TabFocusReason);
+    QStringList pressed;
+    AlertDialog* alert = nullptr;
+    QWidget* message = nullptr;
+    showFloatingDialog(rig.opener, [&](QWidget* parent) {
+      AlertDialogConfig config;
+      config.title = QStringLiteral("Sign out");
+      message = focusableBox(nullptr, QStringLiteral("message"));
+      config.content = message;
+      config.actions = {{QStringLiteral("Cancel"), [&] { pressed << QStringLiteral("Cancel"); }},
+                        {QStringLiteral("Confirm"), enabled ? std::function<void()>([&] { pressed << QStringLiteral("Confirm"); })
+                                                            : std::function<void()>()}};
+      alert = new AlertDialog(std::move(config), parent);
+      return alert;
+    });
+    rig.settle();
+    ASSERT_NE(alert, nullptr);
+    message->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(FocusRig::focused(), message);
+    QTest::keyClick(message, Qt::Key_Return);
+    EXPECT_EQ(pressed, enabled ? QStringList{QStringLiteral("Confirm")} : QStringList{});
+  }
+}
+
 // A control a page builds after the push (a row rebuilt on a setting's change) joins Qt's
 // focus chain at its end; Tab still visits it where it is shown, and wraps inside the route.
 TEST(RouteFocusTest, TabFollowsTheShownOrderAfterAControlIsBuiltAgain) {
