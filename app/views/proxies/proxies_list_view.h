@@ -63,6 +63,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   const ProxiesMetrics& metrics() const { return metrics_; }
   ProxyCardType cardType() const { return state_.proxyCardType; }
   const Groups& groups() const { return state_.groups; }
+  const std::optional<QString>& storageKey() const { return options_.storageKey; }
 
   // The header's toggle: keeps the header in view, then stores the new unfold set.
   void toggleGroup(const QString& name);
