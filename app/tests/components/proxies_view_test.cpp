@@ -157,6 +157,32 @@ TEST(ProxiesList, TapsChooseByGroupTypeAndAreStoredAtOnce) {
   EXPECT_EQ(rig.picks().value("Sel"), "Sel-1");
 }
 
+// Groups and icons come and go with profiles and searches; what the list keeps per group
+// and per icon follows the groups it shows.
+TEST(ProxiesList, KeepsStateOnlyForTheGroupsShown) {
+  const auto round = [](int r) {
+    Groups groups;
+    for (int i = 0; i < 4; ++i) {
+      Group g = groupWith(QStringLiteral("R%1-%2").arg(r).arg(i), 2);
+      g.icon = QStringLiteral("data:image/svg+xml;utf8,<svg id='%1-%2'/>").arg(r).arg(i);
+      groups.push_back(g);
+    }
+    return groups;
+  };
+  ProxiesRig rig(round(0), {"R0-0", "R0-1", "R0-2", "R0-3"});
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  ASSERT_GT(view->unfoldMotionCount(), 0);
+  ASSERT_GT(view->iconSourceCount(), 0);
+  for (int r = 1; r < 4; ++r) {
+    rig.c->notifier(groupsProvider).setState(round(r));
+    rig.settle();
+    view->repaint();
+    EXPECT_LE(view->unfoldMotionCount(), 4) << r;
+    EXPECT_LE(view->iconSourceCount(), 4) << r;
+  }
+}
+
 TEST(ProxiesList, FoldIsStoredInTheProfileAndOffsetsFollowIt) {
   ProxiesRig rig(fixtureGroups(), {});
   ProxiesListView* view = rig.list();
