@@ -75,21 +75,24 @@ Figures summary(std::vector<double> frames) {
   return f;
 }
 
+// A group of `members` proxies named "<group> <word> <i>".
+Group benchGroup(const QString& name, int members, GroupType type, const QString& word = QStringLiteral("node")) {
+  Group g;
+  g.name = name;
+  g.type = type;
+  g.hidden = false;
+  for (int i = 0; i < members; ++i) {
+    Proxy p;
+    p.name = QStringLiteral("%1 %2 %3").arg(name, word).arg(i);
+    p.type = i % 3 ? QStringLiteral("Shadowsocks") : QStringLiteral("Trojan");
+    g.all.push_back(p);
+  }
+  return g;
+}
+
 Groups benchGroups() {
   Groups groups;
-  auto make = [&](const QString& name, int members, GroupType type) {
-    Group g;
-    g.name = name;
-    g.type = type;
-    g.hidden = false;
-    for (int i = 0; i < members; ++i) {
-      Proxy p;
-      p.name = QStringLiteral("%1 node %2").arg(name).arg(i);
-      p.type = i % 3 ? QStringLiteral("Shadowsocks") : QStringLiteral("Trojan");
-      g.all.push_back(p);
-    }
-    groups.append(g);
-  };
+  auto make = [&](const QString& name, int members, GroupType type) { groups.append(benchGroup(name, members, type)); };
   make(QStringLiteral("big500"), 500, GroupType::Selector);
   make(QStringLiteral("big200"), 200, GroupType::URLTest);
   for (int i = 0; i < 498; ++i) make(QStringLiteral("group %1").arg(i), i < 316 ? 9 : 8, GroupType::Selector);
@@ -328,15 +331,7 @@ void BM_TabSearchKeystroke(benchmark::State& state) {
     std::vector<double> strokes;
     Groups groups = benchGroups();
     groups.removeLast();
-    Group lone;
-    lone.name = QStringLiteral("lone");
-    lone.type = GroupType::Selector;
-    lone.hidden = false;
-    Proxy p;
-    p.name = QStringLiteral("lone proxy");
-    p.type = QStringLiteral("Shadowsocks");
-    lone.all.push_back(p);
-    groups.append(lone);
+    groups.append(benchGroup(QStringLiteral("lone"), 1, GroupType::Selector, QStringLiteral("proxy")));
     Page page({}, groups);
     page.c->notifier(proxiesStyleSettingProvider).update([](ProxiesStyleProps s) {
       s.type = ProxiesType::tab;
