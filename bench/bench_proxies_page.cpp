@@ -2,7 +2,8 @@
 // 5,000 proxies in 500 groups (one of 500 proxies, one of 200, the rest of 8 or 9): the page's
 // first paint, scrolling frames through the list with every group unfolded, the frames of
 // unfolding the 200-proxy group, and the frames while a delay test of the 500-proxy group
-// reports its phases and results in batches of 32. Reported: median, p99 and worst, and the
+// reports its phases and results in batches of 32; in the tab layout with 500 groups, search
+// keystrokes that drop one group and bring it back. Reported: median, p99 and worst, and the
 // median of each frame's CPU time over all threads (a loaded machine stretches the wall time).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_tab_view.h"
 #include "views/proxies/proxies_view.h"
 
 namespace {
@@ -53,6 +55,7 @@ struct Figures {
 Figures g_first, g_scroll, g_unfold, g_delay;
 Figures g_scrollCpu, g_unfoldCpu, g_delayCpu;
 Figures g_move;
+Figures g_tabSearch;
 
 // The process's CPU time in all its threads.
 double processCpuMs() {
@@ -72,21 +75,24 @@ Figures summary(std::vector<double> frames) {
   return f;
 }
 
+// A group of `members` proxies named "<group> <word> <i>".
+Group benchGroup(const QString& name, int members, GroupType type, const QString& word = QStringLiteral("node")) {
+  Group g;
+  g.name = name;
+  g.type = type;
+  g.hidden = false;
+  for (int i = 0; i < members; ++i) {
+    Proxy p;
+    p.name = QStringLiteral("%1 %2 %3").arg(name, word).arg(i);
+    p.type = i % 3 ? QStringLiteral("Shadowsocks") : QStringLiteral("Trojan");
+    g.all.push_back(p);
+  }
+  return g;
+}
+
 Groups benchGroups() {
   Groups groups;
-  auto make = [&](const QString& name, int members, GroupType type) {
-    Group g;
-    g.name = name;
-    g.type = type;
-    g.hidden = false;
-    for (int i = 0; i < members; ++i) {
-      Proxy p;
-      p.name = QStringLiteral("%1 node %2").arg(name).arg(i);
-      p.type = i % 3 ? QStringLiteral("Shadowsocks") : QStringLiteral("Trojan");
-      g.all.push_back(p);
-    }
-    groups.append(g);
-  };
+  auto make = [&](const QString& name, int members, GroupType type) { groups.append(benchGroup(name, members, type)); };
   make(QStringLiteral("big500"), 500, GroupType::Selector);
   make(QStringLiteral("big200"), 200, GroupType::URLTest);
   for (int i = 0; i < 498; ++i) make(QStringLiteral("group %1").arg(i), i < 316 ? 9 : 8, GroupType::Selector);
@@ -133,7 +139,7 @@ struct Page {
   orvia::Theme window{orvia::ThemeData::create(orvia::ThemeDataParams{
       .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))})};
 
-  explicit Page(QStringList unfolded) {
+  explicit Page(QStringList unfolded, Groups groups = benchGroups()) {
     env.clock = &clock;
     env.debouncer = &debouncer;
     Profile p = Profile::custom(QStringLiteral("bench"));
@@ -142,7 +148,7 @@ struct Page {
     QCoro::waitFor(db->profilesDao().put(toCompanion(p)));
     c = std::make_unique<Container>(std::vector<Override>{
         databaseProvider.overrideWithValue(db.get()), currentProfileIdProvider.overrideWithValue(p.id),
-        groupsProvider.overrideWithValue(benchGroups()), actions::actionEnvProvider.overrideWithValue(&env)});
+        groupsProvider.overrideWithValue(std::move(groups)), actions::actionEnvProvider.overrideWithValue(&env)});
     keepProfiles = c->listen(profilesProvider, [](const auto&, const auto&) {});
     QElapsedTimer t;
     t.start();
@@ -317,6 +323,45 @@ void BM_MouseMove(benchmark::State& state) {
   state.counters["p99_ms"] = g_move.p99;
 }
 
+// The tab layout over 500 groups, one of which has no proxy named "node": each keystroke
+// between "" and "node" drops that group or brings it back. Timed: the query's change, the
+// events it posts and the repaint.
+void BM_TabSearchKeystroke(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> strokes;
+    Groups groups = benchGroups();
+    groups.removeLast();
+    groups.append(benchGroup(QStringLiteral("lone"), 1, GroupType::Selector, QStringLiteral("proxy")));
+    Page page({}, groups);
+    page.c->notifier(proxiesStyleSettingProvider).update([](ProxiesStyleProps s) {
+      s.type = ProxiesType::tab;
+      return s;
+    });
+    auto* tabs = new ProxiesTabView(*page.c);
+    page.window.setChild(tabs);
+    page.window.show();
+    page.settle();
+    auto& query = page.c->notifier(queryProvider(QueryTag::proxies));
+    for (int i = 0; i < 40; ++i) {
+      QElapsedTimer t;
+      t.start();
+      query.setState(i % 2 == 0 ? QStringLiteral("node") : QString());
+      QApplication::processEvents();
+      page.frames.pump(orvia::milliseconds(16));
+      page.window.repaint();
+      strokes.push_back(t.nsecsElapsed() / 1e6);
+      page.settle();
+    }
+    if (!tabs->pageOf(QStringLiteral("big500"))) {
+      state.SkipWithError("the tab layout has no page of the first group");
+      return;
+    }
+    g_tabSearch = summary(strokes);
+  }
+  state.counters["median_ms"] = g_tabSearch.median;
+  state.counters["worst_ms"] = g_tabSearch.worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +374,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ProxiesPage/Unfold200/DPR2", BM_Unfold200)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/GroupDelayTest500/DPR2", BM_GroupDelayTest500)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/MouseMove/5000in500Unfolded/DPR2", BM_MouseMove)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/TabSearchKeystroke/500Groups/DPR2", BM_TabSearchKeystroke)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -341,6 +389,9 @@ int main(int argc, char** argv) {
               g_delay.median, g_delay.p99, g_delay.worst, g_delay.frames, g_delayCpu.median);
   std::printf("Mouse move over 500 unfolded groups: median %.3f ms, p99 %.3f ms, worst %.3f ms (%d moves)\n", g_move.median,
               g_move.p99, g_move.worst, g_move.frames);
-  std::printf("goal: mouse move < 0.5 ms; first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
+  std::printf("Tab layout, a search keystroke that drops or brings back one of 500 groups: median %.2f ms, p99 %.2f ms, "
+              "worst %.2f ms (%d keystrokes)\n",
+              g_tabSearch.median, g_tabSearch.p99, g_tabSearch.worst, g_tabSearch.frames);
+  std::printf("goal: tab search keystroke < 16 ms; mouse move < 0.5 ms; first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
   return 0;
 }

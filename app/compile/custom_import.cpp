@@ -263,6 +263,8 @@ Rule importRule(const QString& line, const QHash<QString, QString>& nameMap,
                 const QHash<QString, QString>& ruleProviderLabels) {
   const QString type = line.section(',', 0, 0).trimmed().toUpper();
   if (!ruleActionFromKeyword(type)) throw CustomImportException(CustomImportIssue::ruleType, line);
+  // Stored as read, such a line would run as another rule than the document's.
+  if (!ruleLineReadsBack(line)) throw CustomImportException(CustomImportIssue::entry, line, ruleCommaText());
   Rule rule = renamedRuleSets(Rule::parse(line, 0), ruleProviderLabels);
   if (rule.ruleTarget && nameMap.contains(*rule.ruleTarget)) rule.ruleTarget = nameMap.value(*rule.ruleTarget);
   return rule;

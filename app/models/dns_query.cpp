@@ -1,5 +1,6 @@
 #include "models/dns_query.h"
 
+#include <atomic>
 
 #include "base/search.h"
 #include "l10n/app_localizations.h"
@@ -53,6 +54,17 @@ QStringList DnsQuery::searchFields() const {
   return f;
 }
 
+bool DnsQuery::operator==(const DnsQuery& o) const {
+  return domain == o.domain && type == o.type && initiator == o.initiator && upstream == o.upstream &&
+         cached == o.cached && answers == o.answers && rcode == o.rcode && error == o.error && delay == o.delay &&
+         time == o.time;
+}
+
+quint64 DnsQuery::nextIdentity() {
+  static std::atomic<quint64> next{0};
+  return ++next;
+}
+
 DnsQuery DnsQuery::fromJson(const Json& j) {
   JsonIn in(j);
   DnsQuery q;
@@ -97,6 +109,14 @@ QString DnsQuery::toString() const {
       .field("delay", delay)
       .field("time", isoDateTime(time))
       .str();
+}
+
+bool DnsQueriesState::operator==(const DnsQueriesState& o) const {
+  if (query != o.query || autoScrollToEnd != o.autoScrollToEnd || dnsQueries != o.dnsQueries) return false;
+  for (qsizetype i = 0; i < dnsQueries.size(); ++i) {
+    if (dnsQueries[i].identity != o.dnsQueries[i].identity) return false;
+  }
+  return true;
 }
 
 bool DnsQueriesState::isSearching() const { return SearchQuery(query).isNotEmpty(); }

@@ -31,7 +31,12 @@ struct DnsQuery {
   QString error;
   qint64 delay = 0;
   QDateTime time;
-  bool operator==(const DnsQuery&) const = default;
+  // Which query this is, given when the record is made and kept by its copies: two equal
+  // queries are two rows, and a row keeps its key when older queries leave the list. Not part
+  // of the wire form or of equality.
+  quint64 identity = nextIdentity();
+  bool operator==(const DnsQuery& other) const;
+  static quint64 nextIdentity();
 
   bool hasFailureRcode() const { return !rcode.isEmpty() && rcode != QStringLiteral("NOERROR"); }
   bool isFailed() const { return !error.isEmpty() || hasFailureRcode(); }
@@ -49,7 +54,8 @@ struct DnsQueriesState {
   QList<DnsQuery> dnsQueries;  // oldest first
   QString query;
   bool autoScrollToEnd = true;
-  bool operator==(const DnsQueriesState&) const = default;
+  // Equal also in which queries the lists hold, not only in their content.
+  bool operator==(const DnsQueriesState& other) const;
 
   bool isSearching() const;
   // Without a search term the stored list itself (shared, not copied).

@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/runtime/curves.h"
@@ -61,6 +62,17 @@ void TabController::changeIndex(int value, std::optional<Duration> duration) {
   listeners_.notify();
   animation_->animateTo(index_, *duration, curves::ease());
   if (moving_ && !animation_->isAnimating()) finishMove();  // animations disabled: done at once
+}
+
+void TabController::setTabCount(int count, int index) {
+  if (moving_) {
+    moving_ = false;
+    --changeDepth_;
+  }
+  tabCount_ = count;
+  priorIndex_ = index_ = index;
+  if (animation_) animation_->setValue(double(index));
+  listeners_.notify();
 }
 
 TabBarView::TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent)
@@ -124,23 +136,37 @@ double TabBarView::page() const { return position_->pixels() / pageWidth(); }
 
 void TabBarView::setPages(std::vector<QWidget*> pages) {
   adopt(pages);
-  if (pageMoves_ > 0) {
-    // The displayed pages stay until the move has finished.
-    pendingPages_ = std::move(pages);
-    hasPendingPages_ = true;
-    return;
-  }
-  pages_ = std::move(pages);
-  updateChildren();
+  pendingPages_ = std::move(pages);
+  hasPendingPages_ = true;
+  // The displayed pages stay until the move has finished.
+  if (pageMoves_ == 0) updateChildren();
 }
 
 void TabBarView::updateChildren() {
+  const bool replaced = hasPendingPages_;
   if (hasPendingPages_) {
     pages_ = std::move(pendingPages_);
+    pendingPages_.clear();
     hasPendingPages_ = false;
+    releaseLeftPages();
   }
   order_ = pages_;
+  if (replaced) {
+    shownIndex_ = controller_.index();
+    jumpToPage(shownIndex_);
+  }
   placePages();
+}
+
+void TabBarView::releaseLeftPages() {
+  for (auto it = panels_.begin(); it != panels_.end();) {
+    if (std::find(pages_.begin(), pages_.end(), it->first) != pages_.end()) {
+      ++it;
+      continue;
+    }
+    delete it->second;
+    it = panels_.erase(it);
+  }
 }
 
 void TabBarView::placePages() {

@@ -32,6 +32,9 @@ class TabController {
   // Without animation.
   void setIndex(int value) { changeIndex(value, std::nullopt); }
   void animateTo(int value) { changeIndex(value, kMoveDuration); }
+  // A new set of tabs: the index is placed without a move (a running one ends), so a view
+  // pages to it at once instead of sliding from a tab that may be gone.
+  void setTabCount(int count, int index);
   double offset() const;
   void setOffset(double offset);
   // The continuous tab position; none after disposal.
@@ -79,6 +82,8 @@ class TabBarView : public QWidget {
   TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent = nullptr);
   ~TabBarView() override;
 
+  // The pages in tab order; pages kept keep their panels, pages left out are deleted with
+  // theirs. The shown page follows the controller's index.
   void setPages(std::vector<QWidget*> pages);
   ScrollPosition& position() { return *position_; }
   double page() const;
@@ -105,6 +110,7 @@ class TabBarView : public QWidget {
   void updateChildren();
   void placePages();
   void adopt(const std::vector<QWidget*>& pages);
+  void releaseLeftPages();
   void syncControllerOffset();
   double pageWidth() const { return std::max(1, width()); }
 

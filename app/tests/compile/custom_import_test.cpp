@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
 #include "models/custom_issue_text.h"
+#include "models/rule.h"
 
 using namespace veldra;
 
@@ -52,6 +53,36 @@ TEST(CustomImport, DocumentShapes) {
   EXPECT_EQ(item, "G");
   EXPECT_EQ(CustomImportException(CustomImportIssue::ruleType, "X,1", "").message(),
             "CustomImportException(ruleType, X,1, )");
+}
+
+// A rule line whose fields do not all land in its rule would be stored as another rule (a
+// comma in a domain moves the target, a comma between ports takes the second port as target).
+TEST(CustomImport, RuleLinesThatDoNotReadBackAreIssues) {
+  const std::pair<const char*, bool> cases[] = {
+      {"DOMAIN-SUFFIX,example.com,REJECT,DIRECT", false},
+      {"DST-PORT,80,443,DIRECT", false},
+      {"DOMAIN,a.com,DIRECT,bogus", false},
+      {"MATCH,DIRECT,REJECT", false},
+      {"DST-PORT,80/443,DIRECT", true},
+      {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", true},
+      {"AND,((DOMAIN,a.com),(DST-PORT,80)),DIRECT", true},
+  };
+  for (const auto& [line, imports] : cases) {
+    const QByteArray yaml = QByteArray("rules: ['") + line + "']";
+    if (imports) {
+      EXPECT_EQ(importText(yaml.constData()).rules.size(), 1) << line;
+      continue;
+    }
+    QString item;
+    EXPECT_EQ(importFailure(yaml, &item), CustomImportIssue::entry) << line;
+    EXPECT_EQ(item, line);
+  }
+  try {
+    readCustomProfileImport({{}, "rules: ['DOMAIN,a.com,DIRECT', 'DOMAIN-SUFFIX,x.com,REJECT,DIRECT']"});
+    ADD_FAILURE() << "imported";
+  } catch (const CustomImportException& e) {
+    EXPECT_EQ(e.detail, ruleCommaText());
+  }
 }
 
 TEST(CustomImport, SameNamesAndEqualDefinitions) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "actions/actions_test_support.h"
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
+#include "components/target_icon.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -314,6 +316,35 @@ TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
   delays[QStringLiteral("http://probe.test/")] = {{QStringLiteral("n0"), -1}, {QStringLiteral("n1"), 120}, {QStringLiteral("n2"), -1}};
   c.notifier(state::delayDataSourceProvider).setState(delays);
   EXPECT_EQ(card->timeoutChip(), t.groupTimeoutCount(2));
+
+  // Delay results change the chip in place: the group icons are the same widgets.
+  const auto icons = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+      if (dynamic_cast<CommonTargetIcon*>(w)) out << w;
+    }
+    return out;
+  };
+  const auto before = icons();
+  ASSERT_EQ(before.size(), 4);
+  const auto chipShown = [&] {
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+      if (auto* chip = dynamic_cast<DashboardChip*>(w); chip && !chip->isHidden()) return chip->label();
+    }
+    return QString();
+  };
+  const struct {
+    int n0, n2;
+    QString chip;
+  } results[] = {{-1, 80, t.groupTimeoutCount(1)}, {90, 80, QString()}, {-1, -1, t.groupTimeoutCount(2)}};
+  for (const auto& r : results) {
+    delays[QStringLiteral("http://probe.test/")] = {{QStringLiteral("n0"), r.n0}, {QStringLiteral("n2"), r.n2}};
+    c.notifier(state::delayDataSourceProvider).setState(delays);
+    EXPECT_EQ(card->timeoutChip(), r.chip);
+    EXPECT_EQ(chipShown(), r.chip);
+    EXPECT_EQ(icons(), before) << "no new icon widgets for a delay result";
+  }
 }
 
 TEST(DashboardTakeover, RowsFollowTheSettingsToggleByTapAndDropBadgesWhenNarrow) {

@@ -136,9 +136,35 @@ TEST(MitmBodySection, RowsByKind) {
   MitmBodyContent notImage;
   notImage.kind = MitmBodyKind::image;
   notImage.bytes = "GIF89a but cut";
-  rows = shown(notImage);
-  EXPECT_TRUE(rows.contains("Binary data"));
-  EXPECT_TRUE(rows.contains("Hex"));
+  auto* section = new MitmBodySection(c, "Response body", notImage, &host);
+  EXPECT_FALSE(mitmTexts(section).contains("Binary data")) << "the bytes are decoded in a worker, not while building";
+  test::spinUntil([&] { return mitmTexts(section).contains("Binary data"); }, 3000);
+  EXPECT_TRUE(mitmTexts(section).contains("Binary data"));
+  EXPECT_TRUE(mitmTexts(section).contains("Hex"));
+}
+
+// Pictures up to the cap are decoded as they are; larger ones scaled down under it, in shape.
+TEST(MitmBodySection, PicturesAreDecodedUnderThePixelCap) {
+  const auto png = [](QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  };
+  const struct {
+    QSize size;
+    qint64 cap;
+    QSize decoded;
+  } cases[] = {{{200, 100}, 20000, {200, 100}}, {{200, 100}, 5000, {100, 50}}, {{300, 10}, 750, {150, 5}}};
+  for (const auto& c : cases) EXPECT_EQ(decodeMitmBodyImage(png(c.size), c.cap).size(), c.decoded) << c.cap;
+  const QImage big = decodeMitmBodyImage(png(QSize(5000, 4000)));
+  EXPECT_LE(qint64(big.width()) * big.height(), kMitmBodyImageMaxPixels);
+  EXPECT_GT(big.width(), 4000);
+  EXPECT_NEAR(double(big.width()) / big.height(), 1.25, 0.01);
+  EXPECT_TRUE(decodeMitmBodyImage("no picture").isNull());
 }
 
 TEST(MitmModuleLines, CaptureLinesCarryNoCredentials) {

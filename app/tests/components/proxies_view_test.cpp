@@ -157,6 +157,32 @@ TEST(ProxiesList, TapsChooseByGroupTypeAndAreStoredAtOnce) {
   EXPECT_EQ(rig.picks().value("Sel"), "Sel-1");
 }
 
+// Groups and icons come and go with profiles and searches; what the list keeps per group
+// and per icon follows the groups it shows.
+TEST(ProxiesList, KeepsStateOnlyForTheGroupsShown) {
+  const auto round = [](int r) {
+    Groups groups;
+    for (int i = 0; i < 4; ++i) {
+      Group g = groupWith(QStringLiteral("R%1-%2").arg(r).arg(i), 2);
+      g.icon = QStringLiteral("data:image/svg+xml;utf8,<svg id='%1-%2'/>").arg(r).arg(i);
+      groups.push_back(g);
+    }
+    return groups;
+  };
+  ProxiesRig rig(round(0), {"R0-0", "R0-1", "R0-2", "R0-3"});
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  ASSERT_GT(view->unfoldMotionCount(), 0);
+  ASSERT_GT(view->iconSourceCount(), 0);
+  for (int r = 1; r < 4; ++r) {
+    rig.c->notifier(groupsProvider).setState(round(r));
+    rig.settle();
+    view->repaint();
+    EXPECT_LE(view->unfoldMotionCount(), 4) << r;
+    EXPECT_LE(view->iconSourceCount(), 4) << r;
+  }
+}
+
 TEST(ProxiesList, FoldIsStoredInTheProfileAndOffsetsFollowIt) {
   ProxiesRig rig(fixtureGroups(), {});
   ProxiesListView* view = rig.list();
@@ -345,15 +371,28 @@ TEST(ProxiesPage, ScrollPositionsAreKeptWhenALayoutIsBuiltAgain) {
   longPage->repaint();
   longPage->position().jumpTo(200);
   test::spinUntil([&] { return rig.c->read(currentProfileProvider)->currentGroupName == std::optional<QString>("Long"); }, 3000);
-  // A search that leaves only the long group makes new tabs and pages.
+  // A search that leaves only the long group keeps its page and drops the others'.
+  QPointer<ProxiesListView> selPage = tab->pageOf("Sel");
+  ASSERT_TRUE(selPage);
   rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QStringLiteral("long"));
   rig.settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   rig.settle();
-  EXPECT_FALSE(longPage) << "the page was built again";
+  EXPECT_TRUE(longPage) << "the page of a group that stays is kept";
+  EXPECT_FALSE(selPage) << "the page of a group that went is deleted";
   ASSERT_NE(tab->pageOf("Long"), nullptr);
+  EXPECT_EQ(tab->controller()->tabCount(), 1);
+  EXPECT_EQ(tab->currentGroup()->name, "Long");
   tab->pageOf("Long")->repaint();
   EXPECT_DOUBLE_EQ(tab->pageOf("Long")->position().pixels(), 200);
+  EXPECT_TRUE(tab->pageOf("Long")->isVisibleTo(tab)) << "the kept page is the one shown";
+  // The search cleared: the others come back as new pages, the long one stays where it was.
+  rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QString());
+  rig.settle();
+  EXPECT_EQ(tab->pageOf("Long"), longPage.data());
+  ASSERT_NE(tab->pageOf("Sel"), nullptr);
+  EXPECT_EQ(tab->controller()->tabCount(), 5);
+  EXPECT_EQ(tab->currentGroup()->name, "Long");
   EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(rig.profileId, "Long"), QStringLiteral("%1_proxiesTabList_Long").arg(rig.profileId));
   EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(std::nullopt, "Long"), QStringLiteral("null_proxiesTabList_Long"));
 }

@@ -383,6 +383,26 @@ TEST(DnsQueriesViewTest, newestFirstFiltersAndTable) {
   EXPECT_FALSE(view->frame()->table()->has("upstream"));
 }
 
+// Two equal queries are two records: when the bounded list drops the older, the later keeps
+// its row key, and a list read away from the end keeps the shown ones it dropped in front.
+TEST(DnsQueriesViewTest, rowsAreKeyedByTheRecordNotItsContent) {
+  const DnsQuery older = dnsQuery(1), other = dnsQuery(2), later = dnsQuery(1);
+  ASSERT_EQ(older, later) << "the fixture's two queries are equal in content";
+  const QStringList before = dnsQueryKeys({older, other, later});
+  EXPECT_EQ(QSet<QString>(before.begin(), before.end()).size(), 3);
+  const QStringList after = dnsQueryKeys({other, later});
+  EXPECT_EQ(after.last(), before.last()) << "the later query keeps its key when the older one goes";
+  EXPECT_EQ(after.first(), before[1]);
+
+  DnsQueryListController queries;
+  queries.setDnsQueries({older, other, later});
+  queries.setAutoScrollToEnd();
+  const DnsQuery next = dnsQuery(3);
+  queries.setDnsQueries({later, next});
+  EXPECT_EQ(dnsQueryKeys(queries.state().dnsQueries), dnsQueryKeys({older, other, later, next}))
+      << "the fresh list starts at the later query, not at its equal older one";
+}
+
 TEST(TrafficScreenShots, requestsAndDnsLightAndDark) {
   for (bool dark : {false, true}) {
     for (int width : {400, 1280}) {

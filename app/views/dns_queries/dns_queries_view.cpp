@@ -34,7 +34,8 @@ void DnsQueryListController::set(DnsQueriesState next) {
 
 void DnsQueryListController::setDnsQueries(const QList<DnsQuery>& list) {
   DnsQueriesState next = state_;
-  next.dnsQueries = state_.autoScrollToEnd ? list : retainTrimmedHead(state_.dnsQueries, list, kRetainLimit);
+  next.dnsQueries = state_.autoScrollToEnd ? list : retainTrimmedHead<DnsQuery, quint64>(state_.dnsQueries, list, kRetainLimit,
+                                                                                  [](const DnsQuery& q) { return q.identity; });
   set(std::move(next));
 }
 
@@ -57,14 +58,7 @@ void DnsQueryListController::resumeAutoScrollToEnd(const QList<DnsQuery>& list) 
 QStringList dnsQueryKeys(const QList<DnsQuery>& list) {
   QStringList out;
   out.reserve(list.size());
-  QHash<QString, int> seen;
-  for (const DnsQuery& q : list) {
-    QString key = QString::number(q.time.toMSecsSinceEpoch()) + QLatin1Char('|') + q.type + QLatin1Char('|') + q.domain +
-                  QLatin1Char('|') + q.upstream + QLatin1Char('|') + QString::number(q.delay);
-    const int n = seen[key]++;
-    if (n > 0) key += QLatin1Char('#') + QString::number(n);
-    out.push_back(std::move(key));
-  }
+  for (const DnsQuery& q : list) out.push_back(QString::number(q.identity));
   return out;
 }
 

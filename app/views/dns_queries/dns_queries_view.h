@@ -48,7 +48,7 @@ class DnsQueryListController {
   orvia::ChangeNotifier changed_;
 };
 
-// Keys of the shown queries: a query's own fields, with a count for repeats within the list.
+// Keys of the shown queries: each query's identity, so equal queries are distinct rows.
 QStringList dnsQueryKeys(const QList<DnsQuery>& list);
 std::vector<RecordColumnDef> dnsQueryColumns(const QWidget* context, bool wide);
 std::vector<RecordCell> dnsQueryCells(const RecordTable& table, const DnsQuery& query);

@@ -1,8 +1,10 @@
 #include "views/mitm/mitm_body_section.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -44,16 +46,11 @@ orvia::TextStyle styleOf(QWidget* context, orvia::AppTextStyle kind, bool second
 
 QString sizeText(qint64 bytes) { return traffic(double(bytes)).show(); }
 
-// A picture decoded from the bytes, fitted into at most 240 high and centred; "Binary data"
-// when the bytes are no picture.
+// A picture decoded from the bytes in a worker, fitted into at most 240 high and centred;
+// "Binary data" when the bytes are no picture.
 class BodyImage : public QWidget {
  public:
-  BodyImage(const QByteArray& bytes, QWidget* parent = nullptr) : QWidget(parent) {
-    image_ = QImage::fromData(bytes);
-    if (image_.isNull()) {
-      label_ = new orvia::EmojiText(AppLocalizations().binaryData(), std::nullopt, 1, std::nullopt, this);
-    }
-  }
+  BodyImage(const QByteArray& bytes, QWidget* parent = nullptr) : QWidget(parent) { (void)decode(this, bytes); }
   bool decoded() const { return !image_.isNull(); }
   QSize sizeHint() const override {
     if (image_.isNull()) return QSize(200, 56);
@@ -83,6 +80,21 @@ class BodyImage : public QWidget {
   }
 
  private:
+  static QCoro::Task<void> decode(QPointer<BodyImage> self, QByteArray bytes) {
+    QImage image = co_await runInWorker([bytes] { return decodeMitmBodyImage(bytes); });
+    if (self) self->setDecoded(std::move(image));
+  }
+  void setDecoded(QImage image) {
+    image_ = std::move(image);
+    if (image_.isNull()) {
+      label_ = new orvia::EmojiText(AppLocalizations().binaryData(), std::nullopt, 1, std::nullopt, this);
+      label_->setGeometry(16, 0, std::max(0, width() - 32), height());
+      label_->show();
+    }
+    updateGeometry();
+    update();
+  }
+
   QImage image_;
   orvia::EmojiText* label_ = nullptr;
 };
@@ -93,6 +105,20 @@ QWidget* sizeLabel(QWidget* context, qint64 bytes) {
 }
 
 }  // namespace
+
+QImage decodeMitmBodyImage(const QByteArray& bytes, qint64 maxPixels) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  const qint64 pixels = qint64(size.width()) * size.height();
+  if (size.isValid() && pixels > maxPixels) {
+    const double scale = std::sqrt(double(maxPixels) / double(pixels));
+    reader.setScaledSize(QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale))));
+  }
+  return reader.read();
+}
 
 std::optional<QString> mitmBodyFooter(const AppLocalizations& l10n, const MitmBodyContent& content) {
   QStringList lines;

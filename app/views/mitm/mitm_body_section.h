@@ -4,6 +4,7 @@
 // editor page; the bytes open in a hexadecimal page that builds only the lines near its
 // viewport and copies the bytes as Base64.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,12 @@ orvia::TextStyle mitmBodyPreviewStyle(QWidget* context);
 // a frame), so that a turn of its own pays for them while the body is still being read and
 // decoded; nearly free once the list of exchanges has warmed them.
 void loadMitmBodyPreviewFont(QWidget* context);
+
+// The most pixels a captured picture is decoded at; a larger one is decoded scaled down to it.
+inline constexpr qint64 kMitmBodyImageMaxPixels = 16 * 1024 * 1024;
+// Decodes a captured picture (a worker's job: big pictures take long); null when the bytes are
+// no picture.
+QImage decodeMitmBodyImage(const QByteArray& bytes, qint64 maxPixels = kMitmBodyImageMaxPixels);
 
 class MitmBodySection : public QWidget {
  public:

@@ -148,6 +148,7 @@ void ProxiesListView::applyState(const ProxiesListState& next) {
   const bool first = state_.groups.isEmpty() && controllers_.isEmpty();
   state_ = next;
   layoutStale_ = true;
+  pruneGroupState();
   if (!first) handleUnfold(previous, next.currentUnfoldSet);
   repaintSoon();
 }
@@ -158,10 +159,20 @@ orvia::AnimationController& ProxiesListView::controllerOf(const QString& name) {
     auto controller = std::make_shared<orvia::AnimationController>(orvia::FrameClock::of(this),
                                                                     orvia::AnimationController::Options{});
     controller->setValue(state_.currentUnfoldSet.contains(name) ? 1 : 0);
-    kitSubs_.push_back(controller->listen([this] { repaintSoon(); }));
-    it = controllers_.insert(name, controller);
+    auto repaint = std::make_shared<orvia::Subscription>(controller->listen([this] { repaintSoon(); }));
+    it = controllers_.insert(name, UnfoldMotion{controller, std::move(repaint)});
   }
-  return *it.value();
+  return *it->controller;
+}
+
+void ProxiesListView::pruneGroupState() {
+  QSet<QString> names, icons;
+  for (const Group& g : state_.groups) {
+    names.insert(g.name);
+    icons.insert(g.icon);
+  }
+  for (auto it = controllers_.begin(); it != controllers_.end();) it = names.contains(it.key()) ? std::next(it) : controllers_.erase(it);
+  for (auto it = icons_.begin(); it != icons_.end();) it = icons.contains(it.key()) ? std::next(it) : icons_.erase(it);
 }
 
 void ProxiesListView::handleUnfold(const QSet<QString>& previous, const QSet<QString>& next) {

@@ -63,6 +63,10 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   const ProxiesMetrics& metrics() const { return metrics_; }
   ProxyCardType cardType() const { return state_.proxyCardType; }
   const Groups& groups() const { return state_.groups; }
+  const std::optional<QString>& storageKey() const { return options_.storageKey; }
+  // What is kept per group and per icon: only for the groups shown.
+  qsizetype unfoldMotionCount() const { return controllers_.size(); }
+  qsizetype iconSourceCount() const { return icons_.size(); }
 
   // The header's toggle: keeps the header in view, then stores the new unfold set.
   void toggleGroup(const QString& name);
@@ -142,6 +146,8 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   double columnX(int column) const;
   double columnWidth() const;
   orvia::AnimationController& controllerOf(const QString& name);
+  // Drops the unfold motions and icon sources of groups and icons no longer in the state.
+  void pruneGroupState();
   void handleUnfold(const QSet<QString>& previous, const QSet<QString>& next);
   Hit hitAt(QPointF point);
   void activate(const Hit& hit);
@@ -176,7 +182,12 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   std::vector<Block> blocks_;
   bool layoutStale_ = true;
   double contentHeight_ = 0;
-  QHash<QString, std::shared_ptr<orvia::AnimationController>> controllers_;
+  // A group's unfold motion with its repaint subscription; dropped with the group.
+  struct UnfoldMotion {
+    std::shared_ptr<orvia::AnimationController> controller;
+    std::shared_ptr<orvia::Subscription> repaint;
+  };
+  QHash<QString, UnfoldMotion> controllers_;
   std::unordered_map<QString, CardWatch> cardWatches_;
   std::unordered_map<QString, GroupWatch> groupWatches_;
   QHash<QString, std::shared_ptr<TargetIconSource>> icons_;

@@ -64,25 +64,30 @@ void ProxiesTabView::updateController(const ProxiesTabControllerState& state) {
   if (names_.isEmpty()) return;  // the empty state shows; the old tabs stay until groups return
   int index = state.currentGroupName ? static_cast<int>(names_.indexOf(*state.currentGroupName)) : -1;
   if (index < 0) index = 0;
-  controllerSub_.cancel();
-  tabs_->setController(nullptr);
-  if (controller_) controller_->dispose();
-  delete pagesView_;
-  pagesView_ = nullptr;
-  controller_ = std::make_unique<orvia::TabController>(orvia::FrameClock::of(this), static_cast<int>(names_.size()), index);
+  // The pages of groups that stay are kept (with their scroll and subscriptions); only the
+  // groups that came get new ones, and the view deletes the pages of groups that went.
+  const std::optional<qint64> profileId = container_.read(state::currentProfileIdProvider);
   std::vector<QWidget*> pages;
   QHash<QString, QPointer<ProxiesListView>> kept;
   for (const QString& name : names_) {
-    auto* page = new ProxiesListView(
-        container_, ProxiesListView::Options{.singleGroup = name,
-                                             .topPadding = 0.0,
-                                             .storageKey = pageStorageKeyOf(container_.read(state::currentProfileIdProvider), name)});
+    const QString key = pageStorageKeyOf(profileId, name);
+    ProxiesListView* page = pages_.value(name);
+    if (!page || page->storageKey() != key) {
+      page = new ProxiesListView(container_,
+                                 ProxiesListView::Options{.singleGroup = name, .topPadding = 0.0, .storageKey = key});
+    }
     kept.insert(name, page);
     pages.push_back(page);
   }
   pages_ = kept;
-  pagesView_ = new orvia::TabBarView(*controller_, pages, this);
   tabs_->setLabels(names_);
+  if (controller_) {
+    controller_->setTabCount(static_cast<int>(names_.size()), index);
+    pagesView_->setPages(std::move(pages));
+    return;
+  }
+  controller_ = std::make_unique<orvia::TabController>(orvia::FrameClock::of(this), static_cast<int>(names_.size()), index);
+  pagesView_ = new orvia::TabBarView(*controller_, pages, this);
   tabs_->setController(controller_.get());
   auto listener = [this] {
     if (!controller_) return;

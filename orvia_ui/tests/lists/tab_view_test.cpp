@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include "orvia_ui/lists/tab_view.h"
@@ -116,6 +117,27 @@ TEST(TabBarView, PagesReplacedDuringAMoveWaitForIt) {
   EXPECT_EQ(h.view->order(), h.pages);
   h.clock.pumpUntilIdle();
   EXPECT_EQ(h.view->order(), next);
+}
+
+// A new set of tabs keeps the pages that stay, deletes those left out, and shows the
+// controller's index at once.
+TEST(TabBarView, NewTabsKeepThePagesThatStay) {
+  TabsHarness h(4, 2);
+  QPointer<QWidget> kept = h.pages[2], gone = h.pages[1], gonePanel = h.view->panelOf(h.pages[1]);
+  auto* added = new QWidget;
+  h.controller.setTabCount(3, 1);
+  h.view->setPages({h.pages[0], h.pages[2], added});
+  EXPECT_TRUE(kept) << "a page that stays is the same widget";
+  EXPECT_FALSE(gone) << "a page left out is deleted with its panel";
+  EXPECT_EQ(h.controller.tabCount(), 3);
+  EXPECT_EQ(h.view->order(), (std::vector<QWidget*>{h.pages[0], kept.data(), added}));
+  EXPECT_DOUBLE_EQ(h.view->page(), 1.0);
+  EXPECT_TRUE(h.view->panelOf(kept)->geometry().intersects(QRect(0, 0, 400, 300)));
+  EXPECT_FALSE(gonePanel);
+  h.controller.animateTo(2);
+  h.clock.pumpUntilIdle();
+  EXPECT_EQ(h.controller.index(), 2);
+  EXPECT_TRUE(h.view->panelOf(added)->geometry().intersects(QRect(0, 0, 400, 300)));
 }
 
 TEST(TabBarView, OneTabNeverChanges) {

@@ -1,6 +1,8 @@
 #pragma once
 // The profile card with its detail sheet, and the proxy groups card that opens the proxies
 // page as a sheet. The configuration counts they share are in config_counts.h.
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +27,7 @@ namespace state {
 class Container;
 }
 class ConfigCountsWatch;
+class DashboardChip;
 class DashboardLine;
 struct Profile;
 
@@ -121,9 +124,20 @@ class ProxyGroupsCard : public QWidget {
   QString moreShown() const { return more_; }
 
  private:
+  // What the body is built from; a delay result changes none of it, only the timeout chip.
+  struct BodyInputs {
+    int groups = 0;
+    bool connected = false;
+    QList<QPair<QString, QString>> tiles;  // icon and name of the first four groups
+    bool operator==(const BodyInputs&) const = default;
+  };
+  void refresh();
   void rebuild();
+  void updateTimeouts();
   state::Container& container_;
   QWidget* body_ = nullptr;
+  DashboardChip* timeoutChip_ = nullptr;
+  BodyInputs inputs_;
   int groups_ = 0, tiles_ = 0;
   QString emptyTitle_, timeout_, more_;
   Lifetime lifetime_;

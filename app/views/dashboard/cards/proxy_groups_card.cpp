@@ -67,10 +67,30 @@ void showProxiesSheet(QWidget* context, state::Container& container, std::option
 ProxyGroupsCard::ProxyGroupsCard(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("proxyGroupsCard"));
   column(this);
-  lifetime_ += container_.listen(state::currentGroupsStateProvider, [this](const auto&, const auto&) { rebuild(); });
-  lifetime_ += container_.listen(state::coreStatusProvider, [this](const auto&, const auto&) { rebuild(); });
-  lifetime_ += container_.listen(state::delayDataSourceProvider, [this](const auto&, const auto&) { rebuild(); });
-  rebuild();
+  lifetime_ += container_.listen(state::currentGroupsStateProvider, [this](const auto&, const auto&) { refresh(); });
+  lifetime_ += container_.listen(state::coreStatusProvider, [this](const auto&, const auto&) { refresh(); });
+  lifetime_ += container_.listen(state::delayDataSourceProvider, [this](const auto&, const auto&) { updateTimeouts(); });
+  refresh();
+}
+
+void ProxyGroupsCard::refresh() {
+  const auto groups = container_.read(state::currentGroupsStateProvider).value;
+  BodyInputs inputs{.groups = int(groups.size()),
+                    .connected = container_.read(state::coreStatusProvider) == CoreStatus::connected};
+  for (std::size_t i = 0; i < std::min<std::size_t>(groups.size(), 4); ++i) inputs.tiles.append({groups[i].icon, groups[i].name});
+  if (!body_ || inputs != inputs_) {
+    inputs_ = std::move(inputs);
+    rebuild();
+  }
+  updateTimeouts();
+}
+
+void ProxyGroupsCard::updateTimeouts() {
+  const int timeouts = timedOutGroups(container_);
+  timeout_ = timeouts > 0 ? AppLocalizations().groupTimeoutCount(timeouts) : QString();
+  if (!timeoutChip_) return;
+  timeoutChip_->set(timeout_, DashboardChipTone::warn, false);
+  timeoutChip_->setVisible(timeouts > 0);
 }
 
 ProxyGroupsCard::~ProxyGroupsCard() { lifetime_.end(); }
@@ -114,13 +134,12 @@ void ProxyGroupsCard::rebuild() {
   const AppLocalizations t;
   const auto groups = container_.read(state::currentGroupsStateProvider).value;
   groups_ = int(groups.size());
-  const bool connected = container_.read(state::coreStatusProvider) == CoreStatus::connected;
-  const int timeouts = timedOutGroups(container_);
-  timeout_ = timeouts > 0 ? t.groupTimeoutCount(timeouts) : QString();
+  const bool connected = inputs_.connected;
   auto* content = new QWidget;
   auto* l = column(content, 0);
-  std::vector<QWidget*> trailing;
-  if (timeouts > 0) trailing.push_back(new DashboardChip(timeout_, DashboardChipTone::warn));
+  // Always there, shown while some group timed out (`updateTimeouts`).
+  timeoutChip_ = new DashboardChip(QString(), DashboardChipTone::warn);
+  std::vector<QWidget*> trailing{timeoutChip_};
   l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::layers(), .title = t.proxyGroup(), .titleTrailing = trailing,
                                     .showChevron = groups_ > 0},
                                    content));
