@@ -13,6 +13,7 @@
 #include "base/exceptions.h"
 #include "base/file_utils.h"
 #include "l10n/app_localizations.h"
+#include "net/request.h"
 #include "system/url_schemes.h"
 
 namespace veldra::manager {
@@ -56,9 +57,15 @@ std::shared_ptr<QrImageAnalyser> defaultQrImageAnalyser() { return std::make_sha
 
 std::function<QByteArray()> PickedFile::readBytes() const {
   return [path = path] {
+    // The download's bound, checked before reading (and again on what was read, for a file
+    // that grows or reports no size): reading and validating 200 MB held gigabytes.
+    const auto tooLarge = [] { return MessageException(AppLocalizations().mitmFileTooLarge(kMaxDownloadBytes >> 20)); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot read ") + path, path);
-    return file.readAll();
+    if (file.size() > kMaxDownloadBytes) throw tooLarge();
+    QByteArray bytes = file.read(kMaxDownloadBytes + 1);
+    if (bytes.size() > kMaxDownloadBytes) throw tooLarge();
+    return bytes;
   };
 }
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/exceptions.h"
+#include "l10n/app_localizations.h"
 #include "manager/picker.h"
+#include "net/request.h"
 #include "support/test_support.h"
 
 using namespace veldra;
@@ -108,4 +110,20 @@ TEST(Picker, SavingWritesOnlyToFileLocations) {
   const auto picked = test::runSync(f.picker.pickerFile());
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->readBytes()(), QByteArray("proxies: []\n"));
+
+  // Past the download's 64 MiB the file is refused unread (a sparse file: nothing is written).
+  for (const qint64 size : {kMaxDownloadBytes, kMaxDownloadBytes + 1}) {
+    QFile big(target);
+    ASSERT_TRUE(big.resize(size));
+    if (size > kMaxDownloadBytes) {
+      try {
+        picked->readBytes()();
+        ADD_FAILURE() << "read " << size;
+      } catch (const MessageException& e) {
+        EXPECT_EQ(e.message(), AppLocalizations().mitmFileTooLarge(64));
+      }
+    } else {
+      EXPECT_EQ(picked->readBytes()().size(), size);
+    }
+  }
 }
