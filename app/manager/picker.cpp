@@ -20,6 +20,9 @@ namespace veldra::manager {
 
 namespace {
 
+constexpr int kQrImageSide = 4096;
+constexpr int kQrImageAllocationMiB = 256;
+
 class QtFileDialogs : public FileDialogs {
  public:
   std::optional<QUrl> save(const QString& suggestedName, const QString& startFolder) override {
@@ -102,6 +105,13 @@ QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
   const QStringList texts = co_await runInWorker([reader, file = *path] {
     QImageReader image(file);
     image.setAutoTransform(true);
+    // A real photo of a code passes Qt's default allocation limit (6000 × 6000 in 32 bits is
+    // 144 MB): decode within a larger bound, scaled down to a size the decoder still reads,
+    // so that photos up to 8000 × 8000 work and bombs stay refused.
+    image.setAllocationLimit(kQrImageAllocationMiB);
+    if (const QSize size = image.size(); size.width() > kQrImageSide || size.height() > kQrImageSide) {
+      image.setScaledSize(size.scaled(kQrImageSide, kQrImageSide, Qt::KeepAspectRatio));
+    }
     const QImage decoded = image.read();
     return decoded.isNull() ? QStringList() : reader->analyse(decoded);
   });

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -74,6 +75,25 @@ TEST(Picker, AQrImageOfASubscriptionAddressGivesTheAddress) {
 
   f.dialogs->openAnswer = std::nullopt;  // cancelled
   EXPECT_EQ(test::runSync(f.picker.pickerConfigQRCode()), std::nullopt);
+}
+
+// A 6000 × 6000 photo decodes to 144 MB, past Qt's default allocation limit: it was refused as
+// "not a QR code". It is read scaled down instead.
+TEST(Picker, ALargePhotoOfACodeIsReadScaledDown) {
+  PickerFixture f;
+  const QImage code(f.qrImage(QStringLiteral("https://sub.example/api?token=t")));
+  ASSERT_FALSE(code.isNull());
+  QImage photo(6000, 6000, QImage::Format_RGB32);
+  photo.fill(Qt::white);
+  {
+    QPainter painter(&photo);
+    painter.drawImage(QRect(500, 500, 5000, 5000), code);
+  }
+  const QString file = f.dir.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(photo.save(file, "JPEG", 90));
+  photo = {};
+  f.dialogs->openAnswer = file;
+  EXPECT_EQ(test::runSync(f.picker.pickerConfigQRCode()), std::optional<QString>(QStringLiteral("https://sub.example/api?token=t")));
 }
 
 TEST(Picker, APhotoWithoutACodeIsRefusedWithTheMessage) {
