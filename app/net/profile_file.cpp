@@ -12,6 +12,16 @@
 #include "base/text_utils.h"
 
 namespace veldra {
+namespace {
+
+// Profile files hold subscription credentials: the profiles folder and the data folder above
+// it are the owner's alone, as the files are.
+void makeProfilesFolder(const QString& fileInside) {
+  const QString folder = QFileInfo(fileInside).absolutePath();
+  blocking::makeOwnerOnlyFolder(folder, QFileInfo(folder).absolutePath());
+}
+
+}  // namespace
 
 QCoro::Task<QString> profileFilePath(qint64 id, AppPath& paths) {
   auto result = co_await paths.getProfilePath(QString::number(id));
@@ -23,9 +33,10 @@ QCoro::Task<QString> profileFile(qint64 id, bool create, AppPath& paths) {
   if (create) {
     auto job = [path] {
       if (QFileInfo::exists(path)) return;
-      QDir().mkpath(QFileInfo(path).absolutePath());
+      makeProfilesFolder(path);
       QFile file(path);
       if (!file.open(QIODevice::WriteOnly)) throw FileSystemException(QStringLiteral("Cannot create the profile file"), path);
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
     co_await runInWorker(std::move(job));
   }
@@ -61,8 +72,8 @@ QCoro::Task<void> replaceProfileFile(qint64 id, QByteArray bytes, QString ageSec
     std::exception_ptr failure;
     try {
       auto write = [temp, bytes] {
-        QDir().mkpath(QFileInfo(temp).absolutePath());
-        const auto r = platform::writeFileFlushed(temp.toStdString(), bytes.constData(), std::size_t(bytes.size()));
+        makeProfilesFolder(temp);
+        const auto r = platform::writeFileFlushed(temp.toStdString(), bytes.constData(), std::size_t(bytes.size()), true);
         if (!r.ok()) throw FileSystemException(QString::fromStdString(r.message), temp, r.errorCode);
       };
       co_await runInWorker(std::move(write));
