@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "base/app_path.h"
 #include "base/async.h"
@@ -41,6 +42,22 @@ QCoro::Task<QString> profileFile(qint64 id, bool create, AppPath& paths) {
     co_await runInWorker(std::move(job));
   }
   co_return path;
+}
+
+QCoro::Task<int> removeProfileFilesWithoutRows(std::set<qint64> ids, AppPath& paths) {
+  const QString folder = co_await paths.profilesPath();
+  auto sweep = [folder, ids = std::move(ids)] {
+    static const QRegularExpression name(QStringLiteral("^([0-9]{1,18})\\.yaml$"));
+    int removed = 0;
+    for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+      const auto match = name.match(file);
+      if (match.hasMatch() && !ids.contains(match.captured(1).toLongLong()) && QFile::remove(QDir(folder).filePath(file))) {
+        ++removed;
+      }
+    }
+    return removed;
+  };
+  co_return co_await runInWorker(std::move(sweep));
 }
 
 QString profileUpdatingKey(qint64 id) { return QStringLiteral("profile_") + QString::number(id); }
