@@ -58,19 +58,21 @@ struct Salvager {
       }
     };
     Json result = empty;
+    // Salvages member i as placed into a copy of `base` (the result so far, or nothing).
+    const auto salvageMember = [&](std::size_t i, const Json& base, bool knownRefused) {
+      const Embed placed = [&](Json candidate) {
+        Json trial = base;
+        put(trial, members[i].first, std::move(candidate));
+        return embed(std::move(trial));
+      };
+      if (auto kept = salvage(*members[i].second, placed, dropped, memberPath(i), knownRefused)) {
+        put(result, members[i].first, std::move(*kept));
+      }
+    };
     if (!(isolate && passes(embed, empty))) {
       // The record needs its siblings (a required value, say): probe each entry in the
       // document rebuilt so far.
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        const Embed inPlace = [&](Json candidate) {
-          Json trial = result;
-          put(trial, members[i].first, std::move(candidate));
-          return embed(std::move(trial));
-        };
-        if (auto kept = salvage(*members[i].second, inPlace, dropped, memberPath(i), false)) {
-          put(result, members[i].first, std::move(*kept));
-        }
-      }
+      for (std::size_t i = 0; i < members.size(); ++i) salvageMember(i, result, false);
       return result;
     }
     const std::function<bool(std::size_t, std::size_t, bool)> run = [&](std::size_t from, std::size_t to,
@@ -88,14 +90,7 @@ struct Salvager {
         const std::size_t middle = from + (to - from) / 2;
         run(middle, to, run(from, middle, false));
       } else {
-        const Embed alone = [&](Json candidate) {
-          Json trial = empty;
-          put(trial, members[from].first, std::move(candidate));
-          return embed(std::move(trial));
-        };
-        if (auto kept = salvage(*members[from].second, alone, dropped, memberPath(from), true)) {
-          put(result, members[from].first, std::move(*kept));
-        }
+        salvageMember(from, empty, true);
       }
       return false;
     };
