@@ -268,9 +268,15 @@ QByteArray DevCore::readHomeFile(const QString& path) {
 }
 
 QByteArray DevCore::readConfigFile(const QString& path) {
+  // Bounded as the core bounds a configuration, before reading: parsing a 200 MB file held
+  // some 10 GB.
+  constexpr qint64 kMaxConfigBytes = 64LL * 1024 * 1024;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw CoreError{"config_rejected", "cannot read " + path};
-  return openSealed(f.readAll(), key_);
+  if (f.size() > kMaxConfigBytes) throw CoreError{"config_rejected", "the configuration is larger than 64 MiB"};
+  const QByteArray bytes = f.read(kMaxConfigBytes + 1);
+  if (bytes.size() > kMaxConfigBytes) throw CoreError{"config_rejected", "the configuration is larger than 64 MiB"};
+  return openSealed(bytes, key_);
 }
 
 Json DevCore::parseConfig(const QByteArray& yaml) {

@@ -1,4 +1,5 @@
 // fuzz-libs: veldra_panel
+// fuzz-options: -max_len=1048576 -timeout=5
 // libFuzzer harness for the panel's answer decoding: the leading obfuscation prefix, the JSON
 // answer, the envelope check, the server message and the subscription reader.
 #include <cstddef>

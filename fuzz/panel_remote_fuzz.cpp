@@ -1,4 +1,5 @@
 // fuzz-libs: veldra_panel
+// fuzz-options: -max_len=1048576 -timeout=5
 // libFuzzer harness for the panel's other outside documents: a remote configuration document
 // merged onto a built-in configuration, a subscription body inspected before it becomes the
 // managed profile, and the version and token texts of the update check.

@@ -1,5 +1,6 @@
 // fuzz-libs: veldra_base
 // fuzz-sources: app/panel/zavedo_socket_message.cpp
+// fuzz-options: -max_len=1048576 -timeout=5
 // Fuzzes the reading of the panel's services socket messages: any text is a ping, a task or
 // nothing to act on, never an escaping exception; a task has an id of at most 128
 // characters and was stated within five minutes of now. The first eight bytes are "now".

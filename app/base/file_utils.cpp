@@ -52,6 +52,13 @@ void renameRetryingWhileHeldOpen(const QString& temporary, const QString& target
 
 namespace blocking {
 
+void makeOwnerOnlyFolder(const QString& folder, const QString& outer) {
+  if (!QDir().mkpath(folder)) throw FileSystemException("cannot create folder " + folder, folder);
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(outer, owner);
+  QFile::setPermissions(folder, owner);
+}
+
 QString atomicTempPath(const QString& file) {
   return file + "." + QString::number(platform::currentProcessId()) + ".tmp";
 }

@@ -53,6 +53,10 @@ QString safeWriteAsString(const QString& file, const QString& text);
 void safeCopy(const QString& file, const QString& targetPath);
 bool isAgeEncrypted(const QString& file);
 
+// Creates the folder and its missing parents, and makes the folder and `outer` (an ancestor
+// of it: the data folder) accessible to their owner only.
+void makeOwnerOnlyFolder(const QString& folder, const QString& outer);
+
 // The temporary file used while replacing `file`.
 QString atomicTempPath(const QString& file);
 

@@ -17,8 +17,8 @@ FileOpResult failure(int code, const char* what, const std::string& path) {
 
 }  // namespace
 
-FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size, bool ownerOnly) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
   if (fd < 0) return failure(errno, "cannot open", path);
   std::size_t done = 0;
   while (done < size) {

@@ -14,7 +14,9 @@ struct FileOpResult {
 };
 
 // Creates or truncates `path`, writes all bytes and flushes them to the disk before closing.
-FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size);
+// With `ownerOnly`, a file it creates is readable by its owner alone (0600; on Windows the
+// per-user data folder already is).
+FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size, bool ownerOnly = false);
 
 // Renames `from` onto `to`, replacing an existing `to` in one step.
 FileOpResult replaceFile(const std::string& from, const std::string& to);

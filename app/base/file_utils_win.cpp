@@ -22,7 +22,7 @@ FileOpResult failure(DWORD code, const char* what, const std::string& path) {
 
 }  // namespace
 
-FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size) {
+FileOpResult writeFileFlushed(const std::string& path, const char* data, std::size_t size, bool) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure(GetLastError(), "cannot open", path);

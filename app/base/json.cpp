@@ -1,6 +1,9 @@
 #include "base/json.h"
 
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace veldra {
 
@@ -56,15 +59,106 @@ int jsonNestingDepth(const char* begin, const char* end, int limit) {
   return deepest;
 }
 
+namespace {
+
+// Builds the tree as the library's own parser does (a repeated key keeps its first place and
+// its last value), but finds the keys of a large object through a hash: the ordered map
+// searches its entries on every insert, which made reading an object of many keys quadratic.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& key) {
+    Frame& f = open_.back();
+    auto& entries = f.value->get_ref<Json::object_t&>();
+    if (f.keys.empty() && entries.size() < kHashedFrom) {
+      for (auto& entry : entries) {
+        if (entry.first == key) {
+          f.slot = &entry.second;
+          return true;
+        }
+      }
+    } else {
+      if (f.keys.empty()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) f.keys.emplace((entries.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+      }
+      if (const auto it = f.keys.find(key); it != f.keys.end()) {
+        f.slot = &(entries.begin() + static_cast<std::ptrdiff_t>(it->second))->second;
+        return true;
+      }
+      f.keys.emplace(key, entries.size());
+    }
+    entries.emplace_back(std::move(key), Json());
+    f.slot = &entries.back().second;
+    return true;
+  }
+
+  [[noreturn]] bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    throw JsonError({}, QString::fromUtf8(e.what()));
+  }
+
+ private:
+  static constexpr std::size_t kHashedFrom = 32;
+  struct Frame {
+    Json* value = nullptr;
+    Json* slot = nullptr;  // the value of the key just read (objects)
+    std::unordered_map<std::string, std::size_t> keys;
+  };
+
+  // The place of the next value. A container's place stays valid while it is open: nothing is
+  // added to its parent until it closes.
+  Json* place() {
+    if (open_.empty()) return &root_;
+    Frame& f = open_.back();
+    if (f.value->is_array()) {
+      f.value->get_ref<Json::array_t&>().emplace_back();
+      return &f.value->get_ref<Json::array_t&>().back();
+    }
+    return f.slot;
+  }
+  template <typename V>
+  bool put(V&& v) {
+    *place() = Json(std::forward<V>(v));
+    return true;
+  }
+  bool open(Json empty) {
+    Json* at = place();
+    *at = std::move(empty);
+    open_.push_back(Frame{at, nullptr, {}});
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Frame> open_;
+};
+
+}  // namespace
+
 Json parseJson(const char* begin, const char* end) {
   if (jsonNestingDepth(begin, end) > kMaxNestingDepth) {
     throw JsonError({}, QStringLiteral("lists and objects nest deeper than %1 levels").arg(kMaxNestingDepth));
   }
-  try {
-    return Json::parse(begin, end);
-  } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
-    throw JsonError({}, QString::fromUtf8(e.what()));
-  }
+  // A syntax error, or a number no double holds, is thrown by the builder as a JsonError.
+  Json result;
+  TreeBuilder builder(result);
+  Json::sax_parse(begin, end, &builder);
+  return result;
 }
 
 Json parseJson(const QByteArray& text) { return parseJson(text.constBegin(), text.constEnd()); }

@@ -1,13 +1,23 @@
 #include "base/search.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace veldra {
 
 SearchQuery::SearchQuery(const QString& raw) {
   // Any Unicode white space separates terms, as QString::trimmed() sees it.
   static const QRegularExpression separator(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-  terms_ = raw.toLower().split(separator, Qt::SkipEmptyParts);
+  // A pasted text can hold a million terms, each tested against every element on every
+  // pass: the first 64 distinct ones are kept.
+  QSet<QString> seen;
+  for (const QString& term : raw.toLower().split(separator, Qt::SkipEmptyParts)) {
+    if (terms_.size() == kMaxTerms) break;
+    if (!seen.contains(term)) {
+      seen.insert(term);
+      terms_.push_back(term);
+    }
+  }
 }
 
 bool SearchQuery::matchesText(const QString& text) const {

@@ -1,6 +1,6 @@
 #pragma once
-// The search of every filterable list: lower-case terms split at white space, all of
-// which must occur (as substrings, in any order) in an element's joined texts.
+// The search of every filterable list: lower-case terms split at white space (the first 64
+// distinct ones), all of which must occur (as substrings, in any order) in an element's joined texts.
 
 #include <QList>
 #include <QString>
@@ -14,6 +14,8 @@ namespace veldra {
 
 class SearchQuery {
  public:
+  static constexpr qsizetype kMaxTerms = 64;
+
   SearchQuery() = default;
   explicit SearchQuery(const QString& raw);
 

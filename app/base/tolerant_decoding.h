@@ -30,9 +30,11 @@ class Probing {
 int probingDepth();
 // Logs the warning at probing depth 0 only.
 void logDiscarded(const QString& message);
-// The part of `object` that `accepts` takes; the paths of dropped values are appended.
+// The part of `object` that `accepts` takes; the paths of dropped values are appended. With
+// `isolate`, an entry of a container that decodes when empty is probed without its siblings,
+// which keeps a salvage linear; without it, every probe holds the document rebuilt so far.
 Json salvageEntries(const Json& object, const std::function<bool(const Json&)>& accepts, QStringList& dropped,
-                    const QString& path = {});
+                    bool isolate);
 }  // namespace tolerant
 
 template <typename Decode>
@@ -54,11 +56,25 @@ auto decodeSalvaging(const QString& label, const Json& json, Decode decode)
   };
   QStringList dropped;
   Json salvaged;
+  std::optional<std::invoke_result_t<Decode&, const Json&>> result;
   {
     tolerant::Probing probing;
-    salvaged = json.is_object() ? tolerant::salvageEntries(json, accepts, dropped) : Json::object();
+    if (json.is_object()) {
+      salvaged = tolerant::salvageEntries(json, accepts, dropped, true);
+      try {
+        result.emplace(decode(salvaged));
+      } catch (...) {
+        // The entries hold together (one allowed only beside another, say): salvage again
+        // with every probe inside the document rebuilt so far.
+        dropped.clear();
+        salvaged = tolerant::salvageEntries(json, accepts, dropped, false);
+      }
+    } else {
+      salvaged = Json::object();
+    }
   }
   tolerant::logDiscarded("Discarded damaged " + label + " values " + dropped.join(", ") + ": " + compactError(first));
+  if (result) return std::move(*result);
   tolerant::Probing probing;
   return decode(salvaged);
 }

@@ -13,11 +13,15 @@
 #include "base/exceptions.h"
 #include "base/file_utils.h"
 #include "l10n/app_localizations.h"
+#include "net/request.h"
 #include "system/url_schemes.h"
 
 namespace veldra::manager {
 
 namespace {
+
+constexpr int kQrImageSide = 4096;
+constexpr int kQrImageAllocationMiB = 256;
 
 class QtFileDialogs : public FileDialogs {
  public:
@@ -56,9 +60,15 @@ std::shared_ptr<QrImageAnalyser> defaultQrImageAnalyser() { return std::make_sha
 
 std::function<QByteArray()> PickedFile::readBytes() const {
   return [path = path] {
+    // The download's bound, checked before reading (and again on what was read, for a file
+    // that grows or reports no size): reading and validating 200 MB held gigabytes.
+    const auto tooLarge = [] { return MessageException(AppLocalizations().mitmFileTooLarge(kMaxDownloadBytes >> 20)); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot read ") + path, path);
-    return file.readAll();
+    if (file.size() > kMaxDownloadBytes) throw tooLarge();
+    QByteArray bytes = file.read(kMaxDownloadBytes + 1);
+    if (bytes.size() > kMaxDownloadBytes) throw tooLarge();
+    return bytes;
   };
 }
 
@@ -95,6 +105,13 @@ QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
   const QStringList texts = co_await runInWorker([reader, file = *path] {
     QImageReader image(file);
     image.setAutoTransform(true);
+    // A real photo of a code passes Qt's default allocation limit (6000 × 6000 in 32 bits is
+    // 144 MB): decode within a larger bound, scaled down to a size the decoder still reads,
+    // so that photos up to 8000 × 8000 work and bombs stay refused.
+    image.setAllocationLimit(kQrImageAllocationMiB);
+    if (const QSize size = image.size(); size.width() > kQrImageSide || size.height() > kQrImageSide) {
+      image.setScaledSize(size.scaled(kQrImageSide, kQrImageSide, Qt::KeepAspectRatio));
+    }
     const QImage decoded = image.read();
     return decoded.isNull() ? QStringList() : reader->analyse(decoded);
   });

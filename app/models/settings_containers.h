@@ -2,6 +2,7 @@
 // Insertion-ordered containers of the settings records, free of the JSON library so that
 // headers declaring records stay light.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -26,25 +27,28 @@ class OrderedMap {
   }
 
   void insert(const QString& key, V value) {
-    for (auto& e : entries_) {
-      if (e.first == key) {
-        e.second = std::move(value);
-        return;
-      }
+    if (const qsizetype at = indexOf(key); at >= 0) {
+      entries_[static_cast<std::size_t>(at)].second = std::move(value);
+      return;
     }
     entries_.emplace_back(key, std::move(value));
+    if (!index_.isEmpty()) {
+      index_.insert(key, static_cast<qsizetype>(entries_.size()) - 1);
+    } else if (entries_.size() > kIndexedFrom) {
+      reindex();
+    }
   }
   bool remove(const QString& key) {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
+    const qsizetype at = indexOf(key);
+    if (at < 0) return false;
+    entries_.erase(entries_.begin() + at);
+    index_.clear();
+    if (entries_.size() > kIndexedFrom) reindex();
     return true;
   }
   const V* find(const QString& key) const {
-    for (const auto& e : entries_) {
-      if (e.first == key) return &e.second;
-    }
-    return nullptr;
+    const qsizetype at = indexOf(key);
+    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)].second;
   }
   bool contains(const QString& key) const { return find(key) != nullptr; }
   std::size_t size() const { return entries_.size(); }
@@ -63,7 +67,23 @@ class OrderedMap {
   }
 
  private:
+  // Stored maps can hold thousands of keys (a column-width table per record view): past a few
+  // entries, keys are found through a hash instead of a scan.
+  static constexpr std::size_t kIndexedFrom = 16;
+  qsizetype indexOf(const QString& key) const {
+    if (!index_.isEmpty()) return index_.value(key, -1);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return static_cast<qsizetype>(i);
+    }
+    return -1;
+  }
+  void reindex() {
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(entries_[i].first, static_cast<qsizetype>(i));
+  }
+
   std::vector<Entry> entries_;
+  QHash<QString, qsizetype> index_;
 };
 
 using StringMap = OrderedMap<QString>;

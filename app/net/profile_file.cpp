@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "base/app_path.h"
 #include "base/async.h"
@@ -12,6 +13,16 @@
 #include "base/text_utils.h"
 
 namespace veldra {
+namespace {
+
+// Profile files hold subscription credentials: the profiles folder and the data folder above
+// it are the owner's alone, as the files are.
+void makeProfilesFolder(const QString& fileInside) {
+  const QString folder = QFileInfo(fileInside).absolutePath();
+  blocking::makeOwnerOnlyFolder(folder, QFileInfo(folder).absolutePath());
+}
+
+}  // namespace
 
 QCoro::Task<QString> profileFilePath(qint64 id, AppPath& paths) {
   auto result = co_await paths.getProfilePath(QString::number(id));
@@ -23,13 +34,30 @@ QCoro::Task<QString> profileFile(qint64 id, bool create, AppPath& paths) {
   if (create) {
     auto job = [path] {
       if (QFileInfo::exists(path)) return;
-      QDir().mkpath(QFileInfo(path).absolutePath());
+      makeProfilesFolder(path);
       QFile file(path);
       if (!file.open(QIODevice::WriteOnly)) throw FileSystemException(QStringLiteral("Cannot create the profile file"), path);
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
     co_await runInWorker(std::move(job));
   }
   co_return path;
+}
+
+QCoro::Task<int> removeProfileFilesWithoutRows(std::set<qint64> ids, AppPath& paths) {
+  const QString folder = co_await paths.profilesPath();
+  auto sweep = [folder, ids = std::move(ids)] {
+    static const QRegularExpression name(QStringLiteral("^([0-9]{1,18})\\.yaml$"));
+    int removed = 0;
+    for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+      const auto match = name.match(file);
+      if (match.hasMatch() && !ids.contains(match.captured(1).toLongLong()) && QFile::remove(QDir(folder).filePath(file))) {
+        ++removed;
+      }
+    }
+    return removed;
+  };
+  co_return co_await runInWorker(std::move(sweep));
 }
 
 QString profileUpdatingKey(qint64 id) { return QStringLiteral("profile_") + QString::number(id); }
@@ -61,8 +89,8 @@ QCoro::Task<void> replaceProfileFile(qint64 id, QByteArray bytes, QString ageSec
     std::exception_ptr failure;
     try {
       auto write = [temp, bytes] {
-        QDir().mkpath(QFileInfo(temp).absolutePath());
-        const auto r = platform::writeFileFlushed(temp.toStdString(), bytes.constData(), std::size_t(bytes.size()));
+        makeProfilesFolder(temp);
+        const auto r = platform::writeFileFlushed(temp.toStdString(), bytes.constData(), std::size_t(bytes.size()), true);
         if (!r.ok()) throw FileSystemException(QString::fromStdString(r.message), temp, r.errorCode);
       };
       co_await runInWorker(std::move(write));

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +28,10 @@ QCoro::Task<QString> profileFilePath(qint64 id, AppPath& paths = appPath());
 // The profile file, created empty (with its folders) when missing and `create` is on.
 QCoro::Task<QString> profileFile(qint64 id, bool create = true, AppPath& paths = appPath());
 QString profileUpdatingKey(qint64 id);
+// Deletes the profile files "<id>.yaml" of the profiles folder whose id is not in `ids`: what a
+// process killed between writing a new profile's file and storing its row left behind (the
+// file holds a whole subscription). Returns how many went. Only for a list read whole.
+QCoro::Task<int> removeProfileFilesWithoutRows(std::set<qint64> ids, AppPath& paths);
 // The host of a web address, else the decimal id.
 QString profileDefaultLabel(qint64 id, const QString& url);
 QString profileRealLabel(qint64 id, const QString& label, const QString& url);

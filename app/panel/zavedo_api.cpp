@@ -97,6 +97,7 @@ QCoro::Task<Json> ZAvedoHttpApi::request(QString path, std::optional<Json> data,
   o.authorization = std::move(authorization);
   o.query = std::move(query);
   o.replaySafe = replaySafe;
+  if (path == QLatin1String("user/getSubscribe")) o.totalLimit = kZAvedoSubscriptionTotalLimit;
   Json answer;
   try {
     answer = co_await transport->request(path, std::move(o));

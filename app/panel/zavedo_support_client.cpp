@@ -60,10 +60,14 @@ std::optional<ZAvedoSupportPreview> ZAvedoSupportPreview::fromMessage(const Json
   const auto text = textMember(value, "text");
   if (!name || !text) return std::nullopt;
   ZAvedoSupportPreview p;
+  // Bounded by code units as well as clusters: one cluster can be megabytes of combining marks,
+  // and the card lays out what it keeps on every paint.
   const QString cleaned = support_text::collapse(*text);
-  p.text = support_text::graphemes(cleaned, 5);
-  p.truncated = (value.contains("truncated") && value["truncated"] == Json(true)) || support_text::graphemeCount(cleaned) > 5;
-  p.name = support_text::graphemes(*name, 80).trimmed();
+  const support_text::BoundedText shown = support_text::graphemesWithin(cleaned, 5, kMaxTextUnits);
+  p.text = shown.text;
+  p.truncated = (value.contains("truncated") && value["truncated"] == Json(true)) || shown.shortened ||
+                support_text::graphemeCount(cleaned) > 5;
+  p.name = support_text::graphemesWithin(*name, 80, kMaxNameUnits).text.trimmed();
   if (const auto avatar = textMember(value, "avatar"); avatar && avatar->size() <= 4096) {
     const QUrl u(*avatar, QUrl::StrictMode);
     if (u.isValid() && u.scheme() == QLatin1String("https") && !u.host().isEmpty() && u.userInfo().isEmpty()) p.avatar = *avatar;

@@ -37,6 +37,8 @@ enum class ZAvedoSupportFailure { unavailable, runtime, session, storage };
 
 // The newest agent reply to show.
 struct ZAvedoSupportPreview {
+  static constexpr qsizetype kMaxNameUnits = 512;
+  static constexpr qsizetype kMaxTextUnits = 160;
   QString name;
   QString text;
   bool truncated = false;

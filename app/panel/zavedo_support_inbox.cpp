@@ -25,6 +25,28 @@ QString graphemes(const QString& text, int count) {
   return text.left(end);
 }
 
+BoundedText graphemesWithin(const QString& text, int count, qsizetype maxUnits) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  BoundedText out;
+  qsizetype start = 0;
+  for (int taken = 0; taken < count; ++taken) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next <= 0) break;
+    qsizetype units = next - start;
+    if (units > kMaxClusterUnits) {
+      units = text.at(start).isHighSurrogate() && units > 1 && text.at(start + 1).isLowSurrogate() ? 2 : 1;
+      out.shortened = true;
+    }
+    if (out.text.size() + units > maxUnits) {
+      out.shortened = true;
+      break;
+    }
+    out.text.append(QStringView(text).mid(start, units));
+    start = next;
+  }
+  return out;
+}
+
 int graphemeCount(const QString& text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int n = 0;

@@ -55,6 +55,15 @@ struct ZAvedoSupportInboxResult {
 namespace support_text {
 // The first `count` grapheme clusters of `text`.
 QString graphemes(const QString& text, int count);
+// A cluster of more than this many UTF-16 units (a base with thousands of combining marks)
+// keeps only its base character where a bounded text is shown.
+inline constexpr qsizetype kMaxClusterUnits = 32;
+struct BoundedText {
+  QString text;
+  bool shortened = false;  // a cluster was cut to its base, or the unit bound left clusters out
+};
+// The first `count` grapheme clusters of `text`, in at most `maxUnits` UTF-16 units.
+BoundedText graphemesWithin(const QString& text, int count, qsizetype maxUnits);
 int graphemeCount(const QString& text);
 // Runs of white space become one space; trimmed.
 QString collapse(const QString& text);

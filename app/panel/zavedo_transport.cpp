@@ -2,6 +2,9 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
+#include "base/clock.h"
 #include "base/completion.h"
 #include "panel/zavedo_failure.h"
 
@@ -160,6 +163,10 @@ void ZAvedoTransport::close() {
 
 QCoro::Task<Json> ZAvedoTransport::request(QString path, ZAvedoRequestOptions options) {
   TState s = state_;
+  // Eight hostile servers failed over one by one took minutes: the request has one limit
+  // across its race and tries, and the servers not reached within it are skipped.
+  const qint64 start = appClock().monotonicMs();
+  const auto timeLeft = [&] { return options.totalLimit - Millis(appClock().monotonicMs() - start); };
   co_await zavedoPrepare(s, false);
   QStringList candidates{s->activeServer()};
   for (const QString& server : s->servers) {
@@ -179,9 +186,15 @@ QCoro::Task<Json> ZAvedoTransport::request(QString path, ZAvedoRequestOptions op
     r.method = options.method;
     r.url = url;
     r.headers = s->headers(options.authorization);
-    // A request ends within its connect, send and receive time, however the answer trickles.
+    // A request ends within its connect, send and receive time, however the answer trickles,
+    // and within what is left of the whole request's limit.
+    const Millis left = timeLeft();
+    if (left <= Millis(0)) {
+      throw HttpException(HttpErrorKind::connectionTimeout,
+                          QStringLiteral("The panel request ran out of time after %1 ms").arg(options.totalLimit.count()));
+    }
     const auto& limits = s->client->defaults();
-    r.deadline = limits.connectTimeout + limits.sendTimeout + limits.receiveTimeout;
+    r.deadline = std::min(limits.connectTimeout + limits.sendTimeout + limits.receiveTimeout, left);
     if (options.data) {
       r.body = dumpJson(*options.data);
       r.headers.push_back({"Content-Type", "application/json"});

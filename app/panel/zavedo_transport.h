@@ -20,6 +20,10 @@ namespace veldra {
 
 inline constexpr int kZAvedoMaxServers = 8;
 inline constexpr Millis kZAvedoProbeReceiveLimit{5000};
+// The whole of one request, its race and every failover included (each try keeps its own
+// limits within it); the subscription, the account's largest answer, gets longer.
+inline constexpr Millis kZAvedoRequestTotalLimit{45000};
+inline constexpr Millis kZAvedoSubscriptionTotalLimit{60000};
 
 struct ZAvedoRequestOptions {
   std::optional<QString> apiPrefix;
@@ -28,6 +32,7 @@ struct ZAvedoRequestOptions {
   QString method = QStringLiteral("GET");
   std::optional<Json> query;  // an object; values are sent as text
   bool replaySafe = false;
+  Millis totalLimit = kZAvedoRequestTotalLimit;
 };
 
 class ZAvedoTransport {

@@ -12,6 +12,7 @@
 #include "database/profiles_dao.h"
 #include "l10n/app_localizations.h"
 #include "migration/migration.h"
+#include "net/profile_file.h"
 #include "settings/preferences.h"
 #include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
@@ -184,6 +185,16 @@ QCoro::Task<std::shared_ptr<state::Container>> Bootstrap::init(qint64 osMajorVer
       state::ProfileList profiles;
       for (const auto& row : rows) profiles << toProfile(row);
       container->notifier(state::profilesProvider).reorder(profiles);
+      if (parts_.paths) {
+        std::set<qint64> ids;
+        for (const auto& row : rows) ids.insert(row.id);
+        try {
+          const int removed = co_await removeProfileFilesWithoutRows(std::move(ids), *parts_.paths);
+          if (removed > 0) logInfo(QStringLiteral("removed %1 profile files no profile names").arg(removed));
+        } catch (...) {
+          logWarning("profile files without a profile were not removed: " + compactError(std::current_exception()));
+        }
+      }
     } catch (...) {
       fail(QStringLiteral("profiles"));
     }

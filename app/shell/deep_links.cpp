@@ -28,11 +28,30 @@ std::optional<QString> acceptedInstallAddress(const QString& url) {
   return url;
 }
 
+// Characters that draw nothing though they are letters or marks: the combining grapheme joiner
+// and the Hangul fillers.
+bool drawsBlank(char32_t code) {
+  return code == 0x034F || code == 0x115F || code == 0x1160 || code == 0x3164 || code == 0xFFA0;
+}
+
 QString displayedInstallAddress(const QString& url) {
   QString shown;
   shown.reserve(url.size());
   for (const char32_t code : url.toUcs4()) {
-    const QString one = QString::fromUcs4(&code, 1);
+    // Built by hand: the UTF-32 decoding of QString::fromUcs4 takes a U+FEFF for a byte order
+    // mark and drops it.
+    QString one;
+    if (QChar::requiresSurrogates(code)) {
+      one = QString{QChar(QChar::highSurrogate(code))} + QChar(QChar::lowSurrogate(code));
+    } else {
+      one = QChar(static_cast<char16_t>(code));
+    }
+    if (drawsBlank(code)) {
+      for (const char byte : one.toUtf8()) {
+        shown += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+      }
+      continue;
+    }
     switch (QChar::category(code)) {
       case QChar::Other_Control:
       case QChar::Other_Format:  // among them the bidirectional overrides and isolates
@@ -70,13 +89,17 @@ void DeepLinkInbox::receive(const QUrl& link) {
   }
   if (held_.size() >= kMaxHeld) {
     held_.erase(held_.begin());
-    logInfo(QStringLiteral("a link handed over before start-up was dropped: too many were waiting"));
+    ++dropped_;  // told once, when delivering starts: a flood of links would flood the log
   }
   held_.push_back(link);
 }
 
 void DeepLinkInbox::startDelivering() {
   delivering_ = true;
+  if (dropped_ > 0) {
+    logInfo(QStringLiteral("%1 links handed over before start-up were dropped: too many were waiting").arg(dropped_));
+    dropped_ = 0;
+  }
   auto held = std::move(held_);
   held_.clear();
   for (const QUrl& link : held) appLinkStream().publish(link);

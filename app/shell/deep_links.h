@@ -40,6 +40,7 @@ class DeepLinkInbox {
 
  private:
   std::vector<QUrl> held_;
+  std::size_t dropped_ = 0;
   bool delivering_ = false;
 };
 

@@ -5,7 +5,7 @@
 // Usage: VELDRAScript <memory limit in bytes>
 // Input (standard input): the script's length in bytes, a line feed, the script, then the
 // configuration as JSON text, all UTF-8. Output (standard output): "R" and the result as
-// JSON text, or "E" and the engine's error message. Exit status kScriptOutOfMemory when an
+// JSON text of at most 16 MiB, or "E" and the engine's error message. Exit status kScriptOutOfMemory when an
 // allocation failed.
 
 #include <QCoreApplication>
@@ -25,8 +25,8 @@
 
 namespace {
 
-void answer(char kind, const QString& text) {
-  const QByteArray bytes = QByteArray(1, kind) + text.toUtf8();
+void answer(char kind, const QByteArray& text) {
+  const QByteArray bytes = QByteArray(1, kind) + text;
   std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }
@@ -82,7 +82,12 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   bool failed = false;
-  const QString text = run(script, config, failed);
+  QByteArray text = run(script, config, failed).toUtf8();
+  // The script's memory is bounded, its answer is too: the program would hold it whole.
+  if (!failed && text.size() > kelvo::kScriptMaxAnswerBytes) {
+    failed = true;
+    text = "the script's answer is larger than 16 MiB";
+  }
   answer(failed ? 'E' : 'R', text);
   return 0;
 }

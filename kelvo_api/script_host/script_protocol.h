@@ -8,5 +8,7 @@ inline constexpr const char* kScriptHostName = "VELDRAScript";
 inline constexpr int kScriptUsage = 2;
 inline constexpr int kScriptOutOfMemory = 3;
 inline constexpr int kScriptNoLimit = 4;
+// The largest answer (the result's JSON text in UTF-8) the host passes back.
+inline constexpr long long kScriptMaxAnswerBytes = 16LL * 1024 * 1024;
 
 }  // namespace kelvo

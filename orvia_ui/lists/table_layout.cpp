@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "orvia_ui/runtime/typography.h"
@@ -18,7 +19,13 @@ std::vector<double> tableColumnWidths(const std::vector<TableColumn>& columns, c
   int flexible = 0;
   for (const TableColumn& c : columns) {
     auto it = overrides.find(c.id);
-    std::optional<double> f = it != overrides.end() ? std::optional<double>(it->second) : c.width;
+    // Stored widths come from a file: one that is not a number gives the column's default, and
+    // the others are kept between the minimum and the available width, so that two huge
+    // widths cannot squeeze every column to nothing.
+    std::optional<double> f = c.width;
+    if (it != overrides.end() && std::isfinite(it->second)) {
+      f = std::clamp(it->second, kTableMinColumnWidth, std::max(kTableMinColumnWidth, available));
+    }
     fixed.push_back(f);
     if (f) {
       total += *f;

@@ -69,6 +69,21 @@ TEST(Json, StrictReadNamesTheFailingField) {
 
 TEST(Json, MalformedTextFails) { EXPECT_THROW(parseJson(QByteArray("{")), JsonError); }
 
+// Objects of many keys are read through a hash; the tree must be the library's own, a repeated
+// key keeping its first place and its last value, in small and large objects alike.
+TEST(Json, ParsedTreeIsTheLibrarysOwn) {
+  for (const int keys : {3, 40, 3000}) {
+    std::string text = "{";
+    for (int i = 0; i < keys; ++i) text += "\"k" + std::to_string(i % (keys - 1)) + "\":[" + std::to_string(i) + ",{\"a\":null}],";
+    text += "\"k0\":\"last\",\"n\":{\"x\":1e3,\"y\":-2,\"z\":18446744073709551615}}";
+    const Json parsed = parseJson(text.data(), text.data() + text.size());
+    EXPECT_EQ(parsed.dump(), Json::parse(text).dump()) << keys;
+    EXPECT_EQ(parsed.begin().key(), "k0");
+  }
+  const std::string overflow = R"({"a":1e999})";
+  EXPECT_THROW(parseJson(overflow.data(), overflow.data() + overflow.size()), JsonError);
+}
+
 TEST(TextForm, MasksSecrets) {
   EXPECT_EQ(TextForm("Auth").field("user", QString("u")).secret("password", QString("p")).str(),
             QString("Auth(user: u, password: ***)"));

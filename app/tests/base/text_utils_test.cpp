@@ -202,6 +202,17 @@ TEST(Collections, CopyingHelpers) {
   EXPECT_EQ(fill(std::vector<int>{1, 2, 3}, 2, [](std::size_t) { return 0; }), std::vector<int>({1, 2}));
 }
 
+// A pasted text of a million terms was tested whole against every record on every pass.
+TEST(Search, AtMostSixtyFourDistinctTermsAreKept) {
+  QStringList pasted;
+  for (int i = 0; i < 1'000'000; ++i) pasted << QStringLiteral("T%1").arg(i % 100);
+  const SearchQuery q(pasted.join(' '));
+  ASSERT_EQ(q.terms().size(), SearchQuery::kMaxTerms);
+  EXPECT_EQ(q.terms().first(), "t0");
+  EXPECT_EQ(q.terms().last(), "t63");
+  EXPECT_EQ(SearchQuery("a A b a").terms(), QStringList({"a", "b"}));
+}
+
 TEST(Search, TermsMatchAsSubstringsInAnyOrder) {
   const SearchQuery q("  Foo   bar ");
   EXPECT_EQ(q.terms(), QStringList({"foo", "bar"}));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "base/json.h"
 #include "base/tolerant_decoding.h"
 #include "support/test_support.h"
@@ -118,6 +121,61 @@ TEST(DecodeSalvaging, FailsOnlyWhenNothingCanBeKeptAndTheEmptyObjectFails) {
   EXPECT_EQ(warnings(log).size(), 1);
   EXPECT_EQ(tolerant::probingDepth(), 0);
   EXPECT_EQ(decodeSalvaging("profile", Json::parse(R"({"id":"a","x":1})"), Required::fromJson).id, "a");
+}
+
+// A map of many widths with scattered damaged ones. Every probe used to decode the whole
+// document rebuilt so far, so the values decoded grew with the square of the entries.
+TEST(DecodeSalvaging, ScatteredDamageCostsAboutTheDocumentNotItsSquare) {
+  constexpr int kEntries = 4000;
+  Json widths = Json::object();
+  QStringList damaged;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string key = "c" + std::to_string(i);
+    if (i % 97 == 13) {
+      widths.get_ref<Json::object_t&>().emplace_back(key, "wide");
+      damaged << "widths." + QString::fromStdString(key);
+    } else {
+      widths.get_ref<Json::object_t&>().emplace_back(key, i);
+    }
+  }
+  std::size_t decoded = 0;
+  const auto decode = [&decoded](const Json& j) {
+    std::vector<std::pair<std::string, int>> out;
+    if (const Json* w = JsonIn(j).find("widths")) {
+      decoded += w->size();
+      for (const auto& [k, v] : w->items()) out.emplace_back(k, JsonValue<int>::read(v));
+    }
+    return out;
+  };
+  test::LogCapture log;
+  const auto kept = decodeSalvaging("table settings", Json{{"widths", widths}}, decode);
+  EXPECT_EQ(kept.size(), static_cast<std::size_t>(kEntries - damaged.size()));
+  EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto& e) { return e.second % 97 == 13; }));
+  EXPECT_LT(decoded, std::size_t{20} * kEntries);
+  ASSERT_EQ(warnings(log).size(), 1);
+  EXPECT_TRUE(warnings(log)[0].startsWith("[APP] Discarded damaged table settings values " + damaged.join(", ") + ": "));
+}
+
+// Probing entries apart from their siblings is only a shortcut: where the entries hold
+// together (here "x" and "y" exclude each other), the result is the one of probing each entry
+// inside the document rebuilt so far.
+TEST(DecodeSalvaging, EntriesThatHoldTogetherAreProbedInTheirDocument) {
+  const auto decode = [](const Json& j) {
+    JsonIn in(j);
+    if (in.find("x") && in.find("y")) throw JsonError("y", "not beside x");
+    return std::make_tuple(in.opt<int>("x", 0), in.opt<int>("y", 0), in.opt<int>("z", 0));
+  };
+  test::LogCapture log;
+  EXPECT_EQ(decodeSalvaging("pair", Json::parse(R"({"x":1,"y":2,"z":"bad"})"), decode), std::make_tuple(1, 0, 0));
+  ASSERT_EQ(warnings(log).size(), 1);
+  EXPECT_TRUE(warnings(log)[0].startsWith("[APP] Discarded damaged pair values y, z: "));
+  // A required value makes the empty object fail: its siblings are probed beside it.
+  EXPECT_EQ(decodeSalvaging("profile", Json::parse(R"({"id":"a","y":"b","n":"bad"})"), [](const Json& j) {
+              JsonIn in(j);
+              in.opt<int>("n", 0);
+              return std::make_pair(in.req<QString>("id"), in.opt<QString>("y", ""));
+            }),
+            std::make_pair(QStringLiteral("a"), QStringLiteral("b")));
 }
 
 TEST(DecodeOrRestoreDefault, FallsBackWithOneLogLine) {

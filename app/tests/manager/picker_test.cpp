@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "base/exceptions.h"
+#include "l10n/app_localizations.h"
 #include "manager/picker.h"
+#include "net/request.h"
 #include "support/test_support.h"
 
 using namespace veldra;
@@ -74,6 +77,25 @@ TEST(Picker, AQrImageOfASubscriptionAddressGivesTheAddress) {
   EXPECT_EQ(test::runSync(f.picker.pickerConfigQRCode()), std::nullopt);
 }
 
+// A 6000 × 6000 photo decodes to 144 MB, past Qt's default allocation limit: it was refused as
+// "not a QR code". It is read scaled down instead.
+TEST(Picker, ALargePhotoOfACodeIsReadScaledDown) {
+  PickerFixture f;
+  const QImage code(f.qrImage(QStringLiteral("https://sub.example/api?token=t")));
+  ASSERT_FALSE(code.isNull());
+  QImage photo(6000, 6000, QImage::Format_RGB32);
+  photo.fill(Qt::white);
+  {
+    QPainter painter(&photo);
+    painter.drawImage(QRect(500, 500, 5000, 5000), code);
+  }
+  const QString file = f.dir.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(photo.save(file, "JPEG", 90));
+  photo = {};
+  f.dialogs->openAnswer = file;
+  EXPECT_EQ(test::runSync(f.picker.pickerConfigQRCode()), std::optional<QString>(QStringLiteral("https://sub.example/api?token=t")));
+}
+
 TEST(Picker, APhotoWithoutACodeIsRefusedWithTheMessage) {
   PickerFixture f;
   QImage photo(320, 240, QImage::Format_RGB32);
@@ -108,4 +130,20 @@ TEST(Picker, SavingWritesOnlyToFileLocations) {
   const auto picked = test::runSync(f.picker.pickerFile());
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->readBytes()(), QByteArray("proxies: []\n"));
+
+  // Past the download's 64 MiB the file is refused unread (a sparse file: nothing is written).
+  for (const qint64 size : {kMaxDownloadBytes, kMaxDownloadBytes + 1}) {
+    QFile big(target);
+    ASSERT_TRUE(big.resize(size));
+    if (size > kMaxDownloadBytes) {
+      try {
+        picked->readBytes()();
+        ADD_FAILURE() << "read " << size;
+      } catch (const MessageException& e) {
+        EXPECT_EQ(e.message(), AppLocalizations().mitmFileTooLarge(64));
+      }
+    } else {
+      EXPECT_EQ(picked->readBytes()().size(), size);
+    }
+  }
 }

@@ -66,6 +66,9 @@ class ProfileFileTest : public ::testing::Test {
     if (readFile(path).startsWith("proxies:")) co_return std::nullopt;
     co_return QStringLiteral("not a configuration");
   };
+  static constexpr QFileDevice::Permissions kOthersOrGroup = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
   QString profilePath() { return test::runSync(profileFilePath(profile.id, paths)); }
   QStringList profilesFolder() {
     return QDir(QFileInfo(profilePath()).absolutePath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -82,6 +85,17 @@ class ProfileFileTest : public ::testing::Test {
   TestProfile profile;
   QStringList validatedPaths;
 };
+
+// Profile files hold subscription credentials: neither they nor the folders above them are
+// open to the group or others, whatever the umask.
+TEST_F(ProfileFileTest, ProfileFilesAndTheirFoldersAreTheOwnersAlone) {
+  seedOldFile();
+  const QString profiles = QFileInfo(profilePath()).absolutePath();
+  for (const QString& path : {profilePath(), profiles, QFileInfo(profiles).absolutePath()}) {
+    EXPECT_EQ(QFileInfo(path).permissions() & kOthersOrGroup, QFileDevice::Permissions()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOwner) << path.toStdString();
+  }
+}
 
 TEST_F(ProfileFileTest, UpdatedSubscriptionIsValidatedAndSavedWithItsInformation) {
   profile.url = server.url(QStringLiteral("/sub?token=t"));
@@ -170,6 +184,7 @@ TEST_F(ProfileFileTest, NamesAndTheEmptyFile) {
             QStringLiteral("sub.example.com.yaml"));
   const QString file = test::runSync(profileFile(9, true, paths));
   EXPECT_TRUE(QFileInfo(file).isFile());
+  EXPECT_EQ(QFileInfo(file).permissions() & kOthersOrGroup, QFileDevice::Permissions());
   EXPECT_EQ(QFileInfo(file).size(), 0);
   EXPECT_TRUE(file.endsWith(QStringLiteral("profiles/9.yaml")));
 }

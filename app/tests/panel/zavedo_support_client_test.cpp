@@ -210,6 +210,40 @@ TEST(ZAvedoLiveSupportTest, ThePageGetsTheApplicationsAgentAndOnlyTheConfigurati
   }
 }
 
+// One grapheme cluster can be megabytes (a base and millions of combining marks), which the
+// preview card laid out on every paint: clusters over 32 units keep their base, the text keeps
+// at most 160 units and the name 512.
+TEST(ZAvedoLiveSupportTest, PreviewIsBoundedByCodeUnitsAsWellAsClusters) {
+  const auto cluster = [&](const std::string& base, int marks) {
+    std::string s = base;
+    for (int i = 0; i < marks; ++i) s += "\xCC\x81";  // U+0301
+    return s;
+  };
+  std::string fullCluster = cluster("b", 31);  // 32 units: kept whole
+  std::string manyWide;
+  for (int i = 0; i < 80; ++i) manyWide += fullCluster;
+  const struct {
+    std::string name, text;
+    QString expectedName, expectedText;
+    bool truncated;
+  } cases[] = {
+      {cluster("a", 2000000), "hi", "a", "hi", false},
+      {"Ada", cluster("x", 40) + cluster("\xF0\x9F\x98\x80", 40) + "yz", "Ada", "x\U0001F600yz", true},
+      {manyWide, fullCluster + fullCluster, QString::fromStdString(fullCluster).repeated(16),
+       QString::fromStdString(fullCluster).repeated(2), false},
+      {"Ada", cluster("c", 65535), "Ada", "c", true},
+  };
+  for (const auto& c : cases) {
+    const auto p = ZAvedoSupportPreview::fromMessage(Json{{"name", c.name}, {"text", c.text}});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, c.expectedName) << p->name.size();
+    EXPECT_EQ(p->text, c.expectedText) << p->text.size();
+    EXPECT_EQ(p->truncated, c.truncated) << c.text.size();
+    EXPECT_LE(p->name.size(), ZAvedoSupportPreview::kMaxNameUnits);
+    EXPECT_LE(p->text.size(), ZAvedoSupportPreview::kMaxTextUnits);
+  }
+}
+
 TEST(ZAvedoLiveSupportTest, OpenLoadsThePageAndTheBridgeActsOnlyOnKeyedMessagesFromTheHostPage) {
   SupportRig rig;
   ClientRig c(rig);

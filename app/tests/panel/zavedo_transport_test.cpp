@@ -226,6 +226,52 @@ TEST(ZAvedoTransportTest, DeadlinesHoldAgainstDribblingAndSilentServers) {
   }
 }
 
+// Four dribbling servers failed over one by one held one safe GET for minutes, each try within
+// its own limits: the whole request, race included, ends within 45 s (the subscription 60 s),
+// the servers not reached are skipped, and the failure is the network one.
+TEST(ZAvedoTransportTest, FailoverEndsWithinTheWholeRequestsLimit) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  TestPanel panel(4);
+  Json hosts = Json::array();
+  for (int i = 0; i < 4; ++i) {
+    panel.setFault(i, PanelFault::dribble);
+    hosts.push_back(toStd(panel.base(i)));
+  }
+  Json config = panel.configDocument();
+  config["RemoteHosts"] = hosts;
+  const struct {
+    const char* what;
+    bool subscription;
+    Millis limit;
+  } cases[] = {
+      {"safe GET", false, kZAvedoRequestTotalLimit},
+      {"subscription", true, kZAvedoSubscriptionTotalLimit},
+  };
+  for (const auto& c : cases) {
+    ZAvedoHttpApi api(ZAvedoConfig::fromJson(config));
+    std::optional<ZAvedoFailure> failure;  // outlives the client, whose closing ends the call
+    const auto took = fakeTimeToEnd(
+        clock,
+        [&]() -> QCoro::Task<void> {
+          try {
+            if (c.subscription) {
+              co_await api.subscription(QString::fromLatin1(TestPanel::kAuthorization));
+            } else {
+              co_await api.request(QStringLiteral("user/order/fetch"), std::nullopt,
+                                   QString::fromLatin1(TestPanel::kAuthorization), std::nullopt, true);
+            }
+          } catch (const ZAvedoException& e) {
+            failure = e.failure();
+          }
+        },
+        Millis(300000));
+    ASSERT_TRUE(took.has_value()) << c.what << ": still running";
+    EXPECT_LE(*took, c.limit + Millis(250)) << c.what;
+    EXPECT_EQ(failure, ZAvedoFailure::network) << c.what;
+  }
+}
+
 TEST(ZAvedoTransportTest, EnvelopeRules) {
   EXPECT_FALSE(zavedoSuccessEnvelope(parseJson(QByteArray(R"({"status":false,"data":{}})"))));
   EXPECT_TRUE(zavedoSuccessEnvelope(parseJson(QByteArray(R"({"data":null})"))));

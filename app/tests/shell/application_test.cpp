@@ -122,6 +122,10 @@ TEST(DeepLinks, HiddenCharactersOfAnAddressAreShownEscaped) {
       {QString::fromUtf8("https://sub.example/\u202Efdp.yaml"), "https://sub.example/%E2%80%AEfdp.yaml"},
       {QString::fromUtf8("https://sub.example/a\u2066b\u2069\u200Fc"), "https://sub.example/a%E2%81%A6b%E2%81%A9%E2%80%8Fc"},
       {QString::fromUtf8("https://sub.example/a\u2028b"), "https://sub.example/a%E2%80%A8b"},
+      // A byte order mark was dropped from the shown text; these draw blank.
+      {QString::fromUtf8("https://sub.example/\uFEFFa"), "https://sub.example/%EF%BB%BFa"},
+      {QString::fromUtf8("https://sub.example/a\u034Fb"), "https://sub.example/a%CD%8Fb"},
+      {QString::fromUtf8("https://sub.example/\u115F\u3164"), "https://sub.example/%E1%85%9F%E3%85%A4"},
       {QString::fromUtf8("https://\u00FCber.example/\u4E2D\U0001F600"), QString::fromUtf8("https://\u00FCber.example/\u4E2D\U0001F600")},
   };
   for (const auto& [url, shown] : rows) EXPECT_EQ(displayedInstallAddress(url), shown) << shown.toStdString();
@@ -132,6 +136,7 @@ TEST(DeepLinks, OnlyTheLastFewLinksWaitForTheRoot) {
   inbox.stopDelivering();
   QStringList received;
   LinkManager::instance().initAppLinksListen([&](const QString& url) { received << url; });
+  LogCapture log;
   for (int i = 0; i < 100; ++i) {
     inbox.receive(QUrl(QStringLiteral("veldra://install-config?url=https%3A%2F%2Fsub.example%2F") + QString::number(i)));
   }
@@ -140,6 +145,10 @@ TEST(DeepLinks, OnlyTheLastFewLinksWaitForTheRoot) {
   ASSERT_EQ(received.size(), static_cast<qsizetype>(DeepLinkInbox::kMaxHeld));
   EXPECT_EQ(received.first(), QStringLiteral("https://sub.example/%1").arg(100 - DeepLinkInbox::kMaxHeld));
   EXPECT_EQ(received.last(), QStringLiteral("https://sub.example/99"));
+  // One line for all the dropped links, not one each.
+  const QStringList dropped = log.lines().filter(QStringLiteral("dropped"));
+  ASSERT_EQ(dropped.size(), 1) << log.lines().join("\n").toStdString();
+  EXPECT_TRUE(dropped[0].contains(QStringLiteral("92 links handed over before start-up were dropped")));
   LinkManager::instance().destroy();
   inbox.stopDelivering();
 }

@@ -2,7 +2,12 @@
 // container starts from, and what still runs when a step fails.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "base/app_path.h"
 #include "base/file_utils.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
 #include "l10n/app_localizations.h"
 #include "models/config.h"
 #include "shell/app_entry.h"
@@ -55,6 +60,40 @@ TEST(BootstrapOrder, FreshFolderGivesASeededContainerAfterTheLock) {
   EXPECT_EQ(container->read(state::dynamicColorProvider).accentColor, 0xFF007AFF);
   ASSERT_TRUE(rig.restored.has_value());
   EXPECT_EQ(boot.locale().language, "en");
+}
+
+// A process killed after writing a new profile's file and before storing its row left the file,
+// a whole subscription with its credentials, for good: the start removes it, and only it.
+TEST(BootstrapOrder, ProfileFilesNoProfileNamesAreRemovedAtStart) {
+  ShellBootRig rig;
+  AppFolderSources sources;
+  const QString data = rig.path("data");
+  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
+  sources.cache = sources.download = sources.temporary = sources.data;
+  AppPath paths(sources);
+  const QString folder = runSync(paths.profilesPath());
+  ASSERT_TRUE(QDir().mkpath(folder + "/providers"));
+  auto db = std::make_unique<Database>(rig.path("database.sqlite"), &rig.encryption);
+  RawProfile kept;
+  kept.label = "kept";
+  const qint64 id = runSync(db->profilesDao().put(kept));
+  db.reset();
+  const QStringList files{QString::number(id) + ".yaml", QString::number(id + 1) + ".yaml", "notes.yaml", "7.yaml.bak"};
+  for (const QString& file : files) {
+    QFile f(folder + "/" + file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: []\n");
+  }
+  BootstrapParts parts = rig.parts();
+  parts.paths = &paths;
+  Bootstrap boot(std::move(parts));
+  ASSERT_NE(runSync(boot.init(11)), nullptr);
+  QStringList left = QDir(folder).entryList(QDir::Files);
+  left.sort();
+  QStringList expected{QString::number(id) + ".yaml", "7.yaml.bak", "notes.yaml"};
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(QDir(folder + "/providers").exists());
 }
 
 TEST(BootstrapSettings, ControllerSecretFollowsTheControllerBeforeTheContainerExists) {

@@ -60,6 +60,21 @@ TEST(DevCoreHostileRequests, HostileFilesAreRefusedOrRead) {
   rig.write("deep.yaml", "a: " + QByteArray(300, '[') + QByteArray(300, ']') + "\n", true);
   EXPECT_NE(rig.call(CoreMethod::configValidate, {{"path", rig.home.filePath("deep.yaml").toStdString()}}), "");
 
+  // Over 64 MiB is refused before it is read, however plain the text (a comment here).
+  for (const qint64 size : {64LL * 1024 * 1024, 64LL * 1024 * 1024 + 1}) {
+    QByteArray big = "proxies: []\n#";
+    big.resize(size, 'x');
+    rig.write("big.yaml", big);
+    big = {};
+    const Json complaint = rig.call(CoreMethod::configValidate, {{"path", rig.home.filePath("big.yaml").toStdString()}});
+    if (size > 64LL * 1024 * 1024) {
+      EXPECT_EQ(complaint, "the configuration is larger than 64 MiB");
+    } else {
+      EXPECT_TRUE(complaint.is_null()) << complaint.dump();
+    }
+  }
+  QFile::remove(rig.home.filePath("big.yaml"));
+
   // A nameless portless proxy gets a name; 16,000 of one name each get their own (the renaming
   // is linear: the quadratic form took 37 s here; no timing is asserted, machines vary).
   QByteArray many = "proxies:\n  - {type: ss, server: s}\n";

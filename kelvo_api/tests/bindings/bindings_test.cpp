@@ -155,6 +155,23 @@ TEST(KelvoLibTest, ScriptsThatAllocateWithoutEndFailClearly) {
   EXPECT_EQ(veldra::parseJson(same), veldra::parseJson(config));
 }
 
+// The answer is bounded as the script's memory is: 16 MiB of JSON text pass, more is refused.
+TEST(KelvoLibTest, AScriptsAnswerOver16MiBIsRefused) {
+  ensureInit();
+  const QString config = R"({"proxies":[]})";
+  // The text's quotes count: 'x' times (16 MiB - 2) is exactly 16 MiB of JSON text.
+  const QString fits = veldra::test::runSync(evaluateScript(
+      "function main(c) { return 'x'.repeat(16 * 1024 * 1024 - 2); }", config, std::chrono::milliseconds(60000)));
+  EXPECT_EQ(fits.size(), 16 * 1024 * 1024);
+  try {
+    veldra::test::runSync(evaluateScript("function main(c) { c.big = 'x'.repeat(50 * 1024 * 1024); return c; }", config,
+                                         std::chrono::milliseconds(60000), std::size_t(1) << 30));
+    ADD_FAILURE() << "a 50 MB answer was passed back";
+  } catch (const KelvoTextError& e) {
+    EXPECT_EQ(e.message(), "the script's answer is larger than 16 MiB");
+  }
+}
+
 TEST(KelvoLibTest, HotKeysRegisterOrReportThemselvesUnavailable) {
   ensureInit();
   try {

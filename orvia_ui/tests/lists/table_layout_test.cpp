@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 
 #include "orvia_ui/lists/table_layout.h"
 #include "orvia_ui/tests/lists/list_test_support.h"
@@ -35,6 +38,32 @@ TEST(TableLayout, WidthsForAvailableSpace) {
     const auto widths = tableColumnWidths(recordColumns(), c.overrides, c.available);
     ASSERT_EQ(widths.size(), c.expected.size()) << c.name;
     for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << c.name << " " << i;
+  }
+}
+
+// Widths are stored in the settings file: a nonsense value gives the column's default, and the
+// others are held between the minimum and the available width (two huge widths zeroed every
+// column, and -1e308 made one negative).
+TEST(TableLayout, StoredWidthsAreKeptWithinBounds) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    TableWidthOverrides overrides;
+    TableWidthOverrides sameAs;
+  } cases[] = {
+      {"not a number", {{"time", std::nan("")}}, {}},
+      {"infinite", {{"time", inf}, {"size", -inf}}, {}},
+      {"below the minimum", {{"time", -1e308}}, {{"time", kTableMinColumnWidth}}},
+      {"two huge", {{"time", 1e308}, {"size", 1e308}}, {{"time", 1000}, {"size", 1000}}},
+  };
+  for (const auto& c : cases) {
+    const auto widths = tableColumnWidths(recordColumns(), c.overrides, 1000);
+    const auto expected = tableColumnWidths(recordColumns(), c.sameAs, 1000);
+    ASSERT_EQ(widths.size(), expected.size()) << c.name;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      EXPECT_NEAR(widths[i], expected[i], 1e-9) << c.name << " " << i;
+      EXPECT_GT(widths[i], 0) << c.name << " " << i;
+    }
   }
 }
 

@@ -1,0 +1,51 @@
+// The reply preview card painted for a hostile reply: a sender name of one grapheme cluster
+// holding `marks` combining marks, read through the preview reader as the inbox poll and the
+// support page deliver it. The card lays out its texts on every paint, so the reader's bound
+// on code units is what keeps a paint short whatever the cluster's length.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/offscreen_screens.h"
+#include "components/zavedo_support_notification.h"
+#include "l10n/app_localizations.h"
+
+namespace {
+
+void BM_HostilePreviewPaint(benchmark::State& state) {
+  std::string name = "a";
+  for (int64_t i = 0; i < state.range(0); ++i) name += "\xCC\x81";  // U+0301
+  const auto preview = veldra::ZAvedoSupportPreview::fromMessage(
+      veldra::Json{{"name", name}, {"text", name}, {"avatar", "https://pic.example/a.png"}});
+  veldra::SupportPreviewCard card(*preview, [] {}, [] {});
+  card.resize(static_cast<int>(veldra::kSupportCardMaxWidth), card.heightForWidth(static_cast<int>(veldra::kSupportCardMaxWidth)));
+  QImage image(card.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    image.fill(Qt::transparent);
+    card.render(&image);
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+  }
+  state.counters["name_units"] = static_cast<double>(preview->name.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("support-preview"), veldra::bench::kDpr2Screen);
+  if (!app) return 1;
+  veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  benchmark::RegisterBenchmark("SupportPreviewCard/Paint/marks", BM_HostilePreviewPaint)
+      ->Arg(0)->Arg(2000)->Arg(20000)->Arg(2000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
