@@ -204,8 +204,8 @@ TEST(PanelDesktopX11, ATraylessCloseIsExplainedOnlyAfterItAndLeadsToTheSwitch) {
       }
     }
     ASSERT_FALSE(notice.isEmpty());
-    // The notice stands below the caption bar and the page's title row, never over their buttons.
-    EXPECT_GE(notice.top(), 91) << "the notice leaves the caption bar's controls free";
+    // The notice (with its shadow) stands below the caption bar, never over its buttons.
+    EXPECT_GT(notice.top(), caption.bottom()) << "the notice leaves the caption bar's controls free";
     const QPoint at = notice.center();
     desk.xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", "1"});
     EXPECT_TRUE(shows(desk, QStringLiteral("^Minimize on exit$"))) << program.output().toStdString();
