@@ -75,6 +75,8 @@ bool EngineHostWindow::open() {
 
 bool EngineHostWindow::activateForLaunch(const QStringList& arguments) {
   host_->receiveLaunch(arguments);
+  // A window minimised by a tray-less close comes back too (show() alone keeps it minimised).
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

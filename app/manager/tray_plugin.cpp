@@ -147,14 +147,18 @@ class LayerTrayPlatform : public TrayPlatform {
 
 }  // namespace
 
-std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container) {
+QString trayUnavailableNoticeText() {
+  return intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window minimizes it. "
+                                      "To quit on close, turn off \u201cMinimize on exit\u201d in System settings: "
+                                      "click to open them."),
+                       QStringLiteral("trayUnavailableMinimized"));
+}
+
+std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container, std::function<void()> openCloseSetting) {
   WindowVisibilityController& visibility = Window::instance().visibility();
-  // The first close that minimises for want of a tray says why, once.
-  visibility.onMinimizedWithoutTray = [] {
-    dialogs().showBanner(intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window "
-                                                      "minimizes it."),
-                                       QStringLiteral("trayUnavailableMinimized")),
-                         BannerLevel::warning);
+  // The first close that minimises for want of a tray says why, once, and leads to the switch.
+  visibility.onMinimizedWithoutTray = [open = std::move(openCloseSetting)] {
+    dialogs().showBanner(trayUnavailableNoticeText(), BannerLevel::warning, open);
   };
   auto plugin = std::make_shared<QtTrayPlugin>(
       [&tray](const QString& method, const Json& arguments) { tray.handleMethodCall(method, arguments); },

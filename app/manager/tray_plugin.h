@@ -53,6 +53,11 @@ class QtTrayPlugin : public QObject, public TrayPlatform {
 };
 
 // The entry's wiring: the plug-in's calls into `tray`, the missing host into the container.
-std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container);
+// `openCloseSetting` opens the page with the "Minimize on exit" switch: a tap on the tray-less
+// notice, which names that switch, runs it.
+std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container,
+                                             std::function<void()> openCloseSetting = {});
+// The tray-less notice: a close minimises, and how to make it quit instead.
+QString trayUnavailableNoticeText();
 
 }  // namespace veldra::manager

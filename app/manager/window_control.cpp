@@ -62,9 +62,9 @@ QCoro::Task<void> WindowVisibilityController::showStep() {
   co_await window_.setSkipTaskbar(false);
 }
 
-QCoro::Task<void> WindowVisibilityController::hideStep(bool forExit) {
+QCoro::Task<void> WindowVisibilityController::hideStep(bool forExit, bool onClose) {
   if (!forExit && trayHostMissing_) {
-    if (!minimizedWithoutTray_) {
+    if (onClose && !minimizedWithoutTray_) {
       minimizedWithoutTray_ = true;
       listening_ = window_.addListener(this);
     }
@@ -89,6 +89,10 @@ QCoro::Task<void> WindowVisibilityController::show() {
 
 QCoro::Task<void> WindowVisibilityController::hide(bool forExit) {
   co_await enqueue([this, forExit] { return hideStep(forExit); });
+}
+
+QCoro::Task<void> WindowVisibilityController::hideOnClose() {
+  co_await enqueue([this] { return hideStep(false, true); });
 }
 
 QCoro::Task<void> WindowVisibilityController::toggle() {

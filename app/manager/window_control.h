@@ -34,29 +34,32 @@ std::optional<QPointF> restoredWindowPosition(const WindowProps& saved, const st
 // Without a tray host a hidden window could not be brought back: a hide that is not the
 // exit's minimises the window instead (it stays in the taskbar), and a toggle shows a
 // minimised window. The user is told why once, when the window comes back after the first
-// such minimise (a notice shown while it goes would not be seen).
+// close it minimised (a notice shown while it goes would not be seen); a minimise the user
+// did not ask for by closing (a silent start, a toggle) tells nothing.
 class WindowVisibilityController : public WindowListener {
  public:
   explicit WindowVisibilityController(DesktopWindow& window) : window_(window) {}
   QCoro::Task<void> show();
   QCoro::Task<void> hide(bool forExit = false);
+  // The user's close that hides the window (not the exit's).
+  QCoro::Task<void> hideOnClose();
   QCoro::Task<void> toggle();
   bool idle() const { return !tail_.has_value(); }
 
   // Whether a tray host takes the icon (none known: there is one).
   void setTrayHostMissing(bool missing) { trayHostMissing_ = missing; }
   bool trayHostMissing() const { return trayHostMissing_; }
-  // Told once, when the window is back after a hide minimised it for want of a tray.
+  // Told once, when the window is back after a close minimised it for want of a tray.
   std::function<void()> onMinimizedWithoutTray;
   bool minimizedWithoutTray() const { return minimizedWithoutTray_; }
 
+  // Back from the minimise: a show alone (the native window made anew) is no return.
   void onWindowRestore() override { tellIfBack(); }
-  void onWindowShow() override { tellIfBack(); }
 
  private:
   QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> showStep();
-  QCoro::Task<void> hideStep(bool forExit);
+  QCoro::Task<void> hideStep(bool forExit, bool onClose = false);
 
   void tellIfBack();
 
@@ -79,6 +82,7 @@ class Window {
   QCoro::Task<void> init(WindowProps saved);
   QCoro::Task<void> show() { return visibility_.show(); }
   QCoro::Task<void> hide(bool forExit = false);
+  QCoro::Task<void> hideOnClose() { return visibility_.hideOnClose(); }
   QCoro::Task<void> toggle() { return visibility_.toggle(); }
   QCoro::Task<void> close() { return window_.close(); }
   QCoro::Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps current);

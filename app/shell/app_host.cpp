@@ -191,7 +191,8 @@ void AppHost::installProcessHooks() {
   hooks->hasWindow = [window] { return window; };
   if (window) {
     hooks->hideForExit = [] { return manager::Window::instance().hide(true); };
-    hooks->hideWindow = [] { startTask(manager::Window::instance().hide()); };
+    // Only the close handling hides through this hook: a tray-less close may be told of.
+    hooks->hideWindow = [] { startTask(manager::Window::instance().hideOnClose()); };
     hooks->closeWindow = [] { return manager::Window::instance().close(); };
     hooks->toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
     // The exit saves the geometry the way every move and resize does: bounds and scale.

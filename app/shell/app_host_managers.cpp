@@ -22,11 +22,13 @@
 #include "manager/window_manager.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
 #include "shell/app_host.h"
 #include "state/providers/core_params.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "system/auto_launch.h"
+#include "views/config/general_view.h"
 #include "base/start_task.h"
 
 namespace veldra::shell {
@@ -75,6 +77,13 @@ template <typename T>
 ManagerLayer objectLayer(T* object) {
   QPointer<T> guard(object);
   return ManagerLayer(static_cast<void*>(object), [guard](void*) { delete guard.data(); });
+}
+
+// The system settings (with "Minimize on exit") over whatever the window shows.
+void openSystemSettings(state::Container& c) {
+  orvia::Navigator* root = orvia::OrviaApp::rootNavigator();
+  if (!root) return;
+  (void)orvia::showExtend(root, [&c](QWidget* parent) -> QWidget* { return new GeneralView(c, parent); });
 }
 
 }  // namespace
@@ -159,7 +168,7 @@ ManagerFactories AppHost::processManagers() {
       std::unique_ptr<manager::TrayManager> manager;
     };
     auto layer = std::make_shared<TrayLayer>();
-    layer->plugin = manager::makeTrayPlugin(manager::tray(), c);
+    layer->plugin = manager::makeTrayPlugin(manager::tray(), c, [container = &c] { openSystemSettings(*container); });
     state::Container* container = &c;
     manager::TrayManager::Hooks hooks;
     hooks.updateTray = [container]() -> QCoro::Task<void> {

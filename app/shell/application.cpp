@@ -21,6 +21,7 @@
 #include "shell/deep_links.h"
 #include "shell/home/home_page.h"
 #include "shell/ui_texts.h"
+#include "state/providers/navigation.h"
 #include "state/providers/settings.h"
 #include "system/url_schemes.h"
 
@@ -123,6 +124,9 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
   config.emojiFont = appEmojiFont();
+  // Banners stand below the caption bar and the page's bar, never over their controls.
+  config.stackBanners = !container_.read(state::isMobileViewProvider);
+  config.bannerTopOffset = container_.read(state::overlayTopOffsetProvider);
   // The window's own caption bar over every page of the root navigator (frameless window),
   // inside the frame's banner and glass hosts, so banners and glass reach the header and pages.
   if (manager::desktopWindow().hasPlatform()) {
@@ -151,6 +155,9 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame_);
 
+  lifetime_ += container_.listen(state::isMobileViewProvider, [this](const auto&, bool mobile) {
+    frame_->bannerHost()->setStacked(!mobile);
+  });
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
   });

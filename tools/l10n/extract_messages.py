@@ -125,7 +125,7 @@ STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
 # the other languages take them from their translation files.
 PROGRAM_KEYS = {
     "contentCannotContainComma": "Content cannot contain a comma",
-    "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it.",
+    "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings: click to open them.",
 }
 STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')
 

@@ -67,6 +67,13 @@ std::vector<PageLabel> labelsOf(const std::vector<NavigationItem>& items) {
   return out;
 }
 
+// The destinations' names in the language in use now.
+QStringList destinationTexts(const std::vector<NavigationItem>& items) {
+  QStringList out;
+  for (const auto& item : items) out << pageLabelText(item.label);
+  return out;
+}
+
 }  // namespace
 
 QString pageLabelText(PageLabel label) {
@@ -200,13 +207,19 @@ void HomeSidebar::setState(const NavigationState& state, bool expanded) {
   expanded_ = expanded;
   const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
   const bool supportEntry = support_->entryExists(state);
-  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode || supportEntry != supportEntry_) {
+  // The texts count as well: a language change alone gives the rows new names.
+  QStringList texts = destinationTexts(state.navigationItems);
+  if (supportEntry) texts << AppLocalizations().zavedoSupport();
+  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode || supportEntry != supportEntry_ || texts != texts_) {
     labels_ = labels;
     mode_ = state.viewMode;
     supportEntry_ = supportEntry;
+    texts_ = texts;
     std::vector<orvia::SidebarDestination> destinations;
-    for (const auto& item : state.navigationItems) destinations.push_back({item.glyph, pageLabelText(item.label)});
-    if (supportEntry) destinations.push_back({AppGlyphs::headset().get(), AppLocalizations().zavedoSupport()});
+    for (std::size_t i = 0; i < state.navigationItems.size(); ++i) {
+      destinations.push_back({state.navigationItems[i].glyph, texts[static_cast<qsizetype>(i)]});
+    }
+    if (supportEntry) destinations.push_back({AppGlyphs::headset().get(), texts.back()});
     const bool desktop = state.viewMode == ViewMode::desktop;
     if (follow_) follow_->stop();
     delete sidebar_;
@@ -296,16 +309,19 @@ void HomeShell::select(int index) {
 
 void HomeShell::setState(const NavigationState& state, bool floating) {
   const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
-  const bool rebuild = labels != labels_ || !dock_;
+  const QStringList texts = destinationTexts(state.navigationItems);
+  const bool rebuild = labels != labels_ || texts != texts_ || !dock_;
   labels_ = labels;
+  texts_ = texts;
   mobile_ = state.viewMode == ViewMode::mobile;
   floating_ = floating;
   if (rebuild) {
     std::vector<orvia::NavigationDockDestination> dockDestinations;
     std::vector<orvia::NavigationDestination> barDestinations;
-    for (const auto& item : state.navigationItems) {
-      dockDestinations.push_back({item.glyph, pageLabelText(item.label)});
-      barDestinations.push_back({item.glyph, pageLabelText(item.label)});
+    for (std::size_t i = 0; i < state.navigationItems.size(); ++i) {
+      const auto& item = state.navigationItems[i];
+      dockDestinations.push_back({item.glyph, texts[static_cast<qsizetype>(i)]});
+      barDestinations.push_back({item.glyph, texts[static_cast<qsizetype>(i)]});
     }
     dock_ = new orvia::NavigationDock(std::move(dockDestinations), state.currentIndex());
     dock_->setObjectName(QStringLiteral("homeDock"));
@@ -451,6 +467,8 @@ HomePage::HomePage(state::Container& container, HomeHooks hooks, QWidget* parent
                                  [this](const std::optional<NavigationState>&, const NavigationState&) { refresh(); });
   lifetime_ += container_.listen(state::appSettingProvider,
                                  [this](const std::optional<AppSettingProps>&, const AppSettingProps&) { refresh(); });
+  // The new tables are in use a frame after the setting changed: the names follow them.
+  lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { refresh(); });
   // Desktop forms and the sidebar find navigation pages through the home page.
   QPointer<HomePage> self = this;
   setPageElementLookup([self](PageLabel label) { return self ? self->pageElementOf(label) : nullptr; });

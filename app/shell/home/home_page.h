@@ -8,6 +8,7 @@
 // `AppSidebarContainer` (sidebar and page area in a row) → `HomeShell` (page area, dock, bar)
 // → `HomePageView` (home_page_view.h). The root shows it as the content of a `HomeRoute`.
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -125,6 +126,7 @@ class HomeSidebar : public QWidget {
   orvia::NavigationSidebar* sidebar_ = nullptr;
   std::unique_ptr<orvia::Ticker> follow_;
   std::vector<PageLabel> labels_;
+  QStringList texts_;
   std::optional<ViewMode> mode_;
   bool supportEntry_ = false;
   std::optional<NavigationState> state_;
@@ -164,6 +166,7 @@ class HomeShell : public QWidget {
   orvia::NavigationDock* dock_ = nullptr;
   orvia::NavigationBar* bar_ = nullptr;
   std::vector<PageLabel> labels_;
+  QStringList texts_;
   bool mobile_ = true;
   bool floating_ = true;
 };

@@ -243,19 +243,30 @@ TEST(WindowControl, PinningKeepsTheNativeWindowAndItsVisibility) {
   EXPECT_FALSE(log.seen.contains("hide")) << log.seen.join(",").toStdString();
 }
 
-TEST(WindowControl, WithoutATrayHostHidesMinimiseAndToldOnceExitHides) {
+TEST(WindowControl, WithoutATrayHostHidesMinimiseAndOnlyAClosesIsToldOnceExitHides) {
   WindowRig rig;
   int told = 0;
   rig.window.visibility().onMinimizedWithoutTray = [&] { ++told; };
   rig.window.visibility().setTrayHostMissing(true);
   test::runSync(rig.window.show());
   ASSERT_TRUE(rig.widget.isVisible());
-  // The close handling's hide and the hot key's toggle minimise: the window stays reachable.
+  // A hide the user did not ask for by closing (a silent start) minimises and tells nothing,
+  // not even when the window is back.
   test::runSync(rig.window.hide());
+  EXPECT_TRUE(rig.widget.isVisible());
+  EXPECT_TRUE(rig.widget.isMinimized());
+  test::runSync(rig.window.show());
+  EXPECT_FALSE(rig.widget.isMinimized());
+  EXPECT_EQ(told, 0) << "no close, no notice";
+  // The close handling's hide and the hot key's toggle minimise: the window stays reachable.
+  test::runSync(rig.window.hideOnClose());
   EXPECT_TRUE(rig.widget.isVisible());
   EXPECT_TRUE(rig.widget.isMinimized());
   EXPECT_FALSE(rig.plugin.skipTaskbar()) << "it stays in the taskbar";
   EXPECT_EQ(told, 0) << "told when the window is back, where the user sees it";
+  // The native window shown anew (a web view made it again) is not the user bringing it back.
+  rig.desktop.handleMethodCall(QStringLiteral("onEvent"), Json{{"name", "show"}});
+  EXPECT_EQ(told, 0);
   test::runSync(rig.window.toggle());
   EXPECT_FALSE(rig.widget.isMinimized()) << "a toggle brings a minimised window back";
   EXPECT_EQ(told, 1);

@@ -8,8 +8,13 @@
 #include "base/clock.h"
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel_ui/panel_ui_rig.h"
+#include "state/providers/runtime_providers.h"
+#include "state/providers/settings.h"
+#include "system/error_texts.h"
+#include "views/font_family_view.h"
 #include "views/zavedo/zavedo_auth_check.h"
 #include "views/zavedo/zavedo_auth_page.h"
 
@@ -328,6 +333,49 @@ TEST(ZAvedoAuthPageWidget, SignInShowsThePanelsMessageThenSignsInOnceAndRemember
   EXPECT_EQ(again->text(F::password), "secret");
   EXPECT_TRUE(again->rememberPassword());
   delete again;
+}
+
+// The language menu's choice shows at once on the sign-in page: its labels and the menu's own
+// button change, and what was typed stays in the fields.
+TEST(ZAvedoAuthPageWidget, ALanguageChoiceRelabelsTheSignInPageAndKeepsWhatWasTyped) {
+  TestPanel panel(1);
+  test::PanelUiRig rig(panel);
+  auto controller = rig.make();
+  state::Container container;
+  FakeClock clock;
+  test::PanelThemedHost host;
+  auto* page = new ZAvedoAuthPage(controller, M::login, QString(), ZAvedoAuthHooks{.container = &container, .clock = &clock},
+                                  host.theme);
+  host.theme->setChild(page);
+  host.theme->show();
+  ASSERT_TRUE(test::spinUntil([&] { return !page->loadingRemembered(); }, 10000));
+  page->setText(F::email, QStringLiteral("user@example.com"));
+  page->setText(F::password, QStringLiteral("secret"));
+  const auto labelOf = [&](const char* name) {
+    auto* button = page->findChild<orvia::LabelButton*>(QString::fromLatin1(name));
+    return button ? button->accessibleNode().name : QStringLiteral("<none>");
+  };
+  for (const QString& tag : {QStringLiteral("ru"), QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+    SCOPED_TRACE(tag.toStdString());
+    // What the menu's entry does, then what the locale layer does once the tables are in.
+    container.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+      p.locale = tag;
+      return p;
+    });
+    const std::optional<Locale> locale = getLocaleForString(tag);
+    ASSERT_TRUE(locale.has_value());
+    AppLocalizations::load(*locale);
+    container.notifier(state::loadedLocaleProvider).setState(tag);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const AppLocalizations now;
+    EXPECT_EQ(labelOf("auth-login"), now.zavedoLogin());
+    EXPECT_EQ(labelOf("auth-forgot"), now.zavedoForgotPassword());
+    EXPECT_EQ(labelOf("auth-language"), languageLabel(tag));
+    EXPECT_EQ(page->text(F::email), "user@example.com");
+    EXPECT_EQ(page->field(F::email)->text(), "user@example.com");
+    EXPECT_EQ(page->field(F::password)->text(), "secret");
+  }
+  delete page;
 }
 
 TEST(ZAvedoAuthPageWidget, WithoutAPanelAddressOnlySupportLanguageAndRememberWork) {

@@ -21,6 +21,7 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_controller.h"
 #include "panel_ui/store_rig.h"
+#include "state/providers/runtime_providers.h"
 #include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
@@ -97,6 +98,30 @@ TEST(ZAvedoShop, TheFooterEndsAboveTheDock) {
   auto* selected = storeChild<QWidget>(shop, "zavedo-shop-footer");
   ASSERT_NE(selected, nullptr);
   EXPECT_LE(selected->mapTo(shop, QPoint(0, selected->height())).y(), shop->height() - dock);
+}
+
+// A kept shop page speaks the new language as soon as its tables are in use: its title, its
+// buy button and its footer, with the selection kept.
+TEST(ZAvedoShop, ALanguageChangeRelabelsTheKeptPage) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  ASSERT_TRUE(storePressed(shop, "zavedo-shop-plan-2"));
+  for (const Locale& locale : {Locale{QStringLiteral("ru")}, Locale{QStringLiteral("zh"), std::nullopt, QStringLiteral("CN")},
+                               Locale{QStringLiteral("en")}}) {
+    SCOPED_TRACE(locale.toString().toStdString());
+    AppLocalizations::load(locale);
+    s.container->notifier(state::loadedLocaleProvider).setState(locale.toString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const AppLocalizations now;
+    EXPECT_EQ(shop->dataPage()->scaffold()->config().title.value_or(QString()), now.zavedoShop());
+    auto* buy = storeChild<orvia::LabelButton>(shop, "zavedo-shop-buy");
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(buy->accessibleNode().name, now.zavedoBuyNow());
+    EXPECT_TRUE(showsText(storeChild(shop, "zavedo-shop-footer"), now.zavedoSelectedPlan(QStringLiteral("Pro"))));
+    EXPECT_EQ(shop->selectedPlanId(), 2);
+  }
 }
 
 TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {

@@ -14,6 +14,8 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/theme/theme.h"
 #include "shell/application.h"
+#include "orvia_ui/overlays/banner.h"
+#include "state/providers/navigation.h"
 #include "state/providers/settings.h"
 #include "shell/deep_links.h"
 #include "support/test_support.h"
@@ -224,6 +226,31 @@ TEST(ApplicationRoot, ListenedLinksAreCheckedStrictlyAndAskedAboutWithoutHiddenC
   EXPECT_FALSE(asked[0].contains(QChar(0x202E)));
   EXPECT_EQ(asked[0], "Do you want to create a profile from https://sub.example/%E2%80%AElmy.exe?|"
                       "https://sub.example/%E2%80%AElmy.exe");
+}
+
+// Banners start below the overlay offset (the caption bar and the page's bar keep their
+// controls free) and stack in one column while the view is wider than a phone.
+TEST(ApplicationRoot, BannersStandBelowTheBarsAndStackOffMobile) {
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
+  container.notifier(state::viewSizeProvider).setState(QSizeF(1280, 800));
+  Application root(container, ApplicationHooks{}, ManagerFactories{});
+  orvia::BannerHost* host = root.frame()->bannerHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_GE(host->topMargin(), container.read(state::overlayTopOffsetProvider));
+  EXPECT_EQ(root.frame()->config().bannerTopOffset, 91.0);
+  EXPECT_TRUE(root.frame()->config().stackBanners);
+  container.notifier(state::viewSizeProvider).setState(QSizeF(400, 800));
+  root.resize(400, 800);
+  root.show();
+  host->show(QStringLiteral("one"));
+  host->show(QStringLiteral("two"));
+  spinUntil([&] { return host->entries().size() == 2; }, 2000);
+  ASSERT_FALSE(host->entries().empty());
+  QWidget* first = host->bannerWidgetOf(host->entries().front().message.id);
+  ASSERT_NE(first, nullptr);
+  spinUntil([&] { return first->y() >= 91; }, 2000);
+  EXPECT_GE(first->y(), 91) << "below the caption bar, whatever the width";
 }
 
 TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {

@@ -347,6 +347,60 @@ TEST(HomePage, BottomBarInPlaceOfTheDockBySetting) {
   EXPECT_GT(orvia::bottomInsetOf(rig.view()->pageOf(PageLabel::dashboard)), 0.0) << "pages keep the dock's inset free";
 }
 
+// The names a screen reader reads in `root`'s shown part (rows, bar items, dock slots).
+QStringList shownNames(QWidget* root) {
+  QStringList names;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root)) continue;
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) {
+      const QString name = a->text(QAccessible::Name);
+      if (!name.isEmpty()) names << name;
+    }
+  }
+  return names;
+}
+
+// A language change alone reaches the sidebar, the floating dock and the bottom bar at once,
+// as soon as its tables are in use.
+TEST(HomePage, ALanguageChangeRenamesTheSidebarDockAndBarAtOnce) {
+  struct Case {
+    int width;
+    bool floating;
+    const char* where;
+  };
+  for (const Case& c : {Case{1280, true, "sidebar"}, Case{400, true, "dock"}, Case{400, false, "bar"}}) {
+    SCOPED_TRACE(c.where);
+    HomeRig rig([&](AppSettingProps& s) { s.floatingNavigationBar = c.floating; });
+    rig.resize(c.width, 800);
+    QWidget* navigation = c.width > 600 ? static_cast<QWidget*>(rig.home->sidebarContainer()->sidebar())
+                          : c.floating ? static_cast<QWidget*>(rig.home->shell()->dock())
+                                       : static_cast<QWidget*>(rig.home->shell()->bar());
+    ASSERT_NE(navigation, nullptr);
+    const QString english = AppLocalizations().zavedoShop();
+    ASSERT_TRUE(shownNames(navigation).contains(english)) << shownNames(navigation).join(",").toStdString();
+    for (const Locale& locale : {Locale{QStringLiteral("ru")}, Locale{QStringLiteral("zh"), std::nullopt, QStringLiteral("CN")}}) {
+      SCOPED_TRACE(locale.toString().toStdString());
+      rig.container.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+        p.locale = locale.toString();
+        return p;
+      });
+      AppLocalizations::load(locale);
+      rig.container.notifier(state::loadedLocaleProvider).setState(locale.toString());
+      rig.settle();
+      navigation = c.width > 600 ? static_cast<QWidget*>(rig.home->sidebarContainer()->sidebar())
+                   : c.floating ? static_cast<QWidget*>(rig.home->shell()->dock())
+                                : static_cast<QWidget*>(rig.home->shell()->bar());
+      const QStringList names = shownNames(navigation);
+      const AppLocalizations now;
+      for (const QString& name : {now.zavedoShop(), now.dashboard()}) {
+        EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(",").toStdString();
+      }
+      EXPECT_FALSE(names.contains(english)) << names.join(",").toStdString();
+    }
+    AppLocalizations::load(Locale{QStringLiteral("en")});
+  }
+}
+
 TEST(HomePage, DesktopToggleFlipsTheStoredSettingLaptopUsesTheOverlay) {
   HomeRig rig;
   rig.resize(1280, 800);

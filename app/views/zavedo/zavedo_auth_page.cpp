@@ -1,5 +1,6 @@
 #include "views/zavedo/zavedo_auth_page.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include "orvia_ui/theme/theme_data.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
+#include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/font_family_view.h"
 #include "views/zavedo/zavedo_navigation.h"
@@ -91,6 +93,10 @@ ZAvedoAuthPage::ZAvedoAuthPage(std::shared_ptr<ZAvedoController> controller, ZAv
     buildEnrollment();
   }
   listening_ = controller_->listen([this] { refresh(); });
+  if (mode_ == ZAvedoAuthMode::login && hooks_.container) {
+    // The language menu's choice shows at once, once its tables are in use.
+    lifetime_ += hooks_.container->listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { relabelLogin(); });
+  }
   refresh();
   if (mode_ == ZAvedoAuthMode::login) {
     startTask(loadRememberedLogin());
@@ -378,6 +384,27 @@ void ZAvedoAuthPage::buildLogin() {
   scroll->setWidget(page);
   page->setAutoFillBackground(false);  // the scroll area fills its page; ours paints through
   outer->addWidget(scroll, 1);
+}
+
+void ZAvedoAuthPage::relabelLogin() {
+  // The layout is built again in the new language; what was typed and the focus stay.
+  QWidget* focused = QApplication::focusWidget();
+  const bool hadFocus = body_ && focused && body_->isAncestorOf(focused);
+  const bool onEmail = hadFocus && emailField_ && emailField_->isAncestorOf(focused);
+  const bool onPassword = hadFocus && passwordField_ && passwordField_->isAncestorOf(focused);
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  buildLogin();
+  settingText_ = true;
+  passwordField_->setText(password_);
+  settingText_ = false;
+  refresh();
+  if (!hadFocus) return;
+  QWidget* target = onEmail ? emailField_->activeEditor() : onPassword ? passwordField_->activeEditor() : nullptr;
+  if (!target) target = body_->findChild<QWidget*>(QStringLiteral("auth-language"));
+  if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ZAvedoAuthPage::makeLanguageButton() {

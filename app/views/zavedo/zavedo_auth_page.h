@@ -100,6 +100,7 @@ class ZAvedoAuthPage : public QWidget {
 
  private:
   void buildLogin();
+  void relabelLogin();
   void buildEnrollment();
   void buildEnrollmentForm();
   void refresh();

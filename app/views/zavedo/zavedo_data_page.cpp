@@ -22,6 +22,7 @@
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
+#include "state/providers/runtime_providers.h"
 
 namespace veldra {
 
@@ -61,7 +62,9 @@ QString zavedoStoreError(std::exception_ptr error) { return zavedoError(AppLocal
 ZAvedoDataPage::ZAvedoDataPage(state::Container& container, ZAvedoDataPageConfig config, QWidget* parent)
     : QWidget(parent), container_(container), config_(std::move(config)) {
   setObjectName(QStringLiteral("zavedo-data-page"));
-  scaffold_ = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = config_.title, .isLoading = true}, this);
+  scaffold_ = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = titleText(), .isLoading = true}, this);
+  // A kept page speaks the new language as soon as its tables are in use.
+  lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { render(); });
   // The first load starts once the owner has finished building (its builders read it).
   QMetaObject::invokeMethod(
       this,
@@ -118,7 +121,7 @@ QCoro::Task<void> ZAvedoDataPage::reload(std::optional<int> targetPage) {
     page_ = target;
   } catch (...) {
     if (!alive) co_return;
-    logWarning(config_.title + QStringLiteral(" load failed: ") + compactError(std::current_exception()));
+    logWarning(titleText() + QStringLiteral(" load failed: ") + compactError(std::current_exception()));
     error_ = zavedoStoreError(std::current_exception());
     retry_ = true;
   }
@@ -244,10 +247,12 @@ QWidget* ZAvedoDataPage::buildBody() {
 void ZAvedoDataPage::render() {
   if (closed_) return;
   ++renders_;
-  ScaffoldConfig config{.body = buildBody(), .title = config_.title, .isLoading = loading_};
+  ScaffoldConfig config{.body = buildBody(), .title = titleText(), .isLoading = loading_};
   if (config_.actions) config.actions = config_.actions(*this);
   scaffold_->setConfig(std::move(config));
 }
+
+QString ZAvedoDataPage::titleText() const { return config_.title ? config_.title() : QString(); }
 
 void ZAvedoDataPage::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 

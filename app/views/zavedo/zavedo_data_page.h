@@ -33,7 +33,8 @@ class ZAvedoController;
 class ZAvedoDataPage;
 
 struct ZAvedoDataPageConfig {
-  QString title;
+  // Asked on every render: a language change shows the new one.
+  std::function<QString()> title;
   // The page's data for the controller and a page number (from 1).
   std::function<QCoro::Task<std::any>(std::shared_ptr<ZAvedoController> controller, int page)> loader;
   std::function<std::vector<QWidget*>(ZAvedoDataPage& page, const std::any& data)> items;
@@ -78,6 +79,7 @@ class ZAvedoDataPage : public QWidget {
 
  private:
   QWidget* buildBody();
+  QString titleText() const;
   void follow(std::shared_ptr<ZAvedoController> controller);
   QCoro::Task<std::shared_ptr<ZAvedoController>> obtainController();
 

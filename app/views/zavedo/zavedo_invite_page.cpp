@@ -40,7 +40,7 @@ QWidget* figureRow(const QString& title, const QString& value, const QString& na
 ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("zavedo-invite"));
   ZAvedoDataPageConfig config;
-  config.title = AppLocalizations().zavedoInvite();
+  config.title = [] { return AppLocalizations().zavedoInvite(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
     const Json fetched = zavedoMap((co_await c->request(QStringLiteral("user/invite/fetch"), std::nullopt, std::nullopt, true)).value("data", Json()));
     const Json codes = zavedoList(fetched.contains("codes") && !fetched["codes"].is_null() ? fetched["codes"] : Json::array());

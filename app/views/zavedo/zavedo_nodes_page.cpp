@@ -58,6 +58,11 @@ ZAvedoNodesPage::ZAvedoNodesPage(state::Container& container, QWidget* parent, H
     if (needsFocus_) scheduleFocus();
     rebuild();
   });
+  // A new language builds the list again (it keeps its place in the page's storage).
+  lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) {
+    builtGeneration_ = -1;
+    rebuild();
+  });
   scheduleFocus();
   rebuild();
 }

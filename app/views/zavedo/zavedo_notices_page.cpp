@@ -81,7 +81,7 @@ ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* paren
       },
       true);
   ZAvedoDataPageConfig config;
-  config.title = AppLocalizations().zavedoNotices();
+  config.title = [] { return AppLocalizations().zavedoNotices(); };
   state::Container* c = &container;
   config.loader = [c](std::shared_ptr<ZAvedoController>, int) -> QCoro::Task<std::any> {
     const std::shared_ptr<ZAvedoNoticeFeed> feed = co_await actions::settledValueOf(*c, zavedoNoticeFeedProvider);

@@ -214,7 +214,7 @@ ZAvedoOrderPage::ZAvedoOrderPage(state::Container& container, QString tradeNo, Q
     : QWidget(parent), container_(container), tradeNo_(std::move(tradeNo)), currency_(std::move(currency)), existing_(existingOrder) {
   setObjectName(QStringLiteral("zavedo-order"));
   ZAvedoDataPageConfig config;
-  config.title = AppLocalizations().zavedoOrderDetail();
+  config.title = [] { return AppLocalizations().zavedoOrderDetail(); };
   config.loader = [this, alive = lifetime_.watch()](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
     std::any out = co_await load(std::move(c));
     co_return out;

@@ -28,7 +28,7 @@ QString plainText(const Json& v) { return v.is_null() ? QString() : v.is_string(
 ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("zavedo-orders"));
   ZAvedoDataPageConfig config;
-  config.title = AppLocalizations().zavedoOrders();
+  config.title = [] { return AppLocalizations().zavedoOrders(); };
   config.paged = true;
   config.loader = [this](std::shared_ptr<ZAvedoController> c, int page) -> QCoro::Task<std::any> {
     QPointer<ZAvedoOrdersPage> self = this;

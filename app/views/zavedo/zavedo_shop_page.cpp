@@ -125,9 +125,8 @@ std::vector<QWidget*> zavedoPlanDescriptionRows(const Json& content) {
 
 ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("zavedo-shop"));
-  const AppLocalizations l10n;
   ZAvedoDataPageConfig config;
-  config.title = l10n.zavedoShop();
+  config.title = [] { return AppLocalizations().zavedoShop(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
     const Json plans = zavedoList((co_await c->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true)).value("data", Json()));
     const Json settings = zavedoMap((co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json()));
