@@ -449,6 +449,9 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);
   if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
+  // A question opens on its default action, so Return answers it as the default says; an input
+  // dialog keeps the keyboard for its field.
+  if (actions_ && !config_.inputLayout && actions_->buttons().back()->isEnabled()) markAutofocus(actions_->buttons().back());
   applyTheme();
 }
 

@@ -207,8 +207,12 @@ void PressRegion::keyPressEvent(QKeyEvent* event) {
 }
 
 void PressRegion::focusInEvent(QFocusEvent* event) {
-  // The focus highlight follows keyboard focus, not a click.
-  if (event->reason() != Qt::MouseFocusReason) setState(InteractionState::focused, true);
+  // The focus highlight follows keyboard focus: not a click, nor a focus handed back after a
+  // click (a closed dialog returning it to its opener).
+  const Qt::FocusReason r = event->reason();
+  if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+      (r != Qt::MouseFocusReason && FocusMovedByKey::instance().moved()))
+    setState(InteractionState::focused, true);
   if (config_.onFocusChange) config_.onFocusChange(true);
   QWidget::focusInEvent(event);
 }

@@ -434,6 +434,18 @@ void AppSidebarContainer::resizeEvent(QResizeEvent* event) {
   reportSideWidth();
 }
 
+void AppSidebarContainer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reportSideWidth();
+}
+
+void AppSidebarContainer::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A minimised window keeps its layout; a home that leaves (sign-out) takes its band along now,
+  // as it may be gone before the next frame.
+  if (!event->spontaneous()) container_.notifier(state::sideWidthProvider).setState(0.0);
+}
+
 void AppSidebarContainer::reportSideWidth() {
   if (sideWidthQueued_) return;
   sideWidthQueued_ = true;
@@ -442,6 +454,7 @@ void AppSidebarContainer::reportSideWidth() {
   clock.addPostFrameCallback([self] {
     if (!self) return;
     self->sideWidthQueued_ = false;
+    if (!self->isVisible()) return;
     const double viewWidth = self->container_.read(state::viewSizeProvider).width();
     self->container_.notifier(state::sideWidthProvider).setState(viewWidth - self->shell_->width());
   });

@@ -183,6 +183,26 @@ TEST(HomePage, WideLayoutsShowTheSidebarAndJumpWhateverTheAnimation) {
   }
 }
 
+// The caption bar draws the sidebar's band as wide as the home reports it: a home that leaves
+// (signed out: the gate hides it and lets it go) takes its band along, one shown again brings it back.
+TEST(HomePage, AHomeThatLeavesTakesTheSidebarsShareOfTheViewAlong) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  ASSERT_GT(rig.container.read(state::sideWidthProvider), 40);
+  rig.home->hide();
+  rig.settle();
+  EXPECT_EQ(rig.container.read(state::sideWidthProvider), 0) << "hidden";
+  rig.home->show();
+  rig.settle();
+  EXPECT_GT(rig.container.read(state::sideWidthProvider), 40) << "shown again";
+  rig.home->hide();
+  rig.home->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  rig.settle();
+  ASSERT_FALSE(rig.home);
+  EXPECT_EQ(rig.container.read(state::sideWidthProvider), 0) << "gone";
+}
+
 TEST(HomePage, MobileSlideFromFirstToFourthTabMovesThroughOneNeighbour) {
   HomeRig rig([](AppSettingProps& s) { s.tabAnimation = TabAnimation::slide; });
   rig.resize(400, 800);

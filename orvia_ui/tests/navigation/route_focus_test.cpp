@@ -267,6 +267,54 @@ TEST(RouteFocusTest, ReturnInAnAlertDialogPressesItsDefaultAction) {
   }
 }
 
+// A question opens with the keyboard on its default action, so Return at once confirms; an
+// input dialog leaves the keyboard to its field, and a disabled default to the first action.
+TEST(RouteFocusTest, AnAlertDialogOpensWithTheKeyboardOnItsDefaultAction) {
+  struct Case {
+    const char* name;
+    bool inputLayout;
+    bool defaultEnabled;
+    int focusedAction;  // -1: none of the actions
+    QStringList afterReturn;
+  };
+  const Case cases[] = {
+      {"question", false, true, 1, {QStringLiteral("Confirm")}},
+      {"disabled default", false, false, 0, {QStringLiteral("Cancel")}},
+      {"input dialog", true, true, -1, {QStringLiteral("Confirm")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusRig rig(QSize(1000, 700));
+    rig.opener->setFocus(Qt::TabFocusReason);
+    QStringList pressed;
+    AlertDialog* alert = nullptr;
+    showFloatingDialog(rig.opener, [&](QWidget* parent) {
+      AlertDialogConfig config;
+      config.title = QStringLiteral("Sign out");
+      config.inputLayout = c.inputLayout;
+      if (c.inputLayout) config.content = focusableBox(nullptr, QStringLiteral("field"));
+      else config.text = QStringLiteral("You will need to sign in again.");
+      config.actions = {{QStringLiteral("Cancel"), [&] { pressed << QStringLiteral("Cancel"); }},
+                        {QStringLiteral("Confirm"), c.defaultEnabled ? std::function<void()>([&] { pressed << QStringLiteral("Confirm"); })
+                                                                     : std::function<void()>()}};
+      alert = new AlertDialog(std::move(config), parent);
+      return alert;
+    });
+    rig.settle();
+    ASSERT_NE(alert, nullptr);
+    QWidget* focused = FocusRig::focused();
+    ASSERT_NE(focused, nullptr);
+    const auto& buttons = alert->actions()->buttons();
+    if (c.focusedAction >= 0) {
+      EXPECT_EQ(focused, buttons[c.focusedAction]) << focused->objectName().toStdString();
+    } else {
+      EXPECT_EQ(focused->objectName(), QStringLiteral("field"));
+    }
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(pressed, c.afterReturn);
+  }
+}
+
 // A control a page builds after the push (a row rebuilt on a setting's change) joins Qt's
 // focus chain at its end; Tab still visits it where it is shown, and wraps inside the route.
 TEST(RouteFocusTest, TabFollowsTheShownOrderAfterAControlIsBuiltAgain) {

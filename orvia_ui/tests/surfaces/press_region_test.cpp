@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/press/press_sparkles.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -74,6 +75,45 @@ TEST(PressRegions, HoverColourOnlyWhenHoverIsTheOnlyState) {
   EXPECT_NE(mid, Color::fromArgb(0x1F000000));
   rig.settle();
   EXPECT_EQ(region->paintedOverlay(), Color::fromArgb(0x1F000000));
+}
+
+// The focus highlight is the keyboard's: a focus handed back by code (a closed dialog returning
+// it to the control that opened it) lights the region only while the keyboard is in use, so a
+// row clicked open does not look selected beside the selected one when its dialog goes.
+TEST(PressRegions, TheFocusHighlightFollowsTheKeyboardNotAFocusHandedBack) {
+  struct Case {
+    const char* name;
+    Qt::FocusReason reason;
+    bool byKey;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"Tab", Qt::TabFocusReason, false, true},
+      {"Shift+Tab", Qt::BacktabFocusReason, false, true},
+      {"click", Qt::MouseFocusReason, false, false},
+      {"handed back after a click", Qt::OtherFocusReason, false, false},
+      {"handed back while keys move focus", Qt::OtherFocusReason, true, true},
+  };
+  FocusMovedByKey::instance().attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegionRig rig;
+    auto* region = new PressRegion(PressRegionConfig{.onPressed = [] {}, .overlay = StateOverlay{true, false}}, nullptr, &rig.host);
+    region->resize(100, 40);
+    region->show();
+    if (c.byKey) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QCoreApplication::sendEvent(&rig.host, &tab);
+    } else {
+      sendMouse(&rig.host, QEvent::MouseButtonPress, QPointF(250, 150));
+      sendMouse(&rig.host, QEvent::MouseButtonRelease, QPointF(250, 150));
+    }
+    ASSERT_EQ(FocusMovedByKey::instance().moved(), c.byKey);
+    QFocusEvent focus(QEvent::FocusIn, c.reason);
+    QCoreApplication::sendEvent(region, &focus);
+    EXPECT_EQ(region->states().count(InteractionState::focused) > 0, c.lit);
+  }
+  FocusMovedByKey::instance().detach();
 }
 
 TEST(PressRegions, TapsPressStatesAndKeys) {
