@@ -254,6 +254,63 @@ TEST(ListEditorPages, SearchSelectionAndDelete) {
   }
 }
 
+// Sort mode is offered for rows with a menu (their plain press opens no drag), only with two or
+// more items and nothing selected; rows without a menu drag on a plain press and get no toggle.
+TEST(ListEditorPages, SortModeOfferedForMenuRowsWithMoreThanOneItem) {
+  EditHost host;
+  struct Case {
+    const char* what;
+    int count;
+    bool menu;
+    bool select;
+    bool sortable;
+  };
+  for (const Case& k : {Case{"menu rows, two items", 2, true, false, true}, Case{"menu rows, one item", 1, true, false, false},
+                        Case{"menu rows while selecting", 3, true, true, false},
+                        Case{"rows without a menu", 3, false, false, false}}) {
+    QList<Fruit> items;
+    for (int i = 1; i <= k.count; ++i) items.push_back(Fruit{i, QStringLiteral("fruit %1").arg(i)});
+    ListEditorConfig<Fruit, int> config{
+        .title = QStringLiteral("Fruit"),
+        .items = [&]() -> std::optional<QList<Fruit>> { return items; },
+        .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
+          return std::unique_ptr<orvia::ListItem>(new PlainRow);
+        },
+        .onAdd = [] {},
+        .emptyText = QStringLiteral("No fruit"),
+        .itemExtent = 56,
+        .idOf = [](const Fruit& f) { return f.id; }};
+    if (k.menu) config.rowMenu = [](const Fruit&) { return std::vector<orvia::PopupMenuItemPtr>{}; };
+    ListEditorPage<Fruit, int> page(config, host.theme);
+    if (k.select) page.handleToggleSelected(items[0]);
+    EXPECT_EQ(page.scaffold()->config().sortable, k.sortable) << k.what;
+    EXPECT_EQ(page.list()->options().sorting, k.menu ? std::nullopt : std::optional<bool>(true)) << k.what;
+    EXPECT_EQ(page.list()->sorting(), !k.menu) << k.what << ": a plain press drags";
+    if (k.sortable) {
+      page.scaffold()->toggleSorting();
+      EXPECT_TRUE(page.list()->sorting()) << k.what << ": rows drag in sort mode";
+    }
+  }
+}
+
+// An empty list shows the data picture; an empty search result the kit's own.
+TEST(ListEditorPages, AnEmptyListShowsTheDataIllustration) {
+  EditHost host;
+  ListEditorConfig<Fruit, int> config{
+      .title = QStringLiteral("Fruit"),
+      .items = []() -> std::optional<QList<Fruit>> { return QList<Fruit>{}; },
+      .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
+        return std::unique_ptr<orvia::ListItem>(new PlainRow);
+      },
+      .onAdd = [] {},
+      .emptyText = QStringLiteral("No fruit"),
+      .idOf = [](const Fruit& f) { return f.id; }};
+  ListEditorPage<Fruit, int> page(config, host.theme);
+  auto* empty = static_cast<orvia::NullStatus*>(page.switcher()->viewOf(orvia::NullStatusSlot::empty));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->illustration()->subject(), illustrationOf(NullStatusIllustration::data));
+}
+
 // An edit keeps the item's id: the search must read the new text, not the one it prepared.
 TEST(ListEditorPages, SearchReadsAnEditedItemsNewText) {
   const std::function<QStringList(const Fruit&)> texts = [](const Fruit& f) { return QStringList{f.name}; };
