@@ -189,24 +189,29 @@ class PlainRow : public orvia::ListItem {
   void paint(QPainter&, const QRectF&) const override {}
 };
 
-}  // namespace
-
-TEST(ListEditorPages, SearchSelectionAndDelete) {
-  EditHost host;
-  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
-  QSet<int> deleted;
-  ListEditorConfig<Fruit, int> config{
+// A page of fruit rows, each a plain 56-high row.
+ListEditorConfig<Fruit, int> fruitPage(std::function<std::optional<QList<Fruit>>()> items) {
+  return ListEditorConfig<Fruit, int>{
       .title = QStringLiteral("Fruit"),
-      .items = [&]() -> std::optional<QList<Fruit>> { return items; },
+      .items = std::move(items),
       .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
         return std::unique_ptr<orvia::ListItem>(new PlainRow);
       },
       .onAdd = [] {},
       .emptyText = QStringLiteral("No fruit"),
       .itemExtent = 56,
-      .idOf = [](const Fruit& f) { return f.id; },
-      .onDelete = [&](const QSet<int>& ids) { deleted = ids; },
-      .searchTexts = [](const Fruit& f) { return QStringList{f.name}; }};
+      .idOf = [](const Fruit& f) { return f.id; }};
+}
+
+}  // namespace
+
+TEST(ListEditorPages, SearchSelectionAndDelete) {
+  EditHost host;
+  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
+  QSet<int> deleted;
+  ListEditorConfig<Fruit, int> config = fruitPage([&]() -> std::optional<QList<Fruit>> { return items; });
+  config.onDelete = [&](const QSet<int>& ids) { deleted = ids; };
+  config.searchTexts = [](const Fruit& f) { return QStringList{f.name}; };
   ListEditorPage<Fruit, int> page(config, host.theme);
   page.handleToggleSelected(items[0]);
   page.handleToggleSelected(items[2]);
@@ -270,16 +275,7 @@ TEST(ListEditorPages, SortModeOfferedForMenuRowsWithMoreThanOneItem) {
                         Case{"rows without a menu", 3, false, false, false}}) {
     QList<Fruit> items;
     for (int i = 1; i <= k.count; ++i) items.push_back(Fruit{i, QStringLiteral("fruit %1").arg(i)});
-    ListEditorConfig<Fruit, int> config{
-        .title = QStringLiteral("Fruit"),
-        .items = [&]() -> std::optional<QList<Fruit>> { return items; },
-        .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
-          return std::unique_ptr<orvia::ListItem>(new PlainRow);
-        },
-        .onAdd = [] {},
-        .emptyText = QStringLiteral("No fruit"),
-        .itemExtent = 56,
-        .idOf = [](const Fruit& f) { return f.id; }};
+    ListEditorConfig<Fruit, int> config = fruitPage([&]() -> std::optional<QList<Fruit>> { return items; });
     if (k.menu) config.rowMenu = [](const Fruit&) { return std::vector<orvia::PopupMenuItemPtr>{}; };
     ListEditorPage<Fruit, int> page(config, host.theme);
     if (k.select) page.handleToggleSelected(items[0]);
@@ -296,15 +292,7 @@ TEST(ListEditorPages, SortModeOfferedForMenuRowsWithMoreThanOneItem) {
 // An empty list shows the data picture; an empty search result the kit's own.
 TEST(ListEditorPages, AnEmptyListShowsTheDataIllustration) {
   EditHost host;
-  ListEditorConfig<Fruit, int> config{
-      .title = QStringLiteral("Fruit"),
-      .items = []() -> std::optional<QList<Fruit>> { return QList<Fruit>{}; },
-      .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
-        return std::unique_ptr<orvia::ListItem>(new PlainRow);
-      },
-      .onAdd = [] {},
-      .emptyText = QStringLiteral("No fruit"),
-      .idOf = [](const Fruit& f) { return f.id; }};
+  ListEditorConfig<Fruit, int> config = fruitPage([]() -> std::optional<QList<Fruit>> { return QList<Fruit>{}; });
   ListEditorPage<Fruit, int> page(config, host.theme);
   auto* empty = static_cast<orvia::NullStatus*>(page.switcher()->viewOf(orvia::NullStatusSlot::empty));
   ASSERT_NE(empty, nullptr);
