@@ -311,15 +311,24 @@ void Palette::resizeEvent(QResizeEvent*) {}
 
 // ---- hex field
 
+namespace {
+// The field's look: "#" before the digits, the "Hex" hint, an empty error mark while invalid.
+orvia::InputDecoration hexDecoration(bool invalid) {
+  orvia::InputDecoration d{.hintText = AppLocalizations().hex(), .prefixText = QStringLiteral("#")};
+  if (invalid) d.errorText = QString();
+  return d;
+}
+}  // namespace
+
 HexColorField::HexColorField(QColor color, std::function<void(QColor)> onChanged, QWidget* parent)
     : QWidget(parent), onChanged_(std::move(onChanged)) {
   orvia::TextFieldConfig config;
-  config.decoration = orvia::InputDecoration{.prefixText = QStringLiteral("#")};
+  config.decoration = hexDecoration(false);
   config.lengthLimit = 7;
   config.onChanged = [this](const QString& text) { onEdited(text); };
   field_ = new orvia::TextField(config, this);
   field_->setText(hexOf(color));
-  field_->setAccessibleName(QStringLiteral("Hex"));
+  field_->setAccessibleName(AppLocalizations().hex());
 }
 
 void HexColorField::setColor(QColor color) {
@@ -327,9 +336,7 @@ void HexColorField::setColor(QColor color) {
   if (shown && shown->rgb() == color.rgb()) return;
   field_->setText(hexOf(color));
   invalid_ = false;
-  orvia::InputDecoration d = field_->effectiveDecoration();
-  d.errorText.reset();
-  field_->setDecoration(d);
+  field_->setDecoration(hexDecoration(false));
 }
 
 void HexColorField::onEdited(const QString& text) {
@@ -337,9 +344,7 @@ void HexColorField::onEdited(const QString& text) {
   const bool invalid = !color;
   if (invalid != invalid_) {
     invalid_ = invalid;
-    orvia::InputDecoration d{.prefixText = QStringLiteral("#")};
-    if (invalid) d.errorText = QString();
-    field_->setDecoration(d);
+    field_->setDecoration(hexDecoration(invalid));
   }
   if (color && onChanged_) onChanged_(*color);
 }

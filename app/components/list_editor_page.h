@@ -20,6 +20,7 @@
 #include "base/completion.h"
 #include "base/search.h"
 #include "base/subscription.h"
+#include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -124,7 +125,7 @@ class ListEditorPage : public QWidget {
     list_->view().onTap = [self](std::size_t index) {
       if (self) self->handleTap(index);
     };
-    auto* empty = new orvia::NullStatus(orvia::Illustration::search());
+    auto* empty = new orvia::NullStatus(illustrationOf(NullStatusIllustration::data));
     empty->setTitle(config_.emptyText);
     QWidget* content = list_;
     if (config_.rowMenu) {
@@ -210,12 +211,14 @@ class ListEditorPage : public QWidget {
     const bool selecting = !selected.isEmpty();
     QPointer<ListEditorPage> self = this;
     const bool deletable = selecting && !listEditorLiveSelection<Item, Id>(visible_, selection_, config_.idOf).isEmpty();
-    // The bar depends only on the selection's state: a change of the items alone rebuilds no
-    // frame (with thousands of rules the frame's rebuild was most of an edit's turn).
-    const std::pair<bool, bool> bar{selecting, deletable};
+    // Sort mode needs something to sort, and rows with a menu keep the plain press for it.
+    const bool sortable = config_.rowMenu && !selecting && all_.size() > 1;
+    // The bar depends only on the selection's state and the sort offer: a change of the items
+    // alone rebuilds no frame (with thousands of rules the frame's rebuild was most of an edit's turn).
+    const BarState bar{selecting, deletable, sortable};
     if (bar_ != bar) {
       bar_ = bar;
-      setBar(selecting, deletable);
+      setBar(bar);
     }
 
     const QSet<Id> selectedSet(selected.begin(), selected.end());
@@ -226,7 +229,8 @@ class ListEditorPage : public QWidget {
     options.itemExtent = config_.itemExtent;
     options.rowsMarkChanges = config_.rowsMarkChanges;
     if (config_.itemExtent) options.estimatedItemExtent = *config_.itemExtent;
-    options.sorting = !searching();
+    // Rows with a menu drag in the scaffold's sort mode; the others on a plain press.
+    options.sorting = searching() ? std::optional<bool>(false) : config_.rowMenu ? std::nullopt : std::optional<bool>(true);
     options.padding = QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, orvia::bottomInsetWithPaddingOf(list_) + 24);
     auto builder = config_.itemBuilder;
     auto idOf = config_.idOf;
@@ -277,12 +281,20 @@ class ListEditorPage : public QWidget {
   }
 
  private:
-  void setBar(bool selecting, bool deletable) {
+  struct BarState {
+    bool selecting = false;
+    bool deletable = false;
+    bool sortable = false;
+    bool operator==(const BarState&) const = default;
+  };
+  void setBar(const BarState& bar) {
     QPointer<ListEditorPage> self = this;
     ScaffoldConfig c = scaffold_->config();
     c.selectionActions.clear();
     c.extraActions.clear();
-    if (selecting) {
+    c.sortable = bar.sortable;
+    const bool deletable = bar.deletable;
+    if (bar.selecting) {
       c.selectionActions = {
           orvia::IconButtonData{.glyph = binGlyph(), .onPressed = deletable ? std::function<void()>([self] { if (self) self->handleDelete(); }) : std::function<void()>(), .tooltip = deleteText()},
           orvia::IconButtonData{.glyph = checkGlyph(), .onPressed = [self] { if (self) self->handleSelectAll(); }, .tooltip = selectAllText()}};
@@ -306,7 +318,7 @@ class ListEditorPage : public QWidget {
   orvia::OrviaReorderableListView* list_ = nullptr;
   orvia::ContextMenuRegion* region_ = nullptr;
   Subscription watching_;
-  std::optional<std::pair<bool, bool>> bar_;  // selecting, deletable: what the bar was built for
+  std::optional<BarState> bar_;  // what the bar was built for
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

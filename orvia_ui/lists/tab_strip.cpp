@@ -36,11 +36,17 @@ TextStyle tabTextStyle(const ThemeData& theme) { return themeTextStyle(theme, Ap
 
 TabStripExtents TabStripExtents::of(const QStringList& labels, const QFont& font, double minWidth,
                                     double horizontalPadding, double gap) {
-  TabStripExtents e;
   const QFontMetricsF fm(font);
+  return of(
+      labels, [&fm](const QString& label) { return fm.horizontalAdvance(label); }, minWidth, horizontalPadding, gap);
+}
+
+TabStripExtents TabStripExtents::of(const QStringList& labels, const std::function<double(const QString&)>& labelWidth,
+                                    double minWidth, double horizontalPadding, double gap) {
+  TabStripExtents e;
   double start = 0;
   for (const QString& label : labels) {
-    const double w = std::max(minWidth, std::ceil(fm.horizontalAdvance(label)) + horizontalPadding);
+    const double w = std::max(minWidth, std::ceil(labelWidth(label)) + horizontalPadding);
     e.starts.push_back(start);
     e.widths.push_back(w);
     start += w + gap;
@@ -61,6 +67,17 @@ class TabStrip::Tab : public QWidget {
     colourWatch_ = colour_->listen([this] { label_->update(); });
   }
   Card* card() const { return card_; }
+  // The labels changed under this tab: it shows its index's new label, selected or not at once.
+  void relabel(bool selected) {
+    card_->setAccessibleName(strip_->config_.labels.value(index_));
+    if (selected != selected_) {
+      selected_ = selected;
+      card_->setCardConfig(config());
+      colour_->setValue(selected ? 1 : 0);
+    }
+    label_->updateGeometry();
+    label_->update();
+  }
   void setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
@@ -200,13 +217,10 @@ void TabStrip::setController(TabController* controller) {
 void TabStrip::setLabels(QStringList labels) {
   if (labels == config_.labels) return;
   config_.labels = std::move(labels);
-  for (auto& [index, tab] : tabs_) {
-    tab->hide();
-    tab->deleteLater();
-  }
-  tabs_.clear();
   measure();
   if (selected_ >= config_.labels.size()) selected_ = config_.labels.isEmpty() ? -1 : 0;
+  // The tabs built stay and show the label now at their index; placing drops those beyond.
+  for (auto& [index, tab] : tabs_) tab->relabel(index == selected_);
   layoutStrip();
   revealAfterFrame();
 }
@@ -220,7 +234,23 @@ void TabStrip::measure() {
                       QString::number(minWidth) + QChar(0x1E) + QString::number(padding.left() + padding.right());
   if (key == extentsKey_) return;
   extentsKey_ = key;
-  extents_ = TabStripExtents::of(config_.labels, font, minWidth, padding.left() + padding.right(), kGap);
+  // Label widths are kept per text for one style, so a new set of labels measures only new texts.
+  const QString styleKey = key.section(QChar(0x1E), 1);
+  if (styleKey != labelWidthsKey_) {
+    labelWidthsKey_ = styleKey;
+    labelWidths_.clear();
+  }
+  const QFontMetricsF fm(font);
+  QHash<QString, double> widths;
+  widths.reserve(config_.labels.size());
+  for (const QString& label : config_.labels) {
+    auto it = labelWidths_.constFind(label);
+    widths.insert(label, it != labelWidths_.cend() ? *it : fm.horizontalAdvance(label));
+  }
+  labelWidths_ = std::move(widths);
+  extents_ = TabStripExtents::of(
+      config_.labels, [this](const QString& label) { return labelWidths_.value(label); }, minWidth,
+      padding.left() + padding.right(), kGap);
 }
 
 double TabStrip::viewportWidth() const { return viewport_->width(); }

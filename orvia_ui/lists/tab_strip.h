@@ -4,8 +4,9 @@
 // page passes the middle), scrolled so that the highlighted tab stays in view. While the tabs
 // are wider than the strip, the end fades out and a more button after the strip lists every
 // tab in a menu. Only the tabs on screen are built; their extents are measured once per set of
-// labels and text style. UI thread only.
+// labels and text style, each text once. UI thread only.
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ struct TabStripExtents {
   // Each width is max(minWidth, ⌈label width⌉ + horizontalPadding); tabs are `gap` apart.
   static TabStripExtents of(const QStringList& labels, const QFont& font, double minWidth, double horizontalPadding,
                             double gap);
+  static TabStripExtents of(const QStringList& labels, const std::function<double(const QString&)>& labelWidth,
+                            double minWidth, double horizontalPadding, double gap);
 };
 
 struct TabStripConfig {
@@ -107,6 +110,8 @@ class TabStrip : public QWidget {
   Subscription positionWatch_;
   TabStripExtents extents_;
   QString extentsKey_;
+  QString labelWidthsKey_;
+  QHash<QString, double> labelWidths_;  // the current labels' text widths in the tab style
   std::map<int, Tab*> tabs_;
   int selected_ = -1;
   bool overflowing_ = false;

@@ -44,6 +44,7 @@ class EmptyIllustration : public QWidget {
 
   // A different illustration gets new picks and a new entrance.
   void setIllustration(Illustration illustration);
+  const Illustration& subject() const { return illustration_; }
   // Fixes the random picks (screenshots, tests).
   void setPicks(int shape, int accents, IllustrationEntrance entrance);
   int shapeIndex() const { return shape_; }

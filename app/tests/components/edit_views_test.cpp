@@ -189,24 +189,29 @@ class PlainRow : public orvia::ListItem {
   void paint(QPainter&, const QRectF&) const override {}
 };
 
-}  // namespace
-
-TEST(ListEditorPages, SearchSelectionAndDelete) {
-  EditHost host;
-  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
-  QSet<int> deleted;
-  ListEditorConfig<Fruit, int> config{
+// A page of fruit rows, each a plain 56-high row.
+ListEditorConfig<Fruit, int> fruitPage(std::function<std::optional<QList<Fruit>>()> items) {
+  return ListEditorConfig<Fruit, int>{
       .title = QStringLiteral("Fruit"),
-      .items = [&]() -> std::optional<QList<Fruit>> { return items; },
+      .items = std::move(items),
       .itemBuilder = [](const Fruit&, std::size_t, bool, bool, orvia::ItemPosition, std::unique_ptr<orvia::ListItem>) {
         return std::unique_ptr<orvia::ListItem>(new PlainRow);
       },
       .onAdd = [] {},
       .emptyText = QStringLiteral("No fruit"),
       .itemExtent = 56,
-      .idOf = [](const Fruit& f) { return f.id; },
-      .onDelete = [&](const QSet<int>& ids) { deleted = ids; },
-      .searchTexts = [](const Fruit& f) { return QStringList{f.name}; }};
+      .idOf = [](const Fruit& f) { return f.id; }};
+}
+
+}  // namespace
+
+TEST(ListEditorPages, SearchSelectionAndDelete) {
+  EditHost host;
+  QList<Fruit> items{{1, "apple"}, {2, "apricot"}, {3, "banana"}};
+  QSet<int> deleted;
+  ListEditorConfig<Fruit, int> config = fruitPage([&]() -> std::optional<QList<Fruit>> { return items; });
+  config.onDelete = [&](const QSet<int>& ids) { deleted = ids; };
+  config.searchTexts = [](const Fruit& f) { return QStringList{f.name}; };
   ListEditorPage<Fruit, int> page(config, host.theme);
   page.handleToggleSelected(items[0]);
   page.handleToggleSelected(items[2]);
@@ -252,6 +257,46 @@ TEST(ListEditorPages, SearchSelectionAndDelete) {
       EXPECT_GT(inside, 200) << "of the filled circle";
     }
   }
+}
+
+// Sort mode is offered for rows with a menu (their plain press opens no drag), only with two or
+// more items and nothing selected; rows without a menu drag on a plain press and get no toggle.
+TEST(ListEditorPages, SortModeOfferedForMenuRowsWithMoreThanOneItem) {
+  EditHost host;
+  struct Case {
+    const char* what;
+    int count;
+    bool menu;
+    bool select;
+    bool sortable;
+  };
+  for (const Case& k : {Case{"menu rows, two items", 2, true, false, true}, Case{"menu rows, one item", 1, true, false, false},
+                        Case{"menu rows while selecting", 3, true, true, false},
+                        Case{"rows without a menu", 3, false, false, false}}) {
+    QList<Fruit> items;
+    for (int i = 1; i <= k.count; ++i) items.push_back(Fruit{i, QStringLiteral("fruit %1").arg(i)});
+    ListEditorConfig<Fruit, int> config = fruitPage([&]() -> std::optional<QList<Fruit>> { return items; });
+    if (k.menu) config.rowMenu = [](const Fruit&) { return std::vector<orvia::PopupMenuItemPtr>{}; };
+    ListEditorPage<Fruit, int> page(config, host.theme);
+    if (k.select) page.handleToggleSelected(items[0]);
+    EXPECT_EQ(page.scaffold()->config().sortable, k.sortable) << k.what;
+    EXPECT_EQ(page.list()->options().sorting, k.menu ? std::nullopt : std::optional<bool>(true)) << k.what;
+    EXPECT_EQ(page.list()->sorting(), !k.menu) << k.what << ": a plain press drags";
+    if (k.sortable) {
+      page.scaffold()->toggleSorting();
+      EXPECT_TRUE(page.list()->sorting()) << k.what << ": rows drag in sort mode";
+    }
+  }
+}
+
+// An empty list shows the data picture; an empty search result the kit's own.
+TEST(ListEditorPages, AnEmptyListShowsTheDataIllustration) {
+  EditHost host;
+  ListEditorConfig<Fruit, int> config = fruitPage([]() -> std::optional<QList<Fruit>> { return QList<Fruit>{}; });
+  ListEditorPage<Fruit, int> page(config, host.theme);
+  auto* empty = static_cast<orvia::NullStatus*>(page.switcher()->viewOf(orvia::NullStatusSlot::empty));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->illustration()->subject(), illustrationOf(NullStatusIllustration::data));
 }
 
 // An edit keeps the item's id: the search must read the new text, not the one it prepared.

@@ -248,6 +248,12 @@ TEST(ColorPalette, PickersShareOneColourAndTheHexFieldAppliesOnlyCompleteColours
   EXPECT_FALSE(field.invalid());
   ASSERT_EQ(applied.size(), 1U);
   EXPECT_EQ(applied[0], QColor(0x12, 0xAB, 0x34));
+  // The hint stays through an invalid text and back.
+  type(QString());
+  EXPECT_EQ(field.field()->effectiveDecoration().hintText, std::optional<QString>(AppLocalizations().hex()));
+  field.setColor(QColor(Qt::red));
+  EXPECT_EQ(field.field()->effectiveDecoration().hintText, std::optional<QString>(AppLocalizations().hex()));
+  EXPECT_EQ(field.field()->effectiveDecoration().prefixText, std::optional<QString>(QStringLiteral("#")));
 }
 
 // Dragging a slider keeps the sliders in place (they would be rebuilt under the pointer on

@@ -97,13 +97,17 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
     lifetime_ += container_.listen(
         state::proxiesTabStateProvider,
         [this, name](const std::optional<ProxiesTabState>&, const ProxiesTabState& tab) {
+          // Every page of the tab layout hears every change: look near the group's last place
+          // first, and leave the page alone when its group did not change.
           ProxiesListState one;
           one.proxyCardType = tab.proxyCardType;
-          for (const Group& g : tab.groups) {
-            if (g.name == name) one.groups.append(g);
+          const qsizetype at = indexOfGroup(tab.groups, name, groupHint_);
+          if (at >= 0) {
+            groupHint_ = at;
+            one.groups.append(tab.groups[at]);
           }
           one.currentUnfoldSet = {name};
-          applyState(one);
+          if (one != state_) applyState(one);
         },
         true);
   } else {
@@ -141,6 +145,18 @@ ProxiesListView::~ProxiesListView() {
   lifetime_.end();
   cardWatches_.clear();
   groupWatches_.clear();
+}
+
+qsizetype ProxiesListView::indexOfGroup(const Groups& groups, const QString& name, qsizetype hint) {
+  // A search that drops or brings back groups before this one moves it by a few places.
+  for (qsizetype d : {0, -1, 1}) {
+    const qsizetype i = hint + d;
+    if (i >= 0 && i < groups.size() && groups[i].name == name) return i;
+  }
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    if (groups[i].name == name) return i;
+  }
+  return -1;
 }
 
 void ProxiesListView::applyState(const ProxiesListState& next) {

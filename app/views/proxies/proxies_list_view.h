@@ -136,6 +136,8 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   };
 
   void applyState(const ProxiesListState& state);
+  // The index of the group called `name`, looked for first at and beside `hint`; −1 when absent.
+  static qsizetype indexOfGroup(const Groups& groups, const QString& name, qsizetype hint);
   void relayout();
   // Lays out only when something changed since the last layout.
   void ensureLayout();
@@ -198,6 +200,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   bool painting_ = false;
   bool anyRunning_ = false;
   int paintedCards_ = 0;
+  qsizetype groupHint_ = 0;  // the single group's last index in the tab state
   bool firstShown_ = false;
   bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;

@@ -157,5 +157,26 @@ TEST(TabStrip, TheMoreMenuListsEveryTabMarksTheShownOneAndChooses) {
   EXPECT_EQ(h.strip->selected(), 9);
 }
 
+TEST(TabStrip, NewLabelsKeepTheBuiltTabsAndMeasureAsAFreshStrip) {
+  StripHarness h(stripLabels(40), 400, 1);
+  std::vector<Card*> before;
+  for (int i = 0; i < 3; ++i) before.push_back(h.strip->tabCard(i));
+  ASSERT_NE(before[0], nullptr);
+  // A search drops the first group and renames none: the rest move one place down.
+  QStringList next = stripLabels(40).mid(1);
+  next[2] = QStringLiteral("A much longer group name");
+  h.strip->setLabels(next);
+  h.popups.settle();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(h.strip->tabCard(i), before[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(h.strip->tabCard(i)->accessibleName(), next[i]) << i;
+  }
+  EXPECT_EQ(h.strip->tabCard(1)->cardConfig().selected, true);
+  EXPECT_EQ(h.strip->tabCard(0)->cardConfig().selected, false);
+  StripHarness fresh(next, 400, 1);
+  EXPECT_EQ(h.strip->extents().widths, fresh.strip->extents().widths);
+  EXPECT_EQ(h.strip->extents().starts, fresh.strip->extents().starts);
+}
+
 }  // namespace
 }  // namespace orvia
