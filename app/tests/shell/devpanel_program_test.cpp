@@ -75,19 +75,33 @@ struct DevPanelStart {
   std::optional<PanelDeskProgram> program;
   QString window;
 
-  // Empty once the sign-in page shows; else what went wrong.
+  // Empty once the sign-in page shows; else what went wrong. Signed in, the program preloads
+  // the panel's chat in a web view, so the program gets the web engine's environment.
   QString begin(veldra::ThemeMode mode) {
     if (QString down = run.start(); !down.isEmpty()) return down;
     folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
     if (!folder->valid()) return QStringLiteral("no program folder");
     if (QString missing = desk.start(); !missing.isEmpty()) return missing;
     devPanelSettings(user, mode);
-    program.emplace(desk, user, folder->program());
+    program.emplace(desk, user, folder->program(), veldra::test::supportWebEnvironment(user));
     if (!program->waitFor(QStringLiteral("panel gate: sign-in"))) return program->output();
     window = desk.visibleWindow();
     if (window.isEmpty()) return QStringLiteral("no window");
     desk.xdotool({"windowsize", window, "1280", "800"});
     return {};
+  }
+
+  // The window once signed in: the chat preloads at home, and its web view makes the window a
+  // new X window (one drawn by OpenGL); the one that shows after that, or after 15 s.
+  const QString& home() {
+    const QString signIn = window;
+    spinUntil(
+        [&] {
+          window = desk.visibleWindow();
+          return !window.isEmpty() && window != signIn;
+        },
+        15000);
+    return window;
   }
 };
 
@@ -109,6 +123,41 @@ std::optional<QString> devPanelFieldText(const PanelDesk& desk, const QString& p
   return words.mid(1).join(u' ');
 }
 
+// The dark theme, chosen in the program's general settings; true when every step was there.
+bool devPanelChooseDark(const PanelDesk& desk) {
+  return desk.act(QStringLiteral("^General settings$")) && desk.act(QStringLiteral("^Theme$")) &&
+         desk.act(QStringLiteral("^Dark$")) && desk.act(QStringLiteral("^Back$"));
+}
+
+// The window's settled picture; the window is looked up for each, as the program replaces it
+// when the web view of its chat first shows (also off screen, when the chat preloads).
+QImage devPanelSettledNow(const PanelDesk& desk, QString& window, const QString& file) {
+  QImage shot;
+  spinUntil(
+      [&] {
+        window = desk.visibleWindow();
+        shot = desk.settled(window, file);
+        return !shot.isNull();
+      },
+      30000);
+  return shot;
+}
+
+// The pixels (every other one) of the seeded Markdown notice's picture, the panel's
+// "/assets/notice.png": its dusk-blue gradient, which neither theme's page has.
+int devPanelNoticePicture(const QImage& shot) {
+  int count = 0;
+  for (int y = 0; y < shot.height(); y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() >= 28 && c.red() <= 92 && c.green() >= 58 && c.green() <= 142 && c.blue() >= 138 && c.blue() <= 232 &&
+          c.blue() - c.red() >= 50)
+        ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 // From a new account to a proxied request, as a new user goes after `make run`.
@@ -120,7 +169,7 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   DevPanelRun& run = start.run;
   PanelDesk& desk = start.desk;
   PanelDeskProgram& program = *start.program;
-  const QString window = start.window;
+  QString window = start.window;
   EXPECT_TRUE(run.said().contains(run.origin())) << run.said().toStdString();
   devPanelShoot(desk, window, QStringLiteral("signin_light"));
 
@@ -151,6 +200,7 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   devPanelShootWide(desk, window, QStringLiteral("register_light"));
   desk.xdotool({"key", "Tab", "Tab", "Return"});  // the terms link, Register
   ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: home"), 20000)) << program.output().toStdString();
+  window = start.home();
   // A new account has no plan: the guidance alone.
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program.output().toStdString();
   devPanelShoot(desk, window, QStringLiteral("noplan_light"));
@@ -265,10 +315,7 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   desk.xdotool({"windowsize", window, "1280", "800"});
 
   // The dark theme, chosen in the program, on the same pages.
-  ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Theme$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Dark$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Back$")));
+  ASSERT_TRUE(devPanelChooseDark(desk));
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
   devPanelShoot(desk, window, QStringLiteral("account_dark"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
@@ -294,7 +341,7 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   DevPanelRun& run = start.run;
   PanelDesk& desk = start.desk;
   PanelDeskProgram& program = *start.program;
-  const QString window = start.window;
+  QString window = start.window;
   devPanelShoot(desk, window, QStringLiteral("signin_dark"));
 
   // Sign in with "Remember password" on: the e-mail field has the keyboard; the box is three
@@ -315,6 +362,7 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   }
   ASSERT_TRUE(home) << program.output().toStdString();
   ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,"), 30000)) << program.output().toStdString();
+  window = start.home();
 
   // The status card names the node picked on the nodes page: its name line changes.
   const std::optional<QPoint> badge = desk.centre(QStringLiteral("^Retry$"));
@@ -383,5 +431,62 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   signInWith(newPassword);
   ASSERT_TRUE(spinUntil([&] { return program.output().count(QStringLiteral("panel gate: home")) > homes; }, 20000))
       << program.output().toStdString();
+  program.stop();
+}
+
+// The demo account: the announcements page shows both seeded notices, the Markdown one with the
+// picture the panel serves drawn, light and dark; seen, the bell's unread mark is gone.
+TEST(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
+  if (devPanelChildRun()) GTEST_SKIP();
+  DevPanelStart start;
+  const QString failed = start.begin(veldra::ThemeMode::light);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  DevPanelRun& run = start.run;
+  PanelDesk& desk = start.desk;
+  PanelDeskProgram& program = *start.program;
+  QString window = start.window;
+  const QStringList demo = run.demoSignIn();
+  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, program, window, demo[0], demo[1])) << program.output().toStdString();
+  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,"), 30000)) << program.output().toStdString();
+  window = start.home();
+
+  // Both notices at both widths, with the Markdown one's texts and picture.
+  const auto notices = [&](const QString& tag) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      SCOPED_TRACE(size.width());
+      window = desk.visibleWindow();
+      desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
+      const QString bell = QStringLiteral("^(Unread announcements|Announcements)$");
+      ASSERT_TRUE(desk.act(bell)) << program.output().toStdString();
+      ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Scheduled maintenance$"))) << program.output().toStdString();
+      for (const char* text : {"^Welcome to VELDRA$", "^Welcome to the development panel$", "on your machine", "WELCOME10",
+                               "Development gateway", "email-codes\\.txt", "Connections drop for about a minute"}) {
+        EXPECT_TRUE(devPanelShows(desk, QString::fromLatin1(text), 5)) << text;
+      }
+      QImage shot;
+      EXPECT_TRUE(spinUntil(
+          [&] {
+            window = desk.visibleWindow();
+            shot = desk.grab(window, devPanelShot(QStringLiteral("notices_probe"), size));
+            return devPanelNoticePicture(shot) > (size.width() == 1280 ? 8000 : 4000);
+          },
+          15000))
+          << "the notice's picture is drawn: " << devPanelNoticePicture(shot);
+      EXPECT_EQ(devPanelSettledNow(desk, window, devPanelShot(QStringLiteral("notices_") + tag, size)).size(), size);
+      // Escape goes back to home, where the mark is gone: the notices were seen.
+      desk.xdotool({"windowfocus", "--sync", window});
+      desk.xdotool({"key", "Escape"});
+      EXPECT_TRUE(desk.act(QStringLiteral("^Scheduled maintenance$"), QStringLiteral("absent"), 10)) << "Escape closes the page";
+      EXPECT_TRUE(desk.act(QStringLiteral("^Unread announcements$"), QStringLiteral("absent"), 10));
+    }
+    desk.xdotool({"windowsize", desk.visibleWindow(), "1280", "800"});
+  };
+  notices(QStringLiteral("light"));
+
+  // The dark theme, chosen in the program, on the same page.
+  ASSERT_TRUE(devPanelChooseDark(desk));
+  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
+  notices(QStringLiteral("dark"));
   program.stop();
 }

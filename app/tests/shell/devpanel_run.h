@@ -63,8 +63,8 @@ class DevPanelRun {
   QString dataFolder() const { return data_.path(); }
   QString caFile() const { return build_ + QStringLiteral("/devpanel/tls/ca.pem"); }
 
-  // The build's client.json with this panel's address and services socket; empty when the build
-  // names another panel.
+  // The build's client.json with this panel's address, its services socket and its support
+  // origin (the same port by the name "localhost"); empty when the build names another panel.
   Json clientDocument() const {
     QFile file(QStringLiteral(VELDRA_OUT_DIR "/data/assets/data/client.json"));
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -72,6 +72,8 @@ class DevPanelRun {
     if (!doc.is_object() || !doc.contains("extensions")) return {};
     doc["RemoteHosts"] = Json::array({origin().toStdString()});
     doc["extensions"]["websocket"]["url"] = QStringLiteral("wss://127.0.0.1:%1/ws").arg(port_ + 1).toStdString();
+    if (doc["extensions"].contains("liveSupport"))
+      doc["extensions"]["liveSupport"]["baseURL"] = QStringLiteral("https://localhost:%1").arg(port_).toStdString();
     return doc;
   }
 

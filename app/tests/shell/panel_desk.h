@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "support/test_support.h"
 #include "support/x_server.h"
 #include "tests/shell/program_user.h"
@@ -214,6 +216,19 @@ inline void shootAtBothWidths(const PanelDesk& desk, const QString& window, cons
     EXPECT_EQ(image.size(), size) << file.toStdString();
   }
   desk.xdotool({"windowsize", window, "1280", "800"});
+}
+
+// The environment a program needs to show its support page's web view on the desk: a home of the
+// user's own (the view's files stay there); as root (CI) the engine's sandbox cannot start, so
+// the test alone turns it off; Xvfb's software GL fails the engine's GPU process now and then
+// ("Failed to send GpuControl.CreateCommandBuffer"), so the engine draws in software, as in the
+// other web tests.
+inline QProcessEnvironment supportWebEnvironment(const ProgramUser& user) {
+  QProcessEnvironment extra;
+  extra.insert(QStringLiteral("HOME"), user.folder("home"));
+  if (geteuid() == 0) extra.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+  extra.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+  return extra;
 }
 
 class PanelDeskProgram {

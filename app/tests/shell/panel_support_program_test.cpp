@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 #include "base/json.h"
 #include "panel/zavedo_test_panel.h"
@@ -185,13 +184,7 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
     veldra::test::PanelUser user;
     user.writeTheme(mode);
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("HOME"), user.folder("home"));
-    // As root (CI) the engine's sandbox cannot start; the test alone turns it off.
-    if (geteuid() == 0) extra.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    // Xvfb's software GL fails the engine's GPU process now and then ("Failed to send
-    // GpuControl.CreateCommandBuffer"); the engine draws in software, as in the other web tests.
-    extra.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    const QProcessEnvironment extra = veldra::test::supportWebEnvironment(user);
     const int loadsBefore = service.hits("/widget");
     PanelDeskProgram program(desk, user, folder.program(), extra);
     ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
