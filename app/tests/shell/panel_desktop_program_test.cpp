@@ -68,9 +68,9 @@ const QString kNoticeLine = QStringLiteral("banner: There is no system tray");
 // Signed in, one choice in General settings renames the sidebar and the bottom bar and
 // relabels the kept Buy plans page at once; after the sign-out the sign-in page's own menu does
 // the same there, without a restart.
-// Disabled: in its one run it reached the Russian sidebar and then failed to press the renamed
-// "Buy plans" destination after Escape; to be finished.
-TEST(PanelDesktopX11, DISABLED_ALanguageChangeReachesEveryScreenAtOnce) {
+// The language menu closes itself on a choice: no Escape follows, as one reaching the home page
+// is its back action, which closes (here: minimises) the window.
+TEST(PanelDesktopX11, ALanguageChangeReachesEveryScreenAtOnce) {
   if (desktopChildRun()) GTEST_SKIP();
   PanelDesk desk;
   const QString missing = desk.start();
@@ -103,10 +103,9 @@ TEST(PanelDesktopX11, DISABLED_ALanguageChangeReachesEveryScreenAtOnce) {
     EXPECT_TRUE(shows(desk, l.shop)) << program.output().toStdString();
     EXPECT_TRUE(gone(desk, QStringLiteral("^Buy plans$")));
     EXPECT_TRUE(gone(desk, QStringLiteral("^Dashboard$")));
-    desk.xdotool({"key", "Escape"});
     desk.settled(window, desktopShot(QStringLiteral("language_%1_settings_1280x800").arg(l.tag)));
     // The kept shop page speaks the new language too.
-    ASSERT_TRUE(press(desk, l.shop));
+    ASSERT_TRUE(press(desk, l.shop)) << program.output().toStdString();
     EXPECT_TRUE(shows(desk, l.buy)) << "the kept page is relabelled";
     EXPECT_TRUE(gone(desk, QStringLiteral("^Buy now$")));
     desk.settled(window, desktopShot(QStringLiteral("language_%1_shop_1280x800").arg(l.tag)));
@@ -125,7 +124,10 @@ TEST(PanelDesktopX11, DISABLED_ALanguageChangeReachesEveryScreenAtOnce) {
   // Signed out: the sign-in page's menu applies at once too.
   ASSERT_TRUE(press(desk, QStringLiteral("^General settings$")));
   ASSERT_TRUE(press(desk, QStringLiteral("^Sign out$"))) << program.output().toStdString();
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: sign-in"), 20000)) << program.output().toStdString();
+  // The sign-out asks first; the gate's line from the start does not count.
+  ASSERT_TRUE(press(desk, QStringLiteral("^Confirm$"))) << program.output().toStdString();
+  ASSERT_TRUE(spinUntil([&] { return program.output().count(QStringLiteral("panel gate: sign-in")) >= 2; }, 20000))
+      << program.output().toStdString();
   ASSERT_TRUE(press(desk, QStringLiteral("^English$"))) << program.output().toStdString();
   ASSERT_TRUE(press(desk, QStringLiteral("^Russian$"))) << program.output().toStdString();
   EXPECT_TRUE(shows(desk, QStringLiteral("^Войти$"))) << "the sign-in button, without a restart";
