@@ -203,6 +203,21 @@ HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> o
 HomeSidebar::~HomeSidebar() = default;
 
 void HomeSidebar::setState(const NavigationState& state, bool expanded) {
+  if (applying_) {
+    pending_.emplace(state, expanded);
+    return;
+  }
+  applying_ = true;
+  applyState(state, expanded);
+  while (pending_) {
+    const std::pair<NavigationState, bool> next = std::move(*pending_);
+    pending_.reset();
+    applyState(next.first, next.second);
+  }
+  applying_ = false;
+}
+
+void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
   state_ = state;
   expanded_ = expanded;
   const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
@@ -222,7 +237,7 @@ void HomeSidebar::setState(const NavigationState& state, bool expanded) {
     if (supportEntry) destinations.push_back({AppGlyphs::headset().get(), texts.back()});
     const bool desktop = state.viewMode == ViewMode::desktop;
     if (follow_) follow_->stop();
-    delete sidebar_;
+    delete std::exchange(sidebar_, nullptr);
     sidebar_ = new orvia::NavigationSidebar(std::move(destinations), support_->selectedIndex(state), desktop && expanded, this);
     sidebar_->setTextScale(textScaleOf(this));
     sidebar_->setOnDestinationSelected([this](int index) {

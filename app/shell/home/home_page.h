@@ -124,6 +124,11 @@ class HomeSidebar : public QWidget {
   state::Container& container_;
   std::function<void(int)> onSelect_;
   orvia::NavigationSidebar* sidebar_ = nullptr;
+  // A state that arrives while one is being applied (building the pane reads state, which may
+  // settle the graph again) waits for it to end.
+  bool applying_ = false;
+  std::optional<std::pair<NavigationState, bool>> pending_;
+  void applyState(const NavigationState& state, bool expanded);
   std::unique_ptr<orvia::Ticker> follow_;
   std::vector<PageLabel> labels_;
   QStringList texts_;
