@@ -203,6 +203,26 @@ TEST(ZAvedoAuthPageWidget, TypingAnAllowedDomainSelectsItAndSendingACodeCountsDo
   EXPECT_EQ(r.page->error(), en.zavedoResponseError());
 }
 
+// The code field lets only digits through, typed or pasted, up to six; the e-mail field beside it
+// still takes letters.
+TEST(ZAvedoAuthPageWidget, TheCodeFieldKeepsOnlyDigits) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  PageRig r(panel, M::reset);
+  ASSERT_TRUE(r.settled());
+  orvia::TextField* code = r.page->field(F::code);
+  ASSERT_NE(code, nullptr);
+  QTest::keyClicks(code->editor(), QStringLiteral("1a2B 3-"));
+  EXPECT_EQ(code->text(), "123");
+  EXPECT_EQ(r.page->text(F::code), "123");
+  code->editor()->insert(QStringLiteral("x4\u00e9\uff175 "));
+  EXPECT_EQ(code->text(), "12345") << "a pasted text loses everything but 0 to 9";
+  QTest::keyClicks(code->editor(), QStringLiteral("678"));
+  EXPECT_EQ(r.page->text(F::code), "123456") << "six at most";
+  QTest::keyClicks(r.page->field(F::email)->editor(), QStringLiteral("ab1@example.com"));
+  EXPECT_EQ(r.page->text(F::email), "ab1@example.com");
+}
+
 // The name of what has the keyboard: the nearest named widget at or above it.
 QString focusedName() {
   for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {

@@ -12,6 +12,7 @@
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
+#include "manager/text_input_limits.h"
 #include "orvia_ui/controls/checkbox.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -213,6 +214,9 @@ orvia::TextField* ZAvedoAuthPage::makeField(ZAvedoAuthField which, const QString
                                                                                       : AppLocalizations().zavedoOptional())
                                                          : std::nullopt,
                                              .maxLength = which == ZAvedoAuthField::code ? std::optional<int>(6) : std::nullopt,
+                                             .inputFormatters = which == ZAvedoAuthField::code
+                                                                    ? TextInputLimits::digitsOnly(6)
+                                                                    : std::vector<orvia::TextInputFormatter>{},
                                              .inputHints = hints,
                                              .autocorrect = false,
                                              .onChanged = changed,
