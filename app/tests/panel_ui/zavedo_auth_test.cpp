@@ -2,6 +2,7 @@
 // panel: what is shown beside each field, what is kept and what is sent.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -365,6 +366,35 @@ TEST(ZAvedoAuthPageWidget, WithoutAPanelAddressOnlySupportLanguageAndRememberWor
   ASSERT_NE(banner, nullptr);
   EXPECT_FALSE(banner->isHidden());
   EXPECT_EQ(banner->message(), en.zavedoServiceUnavailable());
+}
+
+// Assistive tools read the remember row as one checkbox named by its label, with its checked
+// state, and can tick it; the label is not read a second time.
+TEST(ZAvedoAuthPageWidget, TheRememberRowReadsAsOneCheckboxWithItsState) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login);
+  ASSERT_TRUE(r.settled());
+  const auto named = [&] {
+    std::vector<QAccessibleInterface*> found;
+    for (QAccessibleInterface* n : test::shownAccessibleNodes(r.host.theme)) {
+      if (n->text(QAccessible::Name) == en.zavedoRememberPassword()) found.push_back(n);
+    }
+    return found;
+  };
+  std::vector<QAccessibleInterface*> nodes = named();
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0]->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(nodes[0]->state().checkable);
+  EXPECT_FALSE(nodes[0]->state().checked);
+  EXPECT_FALSE(nodes[0]->state().disabled);
+  auto* actions = nodes[0]->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(test::spinUntil([&] { return r.page->rememberPassword(); }, 3000));
+  nodes = named();
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_TRUE(nodes[0]->state().checked) << "the state follows the value";
 }
 
 TEST(ZAvedoAuthPageWidget, AnExpiredSessionIsExplainedOnTheSignInPage) {

@@ -19,6 +19,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -48,7 +49,15 @@ orvia::InputDecoration fieldDecoration(const QString& hint) {
   return d;
 }
 
-// The remember-password row: one pressable area with the checkbox and its label.
+// Shown, not read: assistive tools skip it with all it holds.
+class UnreadBox : public QWidget, public orvia::AccessibleSource {
+ public:
+  using QWidget::QWidget;
+  orvia::AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+};
+
+// The remember-password row: one pressable area with the checkbox and its label. Assistive
+// tools read one checkbox, named by the label; the label itself is not read again.
 class RememberRow : public QWidget {
  public:
   RememberRow(orvia::Checkbox* box, ZAvedoText* label, std::function<void()> toggle, QWidget* parent)
@@ -58,10 +67,13 @@ class RememberRow : public QWidget {
     row->setSpacing(0);
     box->setParent(this);
     box->setFocusPolicy(Qt::NoFocus);
-    label->setParent(this);
+    box->setAccessibleName(label->text());
+    auto* unread = new UnreadBox(this);
+    auto* labelRow = new QHBoxLayout(unread);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->addWidget(label);
     row->addWidget(box);
-    row->addWidget(label);
-    setAccessibleName(label->text());
+    row->addWidget(unread);
     setCursor(Qt::PointingHandCursor);
   }
   bool enabledRow = true;
