@@ -119,14 +119,16 @@ TEST(ZAvedoShop, PlanCardsReadAsAGroupOfRadioButtons) {
       EXPECT_EQ(bool(it->second.state.disabled), w.disabled) << when << ": " << w.key;
     }
   };
-  expectCards({{"zavedo-shop-plan-1", true, false}, {"zavedo-shop-plan-2", false, false}, {"zavedo-shop-plan-3", false, true}},
-              "opened");
+  expectCards(
+      {{"zavedo-shop-plan-1", true, false}, {"zavedo-shop-plan-2", false, false}, {"zavedo-shop-plan-3", false, true}},
+      "opened");
   auto* press = cards().at(QStringLiteral("zavedo-shop-plan-2")).node->actionInterface();
   ASSERT_NE(press, nullptr);
   press->doAction(QAccessibleActionInterface::pressAction());
   ASSERT_TRUE(spinUntil([&] { return shop->selectedPlanId() == 2; }));
-  expectCards({{"zavedo-shop-plan-1", false, false}, {"zavedo-shop-plan-2", true, false}, {"zavedo-shop-plan-3", false, true}},
-              "after pressing Pro");
+  expectCards(
+      {{"zavedo-shop-plan-1", false, false}, {"zavedo-shop-plan-2", true, false}, {"zavedo-shop-plan-3", false, true}},
+      "after pressing Pro");
 }
 
 // At 400 px the dock floats over the page's bottom: "Selected: …" and "Buy now" end above it,

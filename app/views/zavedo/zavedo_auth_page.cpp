@@ -219,21 +219,21 @@ orvia::TextField* ZAvedoAuthPage::makeField(ZAvedoAuthField which, const QString
     Qt::InputMethodHints hints = Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
     if (which == ZAvedoAuthField::email) hints |= Qt::ImhEmailCharactersOnly;
     if (which == ZAvedoAuthField::code) hints |= Qt::ImhDigitsOnly;
-    field = formRowTextField(FormFieldConfig{.text = text(which),
-                                             .hint = which == ZAvedoAuthField::invite
-                                                         ? std::optional<QString>(settings_ && settings_->inviteForce
-                                                                                      ? AppLocalizations().zavedoRequiredField()
-                                                                                      : AppLocalizations().zavedoOptional())
-                                                         : std::nullopt,
-                                             .maxLength = which == ZAvedoAuthField::code ? std::optional<int>(6) : std::nullopt,
-                                             .inputFormatters = which == ZAvedoAuthField::code
-                                                                    ? TextInputLimits::digitsOnly(6)
-                                                                    : std::vector<orvia::TextInputFormatter>{},
-                                             .inputHints = hints,
-                                             .autocorrect = false,
-                                             .onChanged = changed,
-                                             .onSubmitted = submitted},
-                             parent);
+    field = formRowTextField(
+        FormFieldConfig{.text = text(which),
+                        .hint = which == ZAvedoAuthField::invite
+                                    ? std::optional<QString>(settings_ && settings_->inviteForce
+                                                                 ? AppLocalizations().zavedoRequiredField()
+                                                                 : AppLocalizations().zavedoOptional())
+                                    : std::nullopt,
+                        .maxLength = which == ZAvedoAuthField::code ? std::optional<int>(6) : std::nullopt,
+                        .inputFormatters = which == ZAvedoAuthField::code ? TextInputLimits::digitsOnly(6)
+                                                                          : std::vector<orvia::TextInputFormatter>{},
+                        .inputHints = hints,
+                        .autocorrect = false,
+                        .onChanged = changed,
+                        .onSubmitted = submitted},
+        parent);
   }
   field->setObjectName(objectName);
   // Narrow windows give a row's end half of its width: the field yields first.
