@@ -333,6 +333,7 @@ orvia::TextField* formRowTextField(FormFieldConfig config, QWidget* parent) {
   decoration.focusedErrorBorder = orvia::InputBorder::noBorder();
   orvia::TextFieldConfig field{.decoration = decoration,
                                .lengthLimit = config.maxLength,
+                               .inputFormatters = std::move(config.inputFormatters),
                                .textAlign = Qt::AlignTrailing,
                                .obscureText = config.obscureText,
                                .autocorrect = config.autocorrect,

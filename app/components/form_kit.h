@@ -121,6 +121,8 @@ struct FormFieldConfig {
   QString text;
   std::optional<QString> hint;
   std::optional<int> maxLength;
+  // Applied to every edit before the length limit (a field of digits only); none lets all through.
+  std::vector<orvia::TextInputFormatter> inputFormatters;
   Qt::InputMethodHints inputHints = Qt::ImhNone;
   bool obscureText = false;
   bool autofocus = false;

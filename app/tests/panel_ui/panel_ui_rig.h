@@ -1,11 +1,13 @@
 #pragma once
 // The panel screens' test rig: a controller over the local test panel with a sealed secret
 // store in a temporary folder and a recording managed profile, and a themed host window.
+#include <QAccessible>
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
@@ -111,6 +113,23 @@ inline std::unique_ptr<orvia::OrviaApp> panelAppFrame(std::function<QWidget*(QWi
   app->resize(size);
   app->show();
   return app;
+}
+
+// What a screen reader walks under `root`: every node not reported invisible (an invisible
+// node is skipped with all it holds), depth first.
+inline void shownAccessibleNodes(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& out, int depth = 0) {
+  if (!node || depth > 80) return;
+  for (int i = 0; i < node->childCount(); ++i) {
+    QAccessibleInterface* child = node->child(i);
+    if (!child || child->state().invisible) continue;
+    out.push_back(child);
+    shownAccessibleNodes(child, out, depth + 1);
+  }
+}
+inline std::vector<QAccessibleInterface*> shownAccessibleNodes(QWidget* root) {
+  std::vector<QAccessibleInterface*> out;
+  shownAccessibleNodes(QAccessible::queryAccessibleInterface(root), out);
+  return out;
 }
 
 }  // namespace veldra::test

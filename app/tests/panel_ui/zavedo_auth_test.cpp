@@ -2,6 +2,7 @@
 // panel: what is shown beside each field, what is kept and what is sent.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -208,6 +209,26 @@ TEST(ZAvedoAuthPageWidget, TypingAnAllowedDomainSelectsItAndSendingACodeCountsDo
   EXPECT_EQ(r.page->error(), en.zavedoResponseError());
 }
 
+// The code field lets only digits through, typed or pasted, up to six; the e-mail field beside it
+// still takes letters.
+TEST(ZAvedoAuthPageWidget, TheCodeFieldKeepsOnlyDigits) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  PageRig r(panel, M::reset);
+  ASSERT_TRUE(r.settled());
+  orvia::TextField* code = r.page->field(F::code);
+  ASSERT_NE(code, nullptr);
+  QTest::keyClicks(code->editor(), QStringLiteral("1a2B 3-"));
+  EXPECT_EQ(code->text(), "123");
+  EXPECT_EQ(r.page->text(F::code), "123");
+  code->editor()->insert(QStringLiteral("x4\u00e9\uff175 "));
+  EXPECT_EQ(code->text(), "12345") << "a pasted text loses everything but 0 to 9";
+  QTest::keyClicks(code->editor(), QStringLiteral("678"));
+  EXPECT_EQ(r.page->text(F::code), "123456") << "six at most";
+  QTest::keyClicks(r.page->field(F::email)->editor(), QStringLiteral("ab1@example.com"));
+  EXPECT_EQ(r.page->text(F::email), "ab1@example.com");
+}
+
 // The name of what has the keyboard: the nearest named widget at or above it.
 QString focusedName() {
   for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
@@ -393,6 +414,35 @@ TEST(ZAvedoAuthPageWidget, WithoutAPanelAddressOnlySupportLanguageAndRememberWor
   ASSERT_NE(banner, nullptr);
   EXPECT_FALSE(banner->isHidden());
   EXPECT_EQ(banner->message(), en.zavedoServiceUnavailable());
+}
+
+// Assistive tools read the remember row as one checkbox named by its label, with its checked
+// state, and can tick it; the label is not read a second time.
+TEST(ZAvedoAuthPageWidget, TheRememberRowReadsAsOneCheckboxWithItsState) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login);
+  ASSERT_TRUE(r.settled());
+  const auto named = [&] {
+    std::vector<QAccessibleInterface*> found;
+    for (QAccessibleInterface* n : test::shownAccessibleNodes(r.host.theme)) {
+      if (n->text(QAccessible::Name) == en.zavedoRememberPassword()) found.push_back(n);
+    }
+    return found;
+  };
+  std::vector<QAccessibleInterface*> nodes = named();
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0]->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(nodes[0]->state().checkable);
+  EXPECT_FALSE(nodes[0]->state().checked);
+  EXPECT_FALSE(nodes[0]->state().disabled);
+  auto* actions = nodes[0]->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(test::spinUntil([&] { return r.page->rememberPassword(); }, 3000));
+  nodes = named();
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_TRUE(nodes[0]->state().checked) << "the state follows the value";
 }
 
 TEST(ZAvedoAuthPageWidget, AnExpiredSessionIsExplainedOnTheSignInPage) {

@@ -3,8 +3,11 @@
 // uncertain orders, the orders list, the invitation page and the plan purchase sheet.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
+
+#include <map>
 
 #include "base/completion.h"
 #include "components/active_polling.h"
@@ -74,6 +77,59 @@ TEST(ZAvedoShop, PlansWithFirstPricesSelectionAndFooter) {
   auto* footer = storeChild(shop, "zavedo-shop-footer");
   ASSERT_NE(footer, nullptr);
   EXPECT_TRUE(showsText(footer, storeEn.zavedoSelectedPlan(QStringLiteral("Pro"))));
+}
+
+// Assistive tools read the plan cards as one group of radio buttons: the selected plan checked,
+// the others not, a plan that cannot be bought disabled; pressing one through them moves the check.
+TEST(ZAvedoShop, PlanCardsReadAsAGroupOfRadioButtons) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  struct Read {
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QAccessibleInterface* node;
+  };
+  const auto cards = [&] {
+    std::map<QString, Read> out;
+    for (QAccessibleInterface* n : test::shownAccessibleNodes(h.theme)) {
+      const QObject* o = n->object();
+      if (o && o->objectName().startsWith(QStringLiteral("zavedo-shop-plan-"))) {
+        out[o->objectName()] = {n->role(), n->text(QAccessible::Name), n->state(), n};
+      }
+    }
+    return out;
+  };
+  struct Want {
+    const char* key;
+    bool checked;
+    bool disabled;
+  };
+  const auto expectCards = [&](const std::vector<Want>& wants, const char* when) {
+    const auto read = cards();
+    ASSERT_EQ(read.size(), wants.size()) << when;
+    for (const Want& w : wants) {
+      const auto it = read.find(QString::fromLatin1(w.key));
+      ASSERT_NE(it, read.end()) << when << ": " << w.key;
+      EXPECT_EQ(it->second.role, QAccessible::RadioButton) << when << ": " << w.key;
+      EXPECT_FALSE(it->second.name.isEmpty()) << when << ": " << w.key << " is named by its plan";
+      EXPECT_TRUE(it->second.state.checkable) << when << ": " << w.key;
+      EXPECT_EQ(bool(it->second.state.checked), w.checked) << when << ": " << w.key;
+      EXPECT_EQ(bool(it->second.state.disabled), w.disabled) << when << ": " << w.key;
+    }
+  };
+  expectCards(
+      {{"zavedo-shop-plan-1", true, false}, {"zavedo-shop-plan-2", false, false}, {"zavedo-shop-plan-3", false, true}},
+      "opened");
+  auto* press = cards().at(QStringLiteral("zavedo-shop-plan-2")).node->actionInterface();
+  ASSERT_NE(press, nullptr);
+  press->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(spinUntil([&] { return shop->selectedPlanId() == 2; }));
+  expectCards(
+      {{"zavedo-shop-plan-1", false, false}, {"zavedo-shop-plan-2", true, false}, {"zavedo-shop-plan-3", false, true}},
+      "after pressing Pro");
 }
 
 // At 400 px the dock floats over the page's bottom: "Selected: …" and "Buy now" end above it,

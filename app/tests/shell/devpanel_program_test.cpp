@@ -105,14 +105,14 @@ struct DevPanelStart {
   }
 };
 
-// "Sign out", from the page that shows the control, and the dialog's confirmation (the last
-// control of that name: the dialog stands over the page); true once the sign-in page is back.
+// "Sign out", from the page that shows the control, and the dialog's "Confirm" (not a second
+// "Sign out": the page's own control would then answer too); true once the sign-in page is back.
 bool devPanelSignOut(const PanelDesk& desk, PanelDeskProgram& program, const QString& window, const QString& shot) {
   const qsizetype before = program.output().count(QStringLiteral("panel gate: sign-in"));
   if (!desk.act(QStringLiteral("^Sign out$"))) return false;
   if (!devPanelShows(desk, QStringLiteral("^Are you sure you want to sign out\\?"))) return false;
   if (!shot.isEmpty()) devPanelShootWide(desk, window, shot);
-  if (!desk.act(QStringLiteral("^(Confirm|Sign out)$"), QStringLiteral("press-last"))) return false;
+  if (!desk.act(QStringLiteral("^Confirm$"))) return false;
   return spinUntil([&] { return program.output().count(QStringLiteral("panel gate: sign-in")) > before; }, 15000);
 }
 

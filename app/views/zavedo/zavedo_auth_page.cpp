@@ -13,12 +13,14 @@
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
+#include "manager/text_input_limits.h"
 #include "orvia_ui/controls/checkbox.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -49,7 +51,15 @@ orvia::InputDecoration fieldDecoration(const QString& hint) {
   return d;
 }
 
-// The remember-password row: one pressable area with the checkbox and its label.
+// Shown, not read: assistive tools skip it with all it holds.
+class UnreadBox : public QWidget, public orvia::AccessibleSource {
+ public:
+  using QWidget::QWidget;
+  orvia::AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+};
+
+// The remember-password row: one pressable area with the checkbox and its label. Assistive
+// tools read one checkbox, named by the label; the label itself is not read again.
 class RememberRow : public QWidget {
  public:
   RememberRow(orvia::Checkbox* box, ZAvedoText* label, std::function<void()> toggle, QWidget* parent)
@@ -59,10 +69,13 @@ class RememberRow : public QWidget {
     row->setSpacing(0);
     box->setParent(this);
     box->setFocusPolicy(Qt::NoFocus);
-    label->setParent(this);
+    box->setAccessibleName(label->text());
+    auto* unread = new UnreadBox(this);
+    auto* labelRow = new QHBoxLayout(unread);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->addWidget(label);
     row->addWidget(box);
-    row->addWidget(label);
-    setAccessibleName(label->text());
+    row->addWidget(unread);
     setCursor(Qt::PointingHandCursor);
   }
   bool enabledRow = true;
@@ -212,18 +225,21 @@ orvia::TextField* ZAvedoAuthPage::makeField(ZAvedoAuthField which, const QString
     Qt::InputMethodHints hints = Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
     if (which == ZAvedoAuthField::email) hints |= Qt::ImhEmailCharactersOnly;
     if (which == ZAvedoAuthField::code) hints |= Qt::ImhDigitsOnly;
-    field = formRowTextField(FormFieldConfig{.text = text(which),
-                                             .hint = which == ZAvedoAuthField::invite
-                                                         ? std::optional<QString>(settings_ && settings_->inviteForce
-                                                                                      ? AppLocalizations().zavedoRequiredField()
-                                                                                      : AppLocalizations().zavedoOptional())
-                                                         : std::nullopt,
-                                             .maxLength = which == ZAvedoAuthField::code ? std::optional<int>(6) : std::nullopt,
-                                             .inputHints = hints,
-                                             .autocorrect = false,
-                                             .onChanged = changed,
-                                             .onSubmitted = submitted},
-                             parent);
+    field = formRowTextField(
+        FormFieldConfig{.text = text(which),
+                        .hint = which == ZAvedoAuthField::invite
+                                    ? std::optional<QString>(settings_ && settings_->inviteForce
+                                                                 ? AppLocalizations().zavedoRequiredField()
+                                                                 : AppLocalizations().zavedoOptional())
+                                    : std::nullopt,
+                        .maxLength = which == ZAvedoAuthField::code ? std::optional<int>(6) : std::nullopt,
+                        .inputFormatters = which == ZAvedoAuthField::code ? TextInputLimits::digitsOnly(6)
+                                                                          : std::vector<orvia::TextInputFormatter>{},
+                        .inputHints = hints,
+                        .autocorrect = false,
+                        .onChanged = changed,
+                        .onSubmitted = submitted},
+        parent);
   }
   field->setObjectName(objectName);
   // Narrow windows give a row's end half of its width: the field yields first.

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -76,8 +77,19 @@ class SelectedBar : public QWidget {
 
 class PlanCard : public orvia::Card {
  public:
-  PlanCard(orvia::CardConfig config, QWidget* content, bool selected) : orvia::Card(std::move(config), content) {
+  PlanCard(orvia::CardConfig config, QWidget* content, bool selected)
+      : orvia::Card(std::move(config), content), selected_(selected) {
     if (selected) bar_ = new SelectedBar(this);
+  }
+
+  // The cards are one set of exclusive choices: assistive tools read radio buttons, the
+  // selected plan checked; a card that takes no tap reads disabled.
+  orvia::AccessibleNode accessibleNode() const override {
+    orvia::AccessibleNode node = orvia::Card::accessibleNode();
+    node.role = QAccessible::RadioButton;
+    node.checkable = true;
+    node.checked = selected_;
+    return node;
   }
 
  protected:
@@ -91,6 +103,7 @@ class PlanCard : public orvia::Card {
 
  private:
   SelectedBar* bar_ = nullptr;
+  bool selected_;
 };
 
 QString priceLine(const AppLocalizations& l10n, const std::pair<QString, qint64>& price, const QString& currency) {
