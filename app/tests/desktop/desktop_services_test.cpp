@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -43,6 +44,13 @@ class ScratchXdgHome {
     }
   }
   QString path(const QString& relative) const { return dir_.filePath(relative); }
+  // A file of the scratch home, with its folders.
+  void write(const QString& relative, const QByteArray& bytes) const {
+    QDir().mkpath(QFileInfo(path(relative)).path());
+    QFile file(path(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
 
  private:
   QTemporaryDir dir_;
@@ -74,11 +82,8 @@ QString xdgDefault(const QString& scheme) {
 TEST(UrlSchemes, OwnSchemeAlwaysRegisteredSharedOnesOnlyWhenUnhandled) {
   ScratchXdgHome home;
   // Another program already handles "clash".
-  QDir().mkpath(home.path(QStringLiteral("data/applications")));
-  QFile other(home.path(QStringLiteral("data/applications/other-client.desktop")));
-  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-  other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/opt/other %u\nMimeType=x-scheme-handler/clash;\n");
-  other.close();
+  home.write(QStringLiteral("data/applications/other-client.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Other\nExec=/opt/other %u\nMimeType=x-scheme-handler/clash;\n");
   QProcess::execute(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("other-client.desktop"),
                                                  QStringLiteral("x-scheme-handler/clash")});
 
@@ -145,11 +150,8 @@ TEST(MimeApps, DefaultSetInTheUsersListKeepingEveryOtherLine) {
 // A start that finds everything registered writes nothing: the files keep their inode and time.
 TEST(UrlSchemes, ASecondRegistrationWritesNothingAndKeepsTheUsersList) {
   ScratchXdgHome home;
-  QDir().mkpath(home.path(QStringLiteral("config")));
+  home.write(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/html=browser.desktop;\n");
   QFile list(home.path(QStringLiteral("config/mimeapps.list")));
-  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-  list.write("[Default Applications]\ntext/html=browser.desktop;\n");
-  list.close();
   Protocol protocol;
   protocol.executable = [] { return QStringLiteral("/opt/VELDRA/VELDRA"); };
   protocol.registerWindows();
