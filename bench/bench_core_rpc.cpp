@@ -1,5 +1,6 @@
-// Core RPC against the development core: small-call round trip (p50/p99), calls per second
-// with 64 in flight, and reading plus decoding a 10 MB spilled connection list.
+// Core RPC against the development core: small-call round trip (p50/p99) beside the raw Unix
+// socket round trip of the same machine and moment, calls per second with 64 in flight, and
+// reading plus decoding a 10 MB spilled connection list.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <memory>
 #include <cstdio>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/core_rpc_client.h"
@@ -25,6 +29,7 @@ using namespace veldra;
 
 // The figures of the last run of each benchmark, printed against their goals at the end.
 double g_p50Micros = -1;
+double g_rawP50Micros = -1;
 double g_callsPerSecond = -1;
 double g_spillMillis = -1;
 double g_spillFirstMillis = -1;
@@ -71,6 +76,45 @@ Core& core() {
   if (!g_core) g_core = std::make_unique<Core>();
   return *g_core;
 }
+
+// The floor under any call: a small frame to another process over a Unix stream socket and
+// back, blocking on both sides, nothing decoded.
+void BM_RawUnixSocketRoundTrip(benchmark::State& state) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  constexpr int kFrame = 64;  // about a small call's request
+  const pid_t echo = ::fork();
+  if (echo == 0) {
+    ::close(fds[0]);
+    char buffer[kFrame];
+    while (::read(fds[1], buffer, kFrame) == kFrame && ::write(fds[1], buffer, kFrame) == kFrame) {
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char frame[kFrame] = {};
+  std::vector<double> micros;
+  micros.reserve(100000);
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    if (::write(fds[0], frame, kFrame) != kFrame || ::read(fds[0], frame, kFrame) != kFrame) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+    micros.push_back(double(t.nsecsElapsed()) / 1000.0);
+  }
+  ::close(fds[0]);
+  ::waitpid(echo, nullptr, 0);
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  g_rawP50Micros = micros[micros.size() / 2];
+  state.counters["p50_us"] = g_rawP50Micros;
+}
+BENCHMARK(BM_RawUnixSocketRoundTrip)->Iterations(20000)->UseRealTime();
 
 void BM_SmallCallRoundTrip(benchmark::State& state) {
   auto& c = core();
@@ -192,6 +236,10 @@ int main(int argc, char** argv) {
   };
   std::printf("\nGoals (load average at the start: see the header above)\n");
   line("small-call round trip p50", g_p50Micros, "us", g_p50Micros < 100, "< 100 us");
+  if (g_p50Micros >= 0 && g_rawP50Micros > 0) {
+    const double ratio = g_p50Micros / g_rawP50Micros;
+    line("  against the raw Unix-socket round trip", ratio, "x", ratio < 3, "< 3x");
+  }
   line("calls per second, 64 in flight (best run)", g_callsPerSecond, "calls/s", g_callsPerSecond >= 20000,
        ">= 20000/s");
   line("10 MB spilled connection list, read+decode", g_spillMillis, "ms", g_spillMillis < 100, "< 100 ms");

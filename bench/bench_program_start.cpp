@@ -1,6 +1,8 @@
 // The built program started as the user starts it (offscreen platform, its own folders):
 // cold start to the first painted frame and to "core connected", with an empty data folder
 // and with 200 stored profiles; resident memory after start; CPU time while idle and hidden.
+// Under a private X server on two cores: exec to the first mapped window, as an X client that
+// watches the screen's MapNotify events sees it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 
@@ -19,8 +27,12 @@
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "tests/shell/program_user.h"
+#include "tests/support/x_server.h"
 #include "models/config.h"
 #include "models/profile.h"
+
+// Last: Xlib defines names such as None and Status as macros.
+#include <X11/Xlib.h>
 
 using namespace veldra;
 
@@ -157,6 +169,124 @@ void BM_IdleHiddenAfterStart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleHiddenAfterStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two of the cores this process may use (the measure): the spawned program inherits them.
+cpu_set_t twoCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  return two;
+}
+
+void stopProgram(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  QElapsedTimer waited;
+  waited.start();
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (waited.elapsed() > 6000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return;
+    }
+    QThread::msleep(10);
+  }
+}
+
+// Milliseconds from the spawn to the first MapNotify of a window that is not override-redirect
+// (a menu or tooltip would be), or -1 after 20 s.
+double execToFirstMappedWindow(Display* x, const StartUser& user, const QString& display) {
+  QProcessEnvironment env = user.environment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), display);
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("XAUTHORITY"));
+  std::vector<QByteArray> envText;
+  for (const QString& entry : env.toStringList()) envText.push_back(entry.toLocal8Bit());
+  std::vector<char*> envp;
+  for (QByteArray& entry : envText) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  QByteArray path = kProgram.toLocal8Bit();
+  char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  while (XPending(x)) {
+    XEvent stale;
+    XNextEvent(x, &stale);
+  }
+  cpu_set_t own;
+  sched_getaffinity(0, sizeof own, &own);
+  const cpu_set_t two = twoCores();
+  sched_setaffinity(0, sizeof two, &two);
+  pid_t pid = 0;
+  QElapsedTimer clock;
+  clock.start();
+  const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
+  sched_setaffinity(0, sizeof own, &own);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  double mappedMs = -1;
+  while (mappedMs < 0 && clock.elapsed() < 20000) {
+    if (!XPending(x)) {
+      pollfd p{ConnectionNumber(x), POLLIN, 0};
+      ::poll(&p, 1, 50);
+      if (!XPending(x)) continue;
+    }
+    XEvent event;
+    XNextEvent(x, &event);
+    if (event.type == MapNotify && !event.xmap.override_redirect) mappedMs = clock.nsecsElapsed() / 1e6;
+  }
+  stopProgram(pid);
+  return mappedMs;
+}
+
+void BM_ExecToFirstMappedWindowTwoCores(benchmark::State& state) {
+  test::PrivateXServer server;
+  if (const QString failed = server.start(QSize(1280, 800)); !failed.isEmpty()) {
+    state.SkipWithError(failed.toStdString().c_str());
+    return;
+  }
+  Display* x = XOpenDisplay(server.display().toLocal8Bit().constData());
+  if (!x) {
+    state.SkipWithError("cannot open the private display");
+    return;
+  }
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  XFlush(x);
+  {
+    StartUser warm;  // the first start reads the program's files from disk
+    execToFirstMappedWindow(x, warm, server.display());
+  }
+  std::vector<double> times;
+  for (auto _ : state) {
+    StartUser user;
+    const double ms = execToFirstMappedWindow(x, user, server.display());
+    if (ms < 0) {
+      state.SkipWithError("no window was mapped");
+      break;
+    }
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  XCloseDisplay(x);
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["min_ms"] = times.front();
+  state.counters["max_ms"] = times.back();
+}
+BENCHMARK(BM_ExecToFirstMappedWindowTwoCores)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

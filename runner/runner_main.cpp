@@ -10,10 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/common_print.h"
 #include "base/large_buffer_platform.h"
 #include "runner/engine_host.h"
 #include "runner/instance_gate.h"
 #include "runner/launch_args.h"
+#include "runner/session_bus.h"
 
 using namespace veldra;
 
@@ -56,8 +58,13 @@ int main(int argc, char** argv) {
   // No Qt::AA_ShareOpenGLContexts: with it the application makes a shared OpenGL context at
   // once, mapping the graphics driver (with Mesa's software rasteriser some 50 MiB) for the
   // life of every run. The support page's web engine, loaded later, composites without it.
+  const bool sessionBus = runner::settleSessionBus();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  if (!sessionBus) {
+    logInfo(QStringLiteral("no session bus: the desktop portal's colour scheme, the desktop's proxy settings and "
+                           "screen readers are not reached"));
+  }
   const QStringList launch = toQStringList(arguments);
 
   runner::InstanceGate gate(runner::InstanceGate::defaultFolder());

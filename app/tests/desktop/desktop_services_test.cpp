@@ -4,13 +4,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "system/auto_launch.h"
 #include "system/local_address.h"
+#include "system/mime_apps.h"
 #include "system/url_schemes.h"
 #include "support/test_support.h"
 
@@ -40,6 +44,13 @@ class ScratchXdgHome {
     }
   }
   QString path(const QString& relative) const { return dir_.filePath(relative); }
+  // A file of the scratch home, with its folders.
+  void write(const QString& relative, const QByteArray& bytes) const {
+    QDir().mkpath(QFileInfo(path(relative)).path());
+    QFile file(path(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
 
  private:
   QTemporaryDir dir_;
@@ -71,11 +82,8 @@ QString xdgDefault(const QString& scheme) {
 TEST(UrlSchemes, OwnSchemeAlwaysRegisteredSharedOnesOnlyWhenUnhandled) {
   ScratchXdgHome home;
   // Another program already handles "clash".
-  QDir().mkpath(home.path(QStringLiteral("data/applications")));
-  QFile other(home.path(QStringLiteral("data/applications/other-client.desktop")));
-  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-  other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/opt/other %u\nMimeType=x-scheme-handler/clash;\n");
-  other.close();
+  home.write(QStringLiteral("data/applications/other-client.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Other\nExec=/opt/other %u\nMimeType=x-scheme-handler/clash;\n");
   QProcess::execute(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("other-client.desktop"),
                                                  QStringLiteral("x-scheme-handler/clash")});
 
@@ -98,6 +106,71 @@ TEST(UrlSchemes, OwnSchemeAlwaysRegisteredSharedOnesOnlyWhenUnhandled) {
   QFile shared(home.path(QStringLiteral("data/applications/veldra-corvane-handler.desktop")));
   ASSERT_TRUE(shared.open(QIODevice::ReadOnly));
   EXPECT_TRUE(shared.readAll().contains("/opt/VELDRA app/VELDRA"));
+}
+
+TEST(MimeApps, DefaultSetInTheUsersListKeepingEveryOtherLine) {
+  const QString type = QStringLiteral("x-scheme-handler/veldra");
+  const QString id = QStringLiteral("veldra-veldra-handler.desktop");
+  struct Case {
+    const char* name;
+    QString before;
+    QString after;
+  };
+  const Case cases[] = {
+      {"no file", "", "[Default Applications]\nx-scheme-handler/veldra=veldra-veldra-handler.desktop;\n"},
+      {"other group only", "[Added Associations]\ntext/plain=editor.desktop;\n",
+       "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+       "x-scheme-handler/veldra=veldra-veldra-handler.desktop;\n"},
+      {"added after the group's keys, before the next group",
+       "[Default Applications]\ntext/html=browser.desktop\n\n[Added Associations]\nx-scheme-handler/veldra=old.desktop;\n",
+       "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/veldra=veldra-veldra-handler.desktop;\n\n"
+       "[Added Associations]\nx-scheme-handler/veldra=old.desktop;\n"},
+      {"another handler replaced, repeats dropped",
+       "# mine\n[Default Applications]\nx-scheme-handler/veldra=other.desktop;\ntext/html=b.desktop\n"
+       "x-scheme-handler/veldra=third.desktop\n",
+       "# mine\n[Default Applications]\nx-scheme-handler/veldra=veldra-veldra-handler.desktop;\ntext/html=b.desktop\n"},
+      {"a similar key is another type",
+       "[Default Applications]\nx-scheme-handler/veldra2=a.desktop;\n",
+       "[Default Applications]\nx-scheme-handler/veldra2=a.desktop;\nx-scheme-handler/veldra=veldra-veldra-handler.desktop;\n"},
+      {"already so, in its own spelling: unchanged",
+       "[Default Applications]\nx-scheme-handler/veldra = veldra-veldra-handler.desktop\n[x]",
+       "[Default Applications]\nx-scheme-handler/veldra = veldra-veldra-handler.desktop\n[x]"},
+  };
+  for (const Case& c : cases) {
+    const QString after = withDefaultApplication(c.before, type, id);
+    EXPECT_EQ(after, c.after) << c.name;
+    EXPECT_EQ(defaultApplicationsIn(after, type), QStringList{id}) << c.name;
+  }
+  EXPECT_EQ(defaultApplicationsIn(QStringLiteral("[Default Applications]\nx-scheme-handler/veldra=a.desktop; b.desktop;\n"), type),
+            (QStringList{QStringLiteral("a.desktop"), QStringLiteral("b.desktop")}));
+  EXPECT_TRUE(defaultApplicationsIn(QStringLiteral("[Added Associations]\nx-scheme-handler/veldra=a.desktop;\n"), type)
+                  .isEmpty());
+}
+
+// A start that finds everything registered writes nothing: the files keep their inode and time.
+TEST(UrlSchemes, ASecondRegistrationWritesNothingAndKeepsTheUsersList) {
+  ScratchXdgHome home;
+  home.write(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/html=browser.desktop;\n");
+  QFile list(home.path(QStringLiteral("config/mimeapps.list")));
+  Protocol protocol;
+  protocol.executable = [] { return QStringLiteral("/opt/VELDRA/VELDRA"); };
+  protocol.registerWindows();
+  const auto identity = [](const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return std::pair{st.st_ino, st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1'000'000'000LL};
+  };
+  const QString listPath = home.path(QStringLiteral("config/mimeapps.list"));
+  const QString entryPath = home.path(QStringLiteral("data/applications/veldra-veldra-handler.desktop"));
+  const auto listBefore = identity(listPath);
+  const auto entryBefore = identity(entryPath);
+  QThread::msleep(20);
+  protocol.registerWindows();
+  EXPECT_EQ(identity(listPath), listBefore);
+  EXPECT_EQ(identity(entryPath), entryBefore);
+  EXPECT_EQ(xdgDefault(QStringLiteral("veldra")), QStringLiteral("veldra-veldra-handler.desktop"));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(list.readAll().startsWith("[Default Applications]\ntext/html=browser.desktop;\n"));
 }
 
 TEST(UrlSchemes, InstallLinksAndQrCodes) {
