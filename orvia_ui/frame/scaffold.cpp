@@ -39,6 +39,29 @@ int heightFor(const QWidget* w, int width) {
   return hintOf(w).height();
 }
 
+// The scrim's tail below a sheet's tool bar: rows scrolled under fade out across it, at rest it
+// shows nothing; presses pass through it.
+class HeaderTail : public QWidget {
+ public:
+  HeaderTail(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const double shown = std::clamp(scrolledUnder(this).value_or(0) / height(), 0.0, 1.0);
+    if (shown <= 0) return;
+    QPainter p(this);
+    p.setOpacity(shown);
+    QLinearGradient g(QPointF(0, 0), QPointF(0, height()));
+    g.setStops(floatingHeaderScrim(colour_, 0, 0, height()));
+    p.fillRect(rect(), g);
+  }
+
+ private:
+  QColor colour_;
+};
+
 }  // namespace
 
 ScaffoldSurface ScaffoldSurface::of(const QWidget* context) {
@@ -78,7 +101,10 @@ FloatingHeaderBody::FloatingHeaderBody(QColor color, SheetToolBar* toolBar, QWid
   Scope<ScrollBehavior>::provide(this, ScrollBehavior::showBar());
   body_->setParent(this);
   body_->show();
-  header_ = new FloatingHeader(color, 0.5, 0, this);
+  // Opaque under the whole tool bar: rows scrolled under it never show through the title and
+  // the close button; they fade out across the tail below it.
+  header_ = new FloatingHeader(color, 1.0, 0, this);
+  tail_ = new HeaderTail(color, this);
   toolBar_->setParent(header_);
   toolBar_->show();
   if (foot) {
@@ -99,6 +125,8 @@ void FloatingHeaderBody::resizeEvent(QResizeEvent*) {
   const int barHeight = heightFor(toolBar_, width());
   header_->setGeometry(0, 0, width(), barHeight);
   toolBar_->setGeometry(0, 0, width(), barHeight);
+  tail_->setGeometry(0, barHeight, width(), ScaffoldBar::kScrimExtension);
+  tail_->raise();
   header_->raise();
   if (foot_) {
     const int h = heightFor(foot_, width());

@@ -58,6 +58,7 @@ class FloatingHeaderBody : public QWidget {
 
  private:
   QWidget* header_;
+  QWidget* tail_;
   SheetToolBar* toolBar_;
   QWidget* body_;
   QWidget* foot_;

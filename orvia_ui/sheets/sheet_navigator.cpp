@@ -84,7 +84,9 @@ void FloatingHeader::paintEvent(QPaintEvent*) {
   const double h = height() + extension_;
   QLinearGradient g(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, h));
   g.setStops(floatingHeaderScrim(colour_, solid_, extension_, h));
-  p.fillRect(rect(), g);
+  // Solid all the way: opaque, as the scrim's 90 % would leave a ghost of the rows behind it.
+  if (solid_ >= 1 && extension_ <= 0) p.fillRect(rect(), colour_);
+  else p.fillRect(rect(), g);
 }
 
 }  // namespace orvia

@@ -5,7 +5,9 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
+#include <QScrollBar>
 
 #include <map>
 
@@ -16,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/qr_code_view.h"
 #include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/live_region.h"
@@ -25,6 +28,8 @@
 #include "panel/zavedo_controller.h"
 #include "panel_ui/store_rig.h"
 #include "state/providers/runtime_providers.h"
+#include "views/config/general_view.h"
+#include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
@@ -292,6 +297,69 @@ TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
   EXPECT_GT(s.panel.hits(0, "/api/v1/user/getSubscribe"), refreshes) << "the new plan reaches the account";
   EXPECT_TRUE(order->successShown());
   EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
+}
+
+// A sheet's title and close button stay clear of the rows scrolled under them: the band of the
+// tool bar looks the same at rest and scrolled (System settings; Order details after Pay, its
+// QR code shown), at 400, 720 and 1280, light and dark (pictures in tests/panel_ui/).
+TEST(ZAvedoSheets, RowsScrolledUnderTheSheetTitleNeverShowThroughIt) {
+  StoreRig s;
+  s.panel.setOrders(Json::array({Json{{"trade_no", "Q1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                      {"total_amount", 1000}, {"created_at", 1766000000}}}));
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  struct Screen {
+    const char* name;
+    std::function<QWidget*(QWidget*)> build;
+    std::function<void(QWidget*)> prepare;
+  };
+  const std::vector<Screen> screens{
+      {"system_settings", [&](QWidget* p) { return new GeneralView(*s.container, p); }, [](QWidget*) {}},
+      {"order_after_pay", [&](QWidget* p) { return new ZAvedoOrderPage(*s.container, QStringLiteral("Q1"), QStringLiteral("CNY"), false, p); },
+       [](QWidget* w) {
+         auto* order = static_cast<ZAvedoOrderPage*>(w);
+         ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+         ASSERT_TRUE(storePressed(order, "zavedo-pay-order"));
+         ASSERT_TRUE(spinUntil([&] { return storeChild(order, "zavedo-payment-qr") != nullptr && !order->dataPage()->loading(); }));
+       }},
+  };
+  for (const Screen& screen : screens) {
+    for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+      for (const QSize size : {QSize(1280, 640), QSize(720, 640), QSize(400, 640)}) {
+        const std::string tag = QStringLiteral("%1_%2_%3")
+                                    .arg(QLatin1String(screen.name), brightness == orvia::Brightness::dark ? "dark" : "light")
+                                    .arg(size.width())
+                                    .toStdString();
+        QWidget* opener = nullptr;
+        test::PanelNavigatorHost h(size, [&](QWidget* p) { return opener = new QWidget(p); }, brightness);
+        spinUntil([] { return false; }, 100);
+        QWidget* page = nullptr;
+        (void)showZAvedoAccountSheet(opener, [&](QWidget* p) { return page = screen.build(p); });
+        spinUntil([] { return false; }, 700);
+        ASSERT_NE(page, nullptr) << tag;
+        screen.prepare(page);
+        spinUntil([] { return false; }, 300);
+        test::storeFlush();
+        orvia::ScrollColumn* column = nullptr;
+        for (auto* c : page->findChildren<orvia::ScrollColumn*>()) {
+          if (c->isVisible()) column = c;
+        }
+        orvia::FloatingHeaderBody* body = nullptr;
+        for (QWidget* w = column; w && !body; w = w->parentWidget()) body = dynamic_cast<orvia::FloatingHeaderBody*>(w);
+        ASSERT_TRUE(body && column) << tag;
+        ASSERT_GT(column->verticalScrollBar()->maximum(), 120) << tag << ": the page must scroll for the check";
+        const QRect band(body->header()->mapTo(h.themed.theme, QPoint()), body->header()->size());
+        column->verticalScrollBar()->setValue(0);
+        spinUntil([] { return false; }, 100);
+        const QImage rest = h.themed.theme->grab(band).toImage();
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        spinUntil([] { return false; }, 100);
+        const QImage scrolled = h.themed.theme->grab(band).toImage();
+        EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/sheet_title_%1.png").arg(QString::fromStdString(tag))));
+        EXPECT_TRUE(rest == scrolled) << tag << ": rows scrolled under show through the sheet's title";
+      }
+    }
+  }
 }
 
 TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {

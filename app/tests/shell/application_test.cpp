@@ -231,6 +231,7 @@ TEST(ApplicationRoot, ListenedLinksAreCheckedStrictlyAndAskedAboutWithoutHiddenC
 // Banners start below the overlay offset (the caption bar and the page's bar keep their
 // controls free) and stack in one column while the view is wider than a phone.
 TEST(ApplicationRoot, BannersStandBelowTheBarsAndStackOffMobile) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});  // the home's sidebar names its rows
   test::DatabaseContainer data;
   state::Container& container = data.container;
   container.notifier(state::viewSizeProvider).setState(QSizeF(1280, 800));
