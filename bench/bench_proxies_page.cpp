@@ -175,6 +175,14 @@ struct Page {
     while (c->notifier(profilesProvider).pendingWrites() > 0 && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     keepProfiles.reset();
   }
+  // `view` as the window's page, shown and settled.
+  template <class View>
+  View* shown(View* view) {
+    window.setChild(view);
+    window.show();
+    settle();
+    return view;
+  }
   // One frame: its wall time, and its CPU time into `cpu`.
   double timedRepaint(std::vector<double>& cpu) {
     QElapsedTimer f;
@@ -232,10 +240,7 @@ void BM_Unfold200(benchmark::State& state) {
     std::vector<double> frames, cpu;
     for (int round = 0; round < 5; ++round) {
       Page page({});
-      auto* list = new ProxiesListView(*page.c, {});
-      page.window.setChild(list);
-      page.window.show();
-      page.settle();
+      auto* list = page.shown(new ProxiesListView(*page.c, {}));
       list->toggleGroup(QStringLiteral("big200"));
       for (int guard = 0; guard < 60; ++guard) {
         QElapsedTimer f;
@@ -261,10 +266,7 @@ void BM_GroupDelayTest500(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames, cpu;
     Page page({QStringLiteral("big500")});
-    auto* list = new ProxiesListView(*page.c, {});
-    page.window.setChild(list);
-    page.window.show();
-    page.settle();
+    page.shown(new ProxiesListView(*page.c, {}));
     const Group group = benchGroups().first();
     const QString url = page.c->read(realTestUrlProvider(std::nullopt));
     QStringList keys;
@@ -302,10 +304,7 @@ void BM_MouseMove(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> moves;
     Page page(allNames());
-    auto* list = new ProxiesListView(*page.c, {});
-    page.window.setChild(list);
-    page.window.show();
-    page.settle();
+    auto* list = page.shown(new ProxiesListView(*page.c, {}));
     auto& position = list->position();
     position.jumpTo(position.metrics().maxScrollExtent / 2);
     page.window.repaint();
@@ -337,10 +336,7 @@ void BM_TabSearchKeystroke(benchmark::State& state) {
       s.type = ProxiesType::tab;
       return s;
     });
-    auto* tabs = new ProxiesTabView(*page.c);
-    page.window.setChild(tabs);
-    page.window.show();
-    page.settle();
+    auto* tabs = page.shown(new ProxiesTabView(*page.c));
     auto& query = page.c->notifier(queryProvider(QueryTag::proxies));
     for (int i = 0; i < 40; ++i) {
       QElapsedTimer t;

@@ -36,6 +36,27 @@ void bindOptional(SQLite::Statement& q, int index, const std::optional<int64_t>&
   else q.bind(index);
 }
 
+constexpr const char* kOrderColumns = "SELECT trade_no, account_id, pay_secret, doc FROM orders";
+constexpr const char* kInviteCodeColumns = "SELECT code, account_id, status, created_at FROM invite_codes";
+
+Order readOrder(SQLite::Statement& q) {
+  return Order{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
+               Json::parse(q.getColumn(3).getString())};
+}
+
+InviteCode readInviteCode(SQLite::Statement& q) {
+  return InviteCode{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getInt(),
+                    q.getColumn(3).getInt64()};
+}
+
+// Every row `q` gives, read by `read`.
+template <class Read>
+auto readRows(SQLite::Statement& q, Read read) {
+  std::vector<decltype(read(q))> out;
+  while (q.executeStep()) out.push_back(read(q));
+  return out;
+}
+
 }  // namespace
 
 int Order::status() const {
@@ -178,22 +199,16 @@ void PanelStore::dropSessions(int64_t accountId, const std::string& keep) {
 }
 
 std::vector<Order> PanelStore::orders(int64_t accountId) const {
-  SQLite::Statement q(db_, "SELECT trade_no, account_id, pay_secret, doc FROM orders WHERE account_id = ? ORDER BY seq DESC");
+  SQLite::Statement q(db_, std::string(kOrderColumns) + " WHERE account_id = ? ORDER BY seq DESC");
   q.bind(1, accountId);
-  std::vector<Order> out;
-  while (q.executeStep()) {
-    out.push_back(Order{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
-                        Json::parse(q.getColumn(3).getString())});
-  }
-  return out;
+  return readRows(q, readOrder);
 }
 
 std::optional<Order> PanelStore::order(const std::string& tradeNo) const {
-  SQLite::Statement q(db_, "SELECT trade_no, account_id, pay_secret, doc FROM orders WHERE trade_no = ?");
+  SQLite::Statement q(db_, std::string(kOrderColumns) + " WHERE trade_no = ?");
   q.bind(1, tradeNo);
   if (!q.executeStep()) return std::nullopt;
-  return Order{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
-               Json::parse(q.getColumn(3).getString())};
+  return readOrder(q);
 }
 
 void PanelStore::saveOrder(const Order& o) {
@@ -215,20 +230,16 @@ void PanelStore::removeOrders(int64_t accountId) {
 }
 
 std::vector<InviteCode> PanelStore::inviteCodes(int64_t accountId) const {
-  SQLite::Statement q(db_, "SELECT code, account_id, status, created_at FROM invite_codes WHERE account_id = ? ORDER BY rowid");
+  SQLite::Statement q(db_, std::string(kInviteCodeColumns) + " WHERE account_id = ? ORDER BY rowid");
   q.bind(1, accountId);
-  std::vector<InviteCode> out;
-  while (q.executeStep()) {
-    out.push_back({q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getInt(), q.getColumn(3).getInt64()});
-  }
-  return out;
+  return readRows(q, readInviteCode);
 }
 
 std::optional<InviteCode> PanelStore::inviteCode(const std::string& code) const {
-  SQLite::Statement q(db_, "SELECT code, account_id, status, created_at FROM invite_codes WHERE code = ?");
+  SQLite::Statement q(db_, std::string(kInviteCodeColumns) + " WHERE code = ?");
   q.bind(1, code);
   if (!q.executeStep()) return std::nullopt;
-  return InviteCode{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getInt(), q.getColumn(3).getInt64()};
+  return readInviteCode(q);
 }
 
 void PanelStore::insertInviteCode(const InviteCode& c) {

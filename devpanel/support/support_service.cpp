@@ -58,30 +58,22 @@ std::string onePixelPng() {
   return std::string(reinterpret_cast<const char*>(png), sizeof(png));
 }
 
-// The message text of a body: a non-blank text of at most kMaxText bytes. Otherwise empty,
-// with the answer's status (400 missing or not a text, 422 blank or too long) and reason.
-std::string messageText(const SupportJson& body, int& status, std::string& reason) {
+// A body's message text: a non-blank text of at most kMaxText bytes. Otherwise no text, with
+// the answer's status (400 missing or not a text, 422 blank or too long) and reason.
+struct MessageText {
+  std::string text;
+  int status = 0;
+  std::string reason;
+};
+
+MessageText messageText(const SupportJson& body) {
   const auto it = body.find("message");
-  status = 400;
-  if (it == body.end()) {
-    reason = "message is required";
-    return {};
-  }
-  if (!it->is_string()) {
-    reason = "message must be a text";
-    return {};
-  }
+  if (it == body.end()) return {{}, 400, "message is required"};
+  if (!it->is_string()) return {{}, 400, "message must be a text"};
   std::string text = it->get<std::string>();
-  status = 422;
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    reason = "message is empty";
-    return {};
-  }
-  if (text.size() > SupportService::kMaxText) {
-    reason = "message is too long";
-    return {};
-  }
-  return text;
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {{}, 422, "message is empty"};
+  if (text.size() > SupportService::kMaxText) return {{}, 422, "message is too long"};
+  return {std::move(text), 0, {}};
 }
 
 }  // namespace
@@ -470,13 +462,29 @@ void SupportService::stream(const Req&, Res& res, std::int64_t contact) {
 
 void SupportService::install(httplib::Server& server) {
   const std::string api = kApi;
-  server.Get(api + "/auth/me", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    succeed(res, SupportJson{{"is_visitor", contacts_[contact].visitor}, {"user_id", contact}});
-  });
+  // A handler of the token's contact: run under the lock once the token is known.
+  const auto forContact = [this](auto then) {
+    return [this, then](const Req& req, Res& res) {
+      if (faulted(req, res)) return;
+      std::lock_guard lock(mutex_);
+      if (const std::int64_t contact = authorised(req, res)) then(req, res, contact);
+    };
+  };
+  // A handler that posts a message: the body and its text are read before the lock (they touch
+  // nothing shared); the handler answers a text's fault after the token's.
+  const auto forMessage = [this](auto then) {
+    return [this, then](const Req& req, Res& res) {
+      if (faulted(req, res)) return;
+      const auto json = body(req, res);
+      if (!json) return;
+      const MessageText message = messageText(*json);
+      std::lock_guard lock(mutex_);
+      if (const std::int64_t contact = authorised(req, res)) then(req, res, contact, message);
+    };
+  };
+  server.Get(api + "/auth/me", forContact([this](const Req&, Res& res, std::int64_t contact) {
+               succeed(res, SupportJson{{"is_visitor", contacts_[contact].visitor}, {"user_id", contact}});
+             }));
   server.Post(api + "/auth/exchange", [this](const Req& req, Res& res) {
     if (faulted(req, res)) return;
     const auto json = body(req, res);
@@ -515,72 +523,45 @@ void SupportService::install(httplib::Server& server) {
                              {"session_token", sessionToken},
                              {"user", {{"user_id", contact}, {"is_visitor", true}}}});
   });
-  server.Get(api + "/conversations", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    if (conversationsOverride_) return succeed(res, *conversationsOverride_);
-    SupportJson list = SupportJson::array();
-    for (const auto& [uuid, c] : conversations_) {
-      if (c.contact == contact) list.push_back(conversationJson(c, false));
-    }
-    succeed(res, std::move(list));
-  });
+  server.Get(api + "/conversations", forContact([this](const Req&, Res& res, std::int64_t contact) {
+               if (conversationsOverride_) return succeed(res, *conversationsOverride_);
+               SupportJson list = SupportJson::array();
+               for (const auto& [uuid, c] : conversations_) {
+                 if (c.contact == contact) list.push_back(conversationJson(c, false));
+               }
+               succeed(res, std::move(list));
+             }));
   // A new conversation with its first message.
-  server.Post(api + "/conversations", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    const auto json = body(req, res);
-    if (!json) return;
-    int status = 0;
-    std::string bad;
-    const std::string text = messageText(*json, status, bad);
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    if (text.empty()) return fail(res, status, bad);
-    const std::string uuid = newUuid();
-    Conversation& c = conversations_[uuid];
-    c.uuid = uuid;
-    c.contact = contact;
-    c.createdAt = nowIso();
-    say(c, false, text);
-    succeed(res, conversationJson(c, true));
-  });
-  server.Get(api + R"(/conversations/([^/]+))", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    const Conversation* c = conversationOf(contact, req.matches[1]);
-    if (!c) return fail(res, 404, "conversation not found");
-    succeed(res, conversationJson(*c, true));
-  });
-  server.Post(api + R"(/conversations/([^/]+)/messages)", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    const auto json = body(req, res);
-    if (!json) return;
-    int status = 0;
-    std::string bad;
-    const std::string text = messageText(*json, status, bad);
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    Conversation* c = conversationOf(contact, req.matches[1]);
-    if (!c) return fail(res, 404, "conversation not found");
-    if (text.empty()) return fail(res, status, bad);
-    succeed(res, say(*c, false, text));
-  });
-  server.Post(api + R"(/conversations/([^/]+)/update-last-seen)", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    Conversation* c = conversationOf(contact, req.matches[1]);
-    if (!c) return fail(res, 404, "conversation not found");
-    if (!c->messages.empty()) c->seenUpTo = c->messages.back().id;
-    succeed(res, conversationJson(*c, false));
-  });
+  server.Post(api + "/conversations",
+              forMessage([this](const Req&, Res& res, std::int64_t contact, const MessageText& message) {
+                if (message.text.empty()) return fail(res, message.status, message.reason);
+                const std::string uuid = newUuid();
+                Conversation& c = conversations_[uuid];
+                c.uuid = uuid;
+                c.contact = contact;
+                c.createdAt = nowIso();
+                say(c, false, message.text);
+                succeed(res, conversationJson(c, true));
+              }));
+  server.Get(api + R"(/conversations/([^/]+))", forContact([this](const Req& req, Res& res, std::int64_t contact) {
+               const Conversation* c = conversationOf(contact, req.matches[1]);
+               if (!c) return fail(res, 404, "conversation not found");
+               succeed(res, conversationJson(*c, true));
+             }));
+  server.Post(api + R"(/conversations/([^/]+)/messages)",
+              forMessage([this](const Req& req, Res& res, std::int64_t contact, const MessageText& message) {
+                Conversation* c = conversationOf(contact, req.matches[1]);
+                if (!c) return fail(res, 404, "conversation not found");
+                if (message.text.empty()) return fail(res, message.status, message.reason);
+                succeed(res, say(*c, false, message.text));
+              }));
+  server.Post(api + R"(/conversations/([^/]+)/update-last-seen)",
+              forContact([this](const Req& req, Res& res, std::int64_t contact) {
+                Conversation* c = conversationOf(contact, req.matches[1]);
+                if (!c) return fail(res, 404, "conversation not found");
+                if (!c->messages.empty()) c->seenUpTo = c->messages.back().id;
+                succeed(res, conversationJson(*c, false));
+              }));
   server.Post(api + R"(/conversations/([^/]+)/dismiss-reply-preview)", [this](const Req& req, Res& res) {
     if (faulted(req, res)) return;
     const auto json = body(req, res);
@@ -601,13 +582,8 @@ void SupportService::install(httplib::Server& server) {
     }
     succeed(res, true);
   });
-  server.Get(api + "/live", [this](const Req& req, Res& res) {
-    if (faulted(req, res)) return;
-    std::lock_guard lock(mutex_);
-    const std::int64_t contact = authorised(req, res);
-    if (!contact) return;
-    stream(req, res, contact);
-  });
+  server.Get(api + "/live",
+             forContact([this](const Req& req, Res& res, std::int64_t contact) { stream(req, res, contact); }));
   // Whatever else is asked under the API is not there; the panel's server keeps its own
   // answer for the rest.
   const auto unknown = [this](const Req& req, Res& res) {

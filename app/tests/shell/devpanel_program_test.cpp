@@ -65,30 +65,26 @@ void devPanelSettings(const veldra::test::ProgramUser& user, veldra::ThemeMode m
                                   [&](veldra::Json& json) { json["patchClashConfig"]["mixed-port"] = mixed; });
 }
 
-// The panel as `make run` starts it, the program's folder with the build's configuration
-// pointed at it, and the program of a new user in `mode` on the sign-in page at 1280×800.
-struct DevPanelStart {
-  DevPanelRun run;
-  std::optional<veldra::test::PanelProgramFolder> folder;
-  PanelDesk desk;
-  veldra::test::PanelUser user;
-  std::optional<PanelDeskProgram> program;
-  QString window;
+// Each test: the panel as `make run` starts it, the program's folder with the build's
+// configuration pointed at it, and the program of a new user. A child run (one the pictures'
+// helper starts) starts none of it.
+class DevPanelX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (devPanelChildRun()) GTEST_SKIP();
+  }
 
-  // Empty once the sign-in page shows; else what went wrong. Signed in, the program preloads
-  // the panel's chat in a web view, so the program gets the web engine's environment.
-  QString begin(veldra::ThemeMode mode) {
-    if (QString down = run.start(); !down.isEmpty()) return down;
-    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
-    if (!folder->valid()) return QStringLiteral("no program folder");
-    if (QString missing = desk.start(); !missing.isEmpty()) return missing;
-    devPanelSettings(user, mode);
-    program.emplace(desk, user, folder->program(), veldra::test::supportWebEnvironment(user));
-    if (!program->waitFor(QStringLiteral("panel gate: sign-in"))) return program->output();
-    window = desk.visibleWindow();
-    if (window.isEmpty()) return QStringLiteral("no window");
-    desk.xdotool({"windowsize", window, "1280", "800"});
-    return {};
+  // The program in `mode` on the sign-in page at 1280×800; a fatal failure when it did not get there.
+  void begin(veldra::ThemeMode mode) {
+    const QString failed = start(mode);
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  }
+
+  // Signed in, once the home has its first figures: the home's window.
+  void atHome() {
+    ASSERT_TRUE(program->waitFor(QStringLiteral("panel home: currentOutbound,"), 30000))
+        << program->output().toStdString();
+    home();
   }
 
   // The window once signed in: the chat preloads at home, and its web view makes the window a
@@ -102,6 +98,30 @@ struct DevPanelStart {
         },
         15000);
     return window;
+  }
+
+  DevPanelRun run;
+  std::optional<veldra::test::PanelProgramFolder> folder;
+  PanelDesk desk;
+  veldra::test::PanelUser user;
+  std::optional<PanelDeskProgram> program;
+  QString window;
+
+ private:
+  // Empty once the sign-in page shows; else what went wrong. Signed in, the program preloads
+  // the panel's chat in a web view, so the program gets the web engine's environment.
+  QString start(veldra::ThemeMode mode) {
+    if (QString down = run.start(); !down.isEmpty()) return down;
+    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
+    if (!folder->valid()) return QStringLiteral("no program folder");
+    if (QString missing = desk.start(); !missing.isEmpty()) return missing;
+    devPanelSettings(user, mode);
+    program.emplace(desk, user, folder->program(), veldra::test::supportWebEnvironment(user));
+    if (!program->waitFor(QStringLiteral("panel gate: sign-in"))) return program->output();
+    window = desk.visibleWindow();
+    if (window.isEmpty()) return QStringLiteral("no window");
+    desk.xdotool({"windowsize", window, "1280", "800"});
+    return {};
   }
 };
 
@@ -161,15 +181,8 @@ int devPanelNoticePicture(const QImage& shot) {
 }  // namespace
 
 // From a new account to a proxied request, as a new user goes after `make run`.
-TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
-  if (devPanelChildRun()) GTEST_SKIP();
-  DevPanelStart start;
-  const QString failed = start.begin(veldra::ThemeMode::light);
-  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  DevPanelRun& run = start.run;
-  PanelDesk& desk = start.desk;
-  PanelDeskProgram& program = *start.program;
-  QString window = start.window;
+TEST_F(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
   EXPECT_TRUE(run.said().contains(run.origin())) << run.said().toStdString();
   devPanelShoot(desk, window, QStringLiteral("signin_light"));
 
@@ -182,7 +195,7 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
     ASSERT_TRUE(desk.act(QStringLiteral("^Register$")));
     opened = devPanelShows(desk, QStringLiteral("^Invitation code$"), 3);
   }
-  ASSERT_TRUE(opened) << program.output().toStdString();
+  ASSERT_TRUE(opened) << program->output().toStdString();
   desk.xdotool({"windowfocus", "--sync", window});
   devPanelType(desk, email);
   ASSERT_TRUE(desk.act(QStringLiteral("^Send$")));
@@ -199,23 +212,24 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   desk.xdotool({"key", "Tab", "Tab", "Tab", "space"});
   devPanelShootWide(desk, window, QStringLiteral("register_light"));
   desk.xdotool({"key", "Tab", "Tab", "Return"});  // the terms link, Register
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel gate: home"), 20000)) << program.output().toStdString();
-  window = start.home();
+  ASSERT_TRUE(program->waitFor(QStringLiteral("panel gate: home"), 20000)) << program->output().toStdString();
+  home();
   // A new account has no plan: the guidance alone.
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program->output().toStdString();
   devPanelShoot(desk, window, QStringLiteral("noplan_light"));
 
   // Sign out from the account page, and in again with the new account.
   ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
   devPanelShoot(desk, window, QStringLiteral("account_light"));
-  ASSERT_TRUE(devPanelSignOut(desk, program, window, QStringLiteral("signout_light")))
-      << program.output().toStdString();
+  ASSERT_TRUE(devPanelSignOut(desk, *program, window, QStringLiteral("signout_light")))
+      << program->output().toStdString();
   ASSERT_TRUE(desk.act(QStringLiteral("^Email$"), QStringLiteral("focus")));
-  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, program, window, email, password)) << program.output().toStdString();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, email, password))
+      << program->output().toStdString();
   // Signed in again on the page the user left; the home still has no plan.
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^No plan yet$"))) << program->output().toStdString();
 
   // Buy "Standard" with the coupon and pay at the development gateway.
   ASSERT_TRUE(desk.act(QStringLiteral("^Buy plans$")));
@@ -224,12 +238,12 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_TRUE(desk.act(QStringLiteral("(?i)coupon"), QStringLiteral("focus")));
   devPanelType(desk, QStringLiteral("WELCOME10"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Verify$")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Coupon verified$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Coupon verified$"))) << program->output().toStdString();
   // 10 % of USD 19.90.
   EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^Confirm order +USD 17\\.91$"), 5));
   devPanelShootWide(desk, window, QStringLiteral("coupon_light"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Confirm order")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Development gateway"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Development gateway"))) << program->output().toStdString();
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Awaiting payment$"), 5));
   ASSERT_TRUE(desk.act(QStringLiteral("^Pay ")));
   // The program hands the gateway's page to the system's opener; the test opens it as a browser.
@@ -250,18 +264,18 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   // The order page asks every 5 s: the success view within one poll (and the reader's delay).
   QElapsedTimer polled;
   polled.start();
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Subscription activated$"), 20)) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Subscription activated$"), 20)) << program->output().toStdString();
   EXPECT_LT(polled.elapsed(), 8000);
   devPanelShootWide(desk, window, QStringLiteral("paid_light"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Done$")));
 
   // The home shows the plan card; the managed profile's nodes reach the core.
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles"), 30000))
-      << program.output().toStdString();
+  ASSERT_TRUE(program->waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles"), 30000))
+      << program->output().toStdString();
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My plan$")));
-  EXPECT_TRUE(program.output().contains(QStringLiteral("setup ===> VELDRA"))) << "the managed profile is the core's\n"
-                                                                              << program.output().toStdString();
+  EXPECT_TRUE(program->output().contains(QStringLiteral("setup ===> VELDRA"))) << "the managed profile is the core's\n"
+                                                                               << program->output().toStdString();
   devPanelShoot(desk, window, QStringLiteral("plan_light"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Node list$")));
   for (const char* node : {"^Tokyo 01$", "^Singapore 01$", "^Frankfurt 01$", "^Local SOCKS$"}) {
@@ -273,9 +287,9 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
   ASSERT_TRUE(desk.act(QStringLiteral("^Start$")));  // its one action takes the focus
   desk.xdotool({"key", "space"});
-  const quint16 mixed = program.listeningPort();
-  ASSERT_NE(mixed, 0) << program.output().toStdString();
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program.output().toStdString();
+  const quint16 mixed = program->listeningPort();
+  ASSERT_NE(mixed, 0) << program->output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program->output().toStdString();
 
   // A request through the mixed port to a local HTTP server.
   veldra::test::TrafficProgramOrigin origin;
@@ -289,8 +303,8 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_TRUE(spinUntil([&] { return answer.endsWith("\r\n\r\nok"); }, 10000)) << answer.toStdString();
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
   client.disconnectFromHost();
-  EXPECT_TRUE(program.waitFor(QStringLiteral("--> ") + QString::fromLatin1(target), 10000))
-      << program.output().toStdString();
+  EXPECT_TRUE(program->waitFor(QStringLiteral("--> ") + QString::fromLatin1(target), 10000))
+      << program->output().toStdString();
 
   // The connections page, from the counters card the user adds to the dashboard: the request
   // is listed. Its rows are painted (the pictures show them); the wide page's filter offers the
@@ -298,13 +312,13 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_TRUE(desk.act(QStringLiteral("^Edit dashboard$")));
   ASSERT_TRUE(desk.act(QStringLiteral("^Add Connection stats$")));
   ASSERT_TRUE(desk.act(QStringLiteral("^Done$")));
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles,connectionStats")))
-      << program.output().toStdString();
+  ASSERT_TRUE(program->waitFor(QStringLiteral("panel home: currentOutbound,outboundMode,profiles,connectionStats")))
+      << program->output().toStdString();
   const auto requests = [&](const QString& name, QSize size) {
     desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
     EXPECT_TRUE(desk.act(QStringLiteral("^Recent requests$"))) << name.toStdString();
     const QString shown = size.width() == 1280 ? QStringLiteral("^IP-CIDR$") : QStringLiteral("^Search$");
-    EXPECT_TRUE(devPanelShows(desk, shown)) << name.toStdString() << "\n" << program.output().toStdString();
+    EXPECT_TRUE(devPanelShows(desk, shown)) << name.toStdString() << "\n" << program->output().toStdString();
     EXPECT_TRUE(desk.act(QStringLiteral("^No Requests yet$"), QStringLiteral("absent"), 5));
     EXPECT_EQ(desk.settled(window, devPanelShot(name, size)).size(), size);
     desk.xdotool({"key", "Escape"});
@@ -327,21 +341,14 @@ TEST(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
   requests(QStringLiteral("requests_dark"), QSize(1280, 800));
   requests(QStringLiteral("requests_dark"), QSize(400, 800));
-  program.stop();
+  program->stop();
 }
 
 // The demo account: a node picked on the nodes page shows on the status card; the account
 // details; a password change after which the old password is refused and the new one signs in;
 // sign-out back to the sign-in page with the remembered e-mail.
-TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
-  if (devPanelChildRun()) GTEST_SKIP();
-  DevPanelStart start;
-  const QString failed = start.begin(veldra::ThemeMode::dark);
-  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  DevPanelRun& run = start.run;
-  PanelDesk& desk = start.desk;
-  PanelDeskProgram& program = *start.program;
-  QString window = start.window;
+TEST_F(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::dark));
   devPanelShoot(desk, window, QStringLiteral("signin_dark"));
 
   // Sign in with "Remember password" on: the e-mail field has the keyboard; the box is three
@@ -358,22 +365,21 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   bool home = false;
   for (int attempt = 0; attempt < 20 && !home; ++attempt) {
     desk.xdotool({"key", "Return"});
-    home = program.waitFor(QStringLiteral("panel gate: home"), 1500);
+    home = program->waitFor(QStringLiteral("panel gate: home"), 1500);
   }
-  ASSERT_TRUE(home) << program.output().toStdString();
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,"), 30000)) << program.output().toStdString();
-  window = start.home();
+  ASSERT_TRUE(home) << program->output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(atHome());
 
   // The status card names the node picked on the nodes page: its name line changes.
   const std::optional<QPoint> badge = desk.centre(QStringLiteral("^Retry$"));
-  ASSERT_TRUE(badge) << program.output().toStdString();
+  ASSERT_TRUE(badge) << program->output().toStdString();
   const QRect nameLine(badge->x() + 30, badge->y() - 22, 320, 44);
   const QImage before = desk.settled(window, devPanelShot(QStringLiteral("status_before_dark"), QSize(1280, 800)));
   ASSERT_TRUE(desk.act(QStringLiteral("^Node list$")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Frankfurt 01$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Frankfurt 01$"))) << program->output().toStdString();
   ASSERT_TRUE(desk.act(QStringLiteral("^Frankfurt 01$")));
-  ASSERT_TRUE(program.waitFor(QStringLiteral("proxy selected: Proxy -> Frankfurt 01"), 15000))
-      << program.output().toStdString();
+  ASSERT_TRUE(program->waitFor(QStringLiteral("proxy selected: Proxy -> Frankfurt 01"), 15000))
+      << program->output().toStdString();
   devPanelShoot(desk, window, QStringLiteral("nodes_picked_dark"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
   const QImage after =
@@ -384,7 +390,7 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   // The account details: the panel's figures of the demo account.
   ASSERT_TRUE(desk.act(QStringLiteral("^General settings$")));
   ASSERT_TRUE(desk.act(QStringLiteral("^My account$")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Change password$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Change password$"))) << program->output().toStdString();
   EXPECT_TRUE(devPanelShows(desk, QLatin1Char('^') + QRegularExpression::escape(email) + QLatin1Char('$'), 5));
   EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^Standard$"), 5));
   EXPECT_TRUE(devPanelShows(desk, QStringLiteral(" / 300\\.00 GB$"), 5));
@@ -393,7 +399,7 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   // Change the password: the form opens with its close button focused; the current password,
   // the new one and its confirmation are a field and an eye each.
   ASSERT_TRUE(desk.act(QStringLiteral("^Change password$")));
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Save changes$"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Save changes$"))) << program->output().toStdString();
   desk.xdotool({"windowfocus", "--sync", window});
   desk.xdotool({"key", "Tab"});
   devPanelType(desk, oldPassword);
@@ -403,15 +409,16 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   devPanelType(desk, newPassword);
   devPanelShootWide(desk, window, QStringLiteral("change_password_dark"));
   desk.xdotool({"key", "Return"});  // the confirmation's "done" submits
-  ASSERT_TRUE(program.waitFor(QStringLiteral("banner: Password changed"), 15000)) << program.output().toStdString();
+  ASSERT_TRUE(program->waitFor(QStringLiteral("banner: Password changed"), 15000)) << program->output().toStdString();
   devPanelShootWide(desk, window, QStringLiteral("password_changed_dark"));
   desk.xdotool({"key", "Escape"});
 
   // Sign out: the sign-in page offers the remembered e-mail.
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Sign out$"))) << program.output().toStdString();
-  ASSERT_TRUE(devPanelSignOut(desk, program, window, QStringLiteral("signout_dark"))) << program.output().toStdString();
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Sign out$"))) << program->output().toStdString();
+  ASSERT_TRUE(devPanelSignOut(desk, *program, window, QStringLiteral("signout_dark")))
+      << program->output().toStdString();
   const std::optional<QString> remembered = devPanelFieldText(desk, QStringLiteral("^Email$"));
-  ASSERT_TRUE(remembered) << program.output().toStdString();
+  ASSERT_TRUE(remembered) << program->output().toStdString();
   EXPECT_EQ(*remembered, email);
   devPanelShoot(desk, window, QStringLiteral("signin_remembered_dark"));
 
@@ -426,30 +433,23 @@ TEST(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
   signInWith(oldPassword);
   const bool refused = devPanelShows(desk, QStringLiteral("^Incorrect email or password$"));  // the panel's words
   devPanelShoot(desk, window, QStringLiteral("signin_refused_dark"));
-  ASSERT_TRUE(refused) << program.output().toStdString();
-  const qsizetype homes = program.output().count(QStringLiteral("panel gate: home"));
+  ASSERT_TRUE(refused) << program->output().toStdString();
+  const qsizetype homes = program->output().count(QStringLiteral("panel gate: home"));
   signInWith(newPassword);
-  ASSERT_TRUE(spinUntil([&] { return program.output().count(QStringLiteral("panel gate: home")) > homes; }, 20000))
-      << program.output().toStdString();
-  program.stop();
+  ASSERT_TRUE(spinUntil([&] { return program->output().count(QStringLiteral("panel gate: home")) > homes; }, 20000))
+      << program->output().toStdString();
+  program->stop();
 }
 
 // The demo account: the announcements page shows both seeded notices, the Markdown one with the
 // picture the panel serves drawn, light and dark; seen, the bell's unread mark is gone.
-TEST(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
-  if (devPanelChildRun()) GTEST_SKIP();
-  DevPanelStart start;
-  const QString failed = start.begin(veldra::ThemeMode::light);
-  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  DevPanelRun& run = start.run;
-  PanelDesk& desk = start.desk;
-  PanelDeskProgram& program = *start.program;
-  QString window = start.window;
+TEST_F(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
   const QStringList demo = run.demoSignIn();
   ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
-  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, program, window, demo[0], demo[1])) << program.output().toStdString();
-  ASSERT_TRUE(program.waitFor(QStringLiteral("panel home: currentOutbound,"), 30000)) << program.output().toStdString();
-  window = start.home();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
+      << program->output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(atHome());
 
   // Both notices at both widths, with the Markdown one's texts and picture.
   const auto notices = [&](const QString& tag) {
@@ -458,8 +458,8 @@ TEST(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
       window = desk.visibleWindow();
       desk.xdotool({"windowsize", window, QString::number(size.width()), QString::number(size.height())});
       const QString bell = QStringLiteral("^(Unread announcements|Announcements)$");
-      ASSERT_TRUE(desk.act(bell)) << program.output().toStdString();
-      ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Scheduled maintenance$"))) << program.output().toStdString();
+      ASSERT_TRUE(desk.act(bell)) << program->output().toStdString();
+      ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Scheduled maintenance$"))) << program->output().toStdString();
       for (const char* text : {"^Welcome to VELDRA$", "^Welcome to the development panel$", "on your machine", "WELCOME10",
                                "Development gateway", "email-codes\\.txt", "Connections drop for about a minute"}) {
         EXPECT_TRUE(devPanelShows(desk, QString::fromLatin1(text), 5)) << text;
@@ -488,5 +488,5 @@ TEST(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
   ASSERT_TRUE(devPanelChooseDark(desk));
   ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
   notices(QStringLiteral("dark"));
-  program.stop();
+  program->stop();
 }
