@@ -1098,21 +1098,13 @@ TEST(ZAvedoGuidanceScreens, ReminderDialog) {
     for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
       AccountRig rig(panel);
       auto c = rig.start();
-      orvia::OrviaAppConfig config;
-      config.title = QStringLiteral("VELDRA");
-      config.theme = orvia::ThemeData::create(
-          orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))});
-      config.followPlatformBrightness = false;
-      config.themeMode = brightness == orvia::Brightness::dark ? orvia::ThemeMode::dark : orvia::ThemeMode::light;
-      config.home = [&](QWidget* parent) {
-        auto* home = new QWidget(parent);
-        new ZAvedoSubscriptionGuidance(rig.controller, true, home);
-        return home;
-      };
-      auto app = std::make_unique<orvia::OrviaApp>(config);
-      test::installComponentTexts(app.get());
-      app->resize(size);
-      app->show();
+      auto app = test::panelAppFrame(
+          [&](QWidget* parent) {
+            auto* home = new QWidget(parent);
+            new ZAvedoSubscriptionGuidance(rig.controller, true, home);
+            return home;
+          },
+          size, brightness);
       ASSERT_TRUE(test::spinUntil([&] { return app->findChild<QWidget*>(QStringLiteral("zavedo-reminder-dialog")) != nullptr; }, 5000));
       test::spinUntil([] { return false; }, 700);  // the dialog's entrance
       const QString file = folder + QStringLiteral("/reminder_dialog_%1_%2x%3.png")
