@@ -490,3 +490,63 @@ TEST_F(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
   notices(QStringLiteral("dark"));
   program->stop();
 }
+
+// The demo account's every destination, each sheet the account page opens and the
+// announcements, at 1280, 720 and 400 px wide, light and then dark: each shows its own content
+// at each width (pictures: tests/panel/devpanel_tour_<page>_<theme>_<width>x800.png).
+TEST_F(DevPanelX11, EveryPageShowsItsContentAtThreeWidthsLightAndDark) {
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
+  const QStringList demo = run.demoSignIn();
+  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
+      << program->output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(atHome());
+
+  // Each stop: the presses that reach it (from the one before), what it shows, and whether it
+  // is a sheet or page over a destination (closed by Escape before the next stop).
+  struct Stop {
+    const char* name;
+    QStringList presses;
+    const char* shows;
+    bool over = false;
+  };
+  const QString settings = QStringLiteral("^General settings$");
+  const std::vector<Stop> stops{
+      {"dashboard", {QStringLiteral("^Dashboard$")}, "^My plan$"},
+      {"announcements", {QStringLiteral("^(Unread announcements|Announcements)$")}, "^Scheduled maintenance$", true},
+      {"nodes", {QStringLiteral("^Node list$")}, "^Tokyo 01$"},
+      {"shop", {QStringLiteral("^Buy plans$")}, "^Buy now$"},
+      {"account", {settings}, "^My account$"},
+      {"account_details", {settings, QStringLiteral("^My account$")}, "^Change password$", true},
+      {"orders", {settings, QStringLiteral("^Orders$")}, "^No data$", true},
+      {"invite", {settings, QStringLiteral("^Invite friends$")}, "VELDRADEMO", true},
+      {"system_settings", {settings, QStringLiteral("^System settings$")}, "^Minimize on exit$", true},
+  };
+  const auto tour = [&](const QString& theme) {
+    for (const int width : {1280, 720, 400}) {
+      const QSize size(width, 800);
+      window = desk.visibleWindow();
+      desk.xdotool({"windowsize", window, QString::number(width), "800"});
+      for (const Stop& stop : stops) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(stop.name), theme).arg(width).toStdString());
+        bool reached = true;
+        for (const QString& press : stop.presses) reached = reached && desk.act(press);
+        EXPECT_TRUE(reached) << program->output().toStdString();
+        EXPECT_TRUE(devPanelShows(desk, QString::fromLatin1(stop.shows))) << program->output().toStdString();
+        const QString name = QStringLiteral("tour_%1_%2").arg(QLatin1String(stop.name), theme);
+        EXPECT_EQ(devPanelSettledNow(desk, window, devPanelShot(name, size)).size(), size);
+        // Escape at a destination's root would leave it (and hide the window): only over one.
+        if (stop.over && reached) {
+          desk.xdotool({"windowfocus", "--sync", window});
+          desk.xdotool({"key", "Escape"});
+          EXPECT_TRUE(desk.act(QString::fromLatin1(stop.shows), QStringLiteral("absent"), 10)) << "Escape closes it";
+        }
+      }
+    }
+    desk.xdotool({"windowsize", desk.visibleWindow(), "1280", "800"});
+  };
+  tour(QStringLiteral("light"));
+  ASSERT_TRUE(devPanelChooseDark(desk));
+  tour(QStringLiteral("dark"));
+  program->stop();
+}
