@@ -356,6 +356,10 @@ TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
 
       auto* picker = rig.show(new MemberPicker(*scope, id, true, rig.theme));
       rig.shoot(QStringLiteral("member_picker") + suffix);
+      picker->toggleCategory(groupsEn.localProxies());
+      picker->toggleCategory(groupsEn.filters());
+      picker->handleToggle(GroupMember{MemberKind::proxy, QStringLiteral("jp")});
+      rig.shoot(QStringLiteral("member_picker_open") + suffix);
       delete picker;
 
       auto* icons = rig.show(new IconPickerView(*rig.c, best.icon.value_or(QString()), QStringLiteral("Best"), {}, rig.theme));

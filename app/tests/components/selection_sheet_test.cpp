@@ -5,13 +5,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
+#include "components/page_bits.h"
 #include "components/selection_sheet.h"
+#include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/container/provider.h"
+#include "views/font_family_view.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "support/test_support.h"
@@ -171,4 +178,56 @@ TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
   EXPECT_EQ(built, (QStringList{"a=A", "b=B"}));
   ASSERT_EQ(sheet->rows().size(), 2u);
   EXPECT_EQ(static_cast<ListItem*>(sheet->rows()[0])->row()->title()->objectName(), QStringLiteral("sample"));
+}
+
+// Pictures: the sheet while loading and the font picker, at 1280 and 400, light and dark.
+TEST(SelectionSheetShots, LoadingSheetAndFontPickerLightAndDark) {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  for (const bool dark : {false, true}) {
+    for (const int width : {1280, 400}) {
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      auto shoot = [&](const std::function<QWidget*(QWidget*)>& make, const QString& name, const std::function<bool()>& ready) {
+        orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+        test::installComponentTexts(&theme);
+        orvia::ViewScope::provide(&theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+        theme.resize(width, 800);
+        theme.setAutoFillBackground(true);
+        QPalette pal = theme.palette();
+        pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+        theme.setPalette(pal);
+        theme.setAttribute(Qt::WA_DontShowOnScreen);
+        theme.setChild(make(&theme));
+        theme.show();
+        EXPECT_TRUE(test::spinUntil(ready, 10000)) << name.toStdString();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light").arg(width);
+        EXPECT_TRUE(theme.grab().save(dir + QLatin1Char('/') + name + suffix));
+      };
+      shoot(
+          [](QWidget* parent) -> QWidget* {
+            auto* loading = new orvia::NullStatus(illustrationOf(NullStatusIllustration::fonts));
+            loading->setTitle(QStringLiteral("Loading"));
+            return new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Font family"),
+                                                           .sections = {{std::nullopt, numbered(30), {}}},
+                                                           .selected = [] { return std::optional<QString>(); },
+                                                           .onSelected = [](const QString&) {},
+                                                           .status = loading},
+                                      parent);
+          },
+          QStringLiteral("selection_sheet_loading"), [] { return true; });
+      state::Container c;
+      FontFamilyView* fonts = nullptr;
+      shoot(
+          [&](QWidget* parent) -> QWidget* {
+            fonts = new FontFamilyView(c, parent);
+            return fonts;
+          },
+          QStringLiteral("font_picker"), [&] { return fonts->families().has_value(); });
+      EXPECT_TRUE(test::spinUntil([] { return FontReveal::instance().waiting() == 0; }, 10000));
+    }
+  }
 }
