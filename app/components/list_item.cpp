@@ -79,7 +79,12 @@ QWidget* chevron() {
 
 }  // namespace
 
-ListItem::ListItem(ListItemParts parts, QWidget* parent) : orvia::DecorationListItem(textLabel(parts.title), {}, parent) {
+static QWidget* titleOf(const ListItemParts& parts) {
+  QLabel* label = textLabel(parts.title);
+  return parts.titleBuilder ? parts.titleBuilder(label) : label;
+}
+
+ListItem::ListItem(ListItemParts parts, QWidget* parent) : orvia::DecorationListItem(titleOf(parts), {}, parent) {
   setObjectName(parts.title);
   if (parts.subtitle) row()->setSubtitle(textLabel(*parts.subtitle));
   if (parts.leading) {

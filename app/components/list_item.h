@@ -33,6 +33,8 @@ struct ListItemParts {
   QWidget* leading = nullptr;   // in place of the glyph
   QWidget* trailing = nullptr;  // the action may supply its own
   bool selected = false;
+  // Replaces the title label, given the default one (a sample drawn around it, for example).
+  std::function<QWidget*(QWidget* label)> titleBuilder;
 };
 
 struct InputAction {

@@ -1,5 +1,7 @@
 #include "components/page_scaffold.h"
 
+#include "orvia_ui/widgets/activity_indicator.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QKeyEvent>
@@ -651,7 +653,15 @@ QWidget* Scaffold::buildFoot(QWidget* host) {
   std::vector<orvia::AlertActionItem> items{
       {orvia::UiLocalizations::of(theme).cancel(), closeSheet()},
       {confirm.tooltip.value_or(QString()), confirm.isLoading ? std::function<void()>() : confirm.onPressed}};
-  return new FootRow(new orvia::AlertActions(std::move(items), std::nullopt, false), host);
+  auto* actions = new orvia::AlertActions(std::move(items), std::nullopt, false);
+  if (confirm.isLoading && !actions->buttons().empty()) {
+    // Disabled, its label turned into the bar's activity indicator until the work ends.
+    auto* indicator = new orvia::ActivityIndicator;
+    indicator->setIndicatorSize(orvia::AppBarActionButton::kIndicatorSize);
+    indicator->setObjectName(QStringLiteral("footConfirmIndicator"));
+    actions->buttons().back()->setChild(indicator);
+  }
+  return new FootRow(actions, host);
 }
 
 QWidget* Scaffold::buildKeywordStrip(QWidget* host) {

@@ -2,9 +2,12 @@
 // The forms kit's page for picking one option out of sections: a title, a search once there
 // are ten options or more, a check mark on the current choice, which is scrolled into view on
 // opening. The page does not close itself: it calls `onSelected` and the caller decides.
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
+
+class QScrollArea;
 
 #include <functional>
 #include <memory>
@@ -36,6 +39,10 @@ struct SelectionSheetConfig {
   std::function<std::optional<QString>()> selected;
   std::function<void(const QString&)> onSelected;
   std::optional<QString> emptyText;
+  // Replaces an option's label, given the default one.
+  std::function<QWidget*(const QString& value, QWidget* label)> titleBuilder;
+  // Shown instead of the options while given (the options still loading); the sheet owns it.
+  QWidget* status = nullptr;
   // Pick-to-remove: each picked option folds away so that several can be picked in turn; the
   // sheet closes itself when nothing would remain.
   bool removePicked = false;
@@ -59,9 +66,20 @@ class SelectionSheet : public QWidget {
   bool isLeaving(const QString& value) const;
   const QSet<QString>& removed() const { return removed_; }
   bool offersSearch() const;
+  // A new status, or none to show the options; the sheet owns it.
+  void setStatus(QWidget* status);
+  QWidget* status() const { return config_.status; }
+  void setSections(std::vector<SelectionSection> sections);
+  // The current choice read again: the check mark moves, the list stays where it is.
+  void refresh();
+  // Whether the current choice has been scrolled to (once per sheet).
+  bool revealed() const { return revealed_; }
+  // The list's scroll area (none while a status or an empty status shows).
+  QScrollArea* list() const;
   Scaffold* scaffold() const { return scaffold_; }
-  // The rows shown now, in order (each row's accessible name is its label).
-  std::vector<QWidget*> rows() const { return rows_; }
+  // The rows built now, in order (each row's accessible name is its label); rows far from the
+  // view are built as they come near it.
+  std::vector<QWidget*> rows() const;
   QSize sizeHint() const override { return QSize(440, 560); }
 
  protected:
@@ -70,10 +88,14 @@ class SelectionSheet : public QWidget {
  private:
   QWidget* buildBody();
   void rebuild();
+  QWidget* buildRow(const SelectionSection& section, std::size_t index);
+  void reveal(QWidget* entry);
   SelectionSheetConfig config_;
   SearchQuery query_;
   Scaffold* scaffold_ = nullptr;
-  std::vector<QWidget*> rows_;
+  std::vector<QPointer<QWidget>> rows_;
+  std::optional<QString> current_;
+  int generation_ = 0;  // bumped with every new body
   bool revealed_ = false;
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
   std::vector<QString> leaveOrder_;

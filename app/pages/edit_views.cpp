@@ -207,7 +207,12 @@ MapEntryForm::MapEntryForm(std::optional<QPair<QString, QString>> entry, QSet<QS
   QPointer<MapEntryForm> self = this;
   auto* keyField = formRowTextField(FormFieldConfig{.text = key_, .hint = t.required(), .maxLength = keyMaxLength,
                                                     .autofocus = true, .autocorrect = false,
-                                                    .onChanged = [self](const QString& v) { if (self) { self->key_ = v; if (self->submitted_) self->refresh(); } }});
+                                                    .onChanged = [self](const QString& v) { if (self) { self->key_ = v; if (self->submitted_) self->refresh(); } },
+                                                    // The key's submit key goes on to the value.
+                                                    .onSubmitted = [self](const QString&) {
+                                                      if (self && self->valueRow_->trailingControl())
+                                                        self->valueRow_->trailingControl()->setFocus(Qt::TabFocusReason);
+                                                    }});
   auto* valueField = formRowTextField(FormFieldConfig{.text = value_, .hint = t.required(), .maxLength = valueMaxLength,
                                                       .autocorrect = false,
                                                       .onChanged = [self](const QString& v) { if (self) { self->value_ = v; if (self->submitted_) self->refresh(); } },

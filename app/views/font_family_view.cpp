@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QScroller>
+
+#include <limits>
 #include <QVBoxLayout>
 
 #include "base/completion.h"
@@ -10,6 +13,7 @@
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
+#include "components/selection_sheet.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -50,11 +54,41 @@ void applyFamily(QLabel* label, const QString& family) {
   label->setFont(f);
 }
 
+// A wheel turn moves the list in steps with no press held: a move within this time still counts
+// as scrolling.
+constexpr orvia::Duration kWheelQuiet = orvia::milliseconds(120);
+const char* const kMovedAt = "fontRevealMovedAt";
+
+QAbstractScrollArea* scrollAreaOf(QWidget* label) {
+  for (QWidget* w = label; w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area;
+  return nullptr;
+}
+
+// Notes the frame time of every move of the list around the label from now on.
+void watchMoves(QWidget* label) {
+  QAbstractScrollArea* area = scrollAreaOf(label);
+  if (!area) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  if (bar->property(kMovedAt).isValid()) return;
+  bar->setProperty(kMovedAt, QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min() / 2));
+  QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, area] {
+    bar->setProperty(kMovedAt, QVariant::fromValue<qint64>(orvia::FrameClock::of(area).currentFrameTime().count()));
+  });
+}
+
+// Whether the nearest scrollable around the label is moving: dragged by its bar, flung
+// (kinetic scrolling), or turned by the wheel a moment ago.
 bool scrolling(QWidget* label) {
-  for (QWidget* w = label; w; w = w->parentWidget()) {
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->verticalScrollBar()->isSliderDown();
-  }
-  return false;
+  QAbstractScrollArea* area = scrollAreaOf(label);
+  if (!area) return false;
+  QScrollBar* bar = area->verticalScrollBar();
+  if (bar->isSliderDown()) return true;
+  if (QScroller::hasScroller(area->viewport()) && QScroller::scroller(area->viewport())->state() != QScroller::Inactive)
+    return true;
+  watchMoves(label);
+  const qint64 movedAt = bar->property(kMovedAt).value<qint64>();
+  return orvia::FrameClock::of(area).currentFrameTime().count() - movedAt < kWheelQuiet.count();
 }
 
 }  // namespace
@@ -68,6 +102,8 @@ void FontReveal::request(QLabel* label, const QString& family) {
     if (w.label == label) return;
   }
   queue()->push_back({label, family});
+  // A label already in its list watches the list's moves from now (others from their first look).
+  watchMoves(label);
   schedule();
 }
 
@@ -121,73 +157,67 @@ bool FontReveal::showNext() {
 
 // ---- picker
 
+namespace {
+
+// The default font's option: no family is named by an empty text.
+const QString kDefaultChoice;
+
+}  // namespace
+
 FontFamilyView::FontFamilyView(state::Container& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("fontFamilyView"));
+  const AppLocalizations t;
+  state::Container* cp = &container_;
+  auto* loading = new orvia::NullStatus(illustrationOf(NullStatusIllustration::fonts));
+  loading->setTitle(t.fontFamily());
+  sheet_ = new SelectionSheet(
+      SelectionSheetConfig{
+          .title = t.fontFamily(),
+          .sections = sections(),
+          .labelOf = [](const QString& v) { return v.isEmpty() ? AppLocalizations().defaultText() : v; },
+          .selected = [cp] { return std::optional<QString>(cp->read(state::themeSettingProvider).fontFamily.value_or(kDefaultChoice)); },
+          .onSelected =
+              [cp](const QString& v) {
+                cp->notifier(state::themeSettingProvider).update([&](ThemeProps p) {
+                  p.fontFamily = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+                  return p;
+                });
+              },
+          // Each family's name in its own font, once its turn in the reveal queue comes.
+          .titleBuilder = [](const QString& v, QWidget* label) -> QWidget* {
+            if (auto* text = qobject_cast<QLabel*>(label); text && !v.isEmpty()) FontReveal::instance().request(text, v);
+            return label;
+          },
+          .status = loading},
+      this);
+  sheet_->setGeometry(rect());
+  QPointer<SelectionSheet> sheet = sheet_;
   lifetime_.add(watchSelected(container_, state::themeSettingProvider, [](const ThemeProps& p) { return p.fontFamily; },
-                              [this] { rebuild(); }));
-  rebuild();
+                              [sheet] {
+                                if (sheet) sheet->refresh();
+                              }));
   QPointer<FontFamilyView> self = this;
   auto load = [](QPointer<FontFamilyView> self) -> QCoro::Task<void> {
     QStringList names = co_await loadSystemFontFamilies();
     if (!self) co_return;
     self->families_ = names;
-    self->rebuild();
+    self->sheet_->setSections(self->sections());
+    self->sheet_->setStatus(nullptr);
   };
   (void)Completion<>::from(load(self));
 }
 
 FontFamilyView::~FontFamilyView() = default;
 
-void FontFamilyView::resizeEvent(QResizeEvent*) {
-  if (scaffold_) scaffold_->setGeometry(rect());
-}
+Scaffold* FontFamilyView::scaffold() const { return sheet_->scaffold(); }
 
-void FontFamilyView::rebuild() {
-  const AppLocalizations t;
-  const std::optional<QString> chosen = container_.read(state::themeSettingProvider).fontFamily;
-  state::Container* cp = &container_;
-  const auto choose = [cp](std::optional<QString> family) {
-    cp->notifier(state::themeSettingProvider).update([&](ThemeProps p) {
-      p.fontFamily = family;
-      return p;
-    });
-  };
-  auto* column = new orvia::ScrollColumn;
-  const auto row = [&](const QString& label, std::optional<QString> family) {
-    const bool selected = family == chosen;
-    ListItem* item = ListItem::plain(
-        ListItemParts{.title = label, .trailing = selected ? new orvia::SelectionCheck() : nullptr, .selected = selected},
-        [choose, family] { choose(family); });
-    if (family) {
-      if (auto* title = qobject_cast<QLabel*>(item->row()->title())) FontReveal::instance().request(title, *family);
-    }
-    return item;
-  };
-  QWidget* first = settingsGroup({row(t.defaultText(), std::nullopt)});
-  first->setContentsMargins(16, 0, 16, 0);
-  column->add(first, 8);
-  if (!families_) {
-    auto* status = new orvia::NullStatus(illustrationOf(NullStatusIllustration::fonts));
-    status->setTitle(t.fontFamily());
-    column->add(status, 0);
-  } else if (!families_->isEmpty()) {
-    std::vector<QWidget*> rows;
-    for (const QString& name : *families_) rows.push_back(row(name, name));
-    auto* header = new orvia::ListHeader(t.installedFonts());
-    column->add(header, 0);
-    QWidget* group = settingsGroup(rows);
-    group->setContentsMargins(16, 0, 16, 0);
-    column->add(group, 0);
-  }
-  if (!scaffold_) {
-    scaffold_ = new Scaffold(ScaffoldConfig{.body = column, .title = t.fontFamily()}, this);
-    scaffold_->setGeometry(rect());
-    scaffold_->show();
-  } else {
-    ScaffoldConfig config = scaffold_->config();
-    config.body = column;
-    scaffold_->setConfig(config);
-  }
+void FontFamilyView::resizeEvent(QResizeEvent*) { sheet_->setGeometry(rect()); }
+
+std::vector<SelectionSection> FontFamilyView::sections() const {
+  std::vector<SelectionSection> out{{std::nullopt, {kDefaultChoice}, {}}};
+  if (families_ && !families_->isEmpty())
+    out.push_back({AppLocalizations().installedFonts(), std::vector<QString>(families_->begin(), families_->end()), {}});
+  return out;
 }
 
 // ---- language

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 #include "state/container/provider.h"
 
@@ -15,6 +16,8 @@ class QLabel;
 namespace veldra {
 
 class Scaffold;
+class SelectionSheet;
+struct SelectionSection;
 
 // The process-wide reveal queue of font labels: a family is loaded (drawn in its own font) at
 // most once per frame, never while the list around the label scrolls.
@@ -44,16 +47,17 @@ class FontFamilyView : public QWidget {
   ~FontFamilyView() override;
   // Names as loaded (none until loaded).
   const std::optional<QStringList>& families() const { return families_; }
-  Scaffold* scaffold() const { return scaffold_; }
+  Scaffold* scaffold() const;
+  SelectionSheet* sheet() const { return sheet_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
+  std::vector<SelectionSection> sections() const;
   state::Container& container_;
   std::optional<QStringList> families_;
-  Scaffold* scaffold_ = nullptr;
+  SelectionSheet* sheet_ = nullptr;
   Lifetime lifetime_;
 };
 

@@ -8,10 +8,14 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPointer>
+#include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
+#include "components/list_item.h"
+#include "orvia_ui/widgets/glyph_icon.h"
 #include "actions/actions_test_support.h"
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
@@ -352,6 +356,10 @@ TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
 
       auto* picker = rig.show(new MemberPicker(*scope, id, true, rig.theme));
       rig.shoot(QStringLiteral("member_picker") + suffix);
+      picker->toggleCategory(groupsEn.localProxies());
+      picker->toggleCategory(groupsEn.filters());
+      picker->handleToggle(GroupMember{MemberKind::proxy, QStringLiteral("jp")});
+      rig.shoot(QStringLiteral("member_picker_open") + suffix);
       delete picker;
 
       auto* icons = rig.show(new IconPickerView(*rig.c, best.icon.value_or(QString()), QStringLiteral("Best"), {}, rig.theme));
@@ -370,6 +378,84 @@ TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {
       delete provider;
     }
   }
+}
+
+}  // namespace veldra
+
+namespace veldra {
+
+using namespace groups_test;
+
+// Without a search the picker's categories start folded and open by their headers; a search
+// opens them all. Filter presets show their regex in the monospace filter style, and a pick
+// checks its row where the list stands.
+TEST(MemberPickerPage, FoldedCategoriesMonospaceFiltersAndAPickKeepsThePlace) {
+  GroupsRig rig(QSize(440, 520));
+  const qint64 id = rig.addCustom();
+  QStringList names;
+  for (int i = 0; i < 24; ++i) names << QStringLiteral("node%1").arg(i, 2, 10, QLatin1Char('0'));
+  rig.addProxies(names);
+  ProxyGroup start;
+  start.id = -1;
+  start.profileId = id;
+  start.name = QStringLiteral("G");
+  auto scope = std::make_shared<state::Container>(*rig.c, std::vector<state::Override>{state::proxyGroupProvider.overrideWithValue(start)});
+  auto* picker = rig.show(new MemberPicker(*scope, id, true, rig.theme));
+  auto shownEntries = [&] {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<ListItem*> out;
+    for (QWidget* w : picker->findChildren<QWidget*>(QStringLiteral("memberEntry")))
+      if (w->isVisible()) out.push_back(static_cast<ListItem*>(w));
+    return out;
+  };
+  const auto categories = picker->shownCategories();
+  ASSERT_GE(categories.size(), 3u);
+  for (const auto& c : categories) EXPECT_FALSE(picker->isOpen(c.title)) << c.title.toStdString();
+  EXPECT_TRUE(shownEntries().empty()) << "every category starts folded";
+  EXPECT_EQ(picker->findChildren<QWidget*>(QStringLiteral("memberCategoryHeader")).size(), qsizetype(categories.size()));
+
+  picker->handleSearch(QStringLiteral("node1"));
+  EXPECT_TRUE(picker->isOpen(groupsEn.localProxies())) << "a search opens every category";
+  EXPECT_EQ(shownEntries().size(), 10u);
+  EXPECT_TRUE(picker->findChildren<QWidget*>(QStringLiteral("memberCategoryHeader")).isEmpty()) << "and none can fold";
+  picker->handleSearch(QString());
+
+  picker->toggleCategory(groupsEn.filters());
+  const auto filterRows = shownEntries();
+  ASSERT_FALSE(filterRows.empty());
+  for (ListItem* row : filterRows) {
+    bool monospace = false;
+    for (QWidget* w : row->findChildren<QWidget*>())
+      monospace = monospace || (!w->accessibleName().isEmpty() && !qobject_cast<QLabel*>(w) && w->toolTip() == w->accessibleName() &&
+                                w != row && w->parentWidget() == row->row());
+    EXPECT_TRUE(monospace) << row->accessibleName().toStdString() << ": its regex drawn as a filter";
+  }
+  picker->toggleCategory(groupsEn.filters());
+  picker->toggleCategory(groupsEn.localProxies());
+  const auto proxyRows = shownEntries();
+  ASSERT_GE(proxyRows.size(), 10u) << "opened by its header";
+
+  QScrollArea* area = nullptr;
+  for (QWidget* w : picker->findChildren<QWidget*>())
+    if (auto* a = qobject_cast<QScrollArea*>(w); a && a->isVisible()) area = a;
+  ASSERT_NE(area, nullptr);
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 150);
+  area->verticalScrollBar()->setValue(150);
+  QApplication::processEvents();
+  ListItem* row = nullptr;
+  for (ListItem* r : shownEntries()) {
+    const int top = r->mapTo(area->viewport(), QPoint(0, 0)).y();
+    if (!row && top > 0 && top + r->height() < area->viewport()->height()) row = r;
+  }
+  ASSERT_NE(row, nullptr);
+  row->tap();
+  QApplication::processEvents();
+  EXPECT_EQ(area->verticalScrollBar()->value(), 150) << "a pick keeps the scroll position";
+  EXPECT_TRUE(row->config().selected);
+  EXPECT_NE(dynamic_cast<orvia::SelectionCheck*>(row->row()->trailing()), nullptr);
+  EXPECT_EQ(picker->selected().size(), 1);
+  delete picker;
 }
 
 }  // namespace veldra

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -19,6 +20,7 @@
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/theme.h"
 #include "support/test_support.h"
 
@@ -99,6 +101,31 @@ TEST(MapEntryForm, KeyAndValueChecks) {
   form.submit();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, (QPair<QString, QString>{"k", "v"})) << "key and value come back trimmed";
+}
+
+// The key field's submit key goes on to the value field; the value field's submits the form.
+TEST(MapEntryForm, TheKeysSubmitKeyMovesTheFocusToTheValue) {
+  EditHost host;
+  std::optional<QPair<QString, QString>> saved;
+  auto* form = new MapEntryForm(std::nullopt, {}, 512, 2048, false, [&](QPair<QString, QString> p) { saved = p; }, host.theme);
+  host.theme->setChild(form);
+  host.theme->show();
+  QApplication::setActiveWindow(host.theme);
+  auto* key = dynamic_cast<orvia::TextField*>(form->keyRow()->trailingControl());
+  auto* value = dynamic_cast<orvia::TextField*>(form->valueRow()->trailingControl());
+  ASSERT_TRUE(key && value);
+  key->editor()->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(key->editor()->hasFocus());
+  QTest::keyClicks(key->editor(), QStringLiteral("k"));
+  QTest::keyClick(key->editor(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(value->editor()->hasFocus() || value->hasFocus()) << "the focus moved on to the value";
+  EXPECT_FALSE(saved.has_value()) << "the key's submit key does not submit";
+  QTest::keyClicks(value->editor(), QStringLiteral("v"));
+  QTest::keyClick(value->editor(), Qt::Key_Return);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, (QPair<QString, QString>{"k", "v"}));
 }
 
 TEST(EditViewPage, AddEditRemoveReorderSelectResetSave) {

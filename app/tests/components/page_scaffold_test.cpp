@@ -13,7 +13,11 @@
 #include "components/scaffold_search.h"
 #include "components/search_motion.h"
 #include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/sheets/sheet.h"
+#include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
@@ -358,3 +362,39 @@ TEST(Scaffold, TheOpeningSearchBlursItsFieldAndSidesInAndEndsSharp) {
   EXPECT_DOUBLE_EQ(blurInSigma(1), 0);
 }
 
+
+// In a form sheet the confirm action sits in the foot; while it works it is disabled and shows
+// the bar's activity indicator where its label was.
+TEST(Scaffold, TheFootConfirmShowsTheBarIndicatorWhileLoading) {
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading);
+    QWidget host;
+    test::installComponentTexts(&host);
+    orvia::SheetProvider::provide(&host, orvia::SheetProvider{orvia::SheetType::formSheet});
+    host.resize(440, 600);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    int pressed = 0;
+    auto* scaffold = new Scaffold(ScaffoldConfig{.body = new QWidget,
+                                                 .title = QStringLiteral("Edit"),
+                                                 .confirmAction = IconButtonData{.onPressed = [&] { ++pressed; },
+                                                                                 .tooltip = QStringLiteral("Save"),
+                                                                                 .isLoading = loading}},
+                                  &host);
+    scaffold->setGeometry(host.rect());
+    host.show();
+    QApplication::processEvents();
+    orvia::AlertActions* foot = nullptr;
+    for (QWidget* w : scaffold->findChildren<QWidget*>())
+      if (auto* a = dynamic_cast<orvia::AlertActions*>(w)) foot = a;
+    ASSERT_NE(foot, nullptr);
+    ASSERT_EQ(foot->buttons().size(), 2u) << "Cancel and the confirm action in the foot";
+    orvia::AlertActionButton* confirm = foot->buttons().back();
+    EXPECT_EQ(confirm->label(), QStringLiteral("Save"));
+    auto* indicator = dynamic_cast<orvia::ActivityIndicator*>(confirm->child());
+    EXPECT_EQ(indicator != nullptr, loading);
+    if (indicator) EXPECT_DOUBLE_EQ(indicator->effectiveSize(), orvia::AppBarActionButton::kIndicatorSize);
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(pressed, loading ? 0 : 1);
+  }
+}

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,7 +20,9 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "components/page_activity.h"
 #include "components/color_palette.h"
+#include "components/selection_sheet.h"
 #include "components/settings_rows.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/switch.h"
 #include "orvia_ui/navigation/card_transition.h"
@@ -408,6 +413,9 @@ TEST(FontFamilyView, ChoosingAFamilyWritesItAndDefaultReturns) {
   FontFamilyView& view = *page;
   test::installComponentTexts(&view);
   view.resize(400, 2000);
+  // Rows are built as they come into view.
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.show();
   ASSERT_TRUE(test::spinUntil([&] { return view.families().has_value(); }, 10000));
   ASSERT_FALSE(view.families()->isEmpty()) << "the test machine has fonts";
   const QString family = view.families()->front();
@@ -477,6 +485,95 @@ TEST(FontFamilyView, LabelsRevealAfterTheRouteMotionOneFamilyAFrame) {
   clock.pumpUntilIdle();
   EXPECT_TRUE(reveal.shown(b));
   EXPECT_EQ(second->font().families().value(0), b);
+  EXPECT_EQ(reveal.waiting(), 0);
+}
+
+// The picker is the selection sheet: the fonts status until the families arrive, a search over
+// them, and a pick that checks its row where the list stands.
+TEST(FontFamilyView, LoadsIntoASearchableSheetAndAPickKeepsTheScrollPosition) {
+  state::Container c;
+  QWidget host;
+  test::installComponentTexts(&host);
+  host.resize(400, 320);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* view = new FontFamilyView(c, &host);
+  view->setGeometry(host.rect());
+  host.show();
+  SelectionSheet* sheet = view->sheet();
+  if (!view->families()) EXPECT_NE(sheet->status(), nullptr) << "the status shows while the families load";
+  ASSERT_TRUE(test::spinUntil([&] { return view->families().has_value(); }, 10000));
+  EXPECT_EQ(sheet->status(), nullptr);
+  const QStringList families = *view->families();
+  ASSERT_GE(families.size(), 6) << "the test machine has fonts";
+  if (families.size() >= 9) EXPECT_TRUE(sheet->offersSearch()) << "ten options or more";
+  QScrollArea* list = sheet->list();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return list->verticalScrollBar()->maximum() > 100; }, 5000));
+  list->verticalScrollBar()->setValue(100);
+  QApplication::processEvents();
+  const int offset = list->verticalScrollBar()->value();
+  ListItem* picked = nullptr;
+  for (QWidget* w : sheet->rows()) {
+    const int top = w->mapTo(list->viewport(), QPoint(0, 0)).y();
+    if (top > 0 && top + w->height() < list->viewport()->height()) picked = static_cast<ListItem*>(w);
+  }
+  ASSERT_NE(picked, nullptr);
+  const QString family = picked->accessibleName();
+  picked->tap();
+  QApplication::processEvents();
+  EXPECT_EQ(c.read(state::themeSettingProvider).fontFamily, std::optional<QString>(family));
+  EXPECT_TRUE(picked->config().selected) << "the row checked in place";
+  EXPECT_EQ(sheet->list(), list);
+  EXPECT_EQ(list->verticalScrollBar()->value(), offset) << "a pick keeps the scroll position";
+  sheet->handleSearch(family);
+  QApplication::processEvents();
+  bool found = false;
+  for (QWidget* w : sheet->rows()) found = found || w->accessibleName() == family;
+  EXPECT_TRUE(found) << "the search finds the family";
+  delete view;
+  EXPECT_TRUE(test::spinUntil([] { return FontReveal::instance().waiting() == 0; }, 10000));
+}
+
+// A wheel turn or a fling holds the reveal like a dragged scroll bar; once the list rests for a
+// moment the family is revealed.
+TEST(FontFamilyView, TheRevealWaitsOutWheelTurnsAndKineticScrolling) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  host.resize(400, 300);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0.0, .bottom = 0}, &host);
+  column->setGeometry(host.rect());
+  QLabel* label = nullptr;
+  for (int i = 0; i < 40; ++i) {
+    auto* l = new QLabel(QStringLiteral("row %1").arg(i));
+    l->setFixedHeight(40);
+    column->add(l);
+    if (i == 3) label = l;
+  }
+  host.show();
+  QApplication::processEvents();
+  FontReveal& reveal = FontReveal::instance();
+  const QString wheel = QStringLiteral("Wheel Test Family"), fling = QStringLiteral("Fling Test Family");
+  reveal.request(label, wheel);
+  for (int i = 0; i < 8; ++i) {
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->value() + 10);  // a wheel step a frame
+    clock.pump(orvia::milliseconds(16));
+    EXPECT_FALSE(reveal.shown(wheel)) << "revealed while the wheel turns, frame " << i;
+  }
+  for (int i = 0; i < 20 && !reveal.shown(wheel); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(wheel)) << "revealed once the list rests";
+
+  QScroller* scroller = QScroller::scroller(column->viewport());
+  scroller->scrollTo(QPointF(0, 600), 2000);
+  ASSERT_NE(scroller->state(), QScroller::Inactive);
+  reveal.request(label, fling);
+  for (int i = 0; i < 10; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_FALSE(reveal.shown(fling)) << "revealed during a fling";
+  scroller->stop();
+  for (int i = 0; i < 20 && !reveal.shown(fling); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(fling));
   EXPECT_EQ(reveal.waiting(), 0);
 }
 

@@ -4,9 +4,15 @@
 // unit's worth of compile time on their own.
 
 #include <QPointer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/app_glyphs.h"
+#include "components/custom_issue_views.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "enum/group_type.h"
@@ -61,6 +67,39 @@ QList<MemberPickerEntry> presetsMissingFrom(const QStringList& present, MemberKi
   }
   return out;
 }
+
+// A category's header: its title and count, and a chevron that turns as it folds; a tap (or
+// Enter and Space) folds or opens it.
+class FoldHeader : public QWidget {
+ public:
+  FoldHeader(const QString& title, bool open, std::function<void()> toggle) : toggle_(std::move(toggle)) {
+    setObjectName(QStringLiteral("memberCategoryHeader"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    auto* chevron = new orvia::GlyphIcon(open ? orvia::Glyphs::chevronDown() : AppGlyphs::chevronRight());
+    chevron->setIconSize(20);
+    chevron->setFixedSize(24, 24);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new orvia::ListHeader(title, chevron));
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && toggle_) toggle_();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && toggle_) {
+      toggle_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> toggle_;
+};
 
 }  // namespace
 
@@ -231,8 +270,25 @@ void MemberPicker::handleToggle(const GroupMember& member) {
   else selected_.push_back(member);
   if (group_) { const ProxyGroup v = pickedGroup(originGroup_, selected_); scope_.notifier(state::proxyGroupProvider).update([&](const ProxyGroup&) { return v; }); }
   else { const ProxyProviderOptions v = pickedOptions(originOptions_, selected_); scope_.notifier(state::proxyProviderOptionsProvider).update([&](const ProxyProviderOptions&) { return v; }); }
+  // The candidates stay as they were: only the rows of this member change their look, so the
+  // list keeps its place.
+  const bool on = selected_.contains(member);
+  for (const auto& [row, m] : rows_) {
+    if (!row || !(m == member)) continue;
+    orvia::DecorationListItemConfig c = row->config();
+    c.selected = on;
+    row->setConfig(c);
+    row->row()->setTrailing(on ? new orvia::SelectionCheck : nullptr);
+  }
+}
+
+void MemberPicker::toggleCategory(const QString& title) {
+  if (open_.contains(title)) open_.remove(title);
+  else open_.insert(title);
   rebuild();
 }
+
+bool MemberPicker::isOpen(const QString& title) const { return query_.isNotEmpty() || open_.contains(title); }
 
 void MemberPicker::rebuild() {
   const AppLocalizations t;
@@ -263,6 +319,7 @@ void MemberPicker::rebuild() {
     config.body = bodyHost_;
     scaffold_->setConfig(std::move(config));
   }
+  rows_.clear();
   QWidget* body = nullptr;
   if (categories.empty()) {
     auto* empty = new orvia::NullStatus(orvia::Illustration::search());
@@ -279,14 +336,19 @@ void MemberPicker::rebuild() {
         const MemberPickerEntry& e = entries[i];
         const GroupMember m{e.kind, e.name};
         const bool on = selected.contains(m);
-        QWidget* check = on ? new orvia::GlyphIcon(orvia::Glyphs::check()) : nullptr;
-        ListItem* row = ListItem::plain(ListItemParts{.title = e.title, .subtitle = e.subtitle, .trailing = check, .selected = on},
-                                        [self, m] {
-                                          if (self) self->handleToggle(m);
-                                        });
+        QWidget* check = on ? new orvia::SelectionCheck : nullptr;
+        // A filter's regex is drawn in the monospace filter style.
+        const bool regex = isFilterKind(e.kind) && e.subtitle;
+        ListItem* row = ListItem::plain(
+            ListItemParts{.title = e.title, .subtitle = regex ? std::nullopt : e.subtitle, .trailing = check, .selected = on},
+            [self, m] {
+              if (self) self->handleToggle(m);
+            });
+        if (regex) row->row()->setSubtitle(filterRegexText(*e.subtitle));
         row->setObjectName(QStringLiteral("memberEntry"));
         row->setToolTip(e.title);
         rows.push_back(row);
+        if (self) self->rows_.push_back({row, m});
       }
       return rows;
     };
@@ -306,9 +368,18 @@ void MemberPicker::rebuild() {
     constexpr int kRowEstimate = 64;
     for (const MemberCategory& c : categories) {
       const qsizetype count = c.entries.size();
+      const QString heading = QStringLiteral("%1 (%2)").arg(c.title).arg(count);
+      if (!query_.isNotEmpty()) {
+        // Without a search the categories fold (and start folded); a folded one builds no rows.
+        const bool open = open_.contains(c.title);
+        col->add(new FoldHeader(heading, open, [self, title = c.title] {
+          if (self) self->toggleCategory(title);
+        }));
+        if (!open) continue;
+      }
       const qsizetype first = std::min(count, kRun);
       std::vector<QWidget*> head = rowsOf(c.entries, 0, first);
-      auto* section = orvia::generateSection(head, QStringLiteral("%1 (%2)").arg(c.title).arg(count));
+      QWidget* section = query_.isNotEmpty() ? orvia::generateSection(head, heading) : orvia::generateGroup(head);
       place(head, 0, count);
       section->setObjectName(QStringLiteral("memberCategory"));
       col->add(section);
@@ -327,6 +398,15 @@ void MemberPicker::rebuild() {
       }
     }
     body = col;
+  }
+  // A category folding or opening leaves the list where it was.
+  if (auto* area = qobject_cast<QScrollArea*>(shown_.data()); area && qobject_cast<QScrollArea*>(body)) {
+    const int scrolled = area->verticalScrollBar()->value();
+    QPointer<QScrollArea> next = static_cast<QScrollArea*>(body);
+    if (scrolled > 0)
+      QTimer::singleShot(0, next, [next, scrolled] {
+        if (next) next->verticalScrollBar()->setValue(scrolled);
+      });
   }
   if (shown_) {
     bodyHost_->layout()->removeWidget(shown_);

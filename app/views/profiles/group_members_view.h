@@ -6,6 +6,7 @@
 // into the edited value through the members model.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,7 @@ namespace veldra {
 class AppLocalizations;
 class FormRow;
 class LazyRowList;
+class ListItem;
 class Scaffold;
 
 // ---- Rules, open for tests ----
@@ -145,6 +147,9 @@ class MemberPicker : public QWidget {
   void handleToggle(const GroupMember& member);
   const MemberList& selected() const { return selected_; }
   std::vector<MemberCategory> shownCategories() const;
+  // Without a search the categories fold, and start folded; while searching all are open.
+  void toggleCategory(const QString& title);
+  bool isOpen(const QString& title) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -165,6 +170,8 @@ class MemberPicker : public QWidget {
   QWidget* bodyHost_ = nullptr;
   QPointer<QWidget> shown_;
   bool searchable_ = false;
+  QSet<QString> open_;  // categories opened by their headers
+  std::vector<std::pair<QPointer<ListItem>, GroupMember>> rows_;  // the rows built, with their members
   Lifetime lifetime_;
 };
 
