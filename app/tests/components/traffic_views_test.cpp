@@ -197,13 +197,13 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
 TEST(RequestsViewTest, emptyStatesShowTheirFeedsIllustration) {
   state::Container c;
   TrafficHost host(false, {400, 800});
-  PageActivityScope::provide(host.theme, false);
   auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
   const auto shown = [&] { return view->emptyState()->illustration()->subject(); };
   ASSERT_TRUE(view->emptyState()->isVisible());
   EXPECT_EQ(shown(), illustrationOf(NullStatusIllustration::requests));
   EXPECT_EQ(view->emptyState()->title(), std::optional<QString>("No Requests yet"));
   addRequests(c, 0, 2);
+  QTest::qWait(400);  // the 300 ms throttle
   trafficSettle();
   view->search(QStringLiteral("nothing-like-this"));
   trafficSettle();
@@ -256,7 +256,7 @@ TEST(RequestsViewTest, sortingAndColumnWidthsSurviveARestart) {
   addRequests(c, 0, 12);
   {
     TrafficHost host(false, {1280, 800});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     view->frame()->pressHeader("upload");  // descending first
     trafficSettle();
     EXPECT_EQ(view->shownRecords().front().id, "r11");
@@ -372,7 +372,7 @@ TEST(RequestsViewTest, followingResumesWhereverTheViewComesBackToTheEnd) {
     state::Container c;
     addRequests(c, 0, 200);
     TrafficHost host(false, {400, 800});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     auto& position = view->list()->view().position();
     k.leave(*view, position);
     trafficSettle();
@@ -915,7 +915,7 @@ TEST(RecordRowsTest, rowHeightsFollowTheTextScale) {
     addRequests(c, 0, 3);
     TrafficHost host(false, {1280, 800});
     orvia::Scope<orvia::TextScale>::provide(host.theme, orvia::TextScale{scale});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     ASSERT_TRUE(view->frame()->table());
     EXPECT_EQ(view->frame()->table()->rowHeight, rowHeight) << scale;
     EXPECT_EQ(view->frame()->header()->height(), int(std::round(16 * scale)) + 16) << scale;
