@@ -1,6 +1,7 @@
 #include "pages/editor_view.h"
 
 #include "orvia_ui/codeedit/code_scrollbar.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/scrollbar.h"
 
 #include <QKeyEvent>
@@ -130,14 +131,14 @@ void FindPanel::sync() {
 
 QSize FindPanel::sizeHint() const {
   const int row = 44;
-  const bool wide = width() <= 0 || width() >= 440;
+  const bool wide = width() <= 0 || width() >= wideFrom();
   int rows = wide ? (showsReplaceRow() ? 2 : 1) : (showsReplaceRow() ? 3 : 2);
   return QSize(400, static_cast<int>(topInset_) + 16 + rows * row + (rows - 1) * 8);
 }
 
 void FindPanel::relayout() {
   const int w = width();
-  wide_ = w >= 440;
+  wide_ = w >= wideFrom();
   const int top = static_cast<int>(topInset_) + 8;
   const int left = 16, right = w - 16;
   const int row = 44;
@@ -188,6 +189,9 @@ void FindPanel::relayout() {
   }
   for (QWidget* wdg : {static_cast<QWidget*>(caseButton_), static_cast<QWidget*>(regexButton_), counter_}) wdg->raise();
 }
+
+// Larger text needs the room in proportion: the table from 440 × the text scale.
+double FindPanel::wideFrom() const { return 440 * orvia::textScaleOf(this); }
 
 void FindPanel::resizeEvent(QResizeEvent*) { relayout(); }
 

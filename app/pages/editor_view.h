@@ -49,6 +49,7 @@ class FindPanel : public QWidget {
  private:
   void sync();
   void relayout();
+  double wideFrom() const;
   orvia::LabelButton* button(const QString& label, const QString& tooltip, std::function<void()> onPressed);
 
   orvia::FindController* find_;

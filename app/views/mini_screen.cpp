@@ -386,6 +386,42 @@ void MiniScreenThumb::paintThumb(QPainter& p) const {
 
 // ---- live preview
 
+// A still picture of the miniature, painted over the live one at a falling opacity.
+class ThemeLivePreview::OldMiniature : public QWidget {
+ public:
+  explicit OldMiniature(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+  void start(QPixmap picture) {
+    picture_ = std::move(picture);
+    opacity_ = 1;
+    show();
+    raise();
+    update();
+  }
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    if (opacity_ <= 0) {
+      hide();
+      picture_ = {};
+    }
+    update();
+  }
+  double opacity() const { return isVisible() ? opacity_ : 0; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(rect(), picture_);
+  }
+
+ private:
+  QPixmap picture_;
+  double opacity_ = 0;
+};
+
 ThemeLivePreview::ThemeLivePreview(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), theme_(this, [this] { refresh(); }) {
   mini_ = new MiniScreen(MiniScreenScene{}, this);
@@ -396,6 +432,9 @@ ThemeLivePreview::ThemeLivePreview(state::Container& container, QWidget* parent)
   colors_ = std::make_unique<orvia::AnimationController>(clock, std::chrono::milliseconds(300));
   kitLifetime_.add(slide_->listen([this] { refresh(); }));
   kitLifetime_.add(colors_->listen([this] { refresh(); }));
+  old_ = new OldMiniature(this);
+  barFade_ = std::make_unique<orvia::AnimationController>(clock, std::chrono::milliseconds(300));
+  kitLifetime_.add(barFade_->listen([this] { old_->setOpacity(1 - barFade_->value()); }));
   kitLifetime_.add(slide_->listenStatus([this](orvia::AnimationStatus s) {
     if (s == orvia::AnimationStatus::completed) {
       previous_.reset();
@@ -464,8 +503,22 @@ void ThemeLivePreview::refresh() {
   const orvia::Curve& curve = fade ? orvia::curves::easeInOut() : orvia::curves::easeOut();
   scene.progress = previous_ ? curve.transform(slide_->value()) : 1;
   scene.tabAnimation = app.tabAnimation;
+  // Another bar look cross-fades the old miniature into the new one.
+  const std::pair<bool, bool> bar{scene.floating, scene.glass};
+  if (bar_ && *bar_ != bar && mini_->isVisible() && orvia::motionDuration(theme_, orvia::Duration(1000)).count() > 0) {
+    old_->setGeometry(mini_->geometry());
+    old_->setMask(mini_->mask());
+    old_->start(mini_->grab());
+    barFade_->forward(0);
+  }
+  bar_ = bar;
   mini_->setScene(scene);
   update();
+}
+
+std::optional<double> ThemeLivePreview::oldBarOpacity() const {
+  if (!old_ || old_->opacity() <= 0) return std::nullopt;
+  return old_->opacity();
 }
 
 QSize ThemeLivePreview::sizeHint() const { return QSize(360, int(24 + 168 * 17.0 / 9 + 24)); }
@@ -475,6 +528,8 @@ void ThemeLivePreview::resizeEvent(QResizeEvent*) {
   mini_->setGeometry(QRectF((width() - 168) / 2.0, 24, 168, h).toAlignedRect());
   QPainterPath clip = orvia::AppShape::all(28).toPath(QRectF(0, 0, 168, h));
   mini_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  old_->setGeometry(mini_->geometry());
+  old_->setMask(mini_->mask());
 }
 
 void ThemeLivePreview::paintEvent(QPaintEvent*) {

@@ -89,6 +89,9 @@ class ThemeLivePreview : public QWidget {
   MiniScreen* miniature() const { return mini_; }
   int page() const { return page_; }
   std::optional<int> previousPage() const { return previous_; }
+  // While the bar's look (floating, glass) changes: the old miniature's opacity over the new
+  // one, 1 → 0 over 300 ms; none at rest.
+  std::optional<double> oldBarOpacity() const;
   void select(int page);
   QSize sizeHint() const override;
 
@@ -106,6 +109,10 @@ class ThemeLivePreview : public QWidget {
   orvia::ColorScheme from_, to_;
   std::unique_ptr<orvia::AnimationController> slide_;
   std::unique_ptr<orvia::AnimationController> colors_;
+  std::unique_ptr<orvia::AnimationController> barFade_;
+  class OldMiniature;
+  OldMiniature* old_ = nullptr;  // the miniature before the bar changed, fading out over it
+  std::optional<std::pair<bool, bool>> bar_;  // (floating, glass) shown
   orvia::WidgetThemeContext theme_;
   orvia::Lifetime kitLifetime_;
   Lifetime lifetime_;

@@ -117,7 +117,8 @@ void Tooltip::show() {
     fadeWatch_ = fade_->listen([this] {
       if (!bubble_) return;
       bubble_->update();
-      if (fade_->isDismissed()) bubble_->hide();
+      // By the value: with animations off the value lands before the status turns completed.
+      if (fade_->value() <= 0.0) bubble_->hide();
     });
   }
   const QSize size = bubble_->sizeHint();

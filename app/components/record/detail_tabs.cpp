@@ -9,6 +9,8 @@ namespace veldra {
 
 namespace {
 
+constexpr int kClearance = 16;
+
 // The tab's content: control on top, the page below, nothing of the page above its top 16 px.
 class DetailTabsBody : public QWidget {
  public:
@@ -28,6 +30,9 @@ DetailTabs::DetailTabs(std::vector<DetailTab> tabs, QWidget* parent) : QWidget(p
   inner_ = body;
   body->onResize = [this] { place(); };
   clearance_ = new orvia::AppBarClearance(inner_, this);
+  // Clips the page's top 16 px under the control: content scrolled up vanishes short of it.
+  below_ = new QWidget(inner_);
+  below_->setObjectName(QStringLiteral("detailTabsBelowClearance"));
   setTabs(std::move(tabs));
 }
 
@@ -62,7 +67,7 @@ void DetailTabs::rebuild() {
   if (tabs_.empty()) return;
   page_ = tabs_[std::size_t(selected_)].build(inner_);
   if (page_ != nullptr) {
-    page_->setParent(inner_);
+    page_->setParent(control_ != nullptr ? below_ : inner_);
     page_->show();
   }
   place();
@@ -76,7 +81,13 @@ void DetailTabs::place() {
     control_->setGeometry(16, 0, std::max(0, w - 32), h);
     top = h;
   }
-  if (page_ != nullptr) page_->setGeometry(0, top, w, std::max(0, inner_->height() - top));
+  const int pageH = std::max(0, inner_->height() - top);
+  below_->setVisible(control_ != nullptr);
+  if (control_ != nullptr) below_->setGeometry(0, top + kClearance, w, std::max(0, pageH - kClearance));
+  if (page_ == nullptr) return;
+  // The page keeps its whole height; only what lies in its top 16 px is cut away.
+  if (page_->parentWidget() == below_) page_->setGeometry(0, -kClearance, w, pageH);
+  else page_->setGeometry(0, top, w, pageH);
 }
 
 void DetailTabs::resizeEvent(QResizeEvent*) { clearance_->setGeometry(rect()); }

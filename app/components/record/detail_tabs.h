@@ -40,6 +40,7 @@ class DetailTabs : public QWidget {
   int selected_ = 0;
   QWidget* clearance_ = nullptr;
   QWidget* inner_ = nullptr;
+  QWidget* below_ = nullptr;  // the page's clip below the control
   orvia::SegmentedControlBase* control_ = nullptr;
   QWidget* page_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "components/record/record_feed_list.h"
 
+#include "orvia_ui/navigation/route_motion_hold.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -75,7 +77,9 @@ std::size_t recordRowAtFraction(double fraction, std::size_t rows) {
 
 RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   view_ = std::make_unique<orvia::OrviaListView>(static_cast<orvia::ListChildDelegate&>(*this), this);
+  // Only the visible rows while the page arrives; the list's normal extent once it has settled.
   view_->setCacheExtent(0);
+  arrival_ = new orvia::ArrivalCacheExtentMixin(this, [this] { view_->setCacheExtent(kRecordListCacheExtent); });
   view_->setRowRasters(false);
   view_->installEventFilter(this);
   view_->onTap = [this](std::size_t row) {
@@ -235,6 +239,8 @@ void RecordFeedList::pinToEnd() {
   if (view_->position().pixels() != 0) view_->position().jumpTo(0);
   pinning_ = false;
 }
+
+bool RecordFeedList::cacheWidened() const { return arrival_->widened(); }
 
 bool RecordFeedList::atEnd() const { return view_->position().pixels() <= kAtEndTolerance; }
 

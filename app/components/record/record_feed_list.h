@@ -15,11 +15,15 @@
 #include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
+class ArrivalCacheExtentMixin;
 class FloatingScrollbar;
 class WidgetThemeContext;
 }  // namespace orvia
 
 namespace veldra {
+
+// The cache extent of a record list once its page has arrived (the kit list's default).
+inline constexpr double kRecordListCacheExtent = 250;
 
 // The item at drag fraction f of `count` items: f × (count − 1), halves upwards.
 std::size_t recordRowAtFraction(double fraction, std::size_t count);
@@ -100,6 +104,8 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   void setPadding(double top, double bottom);
 
   orvia::OrviaListView& view() { return *view_; }
+  // Whether the arrival is over and rows beyond the viewport are built too.
+  bool cacheWidened() const;
   orvia::FloatingScrollbar* floatingBar() const { return bar_ ? bar_->bar() : nullptr; }
   RecordFeedIndex& index() { return index_; }
   // The record index shown at display row `row` (0 at the top).
@@ -133,6 +139,7 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   orvia::ItemKey nextId_ = 1;
   std::unique_ptr<orvia::OrviaListView> view_;
   std::unique_ptr<RecordScrollbar> bar_;
+  orvia::ArrivalCacheExtentMixin* arrival_ = nullptr;
   bool following_ = true;
   bool pinning_ = false;  // the list's own move back to the end: no scroll of the user's
   QPointF lastPress_;

@@ -6,6 +6,7 @@
 #include "components/record/record_feed_list.h"
 #include "components/record/record_rows.h"
 #include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/navigation/route_motion_hold.h"
 #include "orvia_ui/runtime/frame_clock.h"
 
 namespace veldra {
@@ -31,8 +32,11 @@ orvia::ListLook listLookOf(const RecordLook& look) {
 
 RecordGroupedList::RecordGroupedList(Config config, const RecordLook* look, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), listLook_(listLookOf(*look)) {
+  arrival_ = new orvia::ArrivalCacheExtentMixin(this, [this] { view_->setCacheExtent(kRecordListCacheExtent); });
   makeList();
 }
+
+bool RecordGroupedList::cacheWidened() const { return arrival_->widened(); }
 
 RecordGroupedList::~RecordGroupedList() {
   bar_.reset();  // it holds the view's position
@@ -51,6 +55,8 @@ void RecordGroupedList::makeList() {
       config_.estimatedItemExtent);
   view_ = std::make_unique<orvia::OrviaListView>(*groups_, this);
   view_->setRowRasters(false);
+  // Only the visible rows while the page arrives (a new grouping after that keeps the extent).
+  view_->setCacheExtent(arrival_->widened() ? kRecordListCacheExtent : 0);
   view_->setPadding(padTop_, padBottom_);
   view_->installEventFilter(this);
   groups_->onRowsChanged = [this] { view_->dataChanged(); };

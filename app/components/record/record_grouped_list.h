@@ -14,10 +14,15 @@
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_view.h"
 
+namespace orvia {
+class ArrivalCacheExtentMixin;
+}
+
 namespace veldra {
 
 class RecordScrollbar;
 struct RecordLook;
+
 
 class RecordGroupedList : public QWidget {
  public:
@@ -44,6 +49,8 @@ class RecordGroupedList : public QWidget {
   orvia::SliverCollapsibleGroups& groups() { return *groups_; }
   orvia::OrviaListView& view() { return *view_; }
   orvia::FloatingScrollbar* floatingBar() const;
+  // Whether the arrival is over and rows beyond the viewport are built too.
+  bool cacheWidened() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -57,6 +64,7 @@ class RecordGroupedList : public QWidget {
   std::unique_ptr<orvia::SliverCollapsibleGroups> groups_;
   std::unique_ptr<orvia::OrviaListView> view_;
   std::unique_ptr<RecordScrollbar> bar_;
+  orvia::ArrivalCacheExtentMixin* arrival_ = nullptr;
   double padTop_ = 0, padBottom_ = 0;
   QPointF lastPress_;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -345,30 +346,87 @@ void RecordCardItem::set(Data data, bool pressed) {
   markNeedsPaint();
 }
 
+namespace {
+
+// Breaks a text into lines of at most `width` (at word boundaries, else anywhere); the first
+// line has only `firstWidth`.
+QStringList wrapText(const QFont& font, const QString& text, double firstWidth, double width) {
+  QStringList out;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(out.isEmpty() ? firstWidth : width);
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  out.removeAll(QString());
+  return out;
+}
+
+}  // namespace
+
 double RecordCardItem::paintRuns(QPainter* p, const RecordCell& runs, const orvia::TextStyle& style, QPointF origin,
-                                 double width, bool wrap) const {
-  // Lays runs out in a wrapping flow (6 apart, 4 between lines); returns the height used.
+                                 double width, int maxLines, const QString& trailing) const {
+  // Lays runs out in a wrapping flow (6 apart, 4 between lines); a text run longer than its
+  // line wraps itself; returns the height used.
   const double lineH = std::max(style.lineHeight(), labelHeight(*look_));
   double x = 0, y = 0;
+  int line = 0;
+  bool full = false;  // out of lines
   std::vector<std::pair<QRectF, RecordFilter>> hits;
-  for (const auto& run : runs) {
-    if (run.text.isEmpty()) continue;
-    if (run.joined && x > 0) x -= kRunGap;
-    double w = std::min(width, runWidth(run, *look_, style));
-    if (x > 0 && x + w > width) {
-      if (!wrap) {
-        w = width - x;
-        if (w < 16) break;
-      } else {
-        x = 0;
-        y += lineH + 4;
-      }
-    }
+  const auto draw = [&](const RecordRun& run, double w) {
     if (p) {
       paintRun(*p, *look_, run, style, origin.x() + x, origin.y() + y + lineH / 2, w, look_->primaryText,
                look_->raisedHigh, &hits);
     }
     x += w + kRunGap;
+  };
+  const auto newLine = [&] {
+    if (maxLines > 0 && line + 1 >= maxLines) {
+      full = true;
+      return false;
+    }
+    x = 0;
+    y += lineH + 4;
+    ++line;
+    return true;
+  };
+  for (const auto& run : runs) {
+    if (run.text.isEmpty() || full) continue;
+    if (run.joined && x > 0) x -= kRunGap;
+    const double natural = runWidth(run, *look_, style);
+    if (x > 0 && x + natural > width && (natural <= width || run.kind != RecordRun::Kind::text) && !newLine()) break;
+    if (x + natural <= width || run.kind != RecordRun::Kind::text) {
+      draw(run, std::min(width - x, natural));
+      continue;
+    }
+    // A text longer than the rest of its line: starts there and goes on below.
+    const QStringList parts = wrapText(look_->fontOf(style), run.text, width - x, width);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0 && !newLine()) break;
+      RecordRun piece = run;
+      // The last line it may take holds the rest, cut with an ellipsis.
+      piece.text = maxLines > 0 && line + 1 >= maxLines ? QStringList(parts.mid(i)).join(QLatin1Char(' ')) : parts[i];
+      draw(piece, std::min(width - x, runWidth(piece, *look_, style)));
+      if (piece.text.size() > parts[i].size()) break;
+    }
+  }
+  if (!trailing.isEmpty()) {
+    // At the far end of the last line, 12 away at least, else on a line of its own.
+    const double w = look_->textWidth(look_->caption, trailing);
+    if (x > 0 && x - kRunGap + 12 + w > width) {
+      x = 0;
+      y += lineH + 4;
+    }
+    if (p) {
+      p->setFont(look_->fontOf(look_->caption));
+      p->setPen(look_->secondaryText);
+      look_->drawText(*p, look_->caption, trailing, QPointF(origin.x() + std::max(0.0, width - w), origin.y() + y + lineH / 2));
+    }
+    x = width;
   }
   for (auto& [r, f] : hits) hits_.push_back({r, f});
   return x == 0 && y == 0 && runs.empty() ? 0 : y + lineH;
@@ -377,12 +435,12 @@ double RecordCardItem::paintRuns(QPainter* p, const RecordCell& runs, const orvi
 double RecordCardItem::layout(double crossAxisExtent) {
   const double inner = std::max(0.0, crossAxisExtent - 32 - 32);
   double h = data_.spacingAbove + 10;
-  h += paintRuns(nullptr, data_.header, look_->caption, {}, inner, true);
+  h += paintRuns(nullptr, data_.header, look_->caption, {}, inner, 0, data_.trailing);
   h += 6;
-  h += paintRuns(nullptr, data_.title, look_->title, {}, inner, true);
-  for (const auto& line : data_.lines) {
-    if (line.empty()) continue;
-    h += 4 + paintRuns(nullptr, line, look_->meta, {}, inner, true);
+  h += paintRuns(nullptr, data_.title, look_->title, {}, inner, data_.titleMaxLines);
+  for (std::size_t i = 0; i < data_.lines.size(); ++i) {
+    if (data_.lines[i].empty()) continue;
+    h += 4 + paintRuns(nullptr, data_.lines[i], look_->meta, {}, inner, lineLimit(i));
   }
   h += 12;
   hits_.clear();
@@ -402,22 +460,12 @@ void RecordCardItem::paint(QPainter& p, const QRectF& rect) const {
   hits_.clear();
   const double inner = card.width() - 32;
   double y = card.top() + 10;
-  // Header: labels at the start, the trailing text at the far end.
-  double trailingW = 0;
-  if (!data_.trailing.isEmpty()) {
-    const QFont& f = look_->fontOf(look_->caption);
-    trailingW = look_->textWidth(look_->caption, data_.trailing);
-    p.setFont(f);
-    p.setPen(look_->secondaryText);
-    look_->drawText(p, look_->caption, data_.trailing, QPointF(card.right() - 16 - trailingW, y + labelHeight(*look_) / 2));
-  }
-  const double headerW = trailingW > 0 ? std::max(40.0, inner - trailingW - 12) : inner;
-  y += paintRuns(&p, data_.header, look_->caption, {card.left() + 16, y}, headerW, false) + 6;
-  y += paintRuns(&p, data_.title, look_->title, {card.left() + 16, y}, inner, true);
-  for (const auto& line : data_.lines) {
-    if (line.empty()) continue;
+  y += paintRuns(&p, data_.header, look_->caption, {card.left() + 16, y}, inner, 0, data_.trailing) + 6;
+  y += paintRuns(&p, data_.title, look_->title, {card.left() + 16, y}, inner, data_.titleMaxLines);
+  for (std::size_t i = 0; i < data_.lines.size(); ++i) {
+    if (data_.lines[i].empty()) continue;
     y += 4;
-    y += paintRuns(&p, line, look_->meta, {card.left() + 16, y}, inner, true);
+    y += paintRuns(&p, data_.lines[i], look_->meta, {card.left() + 16, y}, inner, lineLimit(i));
   }
   for (auto& hit : hits_) hit.rect.translate(-rect.topLeft());
   p.restore();

@@ -134,9 +134,11 @@ class RecordCardItem : public RecordRowItem {
   struct Data {
     RecordCell header;     // timestamp and labels
     QString trailing;      // at the far end of the header line
-    RecordCell title;      // first runs in the title style
+    RecordCell title;      // first runs in the title style, wrapping to `titleMaxLines`
     std::vector<RecordCell> lines;  // further lines in the meta style (wrapping runs)
-    int titleMaxLines = 1;
+    // At most this many lines for the title and for lines[i]; 0 or absent: as many as needed.
+    int titleMaxLines = 0;
+    std::vector<int> linesMaxLines;
     double spacingAbove = 8;
     bool operator==(const Data&) const = default;
   };
@@ -147,8 +149,10 @@ class RecordCardItem : public RecordRowItem {
   void paint(QPainter& painter, const QRectF& rect) const override;
 
  private:
+  // `maxLines` 0: as many as the runs need. `trailing` goes at the far end of the last line.
   double paintRuns(QPainter* painter, const RecordCell& runs, const orvia::TextStyle& style, QPointF origin,
-                   double width, bool wrap) const;
+                   double width, int maxLines = 0, const QString& trailing = {}) const;
+  int lineLimit(std::size_t i) const { return i < data_.linesMaxLines.size() ? data_.linesMaxLines[i] : 0; }
   const RecordLook* look_;
   Data data_;
   bool pressed_ = false;

@@ -28,6 +28,12 @@
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
+#include "components/active_polling.h"
+#include "components/list_item.h"
+#include "orvia_ui/lists/list_row.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include "state/collections/profiles.h"
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
@@ -295,6 +301,133 @@ TEST(CustomDialers, CandidatesNeverCloseALoop) {
   EXPECT_EQ(loading[0].items, std::vector<QString>{QString()});
   EXPECT_EQ(dialerListedProxies(data, proxies).size(), 3);
   EXPECT_TRUE(dialerListedProxies(std::nullopt, proxies).isEmpty());
+}
+
+// The page shows the loading state until the profile's data and the local proxies are known,
+// then its rows; an open picker offers the candidates again when the data changes under it.
+TEST(CustomDialers, PageLoadsAndThePickerFollowsTheData) {
+  CustomEditorRig rig;
+  const qint64 id = rig.addCustom();
+  QWidget* page = makeCustomDialersView(*rig.c, id, rig.theme);
+  EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("loadingState")), nullptr) << "loading, not \"No local proxies\"";
+  auto* empty = page->findChild<orvia::NullStatus*>();
+  EXPECT_TRUE(empty == nullptr || empty->title() != std::optional<QString>(editorEn.appProxiesEmpty()));
+  rig.c->notifier(state::customProxiesProvider).putAll({editorProxy(1, "A"), editorProxy(2, "B")});
+  rig.load(id);
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll({editorGroup(901, "G", {"A"}), editorGroup(902, "H", {"B"})});
+  rig.show(page);
+  ASSERT_TRUE(test::spinUntil([&] { return page->findChildren<QWidget*>(QStringLiteral("dialerRow")).size() == 2; }));
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("loadingState")), nullptr);
+  const auto proxies = rig.c->read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{});
+  ASSERT_EQ(proxies.size(), 2);
+  const qint64 b = proxies[1].id;
+
+  QWidget* picker = rig.show(makeDialerCandidates(*rig.c, id, "A", SelectionSheetConfig{.title = editorEn.dialerProxy()}, rig.theme));
+  const auto offered = [&] {
+    QStringList out;
+    if (auto* sheet = picker->findChild<SelectionSheet*>()) {
+      for (QWidget* row : sheet->rows()) out << row->accessibleName();
+    }
+    return out;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return offered().contains("B"); })) << offered().join(",").toStdString();
+  EXPECT_TRUE(offered().contains("H"));
+  EXPECT_FALSE(offered().contains("G")) << "G holds A";
+  // B now dials through A: B, and H that holds B, would lead back to A.
+  rig.c->notifier(state::proxyDialersProvider(id)).set(b, QStringLiteral("A"));
+  EXPECT_TRUE(test::spinUntil([&] { return !offered().contains("B") && !offered().contains("H"); })) << offered().join(",").toStdString();
+  // A new group that holds neither is offered at once.
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll(
+      {editorGroup(901, "G", {"A"}), editorGroup(902, "H", {"B"}), editorGroup(903, "Fresh", {"DIRECT"})});
+  EXPECT_TRUE(test::spinUntil([&] { return offered().contains("Fresh"); })) << offered().join(",").toStdString();
+}
+
+// A provider's time stands under its name (the row's subtitle); a rule set's file time is read
+// once per row and provider value: rebuilding the page for an unrelated change reads nothing,
+// a changed provider is read again.
+TEST(CustomProviders, TimesAreSubtitlesAndARuleSetsFileIsReadOncePerProvider) {
+  CustomEditorRig rig;
+  rig.keep += rig.c->listen(state::clashProvidersProvider, [](const auto&, const auto&) {}, false);
+  const qint64 id = rig.addCustom();
+  Profile source = Profile::normal(QStringLiteral("Sub"), QStringLiteral("https://sub.test/a"));
+  source.id = 7001;
+  source.lastUpdateDate = QDateTime::currentDateTime().addDays(-2);
+  rig.c->notifier(state::profilesProvider).put(source);
+  ClashProvider ads;
+  ads.id = 0;
+  ads.label = QStringLiteral("ads");
+  ads.url = QStringLiteral("https://rules.test/ads-%1.yaml").arg(QCoreApplication::applicationPid());
+  rig.c->notifier(state::clashProvidersProvider).put(ads);
+  rig.settleWrites();
+  ASSERT_TRUE(test::spinUntil([&] {
+    const auto all = rig.c->read(state::clashProvidersProvider).valueOrNull();
+    return all && all->size() == 1;
+  }));
+  ads = rig.c->read(state::clashProvidersProvider).valueOrNull()->front();
+  const QString file = test::runSync(ads.path());
+  struct RemovedAfter {
+    QString path;
+    ~RemovedAfter() { QFile::remove(path); }
+  } removedAfter{file};
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("payload: []\n");
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-5), QFileDevice::FileModificationTime));
+  }
+  rig.load(id);
+  ProxyGroup g = editorGroup(901, "G", {"DIRECT"});
+  g.use = QStringList{"Sub"};
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll({g});
+  rig.c->notifier(state::profileRulesProvider(id)).put(editorRule("RULE-SET,ads,DIRECT", 911));
+  rig.settleWrites();
+  QWidget* page = rig.show(makeCustomProvidersView(*rig.c, id, rig.theme));
+  const auto timeIn = [&](const QString& rowName) -> LastUpdateTimeText* {
+    // The kit's widgets carry no meta-object of their own: found by their C++ type.
+    for (QWidget* row : page->findChildren<QWidget*>(rowName)) {
+      if (!row->isVisible()) continue;  // a body replaced, its deletion still due
+      for (QWidget* w : row->findChildren<QWidget*>()) {
+        if (auto* t = dynamic_cast<LastUpdateTimeText*>(w)) return t;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return timeIn("proxyProviderRow") && timeIn("ruleProviderRow"); }));
+  for (const char* rowName : {"proxyProviderRow", "ruleProviderRow"}) {
+    auto* row = dynamic_cast<ListItem*>(page->findChild<QWidget*>(rowName));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(timeIn(rowName), nullptr) << rowName;
+    EXPECT_LT(timeIn(rowName)->x(), row->row()->width() / 3) << "under the name, not at the row's end: " << rowName;
+  }
+  const auto ruleTime = [&]() -> QString {
+    auto* t = timeIn("ruleProviderRow");
+    return t ? t->text() : QString();
+  };
+  const QString before = ruleTime();
+  EXPECT_FALSE(before.isEmpty());
+
+  // The file changes; an unrelated change rebuilds the page without reading it again.
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+  }
+  rig.c->notifier(state::profilesProvider).updateProfile(source.id, [](Profile p) {
+    p.label = QStringLiteral("Sub");
+    p.lastUpdateDate = QDateTime::currentDateTime().addDays(-1);
+    return p;
+  });
+  rig.settleWrites();
+  QTest::qWait(100);
+  rig.settle();
+  EXPECT_EQ(ruleTime(), before) << "read once for this provider";
+  // Another value of the provider: read again.
+  ads.order = 3;
+  rig.c->notifier(state::clashProvidersProvider).put(ads);
+  EXPECT_TRUE(test::spinUntil([&] { return !ruleTime().isEmpty() && ruleTime() != before; }, 3000)) << ruleTime().toStdString();
 }
 
 TEST(CustomProfileEditor, LeavingANewUntouchedProfileDeletesItAndAChangedOneIsKept) {

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "components/components_test_support.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "kelvo_api/kelvo_editor.h"
@@ -318,10 +319,14 @@ TEST(EditorView, FindPanelCounterAndLayout) {
   EXPECT_EQ(panel->counterText(), "1/3");
   rig.page->view()->findController()->setQuery(QStringLiteral("zz"));
   EXPECT_EQ(panel->counterText(), "None");
-  panel->resize(439, panel->height());
-  EXPECT_FALSE(panel->wideLayout());
-  panel->resize(440, panel->height());
-  EXPECT_TRUE(panel->wideLayout());
+  // The table from 440 at text scale 1, from 880 at text scale 2.
+  const std::tuple<double, int, bool> widths[] = {{1, 439, false}, {1, 440, true}, {2, 879, false}, {2, 880, true}};
+  for (const auto& [scale, width, wide] : widths) {
+    orvia::Scope<orvia::TextScale>::provide(rig.page, orvia::TextScale{scale});
+    panel->resize(width, panel->height());
+    panel->resize(width, panel->height() + 1);  // a resize lays it out again under the new scale
+    EXPECT_EQ(panel->wideLayout(), wide) << scale << " " << width;
+  }
 }
 
 TEST(EditorView, CompletionPopupSizesAndRows) {

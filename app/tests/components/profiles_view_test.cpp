@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "components/active_polling.h"
+#include "l10n/date_format.h"
+
 #include <atomic>
 
 #include "actions/action_env.h"
@@ -399,6 +402,46 @@ TEST(ProfileDetailSheetSubscription, TheUsageViewShowsOnlyWithATotal) {
       delete sheet;
     }
   }
+}
+
+// The card's update line says "Updated {time}" only when that fits beside the badge, and the
+// usage line puts " used" after the percentage only when it has the room; the detail sheet's
+// "Last updated" is the relative time that follows the clock.
+TEST(DashboardProfileCard, UpdateAndUsageTextsFollowTheWidth) {
+  const qint64 future = QDateTime::currentDateTime().addDays(30).toSecsSinceEpoch();
+  Profile sub = urlProfile(QStringLiteral("Home subscription"), QStringLiteral("https://a.test/1"),
+                           SubscriptionInfo{.upload = 3LL << 30, .download = 12LL << 30, .total = 100LL << 30, .expire = future});
+  for (bool dark : {false, true}) {
+    ProfilesRig rig({sub}, sub.id, QSize(400, 800), dark);
+    auto* host = new QWidget(rig.theme);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* card = new ProfilesCard(*rig.c, true);
+    column->addWidget(card);
+    column->addStretch(1);
+    rig.theme->setChild(host);
+    rig.theme->show();
+    ASSERT_TRUE(test::spinUntil([&] { return card->isVisible() && !card->updateTextShown().isEmpty(); }));
+    const QString shortText = getLastUpdateTimeDesc(*sub.lastUpdateDate);
+    for (int width : {400, 220}) {
+      rig.theme->resize(width, 800);
+      rig.settle();
+      const bool wide = width == 400;
+      EXPECT_EQ(card->updateTextShown(), wide ? profilesEn.profileUpdatedAt(shortText) : shortText) << width;
+      EXPECT_EQ(card->usedShown(), wide) << width;
+      EXPECT_GT(rig.shoot(QStringLiteral("profiles_card_%1_%2").arg(width).arg(dark ? "dark" : "light")), 8);
+    }
+  }
+  ProfilesRig rig({sub}, sub.id);
+  auto* sheet = new ProfileDetailSheet(*rig.c, rig.theme);
+  rig.theme->setChild(sheet);
+  rig.theme->show();
+  rig.settle();
+  QWidget* found = sheet->findChild<QWidget*>(QStringLiteral("profileLastUpdated"));
+  auto* lastUpdated = dynamic_cast<LastUpdateTimeText*>(found);
+  ASSERT_NE(lastUpdated, nullptr);
+  EXPECT_EQ(lastUpdated->text(), getLastUpdateTimeDesc(*sub.lastUpdateDate));
+  EXPECT_NE(lastUpdated->ticker(), nullptr) << "refreshed while shown";
 }
 
 // The dashboard's profile card over the application's state: "Update" fetches the profile from

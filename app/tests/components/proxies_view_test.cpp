@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "actions/action_env.h"
@@ -29,6 +30,8 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "core/core_handler.h"
+#include "orvia_ui/controls/tooltip.h"
 #include "state/providers/core_params.h"
 #include "state/providers/group_views.h"
 #include "state/collections/profiles.h"
@@ -487,4 +490,163 @@ TEST(ProxiesScreens, ListAndTabLayoutsAtTwoWidthsLightAndDark) {
   }
   EXPECT_LE(fetched, 2) << "each https icon is fetched once, then read from the file cache";
   setIconCacheForTesting(nullptr);
+}
+
+namespace {
+
+// A core that records which proxies it was asked to test; its empty answers fail the tests.
+class DelayRecordingCore : public CoreHandlerInterface {
+ public:
+  QStringList tested;
+  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json> arguments, std::optional<Millis>) override {
+    if (method == CoreMethod::proxyTestDelay && arguments) {
+      tested << QString::fromStdString(arguments->at("proxy-name").get<std::string>());
+    }
+    co_return Json();
+  }
+  QCoro::Task<CoreLifecycleResult> start() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> restart() override { co_return CoreLifecycleResult{}; }
+  QCoro::Task<CoreLifecycleResult> close() override { co_return CoreLifecycleResult{}; }
+};
+
+void hoverAt(QWidget* w, QPointF p) {
+  QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+QString shownTip(const ProxiesListView* view) {
+  const orvia::Tooltip* tip = view->hoverTooltip();
+  return tip && tip->bubble() && tip->bubble()->isVisible() ? tip->message() : QString();
+}
+
+}  // namespace
+
+// The painted parts carry the tooltips of the header's buttons and of an untested delay, and a
+// type cut off by the card shows whole; the bubble sits at the part, not at the list's centre.
+TEST(ProxiesList, HeaderButtonsAndCardPartsShowTheirTooltips) {
+  Groups groups = fixtureGroups();
+  groups[0].all[1].type = QStringLiteral("Shadowsocks over a very long transport name that cannot fit");
+  ProxiesRig rig(groups, {"Sel"}, false, QSize(400, 800));
+  const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+  rig.c->notifier(delayDataSourceProvider).setDelays({Delay{"Sel-2", url, 86}});
+  ProxiesListView* view = rig.list();
+  view->repaint();
+  GroupHeaderLook unfolded;
+  unfolded.expanded = true;
+  const GroupHeaderHits open = groupHeaderHits(*view->headerRect("Sel"), unfolded);
+  const GroupHeaderHits folded = groupHeaderHits(*view->headerRect("Auto"), {});
+  const QRectF sel0 = *view->cardRect("Sel", 0), sel1 = *view->cardRect("Sel", 1), sel2 = *view->cardRect("Sel", 2);
+  const auto& m = view->metrics();
+  // The lower row of a standard card: the type on the left, the delay face at the right end.
+  const auto lowerY = [&](const QRectF& card) { return card.top() + 8 + 2 * m.lines().subheadline + 8 + m.lines().footnote / 2; };
+  const std::pair<QPointF, QString> cases[] = {
+      {open.fold.center(), "Collapse"},
+      {folded.fold.center(), "Expand"},
+      {open.delayTest->center(), "Delay test"},
+      {open.scrollToSelected->center(), "Scroll to selected"},
+      {QPointF(sel0.right() - 12 - m.lines().caption2 / 2, lowerY(sel0)), "Delay test"},  // untested
+      {QPointF(sel2.right() - 14, lowerY(sel2)), ""},                                     // a result: no tip
+      {QPointF(sel1.left() + 20, lowerY(sel1)), groups[0].all[1].type},                   // cut type
+      {QPointF(sel0.left() + 20, lowerY(sel0)), ""},                                      // whole type
+      {QPointF(sel0.left() + 20, sel0.top() + 12), ""},                             // the name
+  };
+  for (const auto& [at, tip] : cases) {
+    hoverAt(view, at);
+    rig.settle();
+    EXPECT_EQ(shownTip(view), tip) << at.x() << "," << at.y();
+    if (!tip.isEmpty()) {
+      const QRect bubble = view->hoverTooltip()->bubble()->geometry();
+      const QPoint centre = view->mapTo(view->window(), at.toPoint());
+      EXPECT_LT(std::abs(bubble.center().y() - centre.y()), 24 + bubble.height()) << tip.toStdString();
+    }
+  }
+  hoverAt(view, open.fold.center());
+  rig.settle();
+  QTest::mouseClick(view, Qt::LeftButton, {}, open.fold.center().toPoint());
+  rig.settle();
+  EXPECT_FALSE(view->hoverTooltip()->bubble()->isVisible() && view->hoverTooltip()->opacity() > 0.99)
+      << "a tap dismisses the bubble";
+  hoverAt(view, open.fold.center());
+  rig.settle();
+  EXPECT_EQ(shownTip(view), "Expand") << "the fold's tip follows the group's new state";
+}
+
+// Tab walks from a card to its delay face and from a header to its buttons; the activation keys
+// there start the delay tests, as a tap on the same part does.
+TEST(ProxiesList, DelayTestsStartFromTheKeyboard) {
+  DelayRecordingCore core;
+  ProxiesRig rig(fixtureGroups(), {"Sel"});
+  rig.env.core = &core;
+  ProxiesListView* view = rig.list();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);  // the first header
+  QTest::keyClick(view, Qt::Key_Down);  // Sel-0
+  ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), 0));
+  QTest::keyClick(view, Qt::Key_Right);  // Sel-1
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-1") << "Enter on the card itself chooses";
+  EXPECT_TRUE(core.tested.isEmpty());
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(view->focusPart(), 1);
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(test::spinUntil([&] { return core.tested == QStringList{"Sel-1"}; }, 2000)) << core.tested.join(",").toStdString();
+  EXPECT_EQ(rig.picks().value("Sel"), "Sel-1");
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(view->focusPart(), 0) << "a card has two stops";
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Backtab);
+  EXPECT_EQ(view->focusPart(), 1) << "Shift+Tab comes round to the delay face";
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_EQ(view->focusPart(), 0) << "moving to another card starts on the card";
+
+  // The header: Tab twice reaches "Delay test", which tests the group's members.
+  core.tested.clear();
+  QTest::keyClick(view, Qt::Key_Up);
+  QTest::keyClick(view, Qt::Key_Up);
+  ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), -1));
+  QTest::keyClick(view, Qt::Key_Tab);
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(view->focusPart(), 2);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_TRUE(test::spinUntil([&] { return core.tested.size() == 5; }, 2000)) << core.tested.join(",").toStdString();
+  EXPECT_EQ(rig.c->read(currentProfileProvider)->unfoldSet, QStringList{"Sel"}) << "the button does not fold";
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(view->focusPart(), 0);
+  // A folded header has only itself.
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);  // past Sel-0 … to the next header below the rows
+  while (view->focusedCard() && view->focusedCard()->second >= 0) QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Auto"), -1));
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(view->focusPart(), 0);
+}
+
+TEST(ProxiesScreens, ListTooltipsAtTwoWidthsLightAndDark) {
+  for (bool dark : {false, true}) {
+    for (int width : {400, 1280}) {
+      ProxiesRig rig(screenGroups(), {"Proxy", "Auto"}, dark, QSize(width, 600), {{"Proxy", "HK-01"}});
+      const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+      rig.c->notifier(delayDataSourceProvider).setDelays({Delay{"HK-01", url, 86}});
+      ProxiesListView* view = rig.list();
+      view->repaint();
+      GroupHeaderLook unfolded;
+      unfolded.expanded = true;
+      const QRectF card = *view->cardRect("Proxy", 3);  // JP-01: untested
+      const auto& m = view->metrics();
+      const std::pair<const char*, QPointF> parts[] = {
+          {"fold", groupHeaderHits(*view->headerRect("Proxy"), unfolded).fold.center()},
+          {"delay", QPointF(card.right() - 12 - m.lines().caption2 / 2,
+                            card.top() + 8 + 2 * m.lines().subheadline + 8 + m.lines().footnote / 2)},
+      };
+      for (const auto& [part, at] : parts) {
+        hoverAt(view, at);
+        rig.settle();
+        view->repaint();
+        const QString tag = QStringLiteral("%1_%2_%3").arg(part).arg(width).arg(dark ? "dark" : "light");
+        EXPECT_FALSE(shownTip(view).isEmpty()) << tag.toStdString();
+        const QImage image = rig.theme->grab().toImage();
+        image.save(proxiesScreensFolder() + QStringLiteral("/proxies_tip_") + tag + QStringLiteral(".png"));
+      }
+    }
+  }
 }

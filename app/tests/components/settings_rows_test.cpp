@@ -688,6 +688,51 @@ TEST(ThemeLivePreview, ADestinationTapPlaysTheChosenTabAnimation) {
   }
 }
 
+// Turning the floating bar or the glass on or off cross-fades the old miniature into the new
+// one over 300 ms; a page change or a motionless setting does not.
+TEST(ThemeLivePreview, ABarChangeCrossFadesTheMiniature) {
+  for (const bool still : {false, true}) {
+    orvia::FakeFrameClock clock;
+    orvia::FrameClockOverride override_{clock};
+    orvia::ScopedAnimationsDisabled animations{still};
+    state::Container c;
+    QWidget host;
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* preview = new ThemeLivePreview(c, &host);
+    preview->resize(preview->sizeHint());
+    host.show();
+    clock.pumpUntilIdle();
+    EXPECT_FALSE(preview->oldBarOpacity());
+    const bool floating = c.read(state::appSettingProvider).floatingNavigationBar;
+    c.notifier(state::appSettingProvider).update([floating](AppSettingProps p) {
+      p.floatingNavigationBar = !floating;
+      return p;
+    });
+    EXPECT_EQ(preview->miniature()->scene().floating, !floating) << "the new miniature underneath at once";
+    if (still) {
+      EXPECT_FALSE(preview->oldBarOpacity()) << "no motion: no fade";
+      continue;
+    }
+    ASSERT_TRUE(preview->oldBarOpacity());
+    for (int ms = 0; ms < 144; ms += 16) clock.pump(orvia::milliseconds(16));
+    ASSERT_TRUE(preview->oldBarOpacity());
+    EXPECT_GT(*preview->oldBarOpacity(), 0.2);
+    EXPECT_LT(*preview->oldBarOpacity(), 0.8);
+    clock.pumpUntilIdle();
+    EXPECT_FALSE(preview->oldBarOpacity()) << "over after 300 ms";
+    c.notifier(state::themeSettingProvider).update([](ThemeProps p) {
+      p.liquidGlass = p.liquidGlass == LiquidGlassMode::none ? LiquidGlassMode::standard : LiquidGlassMode::none;
+      return p;
+    });
+    EXPECT_TRUE(preview->oldBarOpacity()) << "glass too";
+    clock.pumpUntilIdle();
+    preview->select(1);
+    EXPECT_FALSE(preview->oldBarOpacity()) << "a page change slides, it does not cross-fade";
+  }
+}
+
 // Each language relabels the open theme page as soon as its messages are in use.
 TEST(ThemeView, EveryLanguageRelabelsTheOpenPageWithoutARestart) {
   state::Container c;

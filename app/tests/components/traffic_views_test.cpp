@@ -30,6 +30,10 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "views/connection/requests_view.h"
+#include "components/page_bits.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "orvia_ui/controls/chips.h"
+#include "views/connection/tracker_info_detail_view.h"
 #include "views/connection/tracker_info_columns.h"
 #include "views/dns_queries/dns_queries_view.h"
 #include "views/ip_quality/ip_quality_sheet.h"
@@ -189,12 +193,70 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   view->filter().setGrouping(std::nullopt);
 }
 
+// Each feed's empty state has its own picture; a search without results has the magnifier.
+TEST(RequestsViewTest, emptyStatesShowTheirFeedsIllustration) {
+  state::Container c;
+  TrafficHost host(false, {400, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  const auto shown = [&] { return view->emptyState()->illustration()->subject(); };
+  ASSERT_TRUE(view->emptyState()->isVisible());
+  EXPECT_EQ(shown(), illustrationOf(NullStatusIllustration::requests));
+  EXPECT_EQ(view->emptyState()->title(), std::optional<QString>("No Requests yet"));
+  addRequests(c, 0, 2);
+  QTest::qWait(400);  // the 300 ms throttle
+  trafficSettle();
+  view->search(QStringLiteral("nothing-like-this"));
+  trafficSettle();
+  ASSERT_TRUE(view->emptyState()->isVisible());
+  EXPECT_EQ(shown(), orvia::Illustration::search());
+  view->search(QString());
+  view->selectFeed(RequestFeed::live);
+  view->applyConnections({}, QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0)));
+  trafficSettle();
+  ASSERT_TRUE(view->emptyState()->isVisible());
+  EXPECT_EQ(shown(), illustrationOf(NullStatusIllustration::connections));
+}
+
+// The detail's proxy chain is a run of chips, outermost group first and the exit node last,
+// each after the first behind an arrow; they sit at the row's end and wrap on a narrow sheet.
+TEST(TrafficScreenShots, connectionDetailShowsTheChainAsChips) {
+  TrackerInfo t = request(1);
+  t.chains = {"HK-01", "Streaming", "Auto", "Proxy"};  // as the core reports it: exit node first
+  for (bool dark : {false, true}) {
+    for (int width : {400, 1280}) {
+      state::Container c;
+      TrafficHost host(dark, {width, 900});
+      auto* view = host.host(new TrackerInfoDetailView(c, t, "Connection details", host.theme));
+      trafficSettle();
+      auto* wrap = view->findChild<QWidget*>(QStringLiteral("proxyChainWrap"));
+      ASSERT_NE(wrap, nullptr);
+      std::vector<orvia::MetaChip*> chips;
+      for (auto* chip : wrap->findChildren<orvia::MetaChip*>()) chips.push_back(chip);
+      ASSERT_EQ(chips.size(), 4u);
+      QStringList names;
+      for (auto* chip : chips) names << chip->accessibleNode().name;
+      EXPECT_EQ(names, (QStringList{"Proxy", "Auto", "Streaming", "HK-01"}));
+      for (auto* chip : chips) {
+        EXPECT_TRUE(chip->isVisible());
+        EXPECT_TRUE(wrap->rect().contains(chip->geometry())) << chip->accessibleNode().name.toStdString();
+      }
+      EXPECT_EQ(chips.back()->geometry().right(), wrap->width() - 1) << "the last chip ends the row";
+      QSet<int> lines;
+      for (auto* chip : chips) lines.insert(chip->y());
+      if (width == 1280) EXPECT_EQ(lines.size(), 1) << "one line when it fits";
+      else EXPECT_GT(lines.size(), 1) << "wrapped on a narrow sheet";
+      EXPECT_LE(wrap->width(), int(wrap->parentWidget()->width() * 0.6) + 1) << "the label keeps its room";
+      host.shoot(QStringLiteral("connection_detail_chain_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    }
+  }
+}
+
 TEST(RequestsViewTest, sortingAndColumnWidthsSurviveARestart) {
   state::Container c;
   addRequests(c, 0, 12);
   {
     TrafficHost host(false, {1280, 800});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     view->frame()->pressHeader("upload");  // descending first
     trafficSettle();
     EXPECT_EQ(view->shownRecords().front().id, "r11");
@@ -310,7 +372,7 @@ TEST(RequestsViewTest, followingResumesWhereverTheViewComesBackToTheEnd) {
     state::Container c;
     addRequests(c, 0, 200);
     TrafficHost host(false, {400, 800});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     auto& position = view->list()->view().position();
     k.leave(*view, position);
     trafficSettle();
@@ -853,7 +915,7 @@ TEST(RecordRowsTest, rowHeightsFollowTheTextScale) {
     addRequests(c, 0, 3);
     TrafficHost host(false, {1280, 800});
     orvia::Scope<orvia::TextScale>::provide(host.theme, orvia::TextScale{scale});
-    auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
     ASSERT_TRUE(view->frame()->table());
     EXPECT_EQ(view->frame()->table()->rowHeight, rowHeight) << scale;
     EXPECT_EQ(view->frame()->header()->height(), int(std::round(16 * scale)) + 16) << scale;

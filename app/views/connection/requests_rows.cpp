@@ -186,6 +186,11 @@ void RequestsView::updateBody() {
   spinner_->setGeometry(body_->width() / 2 - 16, body_->height() / 2 - 16, 32, 32);
   empty_->setVisible(!waiting && empty);
   if (!waiting && empty) {
+    // Each feed has its own picture; a search or filter without results the kit's magnifier.
+    const orvia::Illustration picture =
+        filtered ? orvia::Illustration::search()
+                 : illustrationOf(live ? NullStatusIllustration::connections : NullStatusIllustration::requests);
+    if (!(empty_->illustration()->subject() == picture)) empty_->illustration()->setIllustration(picture);
     if (filtered) {
       empty_->setTitle(l10n.noSearchResults());
     } else {

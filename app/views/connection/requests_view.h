@@ -83,6 +83,7 @@ class RequestsView : public QWidget {
   RecordTableFrame* frame() const { return frame_; }
   RecordFeedList* list() const { return list_; }
   RecordGroupedList* groupedList() const { return grouped_; }
+  orvia::NullStatus* emptyState() const { return empty_; }
   // The live feed's list without grouping: rows animate in, out and to their new places.
   orvia::KeyedAnimatedList* animatedList() const { return animated_.get(); }
   // The list view that shows the records now.

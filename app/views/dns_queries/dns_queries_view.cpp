@@ -146,6 +146,7 @@ RecordCardItem::Data dnsQueryCard(const DnsQuery& q) {
   if (!q.summary().isEmpty()) {
     RecordRun s = RecordRun::plain(q.summary(), !q.isFailed());
     d.lines.push_back({s});
+    d.linesMaxLines = {2};
   }
   RecordCell tags;
   for (const auto& f : q.resultFilters()) {

@@ -9,6 +9,7 @@
 #include "components/selection_sheet.h"
 #include "models/clash_config.h"
 #include "models/custom_proxy.h"
+#include "state/container/provider.h"
 
 namespace veldra {
 
@@ -21,5 +22,10 @@ std::vector<SelectionSection> dialerCandidateSections(const QString& proxyName, 
                                                       const QList<CustomProxy>& proxies, const AppLocalizations& l10n);
 // The local proxies the page lists: those the groups use, in stored order.
 QList<CustomProxy> dialerListedProxies(const std::optional<CustomProfileData>& data, const std::optional<QList<CustomProxy>>& proxies);
+
+// The dialer picker of `proxyName`: a selection sheet of `config` whose sections are the
+// candidates above, offered again whenever the profile's data or the local proxies change.
+QWidget* makeDialerCandidates(state::Container& container, qint64 profileId, const QString& proxyName,
+                              SelectionSheetConfig config, QWidget* parent = nullptr);
 
 }  // namespace veldra

@@ -99,6 +99,12 @@ class RebuiltPage : public QWidget {
     scaffold_->setConfig(std::move(config));
     if (old) old->deleteLater();
   }
+  // The kit's loading state while the page's data loads.
+  void setLoading() {
+    auto* loading = new orvia::NullStatusSwitcher(orvia::NullStatusSwitcher::State{.isLoading = true}, false, {});
+    loading->setObjectName(QStringLiteral("loadingState"));
+    setBody(loading, QString());
+  }
   Lifetime& lifetime() { return lifetime_; }
 
  protected:
@@ -116,6 +122,62 @@ QWidget* column(std::vector<QWidget*> sections) {
 }
 
 // ---- Dialer proxies ----
+
+// What a candidate list shows: its sections' titles, entries and the entries' subtitles.
+std::vector<std::pair<std::optional<QString>, std::vector<std::pair<QString, std::optional<QString>>>>> shownSections(
+    const std::vector<SelectionSection>& sections) {
+  std::vector<std::pair<std::optional<QString>, std::vector<std::pair<QString, std::optional<QString>>>>> out;
+  for (const SelectionSection& s : sections) {
+    out.emplace_back(s.title, std::vector<std::pair<QString, std::optional<QString>>>{});
+    for (const QString& v : s.items) out.back().second.emplace_back(v, s.subtitleOf ? s.subtitleOf(v) : std::nullopt);
+  }
+  return out;
+}
+
+// The dialer picker of one proxy, kept up to date while it is open: a change of the profile's
+// groups and dialers, or of the local proxies, offers the candidates again.
+class DialerCandidates : public QWidget {
+ public:
+  DialerCandidates(state::Container& c, qint64 profileId, QString proxyName, SelectionSheetConfig config, QWidget* parent)
+      : QWidget(parent), c_(c), id_(profileId), name_(std::move(proxyName)), config_(std::move(config)) {
+    setObjectName(QStringLiteral("dialerCandidates"));
+    auto react = [this](const auto&, const auto&) { refresh(); };
+    lifetime_ += c_.listen(state::customProfileDataProvider(id_), react, false);
+    lifetime_ += c_.listen(state::customProxiesProvider, react, false);
+    refresh();
+  }
+  ~DialerCandidates() override { lifetime_.end(); }
+  SelectionSheet* sheet() const { return sheet_; }
+  QSize sizeHint() const override { return sheet_ ? sheet_->sizeHint() : QWidget::sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (sheet_) sheet_->setGeometry(rect());
+  }
+
+ private:
+  void refresh() {
+    const AppLocalizations t;
+    auto sections = dialerCandidateSections(name_, c_.read(state::customProfileDataProvider(id_)),
+                                            c_.read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{}), t);
+    auto shown = shownSections(sections);
+    if (sheet_ && shown == shown_) return;
+    shown_ = std::move(shown);
+    config_.sections = std::move(sections);
+    delete sheet_;
+    sheet_ = new SelectionSheet(config_, this);
+    sheet_->setGeometry(rect());
+    sheet_->show();
+  }
+
+  state::Container& c_;
+  qint64 id_;
+  QString name_;
+  SelectionSheetConfig config_;
+  decltype(shownSections({})) shown_;
+  SelectionSheet* sheet_ = nullptr;
+  Lifetime lifetime_;
+};
 
 class DialersPage : public RebuiltPage {
  public:
@@ -143,11 +205,17 @@ class DialersPage : public RebuiltPage {
     for (const CustomProxy& p : listed) names.push_back(p.name());
     std::vector<std::optional<QString>> shown;
     for (const CustomProxy& p : listed) shown.push_back(dialers.contains(p.id) ? std::optional<QString>(dialers.value(p.id)) : std::nullopt);
-    if (built_ && names == names_ && shown == shown_ && issues.dialers == issues_) return;
+    const bool loading = !data || !proxies;
+    if (built_ && loading == loading_ && names == names_ && shown == shown_ && issues.dialers == issues_) return;
     built_ = true;
+    loading_ = loading;
     names_ = names;
     shown_ = shown;
     issues_ = issues.dialers;
+    if (loading) {
+      setLoading();
+      return;
+    }
     if (listed.isEmpty()) {
       setBody(nullptr, t.appProxiesEmpty());
       return;
@@ -183,8 +251,6 @@ class DialersPage : public RebuiltPage {
     auto page = std::make_shared<QPointer<QWidget>>();
     SelectionSheetConfig config{
         .title = t.dialerProxy(),
-        .sections = dialerCandidateSections(name, c->read(state::customProfileDataProvider(id)),
-                                            c->read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{}), t),
         .labelOf = [](const QString& v) { return v.isEmpty() ? AppLocalizations().none() : v; },
         .selected = [c, id, proxyId]() -> std::optional<QString> {
           const auto map = c->read(state::proxyDialersProvider(id)).valueOrNull().value_or(state::DialerMap{});
@@ -195,8 +261,8 @@ class DialersPage : public RebuiltPage {
           if (*page) orvia::closeSheetOf(*page);
         }};
     (void)orvia::showSheet(
-        [config, page](QWidget* parent) -> QWidget* {
-          auto* sheet = new SelectionSheet(config, parent);
+        [c, id, name, config, page](QWidget* parent) -> QWidget* {
+          auto* sheet = new DialerCandidates(*c, id, name, config, parent);
           *page = sheet;
           return sheet;
         },
@@ -206,6 +272,7 @@ class DialersPage : public RebuiltPage {
   state::Container& c_;
   qint64 id_;
   bool built_ = false;
+  bool loading_ = false;
   std::vector<QString> names_;
   std::vector<std::optional<QString>> shown_;
   QMap<qint64, QList<CustomIssue>> issues_;
@@ -245,11 +312,6 @@ class ProvidersPage : public RebuiltPage {
     std::vector<QWidget*> proxyRows;
     for (const QString& name : referenced.proxy) {
       const bool invalid = data && !data->proxyProviders.contains(name);
-      QWidget* subtitle = nullptr;
-      std::optional<QString> subtitleText;
-      if (!invalid && sources.contains(name) && sources.value(name).lastUpdateDate) {
-        subtitle = new LastUpdateTimeText(LastUpdateTimeText::Config{.time = sources.value(name).lastUpdateDate});
-      }
       QWidget* trailing = nullptr;
       std::function<void()> edit;
       if (invalid) {
@@ -261,17 +323,14 @@ class ProvidersPage : public RebuiltPage {
         edit = [anchor, c, id, name] {
           if (anchor) openProviderOptionsEditor(anchor, *c, id, name);
         };
-        auto* box = new QWidget;
-        auto* bl = new QHBoxLayout(box);
-        bl->setContentsMargins(0, 0, 0, 0);
-        bl->setSpacing(8);
-        if (subtitle) bl->addWidget(subtitle);
         auto* button = new orvia::IconButton(orvia::IconButtonConfig{.onPressed = edit, .icon = AppGlyphs::pencil(), .tooltip = t.edit()});
         button->setObjectName(QStringLiteral("editProviderOptions"));
-        bl->addWidget(button);
-        trailing = box;
+        trailing = button;
       }
-      auto* row = ListItem::plain(ListItemParts{.title = name, .subtitle = subtitleText, .trailing = trailing}, edit);
+      auto* row = ListItem::plain(ListItemParts{.title = name, .trailing = trailing}, edit);
+      if (!invalid && sources.contains(name) && sources.value(name).lastUpdateDate) {
+        row->row()->setSubtitle(new LastUpdateTimeText(LastUpdateTimeText::Config{.time = sources.value(name).lastUpdateDate}));
+      }
       if (invalid) {
         auto config = row->config();
         config.error = true;
@@ -281,51 +340,69 @@ class ProvidersPage : public RebuiltPage {
       proxyRows.push_back(row);
     }
     std::vector<QWidget*> ruleRows;
+    QHash<QString, FileTime> times;
     for (const QString& name : referenced.rule) {
       const bool invalid = data && !data->ruleProviders.contains(name);
-      QWidget* holder = nullptr;
-      if (!invalid && stored.contains(name)) {
-        holder = new QWidget;
-        auto* hl = new QHBoxLayout(holder);
-        hl->setContentsMargins(0, 0, 0, 0);
-      }
-      auto* row = ListItem::plain(ListItemParts{.title = name, .trailing = invalid ? new InfoMessageButton(t.invalidRuleSet(name)) : holder});
+      auto* row = ListItem::plain(ListItemParts{.title = name, .trailing = invalid ? new InfoMessageButton(t.invalidRuleSet(name)) : nullptr});
       if (invalid) {
         auto config = row->config();
         config.error = true;
         row->setConfig(config);
       }
       row->setObjectName(QStringLiteral("ruleProviderRow"));
-      if (holder) readTime(holder, stored.value(name));
+      // The file's time is read once per row and provider value, not on every rebuild.
+      const std::optional<ClashProvider> provider = stored.contains(name) ? std::optional(stored.value(name)) : std::nullopt;
+      FileTime time = times_.value(name);
+      if (!times_.contains(name) || time.provider != provider) {
+        time = FileTime{provider, std::nullopt};
+        if (provider) readTime(name, *provider);
+      }
+      times.insert(name, time);
+      if (time.time) row->row()->setSubtitle(new LastUpdateTimeText(LastUpdateTimeText::Config{.time = time.time}));
       ruleRows.push_back(row);
     }
+    times_ = std::move(times);
     std::vector<QWidget*> sections;
     if (!proxyRows.empty()) sections.push_back(orvia::generateSection({settingsGroup(std::move(proxyRows))}, t.proxies()));
     if (!ruleRows.empty()) sections.push_back(orvia::generateSection({settingsGroup(std::move(ruleRows))}, t.rules()));
     setBody(column(std::move(sections)), QString());
   }
 
-  // The cached file's time, read off the UI thread; shown once it is known.
-  void readTime(QWidget* holder, ClashProvider provider) {
-    QPointer<QWidget> target = holder;
-    auto run = [](QPointer<QWidget> target, ClashProvider provider) -> QCoro::Task<void> {
+  // The cached file's time, read off the UI thread; the rows are built again once it is known,
+  // when the row still shows that provider.
+  void readTime(const QString& name, ClashProvider provider) {
+    QPointer<QWidget> self = this;
+    auto run = [](QPointer<QWidget> self, ProvidersPage* page, QString name, ClashProvider provider) -> QCoro::Task<void> {
       const QString path = co_await provider.path();
       const std::optional<QDateTime> time = co_await runInWorker([path]() -> std::optional<QDateTime> {
         const QFileInfo info(path);
         if (!info.exists()) return std::nullopt;
         return info.lastModified();
       });
-      if (!target || !time) co_return;
-      target->layout()->addWidget(new LastUpdateTimeText(LastUpdateTimeText::Config{.time = time}));
+      if (!self) co_return;
+      const auto it = page->times_.find(name);
+      if (it == page->times_.end() || it->provider != provider || !time) co_return;
+      it->time = time;
+      page->rebuild();
     };
-    (void)run(target, std::move(provider));
+    (void)run(self, this, name, std::move(provider));
   }
 
+  struct FileTime {
+    std::optional<ClashProvider> provider;
+    std::optional<QDateTime> time;
+  };
+  QHash<QString, FileTime> times_;  // by rule-set name
   state::Container& c_;
   qint64 id_;
 };
 
 }  // namespace
+
+QWidget* makeDialerCandidates(state::Container& container, qint64 profileId, const QString& proxyName,
+                              SelectionSheetConfig config, QWidget* parent) {
+  return new DialerCandidates(container, profileId, proxyName, std::move(config), parent);
+}
 
 QWidget* makeCustomDialersView(state::Container& container, qint64 profileId, QWidget* parent) {
   return new DialersPage(container, profileId, parent);

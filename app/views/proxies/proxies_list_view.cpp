@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/text_input_limits.h"
 #include "manager/theme_manager.h"
+#include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/measure.h"
@@ -536,7 +537,9 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
           look.phase = w.phaseValue;
           look.hovered = hovered_ == Hit{HitKind::card, b.index, index} || hovered_ == Hit{HitKind::cardDelay, b.index, index};
           look.pressed = pressed_.group == b.index && pressed_.proxy == index;
-          look.focused = hasFocus() && focus_ == std::make_pair(b.index, index);
+          const bool cardFocused = hasFocus() && focus_ == std::make_pair(b.index, index);
+          look.focused = cardFocused && focusPart_ == 0;
+          look.focusedDelay = cardFocused && focusPart_ == 1;
           look.onRows = !singleGroup;
           if (look.phase == DelayTestPhase::running) running = true;
           const QRectF cell(x + 10 + col * (cellW + 8), y, cellW, itemHeight);
@@ -577,7 +580,11 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
       look.floating = floating;
       look.lift = lift;
       look.hoveredFold = hovered_ == Hit{HitKind::fold, b.index, -1};
-      look.focused = hasFocus() && focus_ == std::make_pair(b.index, -1);
+      const bool headerFocused = hasFocus() && focus_ == std::make_pair(b.index, -1);
+      look.focused = headerFocused && focusPart_ == 0;
+      if (headerFocused && unfolded && focusPart_ > 0) {
+        look.focusedPart = focusPart_ == 1 ? GroupHeaderLook::Part::scrollToSelected : GroupHeaderLook::Part::delayTest;
+      }
       look.iconStyle = iconStyle_;
       if (look.testing) running = true;
       std::shared_ptr<TargetIconSource>& icon = icons_[g.icon];
@@ -605,7 +612,10 @@ void ProxiesListView::resizeEvent(QResizeEvent*) {
   update();
 }
 
-void ProxiesListView::wheelEvent(QWheelEvent* e) { wheel_->handle(*e) ? e->accept() : e->ignore(); }
+void ProxiesListView::wheelEvent(QWheelEvent* e) {
+  hideTooltip();
+  wheel_->handle(*e) ? e->accept() : e->ignore();
+}
 
 // Over the layout of the last paint (what the user sees); laid out again only after a change.
 ProxiesListView::Hit ProxiesListView::hitAt(QPointF point) {
@@ -720,6 +730,7 @@ std::vector<orvia::PopupMenuItemPtr> ProxiesListView::menuItemsFor(int group, in
 }
 
 void ProxiesListView::mousePressEvent(QMouseEvent* e) {
+  hideTooltip();  // a tap dismisses
   const Hit hit = hitAt(e->position());
   if (e->button() == Qt::RightButton) {
     if ((hit.kind == HitKind::card || hit.kind == HitKind::cardDelay) && onContextItems) {
@@ -731,7 +742,10 @@ void ProxiesListView::mousePressEvent(QMouseEvent* e) {
   }
   if (e->button() != Qt::LeftButton) return;
   pressed_ = hit;
-  if (hit.kind == HitKind::card || hit.kind == HitKind::cardDelay) focus_ = {hit.group, hit.proxy};
+  if (hit.kind == HitKind::card || hit.kind == HitKind::cardDelay) {
+    focus_ = {hit.group, hit.proxy};
+    focusPart_ = 0;
+  }
   update();
 }
 
@@ -746,13 +760,88 @@ void ProxiesListView::mouseReleaseEvent(QMouseEvent* e) {
 
 void ProxiesListView::mouseMoveEvent(QMouseEvent* e) {
   const Hit hit = hitAt(e->position());
+  updateTooltip(hit, e->position());
   if (hit == hovered_) return;
   hovered_ = hit;
   setCursor(hit.kind == HitKind::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
   update();
 }
 
+void ProxiesListView::updateTooltip(const Hit& hit, QPointF point) {
+  AppLocalizations l10n;
+  QString text;
+  QRectF at;
+  if (hit.kind == HitKind::fold || hit.kind == HitKind::delayTest || hit.kind == HitKind::scrollToSelected) {
+    const Block* block = nullptr;
+    for (const Block& b : blocks_) {
+      if (b.index == hit.group) block = &b;
+    }
+    if (block) {
+      GroupHeaderLook look;
+      look.expanded = state_.currentUnfoldSet.contains(state_.groups[hit.group].name);
+      const GroupHeaderHits hits = groupHeaderHits(headerRectOf(*block), look);
+      if (hit.kind == HitKind::fold) {
+        text = look.expanded ? l10n.showLess() : l10n.showMore();
+        at = hits.fold;
+      } else if (hit.kind == HitKind::delayTest && hits.delayTest) {
+        text = l10n.delayTest();
+        at = *hits.delayTest;
+      } else if (hits.scrollToSelected) {
+        text = l10n.scrollToSelected();
+        at = *hits.scrollToSelected;
+      }
+    }
+  } else if (hit.kind == HitKind::card || hit.kind == HitKind::cardDelay) {
+    const Group& g = state_.groups[hit.group];
+    const Proxy& p = g.all[static_cast<std::size_t>(hit.proxy)];
+    std::optional<QRectF> rect;
+    for (const Block& b : blocks_) {
+      if (b.index == hit.group) rect = cardRectOf(b, hit.proxy);
+    }
+    ProxyCardLook look;
+    look.type = p.type;
+    if (auto it = cardWatches_.find(cardKey(g.name, p.name)); it != cardWatches_.end()) {
+      look.delay = it->second.delayValue;
+      look.phase = it->second.phaseValue;
+    }
+    if (rect && hit.kind == HitKind::cardDelay && !look.phase && !look.delay) {
+      text = l10n.delayTest();  // the untested face only
+      at = delayFaceRect(*rect, state_.proxyCardType, metrics_, look, *style_);
+    } else if (rect && hit.kind == HitKind::card) {
+      if (auto type = cutTypeRect(*rect, state_.proxyCardType, metrics_, look, *style_); type && type->contains(point)) {
+        text = p.type;
+        at = *type;
+      }
+    }
+  }
+  if (text.isEmpty()) {
+    hideTooltip();
+    return;
+  }
+  const QRect anchor = at.toAlignedRect();
+  if (tip_ && text == tipText_ && tipAnchor_->geometry() == anchor) return;
+  if (!tipAnchor_) {
+    tipAnchor_ = new QWidget(this);
+    tipAnchor_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tipAnchor_->setFocusPolicy(Qt::NoFocus);
+  }
+  tipAnchor_->setGeometry(anchor);
+  tipAnchor_->show();
+  delete tip_;
+  // Assistive technology reads the parts through the list's own items.
+  tip_ = new orvia::Tooltip(tipAnchor_, text, true, true);
+  tipText_ = text;
+  tip_->show();
+}
+
+void ProxiesListView::hideTooltip() {
+  if (!tip_ || tipText_.isEmpty()) return;
+  tipText_.clear();
+  tip_->hide();
+}
+
 void ProxiesListView::leaveEvent(QEvent*) {
+  hideTooltip();
   hovered_ = {};
   update();
 }
@@ -795,7 +884,14 @@ void ProxiesListView::moveFocus(int dx, int dy) {
     }
   }
   focus_ = {group, proxy};
+  focusPart_ = 0;
   revealFocus();
+}
+
+int ProxiesListView::focusPartCount() const {
+  if (!focus_ || focus_->first >= state_.groups.size()) return 1;
+  if (focus_->second >= 0) return 2;
+  return state_.currentUnfoldSet.contains(state_.groups[focus_->first].name) ? 3 : 1;
 }
 
 void ProxiesListView::revealFocus() {
@@ -833,10 +929,25 @@ void ProxiesListView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Down:
       moveFocus(0, 1);
       return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Tab walks the stops inside the focused item: a card's delay face, a header's buttons.
+      if (focus_) {
+        const int n = focusPartCount();
+        focusPart_ = (focusPart_ + (e->key() == Qt::Key_Tab ? 1 : n - 1)) % n;
+        update();
+      }
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-      if (focus_) activate(Hit{focus_->second < 0 ? HitKind::header : HitKind::card, focus_->first, focus_->second});
+      if (focus_) {
+        if (focusPart_ >= focusPartCount()) focusPart_ = 0;  // the header folded since
+        HitKind kind = focus_->second < 0 ? HitKind::header : HitKind::card;
+        if (focusPart_ == 1) kind = focus_->second < 0 ? HitKind::scrollToSelected : HitKind::cardDelay;
+        if (focusPart_ == 2) kind = HitKind::delayTest;
+        activate(Hit{kind, focus_->first, focus_->second});
+      }
       return;
     default:
       QWidget::keyPressEvent(e);

@@ -31,6 +31,7 @@
 
 namespace orvia {
 class AnimationController;
+class Tooltip;
 class FrameLoop;
 class ScrubbableScrollPosition;
 class ScrollBehaviorBar;
@@ -90,6 +91,12 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
 
   // The group whose card was last focused by the keyboard (the tab layout's page).
   std::optional<std::pair<QString, int>> focusedCard() const;
+  // The stop inside the focused item that Tab moved to: 0 the item itself; on a card 1 is its
+  // delay face; on an unfolded header 1 is "Scroll to selected" and 2 is "Delay test".
+  int focusPart() const { return focusPart_; }
+  // The bubble of the painted part under the mouse (fold, header buttons, untested delay, a cut
+  // type text), or none.
+  orvia::Tooltip* hoverTooltip() const { return tip_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -160,6 +167,10 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   void dropUnseenWatches();
   std::vector<orvia::PopupMenuItemPtr> menuItemsFor(int group, int proxy);
   void repaintSoon();
+  // Shows the tooltip of the part under `point` (hit there as `hit`), hides it when none.
+  void updateTooltip(const Hit& hit, QPointF point);
+  void hideTooltip();
+  int focusPartCount() const;
   void moveFocus(int dx, int dy);
   void revealFocus();
   void animateScrollTo(double offset);
@@ -197,6 +208,11 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   Hit pressed_;
   Hit hovered_;
   std::optional<std::pair<int, int>> focus_;  // (group, proxy); proxy −1 is the header
+  int focusPart_ = 0;
+  // Painted parts have no widget of their own: the tooltip hangs on an anchor laid over the part.
+  QWidget* tipAnchor_ = nullptr;
+  orvia::Tooltip* tip_ = nullptr;
+  QString tipText_;
   bool painting_ = false;
   bool anyRunning_ = false;
   int paintedCards_ = 0;

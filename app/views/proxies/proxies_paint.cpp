@@ -151,6 +151,14 @@ QRectF delayFaceRect(const QRectF& rect, ProxyCardType type, const ProxiesMetric
   return cardParts(rect, type, metrics, look, style).delay;
 }
 
+std::optional<QRectF> cutTypeRect(const QRectF& rect, ProxyCardType type, const ProxiesMetrics& metrics,
+                                  const ProxyCardLook& look, const ProxiesPaintStyle& style) {
+  if (type == ProxyCardType::loose) return std::nullopt;
+  const QRectF box = cardParts(rect, type, metrics, look, style).type;
+  if (QFontMetricsF(style.footnote).horizontalAdvance(look.type) <= box.width()) return std::nullopt;
+  return box;
+}
+
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, ProxyCardType type,
                     const ProxiesMetrics& metrics, const ProxiesPaintStyle& style, double spin) {
   painter.setRenderHint(QPainter::Antialiasing);
@@ -195,6 +203,11 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& 
     painter.setPen(style.delayColor(*look.delay));
     painter.drawText(face.adjusted(-1, 0, 1, 0), Qt::AlignVCenter | (type == ProxyCardType::loose ? Qt::AlignLeft : Qt::AlignRight),
                      delayLabel(*look.delay));
+  }
+  if (look.focusedDelay) {
+    painter.setPen(QPen(style.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(face.adjusted(-3, -2, 3, 2), 4, 4);
   }
 }
 
@@ -290,6 +303,12 @@ void paintGroupHeader(QPainter& painter, const QRectF& rect, const GroupHeaderLo
       painter.restore();
     } else {
       drawGlyphAt(painter, hits.delayTest->adjusted(8, 8, -8, -8), orvia::Glyphs::bolt(), style.primary);
+    }
+    if (look.focusedPart != GroupHeaderLook::Part::none) {
+      const QRectF at = look.focusedPart == GroupHeaderLook::Part::delayTest ? *hits.delayTest : *hits.scrollToSelected;
+      painter.setPen(QPen(style.primary, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(at.adjusted(1, 1, -1, -1));
     }
   } else {
     painter.setFont(style.caption1Em);

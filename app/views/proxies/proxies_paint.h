@@ -45,6 +45,8 @@ struct ProxyCardLook {
   bool hovered = false;
   bool pressed = false;
   bool focused = false;
+  // The keyboard focus is on the delay face (its own stop inside the card).
+  bool focusedDelay = false;
   // On a group's rows (one level above them) rather than on the page.
   bool onRows = true;
 };
@@ -52,6 +54,9 @@ struct ProxyCardLook {
 // The box of the delay face inside a card at `rect` (a tap there tests the delay).
 QRectF delayFaceRect(const QRectF& rect, ProxyCardType type, const ProxiesMetrics& metrics, const ProxyCardLook& look,
                      const ProxiesPaintStyle& style);
+// The box of the type text when it is drawn cut off (standard and compact cards), else none.
+std::optional<QRectF> cutTypeRect(const QRectF& rect, ProxyCardType type, const ProxiesMetrics& metrics,
+                                  const ProxyCardLook& look, const ProxiesPaintStyle& style);
 // `spin` is the activity indicator's phase (0..1).
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, ProxyCardType type,
                     const ProxiesMetrics& metrics, const ProxiesPaintStyle& style, double spin);
@@ -67,6 +72,9 @@ struct GroupHeaderLook {
   double lift = 0;
   bool hoveredFold = false;
   bool focused = false;
+  // A header button holding the keyboard focus (drawn with a ring).
+  enum class Part { none, scrollToSelected, delayTest };
+  Part focusedPart = Part::none;
   ProxiesIconStyle iconStyle = ProxiesIconStyle::filled;
 };
 

@@ -170,6 +170,24 @@ TEST(Tooltips, ShowAtOnceHideAfterLeavingAndOnTap) {
   EXPECT_EQ(empty->bubble(), nullptr);
 }
 
+// With animations switched off (the platform's reduced motion) the bubble still shows, at once,
+// and still goes when the pointer leaves.
+TEST(Tooltips, ShowWithAnimationsOff) {
+  ControlsRig rig;
+  ScopedAnimationsDisabled still;
+  auto* target = new QWidget(&rig.host);
+  target->setGeometry(100, 100, 40, 40);
+  target->show();
+  auto* tip = new Tooltip(target, QStringLiteral("Copy"));
+  controls_test::hoverInto(target);
+  ASSERT_TRUE(tip->bubble());
+  EXPECT_TRUE(tip->bubble()->isVisible());
+  EXPECT_EQ(tip->opacity(), 1.0);
+  controls_test::hoverOut(target);
+  rig.settle();
+  EXPECT_FALSE(tip->bubble()->isVisible());
+}
+
 // A mouse event as Qt synthesises it from a finger on a touch screen.
 void touchMouse(QWidget* target, QEvent::Type type, QPointF at) {
   static QPointingDevice* screen = QTest::createTouchDevice();

@@ -1,6 +1,7 @@
 #include "views/dashboard/cards/profile_cards.h"
 #include "views/dashboard/cards/config_counts.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -135,7 +136,77 @@ orvia::TextStyle figure3(const orvia::ThemeData& th) {
   return s;
 }
 
+double lineWidthOf(const DashboardLine* line, const QString& text) {
+  return text.isEmpty() ? 0 : QFontMetricsF(line->resolvedStyle().toFont()).horizontalAdvance(text);
+}
+
 }  // namespace
+
+// "Updated {time}" when it fits beside the badge, else the time alone; the badge at the end.
+class ProfileUpdateLine : public QWidget {
+ public:
+  ProfileUpdateLine(QString shortText, QString longText, DashboardLine* badge, QWidget* parent = nullptr)
+      : QWidget(parent), short_(std::move(shortText)), long_(std::move(longText)), badge_(badge) {
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+    when_ = new DashboardLine(long_, DashboardText::label);
+    l->addWidget(when_, 1);
+    if (badge_) l->addWidget(badge_);
+  }
+  QString shown() const { return when_->text(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    const double needed = lineWidthOf(when_, long_) + 12 + (badge_ ? lineWidthOf(badge_, badge_->text()) : 0);
+    when_->setText(needed <= width() ? long_ : short_);
+    QWidget::resizeEvent(e);
+  }
+
+ private:
+  QString short_, long_;
+  DashboardLine* badge_;
+  DashboardLine* when_;
+};
+
+// The percentage, " used" after it when the line has room for it, and the amounts at the end.
+class ProfileUsageLine : public QWidget {
+ public:
+  ProfileUsageLine(const ProfileUsage& usage, QWidget* parent = nullptr) : QWidget(parent) {
+    const AppLocalizations t;
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    percent_ = new DashboardLine(dashboardTrafficPercent(usage.share), figure3);
+    used_ = new DashboardLine(u' ' + t.usedShort(),
+                              [](const orvia::ThemeData& th) { return DashboardText::unit(th, orvia::AppTextStyle::footnote); });
+    amount_ = new DashboardLine(sizeText(usage.used) + QStringLiteral(" / ") + sizeText(usage.total), [](const orvia::ThemeData& th) {
+      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote).toTabular();
+      s.color = th.colorScheme().onSurfaceVariant.toQColor();
+      return s;
+    });
+    amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The parts sit on the bottom of the line, near a common baseline.
+    l->addWidget(percent_, 0, Qt::AlignBottom);
+    l->addWidget(used_, 0, Qt::AlignBottom);
+    l->addSpacing(12);
+    l->addWidget(amount_, 1, Qt::AlignBottom);
+  }
+  bool usedShown() const { return !used_->isHidden(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    const double needed = lineWidthOf(percent_, percent_->text()) + lineWidthOf(used_, used_->text()) + 12 +
+                          lineWidthOf(amount_, amount_->text());
+    used_->setVisible(needed <= width());
+    QWidget::resizeEvent(e);
+  }
+
+ private:
+  DashboardLine* percent_;
+  DashboardLine* used_;
+  DashboardLine* amount_;
+};
 
 // ---- sync and sheets
 
@@ -166,6 +237,8 @@ QString ProfilesCard::nameShown() const { return name_; }
 QString ProfilesCard::badgeShown() const { return badge_; }
 bool ProfilesCard::switchShown() const { return switch_; }
 bool ProfilesCard::syncShown() const { return sync_; }
+QString ProfilesCard::updateTextShown() const { return updateLine_ ? updateLine_->shown() : QString(); }
+bool ProfilesCard::usedShown() const { return usageLine_ && usageLine_->usedShown(); }
 
 void ProfilesCard::open() {
   const auto profile = container_.read(state::currentProfileProvider);
@@ -233,33 +306,27 @@ void ProfilesCard::rebuild() {
   } else if (profile) {
     badge_ = profileSourceText(profile->type);
   }
+  updateLine_ = nullptr;
+  usageLine_ = nullptr;
   if (profile) {
-    auto* update = new QHBoxLayout;
-    update->setSpacing(12);
     const QString shortText = profile->lastUpdateDate ? getLastUpdateTimeDesc(*profile->lastUpdateDate) : QString();
     const QString longText = profile->lastUpdateDate ? t.profileUpdatedAt(shortText) : QString();
-    auto* when = new DashboardLine(longText, DashboardText::label);
-    update->addWidget(when, 1);
+    DashboardLine* badge = nullptr;
     if (!badge_.isEmpty()) {
       const bool warn = daysLeft >= 0 && daysLeft <= 7;
-      auto* badge = new DashboardLine(badge_, [warn](const orvia::ThemeData& th) {
+      badge = new DashboardLine(badge_, [warn](const orvia::ThemeData& th) {
         orvia::TextStyle s = DashboardText::label(th);
         if (warn) s.color = DashboardColors::of(th.colorScheme()).warning.toQColor();
         return s;
       });
       if (expiry) badge->setToolTip(t.profileExpiresIn(expiry->toString(Qt::ISODate).left(10), daysLeft));
-      update->addWidget(badge);
     }
-    l->addLayout(update);
+    updateLine_ = new ProfileUpdateLine(shortText, longText, badge);
+    l->addWidget(updateLine_);
     l->addSpacing(14);
     if (usage) {
-      auto* line = new QHBoxLayout;
-      line->setSpacing(12);
-      line->addWidget(new DashboardLine(dashboardTrafficPercent(usage->share) + u' ' + t.usedShort(), figure3));
-      auto* amount = new DashboardLine(sizeText(usage->used) + QStringLiteral(" / ") + sizeText(usage->total), DashboardText::label);
-      amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      line->addWidget(amount, 1);
-      l->addLayout(line);
+      usageLine_ = new ProfileUsageLine(*usage);
+      l->addWidget(usageLine_);
       l->addSpacing(8);
       l->addWidget(new WavyProgress(usage->share));
     } else {

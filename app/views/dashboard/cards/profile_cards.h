@@ -80,6 +80,10 @@ class ProfilesCard : public QWidget {
   QString badgeShown() const;
   bool switchShown() const;
   bool syncShown() const;
+  // The update line as laid out now: "Updated {time}" or the time alone, by the width.
+  QString updateTextShown() const;
+  // Whether the usage line has room for " used" after the percentage.
+  bool usedShown() const;
   void open();
 
  private:
@@ -89,6 +93,8 @@ class ProfilesCard : public QWidget {
   QWidget* body_ = nullptr;
   QString name_, badge_;
   bool switch_ = false, sync_ = false;
+  class ProfileUpdateLine* updateLine_ = nullptr;
+  class ProfileUsageLine* usageLine_ = nullptr;
   Lifetime lifetime_;
   Lifetime bodyWatch_;
 };

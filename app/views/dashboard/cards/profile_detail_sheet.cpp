@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/completion.h"
+#include "components/active_polling.h"
 #include "components/app_glyphs.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
@@ -117,11 +118,21 @@ void ProfileDetailSheet::rebuild() {
   if (profile->subscriptionInfo && profile->subscriptionInfo->total > 0) {
     group({new orvia::DecorationListItem(new SubscriptionInfoView(*profile->subscriptionInfo))}, t.subscriptionInfo());
   }
-  std::vector<QWidget*> info{ListItem::plain(
-      {.title = t.lastUpdated(), .trailing = new DashboardLine(profile->lastUpdateDate ? getLastUpdateTimeDesc(*profile->lastUpdateDate) : QString(), DashboardText::label)})};
+  // The rows' values: the subheadline in the on-surface-variant colour.
+  const auto valueStyle = [](const orvia::ThemeData& th) {
+    orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::subheadline);
+    s.color = th.colorScheme().onSurfaceVariant.toQColor();
+    return s;
+  };
+  // The relative time follows the clock while the sheet is open.
+  orvia::WidgetThemeContext themeHere(this);
+  auto* lastUpdated = new LastUpdateTimeText(
+      LastUpdateTimeText::Config{.time = profile->lastUpdateDate, .style = valueStyle(*orvia::Theme::of(themeHere))});
+  lastUpdated->setObjectName(QStringLiteral("profileLastUpdated"));
+  std::vector<QWidget*> info{ListItem::plain({.title = t.lastUpdated(), .trailing = lastUpdated})};
   if (profile->type != ProfileType::custom) {
     info.push_back(ListItem::plain({.title = t.extendMode(),
-                                    .trailing = new DashboardLine(profile->extendType == ExtendType::standard ? t.standard() : t.script(), DashboardText::label)}));
+                                    .trailing = new DashboardLine(profile->extendType == ExtendType::standard ? t.standard() : t.script(), valueStyle)}));
   }
   group(std::move(info), t.profile());
   providersShown_ = !providers.isEmpty();
