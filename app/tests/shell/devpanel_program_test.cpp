@@ -533,6 +533,13 @@ TEST_F(DevPanelX11, EveryPageShowsItsContentAtThreeWidthsLightAndDark) {
         for (const QString& press : stop.presses) reached = reached && desk.act(press);
         EXPECT_TRUE(reached) << program->output().toStdString();
         EXPECT_TRUE(devPanelShows(desk, QString::fromLatin1(stop.shows))) << program->output().toStdString();
+        // On a narrow window the shop's footer stands above the dock, not under it.
+        if (width == 400 && QLatin1String(stop.name) == QLatin1String("shop")) {
+          const std::optional<QPoint> buy = desk.centre(QStringLiteral("^Buy now$"));
+          const std::optional<QPoint> dock = desk.centre(QStringLiteral("^Dashboard$"));
+          ASSERT_TRUE(buy && dock);
+          EXPECT_LT(buy->y(), dock->y() - 40) << "Buy now at " << buy->y() << ", the dock's row at " << dock->y();
+        }
         const QString name = QStringLiteral("tour_%1_%2").arg(QLatin1String(stop.name), theme);
         EXPECT_EQ(devPanelSettledNow(desk, window, devPanelShot(name, size)).size(), size);
         // Escape at a destination's root would leave it (and hide the window): only over one.
