@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -19,7 +20,10 @@ namespace {
 class SideSheetPanel : public QWidget, public AccessibleSource {
  public:
   SideSheetPanel(ModalSideSheetRoute* route, std::optional<QColor> colour, QWidget* parent)
-      : QWidget(parent), route_(route), colour_(colour) {}
+      : QWidget(parent), route_(route), colour_(colour) {
+    // It fills its whole box: what the sheet repaints does not repaint the page under it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !colour_ || colour_->alpha() == 255);
+  }
   AccessibleNode accessibleNode() const override {
     return {.role = QAccessible::Dialog, .name = route_->routeLabel()};
   }
@@ -31,7 +35,12 @@ class SideSheetPanel : public QWidget, public AccessibleSource {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
-    p.fillRect(rect(), colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor()));
+    const QColor fill = colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
+    if (fill.alpha() != 255 && testAttribute(Qt::WA_OpaquePaintEvent)) {
+      setAttribute(Qt::WA_OpaquePaintEvent, false);
+      update();  // once more, with what lies under it
+    }
+    p.fillRect(rect(), fill);
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 
@@ -114,6 +123,26 @@ SideSheetViewport::SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent
   if (content_) content_->show();
 }
 
+SideSheetViewport::~SideSheetViewport() { cover(nullptr, {}); }
+
+// Qt paints every widget under a repainted one that is not itself opaque (the sheet's rows are
+// not), so each repaint of the sheet repainted the page below it. Under a settled opaque panel
+// that page is cut away, and nothing of it is painted there; it is whole again once the panel
+// moves.
+void SideSheetViewport::cover(QWidget* page, const QRect& panelInWindow) {
+  if (covered_ && covered_ != page) covered_->clearMask();
+  covered_ = page;
+  if (!page) return;
+  const QRect hidden(page->mapFrom(page->window(), panelInWindow.topLeft()), panelInWindow.size());
+  const QRegion mask = QRegion(page->rect()) - hidden;
+  if (mask.isEmpty()) {
+    page->clearMask();
+    covered_ = nullptr;
+    return;
+  }
+  if (page->mask() != mask) page->setMask(mask);
+}
+
 double SideSheetViewport::progress() const {
   static const Curve decelerate = Curve::cubic(0, 0, 0, 1);
   const double value = std::clamp(route_->animation().value(), 0.0, 1.0);
@@ -142,6 +171,12 @@ void SideSheetViewport::place() {
   const QRect r(int(std::round(width() - pw * t)), 0, int(std::round(pw)), height());
   if (panel_->geometry() != r) panel_->setGeometry(r);
   route_->didChangeBarrierSemanticsClip(QMarginsF(0, 0, r.width(), 0));
+  Route* below = route_->navigator() && route_->isCurrent() ? route_->navigator()->below(route_) : nullptr;
+  QWidget* page = below ? below->page() : nullptr;
+  if (t >= 1.0 && !route_->dragBackActive() && page && panel_->testAttribute(Qt::WA_OpaquePaintEvent) && isVisible())
+    cover(page, QRect(mapTo(window(), r.topLeft()), r.size()));
+  else
+    cover(nullptr, {});
   update();
 }
 

@@ -54,6 +54,7 @@ class ModalSideSheetRoute : public SheetCoverRoute {
 class SideSheetViewport : public QWidget, public AccessibleSource {
  public:
   SideSheetViewport(ModalSideSheetRoute* route, QWidget* parent);
+  ~SideSheetViewport() override;
   AccessibleNode accessibleNode() const override;
   void accessibleAction(const QString& action) override;
   QWidget* panel() const { return panel_; }
@@ -62,6 +63,9 @@ class SideSheetViewport : public QWidget, public AccessibleSource {
   double progress() const;
   double panelWidth() const;
   void place();
+  // The page of the route below, cut where the settled panel covers it; none while the panel
+  // moves or shows what lies under it.
+  QWidget* coveredPage() const { return covered_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +77,8 @@ class SideSheetViewport : public QWidget, public AccessibleSource {
   ModalSideSheetRoute* route_;
   QWidget* panel_;
   QPointer<QWidget> content_;
+  QPointer<QWidget> covered_;
+  void cover(QWidget* page, const QRect& panelInWindow);
 };
 
 // Pushes a side sheet on the sheet navigator of `context`.

@@ -1,0 +1,100 @@
+// What a sheet's own repaints cost the page under it: the page is painted again only where the
+// sheet lets it show through (the scrim beside the panel), never under the panel's surface.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/sheets/side_sheet.h"
+
+namespace orvia {
+namespace {
+
+class CountedPaint : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), QColor(240, 240, 240));
+  }
+};
+
+// A shown window (its paints really happen) with a page under a side sheet whose content is a
+// counted widget that the test repaints.
+struct SheetOverPage {
+  FakeFrameClock clock;
+  FrameClockOverride override_{clock};
+  ScopedAnimationsDisabled animations{false};
+  QWidget window;
+  Navigator* navigator = nullptr;
+  CountedPaint* page = nullptr;
+  CountedPaint* content = nullptr;
+
+  explicit SheetOverPage(std::optional<QColor> panelColour = std::nullopt) {
+    setFrameClockOf(&window, &clock);
+    window.resize(1000, 600);
+    navigator = new Navigator(&window);
+    navigator->setGeometry(window.rect());
+    window.show();
+    navigator->push(std::make_unique<CardPageRoute>([this](QWidget* parent) { return page = new CountedPaint(parent); }));
+    settle();
+    showModalSideSheet(page, [this](QWidget* parent) { return content = new CountedPaint(parent); }, panelColour,
+                       QColor(0, 0, 0, 80));
+    settle();
+  }
+  void settle() {
+    clock.pumpUntilIdle();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  }
+};
+
+TEST(SheetRepaint, ThePageUnderASideSheetIsNotPaintedForTheSheetsOwnRepaints) {
+  for (const std::optional<QColor> colour : {std::optional<QColor>(), std::optional<QColor>(QColor(250, 250, 255))}) {
+    SCOPED_TRACE(colour ? "own colour" : "page colour");
+    SheetOverPage s(colour);
+    ASSERT_NE(s.content, nullptr);
+    ASSERT_TRUE(s.content->isVisible());
+    const int pageBefore = s.page->paints;
+    const int contentBefore = s.content->paints;
+    // Idle frames repaint nothing.
+    for (int i = 0; i < 30; ++i) s.clock.pump();
+    s.settle();
+    EXPECT_EQ(s.page->paints, pageBefore) << "idle";
+    EXPECT_EQ(s.content->paints, contentBefore) << "idle";
+    // The sheet's content changes a few times: only the sheet paints.
+    for (int i = 0; i < 5; ++i) {
+      s.content->update();
+      s.settle();
+    }
+    EXPECT_EQ(s.content->paints, contentBefore + 5);
+    EXPECT_EQ(s.page->paints, pageBefore) << "the page under the panel was painted again";
+    // Closed, the page is whole again and shows everywhere.
+    s.navigator->pop();
+    s.settle();
+    EXPECT_TRUE(s.page->mask().isEmpty());
+    EXPECT_GT(s.page->paints, pageBefore);
+  }
+}
+
+TEST(SheetRepaint, APanelColourThatShowsThroughStillRepaintsWhatIsUnder) {
+  SheetOverPage s(QColor(250, 250, 255, 128));
+  ASSERT_NE(s.content, nullptr);
+  const int pageBefore = s.page->paints;
+  s.content->update();
+  s.settle();
+  EXPECT_GT(s.page->paints, pageBefore) << "a see-through panel needs the page under it";
+}
+
+}  // namespace
+}  // namespace orvia
