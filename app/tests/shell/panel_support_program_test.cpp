@@ -340,6 +340,11 @@ TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport
     const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_opened.png"));
     ASSERT_TRUE(showsChatHeader(shot)) << program.output().toStdString();
     EXPECT_EQ(window.toStdString(), signIn.toStdString()) << "the chat shows in the sign-in page's window";
+    // Nor does the web view bring in a graphics driver where the glass panes have none.
+    const QString maps = mappedFiles(program.pid());
+    ASSERT_FALSE(maps.isEmpty());
+    for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM", "libgallium"})
+      EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is mapped";
     program.stop();
   }
 
