@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "base/local_config_encryption.h"
+#include "base/resting_memory.h"
 #include "manager/desktop_window.h"
 #include "manager/window_plugin.h"
 #include "runner/config_key_channel.h"
@@ -91,6 +93,11 @@ bool EngineHostWindow::eventFilter(QObject* watched, QEvent* event) {
     firstFrame_ = true;
     QCoreApplication::instance()->removeEventFilter(this);
     logInfo(QStringLiteral("first frame after %1 ms").arg(processClock().elapsed()));
+    // The start's pages (code run once, heap freed again) are given back once it has settled.
+    QTimer::singleShot(kRestAfterFirstFrameMs, this, [] {
+      const platform::RestingMemoryGiven given = platform::giveBackRestingMemory();
+      logInfo(QStringLiteral("start settled: %1 MiB of code pages and the free heap given back").arg(given.codeBytes >> 20));
+    });
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,9 +1,11 @@
 #include "webview/support_engine_library.h"
 
 #include <QLibrary>
+#include <QTimer>
 
 #include "base/common_print.h"
 #include "base/exceptions.h"
+#include "base/resting_memory.h"
 
 namespace veldra {
 
@@ -15,9 +17,12 @@ bool LibrarySupportEngine::available() {
     // Never unloaded: the engine's objects and their code stay until the process ends.
     QLibrary library(library_);
     const auto entry = reinterpret_cast<SupportEngineEntry>(library.resolve(kSupportEngineEntry));
-    if (entry)
+    if (entry) {
       engine_.reset(entry());
-    else
+      // The engine's start runs much of the program's code again (the first page load comes
+      // with it): given back once that has settled, as after the program's start.
+      QTimer::singleShot(kRestAfterEngineStartMs, [] { platform::giveBackRestingMemory(); });
+    } else
       logWarning(QStringLiteral("The support web engine cannot be loaded: ") + library.errorString());
   }
   return engine_ && engine_->available();

@@ -26,6 +26,7 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   // Shuts the loaded engine down; nothing is loaded for it.
   void shutdown() override;
   bool loaded() const { return engine_ != nullptr; }
+  static constexpr int kRestAfterEngineStartMs = 8000;
 
  private:
   QString library_;

@@ -87,16 +87,9 @@ class DevPanelX11 : public ::testing::Test {
     home();
   }
 
-  // The window once signed in: the chat preloads at home, and its web view makes the window a
-  // new X window (one drawn by OpenGL); the one that shows after that, or after 15 s.
+  // The window once signed in (the chat preloads at home, in the same window).
   const QString& home() {
-    const QString signIn = window;
-    spinUntil(
-        [&] {
-          window = desk.visibleWindow();
-          return !window.isEmpty() && window != signIn;
-        },
-        15000);
+    window = desk.visibleWindow();
     return window;
   }
 
@@ -149,8 +142,7 @@ bool devPanelChooseDark(const PanelDesk& desk) {
          desk.act(QStringLiteral("^Dark$")) && desk.act(QStringLiteral("^Back$"));
 }
 
-// The window's settled picture; the window is looked up for each, as the program replaces it
-// when the web view of its chat first shows (also off screen, when the chat preloads).
+// The window's settled picture, once there is one.
 QImage devPanelSettledNow(const PanelDesk& desk, QString& window, const QString& file) {
   QImage shot;
   spinUntil(

@@ -95,7 +95,7 @@ std::optional<QPoint> centreOf(const QImage& shot, QRgb rgb, int left) {
 bool showsChatHeader(const QImage& shot) { return areaOf(shot, 0x2f6fed, 5).count > 800; }
 
 // The window's settled picture once `ready` holds for it (or the last one after the time limit);
-// the window is looked up each time, as the program may replace it.
+// the window is looked up each time.
 QImage shotWhen(const PanelDesk& desk, QString& window, const QString& file, const std::function<bool(const QImage&)>& ready) {
   QImage shot;
   veldra::test::spinUntil([&] {
@@ -196,8 +196,7 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
     ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == loadsBefore + 1; }, 60000))
         << program.output().toStdString();
-    // The web view turns the window into one drawn by OpenGL, which is a new X window. The
-    // sheet's card cuts its content to its rounded shape: the chat must still be drawn anew when
+    // The sheet's card cuts its content to its rounded shape: the chat must still be drawn anew when
     // it changes after it has loaded.
     const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_%1_1280x800.png").arg(tag));
     EXPECT_EQ(shot.size(), QSize(1280, 800));
@@ -305,4 +304,71 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
     EXPECT_EQ(service.hits("/widget"), loadsBefore + 2) << "the preloaded page is shown without a new load";
     again.stop();
   }
+}
+
+// The web view never replaces the program's window: the X window seen on the sign-in page is
+// the one that shows the chat, and with a conversation stored, the one seen before the chat's
+// background preload shows it afterwards, and takes a resize sent after the preload. (A new X
+// window made when the engine first drew lost such a resize and blinked under a window manager.)
+TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport) {
+  TestPanel panel(1);
+  TestSupportService service(panel.ca());
+  service.setFramePage(kChatFrame);
+  Json client = panel.configDocument();
+  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
+                                             {"inboxID", TestSupportService::kInbox},
+                                             {"timezone", "Europe/Berlin"}};
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
+  ASSERT_TRUE(folder.valid());
+  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
+  PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  veldra::test::PanelUser user;
+  const QProcessEnvironment extra = veldra::test::supportWebEnvironment(user);
+
+  {
+    PanelDeskProgram program(desk, user, folder.program(), extra);
+    ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+    const QString signIn = desk.visibleWindow();
+    ASSERT_FALSE(signIn.isEmpty());
+    desk.xdotool({"windowsize", signIn, "1280", "800"});
+    ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, signIn)) << program.output().toStdString();
+    ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == 1; }, 60000)) << program.output().toStdString();
+    QString window = signIn;
+    const QImage shot = chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_opened.png"));
+    ASSERT_TRUE(showsChatHeader(shot)) << program.output().toStdString();
+    EXPECT_EQ(window.toStdString(), signIn.toStdString()) << "the chat shows in the sign-in page's window";
+    // Nor does the web view bring in a graphics driver where the glass panes have none.
+    const QString maps = mappedFiles(program.pid());
+    ASSERT_FALSE(maps.isEmpty());
+    for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM", "libgallium"})
+      EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is mapped";
+    program.stop();
+  }
+
+  // Started again with the conversation stored: signed in, home preloads the chat.
+  PanelDeskProgram again(desk, user, folder.program(), extra);
+  ASSERT_TRUE(again.waitFor("panel gate: home")) << again.output().toStdString();
+  const QString home = desk.visibleWindow();
+  ASSERT_FALSE(home.isEmpty());
+  ASSERT_EQ(service.hits("/widget"), 1) << "the window was seen before the preload";
+  ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == 2; }, 60000)) << again.output().toStdString();
+  // The preloaded page has drawn off screen by now.
+  veldra::test::spinUntil([&] { return false; }, 3000);
+  QString window = desk.visibleWindow();
+  EXPECT_EQ(window.toStdString(), home.toStdString()) << "the preload kept the window";
+  desk.xdotool({"windowsize", home, "1000", "800"});
+  const QImage resized = shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_resized.png"),
+                                  [](const QImage& shot) { return shot.width() == 1000; });
+  EXPECT_EQ(resized.size(), QSize(1000, 800)) << "the resize after the preload reached the window";
+  desk.xdotool({"windowsize", home, "1280", "800"});
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_home.png"),
+           [](const QImage& shot) { return shot.width() == 1280; });
+  desk.xdotool({"mousemove", "--window", home, "108", "285", "click", "1"});
+  EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_preloaded.png"))))
+      << again.output().toStdString();
+  EXPECT_EQ(window.toStdString(), home.toStdString()) << "the preloaded chat shows in the same window";
+  EXPECT_EQ(service.hits("/widget"), 2);
 }
