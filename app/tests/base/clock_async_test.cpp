@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include "base/async.h"
@@ -41,6 +43,35 @@ TEST(FakeClock, SleepResumesOnlyWhenTimeAdvances) {
   EXPECT_FALSE(done);
   clock.advance(Millis(1));
   EXPECT_TRUE(done);
+}
+
+// A cancelled timer is deleted at once, not through a posted deletion that would wake the
+// loop again; it never fires, and a timer cancelled from its own callback fires once.
+TEST(SystemClock, CancelDeletesTheTimerAtOnceAndFiringIsSafeToCancel) {
+  struct DeferredDeletes : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::DeferredDelete) ++seen;
+      return false;
+    }
+  } deletes;
+  QCoreApplication::instance()->installEventFilter(&deletes);
+  int cancelledFired = 0;
+  auto cancelled = systemClock().schedule(Millis(20), [&] { ++cancelledFired; });
+  cancelled.cancel();
+  cancelled.cancel();
+  int fired = 0;
+  TimerHandle self;
+  self = systemClock().schedule(Millis(1), [&] {
+    ++fired;
+    self.cancel();
+  });
+  test::spinUntil([&] { return fired > 0; }, 1000);
+  test::spinUntil([] { return false; }, 60);
+  QCoreApplication::instance()->removeEventFilter(&deletes);
+  EXPECT_EQ(cancelledFired, 0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(deletes.seen, 1);  // only the timer that fired
 }
 
 TEST(RunInWorker, ReturnsValueFromAnotherThreadAndKeepsExceptionType) {
