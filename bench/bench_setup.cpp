@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "actions/action_env.h"
 #include "actions/setup_action.h"
@@ -166,16 +167,18 @@ struct BenchWorld {
 BenchWorld* world = nullptr;
 double forcedMs = 0;
 double skipMs = 0;
+std::vector<double> forcedRuns;
 
 void BM_SetupEndToEnd(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = benchRun(world->setup().applyProfile(true, true));
     forcedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    forcedRuns.push_back(forcedMs);
     if (!ok) state.SkipWithError("setup failed");
   }
 }
-BENCHMARK(BM_SetupEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_UnchangedResetup(benchmark::State& state) {
   const int before = world->core.setups;
@@ -204,6 +207,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("setup end to end, each run:");
+  for (const double ms : forcedRuns) std::printf(" %.1f", ms);
+  std::printf(" ms\n");
   std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
   world = nullptr;
   return 0;
