@@ -4,6 +4,12 @@
 #include <QEvent>
 #include <QThread>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/exceptions.h"
@@ -80,6 +86,21 @@ TEST(RunInWorker, ReturnsValueFromAnotherThreadAndKeepsExceptionType) {
   EXPECT_EQ(value, 42);
   EXPECT_THROW(test::runSync(runInWorker([]() -> int { throw MessageException("bad"); })), MessageException);
 }
+
+#if defined(Q_OS_LINUX)
+// Background jobs run lowered, ordinary workers do not (the pools are apart: a lowered
+// thread cannot be raised again); values and typed failures come back as from runInWorker.
+TEST(RunInBackground, RunsLoweredWithoutLoweringTheOrdinaryWorkers) {
+  auto nice = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); };
+  const int base = nice();
+  const int background = test::runSync(runInBackground(nice));
+  EXPECT_GE(background, 10);
+  EXPECT_GT(background, std::min(base, 9));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(test::runSync(runInWorker(nice)), base);
+  EXPECT_EQ(test::runSync(runInBackground([] { return 7; })), 7);
+  EXPECT_THROW(test::runSync(runInBackground([]() -> int { throw MessageException("bad"); })), MessageException);
+}
+#endif
 
 TEST(SerialQueue, RunsJobsOneAfterAnotherEvenWhenOneFails) {
   SerialQueue queue;
