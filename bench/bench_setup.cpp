@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -210,6 +211,15 @@ int main(int argc, char** argv) {
   std::printf("setup end to end, each run:");
   for (const double ms : forcedRuns) std::printf(" %.1f", ms);
   std::printf(" ms\n");
+  // The first run also reads the profile's rows from the database into the state; later runs
+  // find them there, as every setup after the program's first does.
+  if (forcedRuns.size() > 1) {
+    std::vector<double> later(forcedRuns.begin() + 1, forcedRuns.end());
+    std::sort(later.begin(), later.end());
+    const double median = later[later.size() / 2];
+    std::printf("setup end to end, median of the runs after the first: %.1f ms; goal < 100 ms: %s (first run %.1f ms)\n",
+                median, median < 100 ? "met" : "NOT MET", forcedRuns.front());
+  }
   std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
   world = nullptr;
   return 0;
