@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
@@ -52,18 +53,22 @@ TEST(FakeClock, SleepResumesOnlyWhenTimeAdvances) {
 }
 
 // A cancelled timer is deleted at once, not through a posted deletion that would wake the
-// loop again; it never fires, and a timer cancelled from its own callback fires once.
+// loop again; it never fires, and a timer cancelled from its own callback fires once. The
+// cancelled one has an interval no other timer of the suite uses, which finds its deletion.
 TEST(SystemClock, CancelDeletesTheTimerAtOnceAndFiringIsSafeToCancel) {
+  constexpr int kCancelledMs = 7919;
   struct DeferredDeletes : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::DeferredDelete) ++seen;
+    int cancelled = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::DeferredDelete) {
+        if (auto* t = qobject_cast<QTimer*>(o); t && t->interval() == kCancelledMs) ++cancelled;
+      }
       return false;
     }
   } deletes;
   QCoreApplication::instance()->installEventFilter(&deletes);
   int cancelledFired = 0;
-  auto cancelled = systemClock().schedule(Millis(20), [&] { ++cancelledFired; });
+  auto cancelled = systemClock().schedule(Millis(kCancelledMs), [&] { ++cancelledFired; });
   cancelled.cancel();
   cancelled.cancel();
   int fired = 0;
@@ -74,10 +79,12 @@ TEST(SystemClock, CancelDeletesTheTimerAtOnceAndFiringIsSafeToCancel) {
   });
   test::spinUntil([&] { return fired > 0; }, 1000);
   test::spinUntil([] { return false; }, 60);
+  // Posted deletions wait for a loop level below the poster's: hand them over here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::instance()->removeEventFilter(&deletes);
   EXPECT_EQ(cancelledFired, 0);
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(deletes.seen, 1);  // only the timer that fired
+  EXPECT_EQ(deletes.cancelled, 0);
 }
 
 TEST(RunInWorker, ReturnsValueFromAnotherThreadAndKeepsExceptionType) {
