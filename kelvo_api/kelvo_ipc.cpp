@@ -101,9 +101,11 @@ std::shared_ptr<KelvoStream<IpcEvent>> IpcServer::events() {
     polled_->stream = stream;
     if (!polled_->notifier && !polled_->ended) {
       polled_->notifier.reset(new QSocketNotifier(polled_->fd, QSocketNotifier::Read));
-      Polled* p = polled_.get();  // owns the notifier
-      QObject::connect(polled_->notifier.get(), &QSocketNotifier::activated,
-                       [p, handle = handle_] { p->pump(handle); });
+      // Held for the pump: a handler may drop the last copy of this server meanwhile.
+      std::weak_ptr<Polled> weak = polled_;
+      QObject::connect(polled_->notifier.get(), &QSocketNotifier::activated, [weak, handle = handle_] {
+        if (const std::shared_ptr<Polled> p = weak.lock()) p->pump(handle);
+      });
     }
     return stream;
   }

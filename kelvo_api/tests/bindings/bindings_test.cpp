@@ -296,5 +296,35 @@ TEST(KelvoLibTest, PipeServerReadsLargeFramesDropsPeersAndRefusesOversizedOnes) 
   ::close(second);
 }
 
+// A handler may drop the last copy of the server while a pump hands out its events: the rest
+// of that pump's events still come, and nothing is read after it.
+TEST(KelvoLibTest, PipeServerDroppedInsideAHandlerFinishesThePumpSafely) {
+  ensureInit();
+  const QString address = "\\\\.\\pipe\\CorvaneCore_kelvotest_drop" + QString::number(::getpid());
+  std::optional<IpcServer> server(veldra::test::runSync(IpcServer::bind(address)));
+  std::vector<QByteArray> messages;
+  auto stream = server->events();
+  stream->listen(
+      [&](const IpcEvent& e) {
+        if (e.kind != IpcEventKind::message) return;
+        messages.push_back(e.data);
+        server.reset();
+      },
+      nullptr, nullptr);
+  const int fd = connectClient(address);
+  ASSERT_GE(fd, 0);
+  QByteArray both;
+  for (const QByteArray& m : {QByteArray("one"), QByteArray("two")}) {
+    const quint32 n = quint32(m.size());
+    both += QByteArray(reinterpret_cast<const char*>(&n), 4) + m;
+  }
+  ASSERT_EQ(::write(fd, both.constData(), size_t(both.size())), both.size());
+  ASSERT_TRUE(spinUntil([&] { return messages.size() >= 2; }));
+  writeFrame(fd, "three");
+  spinUntil([] { return false; }, 50);
+  EXPECT_EQ(messages, (std::vector<QByteArray>{"one", "two"}));
+  ::close(fd);
+}
+
 }  // namespace
 }  // namespace kelvo
