@@ -116,16 +116,20 @@ void BM_RawUnixSocketRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RawUnixSocketRoundTrip)->Iterations(20000)->UseRealTime();
 
+// The calls are awaited one after another in one coroutine on the running loop, as the
+// program awaits them; a nested loop per call would add its own wake to every call.
 void BM_SmallCallRoundTrip(benchmark::State& state) {
   auto& c = core();
   std::vector<double> micros;
   micros.reserve(100000);
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    benchmark::DoNotOptimize(wait(c.client->invoke(nullptr, CoreMethod::coreInitialized, Millis(10000))));
-    micros.push_back(double(t.nsecsElapsed()) / 1000.0);
-  }
+  wait([](benchmark::State& state, CoreRpcClient& client, std::vector<double>& micros) -> QCoro::Task<void> {
+    for (auto _ : state) {
+      QElapsedTimer t;
+      t.start();
+      benchmark::DoNotOptimize(co_await client.invoke(nullptr, CoreMethod::coreInitialized, Millis(10000)));
+      micros.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+  }(state, *c.client, micros));
   std::sort(micros.begin(), micros.end());
   state.counters["p50_us"] = micros[micros.size() / 2];
   g_p50Micros = micros[micros.size() / 2];

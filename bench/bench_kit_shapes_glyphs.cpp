@@ -4,13 +4,17 @@
 // under 4 ms; through 200 GlyphIcon widgets rendered into an image (icons at rest come from the
 // raster cache) it costs far less.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include "orvia_ui/icons/glyph_painter.h"
@@ -89,14 +93,20 @@ void paintGridDpr2(benchmark::State& state, Cell cell) {
   }
 }
 
-// 200 icons of 24 px in a 20 × 10 grid at DPR 2 in an opaque colour.
+// Each fill's time per frame in its last (the measured) run, for the goal line at the end.
+std::map<long, double> g_glyphFrameMs;
+
+// 200 icons of 24 px in a 20 × 10 grid at DPR 2 in an opaque colour, without the raster cache.
 void BM_Paint200GlyphsDpr2(benchmark::State& state) {
   const auto& glyphs = benchGlyphs();
+  QElapsedTimer t;
+  t.start();
   paintGridDpr2(state, [&](QPainter& p, int i) {
     const double fill = state.range(0) < 0 ? (i % 3) * 0.5 : state.range(0) / 2.0;
     orvia::paintGlyph(p, QSizeF(24, 24), *glyphs[static_cast<std::size_t>(i) % glyphs.size()], fill,
                       QColor(40, 60, 90));
   });
+  if (state.iterations() > 0) g_glyphFrameMs[long(state.range(0))] = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
 }
 // Argument: -1 mixed fills, else the fill × 2 (0, 0.5, 1).
 BENCHMARK(BM_Paint200GlyphsDpr2)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -156,5 +166,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  double worst = -1;
+  for (const auto& [fill, ms] : g_glyphFrameMs) worst = std::max(worst, ms);
+  if (worst >= 0) {
+    std::printf("\n200 glyphs uncached, the slowest fill's frame: %.2f ms; goal < 4 ms: %s\n", worst,
+                worst < 4 ? "met" : "NOT MET");
+  }
   return 0;
 }

@@ -60,6 +60,13 @@ double threadCpuMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+// All threads of the process: beside the UI thread's, it tells whether our own workers took
+// the core during a slow turn or something else did.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 Figures summary(std::vector<double> frames) {
   Figures f;
@@ -279,6 +286,7 @@ OpenFigures openExchange(state::Container& c, orvia::Theme& window, qint64 id) {
   while (open.elapsed() < 60000) {
     t.restart();
     c0 = threadCpuMs();
+    const double p0 = processCpuMs();
     QApplication::processEvents(QEventLoop::AllEvents, 16);
     if (!selected && view->tabs() && view->slot() == MitmViewSlot::content) {
       view->tabs()->select(2);
@@ -288,8 +296,8 @@ OpenFigures openExchange(state::Container& c, orvia::Theme& window, qint64 id) {
     turns.push_back(t.nsecsElapsed() / 1e6);
     cpu.push_back(threadCpuMs() - c0);
     if (turns.back() > 16) {
-      std::fprintf(stderr, "slow turn %zu: %.1f ms, UI thread busy %.1f ms (tab selected %d)\n", turns.size(),
-                   turns.back(), cpu.back(), int(selected));
+      std::fprintf(stderr, "slow turn %zu: %.1f ms, UI thread busy %.1f ms, the process %.1f ms (tab selected %d)\n",
+                   turns.size(), turns.back(), cpu.back(), processCpuMs() - p0, int(selected));
     }
     if (selected && hasBodySection(view->tabs()->page())) break;
   }

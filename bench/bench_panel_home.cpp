@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -69,11 +71,17 @@ QString bigMarkdown(int bytes) {
   return out;
 }
 
+// Each conversion's time by kind (0 Markdown, 1 HTML), for the goal line at the end.
+std::vector<double> g_convertMs[2];
+
 void BM_ConvertHundredKilobyteNotice(benchmark::State& state) {
   const QString content = state.range(0) ? bigHtml(100 * 1024) : bigMarkdown(100 * 1024);
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     NoticeNodes nodes = parseNoticeContent(content);
     benchmark::DoNotOptimize(nodes);
+    g_convertMs[state.range(0) ? 1 : 0].push_back(double(t.nsecsElapsed()) / 1e6);
   }
 }
 
@@ -359,5 +367,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (auto& html = g_convertMs[1]; !html.empty()) {
+    std::sort(html.begin(), html.end());
+    const double median = html[html.size() / 2];
+    std::printf("\n100 KB HTML notice converted: median %.2f ms, slowest %.2f ms of %zu; goal < 20 ms: %s\n", median,
+                html.back(), html.size(), median < 20 ? "met" : "NOT MET");
+  }
   return 0;
 }

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "actions/action_env.h"
 #include "actions/setup_action.h"
@@ -166,16 +168,18 @@ struct BenchWorld {
 BenchWorld* world = nullptr;
 double forcedMs = 0;
 double skipMs = 0;
+std::vector<double> forcedRuns;
 
 void BM_SetupEndToEnd(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = benchRun(world->setup().applyProfile(true, true));
     forcedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    forcedRuns.push_back(forcedMs);
     if (!ok) state.SkipWithError("setup failed");
   }
 }
-BENCHMARK(BM_SetupEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_UnchangedResetup(benchmark::State& state) {
   const int before = world->core.setups;
@@ -204,6 +208,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("setup end to end, each run:");
+  for (const double ms : forcedRuns) std::printf(" %.1f", ms);
+  std::printf(" ms\n");
+  // The first run also reads the profile's rows from the database into the state; later runs
+  // find them there, as every setup after the program's first does.
+  if (forcedRuns.size() > 1) {
+    std::vector<double> later(forcedRuns.begin() + 1, forcedRuns.end());
+    std::sort(later.begin(), later.end());
+    const double median = later[later.size() / 2];
+    std::printf("setup end to end, median of the runs after the first: %.1f ms; goal < 100 ms: %s (first run %.1f ms)\n",
+                median, median < 100 ? "met" : "NOT MET", forcedRuns.front());
+  }
   std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
   world = nullptr;
   return 0;

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -149,8 +150,25 @@ void DevCore::sendFrame(const QByteArray& bytes) {
   const quint32 n = quint32(bytes.size());
   QByteArray frame(reinterpret_cast<const char*>(&n), 4);
   frame += bytes;
-  socket_.write(frame);
-  socket_.flush();
+  // Straight to the socket while nothing is queued: the buffered write arms the write
+  // notifier and wakes the loop twice for every answer. What does not fit is queued.
+  qsizetype sent = 0;
+  const qintptr fd = socket_.socketDescriptor();
+  if (fd >= 0 && socket_.state() == QLocalSocket::ConnectedState && socket_.bytesToWrite() == 0) {
+    while (sent < frame.size()) {
+      const ssize_t w =
+          ::send(int(fd), frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      sent += w;
+    }
+  }
+  if (sent < frame.size()) {
+    socket_.write(frame.constData() + sent, frame.size() - sent);
+    socket_.flush();
+  }
 }
 
 void DevCore::reply(const Json& response) {

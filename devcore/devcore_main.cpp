@@ -13,6 +13,8 @@
 // addresses, exchange recording]. The program starts its core with the address alone: tests of
 // the built program hand the core its switches in VELDRA_TEST_CORE_SWITCHES (blank-separated).
 int main(int argc, char** argv) {
+  // Qt's own event dispatcher: nothing here needs GLib's, and each turn costs less.
+  qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: VELDRACore <pipe address>\n");

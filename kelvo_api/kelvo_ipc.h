@@ -1,9 +1,13 @@
 #pragma once
 // The native pipe server: bind, events, send, close (and drop a refused client).
+// Where the library can (not on Windows) the server is polled: the calling thread watches
+// it in its event loop and reads its events itself, so an answer wakes that thread once
+// instead of waking the library's reader and then posting to it.
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "kelvo_api/kelvo_lib.h"
@@ -32,8 +36,11 @@ class IpcServer {
   void dispose() { handle_.dispose(); }
 
  private:
-  explicit IpcServer(KelvoHandle handle) : handle_(std::move(handle)) {}
+  struct Polled;
+  explicit IpcServer(KelvoHandle handle, std::shared_ptr<Polled> polled = nullptr)
+      : handle_(std::move(handle)), polled_(std::move(polled)) {}
   KelvoHandle handle_;
+  std::shared_ptr<Polled> polled_;  // null: the library's reader thread posts the events
 };
 
 }  // namespace kelvo

@@ -88,7 +88,9 @@ QCoro::Task<SetupBuildResult> SetupAction::getProfile(PatchClashConfig patch, Se
     QMap<qint64, QString> dialers;
     for (const auto& [id, target] : setup.proxyDialers) dialers.insert(id, target);
     Json proxies = Json::array();
-    for (const Json& p : appProxiesPayload(setup.appProxies, dialers, setup.proxyGroups)) proxies.push_back(p);
+    QList<Json> payload = appProxiesPayload(setup.appProxies, dialers, setup.proxyGroups);
+    proxies.get_ref<Json::array_t&>().reserve(std::size_t(payload.size()));
+    for (Json& p : payload) proxies.push_back(std::move(p));
     raw["proxies"] = std::move(proxies);
   } else if (base) {
     raw = base->first.config;
@@ -148,12 +150,14 @@ QCoro::Task<SetupBuildResult> SetupAction::getProfile(PatchClashConfig patch, Se
 
 QCoro::Task<InjectedProviders> SetupAction::resolveInjectedProviders(SetupState setup, QList<ProxyGroup> groups,
                                                                      QList<Rule> rules) {
+  // Read through const: the lists share the setup state's data, and a non-const loop
+  // would copy every rule first.
   QSet<QString> usedProxies;
-  for (const auto& g : groups) {
+  for (const auto& g : std::as_const(groups)) {
     for (const auto& name : g.use.value_or(QStringList{})) usedProxies.insert(name);
   }
   QSet<QString> usedRuleSets;
-  for (const auto& r : rules) {
+  for (const auto& r : std::as_const(rules)) {
     for (const auto& name : ruleSetsOf(r)) usedRuleSets.insert(name);
   }
   if (setup.profileType == ProfileType::custom) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
@@ -21,12 +22,21 @@
 
 namespace veldra {
 
-// Runs `fn` in a one-shot background worker; exceptions keep their type.
+// The pool of `runInBackground`: its threads run below normal priority.
+QThreadPool* backgroundPool();
+// Lowers the calling thread's priority for good (on Linux its nice value; raising it back
+// would need a privilege): only the background pool's own threads call it.
+void lowerCurrentThreadPriority();
+
+// Runs `fn` on `pool` (the global one when null); exceptions keep their type.
 template <typename F>
-auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
+auto runInPool(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
+  QThreadPool* target = pool != nullptr ? pool : QThreadPool::globalInstance();
+  const bool lower = pool == backgroundPool();
   if constexpr (std::is_void_v<R>) {
-    std::exception_ptr failure = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> std::exception_ptr {
+    std::exception_ptr failure = co_await QtConcurrent::run(target, [fn = std::move(fn), lower]() mutable -> std::exception_ptr {
+      if (lower) lowerCurrentThreadPriority();
       try {
         fn();
         return nullptr;
@@ -40,7 +50,8 @@ auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
       std::optional<R> value;
       std::exception_ptr failure;
     };
-    Outcome outcome = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
+    Outcome outcome = co_await QtConcurrent::run(target, [fn = std::move(fn), lower]() mutable -> Outcome {
+      if (lower) lowerCurrentThreadPriority();
       try {
         return Outcome{std::optional<R>(fn()), nullptr};
       } catch (...) {
@@ -50,6 +61,19 @@ auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
   }
+}
+
+// Runs `fn` in a one-shot background worker; exceptions keep their type.
+template <typename F>
+auto runInWorker(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
+  return runInPool(nullptr, std::move(fn));
+}
+
+// As runInWorker, below normal priority: for long work on what the user opened (a large
+// body's decode), which on a shared core must leave the UI thread its turns.
+template <typename F>
+auto runInBackground(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
+  return runInPool(backgroundPool(), std::move(fn));
 }
 
 // Runs jobs one after another in call order; a failed job does not stop the next.

@@ -1,7 +1,6 @@
 #include "base/clock.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 #include "base/completion.h"
@@ -16,20 +15,20 @@ class SystemClock final : public Clock {
   QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
   qint64 monotonicMs() const override { return started_.elapsed(); }
   TimerHandle schedule(Millis delay, std::function<void()> callback) override {
+    // A cancel deletes the timer at once: posting its deletion would wake the loop once
+    // more for every call that finished in time. Firing clears the cancel first, so the
+    // timer is never deleted inside its own signal.
+    auto cancel = std::make_shared<std::function<void()>>();
     auto* timer = new QTimer();
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, cb = std::move(callback)]() {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, cancel, cb = std::move(callback)]() {
+      *cancel = nullptr;
       timer->deleteLater();
       cb();
     });
     timer->start(static_cast<int>(std::max<qint64>(0, delay.count())));
-    QPointer<QTimer> guard(timer);
-    return TimerHandle(std::make_shared<std::function<void()>>([guard]() {
-      if (guard) {
-        guard->stop();
-        guard->deleteLater();
-      }
-    }));
+    *cancel = [timer] { delete timer; };
+    return TimerHandle(std::move(cancel));
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/async.h"
 #include "base/cidr.h"
@@ -349,14 +350,18 @@ Json compileProfileConfig(MakeRealProfileState&& state) {
 }
 
 MakeRealProfileResult makeRealProfile(MakeRealProfileState state) {
-  const Json config = compileProfileConfig(std::move(state));
-  const std::string yaml = writeYaml(config);
+  Json config = compileProfileConfig(std::move(state));
   MakeRealProfileResult result;
-  result.md5 = QString::fromLatin1(
-      QCryptographicHash::hash(QByteArrayView(yaml.data(), static_cast<qsizetype>(yaml.size())), QCryptographicHash::Md5)
-          .toHex());
-  result.yaml = QByteArray::fromStdString(yaml);
+  result.yaml = QByteArray::fromStdString(writeYaml(config));
+  // The digest of a large profile takes about as long as counting and freeing its mapping:
+  // it runs beside them (taken back and run here when the pool has no thread free).
+  const QByteArray yaml = result.yaml;
+  QFuture<QString> md5 = QtConcurrent::run([yaml] {
+    return QString::fromLatin1(QCryptographicHash::hash(yaml, QCryptographicHash::Md5).toHex());
+  });
   result.counts = configCountsOf(config);
+  config = Json();
+  result.md5 = md5.result();
   return result;
 }
 

@@ -22,9 +22,10 @@ QCoro::Task<std::optional<MitmExchange>> CoreHandlerInterface::getMitmExchange(q
 QCoro::Task<std::optional<MitmBody>> CoreHandlerInterface::getMitmBody(qint64 id, bool response) {
   std::optional<Json> found = co_await find(CoreMethod::mitmBody, args({{"id", id}, {"response", response}}));
   if (!found) co_return std::nullopt;
-  // A body of megabytes takes longer than a frame to turn into text: read it in a worker.
+  // A body of megabytes takes longer than a frame to turn into text: read it in a worker,
+  // below normal priority so that on a shared core the UI thread keeps its turns.
   auto answer = std::make_shared<const Json>(std::move(*found));
-  std::optional<MitmBody> body = co_await runInWorker([answer] { return record<MitmBody>(*answer); });
+  std::optional<MitmBody> body = co_await runInBackground([answer] { return record<MitmBody>(*answer); });
   co_return body;
 }
 

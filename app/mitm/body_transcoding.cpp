@@ -8,7 +8,9 @@ namespace veldra {
 
 QCoro::Task<MitmBodyContent> decodeMitmBody(MitmBody body, QString contentType) {
   auto read = [body, contentType] { return readMitmBody(MitmBodyRead{body, contentType}); };
-  auto reading = runInWorker(std::move(read));
+  // Below normal priority: a large body's decode must leave the UI thread its turns when
+  // both share a core.
+  auto reading = runInBackground(std::move(read));
   MitmBodyContent first = co_await reading;
   if (first.charset.isEmpty()) co_return first;
   std::optional<QByteArray> utf8;
@@ -23,7 +25,7 @@ QCoro::Task<MitmBodyContent> decodeMitmBody(MitmBody body, QString contentType) 
   auto again = [first, bytes = *utf8, contentType] {
     return readMitmCharsetText(MitmCharsetRead{first, bytes, contentType});
   };
-  auto rereading = runInWorker(std::move(again));
+  auto rereading = runInBackground(std::move(again));
   MitmBodyContent second = co_await rereading;
   co_return second;
 }

@@ -92,34 +92,41 @@ std::optional<QString> Rule::target() const {
 // Fields keep their places: a missing payload before a target, or a missing target before
 // the options, is written as an empty field, so parsing the line gives the same rule back.
 QString Rule::rawValue() const {
-  QStringList parts{ruleActionKeywordQ(ruleAction)};
   auto p = payload();
   const auto t = target();
   // A comma would end the payload field; the range reader takes "/" for it.
   if (p && hasRangePayload(ruleAction)) p->replace(QLatin1Char(','), QLatin1Char('/'));
   const bool hasPayload = p && !p->isEmpty();
   const bool hasTarget = t && !t->isEmpty();
-  QStringList flags;
-  if (hasParams(ruleAction)) {
-    if (src) flags << QStringLiteral("src");
-    if (noResolve) flags << QStringLiteral("no-resolve");
-  }
+  const bool flagSrc = hasParams(ruleAction) && src;
+  const bool flagNoResolve = hasParams(ruleAction) && noResolve;
+  const bool hasFlags = flagSrc || flagNoResolve;
+  // Written in place: a setup writes every rule of a profile (100,000 and more) this way.
+  const std::string_view keyword = ruleActionKeyword(ruleAction);
+  QString line;
+  line.reserve(qsizetype(keyword.size()) + (hasPayload ? p->size() : 0) + (hasTarget ? t->size() : 0) + 20);
+  line += QLatin1StringView(keyword.data(), qsizetype(keyword.size()));
+  auto field = [&line](QStringView text) {
+    line += QLatin1Char(',');
+    line += text;
+  };
   if (ruleAction == RuleAction::MATCH) {
-    if (hasTarget) parts << *t;
+    if (hasTarget) field(*t);
   } else if (hasCommaPayload(ruleAction)) {
     // The target is the last field: a payload without one ends with an empty field.
-    if (hasPayload) parts << *p;
+    if (hasPayload) field(*p);
     if (hasTarget) {
-      parts << *t;
+      field(*t);
     } else if (hasPayload) {
-      parts << QString();
+      field({});
     }
   } else {
-    if (hasPayload || hasTarget || !flags.isEmpty()) parts << (hasPayload ? *p : QString());
-    if (hasTarget || !flags.isEmpty()) parts << (hasTarget ? *t : QString());
-    parts << flags;
+    if (hasPayload || hasTarget || hasFlags) field(hasPayload ? QStringView(*p) : QStringView());
+    if (hasTarget || hasFlags) field(hasTarget ? QStringView(*t) : QStringView());
+    if (flagSrc) field(u"src");
+    if (flagNoResolve) field(u"no-resolve");
   }
-  return parts.join(QLatin1Char(','));
+  return line;
 }
 
 std::optional<QList<qint64>> parseRuleRanges(const QString& text) {

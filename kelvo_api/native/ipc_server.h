@@ -1,6 +1,8 @@
 #pragma once
 // The pipe server: one client at a time, one message per frame, the client's process id
 // with every connection. Events go to one sink; events before the sink is set are kept.
+// A polled server has no thread of its own: its owner watches `pollFd` and calls `pump`
+// on its own thread, so an answer wakes that thread once instead of a reader and then it.
 
 #include <cstdint>
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "kelvo_api/native/frame_reader.h"
 
 namespace kelvo::native {
 
@@ -29,7 +33,15 @@ class IpcServer {
 
   // Throws std::runtime_error with the reason.
   static std::shared_ptr<IpcServer> bind(const std::string& address);
+  // Not on Windows (throws there).
+  static std::shared_ptr<IpcServer> bindPolled(const std::string& address);
   ~IpcServer();
+
+  // Polled servers: readable when `pump` has something to do; stable for the server's life.
+  int pollFd() const { return static_cast<int>(pollFd_); }
+  // Accepts or reads what is ready without blocking, at most about `budget` bytes, and
+  // returns the events in order. `ended` is set once the server is closed.
+  std::vector<IpcEvent> pump(size_t budget, bool& ended);
 
   void setSink(Sink sink);
   // Throws when no client is connected or the write fails.
@@ -58,6 +70,12 @@ class IpcServer {
   std::atomic<bool> closing_{false};
   std::thread thread_;
   void* platform_ = nullptr;
+  // Polled mode.
+  bool polled_ = false;
+  bool polledEnded_ = false;
+  std::intptr_t pollFd_ = -1;
+  std::intptr_t polledClient_ = -1;
+  std::unique_ptr<FrameReader> polledFrames_;
 };
 
 }  // namespace kelvo::native

@@ -131,6 +131,15 @@ void reapWrites(HANDLE pipe, WinState& state, bool cancel) {
 }
 }  // namespace
 
+std::shared_ptr<IpcServer> IpcServer::bindPolled(const std::string&) {
+  throw std::runtime_error("polled pipe servers are not available on Windows");
+}
+
+std::vector<IpcEvent> IpcServer::pump(size_t, bool& ended) {
+  ended = true;
+  return {};
+}
+
 std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
   const std::string path = pipeSocketPath(address);
   HANDLE pipe = createInstance(wide(path));

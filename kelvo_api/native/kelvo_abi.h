@@ -45,7 +45,7 @@ KELVO_EXPORT void kelvo_rope_upload_decref(uint64_t handle);
 namespace kelvo::abi {
 
 // The interface version both sides were built with; `kelvo_content_hash` answers it.
-inline constexpr int32_t kContentHash = 0x54388B95;
+inline constexpr int32_t kContentHash = 0x3E7A41C2;
 
 // The operation named by the `function` argument of the two dispatchers. The numbers are
 // the wire contract: never renumber or reuse one.
@@ -83,6 +83,8 @@ enum class Function : int32_t {
   transcodeCharset = 31,
   wordsExtract = 32,
   ipcServerDropClient = 33,
+  ipcServerBindPolled = 34,
+  ipcServerPump = 35,
 };
 
 // The first byte of every answer and stream item.
@@ -134,6 +136,8 @@ inline constexpr NamedValue<Function> kFunctions[] = {
     {Function::transcodeCharset, "transcodeCharset"},
     {Function::wordsExtract, "wordsExtract"},
     {Function::ipcServerDropClient, "ipcServerDropClient"},
+    {Function::ipcServerBindPolled, "ipcServerBindPolled"},
+    {Function::ipcServerPump, "ipcServerPump"},
 };
 
 inline constexpr NamedValue<AnswerKind> kAnswerKinds[] = {

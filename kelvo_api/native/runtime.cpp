@@ -309,6 +309,29 @@ void run(int32_t fn, wire::Reader& r, wire::Writer& w) {
       return;
     }
     case Function::ipcServerDropClient: take<IpcServer>(r)->dropClient(); return;
+    case Function::ipcServerBindPolled: {
+      const std::string address = r.text();
+      std::shared_ptr<IpcServer> server;
+      try {
+        server = IpcServer::bindPolled(address);
+      } catch (const std::exception& e) {
+        throw TextError{e.what()};
+      }
+      const int fd = server->pollFd();
+      writeHandle(w, newHandle(server));
+      w.i32(fd);
+      return;
+    }
+    case Function::ipcServerPump: {
+      auto server = take<IpcServer>(r);
+      const uint64_t budget = r.u64();
+      bool ended = false;
+      const auto events = server->pump(static_cast<size_t>(budget), ended);
+      w.i32(static_cast<int32_t>(events.size()));
+      for (const auto& e : events) encodeEvent(w, e);
+      w.boolean(ended);
+      return;
+    }
   }
   throw std::runtime_error("unknown function " + std::to_string(fn));
 }

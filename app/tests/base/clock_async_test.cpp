@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
+#include <QTimer>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "base/async.h"
 #include "base/clock.h"
@@ -43,12 +52,62 @@ TEST(FakeClock, SleepResumesOnlyWhenTimeAdvances) {
   EXPECT_TRUE(done);
 }
 
+// A cancelled timer is deleted at once, not through a posted deletion that would wake the
+// loop again; it never fires, and a timer cancelled from its own callback fires once. The
+// cancelled one has an interval no other timer of the suite uses, which finds its deletion.
+TEST(SystemClock, CancelDeletesTheTimerAtOnceAndFiringIsSafeToCancel) {
+  constexpr int kCancelledMs = 7919;
+  struct DeferredDeletes : QObject {
+    int cancelled = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::DeferredDelete) {
+        if (auto* t = qobject_cast<QTimer*>(o); t && t->interval() == kCancelledMs) ++cancelled;
+      }
+      return false;
+    }
+  } deletes;
+  QCoreApplication::instance()->installEventFilter(&deletes);
+  int cancelledFired = 0;
+  auto cancelled = systemClock().schedule(Millis(kCancelledMs), [&] { ++cancelledFired; });
+  cancelled.cancel();
+  cancelled.cancel();
+  int fired = 0;
+  TimerHandle self;
+  self = systemClock().schedule(Millis(1), [&] {
+    ++fired;
+    self.cancel();
+  });
+  test::spinUntil([&] { return fired > 0; }, 1000);
+  test::spinUntil([] { return false; }, 60);
+  // Posted deletions wait for a loop level below the poster's: hand them over here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::instance()->removeEventFilter(&deletes);
+  EXPECT_EQ(cancelledFired, 0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(deletes.cancelled, 0);
+}
+
 TEST(RunInWorker, ReturnsValueFromAnotherThreadAndKeepsExceptionType) {
   auto* uiThread = QThread::currentThread();
   const int value = test::runSync(runInWorker([uiThread] { return QThread::currentThread() == uiThread ? 0 : 42; }));
   EXPECT_EQ(value, 42);
   EXPECT_THROW(test::runSync(runInWorker([]() -> int { throw MessageException("bad"); })), MessageException);
 }
+
+#if defined(Q_OS_LINUX)
+// Background jobs run lowered, ordinary workers do not (the pools are apart: a lowered
+// thread cannot be raised again); values and typed failures come back as from runInWorker.
+TEST(RunInBackground, RunsLoweredWithoutLoweringTheOrdinaryWorkers) {
+  auto nice = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); };
+  const int base = nice();
+  const int background = test::runSync(runInBackground(nice));
+  EXPECT_GE(background, 10);
+  EXPECT_GT(background, std::min(base, 9));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(test::runSync(runInWorker(nice)), base);
+  EXPECT_EQ(test::runSync(runInBackground([] { return 7; })), 7);
+  EXPECT_THROW(test::runSync(runInBackground([]() -> int { throw MessageException("bad"); })), MessageException);
+}
+#endif
 
 TEST(SerialQueue, RunsJobsOneAfterAnotherEvenWhenOneFails) {
   SerialQueue queue;

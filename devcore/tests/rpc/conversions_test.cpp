@@ -193,5 +193,20 @@ TEST(DevCoreConversionsTest, ClientRequestGoesOutDirectlyAndAnswersInBase64) {
   EXPECT_EQ(http.hits.value("/api"), 1) << "refused requests never leave";
 }
 
+// Unspilled, an answer far larger than the socket holds goes out in part at once and the rest
+// from the core's write buffer, and the client reads it over several turns: it arrives whole,
+// and the calls after it still answer in order.
+TEST(DevCoreConversionsTest, AnAnswerLargerThanTheSocketArrivesWhole) {
+  LocalHttp http;
+  QByteArray body(3 * 1024 * 1024, '\0');
+  for (qsizetype i = 0; i < body.size(); ++i) body[i] = char('a' + i % 23);
+  http.routes["/big"] = {200, {}, body};
+  CoreRig rig({"--spill-threshold=1000000000"});
+  const Json answer = rig.call(CoreMethod::clientRequest, {{"url", http.url("/big").toStdString()}, {"timeoutMs", 10000}});
+  EXPECT_EQ(answer["status"], 200);
+  EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(answer["body"].get<std::string>())), body);
+  EXPECT_EQ(rig.call(CoreMethod::coreInitialized), true);
+}
+
 }  // namespace
 }  // namespace veldra::devtest

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -237,6 +239,91 @@ TEST(KelvoLibTest, PipeServerFramesPeersAndReconnects) {
   EXPECT_EQ(QFileInfo(QFileInfo(socketPath).absolutePath()).permissions() &
                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
             QFile::Permissions());
+}
+
+// The server reads on the caller's thread, at most a budget per turn: a frame larger than
+// that arrives whole, a second client waits until the first has gone, a dropped client
+// leaves without a reason, an oversized length ends the connection with one, and closing
+// ends the stream.
+TEST(KelvoLibTest, PipeServerReadsLargeFramesDropsPeersAndRefusesOversizedOnes) {
+  ensureInit();
+  const QString address = "\\\\.\\pipe\\CorvaneCore_kelvotest_big" + QString::number(::getpid());
+  IpcServer server = veldra::test::runSync(IpcServer::bind(address));
+  std::vector<IpcEvent> events;
+  bool ended = false;
+  auto stream = server.events();
+  stream->listen([&](const IpcEvent& e) { events.push_back(e); }, nullptr, [&] { ended = true; });
+  const int first = connectClient(address);
+  const int second = connectClient(address);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  QByteArray big(3 * 1024 * 1024 + 17, 'x');
+  big[0] = '<';
+  big[big.size() - 1] = '>';
+  // Written from another thread: the socket holds far less than the frame.
+  std::thread writer([&] {
+    writeFrame(first, big);
+    writeFrame(first, "after");
+  });
+  const bool three = spinUntil([&] { return events.size() >= 3; });
+  writer.join();
+  ASSERT_TRUE(three);
+  EXPECT_EQ(events[0].kind, IpcEventKind::connected);
+  EXPECT_EQ(events[1].data, big);
+  EXPECT_EQ(events[2].data, "after");
+  spinUntil([] { return false; }, 50);
+  EXPECT_EQ(events.size(), 3u);  // the second client waits its turn
+
+  server.dropClient();
+  ASSERT_TRUE(spinUntil([&] { return events.size() >= 5; }));
+  EXPECT_EQ(events[3].kind, IpcEventKind::disconnected);
+  EXPECT_FALSE(events[3].error.has_value());
+  EXPECT_EQ(events[4].kind, IpcEventKind::connected);
+  char none;
+  EXPECT_EQ(::read(first, &none, 1), 0);
+
+  const quint32 oversized = 256u * 1024u * 1024u + 1u;
+  ASSERT_EQ(::write(second, &oversized, 4), 4);
+  ASSERT_TRUE(spinUntil([&] { return events.size() >= 6; }));
+  EXPECT_EQ(events[5].kind, IpcEventKind::disconnected);
+  ASSERT_TRUE(events[5].error.has_value());
+  EXPECT_TRUE(events[5].error->contains("too large")) << events[5].error->toStdString();
+
+  veldra::test::runSync(server.close());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(connectClient(address), -1);
+  ::close(first);
+  ::close(second);
+}
+
+// A handler may drop the last copy of the server while a pump hands out its events: the rest
+// of that pump's events still come, and nothing is read after it.
+TEST(KelvoLibTest, PipeServerDroppedInsideAHandlerFinishesThePumpSafely) {
+  ensureInit();
+  const QString address = "\\\\.\\pipe\\CorvaneCore_kelvotest_drop" + QString::number(::getpid());
+  std::optional<IpcServer> server(veldra::test::runSync(IpcServer::bind(address)));
+  std::vector<QByteArray> messages;
+  auto stream = server->events();
+  stream->listen(
+      [&](const IpcEvent& e) {
+        if (e.kind != IpcEventKind::message) return;
+        messages.push_back(e.data);
+        server.reset();
+      },
+      nullptr, nullptr);
+  const int fd = connectClient(address);
+  ASSERT_GE(fd, 0);
+  QByteArray both;
+  for (const QByteArray& m : {QByteArray("one"), QByteArray("two")}) {
+    const quint32 n = quint32(m.size());
+    both += QByteArray(reinterpret_cast<const char*>(&n), 4) + m;
+  }
+  ASSERT_EQ(::write(fd, both.constData(), size_t(both.size())), both.size());
+  ASSERT_TRUE(spinUntil([&] { return messages.size() >= 2; }));
+  writeFrame(fd, "three");
+  spinUntil([] { return false; }, 50);
+  EXPECT_EQ(messages, (std::vector<QByteArray>{"one", "two"}));
+  ::close(fd);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ std::string unknownFunctionText(int32_t function) { return "unknown function " +
 TEST(AbiTableTest, DigestOfTheTablesIsTheRecordedOne) {
   const QByteArray text = QByteArray::fromStdString(tablesText());
   EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex(),
-            "39d544e910970a0c45d1a4ef1a63669109d083e7ce3c7b2b920dcd848a71ac2b")
+            "e03cb13f52640189739e327d9d4c9857e530007b3abe36a5acfa5b6a92573de1")
       << text.toStdString();
 }
 
@@ -79,7 +79,7 @@ TEST(AbiTableTest, EveryFunctionIsDispatched) {
 }
 
 TEST(AbiTableTest, LibraryReportsTheFixedInterfaceHash) {
-  EXPECT_EQ(kContentHash, 0x54388B95);
+  EXPECT_EQ(kContentHash, 0x3E7A41C2);
   EXPECT_EQ(kelvo_content_hash(), kContentHash);
 }
 
