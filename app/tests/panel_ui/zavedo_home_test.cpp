@@ -720,3 +720,64 @@ TEST(ZAvedoStatusCardTest, TheDecorationMeetsTheRoundedCornerWithoutAPaleRim) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// The home page in a navigator, so that a sheet opens over it as in the program.
+struct SheetHomeRig {
+  SheetHomeRig(QSize size, orvia::Brightness brightness)
+      : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db), state::isMobileViewProvider.overrideWithValue(size.width() < 600)}),
+        host(size, [this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); }, brightness) {
+    container.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+      s.zavedoDashboardWidgets = {W::currentOutbound, W::connectionStats, W::profiles};
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));
+  }
+  StoreRig store;
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  ZAvedoHomePage* page = nullptr;
+  test::PanelNavigatorHost host;
+};
+
+// The distinct colours inside `r` of `image`.
+int coloursIn(const QImage& image, QRect r) {
+  std::set<QRgb> seen;
+  r &= image.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) seen.insert(image.pixel(x, y));
+  }
+  return int(seen.size());
+}
+
+// A sheet over the home page dims the counters card but leaves its figures and labels drawn
+// (pictured, build folder, panel/counters_under_sheet_*.png).
+TEST(ZAvedoStatusCardTest, TheCountersStayDrawnUnderASheet) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
+      const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
+      SheetHomeRig rig(size, brightness);
+      ASSERT_TRUE(test::spinUntil([&] { return rig.page && rig.page->cardWidget(W::connectionStats) && rig.page->cardWidget(W::connectionStats)->isVisible(); }, 10000))
+          << tag.toStdString();
+      test::spinUntil([] { return false; }, 500);
+      QWidget* counters = rig.page->cardWidget(W::connectionStats);
+      const QRect at(counters->mapTo(rig.host.themed.theme, QPoint()), counters->size());
+      const int before = coloursIn(rig.host.themed.theme->grab().toImage(), at);
+      showZAvedoPlanDetail(rig.page, rig.container, rig.store.controller);
+      test::spinUntil([] { return false; }, 900);
+      const QImage under = rig.host.themed.theme->grab().toImage();
+      EXPECT_TRUE(under.save(shotDir() + QStringLiteral("/counters_under_sheet_%1.png").arg(tag)));
+      const int after = coloursIn(under, at.adjusted(0, 0, 0, -at.height() / 2));
+      EXPECT_GT(before, 20) << tag.toStdString() << ": the counters drawn before the sheet";
+      EXPECT_GT(after, 10) << tag.toStdString() << ": the figures under the sheet are drawn, not a flat block";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldra
