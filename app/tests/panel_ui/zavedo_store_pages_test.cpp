@@ -252,6 +252,11 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   auto* qr = storeChild<manager::QrCodeView>(order, "zavedo-payment-qr");
   ASSERT_TRUE(spinUntil([&] { return qr->width() > 100; }));
   EXPECT_EQ(test::storeZxing(qr->grab().toImage()), QStringLiteral("https://qr.example/pay/1"));
+  // Under the code, what to do with it.
+  auto* caption = storeChild<QLabel>(order, "zavedo-payment-qr-caption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), storeEn.zavedoScanToPay());
+  EXPECT_GE(caption->mapTo(order, QPoint()).y(), qr->mapTo(order, QPoint(0, qr->height())).y()) << "below the code";
   EXPECT_EQ(s.panel.bodyOf("/api/v1/user/order/checkout").find("\"method\":1") != std::string::npos, true);
 
   // The watch: polling runs while the order is pending and sees it complete.
