@@ -147,14 +147,6 @@ QString DashboardFitText::elided(const QString& text, const orvia::TextStyle& st
   return text.left(longest).trimmed() + ellipsis;
 }
 
-QString DashboardFitText::shownText() const {
-  const auto theme = orvia::Theme::of(theme_);
-  if (!theme || !style_) return text_;
-  const orvia::TextStyle s = style_(*theme);
-  const auto [scale, cut] = fitFor(orvia::textLineWidth(text_, s), width());
-  return cut ? elided(text_, s, width() / scale) : text_;
-}
-
 double DashboardFitText::naturalWidth() const {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme || !style_) return 0;

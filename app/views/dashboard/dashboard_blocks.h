@@ -67,8 +67,6 @@ class DashboardFitText : public QWidget {
   // `text` cut to `available` with an ellipsis, whole characters only: after its last whole
   // word when one fits beyond the first (a leading flag stays), else within the word.
   static QString elided(const QString& text, const orvia::TextStyle& style, double available);
-  // What is drawn at the current width (before scaling).
-  QString shownText() const;
   double scale() const { return fitFor(naturalWidth(), width()).first; }
   bool isCut() const { return fitFor(naturalWidth(), width()).second; }
   double naturalWidth() const;
