@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "config_files.h"
 #include "rule_match.h"
@@ -336,6 +337,22 @@ static std::string groupAdapterType(const Json& group) {
   return type;
 }
 
+std::optional<Json> DevCore::globalGroup() const {
+  Json members = Json::array({"DIRECT", "REJECT"});
+  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+    if (q(g["name"]) == "GLOBAL") return std::nullopt;
+    members.push_back(g["name"]);
+  }
+  for (const auto& p : config_.value("proxies", Json::array())) members.push_back(p["name"]);
+  for (const auto& provider : providers_.all()) {
+    for (const auto& p : provider.proxies) {
+      if (std::find(members.begin(), members.end(), p["name"]) == members.end()) members.push_back(p["name"]);
+    }
+  }
+  // Hidden: rule mode lists only the configuration's own groups.
+  return Json{{"name", "GLOBAL"}, {"type", "select"}, {"proxies", members}, {"hidden", true}};
+}
+
 Json DevCore::proxyList() const {
   Json proxies = Json::object();
   QStringList all;
@@ -353,7 +370,10 @@ Json DevCore::proxyList() const {
       all << q(p["name"]);
     }
   }
-  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+  Json groups = Json::array();
+  if (const std::optional<Json> global = globalGroup()) groups.push_back(*global);
+  for (const auto& g : config_.value("proxy-groups", Json::array())) groups.push_back(g);
+  for (const auto& g : groups) {
     const QString name = q(g["name"]);
     Json members = g.value("proxies", Json::array());
     for (const QString& used : providerProxyNames(g)) members.push_back(s(used));

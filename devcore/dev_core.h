@@ -4,6 +4,8 @@
 // "core.init", emits events and runs the mixed port.
 
 #include <QByteArray>
+
+#include <optional>
 #include <QDir>
 #include <QHash>
 #include <QLocalSocket>
@@ -97,6 +99,9 @@ class DevCore : public QObject {
   QByteArray readHomeFile(const QString& path);  // throws CoreError
   Json parseConfig(const QByteArray& yaml);
   Json proxyList() const;
+  // The built-in "GLOBAL" selector over every outbound, as the core adds it; none when the
+  // configuration names a group "GLOBAL" itself.
+  std::optional<Json> globalGroup() const;
   QString spillDir() const { return homeDir_ + "/responses"; }
   QString writeSpill(const QByteArray& bytes);
   void trafficTick();

@@ -95,7 +95,9 @@ Json DevCore::selectProxy(const Json& args) {
   const QString group = arg(args, "group-name");
   const QString proxy = arg(args, "proxy-name");
   bool known = false;
-  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+  Json groups = config_.value("proxy-groups", Json::array());
+  if (const std::optional<Json> global = globalGroup()) groups.push_back(*global);
+  for (const auto& g : groups) {
     if (q(g["name"]) != group) continue;
     for (const auto& m : g.value("proxies", Json::array())) known = known || q(m) == proxy;
     known = known || providerProxyNames(g).contains(proxy);

@@ -2,6 +2,7 @@
 // the hand-off of this launch to a running instance, or an instance of its own with the
 // application in its top-level window.
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   const bool sessionBus = runner::settleSessionBus();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The window's icon is the logo the program shows inside.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));
   if (!sessionBus) {
     logInfo(QStringLiteral("no session bus: the desktop portal's colour scheme, the desktop's proxy settings and "
                            "screen readers are not reached"));

@@ -948,6 +948,7 @@ class AppLocalizations {
   QString zavedoResponseError() const;
   QString zavedoSaveInviteQr() const;
   QString zavedoSavePasswordChange() const;
+  QString zavedoScanToPay() const;
   QString zavedoSelectedPlan(const QString& plan) const;
   QString zavedoServiceUnavailable() const;
   QString zavedoSessionExpired() const;

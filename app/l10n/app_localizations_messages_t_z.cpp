@@ -832,6 +832,10 @@ QString AppLocalizations::zavedoSavePasswordChange() const {
   return intl::message(u"Save changes"_s, u"zavedoSavePasswordChange"_s);
 }
 
+QString AppLocalizations::zavedoScanToPay() const {
+  return intl::message(u"Scan the QR code with your payment app to pay."_s, u"zavedoScanToPay"_s);
+}
+
 QString AppLocalizations::zavedoSelectedPlan(const QString& plan) const {
   const intl::MessageArgs args{plan};
   return intl::message(u"Selected: "_s + plan, u"zavedoSelectedPlan"_s, args);

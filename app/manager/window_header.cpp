@@ -263,9 +263,21 @@ QRectF WindowHeaderBar::titleRect() const {
                                               : QRectF(icon.right() + 8, 0, w, height());
 }
 
+const QImage& programLogo() {
+  static const QImage logo(QStringLiteral(":/assets/images/icon.png"));
+  return logo;
+}
+
 void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  // The program's one mark, the logo the sign-in page shows too.
+  if (!programLogo().isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box, programLogo());
+    painter.restore();
+    return;
+  }
   painter.fillPath(orvia::AppShape::all(box.width() * 0.28).toPath(box), scheme.primary.toQColor());
   painter.translate(box.topLeft() + QPointF(box.width() * 0.15, box.height() * 0.15));
   orvia::paintGlyph(painter, box.size() * 0.7, *orvia::Glyphs::bolt(), 1.0, scheme.onPrimary.toQColor());

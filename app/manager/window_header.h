@@ -77,6 +77,8 @@ class WindowCaptionController : public AutoDisposeNotifierMixin<WindowCaptionSta
 // The program's name and its icon (a bolt on the primary colour), as the caption bar and the
 // window show them.
 inline constexpr const char* kProgramName = "VELDRA";
+// The program's logo image (null when the program's images are not linked in).
+const QImage& programLogo();
 void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme);
 
 // One caption button: a rectangle 32 high whose glyph and highlight follow the scheme's

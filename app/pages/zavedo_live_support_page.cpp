@@ -7,9 +7,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "base/completion.h"
 #include "components/app_glyphs.h"
@@ -21,7 +24,9 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -68,6 +73,29 @@ QString failureText(ZAvedoSupportFailure failure) {
       break;
   }
   return t.zavedoSupportUnavailable();
+}
+
+// The shape of the sheet that holds `w` (a form sheet's card or a bottom sheet's surface), in
+// `w`'s coordinates; empty outside a sheet. The sheets cut what they hold to it as they paint,
+// but the chat's view is composed on its own and has to be cut by a mask.
+QPainterPath sheetShape(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    const QWidget* box = nullptr;
+    std::function<QPainterPath(QRectF)> shape;
+    if (const auto* form = dynamic_cast<const orvia::FormSheetViewport*>(p); form && form->card()) {
+      box = form->card();
+      shape = [](QRectF r) {
+        QPainterPath path;
+        path.addRoundedRect(r, orvia::kFormSheetRadius, orvia::kFormSheetRadius);
+        return path;
+      };
+    } else if (const auto* snap = dynamic_cast<const orvia::SnapSheetViewport*>(p); snap && snap->surface()) {
+      box = snap->surface();
+      shape = [radius = snap->surface()->radius()](QRectF r) { return orvia::sheetShapeOf(r, radius); };
+    }
+    if (box) return shape(QRectF(QPointF(w->mapFromGlobal(box->mapToGlobal(QPoint()))), QSizeF(box->size())));
+  }
+  return {};
 }
 
 // A centred column over an opaque page-coloured fill.
@@ -291,6 +319,13 @@ void ZAvedoLiveSupportPage::placeBody() {
   const QRect area = body_->rect().adjusted(0, static_cast<int>(orvia::contentTopPaddingOf(body_)), 0, 0);
   viewHolder_->setGeometry(area);
   if (viewWidget_) viewWidget_->setGeometry(viewHolder_->rect());
+  // The chat keeps to the sheet's rounded corners.
+  const QPainterPath shape = sheetShape(viewHolder_);
+  if (shape.isEmpty()) {
+    viewHolder_->clearMask();
+  } else {
+    viewHolder_->setMask(QRegion(shape.toFillPolygon().toPolygon()) & QRegion(viewHolder_->rect()));
+  }
   overlay_->setGeometry(area);
   overlay_->raise();
   if (failureBox_) {

@@ -1,5 +1,8 @@
 #include "orvia_ui/controls/tooltip.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QLineF>
@@ -129,19 +132,37 @@ void Tooltip::show() {
   bubble_->raise();
   fade_->setDuration(kFadeIn);
   fade_->forward();
+  // A target carried away under a still pointer (a list that shifts) gets no leave: its
+  // bubble goes when it or a box it sits in moves or hides.
+  for (QWidget* w = target_; w && w != overlay; w = w->parentWidget()) {
+    if (w == target_ || std::find(watchedAncestors_.begin(), watchedAncestors_.end(), w) != watchedAncestors_.end()) continue;
+    w->installEventFilter(this);
+    watchedAncestors_.push_back(w);
+  }
 }
 
 void Tooltip::hide() {
   exit_.reset();
   touchShown_ = false;
+  for (const QPointer<QWidget>& w : std::exchange(watchedAncestors_, {})) {
+    if (w) w->removeEventFilter(this);
+  }
   if (!fade_) return;
   fade_->setReverseDuration(kFadeOut);
   fade_->reverse();
 }
 
 bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != target_) return false;
+  const bool carried = event->type() == QEvent::Move || event->type() == QEvent::Hide;
+  if (watched != target_) {
+    if (carried && showing()) hide();
+    return false;
+  }
   switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Hide:
+      if (showing()) hide();
+      break;
     case QEvent::Enter: {
       // A finger's enter is no hover: touch shows only after a long press.
       const QPointingDevice* device = static_cast<QEnterEvent*>(event)->pointingDevice();

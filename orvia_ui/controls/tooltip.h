@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -75,6 +76,7 @@ class Tooltip : public QObject {
   bool longPressed_ = false;
   bool touchShown_ = false;  // shown by a long press, until it hides
   Subscription fadeWatch_;
+  std::vector<QPointer<QWidget>> watchedAncestors_;  // while shown
 };
 
 // Exposes the message as the target's tooltip text from the start, and builds the real tooltip

@@ -653,7 +653,7 @@ PopupMenuCard* PopupMenu::buildLazyRoot(const MenuLevel& level) {
   auto* card = new PopupMenuCard(list, false, stack_);
   const double width = lazyWidthOf(level.items, menuStylesOf(theme_).label, Scope<EmojiFont>::find(this));
   card->setFixedNatural(QSize(static_cast<int>(std::ceil(width + 2 * kCardPadding)),
-                              static_cast<int>(std::ceil(std::min<double>(n, v + 0.5) * e + 2 * kCardPadding))));
+                              static_cast<int>(std::ceil(rootHeight(n * e + 2 * kCardPadding)))));
   card->setDim(new PopupMenuDim(card));
   card->show();
   return card;
@@ -846,7 +846,7 @@ void PopupMenu::layoutCards() {
     const double maxW = level.fromWidth + (level.maxWidth - level.fromWidth) * w;
     const double width = std::clamp<double>(natural.width(), minW, std::max(minW, maxW));
     double height = natural.height();
-    if (li == 0) height = std::min(height, (maxVisibleItems() + 0.5) * rowExtent() + 2 * kCardPadding);
+    if (li == 0) height = rootHeight(height);
     card->setGeometry(QRectF(size.width() - width, level.top, width, height).toRect());
     const std::optional<QRectF> origin =
         unfolding ? std::optional<QRectF>(QRectF(0, level.step->top - level.top, 0, level.step->height)) : std::nullopt;
@@ -868,6 +868,15 @@ void PopupMenu::layoutCards() {
   }
 }
 
+double PopupMenu::rootHeight(double natural) const {
+  // A long list shows half a row more than its visible count, so that it reads as scrolling;
+  // a list only one row longer shows whole instead of cut in its last row.
+  const double e = rowExtent();
+  const double peek = (maxVisibleItems() + 0.5) * e + 2 * kCardPadding;
+  const double whole = (maxVisibleItems() + 1) * e + 2 * kCardPadding;
+  return natural <= whole + 0.5 ? natural : std::min(natural, peek);
+}
+
 QSize PopupMenu::sizeHint() const {
   const auto levels = resolveMenuLevels(items_, steps_);
   double w = 0, h = 0;
@@ -881,7 +890,7 @@ QSize PopupMenu::sizeHint() const {
     const double maxW = level.fromWidth + (level.maxWidth - level.fromWidth) * f;
     w = std::max(w, std::clamp<double>(natural.width(), minW, std::max(minW, maxW)));
     double height = natural.height();
-    if (li == 0) height = std::min(height, (maxVisibleItems() + 0.5) * rowExtent() + 2 * kCardPadding);
+    if (li == 0) height = rootHeight(height);
     h = std::max(h, level.top + height);
   }
   return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));

@@ -88,6 +88,8 @@ class PopupMenu : public QWidget {
   bool isChecked(const PopupMenuItem& item) const;
   int maxVisibleItems() const { return maxVisibleItems_.value_or(7); }
   double rowExtent() const;
+  // The root card's height for its natural height.
+  double rootHeight(double natural) const;
   // A root level of plain items with a given visible count is a fixed-extent list sized without
   // laying out every row.
   bool buildsLazily(int level) const;

@@ -101,7 +101,7 @@ void SnapSheetRoute::refresh() {
 
 // Surface ---------------------------------------------------------------------------------
 
-static QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
+QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
   QPainterPath path;
   const double t = std::min(radius.top, r.height() / 2), b = std::min(radius.bottom, r.height() / 2);
   path.moveTo(r.left(), r.top() + t);

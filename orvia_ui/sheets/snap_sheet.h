@@ -70,6 +70,9 @@ class SnapSheetRoute : public SheetCoverRoute, public SheetRouteLink {
   friend class SnapSheetViewport;
 };
 
+// The sheet's shape in `r`: its top and bottom corners rounded by `radius`.
+QPainterPath sheetShapeOf(QRectF r, SheetRadius radius);
+
 // The sheet's own surface: it paints the sheet's shape and takes drags that no content took.
 class SheetShapeClip;
 

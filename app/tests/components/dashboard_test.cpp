@@ -48,6 +48,7 @@
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "support/test_support.h"
+#include "orvia_ui/runtime/typography.h"
 #include "views/dashboard/cards/config_counts.h"
 #include "views/dashboard/cards/current_outbound_card.h"
 #include "views/dashboard/cards/live_cards.h"
@@ -120,7 +121,37 @@ TEST(DashboardBlocks, FitTextShrinksToThreeQuartersThenCuts) {
   EXPECT_EQ(DashboardFitText::fitFor(100, 200), (std::pair<double, bool>(1.0, false)));
   EXPECT_EQ(DashboardFitText::fitFor(100, 80), (std::pair<double, bool>(0.8, false)));
   EXPECT_EQ(DashboardFitText::fitFor(100, 75), (std::pair<double, bool>(0.75, false)));
-  EXPECT_TRUE(DashboardFitText::fitFor(100, 74).second);
+  EXPECT_EQ(DashboardFitText::fitFor(100, 74), (std::pair<double, bool>(0.75, true))) << "a cut text stays at three quarters";
+}
+
+// A long node name is cut after whole words where a word beyond the first fits, else within
+// its word, and a leading flag is never dropped or split.
+TEST(DashboardBlocks, FitTextCutsAfterWholeWordsAndKeepsTheFlag) {
+  const orvia::TextStyle style{.fontSize = 20, .fontWeight = 700};
+  const QString name = QStringLiteral("🇭🇰 Hong Kong 01 Premium");
+  const QString flag = QStringLiteral("🇭🇰");
+  const QString dots(QChar(0x2026));
+  const auto width = [&](const QString& t) { return orvia::textLineWidth(t, style); };
+  EXPECT_EQ(DashboardFitText::elided(name, style, width(name)), name) << "whole when it fits";
+  const struct {
+    QString room;  // the widest text the width holds
+    QString shown;
+  } cases[] = {
+      {flag + QStringLiteral(" Hong Kong 01 Pre") + dots, flag + QStringLiteral(" Hong Kong 01") + dots},
+      {flag + QStringLiteral(" Hong Kong") + dots, flag + QStringLiteral(" Hong Kong") + dots},
+      {flag + QStringLiteral(" Hong K") + dots, flag + QStringLiteral(" Hong") + dots},
+      {flag + QStringLiteral(" Hon") + dots, flag + QStringLiteral(" Hon") + dots},
+      {flag + QStringLiteral(" H") + dots, flag + QStringLiteral(" H") + dots},
+      {flag + dots, flag + dots},
+  };
+  for (const auto& c : cases) {
+    const QString shown = DashboardFitText::elided(name, style, width(c.room) + 0.5);
+    EXPECT_EQ(shown, c.shown) << c.room.toStdString();
+    EXPECT_LE(width(shown), width(c.room) + 0.5) << c.room.toStdString();
+  }
+  EXPECT_EQ(DashboardFitText::elided(QStringLiteral("Premium"), style, width(QStringLiteral("Prem") + dots) + 0.5),
+            QStringLiteral("Prem") + dots);
+  EXPECT_EQ(DashboardFitText::elided(name, style, 1), dots) << "nothing fits but the ellipsis";
 }
 
 TEST(DashboardBlocks, ConnectedButtonCornersFollowTheEnds) {

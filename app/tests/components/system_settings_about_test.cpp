@@ -14,6 +14,9 @@
 #include "panel/zavedo_store.h"
 #include "panel/zavedo_test_panel.h"
 #include "state/providers/progress.h"
+#include "components/app_logo.h"
+#include "manager/window_header.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
 #include "views/about_view.h"
 
 using namespace veldra;
@@ -120,3 +123,44 @@ TEST(SystemSettingsAbout, TheUpdateCheckReportsNewerUpToDateAndFailure) {
   EXPECT_EQ(about.failures, QStringList{t.zavedoNetworkError()});
   EXPECT_TRUE(view.canCheck()) << "the button is back once the check is over";
 }
+
+namespace veldra {
+namespace {
+
+// How far two images of one size differ: the mean of the largest channel difference per pixel.
+double meanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      sum += std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+    }
+  }
+  return sum / (a.width() * a.height());
+}
+
+// The caption bar and the About tile draw the program's one mark: the logo of the sign-in
+// page, not a glyph of their own.
+TEST(SystemSettingsAbout, TheAboutTileAndTheCaptionBarShowTheSignInLogo) {
+  const QImage& logo = AppLogo::image();
+  ASSERT_FALSE(logo.isNull());
+  const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFFE91E63));
+  QImage painted(68, 68, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::white);
+  {
+    QPainter p(&painted);
+    manager::paintProgramIcon(p, QRectF(0, 0, 68, 68), scheme);
+  }
+  QImage expected(68, 68, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::white);
+  {
+    QPainter p(&expected);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, 68, 68), logo);
+  }
+  EXPECT_LT(meanDifference(painted, expected), 3.0);
+  EXPECT_EQ(manager::programLogo(), logo) << "one image";
+}
+
+}  // namespace
+}  // namespace veldra

@@ -942,6 +942,7 @@ const std::vector<AccessorCall>& accessorCalls() {
       {"zavedoResponseError", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoResponseError(); }},
       {"zavedoSaveInviteQr", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoSaveInviteQr(); }},
       {"zavedoSavePasswordChange", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoSavePasswordChange(); }},
+      {"zavedoScanToPay", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoScanToPay(); }},
       {"zavedoSelectedPlan", {intl::ArgType::text}, [](const AppLocalizations& l, const MessageArgs& a) { return l.zavedoSelectedPlan(std::get<QString>(a[0])); }},
       {"zavedoServiceUnavailable", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoServiceUnavailable(); }},
       {"zavedoSessionExpired", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.zavedoSessionExpired(); }},

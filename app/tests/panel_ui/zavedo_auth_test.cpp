@@ -10,6 +10,8 @@
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/popups/popup_anchor.h"
+#include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel_ui/panel_ui_rig.h"
 #include "state/providers/runtime_providers.h"
@@ -455,6 +457,53 @@ TEST(ZAvedoAuthPageWidget, AnExpiredSessionIsExplainedOnTheSignInPage) {
   ASSERT_FALSE(r.controller->session());
   EXPECT_EQ(r.page->feedbackText(), en.zavedoSessionExpired());
   EXPECT_EQ(en.zavedoSessionExpired(), QStringLiteral("Your session has expired. Sign in again."));
+}
+
+// The sign-in page's language menu shows its eight entries whole, in the language shown,
+// at each width in both themes (pictured, build folder, panel/auth_language_menu_*.png).
+TEST(ZAvedoAuthPageWidget, TheLanguageMenuShowsEveryEntryWhole) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+      for (const QString& tag : {QStringLiteral("en"), QStringLiteral("ru")}) {
+        const QString what = QStringLiteral("%1_%2_%3").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width()).arg(tag);
+        AppLocalizations::load(*getLocaleForString(tag));
+        TestPanel panel(1);
+        test::PanelUiRig rig(panel);
+        auto controller = rig.make();
+        state::Container container;
+        FakeClock clock;
+        ZAvedoAuthPage* page = nullptr;
+        test::PanelNavigatorHost host(size, [&](QWidget* parent) {
+          return page = new ZAvedoAuthPage(controller, M::login, QString(), ZAvedoAuthHooks{.container = &container, .clock = &clock}, parent);
+        }, brightness);
+        ASSERT_TRUE(test::spinUntil([&] { return page && !page->loadingRemembered(); }, 10000)) << what.toStdString();
+        auto* anchor = dynamic_cast<orvia::PopupAnchor*>(page->findChild<QWidget*>(QStringLiteral("auth-language"))->parentWidget());
+        ASSERT_NE(anchor, nullptr) << what.toStdString();
+        anchor->open();
+        orvia::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+          for (QWidget* w : host.themed.theme->findChildren<QWidget*>()) {
+            if (auto* m = dynamic_cast<orvia::PopupMenu*>(w); m && m->rowsOf(0).size() == 8) menu = m;
+          }
+          return menu != nullptr;
+        }, 3000)) << what.toStdString();
+        test::spinUntil([] { return false; }, 600);
+        const QRectF card = menu->cardRect(0);
+        const std::vector<orvia::PopupMenuRow*> rows = menu->rowsOf(0);
+        ASSERT_EQ(rows.size(), 8u) << what.toStdString();
+        const AppLocalizations now;
+        EXPECT_EQ(rows[6]->item()->label, now.ru()) << what.toStdString();
+        EXPECT_EQ(menu->rootScrollOffset(), 0) << what.toStdString();
+        for (orvia::PopupMenuRow* row : rows) {
+          const QRectF at(QPointF(row->mapTo(menu, QPoint())), QSizeF(row->size()));
+          EXPECT_GE(at.top(), card.top() - 0.5) << what.toStdString() << " " << row->item()->label.toStdString();
+          EXPECT_LE(at.bottom(), card.bottom() + 0.5) << what.toStdString() << " " << row->item()->label.toStdString() << ": cut";
+        }
+        EXPECT_TRUE(host.themed.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel/auth_language_menu_%1.png").arg(what)));
+      }
+    }
+  }
+  AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
 }
 
 }  // namespace

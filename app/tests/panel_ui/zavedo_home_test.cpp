@@ -22,6 +22,8 @@
 #include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_plan_card.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/cards/current_outbound_card.h"
+#include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/cards/outbound_mode_guide.h"
 #include "state/collections/profiles.h"
 #include "database/database.h"
@@ -613,6 +615,168 @@ TEST(ZAvedoHomePageTest, TheDroppedSpeedCardIsNeitherTabbedToNorReadOut) {
   ASSERT_TRUE(test::spinUntil([&] { return rig.page->column() == nullptr; }, 5000));
   EXPECT_EQ(rig.page->cardWidget(W::networkSpeed), speed);
   EXPECT_TRUE(test::spinUntil([&] { return speed->isVisible(); }, 3000)) << "no empty gap where the card was";
+}
+
+// ---- the status card's node line and its cut-out
+
+Group homeGroup(const QString& name, GroupType type, const QStringList& members, const QString& now, bool hidden = false) {
+  Group g;
+  g.name = name;
+  g.type = type;
+  for (const QString& m : members) {
+    Proxy p;
+    p.name = m;
+    g.all.push_back(p);
+  }
+  g.now = now;
+  g.hidden = hidden;
+  return g;
+}
+
+// The core's groups with a long flagged node selected, in the outbound mode asked for.
+void reportNodes(state::Container& c, Mode mode) {
+  const QString node = QStringLiteral("🇭🇰 Hong Kong 01 Premium");
+  const QStringList nodes{node, QStringLiteral("🇯🇵 Tokyo 02")};
+  c.notifier(state::groupsProvider).setState(Groups{
+      homeGroup(QStringLiteral("GLOBAL"), GroupType::Selector, QStringList{QStringLiteral("DIRECT"), QStringLiteral("Proxy")} + nodes, node, true),
+      homeGroup(QStringLiteral("Proxy"), GroupType::Selector, QStringList{QStringLiteral("DIRECT")} + nodes, node)});
+  c.notifier(state::patchClashConfigProvider).update([mode](PatchClashConfig p) {
+    p.mode = mode;
+    return p;
+  });
+}
+
+TEST(ZAvedoStatusCardTest, PicturedInRuleAndGlobalModeAtEachWidth) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const int width : {400, 720, 1280}) {
+      for (const Mode mode : {Mode::rule, Mode::global}) {
+        HomeRig rig({W::currentOutbound, W::connectionStats, W::profiles}, QSize(width, 800), brightness);
+        orvia::ViewScope::provide(rig.host.theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+        reportNodes(rig.container, mode);
+        ASSERT_TRUE(rig.ready());
+        test::spinUntil([] { return false; }, 600);
+        const QString name = QStringLiteral("/status_card_%1_%2_%3.png")
+                                 .arg(mode == Mode::rule ? "rule" : "global")
+                                 .arg(brightness == orvia::Brightness::light ? "light" : "dark")
+                                 .arg(width);
+        EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// How far `c` lies from every mix of `a` and `b` (0 on the line between them).
+double offMix(QColor c, QColor a, QColor b) {
+  const double d[3] = {double(b.red() - a.red()), double(b.green() - a.green()), double(b.blue() - a.blue())};
+  const double v[3] = {double(c.red() - a.red()), double(c.green() - a.green()), double(c.blue() - a.blue())};
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double t = dd > 0 ? std::clamp((v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / dd, 0.0, 1.0) : 0.0;
+  double sum = 0;
+  for (int i = 0; i < 3; ++i) sum += (v[i] - t * d[i]) * (v[i] - t * d[i]);
+  return std::sqrt(sum);
+}
+
+// At 1280 the running decoration covers the card's top end corner: every pixel of the rounded
+// corner is a mix of the page and the decoration, with no rim of the card's own colour.
+TEST(ZAvedoStatusCardTest, TheDecorationMeetsTheRoundedCornerWithoutAPaleRim) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    const char* what = brightness == orvia::Brightness::light ? "light" : "dark";
+    HomeRig rig({W::currentOutbound, W::profiles}, QSize(1280, 800), brightness);
+    reportNodes(rig.container, Mode::rule);
+    ASSERT_TRUE(rig.ready());
+    auto* host = dynamic_cast<ZAvedoCurrentOutboundCard*>(rig.page->cardWidget(W::currentOutbound));
+    ASSERT_NE(host, nullptr);
+    test::spinUntil([] { return false; }, 700);  // the node is named and the decoration settles
+    CurrentOutboundCard* card = host->card();
+    ASSERT_TRUE(card && card->isVisible() && card->width() > 400) << what;
+    const QImage shot = rig.host.theme->grab().toImage();
+    const QRect at(card->mapTo(rig.host.theme, QPoint()), card->size());
+    const int r = int(std::ceil(dashboardCardRadius(DashboardDensity::mobile)));
+    const QColor page = shot.pixelColor(at.right() + 3, at.top() + 2);
+    const QColor decoration = shot.pixelColor(at.right() - r, at.top() + r);
+    const QColor cardColour = shot.pixelColor(at.left() + r, at.bottom() - 4);
+    ASSERT_GT(offMix(cardColour, page, decoration), 8) << what << ": the card's own colour would show as a rim";
+    double worst = 0;
+    QPoint worstAt;
+    for (int y = at.top(); y < at.top() + r; ++y) {
+      for (int x = at.right() - r; x <= at.right(); ++x) {
+        const double off = offMix(shot.pixelColor(x, y), page, decoration);
+        if (off > worst) {
+          worst = off;
+          worstAt = QPoint(x, y);
+        }
+      }
+    }
+    EXPECT_LE(worst, 4.0) << what << ": a pixel at " << worstAt.x() - at.left() << "," << worstAt.y() - at.top()
+                          << " of the card's corner is off the page-to-decoration mix";
+  }
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// The home page in a navigator, so that a sheet opens over it as in the program.
+struct SheetHomeRig {
+  SheetHomeRig(QSize size, orvia::Brightness brightness)
+      : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
+                   state::databaseProvider.overrideWithValue(&db), state::isMobileViewProvider.overrideWithValue(size.width() < 600)}),
+        host(size, [this](QWidget* parent) { return page = new ZAvedoHomePage(container, parent); }, brightness) {
+    container.notifier(state::appSettingProvider).update([](AppSettingProps s) {
+      s.zavedoDashboardWidgets = {W::currentOutbound, W::connectionStats, W::profiles};
+      s.adaptiveZavedoDashboard = false;
+      return s;
+    });
+    container.notifier(state::runTimeProvider).setState(qint64(1));
+  }
+  StoreRig store;
+  QTemporaryDir dir;
+  Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+  state::Container container;
+  ZAvedoHomePage* page = nullptr;
+  test::PanelNavigatorHost host;
+};
+
+// The distinct colours inside `r` of `image`.
+int coloursIn(const QImage& image, QRect r) {
+  std::set<QRgb> seen;
+  r &= image.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) seen.insert(image.pixel(x, y));
+  }
+  return int(seen.size());
+}
+
+// A sheet over the home page dims the counters card but leaves its figures and labels drawn
+// (pictured, build folder, panel/counters_under_sheet_*.png).
+TEST(ZAvedoStatusCardTest, TheCountersStayDrawnUnderASheet) {
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(1280, 800), QSize(720, 800), QSize(400, 800)}) {
+      const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
+      SheetHomeRig rig(size, brightness);
+      ASSERT_TRUE(test::spinUntil([&] { return rig.page && rig.page->cardWidget(W::connectionStats) && rig.page->cardWidget(W::connectionStats)->isVisible(); }, 10000))
+          << tag.toStdString();
+      test::spinUntil([] { return false; }, 500);
+      QWidget* counters = rig.page->cardWidget(W::connectionStats);
+      const QRect at(counters->mapTo(rig.host.themed.theme, QPoint()), counters->size());
+      const int before = coloursIn(rig.host.themed.theme->grab().toImage(), at);
+      showZAvedoPlanDetail(rig.page, rig.container, rig.store.controller);
+      test::spinUntil([] { return false; }, 900);
+      const QImage under = rig.host.themed.theme->grab().toImage();
+      EXPECT_TRUE(under.save(shotDir() + QStringLiteral("/counters_under_sheet_%1.png").arg(tag)));
+      const int after = coloursIn(under, at.adjusted(0, 0, 0, -at.height() / 2));
+      EXPECT_GT(before, 20) << tag.toStdString() << ": the counters drawn before the sheet";
+      EXPECT_GT(after, 10) << tag.toStdString() << ": the figures under the sheet are drawn, not a flat block";
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "orvia_ui/runtime/live_region.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "panel/zavedo_controller.h"
 #include "panel_ui/store_rig.h"
@@ -251,6 +252,11 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   auto* qr = storeChild<manager::QrCodeView>(order, "zavedo-payment-qr");
   ASSERT_TRUE(spinUntil([&] { return qr->width() > 100; }));
   EXPECT_EQ(test::storeZxing(qr->grab().toImage()), QStringLiteral("https://qr.example/pay/1"));
+  // Under the code, what to do with it.
+  auto* caption = storeChild<QLabel>(order, "zavedo-payment-qr-caption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), storeEn.zavedoScanToPay());
+  EXPECT_GE(caption->mapTo(order, QPoint()).y(), qr->mapTo(order, QPoint(0, qr->height())).y()) << "below the code";
   EXPECT_EQ(s.panel.bodyOf("/api/v1/user/order/checkout").find("\"method\":1") != std::string::npos, true);
 
   // The watch: polling runs while the order is pending and sees it complete.
@@ -553,6 +559,43 @@ TEST(ZAvedoPurchase, SelectedPeriodAndPaymentCardsAreFilled) {
   ASSERT_TRUE(storePressed(order, "zavedo-payment-2"));
   EXPECT_TRUE(selected(storeChild(order, "zavedo-payment-2")));
   EXPECT_FALSE(selected(storeChild(order, "zavedo-payment-1")));
+}
+
+// Choosing a period changes no tile's height (one column at 320, so each tile is a row of its
+// own), and "Verify" stands centred on the coupon field's box, also while the field shows a
+// failed check under it.
+TEST(ZAvedoPurchase, PeriodTilesKeepTheirHeightAndVerifyIsCentredOnTheField) {
+  for (const int width : {1280, 320}) {
+    StoreRig s;
+    test::PanelThemedHost h(orvia::Brightness::light, QSize(width, 800));
+    auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                                s.controller, h.theme));
+    const auto heightOf = [&](const char* name) {
+      QApplication::processEvents();
+      QWidget* tile = storeChild(page, name);
+      return tile ? tile->height() : -1;
+    };
+    ASSERT_GT(heightOf("zavedo-period-quarter_price"), 0) << width;
+    EXPECT_EQ(heightOf("zavedo-period-month_price"), heightOf("zavedo-period-quarter_price")) << width << ": selected beside unselected";
+    ASSERT_TRUE(storePressed(page, "zavedo-period-quarter_price"));
+    EXPECT_EQ(heightOf("zavedo-period-month_price"), heightOf("zavedo-period-quarter_price")) << width << ": after the change";
+
+    orvia::TextField* field = page->couponField();
+    QWidget* verify = storeChild(page, "zavedo-verify-coupon");
+    ASSERT_TRUE(field && verify);
+    const auto offCentre = [&] {
+      QApplication::processEvents();
+      QApplication::processEvents();
+      const QRectF box = field->decorator()->containerRect().translated(field->decorator()->mapTo(page, QPoint()));
+      const QRect button(verify->mapTo(page, QPoint()), verify->size());
+      return button.center().y() - box.center().y();
+    };
+    EXPECT_NEAR(offCentre(), 0, 1) << width;
+    page->setCouponText(QStringLiteral("BAD"));
+    test::runSync(page->verifyCoupon());
+    ASSERT_TRUE(page->couponError().has_value()) << width;
+    EXPECT_NEAR(offCentre(), 0, 1) << width << ": with the error line under the field";
+  }
 }
 
 // Narrow: the confirm button ends the list; wide: it stands fixed below it. A window that

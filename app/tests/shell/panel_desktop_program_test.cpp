@@ -217,3 +217,35 @@ TEST(PanelDesktopX11, ATraylessCloseIsExplainedOnlyAfterItAndLeadsToTheSwitch) {
     program.stop();
   }
 }
+
+// Global mode against the development core: the status card names the node that the core's
+// "GLOBAL" group selects, and the node list offers that group to pick from. Pictures in the
+// build folder, tests/panel/global_mode_*.png.
+TEST(PanelDesktopX11, GlobalModeNamesTheGlobalGroupsNodeAndListsTheGroup) {
+  if (desktopChildRun()) GTEST_SKIP();
+  PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TestPanel panel(1);
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
+  ASSERT_TRUE(folder.valid());
+  PanelUser user;
+  user.writeTheme(veldra::ThemeMode::light);
+  PanelDeskProgram program(desk, user, folder.program());
+  const QString window = desk.visibleWindow();
+  ASSERT_FALSE(window.isEmpty());
+  ASSERT_TRUE(signedInAt1280(desk, program, window)) << program.output().toStdString();
+  const std::optional<QPoint> global = desk.centre(QStringLiteral("^Global$"));
+  ASSERT_TRUE(global.has_value()) << program.output().toStdString();
+  desk.xdotool({"mousemove", QString::number(global->x()), QString::number(global->y()), "click", "1"});
+  ASSERT_TRUE(program.waitFor(QStringLiteral("outbound mode: global"), 20000)) << program.output().toStdString();
+  EXPECT_TRUE(gone(desk, QStringLiteral("^No node selected$"), 15)) << program.output().toStdString();
+  desk.settled(window, desktopShot(QStringLiteral("global_mode_home_1280x800")));
+  ASSERT_TRUE(press(desk, QStringLiteral("^Node list$"))) << program.output().toStdString();
+  EXPECT_TRUE(shows(desk, QStringLiteral("^GLOBAL"), 20)) << program.output().toStdString();
+  desk.settled(window, desktopShot(QStringLiteral("global_mode_nodes_1280x800")));
+  desk.xdotool({"windowsize", window, "400", "800"});
+  ASSERT_TRUE(press(desk, QStringLiteral("^Dashboard$")));
+  EXPECT_TRUE(gone(desk, QStringLiteral("^No node selected$"), 15));
+  desk.settled(window, desktopShot(QStringLiteral("global_mode_home_400x800")));
+}

@@ -18,6 +18,11 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
+#include "orvia_ui/theme/theme_data.h"
 #include "pages/zavedo_live_support_page.h"
 #include "panel/zavedo_live_support.h"
 #include "panel/zavedo_support_rig.h"
@@ -262,6 +267,55 @@ TEST(SupportImagePreview, LoadsThePictureInMemoryOrShowsError) {
   EXPECT_EQ(trusted.phase(), SupportImagePreview::Phase::shown);
   EXPECT_EQ(trusted.image().size(), QSize(1, 1));
   EXPECT_EQ(trusted.zoom(), 1.0);
+}
+
+// In a sheet the chat keeps to the sheet's rounded corners: the sheets cut what they paint, but
+// the chat's view is composed on its own, so it is cut by a mask (else its square corners lay a
+// lighter patch over the scrim). The desktop form at 1280 and the floating bottom sheet at 400.
+TEST(ZAvedoLiveSupportPage, TheChatKeepsToTheSheetsRoundedCorners) {
+  for (const bool wide : {true, false}) {
+    const char* what = wide ? "form sheet" : "bottom sheet";
+    PageRig r;
+    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+    auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+    std::unique_ptr<orvia::Theme> owner(theme);
+    test::installComponentTexts(theme);
+    theme->resize(wide ? QSize(1280, 800) : QSize(400, 800));
+    auto* navigator = new orvia::Navigator(theme);
+    theme->setChild(navigator);
+    theme->show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+    ZAvedoLiveSupportPage* page = nullptr;
+    QWidget* box = nullptr;
+    if (wide) {
+      auto route = std::make_unique<orvia::FormSheetRoute>(
+          QColor(0, 0, 0, 140), QString(), [&](QWidget* parent) { return page = new ZAvedoLiveSupportPage(r.client(), parent); },
+          orvia::FormSheetLayout::bottomAligned);
+      orvia::FormSheetRoute* sheet = route.get();
+      navigator->push(std::move(route));
+      ASSERT_TRUE(test::spinUntil([&] { return sheet->viewport() != nullptr; }, 5000));
+      box = sheet->viewport()->card();
+    } else {
+      auto route = std::make_unique<orvia::SnapSheetRoute>(
+          [&](QWidget* parent, orvia::SheetScrollController*) { return page = new ZAvedoLiveSupportPage(r.client(), parent); },
+          QColor(0, 0, 0, 140), QString());
+      orvia::SnapSheetRoute* sheet = route.get();
+      navigator->push(std::move(route));
+      ASSERT_TRUE(test::spinUntil([&] { return sheet->viewport() != nullptr; }, 5000));
+      box = sheet->viewport()->surface();
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return page && page->viewWidget() && !page->overlayShown(); }, 40000)) << what;
+    test::spinUntil([] { return false; }, 800);
+    QWidget* holder = page->viewWidget()->parentWidget();
+    ASSERT_NE(holder, nullptr);
+    const QRect at(holder->mapFromGlobal(box->mapToGlobal(QPoint())), box->size());
+    ASSERT_GE(holder->mapTo(box, QPoint(0, holder->height())).y(), box->height() - 2) << what << ": the chat reaches the bottom";
+    const QRegion shown = holder->mask().isEmpty() ? QRegion(holder->rect()) : holder->mask();
+    EXPECT_FALSE(shown.contains(QPoint(at.left() + 2, at.bottom() - 2))) << what << ": the bottom start corner";
+    EXPECT_FALSE(shown.contains(QPoint(at.right() - 2, at.bottom() - 2))) << what << ": the bottom end corner";
+    EXPECT_TRUE(shown.contains(QPoint(at.center().x(), at.bottom() - 2))) << what << ": the bottom edge between them";
+    EXPECT_TRUE(shown.contains(holder->rect().center())) << what;
+  }
 }
 
 }  // namespace support_page_test

@@ -9,6 +9,7 @@
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -119,8 +120,31 @@ void DashboardFitText::setText(const QString& text) {
 
 std::pair<double, bool> DashboardFitText::fitFor(double textWidth, double available) {
   if (textWidth <= 0) return {1.0, false};
-  if (0.75 * textWidth > available) return {1.0, true};
+  if (0.75 * textWidth > available) return {0.75, true};
   return {std::min(1.0, available / textWidth), false};
+}
+
+QString DashboardFitText::elided(const QString& text, const orvia::TextStyle& style, double available) {
+  const QString ellipsis(QChar(0x2026));
+  if (orvia::textLineWidth(text, style) <= available) return text;
+  // Cut only between graphemes, so a flag or an emoji is never split.
+  QList<qsizetype> cuts;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < text.size(); at = graphemes.toNextBoundary()) cuts << at;
+  const auto fits = [&](qsizetype at) { return orvia::textLineWidth(text.left(at).trimmed() + ellipsis, style) <= available; };
+  // The longest prefix that fits (the widths grow with the prefix).
+  qsizetype lo = -1, hi = cuts.size();
+  while (hi - lo > 1) {
+    const qsizetype mid = (lo + hi) / 2;
+    (fits(cuts[mid]) ? lo : hi) = mid;
+  }
+  if (lo < 0) return ellipsis;
+  const qsizetype longest = cuts[lo];
+  // Back to the last blank, when a whole word stays after the first one.
+  const qsizetype firstBlank = text.indexOf(u' ');
+  const qsizetype blank = text.lastIndexOf(u' ', longest);
+  if (blank > firstBlank && firstBlank >= 0 && !text.left(blank).trimmed().isEmpty()) return text.left(blank).trimmed() + ellipsis;
+  return text.left(longest).trimmed() + ellipsis;
 }
 
 double DashboardFitText::naturalWidth() const {
@@ -143,16 +167,10 @@ void DashboardFitText::paintEvent(QPaintEvent*) {
   const auto [scale, cut] = fitFor(orvia::textLineWidth(text_, s), width());
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (cut) {
-    setToolTip(text_);
-    const QString shown = QFontMetricsF(s.toFont()).elidedText(text_, Qt::ElideRight, width());
-    orvia::drawTextLine(p, QPointF(0, (height() - s.lineHeight()) / 2), shown, s);
-    return;
-  }
-  setToolTip({});
+  setToolTip(cut ? text_ : QString());
   p.translate(0, height() / 2.0);
   p.scale(scale, scale);
-  orvia::drawTextLine(p, QPointF(0, -s.lineHeight() / 2), text_, s);
+  orvia::drawTextLine(p, QPointF(0, -s.lineHeight() / 2), cut ? elided(text_, s, width() / scale) : text_, s);
 }
 
 // ---- shape badge

@@ -61,8 +61,12 @@ class DashboardFitText : public QWidget {
   DashboardFitText(QString text, DashboardStyle style, QWidget* parent = nullptr);
   void setText(const QString& text);
   const QString& text() const { return text_; }
-  // The scale the text is drawn at for `available` width, and whether it is cut.
+  // The scale the text is drawn at for `available` width, and whether it is cut (then at
+  // three quarters too).
   static std::pair<double, bool> fitFor(double textWidth, double available);
+  // `text` cut to `available` with an ellipsis, whole characters only: after its last whole
+  // word when one fits beyond the first (a leading flag stays), else within the word.
+  static QString elided(const QString& text, const orvia::TextStyle& style, double available);
   double scale() const { return fitFor(naturalWidth(), width()).first; }
   bool isCut() const { return fitFor(naturalWidth(), width()).second; }
   double naturalWidth() const;

@@ -376,10 +376,20 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     auto* qr = new manager::QrCodeView(*payment_->data, 240);
     qr->setObjectName(QStringLiteral("zavedo-payment-qr"));
     auto* box = new QWidget;
-    auto* h = new QHBoxLayout(box);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto* h = new QHBoxLayout;
     h->addStretch();
     h->addWidget(qr);
     h->addStretch();
+    v->addLayout(h);
+    // What to do with the code, under it.
+    auto* caption = new ZAvedoText(l10n.zavedoScanToPay(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
+    caption->setObjectName(QStringLiteral("zavedo-payment-qr-caption"));
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setWordWrap(true);
+    v->addWidget(caption);
     out.push_back(store::column({new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 16, 16, 16), .childFills = true}, box)}, 0,
                                 QMargins(0, 12, 0, 0)));
   }

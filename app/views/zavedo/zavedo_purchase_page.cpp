@@ -2,6 +2,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "base/completion.h"
 #include "components/form_kit.h"
 #include "components/page_scaffold.h"
@@ -13,6 +15,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "panel/zavedo_controller.h"
@@ -43,6 +46,34 @@ QHBoxLayout* amountRow(QVBoxLayout* into, const QString& label, ZAvedoText** val
   into->addLayout(row);
   return row;
 }
+
+// Keeps a button beside a text field centred on the field's box: the error line under the box
+// makes the field taller without moving the box.
+class FieldBoxCentre : public QObject {
+ public:
+  FieldBoxCentre(orvia::TextField* field, QWidget* button, QBoxLayout* holder)
+      : QObject(field), field_(field), button_(button), holder_(holder) {
+    field->installEventFilter(this);
+    if (QWidget* d = field->decorator()) d->installEventFilter(this);
+    button->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) place();
+    return false;
+  }
+  void place() {
+    orvia::InputDecorator* decorator = field_->decorator();
+    if (!decorator) return;
+    const double centre = decorator->mapTo(field_, QPoint()).y() + decorator->containerRect().center().y();
+    const int top = std::max(0, int(std::lround(centre - button_->sizeHint().height() / 2.0)));
+    if (holder_->contentsMargins().top() != top) holder_->setContentsMargins(0, top, 0, 0);
+  }
+
+ private:
+  orvia::TextField* field_;
+  QWidget* button_;
+  QBoxLayout* holder_;
+};
 
 }  // namespace
 
@@ -109,7 +140,12 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   couponRow->addWidget(coupon_, 1);
   verify_ = orvia::makeTextButton({.label = l10n.zavedoVerify()});
   verify_->setObjectName(QStringLiteral("zavedo-verify-coupon"));
-  couponRow->addWidget(verify_, 0, Qt::AlignTop);
+  auto* verifyColumn = new QVBoxLayout;
+  verifyColumn->setContentsMargins(0, 0, 0, 0);
+  verifyColumn->addWidget(verify_);
+  verifyColumn->addStretch(1);
+  couponRow->addLayout(verifyColumn);
+  new FieldBoxCentre(coupon_, verify_, verifyColumn);
   priceLayout->addLayout(couponRow);
   couponNote_ = new ZAvedoText(QString(), orvia::AppTextStyle::footnote);
   couponNote_->setObjectName(QStringLiteral("zavedo-coupon-note"));
@@ -221,7 +257,13 @@ void ZAvedoPurchasePage::rebuildPeriods() {
     top->addWidget(new ZAvedoText(zavedoPeriod(l10n, key), orvia::AppTextStyle::subheadline, false,
                                   selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::secondary),
                    1);
-    if (selected) top->addWidget(new orvia::SelectionCheck, 0, Qt::AlignTop);
+    // Every tile keeps the check's room, so choosing a period moves nothing.
+    auto* check = new orvia::SelectionCheck;
+    QSizePolicy keep = check->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    check->setSizePolicy(keep);
+    if (!selected) check->hide();
+    top->addWidget(check, 0, Qt::AlignTop);
     v->addLayout(top);
     auto* money = new ZAvedoText(zavedoPlanMoney(l10n, Json(amount), currency_), orvia::AppTextStyle::title3, true,
                                  selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal);

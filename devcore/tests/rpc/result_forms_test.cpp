@@ -60,7 +60,7 @@ TEST(DevCoreResultFormsTest, QueriesAnswerInTheirTypedForms) {
   EXPECT_TRUE(test::runSync(core.isInit()));
   EXPECT_GT(test::runSync(core.getMemoryStats()).rss, 0);
   rig.setup(kFormsConfig);
-  EXPECT_EQ(test::runSync(core.getProxies()).all, (QStringList{"a", "G"}));
+  EXPECT_EQ(test::runSync(core.getProxies()).all, (QStringList{"a", "GLOBAL", "G"}));
   EXPECT_TRUE(test::runSync(core.changeProxy("G", "DIRECT")).changed);
   EXPECT_EQ(test::runSync(core.getConnectionCount()), 0);
   EXPECT_TRUE(test::runSync(core.getConnections()).isEmpty());
@@ -74,6 +74,31 @@ TEST(DevCoreResultFormsTest, QueriesAnswerInTheirTypedForms) {
   const QString built = test::runSync(core.buildProfile({profile, ""}));
   EXPECT_TRUE(rig.spill->isSpillPath(built));
   test::runSync(rig.spill->readSpilledText(built));
+}
+
+// Like the core, it adds a hidden "GLOBAL" selector over every outbound, which global mode
+// routes through and which can be selected; a configuration's own "GLOBAL" stands instead.
+TEST(DevCoreResultFormsTest, TheGlobalGroupIsReportedAndSelectable) {
+  CoreRig rig;
+  RigBackedHandler core(rig);
+  rig.setup(kFormsConfig);
+  const ProxiesData data = test::runSync(core.getProxies());
+  ASSERT_TRUE(data.proxies.contains("GLOBAL"));
+  const Json& global = data.proxies["GLOBAL"];
+  EXPECT_EQ(global["type"], "Selector");
+  EXPECT_EQ(global["hidden"], true);
+  EXPECT_EQ(global["all"], Json::parse(R"(["DIRECT","REJECT","G","a"])"));
+  EXPECT_EQ(global["now"], "DIRECT");
+  EXPECT_TRUE(test::runSync(core.changeProxy("GLOBAL", "a")).changed);
+  EXPECT_EQ(test::runSync(core.getProxies()).proxies["GLOBAL"]["now"], "a");
+  EXPECT_FALSE(test::runSync(core.changeProxy("GLOBAL", "nowhere")).message.isEmpty());
+
+  rig.setup("mixed-port: 0\nproxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1}\n"
+            "proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [a]}\n");
+  const ProxiesData own = test::runSync(core.getProxies());
+  EXPECT_EQ(own.all.count(QStringLiteral("GLOBAL")), 1);
+  EXPECT_EQ(own.proxies["GLOBAL"]["all"], Json::parse(R"(["a"])"));
+  EXPECT_EQ(own.proxies["GLOBAL"]["hidden"], false);
 }
 
 // A standard profile reaches the core as its file and the compiled overlay: the built profile

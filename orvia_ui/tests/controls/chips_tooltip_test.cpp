@@ -139,6 +139,34 @@ TEST(Tooltips, PlacementBelowAboveAndClamped) {
   EXPECT_EQ(tooltipLook(Brightness::light).text, Color::fromArgb(0xFFFFFFFF));
 }
 
+// A list that shifts carries a hovered target away under a still pointer, which then gets no
+// leave: its bubble goes as soon as the target or a box it sits in moves or hides, and once
+// gone a move shows nothing.
+TEST(Tooltips, ATargetCarriedAwayTakesItsBubbleWithIt) {
+  for (const char* what : {"the row moves", "the target moves", "the row hides"}) {
+    ControlsRig rig;
+    auto* row = new QWidget(&rig.host);
+    row->setGeometry(20, 100, 200, 40);
+    auto* target = new QWidget(row);
+    target->setGeometry(150, 0, 40, 40);
+    row->show();
+    auto* tip = new Tooltip(target, QStringLiteral("Remove"));
+    controls_test::hoverInto(target);
+    rig.step(160);
+    ASSERT_TRUE(tip->showing()) << what;
+    if (QLatin1String(what) == QLatin1String("the row moves")) row->move(20, 160);
+    if (QLatin1String(what) == QLatin1String("the target moves")) target->move(100, 0);
+    if (QLatin1String(what) == QLatin1String("the row hides")) row->hide();
+    rig.settle();
+    EXPECT_FALSE(tip->showing()) << what;
+    EXPECT_FALSE(tip->bubble()->isVisible()) << what;
+    row->show();
+    row->move(20, 220);
+    rig.settle();
+    EXPECT_FALSE(tip->showing()) << what << ": nothing comes back";
+  }
+}
+
 TEST(Tooltips, ShowAtOnceHideAfterLeavingAndOnTap) {
   ControlsRig rig;
   auto* target = new QWidget(&rig.host);

@@ -276,6 +276,21 @@ TEST(PopupMenuTest, ARowWithoutActionIsDimmedAndDoesNothing) {
   EXPECT_EQ(h.navigator->depth(), 2);
 }
 
+// A list one row longer than the visible count (a language list of eight) shows every row
+// whole, built either way; one more row and it peeks half a row and scrolls.
+TEST(PopupMenuTest, AListOneRowLongerThanTheVisibleCountShowsWhole) {
+  for (const std::optional<int> visible : {std::optional<int>(), std::optional<int>(7)}) {
+    for (const int count : {8, 9}) {
+      PopupHarness h(QSize(800, 900));
+      std::vector<PopupMenuItemPtr> items;
+      for (int i = 0; i < count; ++i) items.push_back(PopupMenuItem::make({.label = QStringLiteral("Language %1").arg(i), .onSelected = [] {}}));
+      OpenMenu m = openMenuOn(h, items, QRectF(600, 40, 40, 40), visible);
+      const double extent = m.menu->rowExtent();
+      EXPECT_NEAR(m.menu->rootCardHeight(), (count == 8 ? 8 : 7.5) * extent + 16, 1.0) << count << (visible ? " lazy" : "");
+    }
+  }
+}
+
 TEST(PopupMenuTest, ALongRootCardShowsSevenAndAHalfRowsAndRevealsTheCheckedOne) {
   for (int checked : {1, 15, 29}) {
     PopupHarness h(QSize(800, 900));

@@ -832,12 +832,18 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   if (!theme) return;
   const auto& scheme = theme->colorScheme();
   const DashboardColors colors = DashboardColors::of(scheme);
-  QPainter p(this);
+  // Card and decoration go into one layer whose rounded edge is laid once: painted apart,
+  // the card's own soft edge showed as a pale rim round the decoration.
+  const double dpr = devicePixelRatioF();
+  QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  QPainter p(&layer);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), dashboardCardRadius(DashboardDensity::mobile), dashboardCardRadius(DashboardDensity::mobile));
   p.fillPath(clip, colors.card.toQColor());
-  p.setClipPath(clip);
+  p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
   const double t = decoration_->value();
   QColor tinted = scheme.primary.toQColor();
   tinted.setAlphaF(0.10);
@@ -856,6 +862,8 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   p.scale(scale, scale);
   p.translate(-size / 2, -size / 2);
   ShapeBadge::paintShape(p, QSizeF(size, size), ShapeBadgeConfig{orvia::shapes::MaterialShapes::cookie12Sided(), color, size, t * M_PI / 6, {}});
+  p.end();
+  QPainter(this).drawImage(QPointF(0, 0), layer);
 }
 
 }  // namespace veldra
