@@ -338,8 +338,12 @@ static std::string groupAdapterType(const Json& group) {
 }
 
 std::optional<Json> DevCore::globalGroup() const {
+  // A configuration without groups gets none, so the client's check for an apply that found
+  // no groups still has something to see here.
+  const Json configured = config_.value("proxy-groups", Json::array());
+  if (!configured.is_array() || configured.empty()) return std::nullopt;
   Json members = Json::array({"DIRECT", "REJECT"});
-  for (const auto& g : config_.value("proxy-groups", Json::array())) {
+  for (const auto& g : configured) {
     if (q(g["name"]) == "GLOBAL") return std::nullopt;
     members.push_back(g["name"]);
   }

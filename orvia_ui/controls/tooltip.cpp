@@ -120,8 +120,9 @@ void Tooltip::show() {
     fadeWatch_ = fade_->listen([this] {
       if (!bubble_) return;
       bubble_->update();
-      // By the value: with animations off the value lands before the status turns completed.
-      if (fade_->value() <= 0.0) bubble_->hide();
+      // By the value: with animations off the value lands before the status turns; but not
+      // while it fades in from nothing.
+      if (fade_->value() <= 0.0 && fade_->status() != AnimationStatus::forward) bubble_->hide();
     });
   }
   const QSize size = bubble_->sizeHint();

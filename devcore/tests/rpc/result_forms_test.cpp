@@ -99,6 +99,10 @@ TEST(DevCoreResultFormsTest, TheGlobalGroupIsReportedAndSelectable) {
   EXPECT_EQ(own.all.count(QStringLiteral("GLOBAL")), 1);
   EXPECT_EQ(own.proxies["GLOBAL"]["all"], Json::parse(R"(["a"])"));
   EXPECT_EQ(own.proxies["GLOBAL"]["hidden"], false);
+
+  // Without groups of its own a configuration gets none, so an apply without groups shows.
+  rig.setup("mixed-port: 0\nproxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1}\n");
+  EXPECT_FALSE(test::runSync(core.getProxies()).proxies.contains("GLOBAL"));
 }
 
 // A standard profile reaches the core as its file and the compiled overlay: the built profile
