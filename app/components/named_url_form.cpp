@@ -106,29 +106,27 @@ void NamedUrlForm::rebuild() {
   if (page_) page_->deleteLater();
   labelRow_ = urlRow_ = nullptr;
   labelField_ = urlField_ = batchField_ = nullptr;
+  batchSection_ = nullptr;
   ageKey_ = nullptr;
 
   std::vector<QWidget*> children;
   if (batch_) {
     const BatchInput<QString> input = namedUrlBatchInput(config_, t);
-    orvia::TextFieldConfig field;
-    field.maxLines = 12;
-    field.minLines = 6;
-    field.autocorrect = false;
-    field.autofocus = true;
-    field.inputHints = Qt::ImhUrlCharactersOnly | Qt::ImhMultiLine;
-    field.decoration = orvia::InputDecoration{};
-    field.decoration->hintText = input.hint;
-    field.onChanged = [self](const QString& text) {
-      if (!self) return;
-      self->batchText_ = text;
-      self->parsed_ = namedUrlBatchInput(self->config_, AppLocalizations()).parse(text);
-      self->refresh();
-    };
-    batchField_ = new orvia::TextField(std::move(field));
-    batchField_->setObjectName(QStringLiteral("namedUrlBatchField"));
-    batchField_->setText(batchText_);
-    children.push_back(orvia::generateSection({batchField_}, input.hint));
+    batchSection_ = new BatchSection(BatchSectionConfig{.hint = input.hint,
+                                                        .text = batchText_,
+                                                        .onChanged =
+                                                            [self](const QString& text) {
+                                                              if (!self) return;
+                                                              self->batchText_ = text;
+                                                              self->parsed_ = namedUrlBatchInput(self->config_, AppLocalizations()).parse(text);
+                                                              if (self->batchSection_) self->batchSection_->setParsed(self->parsed_);
+                                                              self->refresh();
+                                                            }});
+    batchSection_->setObjectName(QStringLiteral("namedUrlBatchSection"));
+    batchSection_->field()->setObjectName(QStringLiteral("namedUrlBatchField"));
+    batchSection_->setParsed(parsed_);
+    batchField_ = batchSection_->field();
+    children.push_back(batchSection_);
   } else {
     labelField_ = formRowTextField(FormFieldConfig{.text = label_,
                                                    .hint = t.optional(),

@@ -21,6 +21,7 @@ class TextField;
 namespace veldra {
 
 class AppLocalizations;
+class BatchSection;
 class FormPage;
 class FormRow;
 class FormRowSecretTextField;
@@ -100,6 +101,7 @@ class NamedUrlForm : public QWidget {
   orvia::TextField* urlField() const { return urlField_; }
   FormRowSecretTextField* ageKeyField() const { return ageKey_; }
   orvia::TextField* batchField() const { return batchField_; }
+  BatchSection* batchSection() const { return batchSection_; }
   QSize sizeHint() const override;
 
  protected:
@@ -126,6 +128,7 @@ class NamedUrlForm : public QWidget {
   orvia::TextField* urlField_ = nullptr;
   FormRowSecretTextField* ageKey_ = nullptr;
   orvia::TextField* batchField_ = nullptr;
+  BatchSection* batchSection_ = nullptr;
 };
 
 // Opens the form in a form sheet; the entries, or none when closed without submitting.

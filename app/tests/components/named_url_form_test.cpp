@@ -40,6 +40,13 @@ void typeUrlFormField(orvia::TextField* field, const QString& text) {
   QApplication::sendEvent(editor, &key);
 }
 
+// The batch section the form shows, if any.
+BatchSection* batchSectionOf(QWidget* form) {
+  for (QWidget* w : form->findChildren<QWidget*>())
+    if (auto* section = dynamic_cast<BatchSection*>(w); section && !section->isHidden()) return section;
+  return nullptr;
+}
+
 }  // namespace
 
 TEST(NamedUrlChecks, AddressesNamesAndBatchLines) {
@@ -149,6 +156,19 @@ TEST(NamedUrlFormWidget, BatchModeTakesTheSingleAddressAndReportsLinesWhileTypin
   ASSERT_NE(batch->batchField(), nullptr);
   EXPECT_EQ(batch->batchField()->text(), "https://a.test/1");
   EXPECT_EQ(batch->page()->config().title, urlFormEn.batchImport());
+  BatchSection* section = batchSectionOf(batch);
+  ASSERT_NE(section, nullptr) << "batch mode shows the batch section";
+  EXPECT_EQ(section->footerText(), urlFormEn.batchPreviewTip(1, 0)) << "the copied address counts at once";
+  struct Counts {
+    QString text;
+    std::optional<QString> footer;
+  };
+  for (const Counts& k : {Counts{"https://a.test/old\nhttps://a.test/2 https://a.test/2", urlFormEn.batchPreviewTip(1, 1)},
+                          Counts{"- 'https://a.test/3',\nhttps://a.test/old https://a.test/4", urlFormEn.batchPreviewTip(2, 1)},
+                          Counts{"  \n ", std::nullopt}}) {
+    typeUrlFormField(batch->batchField(), k.text);
+    EXPECT_EQ(batchSectionOf(batch)->footerText(), k.footer) << k.text.toStdString();
+  }
   typeUrlFormField(batch->batchField(), QStringLiteral("https://a.test/1\nbroken\nhttps://a.test/old\nhttps://a.test/2"));
   EXPECT_EQ(batch->page()->banner()->message(), urlFormEn.lineIssueTip(2, urlFormEn.urlTip(urlFormEn.url())))
       << "bad lines show while typing";
