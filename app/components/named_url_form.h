@@ -34,7 +34,7 @@ struct NamedUrl {
   bool operator==(const NamedUrl&) const = default;
 };
 
-enum class NamedUrlField { label, url };
+enum class NamedUrlField { label, url, ageSecretKey };
 struct NamedUrlIssue {
   NamedUrlField field;
   QString message;
@@ -97,6 +97,7 @@ class NamedUrlForm : public QWidget {
   FormPage* page() const { return page_; }
   FormRow* labelRow() const { return labelRow_; }
   FormRow* urlRow() const { return urlRow_; }
+  FormRow* ageKeyRow() const { return ageRow_; }
   orvia::TextField* labelField() const { return labelField_; }
   orvia::TextField* urlField() const { return urlField_; }
   FormRowSecretTextField* ageKeyField() const { return ageKey_; }
@@ -110,6 +111,7 @@ class NamedUrlForm : public QWidget {
  private:
   void rebuild();
   void refresh();
+  std::optional<NamedUrlIssue> currentIssue() const;
   QString urlLabel() const;
 
   NamedUrlFormConfig config_;
@@ -124,6 +126,7 @@ class NamedUrlForm : public QWidget {
   FormPage* page_ = nullptr;
   FormRow* labelRow_ = nullptr;
   FormRow* urlRow_ = nullptr;
+  FormRow* ageRow_ = nullptr;
   orvia::TextField* labelField_ = nullptr;
   orvia::TextField* urlField_ = nullptr;
   FormRowSecretTextField* ageKey_ = nullptr;
