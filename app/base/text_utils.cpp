@@ -185,4 +185,37 @@ QString uniqueLabelFor(const QString& label, const QString& fallback, const std:
   }
 }
 
+bool isAgeSecretKey(const QString& text) {
+  const QString key = text.trimmed();
+  if (key != key.toUpper() && key != key.toLower()) return false;
+  const QByteArray lower = key.toLower().toLatin1();
+  static const QByteArray kPrefix("age-secret-key-");
+  static const QByteArray kCharset("qpzry9x8gf2tvdw0s3jn54khce6mua7l");
+  const qsizetype sep = lower.lastIndexOf('1');
+  if (sep != kPrefix.size() || !lower.startsWith(kPrefix)) return false;
+  // 32 bytes are 52 five-bit groups, then six of checksum.
+  const QByteArray body = lower.mid(sep + 1);
+  if (body.size() != 52 + 6) return false;
+  std::vector<quint32> values;
+  for (char c : kPrefix) values.push_back(quint32(uchar(c)) >> 5);
+  values.push_back(0);
+  for (char c : kPrefix) values.push_back(quint32(uchar(c)) & 31);
+  for (char c : body) {
+    const qsizetype at = kCharset.indexOf(c);
+    if (at < 0) return false;
+    values.push_back(quint32(at));
+  }
+  static constexpr quint32 kGenerator[5] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd, 0x2a1462b3};
+  quint32 check = 1;
+  for (quint32 v : values) {
+    const quint32 top = check >> 25;
+    check = ((check & 0x1ffffff) << 5) ^ v;
+    for (int i = 0; i < 5; ++i)
+      if ((top >> i) & 1) check ^= kGenerator[i];
+  }
+  if (check != 1) return false;
+  // The last data group carries 4 bits of padding, which must be zero.
+  return (values[values.size() - 7] & 0xF) == 0;
+}
+
 }  // namespace veldra

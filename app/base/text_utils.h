@@ -22,6 +22,9 @@ QString takeFirstValid(const std::optional<QString>& first, const std::vector<st
 // information holding bare "@" characters (as in a password) is accepted.
 std::optional<QUrl> webUri(const QString& text);
 inline bool isUrl(const QString& text) { return webUri(text).has_value(); }
+// An age X25519 identity: "AGE-SECRET-KEY-1" and a Bech32 body of 32 bytes with a valid checksum
+// (one case throughout; surrounding white space ignored).
+bool isAgeSecretKey(const QString& text);
 
 // MD5 of the UTF-8 bytes, 32 lowercase hex digits.
 QString toMd5(const QString& text);

@@ -97,38 +97,45 @@ QString NamedUrlForm::urlLabel() const { return urlLabelOf(config_, AppLocalizat
 
 std::optional<NamedUrlIssue> NamedUrlForm::issue() const {
   if (batch_ || !submitted_) return std::nullopt;
-  return namedUrlIssue(config_, label_, url_, AppLocalizations());
+  return currentIssue();
+}
+
+std::optional<NamedUrlIssue> NamedUrlForm::currentIssue() const {
+  const AppLocalizations t;
+  if (auto found = namedUrlIssue(config_, label_, url_, t)) return found;
+  // A key the core cannot read would only fail once the download arrives.
+  if (config_.withAgeSecretKey && !ageKeyText_.trimmed().isEmpty() && !isAgeSecretKey(ageKeyText_))
+    return NamedUrlIssue{NamedUrlField::ageSecretKey, t.ageSecretKeyInvalidTip()};
+  return std::nullopt;
 }
 
 void NamedUrlForm::rebuild() {
   const AppLocalizations t;
   QPointer<NamedUrlForm> self = this;
   if (page_) page_->deleteLater();
-  labelRow_ = urlRow_ = nullptr;
+  labelRow_ = urlRow_ = ageRow_ = nullptr;
   labelField_ = urlField_ = batchField_ = nullptr;
+  batchSection_ = nullptr;
   ageKey_ = nullptr;
 
   std::vector<QWidget*> children;
   if (batch_) {
     const BatchInput<QString> input = namedUrlBatchInput(config_, t);
-    orvia::TextFieldConfig field;
-    field.maxLines = 12;
-    field.minLines = 6;
-    field.autocorrect = false;
-    field.autofocus = true;
-    field.inputHints = Qt::ImhUrlCharactersOnly | Qt::ImhMultiLine;
-    field.decoration = orvia::InputDecoration{};
-    field.decoration->hintText = input.hint;
-    field.onChanged = [self](const QString& text) {
-      if (!self) return;
-      self->batchText_ = text;
-      self->parsed_ = namedUrlBatchInput(self->config_, AppLocalizations()).parse(text);
-      self->refresh();
-    };
-    batchField_ = new orvia::TextField(std::move(field));
-    batchField_->setObjectName(QStringLiteral("namedUrlBatchField"));
-    batchField_->setText(batchText_);
-    children.push_back(orvia::generateSection({batchField_}, input.hint));
+    batchSection_ = new BatchSection(BatchSectionConfig{.hint = input.hint,
+                                                        .text = batchText_,
+                                                        .onChanged =
+                                                            [self](const QString& text) {
+                                                              if (!self) return;
+                                                              self->batchText_ = text;
+                                                              self->parsed_ = namedUrlBatchInput(self->config_, AppLocalizations()).parse(text);
+                                                              if (self->batchSection_) self->batchSection_->setParsed(self->parsed_);
+                                                              self->refresh();
+                                                            }});
+    batchSection_->setObjectName(QStringLiteral("namedUrlBatchSection"));
+    batchSection_->field()->setObjectName(QStringLiteral("namedUrlBatchField"));
+    batchSection_->setParsed(parsed_);
+    batchField_ = batchSection_->field();
+    children.push_back(batchSection_);
   } else {
     labelField_ = formRowTextField(FormFieldConfig{.text = label_,
                                                    .hint = t.optional(),
@@ -173,14 +180,17 @@ void NamedUrlForm::rebuild() {
                                                            .enableSuggestions = false,
                                                            .onChanged =
                                                                [self](const QString& text) {
-                                                                 if (self) self->ageKeyText_ = text;
+                                                                 if (!self) return;
+                                                                 self->ageKeyText_ = text;
+                                                                 if (self->submitted_) self->refresh();
                                                                },
                                                            .onSubmitted =
                                                                [self](const QString&) {
                                                                  if (self) self->submit();
                                                                }});
       ageKey_->setObjectName(QStringLiteral("namedUrlAgeKeyField"));
-      rows.push_back(new FormRow(FormRowConfig{.title = t.ageSecretKey(), .trailing = ageKey_}));
+      ageRow_ = new FormRow(FormRowConfig{.title = t.ageSecretKey(), .trailing = ageKey_});
+      rows.push_back(ageRow_);
     }
     children.push_back(orvia::generateSection(rows));
   }
@@ -216,6 +226,7 @@ void NamedUrlForm::refresh() {
   page_->setErrorMessage(current ? std::optional<QString>(current->message) : std::nullopt);
   if (labelRow_) labelRow_->setInvalid(current && current->field == NamedUrlField::label);
   if (urlRow_) urlRow_->setInvalid(current && current->field == NamedUrlField::url);
+  if (ageRow_) ageRow_->setInvalid(current && current->field == NamedUrlField::ageSecretKey);
 }
 
 void NamedUrlForm::toggleBatch() {
@@ -229,7 +240,6 @@ void NamedUrlForm::toggleBatch() {
 }
 
 void NamedUrlForm::submit() {
-  const AppLocalizations t;
   std::vector<NamedUrl> result;
   if (batch_) {
     if (!parsed_ || !parsed_->isValid() || parsed_->values.empty()) {
@@ -239,7 +249,7 @@ void NamedUrlForm::submit() {
     }
     for (const QString& url : parsed_->values) result.push_back(NamedUrl{QString(), QString(), url});
   } else {
-    if (namedUrlIssue(config_, label_, url_, t)) {
+    if (currentIssue()) {
       submitted_ = true;
       refresh();
       return;

@@ -21,6 +21,7 @@ class TextField;
 namespace veldra {
 
 class AppLocalizations;
+class BatchSection;
 class FormPage;
 class FormRow;
 class FormRowSecretTextField;
@@ -33,7 +34,7 @@ struct NamedUrl {
   bool operator==(const NamedUrl&) const = default;
 };
 
-enum class NamedUrlField { label, url };
+enum class NamedUrlField { label, url, ageSecretKey };
 struct NamedUrlIssue {
   NamedUrlField field;
   QString message;
@@ -96,10 +97,12 @@ class NamedUrlForm : public QWidget {
   FormPage* page() const { return page_; }
   FormRow* labelRow() const { return labelRow_; }
   FormRow* urlRow() const { return urlRow_; }
+  FormRow* ageKeyRow() const { return ageRow_; }
   orvia::TextField* labelField() const { return labelField_; }
   orvia::TextField* urlField() const { return urlField_; }
   FormRowSecretTextField* ageKeyField() const { return ageKey_; }
   orvia::TextField* batchField() const { return batchField_; }
+  BatchSection* batchSection() const { return batchSection_; }
   QSize sizeHint() const override;
 
  protected:
@@ -108,6 +111,7 @@ class NamedUrlForm : public QWidget {
  private:
   void rebuild();
   void refresh();
+  std::optional<NamedUrlIssue> currentIssue() const;
   QString urlLabel() const;
 
   NamedUrlFormConfig config_;
@@ -122,10 +126,12 @@ class NamedUrlForm : public QWidget {
   FormPage* page_ = nullptr;
   FormRow* labelRow_ = nullptr;
   FormRow* urlRow_ = nullptr;
+  FormRow* ageRow_ = nullptr;
   orvia::TextField* labelField_ = nullptr;
   orvia::TextField* urlField_ = nullptr;
   FormRowSecretTextField* ageKey_ = nullptr;
   orvia::TextField* batchField_ = nullptr;
+  BatchSection* batchSection_ = nullptr;
 };
 
 // Opens the form in a form sheet; the entries, or none when closed without submitting.

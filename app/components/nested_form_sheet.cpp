@@ -117,8 +117,12 @@ void NestedFormSheet::boundPages() {
 }
 
 QCoro::Task<void> showNestedFormSheet(QWidget* context, std::function<bool()> changed, NestedFormSheet::PageBuilder firstPage) {
+  // The pages paint their own surfaces; the card behind them stays clear.
+  orvia::SheetProps props;
+  props.backgroundColor = QColor(Qt::transparent);
   co_await orvia::showFormSheet(
-      [changed, firstPage](QWidget* parent) -> QWidget* { return new NestedFormSheet(changed, firstPage, parent); }, context);
+      [changed, firstPage](QWidget* parent) -> QWidget* { return new NestedFormSheet(changed, firstPage, parent); }, context,
+      orvia::FormSheetLayout::centered, props);
 }
 
 }  // namespace veldra

@@ -139,7 +139,31 @@ void SelectionSheet::setSections(std::vector<SelectionSection> sections) {
     }
     scaffold_->setConfig(std::move(c));
   }
+  // The first row in view and its place there: the new rows' heights are estimates until they
+  // are built, so the old offset alone would not show the same rows.
+  std::optional<std::pair<QString, int>> anchor;
+  if (QScrollArea* area = list()) {
+    for (const QPointer<QWidget>& row : rows_) {
+      if (!row || !row->isVisible()) continue;
+      const int top = row->mapTo(area->viewport(), QPoint(0, 0)).y();
+      if (top + row->height() <= 0) continue;
+      if (!anchor || top < anchor->second) anchor = std::make_pair(row->property("selectionValue").toString(), top);
+    }
+  }
   rebuild();
+  QScrollArea* area = list();
+  if (!anchor || !area) return;
+  QPointer<SelectionSheet> self = this;
+  QTimer::singleShot(0, area, [self, anchor] {
+    if (!self || !self->list()) return;
+    QWidget* entry = self->entries_.value(anchor->first);
+    if (!entry) return;  // gone: the old offset stands
+    self->buildAround(entry);
+    QScrollArea* area = self->list();
+    QScrollBar* bar = area->verticalScrollBar();
+    const int top = entry->mapTo(area->widget(), QPoint(0, 0)).y();
+    bar->setValue(std::clamp(top - anchor->second, bar->minimum(), bar->maximum()));
+  });
 }
 
 std::vector<QWidget*> SelectionSheet::rows() const {
@@ -207,6 +231,7 @@ QWidget* SelectionSheet::buildRow(const SelectionSection& section, std::size_t i
 
 QWidget* SelectionSheet::buildBody() {
   rows_.clear();
+  entries_.clear();
   ++generation_;
   current_ = config_.selected ? config_.selected() : std::nullopt;
   if (config_.status) return config_.status;
@@ -244,6 +269,7 @@ QWidget* SelectionSheet::buildBody() {
             },
             kRowEstimate);
         if (!located && current_ && *current_ == section.items[std::size_t(i)]) located = entry;
+        if (!entries_.contains(section.items[std::size_t(i)])) entries_.insert(section.items[std::size_t(i)], entry);
         column->add(entry);
       }
       continue;
@@ -298,6 +324,19 @@ void SelectionSheet::reveal(QWidget* entry) {
   if (!area || !area->widget() || !area->widget()->isAncestorOf(entry)) return;
   // The choice and the rows that will show around it are built first: their estimates would
   // otherwise give way to their real heights after the jump and move the choice off centre.
+  buildAround(entry);
+  QScrollBar* bar = area->verticalScrollBar();
+  const int top = entry->mapTo(area->widget(), QPoint(0, 0)).y();
+  const int height = entry->height();
+  const int view = area->viewport()->height();
+  const int offset = bar->value();
+  if (top >= offset && top + height <= offset + view) return;  // fully visible: no movement
+  bar->setValue(std::clamp(top + height / 2 - view / 2, bar->minimum(), bar->maximum()));
+}
+
+void SelectionSheet::buildAround(QWidget* entry) {
+  QScrollArea* area = list();
+  if (!area || !area->widget() || !area->widget()->isAncestorOf(entry)) return;
   if (QLayout* layout = area->widget()->layout()) {
     const int around = area->viewport()->height() / 40 + 2;
     const int at = layout->indexOf(entry);
@@ -307,13 +346,6 @@ void SelectionSheet::reveal(QWidget* entry) {
     layout->activate();
   }
   area->setWidgetResizable(area->widgetResizable());
-  QScrollBar* bar = area->verticalScrollBar();
-  const int top = entry->mapTo(area->widget(), QPoint(0, 0)).y();
-  const int height = entry->height();
-  const int view = area->viewport()->height();
-  const int offset = bar->value();
-  if (top >= offset && top + height <= offset + view) return;  // fully visible: no movement
-  bar->setValue(std::clamp(top + height / 2 - view / 2, bar->minimum(), bar->maximum()));
 }
 
 void SelectionSheet::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

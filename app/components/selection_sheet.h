@@ -2,6 +2,7 @@
 // The forms kit's page for picking one option out of sections: a title, a search once there
 // are ten options or more, a check mark on the current choice, which is scrolled into view on
 // opening. The page does not close itself: it calls `onSelected` and the caller decides.
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -69,6 +70,7 @@ class SelectionSheet : public QWidget {
   // A new status, or none to show the options; the sheet owns it.
   void setStatus(QWidget* status);
   QWidget* status() const { return config_.status; }
+  // New sections in place: the search and the rows in view stay where they can.
   void setSections(std::vector<SelectionSection> sections);
   // The current choice read again: the check mark moves, the list stays where it is.
   void refresh();
@@ -90,10 +92,13 @@ class SelectionSheet : public QWidget {
   void rebuild();
   QWidget* buildRow(const SelectionSection& section, std::size_t index);
   void reveal(QWidget* entry);
+  // Builds the rows that will show around `entry`, so that its place is its real one.
+  void buildAround(QWidget* entry);
   SelectionSheetConfig config_;
   SearchQuery query_;
   Scaffold* scaffold_ = nullptr;
   std::vector<QPointer<QWidget>> rows_;
+  QHash<QString, QPointer<QWidget>> entries_;  // each option's place in the list now
   std::optional<QString> current_;
   int generation_ = 0;  // bumped with every new body
   bool revealed_ = false;

@@ -52,6 +52,7 @@ class AppLocalizations {
   QString advancedConfig() const;
   QString ageEncryptedProfile() const;
   QString ageSecretKey() const;
+  QString ageSecretKeyInvalidTip() const;
   QString ageSecretKeyRequiredTip() const;
   QString allReferencedProxies() const;
   QString allReferencedProxyProviders() const;

@@ -159,6 +159,10 @@ QString AppLocalizations::ageSecretKey() const {
   return intl::message(u"Age secret key"_s, u"ageSecretKey"_s);
 }
 
+QString AppLocalizations::ageSecretKeyInvalidTip() const {
+  return intl::message(u"Not a valid age secret key (AGE-SECRET-KEY-1…)"_s, u"ageSecretKeyInvalidTip"_s);
+}
+
 QString AppLocalizations::ageSecretKeyRequiredTip() const {
   return intl::message(u"This profile is encrypted with age and needs an age secret key to decrypt"_s, u"ageSecretKeyRequiredTip"_s);
 }

@@ -20,6 +20,8 @@
 #include "components/list_editor_page.h"
 #include "components/nested_form_sheet.h"
 #include "components/page_scaffold.h"
+#include "components/selection_sheet.h"
+#include "orvia_ui/textinput/text_fields.h"
 #include "l10n/app_localizations.h"
 #include "models/rule_list_codec.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -340,6 +342,43 @@ TEST(CustomDialers, PageLoadsAndThePickerFollowsTheData) {
   rig.c->notifier(state::proxyGroupsProvider(id)).setAll(
       {editorGroup(901, "G", {"A"}), editorGroup(902, "H", {"B"}), editorGroup(903, "Fresh", {"DIRECT"})});
   EXPECT_TRUE(test::spinUntil([&] { return offered().contains("Fresh"); })) << offered().join(",").toStdString();
+}
+
+// A data change under an open picker replaces its candidates in place: the sheet, the search
+// typed so far and its matches stay.
+TEST(CustomDialers, ThePickerKeepsItsSearchWhenTheDataChanges) {
+  CustomEditorRig rig;
+  const qint64 id = rig.addCustom();
+  QList<CustomProxy> many;
+  for (int i = 0; i < 12; ++i) many << editorProxy(i + 1, QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')));
+  rig.c->notifier(state::customProxiesProvider).putAll(many);
+  rig.load(id);
+  QStringList rest;
+  for (int i = 1; i < 12; ++i) rest << many[i].name();
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll({editorGroup(901, "G", {"p00"}), editorGroup(902, "All", rest)});
+  QWidget* picker = rig.show(makeDialerCandidates(*rig.c, id, "p00", SelectionSheetConfig{.title = editorEn.dialerProxy()}, rig.theme));
+  SelectionSheet* sheet = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (sheet = picker->findChild<SelectionSheet*>()) && !sheet->rows().empty(); }));
+  ASSERT_TRUE(sheet->offersSearch());
+  Scaffold* scaffold = sheet->scaffold();
+  scaffold->handleToSearch();
+  ASSERT_NE(scaffold->searchField(), nullptr);
+  for (const QChar ch : QStringLiteral("p1")) QTest::keyClicks(scaffold->searchField()->field()->editor(), QString(ch));
+  const auto offered = [&] {
+    QStringList out;
+    if (auto* shown = picker->findChild<SelectionSheet*>()) {
+      for (QWidget* row : shown->rows()) out << row->accessibleName();
+    }
+    return out;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return offered() == QStringList{"p10", "p11"}; })) << offered().join(",").toStdString();
+  QPointer<SelectionSheet> kept = sheet;
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll(
+      {editorGroup(901, "G", {"p00"}), editorGroup(902, "All", rest), editorGroup(903, "p1 Fresh", {"DIRECT"})});
+  EXPECT_TRUE(test::spinUntil([&] { return offered().contains("p1 Fresh"); })) << offered().join(",").toStdString();
+  ASSERT_TRUE(kept) << "the same sheet";
+  EXPECT_EQ(kept->scaffold()->searchText(), "p1") << "the typed search stays";
+  EXPECT_FALSE(offered().contains("p05")) << offered().join(",").toStdString();
 }
 
 // A provider's time stands under its name (the row's subtitle); a rule set's file time is read

@@ -17,7 +17,12 @@
 #include "components/nested_form_sheet.h"
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -464,4 +469,65 @@ TEST(NestedFormSheets, LeaveGuard) {
   EXPECT_FALSE(NestedFormSheet::bindSave(&outside, []() -> QCoro::Task<void> { co_return; })) << "no sheet: no effect";
   auto changed = changedSince<int>([v = std::make_shared<int>(1)] { return *v; });
   EXPECT_FALSE(changed());
+}
+
+namespace {
+
+// A window whose navigator shows a plain page, with the width class of `size` published.
+struct SheetHost {
+  EditHost host;
+  orvia::Navigator* navigator = nullptr;
+  QWidget* base = nullptr;
+  explicit SheetHost(QSize size) {
+    orvia::ViewScope::provide(host.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    host.theme->resize(size);
+    navigator = new orvia::Navigator(host.theme);
+    host.theme->setChild(navigator);
+    host.theme->show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>([this](QWidget* parent) { return base = new QWidget(parent); }));
+  }
+};
+
+int colourDistance(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+// The nested form sheet leaves its card clear (its pages paint their own surfaces) on a wide
+// window, and on a narrow one rests at 0.5625 and 0.9 of the height.
+TEST(NestedFormSheets, ClearCardAndDefaultSnapHeights) {
+  {
+    SheetHost wide(QSize(1280, 800));
+    ASSERT_TRUE(test::spinUntil([&] { return wide.base && wide.base->isVisible(); }));
+    orvia::Route* first = wide.navigator->current();
+    (void)showNestedFormSheet(wide.base, [] { return false; }, [](QWidget* parent) -> QWidget* { return new QWidget(parent); });
+    orvia::FormSheetRoute* route = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+      route = dynamic_cast<orvia::FormSheetRoute*>(wide.navigator->current());
+      return route && route != first && route->viewport() && route->viewport()->card() && route->viewport()->card()->isVisible();
+    }, 5000));
+    test::spinUntil([] { return false; }, 700);  // the alert motion settles
+    QWidget* card = route->viewport()->card();
+    // The paged sheet paints the page surface itself; hidden, what is left is the card's fill.
+    NestedFormSheet* sheet = nullptr;
+    for (QWidget* w : card->findChildren<QWidget*>())
+      if (!sheet) sheet = dynamic_cast<NestedFormSheet*>(w);
+    ASSERT_NE(sheet, nullptr);
+    sheet->hide();
+    const QImage image = wide.host.theme->grab().toImage();
+    const QPoint inside = card->mapTo(wide.host.theme, card->rect().center());
+    const QPoint outside(20, 20);
+    ASSERT_FALSE(card->geometry().contains(route->viewport()->mapFrom(wide.host.theme, outside)));
+    EXPECT_LT(colourDistance(image.pixelColor(inside), image.pixelColor(outside)), 12)
+        << "the card shows the scrim behind it, not a fill of its own";
+  }
+  {
+    SheetHost narrow(QSize(400, 800));
+    ASSERT_TRUE(test::spinUntil([&] { return narrow.base && narrow.base->isVisible(); }));
+    (void)showNestedFormSheet(narrow.base, [] { return false; }, [](QWidget* parent) -> QWidget* { return new QWidget(parent); });
+    orvia::SnapSheetRoute* snap = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (snap = dynamic_cast<orvia::SnapSheetRoute*>(narrow.navigator->current())) != nullptr; }, 5000));
+    EXPECT_EQ(snap->options().detents, (std::vector<double>{0.5625, 0.9}));
+  }
 }

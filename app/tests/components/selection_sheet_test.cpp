@@ -135,6 +135,30 @@ TEST(SelectionSheetPick, TheCheckMarkFollowsAPickAndTheListStaysWhereItIs) {
   EXPECT_EQ(bar->value(), offset) << "a pick keeps the scroll position";
 }
 
+// New sections replace the old ones under the same query, and the list stays where it was
+// scrolled to.
+TEST(SelectionSheetSections, ReplacedInPlaceKeepTheQueryAndTheScrollPosition) {
+  SheetRig rig(numbered(100), QStringLiteral("Option 050"));
+  ASSERT_GT(rig.sheet->list()->verticalScrollBar()->value(), 0);
+  const auto before = rig.span("Option 050");
+  std::vector<QString> more = numbered(100);
+  more.push_back(QStringLiteral("Option extra"));
+  rig.sheet->setSections({{std::nullopt, more, {}}});
+  SheetRig::settle();
+  ASSERT_NE(rig.row("Option 050"), nullptr);
+  EXPECT_EQ(rig.span("Option 050"), before) << "the rows in view stay where they were";
+
+  rig.sheet->handleSearch(QStringLiteral("Option 09"));
+  SheetRig::settle();
+  std::vector<QString> changed{QStringLiteral("Option 090"), QStringLiteral("Option 095"), QStringLiteral("Option 010")};
+  rig.sheet->setSections({{std::nullopt, changed, {}}});
+  SheetRig::settle();
+  QStringList shown;
+  for (QWidget* row : rig.sheet->rows()) shown << row->accessibleName();
+  EXPECT_EQ(shown, (QStringList{"Option 090", "Option 095"})) << "the query applies to the new sections";
+  EXPECT_TRUE(rig.sheet->offersSearch()) << "the search stays while a text is present";
+}
+
 TEST(SelectionSheetRows, OnlyRowsNearTheViewAreBuiltAndTheRestAsTheyComeNear) {
   SheetRig rig(numbered(2000), std::nullopt);
   const std::size_t built = rig.sheet->rows().size();

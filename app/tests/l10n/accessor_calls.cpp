@@ -46,6 +46,7 @@ const std::vector<AccessorCall>& accessorCalls() {
       {"advancedConfig", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.advancedConfig(); }},
       {"ageEncryptedProfile", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.ageEncryptedProfile(); }},
       {"ageSecretKey", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.ageSecretKey(); }},
+      {"ageSecretKeyInvalidTip", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.ageSecretKeyInvalidTip(); }},
       {"ageSecretKeyRequiredTip", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.ageSecretKeyRequiredTip(); }},
       {"allReferencedProxies", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.allReferencedProxies(); }},
       {"allReferencedProxyProviders", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.allReferencedProxyProviders(); }},

@@ -163,8 +163,12 @@ class DialerCandidates : public QWidget {
     auto shown = shownSections(sections);
     if (sheet_ && shown == shown_) return;
     shown_ = std::move(shown);
+    if (sheet_) {
+      // In place: the search typed so far and the scroll position stay.
+      sheet_->setSections(std::move(sections));
+      return;
+    }
     config_.sections = std::move(sections);
-    delete sheet_;
     sheet_ = new SelectionSheet(config_, this);
     sheet_->setGeometry(rect());
     sheet_->show();

@@ -60,10 +60,14 @@ std::optional<qint64> wholeMinutes(const QString& text) {
 
 std::optional<ProfileFormIssue> profileFormIssue(ProfileType type, const ProfileFormValues& v, const AppLocalizations& l10n) {
   if (auto m = validateProfileName(l10n, v.label)) return ProfileFormIssue{ProfileField::label, *m};
-  if (type != ProfileType::url) return std::nullopt;
-  if (v.url.isEmpty()) return ProfileFormIssue{ProfileField::url, l10n.profileUrlNullValidationDesc()};
-  if (!isUrl(v.url)) return ProfileFormIssue{ProfileField::url, l10n.profileUrlInvalidValidationDesc()};
-  if (!v.autoUpdate) return std::nullopt;
+  if (type == ProfileType::url) {
+    if (v.url.isEmpty()) return ProfileFormIssue{ProfileField::url, l10n.profileUrlNullValidationDesc()};
+    if (!isUrl(v.url)) return ProfileFormIssue{ProfileField::url, l10n.profileUrlInvalidValidationDesc()};
+  }
+  // A key the core cannot read would only fail at the next download.
+  if (!v.ageSecretKey.trimmed().isEmpty() && !isAgeSecretKey(v.ageSecretKey))
+    return ProfileFormIssue{ProfileField::ageSecretKey, l10n.ageSecretKeyInvalidTip()};
+  if (type != ProfileType::url || !v.autoUpdate) return std::nullopt;
   if (v.intervalMinutes.isEmpty())
     return ProfileFormIssue{ProfileField::autoUpdateInterval, l10n.profileAutoUpdateIntervalNullValidationDesc()};
   if (!wholeMinutes(v.intervalMinutes))
@@ -159,10 +163,13 @@ EditProfileView::EditProfileView(state::Container& container, Profile profile, Q
                                                        .autocorrect = false,
                                                        .enableSuggestions = false,
                                                        .onChanged = [self](const QString& text) {
-                                                         if (self) self->values_.ageSecretKey = text;
+                                                         if (!self) return;
+                                                         self->values_.ageSecretKey = text;
+                                                         self->refreshIssues();
                                                        }});
   ageKey_->setObjectName(QStringLiteral("profileAgeKeyField"));
-  first.push_back(new FormRow(FormRowConfig{.title = t.ageSecretKey(), .trailing = ageKey_}));
+  ageRow_ = new FormRow(FormRowConfig{.title = t.ageSecretKey(), .trailing = ageKey_});
+  first.push_back(ageRow_);
   column->add(orvia::generateSection(first), 16);
 
   if (profile_.type == ProfileType::url) {
@@ -235,6 +242,7 @@ FormRow* EditProfileView::rowOf(ProfileField field) const {
     case ProfileField::label: return labelRow_;
     case ProfileField::url: return urlRow_;
     case ProfileField::autoUpdateInterval: return intervalRow_;
+    case ProfileField::ageSecretKey: return ageRow_;
   }
   return nullptr;
 }
@@ -246,7 +254,7 @@ std::optional<ProfileFormIssue> EditProfileView::issue() const {
 void EditProfileView::refreshIssues() {
   const auto current = showIssues_ ? issue() : std::nullopt;
   banner_->setMessage(current ? std::optional<QString>(current->message) : std::nullopt);
-  for (ProfileField f : {ProfileField::label, ProfileField::url, ProfileField::autoUpdateInterval})
+  for (ProfileField f : {ProfileField::label, ProfileField::url, ProfileField::ageSecretKey, ProfileField::autoUpdateInterval})
     if (FormRow* row = rowOf(f)) row->setInvalid(current && current->field == f);
 }
 

@@ -37,7 +37,7 @@ inline constexpr int kProfileNameMaxLength = 64;
 // "Please enter the profile name" for a missing or empty text; blanks pass.
 std::optional<QString> validateProfileName(const AppLocalizations& l10n, const std::optional<QString>& text);
 
-enum class ProfileField { label, url, autoUpdateInterval };
+enum class ProfileField { label, url, ageSecretKey, autoUpdateInterval };
 struct ProfileFormIssue {
   ProfileField field;
   QString message;
@@ -123,6 +123,7 @@ class EditProfileView : public QWidget {
   FormRow* labelRow_ = nullptr;
   FormRow* urlRow_ = nullptr;
   FormRow* intervalRow_ = nullptr;
+  FormRow* ageRow_ = nullptr;
   QPointer<QWidget> fileRow_;
   QPointer<QWidget> fileSlot_;
   QPointer<QWidget> autoSection_;
