@@ -33,8 +33,8 @@ struct CatalogueKey {
   int arity = 0;  // 0: a fixed text
 };
 
-inline constexpr std::size_t kMessageKeyCount = 981;
-inline constexpr std::size_t kCatalogueKeyCount = 1325;
+inline constexpr std::size_t kMessageKeyCount = 982;
+inline constexpr std::size_t kCatalogueKeyCount = 1326;
 
 // Keys the application reads, in table order.
 const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();
