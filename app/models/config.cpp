@@ -7,12 +7,16 @@ namespace veldra {
 
 std::vector<HotKeyAction> defaultHotKeyActions() { return {}; }
 
-Json withLegacyRouteMode(const Json& json) {
-  if (!json.is_object()) return json;
+namespace {
+
+// The legacy patches below copy the document only when one applies: a stored settings file
+// can be megabytes, and every read copied it twice.
+std::optional<Json> legacyRouteModePatched(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
   auto network = json.find("networkProps");
   if (network == json.end() || !network->is_object() || !network->contains("routeMode") ||
       network->contains("bypassPrivateRoute")) {
-    return json;
+    return std::nullopt;
   }
   const Json& routeMode = (*network)["routeMode"];
   const bool bypass = routeMode.is_string() && routeMode.get_ref<const std::string&>() == "bypassPrivate";
@@ -28,19 +32,31 @@ Json withLegacyRouteMode(const Json& json) {
   return copy;
 }
 
-Json withLegacyTestUrl(const Json& json) {
-  if (!json.is_object()) return json;
+std::optional<Json> legacyTestUrlPatched(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
   auto app = json.find("appSettingProps");
-  if (app == json.end() || !app->is_object()) return json;
+  if (app == json.end() || !app->is_object()) return std::nullopt;
   auto testUrl = app->find("testUrl");
-  if (testUrl == app->end() || !testUrl->is_string() || testUrl->get_ref<const std::string&>().empty()) return json;
+  if (testUrl == app->end() || !testUrl->is_string() || testUrl->get_ref<const std::string&>().empty()) return std::nullopt;
   Json patch = Json::object();
   if (auto it = json.find("patchClashConfig"); it != json.end() && !it->is_null()) patch = *it;
-  if (!patch.is_object() || patch.contains("test-url")) return json;
+  if (!patch.is_object() || patch.contains("test-url")) return std::nullopt;
   patch["test-url"] = *testUrl;
   Json copy = json;
   copy["patchClashConfig"] = std::move(patch);
   return copy;
+}
+
+}  // namespace
+
+Json withLegacyRouteMode(const Json& json) {
+  std::optional<Json> patched = legacyRouteModePatched(json);
+  return patched ? std::move(*patched) : json;
+}
+
+Json withLegacyTestUrl(const Json& json) {
+  std::optional<Json> patched = legacyTestUrlPatched(json);
+  return patched ? std::move(*patched) : json;
 }
 
 Config withLegacyOverrideDns(const Config& config, const Json& raw) {
@@ -79,7 +95,9 @@ auto objectAt(const char* key, const Json& value, F reader) {
 }  // namespace
 
 Config Config::strictFromJson(const Json& raw) {
-  const Json json = withLegacyTestUrl(withLegacyRouteMode(raw));
+  std::optional<Json> routed = legacyRouteModePatched(raw);
+  std::optional<Json> tested = legacyTestUrlPatched(routed ? *routed : raw);
+  const Json& json = tested ? *tested : routed ? *routed : raw;
   JsonIn in(json);
   Config c;
   c.currentProfileId = maybeNumberInt(in, "currentProfileId");
