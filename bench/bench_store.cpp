@@ -15,6 +15,7 @@
 
 #include "base/completion.h"
 #include "bench/offscreen_screens.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
@@ -87,7 +88,11 @@ void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
     shop->dataPage()->render();
     const QImage painted = host.theme->grab().toImage();
     const double ms = t.nsecsElapsed() / 1e6;
-    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-%1").arg(state.range(0)))) {
+    // The cards in view are built; the list holds every plan (the bodies rendered before gone).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* list = shop->findChild<orvia::WidgetListView*>(QStringLiteral("zavedo-data-list"));
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1")) || !list ||
+        list->rowCount() != std::size_t(state.range(0))) {
       state.SkipWithError("nothing painted");
       return;
     }
@@ -117,8 +122,9 @@ void BM_ShopTenThousandPlansPaintAndHeap(benchmark::State& state) {
     }
     const QImage painted = host.theme->grab().toImage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1"))) {
-      state.SkipWithError("nothing painted");
+    auto* list = shop->findChild<orvia::WidgetListView*>(QStringLiteral("zavedo-data-list"));
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1")) || !list || list->rowCount() != 10000) {
+      state.SkipWithError("nothing painted, or plans missing from the list");
       return;
     }
     heap.push_back((double(mallinfo2().uordblks) - double(before)) / (1024.0 * 1024.0));

@@ -252,6 +252,9 @@ TEST(ZAvedoShop, ALongPlanListBuildsTheCardsInViewAndDropsNone) {
     QCoreApplication::processEvents();
   }
   EXPECT_NE(storeChild(shop, "zavedo-shop-plan-1500"), nullptr);
+  // The picture of the middle of the list (build folder, tests/panel_ui/).
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+  EXPECT_TRUE(h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_long_list.png")));
 }
 
 // Period, a refused and an accepted coupon, the order, a payment method with its fee, the QR
