@@ -440,12 +440,12 @@ const QRegularExpression& numberSuffixPattern() {
 }
 
 CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8(request.bytes);
-  if (utf8.hasError()) throw CustomImportException(CustomImportIssue::unreadable);
+  // Checked and read as the UTF-8 it is: a text copy (twice its size) and its UTF-8 again
+  // were held beside the document for nothing.
+  if (!QByteArrayView(request.bytes).isValidUtf8()) throw CustomImportException(CustomImportIssue::unreadable);
   Json document;
   try {
-    document = loadPlainYaml(text);
+    document = loadPlainYaml(request.bytes);
   } catch (const YamlException&) {
     throw CustomImportException(CustomImportIssue::unreadable);
   }
