@@ -59,7 +59,7 @@ Json withLegacyTestUrl(const Json& json) {
   return patched ? std::move(*patched) : json;
 }
 
-Config withLegacyOverrideDns(const Config& config, const Json& raw) {
+Config withLegacyOverrideDns(Config config, const Json& raw) {
   if (!raw.is_object() || !raw.contains("overrideDns")) return config;
   const Json& flag = raw["overrideDns"];
   KeySet<DnsOverrideKey> keys;
@@ -72,9 +72,8 @@ Config withLegacyOverrideDns(const Config& config, const Json& raw) {
       if (kept.contains(k)) keys.insert(k);
     }
   }
-  Config copy = config;
-  copy.patchClashConfig.dnsOverrideKeys = keys;
-  return copy;
+  config.patchClashConfig.dnsOverrideKeys = keys;
+  return config;
 }
 
 namespace {
@@ -104,7 +103,9 @@ Config Config::strictFromJson(const Json& raw) {
   c.hotKeyActions = in.opt<std::vector<HotKeyAction>>("hotKeyActions", {});
   {
     const Json* v = present(in, "appSettingProps");
-    c.appSettingProps = objectAt("appSettingProps", v ? *v : Json::object(), &AppSettingProps::safeFromJson);
+    // Bound to a reference: `v ? *v : Json::object()` would copy the stored settings whole.
+    static const Json kNone = Json::object();
+    c.appSettingProps = objectAt("appSettingProps", v ? *v : kNone, &AppSettingProps::safeFromJson);
   }
   if (const Json* v = present(in, "davProps")) c.davProps = objectAt("davProps", *v, &DAVProps::fromJson);
   if (const Json* v = present(in, "networkProps")) c.networkProps = objectAt("networkProps", *v, &NetworkProps::fromJson);
@@ -118,7 +119,7 @@ Config Config::strictFromJson(const Json& raw) {
     c.patchClashConfig = objectAt("patchClashConfig", *v, &PatchClashConfig::fromJson);
   }
   c.excludeSSIDs = in.opt<QStringList>("excludeSSIDs");
-  return withLegacyOverrideDns(c, raw);
+  return withLegacyOverrideDns(std::move(c), raw);
 }
 
 Config Config::fromJson(const Json& json) {
