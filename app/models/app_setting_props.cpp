@@ -194,6 +194,7 @@ std::vector<DashboardWidget> readZavedoDashboardWidgets(const JsonIn& in) {
 OrderedMap<OrderedMap<double>> columnWidthsFromJson(const Json& value) {
   if (!value.is_object()) throw JsonError({}, "expected an object, found " + jsonTypeName(value));
   OrderedMap<OrderedMap<double>> out;
+  out.reserve(value.size());
   QStringList dropped;
   QString firstFailure;
   const auto drop = [&](const std::string& path, const QString& why) {
@@ -206,6 +207,7 @@ OrderedMap<OrderedMap<double>> columnWidthsFromJson(const Json& value) {
       continue;
     }
     OrderedMap<double> widths;
+    widths.reserve(columns.size());
     for (const auto& [column, width] : columns.get_ref<const Json::object_t&>()) {
       try {
         widths.insert(QString::fromStdString(column), JsonValue<double>::read(width));
