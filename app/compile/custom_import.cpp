@@ -151,6 +151,18 @@ QList<Json> mapsOf(const Json& document, const char* key) {
   return out;
 }
 
+// The same, moved out of the document (which keeps empty values in their place): a big
+// subscription's proxies are not held twice.
+QList<Json> takeMapsOf(Json& document, const char* key) {
+  QList<Json> out;
+  if (!hasKey(document, key) || !document[key].is_array()) return out;
+  Json& list = document[key];
+  out.reserve(qsizetype(list.size()));
+  for (auto& e : list)
+    if (e.is_object()) out << std::move(e);
+  return out;
+}
+
 struct ProxiesRead {
   QList<Json> definitions;
   QList<QPair<QString, QString>> dialers;
@@ -158,7 +170,7 @@ struct ProxiesRead {
   QHash<QString, QString> nameMap;
 };
 
-ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored, const QSet<QString>& groupNames,
+ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const QSet<QString>& groupNames,
                           const QList<Json>& groups) {
   QHash<QString, QString> storedByForm;  // dumped comparison form -> name
   QSet<QString> storedIdentities;
@@ -186,15 +198,20 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
   QSet<QString> claimed;
 
   ProxiesRead out;
-  QHash<QString, QString> earlier;  // name + form -> final name
+  QHash<QByteArray, QString> earlier;  // name + form -> final name
   QStringList finalNames;
-  for (const auto& proxy : imported) {
+  QStringList dialerTargets;  // each proxy's, read before it moves on
+  for (auto& proxy : imported) {
     const QString name = linkProxyName(proxy);
-    Json candidate = proxy;
+    const QString documentName = fieldText(proxy, "name");
+    dialerTargets << fieldText(proxy, "dialer-proxy");
+    Json candidate = std::move(proxy);
     candidate.erase("dialer-proxy");
     candidate["name"] = toStd(name);
-    const QString form = fromStd(comparisonForm(candidate).dump());
-    const QString earlierKey = name + QChar(0) + form;
+    const std::string formText = comparisonForm(candidate).dump();
+    const QString form = fromStd(formText);
+    // Kept for every proxy: as UTF-8, not as a text of twice the size.
+    const QByteArray earlierKey = name.toUtf8() + '\0' + QByteArray::fromStdString(formText);
     QString finalName;
     const Json id = identityOf(candidate);
     if (storedByForm.contains(form)) {
@@ -220,10 +237,9 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
         finalName = freeProxyName(name, taken);
       }
       candidate["name"] = toStd(finalName);
-      out.definitions << candidate;
+      out.definitions << std::move(candidate);
       earlier.insert(earlierKey, finalName);
     }
-    const QString documentName = fieldText(proxy, "name");
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
     finalNames << finalName;
   }
@@ -241,8 +257,8 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
     out.groupNames << finalName;
   }
   QSet<QString> dialed;
-  for (int i = 0; i < imported.size(); ++i) {
-    const QString target = fieldText(imported[i], "dialer-proxy");
+  for (int i = 0; i < dialerTargets.size(); ++i) {
+    const QString& target = dialerTargets[i];
     if (target.isEmpty() || dialed.contains(finalNames[i])) continue;
     dialed.insert(finalNames[i]);
     out.dialers << QPair<QString, QString>{finalNames[i], out.nameMap.value(target, target)};
@@ -462,7 +478,7 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
                                                 false, request.app.ruleProviderSources);
   const QList<Json> groups = mapsOf(document, "proxy-groups");
-  ProxiesRead proxies = importProxies(mapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
+  ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
   const Json rules = section("rules");
