@@ -239,9 +239,12 @@ int RichText::heightForWidth(int width) const {
 
 QSize RichText::sizeHint() const {
   if (ideal_) return *ideal_;
-  // The unwrapped width, measured on the shown document (heightForWidth lays it out again).
+  // The unwrapped width, measured on the shown document; when it is the ideal width, the
+  // unwrapped height is the height at it (no second layout).
   document_->setTextWidth(-1);
-  const int w = int(std::ceil(std::min(document_->size().width(), 560.0)));
+  const QSizeF unwrapped = document_->size();
+  const int w = int(std::ceil(std::min(unwrapped.width(), 560.0)));
+  if (unwrapped.width() <= 560 && !heights_.count(w) && images_.empty()) heights_.emplace(w, int(std::ceil(unwrapped.height())));
   ideal_ = QSize(w, heightForWidth(w));
   return *ideal_;
 }
@@ -255,8 +258,9 @@ QSize RichText::minimumSizeHint() const {
 
 void RichText::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Pictures are fitted to the width: a new width sizes them again, in the shown document.
-  fitWidth();
+  // Laid out at the new width when it is painted or hit: a layout pass resizes every text of
+  // a long column, most of them out of sight.
+  update();
 }
 
 void RichText::fitWidth() const {
