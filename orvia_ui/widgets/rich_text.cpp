@@ -139,6 +139,7 @@ void RichText::rebuild() {
   document_ = makeDocument(fittedWidth_);
   heights_.clear();
   ideal_.reset();
+  unwrapped_.reset();
   anchor_ = cursor_ = -1;
   update();
 }
@@ -230,6 +231,14 @@ int RichText::heightForWidth(int width) const {
   // they are fitted now (a picture fitted to a narrow first width was cut off at the bottom).
   // Layouts ask for the width they are about to give: the text is laid out at it in place, so
   // the resize that follows finds it done (painting and hit tests lay out at the real width).
+  // At least as wide as the unwrapped text (without pictures, which follow the width), it
+  // breaks nowhere: the unwrapped height, without a layout. Column hints ask every text at
+  // their widest one's width.
+  if (unwrapped_ && images_.empty() && width >= std::ceil(unwrapped_->width())) {
+    const int h = int(std::ceil(unwrapped_->height()));
+    heights_.emplace(width, h);
+    return h;
+  }
   fitImages(width);
   if (document_->textWidth() != std::max(1, width)) document_->setTextWidth(std::max(1, width));
   const int h = int(std::ceil(document_->size().height()));
@@ -244,6 +253,7 @@ QSize RichText::sizeHint() const {
   document_->setTextWidth(-1);
   const QSizeF unwrapped = document_->size();
   const int w = int(std::ceil(std::min(unwrapped.width(), 560.0)));
+  if (images_.empty()) unwrapped_ = unwrapped;
   if (unwrapped.width() <= 560 && !heights_.count(w) && images_.empty()) heights_.emplace(w, int(std::ceil(unwrapped.height())));
   ideal_ = QSize(w, heightForWidth(w));
   return *ideal_;

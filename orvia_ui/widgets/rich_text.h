@@ -93,6 +93,7 @@ class RichText : public QWidget, public AccessibleSource {
   // Heights by width and the ideal size, until the next rebuild: layouts ask often.
   mutable std::map<int, int> heights_;
   mutable std::optional<QSize> ideal_;
+  mutable std::optional<QSizeF> unwrapped_;  // the text's size laid out without wrapping
   mutable int builds_ = 0;
   WidgetThemeContext theme_;
 };

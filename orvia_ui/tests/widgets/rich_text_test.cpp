@@ -88,6 +88,22 @@ TEST(RichTextLayout, AnUnsizedTextIsNotLaidOutAtTheDefaultWidth) {
   EXPECT_EQ(text.minimumSizeHint().height(), text.heightForWidth(200));
 }
 
+// Heights read from the text's unwrapped measure (widths at least its own) are the heights a
+// layout gives; narrower widths still wrap it.
+TEST(RichTextLayout, HeightsAtWidthsPastTheTextsOwnAreItsLaidOutHeights) {
+  const std::vector<RichTextRun> runs{RichTextRun{.text = QStringLiteral("| r1 | x |\n| r2 | wide cell |\n| r3 | y |")},
+                                      RichTextRun{.kind = RichTextRun::Kind::lineBreak},
+                                      RichTextRun{.text = QStringLiteral("last line"), .italic = true}};
+  RichText measured(runs);
+  const QSize ideal = measured.sizeHint();
+  for (const int width : {ideal.width(), ideal.width() + 1, ideal.width() + 300, ideal.width() / 2, 20}) {
+    SCOPED_TRACE(width);
+    RichText fresh(runs);  // never measured unwrapped: laid out at the width
+    EXPECT_EQ(measured.heightForWidth(width), fresh.heightForWidth(width));
+  }
+  EXPECT_GT(measured.heightForWidth(20), ideal.height());
+}
+
 // A paragraph of many runs (a notice of alternating emphasis) is built in time linear in its
 // runs: each insert laid the whole block out again to place the cursor, and 20,000 runs took
 // over a minute. The figure belongs to the notices benchmark; this bound only catches the
