@@ -103,12 +103,16 @@ void WidgetListView::place() {
   if (placing_) return;
   placing_ = true;
   layoutIfNeeded();
-  std::unordered_set<QWidget*> shown;
+  std::unordered_set<QWidget*> inWindow;
   for (const ListChild& c : list().children()) {
     auto* row = dynamic_cast<Row*>(c.item.get());
     if (!row || !row->widget()) continue;
+    inWindow.insert(row->widget());
     const std::optional<QRectF> r = itemRect(c.index);
-    if (!r || c.extent <= 0) continue;
+    if (!r || c.extent <= 0) {
+      row->widget()->hide();
+      continue;
+    }
     const QRect target(int(std::round(r->x())), int(std::round(r->y())), int(std::round(r->width())), int(std::round(r->height())));
     if (target.bottom() < 0 || target.top() > height()) {
       // In the cache window but out of sight: kept built, not shown.
@@ -117,12 +121,15 @@ void WidgetListView::place() {
     }
     if (row->widget()->geometry() != target) row->widget()->setGeometry(target);
     if (!row->widget()->isVisible() && isVisible()) row->widget()->show();
-    shown.insert(row->widget());
   }
-  // Rows waiting for reuse in the list's pool keep their widgets out of sight.
+  // Rows the list keeps for reuse are never reused here (each row is built anew): their
+  // widgets go.
   for (QObject* o : children()) {
     auto* w = qobject_cast<QWidget*>(o);
-    if (w && w->property("orviaWidgetListRow").toBool() && !shown.count(w) && !w->isHidden()) w->hide();
+    if (!w || !w->property("orviaWidgetListRow").toBool() || inWindow.count(w)) continue;
+    w->setProperty("orviaWidgetListRow", false);
+    w->hide();
+    w->deleteLater();
   }
   placing_ = false;
 }
