@@ -87,7 +87,7 @@ namespace {
 
 using namespace veldra;
 
-// `proxies` proxies in the block style of a subscription, with groups and rules around them.
+// `proxies` proxies in the block style of a subscription, a group, and as many rules.
 QByteArray subscription(int proxies) {
   std::string y = "mixed-port: 7890\nproxies:\n";
   y.reserve(static_cast<std::size_t>(proxies) * 170 + 4096);
@@ -96,7 +96,9 @@ QByteArray subscription(int proxies) {
     y += "  - name: \"HK " + n + " | premium\"\n    type: ss\n    server: node" + n + ".example.net\n    port: " +
          std::to_string(10000 + i % 50000) + "\n    cipher: aes-128-gcm\n    password: \"pw-" + n + "-x7Kq\"\n    udp: true\n";
   }
-  y += "proxy-groups:\n  - name: Auto\n    type: url-test\n    proxies:\n      - \"HK 0 | premium\"\nrules:\n  - MATCH,Auto\n";
+  y += "proxy-groups:\n  - name: Auto\n    type: url-test\n    proxies:\n      - \"HK 0 | premium\"\nrules:\n";
+  for (int i = 0; i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
+  y += "  - MATCH,Auto\n";
   return QByteArray(y.data(), static_cast<qsizetype>(y.size()));
 }
 

@@ -472,7 +472,12 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
       known = known || document.contains(key);
   if (!known) throw CustomImportException(CustomImportIssue::unreadable);
 
-  const auto section = [&](const char* key) { return document.contains(key) ? document[key] : Json(nullptr); };
+  // By reference: a section (the rules, say) is not copied out of the document.
+  static const Json kAbsent;
+  const auto section = [&](const char* key) -> const Json& {
+    const auto it = document.find(key);
+    return it == document.end() ? kAbsent : *it;
+  };
   ProvidersRead proxyProviders = importProviders(section("proxy-providers"), request.app.profileLabels, "proxies",
                                                  true, request.app.profileSources);
   ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
@@ -481,7 +486,7 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
-  const Json rules = section("rules");
+  const Json& rules = section("rules");
   if (rules.is_array()) {
     for (const auto& line : rules) {
       Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
@@ -496,7 +501,7 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
     out.proxyGroups << importGroup(groups[i], proxies.groupNames[i], proxies.nameMap, proxyProviders.labels);
 
   OrderedMap<ProxyProviderOptions> options;
-  const Json providerSection = section("proxy-providers");
+  const Json& providerSection = section("proxy-providers");
   if (providerSection.is_object()) {
     for (auto it = providerSection.begin(); it != providerSection.end(); ++it) {
       const QString key = fromStd(it.key());
