@@ -1,5 +1,6 @@
-// The panel store's two figures. The shop with 50 plans: from the panel's answer in hand to the
+// The panel store's figures. The shop with 50 plans: from the panel's answer in hand to the
 // page painted (the data page renders its 50 cards and footer, and the window paints them).
+// The shop with 10,000 plans: the same, with the heap the painted page holds and its widgets.
 // The order page's status watch: the CPU time one poll of a pending order costs, against the
 // 5 s between polls (the share of one core it keeps while the page is shown).
 #include <QApplication>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 #include "base/completion.h"
 #include "bench/offscreen_screens.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
@@ -85,7 +88,11 @@ void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
     shop->dataPage()->render();
     const QImage painted = host.theme->grab().toImage();
     const double ms = t.nsecsElapsed() / 1e6;
-    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-%1").arg(state.range(0)))) {
+    // The cards in view are built; the list holds every plan (the bodies rendered before gone).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* list = shop->findChild<orvia::WidgetListView*>(QStringLiteral("zavedo-data-list"));
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1")) || !list ||
+        list->rowCount() != std::size_t(state.range(0))) {
       state.SkipWithError("nothing painted");
       return;
     }
@@ -93,6 +100,46 @@ void BM_ShopFiftyPlansFirstPaintAfterAnswer(benchmark::State& state) {
     state.SetIterationTime(ms / 1000.0);
   }
   state.counters["median_ms"] = median(times);
+}
+
+void BM_ShopTenThousandPlansPaintAndHeap(benchmark::State& state) {
+  StoreBench b(10000);
+  std::vector<double> times, heap;
+  double widgets = 0;
+  for (auto _ : state) {
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    auto* shop = new ZAvedoShopPage(*b.container, host.theme);
+    host.theme->setChild(shop);
+    host.theme->show();
+    // The first render with no data, before the answer.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::size_t before = mallinfo2().uordblks;
+    const int widgetsBefore = int(QApplication::allWidgets().size());
+    if (!test::spinUntil([&] { return shop->dataPage()->data() && !shop->dataPage()->loading(); }, 120000)) {
+      state.SkipWithError("the shop did not load");
+      return;
+    }
+    const QImage painted = host.theme->grab().toImage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* list = shop->findChild<orvia::WidgetListView*>(QStringLiteral("zavedo-data-list"));
+    if (painted.isNull() || !shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1")) || !list || list->rowCount() != 10000) {
+      state.SkipWithError("nothing painted, or plans missing from the list");
+      return;
+    }
+    heap.push_back((double(mallinfo2().uordblks) - double(before)) / (1024.0 * 1024.0));
+    widgets = double(QApplication::allWidgets().size() - widgetsBefore);
+    // The load's last step renders; time a render and paint again from the answer in hand.
+    QElapsedTimer t;
+    t.start();
+    shop->dataPage()->render();
+    (void)host.theme->grab();
+    times.push_back(t.nsecsElapsed() / 1e6);
+    state.SetIterationTime(times.back() / 1000.0);
+  }
+  state.counters["median_ms"] = median(times);
+  state.counters["heap_mb"] = median(heap);
+  state.counters["widgets"] = widgets;
 }
 
 void BM_OrderStatusPollCoreShare(benchmark::State& state) {
@@ -120,6 +167,7 @@ void BM_OrderStatusPollCoreShare(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopTenThousandPlansPaintAndHeap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

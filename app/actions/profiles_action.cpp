@@ -189,13 +189,19 @@ qint64 ProfilesAction::addCustomProfile(const QString& label) {
 }
 
 void ProfilesAction::putProfile(const Profile& profile) {
-  container().notifier(state::profilesProvider).put(profile);
+  auto& profiles = container().notifier(state::profilesProvider);
   auto& current = container().notifier(state::currentProfileIdProvider);
-  if (current.state()) return;
+  // A choice naming no stored profile (left by a kill before its row) counts as none.
+  if (current.state() && storedProfile(*current.state())) return profiles.put(profile);
+  // The first profile's choice is stored at once, and before its row: killed after the
+  // choice, the next start finds a choice naming no row, which it treats as none; the other
+  // way round it found the profile without the choice.
+  profiles.put(profile, [this, id = profile.id, alive = lifetime_.watch()]() -> QCoro::Task<void> {
+    if (!alive) co_return;
+    auto save = saveChoiceBeforeRow(id);
+    co_await save;
+  });
   current.setState(profile.id);
-  // The first profile's choice is stored right after its row, not a debounce later: killed
-  // in between, the next start would find the profile but no current profile.
-  (void)Completion<>::from(saveChoiceAfterRow());
 }
 
 const NotifierProvider<ProfilesAction> profilesActionProvider("profilesActionProvider", Lifespan::keepAlive);

@@ -100,7 +100,7 @@ class ProfilesAction : public Notifier<bool> {
   QCoro::Task<Profile> withAgeIdentity(Profile profile, std::function<QCoro::Task<Profile>(Profile)> step);
   void showProfilesPage();
   std::optional<Profile> storedProfile(qint64 id);
-  QCoro::Task<void> saveChoiceAfterRow();
+  QCoro::Task<void> saveChoiceBeforeRow(qint64 id);
 
   Lifetime lifetime_;  // last: ends first
 };

@@ -36,14 +36,16 @@
 
 namespace veldra::actions {
 
-QCoro::Task<void> ProfilesAction::saveChoiceAfterRow() {
-  const LifeWatch alive = lifetime_.watch();
+// Runs in the profiles' write chain, ahead of the first profile's row (it may start before
+// the choice is set in the state: the document saved names the profile itself).
+QCoro::Task<void> ProfilesAction::saveChoiceBeforeRow(qint64 id) {
+  if (!mounted()) co_return;
   Container& c = container();
-  co_await state::allWritesSettled();
-  if (!alive || !mounted()) co_return;
   SystemHooks& hooks = *c.read(systemHooksProvider);
   if (!hooks.saveConfig) co_return;
-  if (!co_await hooks.saveConfig(c.read(state::configProvider))) logWarning(QStringLiteral("Preferences save failed"));
+  Config config = c.read(state::configProvider);
+  config.currentProfileId = id;
+  if (!co_await hooks.saveConfig(std::move(config))) logWarning(QStringLiteral("Preferences save failed"));
 }
 
 // ---- updating ------------------------------------------------------------------------------

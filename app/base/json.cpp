@@ -82,7 +82,7 @@ class TreeBuilder {
 
   bool key(std::string& key) {
     Frame& f = open_.back();
-    auto& entries = f.value->get_ref<Json::object_t&>();
+    auto& entries = f.entries;
     if (f.keys.empty() && entries.size() < kHashedFrom) {
       for (auto& entry : entries) {
         if (entry.first == key) {
@@ -92,10 +92,10 @@ class TreeBuilder {
       }
     } else {
       if (f.keys.empty()) {
-        for (std::size_t i = 0; i < entries.size(); ++i) f.keys.emplace((entries.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+        for (std::size_t i = 0; i < entries.size(); ++i) f.keys.emplace(entries[i].first, i);
       }
       if (const auto it = f.keys.find(key); it != f.keys.end()) {
-        f.slot = &(entries.begin() + static_cast<std::ptrdiff_t>(it->second))->second;
+        f.slot = &entries[it->second].second;
         return true;
       }
       f.keys.emplace(key, entries.size());
@@ -114,6 +114,9 @@ class TreeBuilder {
   struct Frame {
     Json* value = nullptr;
     Json* slot = nullptr;  // the value of the key just read (objects)
+    // An object's entries until it closes: the object's own vector holds pairs with a const
+    // key, which it copies (values and all) each time it grows.
+    std::vector<std::pair<std::string, Json>> entries;
     std::unordered_map<std::string, std::size_t> keys;
   };
 
@@ -136,10 +139,16 @@ class TreeBuilder {
   bool open(Json empty) {
     Json* at = place();
     *at = std::move(empty);
-    open_.push_back(Frame{at, nullptr, {}});
+    open_.push_back(Frame{at, nullptr, {}, {}});
     return true;
   }
   bool close() {
+    Frame& f = open_.back();
+    if (f.value->is_object()) {
+      auto& object = f.value->get_ref<Json::object_t&>();
+      object.reserve(f.entries.size());
+      for (auto& [key, value] : f.entries) object.emplace_back(std::move(key), std::move(value));
+    }
     open_.pop_back();
     return true;
   }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <streambuf>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/yaml_writer.h"
@@ -323,6 +324,10 @@ class Builder : public YAML::EventHandler {
     bool keyIsMerge = false;
     YAML::Mark keyMark;
     std::vector<Json> mergeSources;
+    // A mapping's entries until it closes: the object's own vector, of pairs with a const
+    // key, copied every value (a whole subscription's proxies) each time it grew.
+    std::vector<std::pair<std::string, Json>> entries;
+    std::unordered_map<std::string, std::size_t> keys;  // past a few entries
   };
   struct Anchored {
     Json value;
@@ -361,11 +366,19 @@ class Builder : public YAML::EventHandler {
     Frame f = std::move(stack_.back());
     stack_.pop_back();
     if (f.value.is_object()) {
-      // Own keys win; earlier sources win over later ones; merged keys follow own keys.
-      for (const Json& source : f.mergeSources) {
-        for (auto it = source.begin(); it != source.end(); ++it) {
-          if (!f.value.contains(it.key())) {
-            f.value[it.key()] = it.value();
+      std::size_t merged = 0;
+      for (const Json& source : f.mergeSources) merged += source.size();
+      auto& object = f.value.get_ref<Json::object_t&>();
+      object.reserve(f.entries.size() + merged);
+      for (auto& [key, value] : f.entries) object.emplace_back(std::move(key), std::move(value));
+      if (!f.mergeSources.empty()) {
+        // Own keys win; earlier sources win over later ones; merged keys follow own keys.
+        std::unordered_set<std::string> taken;
+        for (const auto& entry : object) taken.insert(entry.first);
+        for (const Json& source : f.mergeSources) {
+          for (auto it = source.begin(); it != source.end(); ++it) {
+            if (!taken.insert(it.key()).second) continue;
+            object.emplace_back(it.key(), it.value());
             f.size += sizeOf(it.value());
             f.size.bytes += it.key().size();
           }
@@ -373,6 +386,21 @@ class Builder : public YAML::EventHandler {
       }
     }
     addValue(f.mark, std::move(f.value), f.anchor, false, f.size);
+  }
+
+  static constexpr std::size_t kHashedFrom = 16;
+  // Whether the mapping being read holds the key already.
+  static bool hasKey(Frame& f, const std::string& key) {
+    if (f.keys.empty()) {
+      if (f.entries.size() < kHashedFrom) {
+        for (const auto& entry : f.entries) {
+          if (entry.first == key) return true;
+        }
+        return false;
+      }
+      for (std::size_t i = 0; i < f.entries.size(); ++i) f.keys.emplace(f.entries[i].first, i);
+    }
+    return f.keys.count(key) != 0;
   }
 
   void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey, Size size = {}) {
@@ -408,10 +436,11 @@ class Builder : public YAML::EventHandler {
         parent.mergeSources.push_back(std::move(value));
       }
     } else {
-      if (parent.value.contains(*parent.key)) {
+      if (hasKey(parent, *parent.key)) {
         throw YamlException(at(parent.keyMark, "duplicate mapping key"));
       }
-      parent.value[*parent.key] = std::move(value);
+      if (!parent.keys.empty()) parent.keys.emplace(*parent.key, parent.entries.size());
+      parent.entries.emplace_back(std::move(*parent.key), std::move(value));
     }
     parent.key.reset();
     parent.keyIsMerge = false;

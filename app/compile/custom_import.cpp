@@ -151,6 +151,18 @@ QList<Json> mapsOf(const Json& document, const char* key) {
   return out;
 }
 
+// The same, moved out of the document (which keeps empty values in their place): a big
+// subscription's proxies are not held twice.
+QList<Json> takeMapsOf(Json& document, const char* key) {
+  QList<Json> out;
+  if (!hasKey(document, key) || !document[key].is_array()) return out;
+  Json& list = document[key];
+  out.reserve(qsizetype(list.size()));
+  for (auto& e : list)
+    if (e.is_object()) out << std::move(e);
+  return out;
+}
+
 struct ProxiesRead {
   QList<Json> definitions;
   QList<QPair<QString, QString>> dialers;
@@ -158,7 +170,7 @@ struct ProxiesRead {
   QHash<QString, QString> nameMap;
 };
 
-ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored, const QSet<QString>& groupNames,
+ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const QSet<QString>& groupNames,
                           const QList<Json>& groups) {
   QHash<QString, QString> storedByForm;  // dumped comparison form -> name
   QSet<QString> storedIdentities;
@@ -186,15 +198,20 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
   QSet<QString> claimed;
 
   ProxiesRead out;
-  QHash<QString, QString> earlier;  // name + form -> final name
+  QHash<QByteArray, QString> earlier;  // name + form -> final name
   QStringList finalNames;
-  for (const auto& proxy : imported) {
+  QStringList dialerTargets;  // each proxy's, read before it moves on
+  for (auto& proxy : imported) {
     const QString name = linkProxyName(proxy);
-    Json candidate = proxy;
+    const QString documentName = fieldText(proxy, "name");
+    dialerTargets << fieldText(proxy, "dialer-proxy");
+    Json candidate = std::move(proxy);
     candidate.erase("dialer-proxy");
     candidate["name"] = toStd(name);
-    const QString form = fromStd(comparisonForm(candidate).dump());
-    const QString earlierKey = name + QChar(0) + form;
+    const std::string formText = comparisonForm(candidate).dump();
+    const QString form = fromStd(formText);
+    // Kept for every proxy: as UTF-8, not as a text of twice the size.
+    const QByteArray earlierKey = name.toUtf8() + '\0' + QByteArray::fromStdString(formText);
     QString finalName;
     const Json id = identityOf(candidate);
     if (storedByForm.contains(form)) {
@@ -220,10 +237,9 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
         finalName = freeProxyName(name, taken);
       }
       candidate["name"] = toStd(finalName);
-      out.definitions << candidate;
+      out.definitions << std::move(candidate);
       earlier.insert(earlierKey, finalName);
     }
-    const QString documentName = fieldText(proxy, "name");
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
     finalNames << finalName;
   }
@@ -241,8 +257,8 @@ ProxiesRead importProxies(const QList<Json>& imported, const QList<Json>& stored
     out.groupNames << finalName;
   }
   QSet<QString> dialed;
-  for (int i = 0; i < imported.size(); ++i) {
-    const QString target = fieldText(imported[i], "dialer-proxy");
+  for (int i = 0; i < dialerTargets.size(); ++i) {
+    const QString& target = dialerTargets[i];
     if (target.isEmpty() || dialed.contains(finalNames[i])) continue;
     dialed.insert(finalNames[i]);
     out.dialers << QPair<QString, QString>{finalNames[i], out.nameMap.value(target, target)};
@@ -440,12 +456,12 @@ const QRegularExpression& numberSuffixPattern() {
 }
 
 CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8(request.bytes);
-  if (utf8.hasError()) throw CustomImportException(CustomImportIssue::unreadable);
+  // Checked and read as the UTF-8 it is: a text copy (twice its size) and its UTF-8 again
+  // were held beside the document for nothing.
+  if (!QByteArrayView(request.bytes).isValidUtf8()) throw CustomImportException(CustomImportIssue::unreadable);
   Json document;
   try {
-    document = loadPlainYaml(text);
+    document = loadPlainYaml(request.bytes);
   } catch (const YamlException&) {
     throw CustomImportException(CustomImportIssue::unreadable);
   }
@@ -456,16 +472,21 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
       known = known || document.contains(key);
   if (!known) throw CustomImportException(CustomImportIssue::unreadable);
 
-  const auto section = [&](const char* key) { return document.contains(key) ? document[key] : Json(nullptr); };
+  // By reference: a section (the rules, say) is not copied out of the document.
+  static const Json kAbsent;
+  const auto section = [&](const char* key) -> const Json& {
+    const auto it = document.find(key);
+    return it == document.end() ? kAbsent : *it;
+  };
   ProvidersRead proxyProviders = importProviders(section("proxy-providers"), request.app.profileLabels, "proxies",
                                                  true, request.app.profileSources);
   ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
                                                 false, request.app.ruleProviderSources);
   const QList<Json> groups = mapsOf(document, "proxy-groups");
-  ProxiesRead proxies = importProxies(mapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
+  ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
-  const Json rules = section("rules");
+  const Json& rules = section("rules");
   if (rules.is_array()) {
     for (const auto& line : rules) {
       Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
@@ -480,7 +501,7 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
     out.proxyGroups << importGroup(groups[i], proxies.groupNames[i], proxies.nameMap, proxyProviders.labels);
 
   OrderedMap<ProxyProviderOptions> options;
-  const Json providerSection = section("proxy-providers");
+  const Json& providerSection = section("proxy-providers");
   if (providerSection.is_object()) {
     for (auto it = providerSection.begin(); it != providerSection.end(); ++it) {
       const QString key = fromStd(it.key());

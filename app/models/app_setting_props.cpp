@@ -188,20 +188,36 @@ std::vector<DashboardWidget> readZavedoDashboardWidgets(const JsonIn& in) {
   return dashboardWidgetsFromJson(v);
 }
 
+// Column widths are remembered view state, thousands of tables of them: a damaged table or
+// width is dropped here, each good one kept, in one pass (a salvage of the whole record
+// probed it entry by entry, many times over the parse).
 OrderedMap<OrderedMap<double>> columnWidthsFromJson(const Json& value) {
   if (!value.is_object()) throw JsonError({}, "expected an object, found " + jsonTypeName(value));
   OrderedMap<OrderedMap<double>> out;
-  for (const auto& [table, columns] : value.items()) {
-    out.insert(QString::fromStdString(table), readMember(table.c_str(), columns, [](const Json& cols) {
-                 if (!cols.is_object()) throw JsonError({}, "expected an object, found " + jsonTypeName(cols));
-                 OrderedMap<double> widths;
-                 for (const auto& [column, width] : cols.items()) {
-                   widths.insert(QString::fromStdString(column),
-                                 readMember(column.c_str(), width, JsonValue<double>::read));
-                 }
-                 return widths;
-               }));
+  out.reserve(value.size());
+  QStringList dropped;
+  QString firstFailure;
+  const auto drop = [&](const std::string& path, const QString& why) {
+    dropped << QStringLiteral("tableColumnWidths.") + QString::fromStdString(path);
+    if (firstFailure.isEmpty()) firstFailure = QStringLiteral("tableColumnWidths.") + QString::fromStdString(path) + QStringLiteral(": ") + why;
+  };
+  for (const auto& [table, columns] : value.get_ref<const Json::object_t&>()) {
+    if (!columns.is_object()) {
+      drop(table, "expected an object, found " + jsonTypeName(columns));
+      continue;
+    }
+    OrderedMap<double> widths;
+    widths.reserve(columns.size());
+    for (const auto& [column, width] : columns.get_ref<const Json::object_t&>()) {
+      try {
+        widths.insert(QString::fromStdString(column), JsonValue<double>::read(width));
+      } catch (const JsonError& e) {
+        drop(table + "." + column, e.reason());
+      }
+    }
+    out.insert(QString::fromStdString(table), std::move(widths));
   }
+  if (!dropped.isEmpty()) tolerant::logDiscarded("Discarded damaged app settings values " + dropped.join(", ") + ": " + firstFailure);
   return out;
 }
 

@@ -7,12 +7,16 @@ namespace veldra {
 
 std::vector<HotKeyAction> defaultHotKeyActions() { return {}; }
 
-Json withLegacyRouteMode(const Json& json) {
-  if (!json.is_object()) return json;
+namespace {
+
+// The legacy patches below copy the document only when one applies: a stored settings file
+// can be megabytes, and every read copied it twice.
+std::optional<Json> legacyRouteModePatched(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
   auto network = json.find("networkProps");
   if (network == json.end() || !network->is_object() || !network->contains("routeMode") ||
       network->contains("bypassPrivateRoute")) {
-    return json;
+    return std::nullopt;
   }
   const Json& routeMode = (*network)["routeMode"];
   const bool bypass = routeMode.is_string() && routeMode.get_ref<const std::string&>() == "bypassPrivate";
@@ -28,22 +32,34 @@ Json withLegacyRouteMode(const Json& json) {
   return copy;
 }
 
-Json withLegacyTestUrl(const Json& json) {
-  if (!json.is_object()) return json;
+std::optional<Json> legacyTestUrlPatched(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
   auto app = json.find("appSettingProps");
-  if (app == json.end() || !app->is_object()) return json;
+  if (app == json.end() || !app->is_object()) return std::nullopt;
   auto testUrl = app->find("testUrl");
-  if (testUrl == app->end() || !testUrl->is_string() || testUrl->get_ref<const std::string&>().empty()) return json;
+  if (testUrl == app->end() || !testUrl->is_string() || testUrl->get_ref<const std::string&>().empty()) return std::nullopt;
   Json patch = Json::object();
   if (auto it = json.find("patchClashConfig"); it != json.end() && !it->is_null()) patch = *it;
-  if (!patch.is_object() || patch.contains("test-url")) return json;
+  if (!patch.is_object() || patch.contains("test-url")) return std::nullopt;
   patch["test-url"] = *testUrl;
   Json copy = json;
   copy["patchClashConfig"] = std::move(patch);
   return copy;
 }
 
-Config withLegacyOverrideDns(const Config& config, const Json& raw) {
+}  // namespace
+
+Json withLegacyRouteMode(const Json& json) {
+  std::optional<Json> patched = legacyRouteModePatched(json);
+  return patched ? std::move(*patched) : json;
+}
+
+Json withLegacyTestUrl(const Json& json) {
+  std::optional<Json> patched = legacyTestUrlPatched(json);
+  return patched ? std::move(*patched) : json;
+}
+
+Config withLegacyOverrideDns(Config config, const Json& raw) {
   if (!raw.is_object() || !raw.contains("overrideDns")) return config;
   const Json& flag = raw["overrideDns"];
   KeySet<DnsOverrideKey> keys;
@@ -56,9 +72,8 @@ Config withLegacyOverrideDns(const Config& config, const Json& raw) {
       if (kept.contains(k)) keys.insert(k);
     }
   }
-  Config copy = config;
-  copy.patchClashConfig.dnsOverrideKeys = keys;
-  return copy;
+  config.patchClashConfig.dnsOverrideKeys = keys;
+  return config;
 }
 
 namespace {
@@ -79,14 +94,18 @@ auto objectAt(const char* key, const Json& value, F reader) {
 }  // namespace
 
 Config Config::strictFromJson(const Json& raw) {
-  const Json json = withLegacyTestUrl(withLegacyRouteMode(raw));
+  std::optional<Json> routed = legacyRouteModePatched(raw);
+  std::optional<Json> tested = legacyTestUrlPatched(routed ? *routed : raw);
+  const Json& json = tested ? *tested : routed ? *routed : raw;
   JsonIn in(json);
   Config c;
   c.currentProfileId = maybeNumberInt(in, "currentProfileId");
   c.hotKeyActions = in.opt<std::vector<HotKeyAction>>("hotKeyActions", {});
   {
     const Json* v = present(in, "appSettingProps");
-    c.appSettingProps = objectAt("appSettingProps", v ? *v : Json::object(), &AppSettingProps::safeFromJson);
+    // Bound to a reference: `v ? *v : Json::object()` would copy the stored settings whole.
+    static const Json kNone = Json::object();
+    c.appSettingProps = objectAt("appSettingProps", v ? *v : kNone, &AppSettingProps::safeFromJson);
   }
   if (const Json* v = present(in, "davProps")) c.davProps = objectAt("davProps", *v, &DAVProps::fromJson);
   if (const Json* v = present(in, "networkProps")) c.networkProps = objectAt("networkProps", *v, &NetworkProps::fromJson);
@@ -100,7 +119,7 @@ Config Config::strictFromJson(const Json& raw) {
     c.patchClashConfig = objectAt("patchClashConfig", *v, &PatchClashConfig::fromJson);
   }
   c.excludeSSIDs = in.opt<QStringList>("excludeSSIDs");
-  return withLegacyOverrideDns(c, raw);
+  return withLegacyOverrideDns(std::move(c), raw);
 }
 
 Config Config::fromJson(const Json& json) {

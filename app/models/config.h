@@ -50,6 +50,6 @@ struct Config {
 // The upgrades of older documents, each returning a changed copy or the input.
 Json withLegacyRouteMode(const Json& json);
 Json withLegacyTestUrl(const Json& json);
-Config withLegacyOverrideDns(const Config& config, const Json& raw);
+Config withLegacyOverrideDns(Config config, const Json& raw);
 
 }  // namespace veldra

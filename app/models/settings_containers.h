@@ -51,6 +51,11 @@ class OrderedMap {
     return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)].second;
   }
   bool contains(const QString& key) const { return find(key) != nullptr; }
+  // Room for `count` entries, for a reader that knows how many follow.
+  void reserve(std::size_t count) {
+    entries_.reserve(count);
+    if (count > kIndexedFrom) index_.reserve(qsizetype(count));
+  }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const std::vector<Entry>& entries() const { return entries_; }

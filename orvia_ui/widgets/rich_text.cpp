@@ -30,6 +30,18 @@ class ClosedDocument : public QTextDocument {
 
 QString imageName(const QString& key) { return QStringLiteral("orvia-rich-image:") + key; }
 
+// A picture's run, kept on its format so that a new width fits it again in place.
+constexpr int kImageKeyProperty = QTextFormat::UserProperty;
+constexpr int kMaxImageHeightProperty = QTextFormat::UserProperty + 1;
+
+// A picture at most `width` wide and `maxHeight` high, never enlarged.
+QSizeF fittedImageSize(const QImage& image, double width, double maxHeight) {
+  const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+  const double w = image.width() / dpr, h = image.height() / dpr;
+  const double scale = std::min({1.0, width / std::max(w, 1.0), maxHeight / std::max(h, 1.0)});
+  return QSizeF(std::floor(w * scale), std::floor(h * scale));
+}
+
 }  // namespace
 
 RichText::RichText(std::vector<RichTextRun> runs, std::function<void(const QString&)> onLink, QWidget* parent)
@@ -53,6 +65,7 @@ void RichText::setImage(const QString& key, const QImage& image) {
 
 std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
   auto document = std::make_unique<ClosedDocument>();
+  ++builds_;
   document->setDocumentMargin(0);
   document->setUndoRedoEnabled(false);
   QTextOption option = document->defaultTextOption();
@@ -100,18 +113,16 @@ std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
           break;
         }
         const QImage& image = it->second;
-        const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-        double w = image.width() / dpr, h = image.height() / dpr;
-        const double scale = std::min({1.0, width / std::max(w, 1.0), run.maxImageHeight / std::max(h, 1.0)});
-        w *= scale;
-        h *= scale;
+        const QSizeF size = fittedImageSize(image, width, run.maxImageHeight);
         const QString name = imageName(run.imageKey);
         document->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat picture;
         picture.merge(format);
         picture.setName(name);
-        picture.setWidth(std::floor(w));
-        picture.setHeight(std::floor(h));
+        picture.setWidth(size.width());
+        picture.setHeight(size.height());
+        picture.setProperty(kImageKeyProperty, run.imageKey);
+        picture.setProperty(kMaxImageHeightProperty, run.maxImageHeight);
         picture.setToolTip(run.text);
         cursor.insertImage(picture);
         break;
@@ -128,6 +139,7 @@ void RichText::rebuild() {
   document_ = makeDocument(fittedWidth_);
   heights_.clear();
   ideal_.reset();
+  unwrapped_.reset();
   anchor_ = cursor_ = -1;
   update();
 }
@@ -181,17 +193,53 @@ std::vector<QString> RichText::shownImages() const {
   return keys;
 }
 
+void RichText::fitImages(int width) const {
+  width = std::max(1, width);
+  if (images_.empty() || width == fittedWidth_) return;
+  fittedWidth_ = width;
+  // The pictures' formats take the sizes for the new width; the text itself stays as built.
+  std::vector<std::pair<int, QTextImageFormat>> refits;
+  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+      QTextImageFormat picture = fragment.charFormat().toImageFormat();
+      const auto image = images_.find(picture.property(kImageKeyProperty).toString());
+      if (image == images_.end()) continue;
+      const QSizeF size = fittedImageSize(image->second, width, picture.doubleProperty(kMaxImageHeightProperty));
+      if (picture.width() == size.width() && picture.height() == size.height()) continue;
+      picture.setWidth(size.width());
+      picture.setHeight(size.height());
+      // One character per picture (a fragment may hold several of the same format).
+      for (int i = 0; i < fragment.length(); ++i) refits.emplace_back(fragment.position() + i, picture);
+    }
+  }
+  if (refits.empty()) return;
+  QTextCursor cursor(document_.get());
+  cursor.beginEditBlock();
+  for (const auto& [position, picture] : refits) {
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(picture);
+  }
+  cursor.endEditBlock();
+}
+
 int RichText::heightForWidth(int width) const {
   if (auto it = heights_.find(width); it != heights_.end()) return it->second;
-  if (!images_.empty() && std::max(1, width) != fittedWidth_) {
-    // Pictures are fitted to the width: measured as they will be drawn at that width, not as
-    // they are fitted now (a picture fitted to a narrow first width was cut off at the bottom).
-    const int h = int(std::ceil(makeDocument(width)->size().height()));
+  // Pictures are fitted to the width: measured as they will be drawn at that width, not as
+  // they are fitted now (a picture fitted to a narrow first width was cut off at the bottom).
+  // Layouts ask for the width they are about to give: the text is laid out at it in place, so
+  // the resize that follows finds it done (painting and hit tests lay out at the real width).
+  // At least as wide as the unwrapped text (without pictures, which follow the width), it
+  // breaks nowhere: the unwrapped height, without a layout. Column hints ask every text at
+  // their widest one's width.
+  if (unwrapped_ && images_.empty() && width >= std::ceil(unwrapped_->width())) {
+    const int h = int(std::ceil(unwrapped_->height()));
     heights_.emplace(width, h);
     return h;
   }
-  // Layouts ask for the width they are about to give: the text is laid out at it in place, so
-  // the resize that follows finds it done (painting and hit tests lay out at the real width).
+  fitImages(width);
   if (document_->textWidth() != std::max(1, width)) document_->setTextWidth(std::max(1, width));
   const int h = int(std::ceil(document_->size().height()));
   heights_.emplace(width, h);
@@ -200,30 +248,33 @@ int RichText::heightForWidth(int width) const {
 
 QSize RichText::sizeHint() const {
   if (ideal_) return *ideal_;
-  std::unique_ptr<QTextDocument> probe(document_->clone());
-  probe->setTextWidth(-1);
-  const int w = int(std::ceil(std::min(probe->size().width(), 560.0)));
+  // The unwrapped width, measured on the shown document; when it is the ideal width, the
+  // unwrapped height is the height at it (no second layout).
+  document_->setTextWidth(-1);
+  const QSizeF unwrapped = document_->size();
+  const int w = int(std::ceil(std::min(unwrapped.width(), 560.0)));
+  if (images_.empty()) unwrapped_ = unwrapped;
+  if (unwrapped.width() <= 560 && !heights_.count(w) && images_.empty()) heights_.emplace(w, int(std::ceil(unwrapped.height())));
   ideal_ = QSize(w, heightForWidth(w));
   return *ideal_;
 }
 
-QSize RichText::minimumSizeHint() const { return QSize(0, heightForWidth(std::max(1, width()))); }
+QSize RichText::minimumSizeHint() const {
+  // Before any layout gave it a width, its width is the toolkit's default (100): a long text
+  // laid out that narrow cost more than all its other layouts; the ideal width stands in.
+  if (!testAttribute(Qt::WA_Resized)) return QSize(0, sizeHint().height());
+  return QSize(0, heightForWidth(std::max(1, width())));
+}
 
 void RichText::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Pictures are fitted to the width, so a new width lays everything out again.
-  if (!images_.empty()) {
-    if (std::max(1, width()) == fittedWidth_) return;
-    const int anchor = anchor_, cursor = cursor_;
-    rebuild();
-    anchor_ = anchor;
-    cursor_ = cursor;
-  } else {
-    fitWidth();
-  }
+  // Laid out at the new width when it is painted or hit: a layout pass resizes every text of
+  // a long column, most of them out of sight.
+  update();
 }
 
 void RichText::fitWidth() const {
+  fitImages(width());
   if (document_->textWidth() != std::max(1, width())) document_->setTextWidth(std::max(1, width()));
 }
 

@@ -54,6 +54,8 @@ class RichText : public QWidget, public AccessibleSource {
   std::optional<QString> linkAt(QPointF point) const;
   // The image keys shown as pictures.
   std::vector<QString> shownImages() const;
+  // How many documents were built: runs, a picture or a theme build one; a width never does.
+  int documentBuilds() const { return builds_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -75,6 +77,8 @@ class RichText : public QWidget, public AccessibleSource {
   std::unique_ptr<QTextDocument> makeDocument(double width) const;
   // Lays the text out at the widget's width when a height query left it at another.
   void fitWidth() const;
+  // Sizes the pictures of the shown document for `width` (no new document).
+  void fitImages(int width) const;
   int positionAt(QPointF point) const;
   void copy() const;
   std::vector<RichTextRun> runs_;
@@ -85,10 +89,12 @@ class RichText : public QWidget, public AccessibleSource {
   int cursor_ = -1;
   std::optional<QString> pressedLink_;
   bool selecting_ = false;
-  int fittedWidth_ = 1;  // the width the shown document's pictures are fitted to
+  mutable int fittedWidth_ = 1;  // the width the shown document's pictures are fitted to
   // Heights by width and the ideal size, until the next rebuild: layouts ask often.
   mutable std::map<int, int> heights_;
   mutable std::optional<QSize> ideal_;
+  mutable std::optional<QSizeF> unwrapped_;  // the text's size laid out without wrapping
+  mutable int builds_ = 0;
   WidgetThemeContext theme_;
 };
 

@@ -149,7 +149,9 @@ QCoro::Task<void> Profiles::rewriteStep(Database* db, std::function<ProfileRewri
   assign(std::move(list));
 }
 
-void Profiles::put(const Profile& profile) {
+void Profiles::put(const Profile& profile) { put(profile, {}); }
+
+void Profiles::put(const Profile& profile, std::function<QCoro::Task<void>()> before) {
   const Profile next = labeled(profile);
   ProfileList list = state();
   auto existing = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == next.id; });
@@ -159,7 +161,20 @@ void Profiles::put(const Profile& profile) {
     auto at = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return !ProfilesDao::compare(p, next); });
     list.insert(at, next);
   }
-  optimistic(std::move(list), serial(putLatest({next.id})));
+  std::function<QCoro::Task<void>()> write = putLatest({next.id});
+  if (before) {
+    write = [before = std::move(before), write = std::move(write)]() -> QCoro::Task<void> {
+      try {
+        auto first = before();
+        co_await first;
+      } catch (...) {
+        logWarning("Before a profile's row: " + compactError(std::current_exception()));
+      }
+      auto task = write();
+      co_await task;
+    };
+  }
+  optimistic(std::move(list), serial(std::move(write)));
 }
 
 QCoro::Task<void> Profiles::del(qint64 id) {

@@ -43,6 +43,9 @@ class Profiles : public Notifier<ProfileList> {
 
   Profile labeled(const Profile& profile) const;
   void put(const Profile& profile);
+  // The same, with `before` run in the write chain ahead of the row's write (a failure of
+  // it is logged and the row written all the same).
+  void put(const Profile& profile, std::function<QCoro::Task<void>()> before);
   QCoro::Task<void> del(qint64 id);
   void updateProfile(qint64 id, const std::function<Profile(const Profile&)>& update);
   void reorder(const ProfileList& profiles);

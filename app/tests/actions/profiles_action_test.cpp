@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 #include "profiles_action_test_support.h"
 #include "enum/page_label.h"
 #include "state/guarded_run.h"
@@ -66,14 +70,43 @@ TEST(ProfilesActionTest, SubscriptionIsStoredLabelledWithUsageAndAnUnchangedUpda
   EXPECT_TRUE(t.c().read(state::updatingKeysProvider).isEmpty());
 }
 
-TEST(ProfilesActionTest, TheFirstProfilesChoiceIsSavedRightAfterItsRow) {
+// The first profile's choice is saved at once and before its row is written: a kill between
+// the two leaves a choice that names no row (read at the next start as no profile, as ever),
+// never a stored profile without the choice. The row waits for the save to end.
+TEST(ProfilesActionTest, TheFirstProfilesChoiceIsSavedBeforeItsRow) {
   ProfilesRig t;
+  bool held = true;
+  std::size_t rowsWhileHeld = 99;
+  const auto save = t.system.saveConfig;
+  t.system.saveConfig = [&](Config config) -> QCoro::Task<bool> {
+    const bool first = t.savedConfigs.isEmpty();
+    auto saved = save(std::move(config));
+    const bool ok = co_await saved;
+    if (first) {
+      // Killed here: the choice is on disk; the row must not be.
+      while (held) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(5);
+        co_await qCoro(&timer, &QTimer::timeout);
+      }
+      rowsWhileHeld = (co_await t.rig.db->profilesDao().query().get()).size();
+    }
+    co_return ok;
+  };
   t.serve("/sub", officeSubscription(profilesTestConfig(QStringLiteral("hk"))));
   runSync(t.profiles().addProfileFromLink(t.url(QStringLiteral("/sub"))));
   ASSERT_TRUE(spinUntil([&] { return !t.savedConfigs.isEmpty(); }, 5000)) << "saved at once, not a debounce later";
   ASSERT_EQ(t.list().size(), 1);
   EXPECT_EQ(t.savedConfigs.first().first.currentProfileId, t.list().first().id);
-  EXPECT_EQ(t.savedConfigs.first().second, 1u) << "the choice follows the profile's row";
+  EXPECT_EQ(t.savedConfigs.first().second, 0u) << "the choice comes before the profile's row";
+  spinUntil([] { return false; }, 50);
+  held = false;
+  ASSERT_TRUE(spinUntil([&] { return rowsWhileHeld != 99; }, 5000));
+  EXPECT_EQ(rowsWhileHeld, 0u) << "the row waited for the save";
+  t.settle();
+  EXPECT_EQ(runSync(t.rig.db->profilesDao().query().get()).size(), 1u);
+  EXPECT_EQ(t.c().read(state::currentProfileIdProvider), t.list().first().id);
 
   // A later profile leaves the choice alone and saves nothing of its own.
   t.serve("/other", officeSubscription(profilesTestConfig(QStringLiteral("jp"))));
@@ -81,6 +114,21 @@ TEST(ProfilesActionTest, TheFirstProfilesChoiceIsSavedRightAfterItsRow) {
   t.settle();
   EXPECT_EQ(t.list().size(), 2);
   EXPECT_EQ(t.savedConfigs.size(), 1);
+}
+
+// What such a kill leaves behind: a choice naming no stored profile. The next profile added
+// takes the choice as the first one does, saved before its row.
+TEST(ProfilesActionTest, AChoiceNamingNoStoredProfileCountsAsNone) {
+  ProfilesRig t;
+  t.c().notifier(state::currentProfileIdProvider).setState(qint64(424242));
+  t.serve("/sub", officeSubscription(profilesTestConfig(QStringLiteral("hk"))));
+  runSync(t.profiles().addProfileFromLink(t.url(QStringLiteral("/sub"))));
+  ASSERT_TRUE(spinUntil([&] { return !t.savedConfigs.isEmpty(); }, 5000));
+  t.settle();
+  ASSERT_EQ(t.list().size(), 1);
+  EXPECT_EQ(t.c().read(state::currentProfileIdProvider), t.list().first().id);
+  EXPECT_EQ(t.savedConfigs.first().first.currentProfileId, t.list().first().id);
+  EXPECT_EQ(t.savedConfigs.first().second, 0u);
 }
 
 TEST(ProfilesActionTest, FailedUpdatesShowTheirMessageAndKeepTheStoredFileByteForByte) {

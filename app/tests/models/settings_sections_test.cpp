@@ -9,6 +9,7 @@
 #include "models/theme_props.h"
 #include "models/vpn_props.h"
 #include "models/fixture_support.h"
+#include "support/test_support.h"
 
 namespace veldra {
 namespace {
@@ -112,6 +113,30 @@ TEST(AppSettingProps, OlderKeysAndForms) {
   // Older keys are not written back.
   const Json out = read(R"({"showLabel":false,"customUserAgent":"x","isAnimateToPage":true})").toJson();
   EXPECT_FALSE(out.contains("showLabel") || out.contains("customUserAgent") || out.contains("isAnimateToPage"));
+}
+
+// Damaged column widths drop only themselves, in the record's own read: the rest of their
+// table, every other table and every other setting stay, with one log line naming them.
+// (The record's read failed, and the salvage that followed probed the document entry by entry.)
+TEST(AppSettingProps, DamagedColumnWidthsDropOnlyThemselves) {
+  test::LogCapture log;
+  const AppSettingProps a = AppSettingProps::fromJson(J(R"({"autoRun":true,"tableColumnWidths":{
+      "a":{"x":10,"y":"wide","z":30},"b":"oops","c":{"w":5},"d":{"n":null,"v":[1]}}})"));
+  EXPECT_TRUE(a.autoRun);
+  const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>> want = {
+      {"a", {{"x", 10}, {"z", 30}}}, {"c", {{"w", 5}}}, {"d", {}}};
+  ASSERT_EQ(a.tableColumnWidths.size(), want.size());
+  std::size_t i = 0;
+  for (const auto& [table, widths] : a.tableColumnWidths) {
+    EXPECT_EQ(table, want[i].first);
+    EXPECT_EQ(widths.entries(), want[i].second) << table.toStdString();
+    ++i;
+  }
+  const QStringList lines = log.lines(LogLevel::warning);
+  ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+  for (const char* path : {"tableColumnWidths.a.y", "tableColumnWidths.b", "tableColumnWidths.d.n", "tableColumnWidths.d.v"})
+    EXPECT_TRUE(lines.front().contains(QLatin1String(path))) << path;
+  EXPECT_EQ(AppSettingProps::safeFromJson(a.toJson()).tableColumnWidths, a.tableColumnWidths);
 }
 
 TEST(AppSettingProps, StrictReadingFailsOnDamage) {

@@ -474,6 +474,20 @@ TEST(ZAvedoNoticeBodyTest, APictureArrivingLaterGrowsTheCardInsteadOfSqueezingIt
   deliver(png);
   EXPECT_TRUE(test::spinUntil([&] { return body->height() >= before + 150; }, 3000)) << body->height() << " from " << before;
   EXPECT_TRUE(test::spinUntil([&] { return squeezed().isEmpty(); }, 3000)) << squeezed().join(u',').toStdString();
+  // New widths (the window resized) fit the picture in the body's one document: measuring at
+  // each width the layouts ask built a whole document again.
+  const auto builds = [&] {
+    int n = 0;
+    for (RichText* t : body->texts()) n += t->documentBuilds();
+    return n;
+  };
+  const int built = builds();
+  for (const int width : {520, 1100, 640}) {
+    host.theme->resize(width, 900);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(squeezed().isEmpty()) << width << ": " << squeezed().join(u',').toStdString();
+  }
+  EXPECT_EQ(builds(), built);
 }
 
 // Through the application's icon cache: a second notice with the same picture, built while the

@@ -21,6 +21,7 @@
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/live_region.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/surfaces/card.h"
@@ -201,6 +202,60 @@ TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {
   test::runSync(shop->dataPage()->reload());
   EXPECT_FALSE(shop->dataPage()->errorText());
   EXPECT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+}
+
+// A panel that sells thousands of plans: the shop builds the cards in view only, yet every plan
+// can be reached, the last one picked, and the place in the list kept when the page renders again.
+TEST(ZAvedoShop, ALongPlanListBuildsTheCardsInViewAndDropsNone) {
+  constexpr int kPlans = 3000;
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    Json plans = Json::array();
+    for (int i = 1; i <= kPlans; ++i) plans.push_back(Json{{"id", i}, {"name", "Plan " + std::to_string(i)}, {"month_price", 100 + i}});
+    p.setPlans(plans);
+  });
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  const auto cards = [&] {
+    test::storeFlush();
+    int n = 0;
+    for (auto* c : shop->findChildren<orvia::Card*>()) n += c->objectName().startsWith(QStringLiteral("zavedo-shop-plan-"));
+    return n;
+  };
+  const auto list = [&] { return storeChild<orvia::WidgetListView>(shop, "zavedo-data-list"); };
+  ASSERT_NE(list(), nullptr);
+  EXPECT_EQ(list()->rowCount(), std::size_t(kPlans));
+  EXPECT_NE(storeChild(shop, "zavedo-shop-plan-1"), nullptr);
+  EXPECT_GT(cards(), 3);
+  EXPECT_LT(cards(), 40) << "only the cards near the view exist";
+  // To the end, however far: the last plan is there to pick.
+  const auto toEnd = [&] {
+    for (int i = 0; i < 20 && !storeChild(shop, QStringLiteral("zavedo-shop-plan-%1").arg(kPlans)); ++i) {
+      list()->position().jumpTo(list()->position().metrics().maxScrollExtent);
+      list()->placeNow();
+      QCoreApplication::processEvents();
+    }
+    return storeChild(shop, QStringLiteral("zavedo-shop-plan-%1").arg(kPlans));
+  };
+  QWidget* last = toEnd();
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->isVisibleTo(h.theme));
+  EXPECT_LT(cards(), 40);
+  ASSERT_TRUE(storePressed(shop, QStringLiteral("zavedo-shop-plan-%1").arg(kPlans)));
+  EXPECT_EQ(shop->selectedPlanId(), kPlans);
+  QCoreApplication::processEvents();
+  EXPECT_NE(storeChild(shop, QStringLiteral("zavedo-shop-plan-%1").arg(kPlans)), nullptr) << "the render kept the place";
+  EXPECT_TRUE(showsText(storeChild(shop, "zavedo-shop-footer"), storeEn.zavedoSelectedPlan(QStringLiteral("Plan %1").arg(kPlans))));
+  // A plan in the middle, revealed by index as a list jump does.
+  list()->controller().jumpToItem(1499, list()->position());
+  for (int i = 0; i < 5; ++i) {
+    list()->placeNow();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_NE(storeChild(shop, "zavedo-shop-plan-1500"), nullptr);
+  // The picture of the middle of the list (build folder, tests/panel_ui/).
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+  EXPECT_TRUE(h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_long_list.png")));
 }
 
 // Period, a refused and an accepted coupon, the order, a payment method with its fee, the QR

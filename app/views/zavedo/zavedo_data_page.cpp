@@ -17,6 +17,7 @@
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_app_update.h"
@@ -159,19 +160,30 @@ QWidget* ZAvedoDataPage::buildBody() {
   layout->setSpacing(0);
 
   std::vector<QWidget*> items;
+  std::optional<ZAvedoDataPageConfig::LazyItems> lazy;
   QWidget* footer = nullptr;
   bool builderFailed = false;
   if (data_) {
     try {
-      items = config_.items ? config_.items(*this, *data_) : std::vector<QWidget*>{};
+      if (config_.lazyItems) {
+        lazy = config_.lazyItems(*this, *data_);
+      } else if (config_.items) {
+        items = config_.items(*this, *data_);
+      }
       if (config_.footer) footer = config_.footer(*this, *data_);
     } catch (...) {
       for (QWidget* w : items) delete w;
       delete footer;
       items.clear();
+      lazy.reset();
       footer = nullptr;
       builderFailed = true;
     }
+  }
+  if (config_.lazyItems) {
+    layout->addWidget(buildLazyList(footer, builderFailed, lazy.value_or(ZAvedoDataPageConfig::LazyItems{})), 1);
+    if (footer) layout->addWidget(new FooterHolder(footer));
+    return body;
   }
   auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{
       .bottom = footer ? 12.0 : 20.0, .sides = 16, .clearsBottomInset = footer == nullptr});
@@ -225,10 +237,9 @@ QWidget* ZAvedoDataPage::buildBody() {
   layout->addWidget(column, 1);
   if (footer) layout->addWidget(new FooterHolder(footer));
   // Each page starts at its top; the same page keeps its place while it renders again.
-  if (scroll_ && shownPage_ == page_) {
-    const int offset = scroll_->verticalScrollBar()->value();
+  if (const std::optional<double> offset = shownOffset()) {
     QMetaObject::invokeMethod(
-        column, [column, offset] { column->verticalScrollBar()->setValue(offset); }, Qt::QueuedConnection);
+        column, [column, offset = int(*offset)] { column->verticalScrollBar()->setValue(offset); }, Qt::QueuedConnection);
   }
   if (reveal_) {
     QMetaObject::invokeMethod(
@@ -240,8 +251,81 @@ QWidget* ZAvedoDataPage::buildBody() {
     reveal_.reset();
   }
   scroll_ = column;
+  lazyList_ = nullptr;
   shownPage_ = page_;
   return body;
+}
+
+std::optional<double> ZAvedoDataPage::shownOffset() const {
+  if (shownPage_ != page_) return std::nullopt;
+  if (lazyList_) return lazyList_->position().pixels();
+  if (scroll_) return scroll_->verticalScrollBar()->value();
+  return std::nullopt;
+}
+
+// The list of a page with lazy items: the banner and Retry row, then the items, each built
+// when it comes into view, then the loading indicator; all rows of one virtualised list.
+QWidget* ZAvedoDataPage::buildLazyList(QWidget* footer, bool builderFailed, const ZAvedoDataPageConfig::LazyItems& lazy) {
+  std::vector<std::function<QWidget*()>> head, tail;
+  const auto withGap = [](QWidget* w, int gap) {
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, gap);
+    v->addWidget(w);
+    return holder;
+  };
+  if (error_) head.push_back([text = *error_] { return static_cast<QWidget*>(new ErrorBanner(text)); });
+  if (error_ && retry_) {
+    head.push_back([this, withGap] {
+      const AppLocalizations l10n;
+      std::function<void()> onRetry;
+      if (!loading_) onRetry = [this] { (void)Completion<>::from(reload()); };
+      QWidget* group = settingsGroup({ListItem::plain({.title = l10n.retry()}, onRetry)});
+      group->setObjectName(QStringLiteral("zavedo-retry"));
+      return withGap(group, 16);
+    });
+  }
+  if (builderFailed) head.push_back([] { return static_cast<QWidget*>(new ErrorBanner(AppLocalizations().zavedoResponseError())); });
+  if (!data_ && loading_) {
+    tail.push_back([] {
+      auto* holder = new QWidget;
+      auto* row = new QHBoxLayout(holder);
+      row->setContentsMargins(0, 48, 0, 48);
+      row->addStretch();
+      auto* indicator = new orvia::ActivityIndicator;
+      indicator->setFixedSize(28, 28);
+      row->addWidget(indicator);
+      row->addStretch();
+      return holder;
+    });
+  }
+  const std::size_t items = builderFailed ? 0 : lazy.count;
+  auto* list = new orvia::WidgetListView;
+  list->setObjectName(QStringLiteral("zavedo-data-list"));
+  list->followInsets({.bottom = footer ? 12.0 : 20.0, .sides = 16, .clearsBottomInset = footer == nullptr});
+  list->setRows(
+      head.size() + items + tail.size(),
+      [head = std::move(head), tail = std::move(tail), items, build = lazy.build](std::size_t i) -> QWidget* {
+        if (i < head.size()) return head[i]();
+        i -= head.size();
+        if (i < items) {
+          try {
+            if (build) return build(i);
+          } catch (...) {
+            return new ErrorBanner(AppLocalizations().zavedoResponseError());
+          }
+          return nullptr;
+        }
+        i -= items;
+        return i < tail.size() ? tail[i]() : nullptr;
+      },
+      lazy.estimate);
+  // Each page starts at its top; the same page keeps its place while it renders again.
+  if (const std::optional<double> offset = shownOffset()) list->position().jumpTo(*offset);
+  scroll_ = nullptr;
+  lazyList_ = list;
+  shownPage_ = page_;
+  return list;
 }
 
 void ZAvedoDataPage::render() {

@@ -24,6 +24,7 @@
 
 namespace orvia {
 class ScrollColumn;
+class WidgetListView;
 }
 
 namespace veldra {
@@ -38,6 +39,14 @@ struct ZAvedoDataPageConfig {
   // The page's data for the controller and a page number (from 1).
   std::function<QCoro::Task<std::any>(std::shared_ptr<ZAvedoController> controller, int page)> loader;
   std::function<std::vector<QWidget*>(ZAvedoDataPage& page, const std::any& data)> items;
+  // In place of `items`, for lists of any length: the items are built one by one as they come
+  // into view (a virtualised list), `estimate` high until measured.
+  struct LazyItems {
+    std::size_t count = 0;
+    std::function<QWidget*(std::size_t index)> build;
+    double estimate = 64;
+  };
+  std::function<LazyItems(ZAvedoDataPage& page, const std::any& data)> lazyItems;
   std::function<QWidget*(ZAvedoDataPage& page, const std::any& data)> footer;  // none: no footer
   std::function<std::vector<orvia::IconButtonData>(ZAvedoDataPage& page)> actions;
   bool paged = false;
@@ -79,6 +88,9 @@ class ZAvedoDataPage : public QWidget {
 
  private:
   QWidget* buildBody();
+  QWidget* buildLazyList(QWidget* footer, bool builderFailed, const ZAvedoDataPageConfig::LazyItems& lazy);
+  // The list's scroll offset, to keep the same page's place across renders.
+  std::optional<double> shownOffset() const;
   QString titleText() const;
   void follow(std::shared_ptr<ZAvedoController> controller);
   QCoro::Task<std::shared_ptr<ZAvedoController>> obtainController();
@@ -98,6 +110,7 @@ class ZAvedoDataPage : public QWidget {
   Subscription following_;
   Scaffold* scaffold_ = nullptr;
   QPointer<orvia::ScrollColumn> scroll_;
+  QPointer<orvia::WidgetListView> lazyList_;
   int shownPage_ = 0;
   std::optional<QString> reveal_;
   Lifetime lifetime_;  // last: ends first

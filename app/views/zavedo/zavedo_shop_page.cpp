@@ -25,7 +25,8 @@ constexpr int kShopWidth = 560;
 
 struct ShopData {
   QString currency;
-  std::vector<Json> plans;
+  // Shared with the lazily built cards of the render that shows them.
+  std::shared_ptr<const std::vector<Json>> plans;
 };
 
 // The round mark at a plan card's start.
@@ -136,6 +137,69 @@ std::vector<QWidget*> zavedoPlanDescriptionRows(const Json& content) {
   return rows;
 }
 
+namespace {
+
+// What the cards of one render share.
+struct Card {
+  std::shared_ptr<const std::vector<Json>> plans;
+  QString currency;
+  std::size_t selected = 0;  // the selected plan's place (past the end: none)
+  std::optional<ZAvedoSubscription> subscription;
+  QDateTime now;
+  bool taps = true;  // none while the page loads
+};
+
+// The card of plan `i`: centred, at most the shop's width, 12 units above the next.
+QWidget* planCard(const Card& how, std::size_t i, const std::function<void(qint64)>& select) {
+  const AppLocalizations l10n;
+  const Json& plan = (*how.plans)[i];
+  const ZAvedoPriceMap prices = zavedoPurchasePrices(plan, how.subscription, how.now);
+  const bool available = !prices.empty();
+  const bool isSelected = i == how.selected;
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addWidget(new SelectionMark(isSelected), 0, Qt::AlignTop);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  const QString name = plan.value("name", Json()).is_string() ? fromStd(plan["name"].get<std::string>()) : QString();
+  auto* title = new ZAvedoText(name, orvia::AppTextStyle::headline, true, available ? ZAvedoText::Ink::normal : ZAvedoText::Ink::secondary);
+  head->addWidget(title, 1);
+  auto* price = new ZAvedoText(available ? priceLine(l10n, prices.front(), how.currency) : l10n.zavedoUnavailable(),
+                               available ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::subheadline, available,
+                               available ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary);
+  price->setWordWrap(false);
+  price->setObjectName(QStringLiteral("zavedo-plan-price"));
+  head->addWidget(price, 0, Qt::AlignTop);
+  text->addLayout(head);
+  std::vector<QWidget*> rows = zavedoPlanDescriptionRows(plan.value("content", Json()));
+  if (rows.empty()) {
+    const Json traffic = plan.value("transfer_enable", Json(0));
+    rows.push_back(new ZAvedoText((traffic.is_string() ? fromStd(traffic.get<std::string>()) : QString::fromStdString(traffic.dump())) +
+                                      QStringLiteral(" GB"),
+                                  orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+  }
+  for (QWidget* r : rows) text->addWidget(r);
+  row->addLayout(text, 1);
+  std::function<void()> tap;
+  if (available && how.taps) tap = [select, id = zavedoInt(plan.value("id", Json()))] { select(id); };
+  auto* card = new PlanCard(orvia::CardConfig{.selected = isSelected, .onPressed = tap, .padding = QMarginsF(16, 14, 16, 14), .childFills = true},
+                            content, isSelected);
+  card->setEnabled(bool(tap));
+  card->setAccessibleName(name);
+  card->setObjectName(QStringLiteral("zavedo-shop-plan-") +
+                      (plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
+                                           : QString::number(i)));
+  QWidget* holder = store::bounded(card, kShopWidth);
+  holder->setContentsMargins(0, 0, 0, 12);
+  return holder;
+}
+
+}  // namespace
+
 ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("zavedo-shop"));
   ZAvedoDataPageConfig config;
@@ -146,86 +210,43 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     ShopData data;
     const Json currency = settings.value("currency", Json());
     data.currency = currency.is_null() ? QString() : currency.is_string() ? fromStd(currency.get<std::string>()) : fromStd(currency.dump());
-    for (const Json& p : plans) data.plans.push_back(p);
+    data.plans = std::make_shared<const std::vector<Json>>(plans.begin(), plans.end());
     co_return std::any(std::move(data));
   };
   // The selected plan: the chosen one, else the first available, else the first.
   auto selectedOf = [this](const ShopData& data, const std::shared_ptr<ZAvedoController>& c) -> const Json* {
     const auto subscription = c ? c->subscription() : std::nullopt;
     if (selected_) {
-      for (const Json& p : data.plans) {
+      for (const Json& p : *data.plans) {
         if (zavedoInt(p.value("id", Json())) == *selected_) return &p;
       }
     }
-    for (const Json& p : data.plans) {
-      if (!zavedoPurchasePrices(p, subscription, store::now()).empty()) return &p;
-    }
-    return data.plans.empty() ? nullptr : &data.plans.front();
-  };
-  config.items = [this, selectedOf](ZAvedoDataPage& page, const std::any& any) {
-    const AppLocalizations l10n;
-    const ShopData& data = std::any_cast<const ShopData&>(any);
-    std::vector<QWidget*> items;
-    if (data.plans.empty()) {
-      items.push_back(store::centredText(l10n.noData()));
-      return items;
-    }
-    const auto subscription = page.controller() ? page.controller()->subscription() : std::nullopt;
-    const Json* selected = selectedOf(data, page.controller());
     const QDateTime now = store::now();
-    for (std::size_t i = 0; i < data.plans.size(); ++i) {
-      const Json& plan = data.plans[i];
-      const ZAvedoPriceMap prices = zavedoPurchasePrices(plan, subscription, now);
-      const bool available = !prices.empty();
-      const bool isSelected = &plan == selected;
-      auto* content = new QWidget;
-      auto* row = new QHBoxLayout(content);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(12);
-      row->addWidget(new SelectionMark(isSelected), 0, Qt::AlignTop);
-      auto* text = new QVBoxLayout;
-      text->setSpacing(6);
-      auto* head = new QHBoxLayout;
-      head->setSpacing(8);
-      const QString name = plan.value("name", Json()).is_string() ? fromStd(plan["name"].get<std::string>()) : QString();
-      auto* title = new ZAvedoText(name, orvia::AppTextStyle::headline, true, available ? ZAvedoText::Ink::normal : ZAvedoText::Ink::secondary);
-      head->addWidget(title, 1);
-      auto* price = new ZAvedoText(available ? priceLine(l10n, prices.front(), data.currency) : l10n.zavedoUnavailable(),
-                                   available ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::subheadline, available,
-                                   available ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary);
-      price->setWordWrap(false);
-      price->setObjectName(QStringLiteral("zavedo-plan-price"));
-      head->addWidget(price, 0, Qt::AlignTop);
-      text->addLayout(head);
-      std::vector<QWidget*> rows = zavedoPlanDescriptionRows(plan.value("content", Json()));
-      if (rows.empty()) {
-        const Json traffic = plan.value("transfer_enable", Json(0));
-        rows.push_back(new ZAvedoText((traffic.is_string() ? fromStd(traffic.get<std::string>()) : QString::fromStdString(traffic.dump())) +
-                                          QStringLiteral(" GB"),
-                                      orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
-      }
-      for (QWidget* r : rows) text->addWidget(r);
-      row->addLayout(text, 1);
-      std::function<void()> tap;
-      if (available && !page.loading()) {
-        const qint64 id = zavedoInt(plan.value("id", Json()));
-        tap = [this, id, p = &page] {
-          selected_ = id;
-          p->render();
-        };
-      }
-      auto* card = new PlanCard(orvia::CardConfig{.selected = isSelected, .onPressed = tap, .padding = QMarginsF(16, 14, 16, 14), .childFills = true},
-                                content, isSelected);
-      card->setEnabled(bool(tap));
-      card->setAccessibleName(name);
-      card->setObjectName(QStringLiteral("zavedo-shop-plan-") +
-                          (plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
-                                               : QString::number(i)));
-      QWidget* holder = store::bounded(card, kShopWidth);
-      holder->setContentsMargins(0, 0, 0, 12);
-      items.push_back(holder);
+    for (const Json& p : *data.plans) {
+      if (!zavedoPurchasePrices(p, subscription, now).empty()) return &p;
     }
-    return items;
+    return data.plans->empty() ? nullptr : &data.plans->front();
+  };
+  config.lazyItems = [this, selectedOf](ZAvedoDataPage& page, const std::any& any) {
+    const ShopData& data = std::any_cast<const ShopData&>(any);
+    if (data.plans->empty()) return ZAvedoDataPageConfig::LazyItems{.count = 1, .build = [](std::size_t) {
+                                                                     return store::centredText(AppLocalizations().noData());
+                                                                   }};
+    const Json* selected = selectedOf(data, page.controller());
+    const auto subscription = page.controller() ? page.controller()->subscription() : std::nullopt;
+    // The cards are built as they come into view, from the plans this render was given.
+    Card how{.plans = data.plans,
+             .currency = data.currency,
+             .selected = selected ? std::size_t(selected - data.plans->data()) : data.plans->size(),
+             .subscription = subscription,
+             .now = store::now(),
+             .taps = !page.loading()};
+    return ZAvedoDataPageConfig::LazyItems{
+        .count = data.plans->size(), .build =
+            [how, select = std::function<void(qint64)>([this, p = &page](qint64 id) {
+               selected_ = id;
+               p->render();
+             })](std::size_t i) { return planCard(how, i, select); }, .estimate = 132};
   };
   state::Container* c = &container;
   config.footer = [this, c, selectedOf](ZAvedoDataPage& page, const std::any& any) -> QWidget* {

@@ -45,6 +45,65 @@ TEST(RichTextPictures, HeightForAWidthFitsThePicturesToThatWidth) {
   EXPECT_GE(inLayout->height(), 90);
 }
 
+// Measuring and showing at other widths fits the pictures of the one shown document again: the
+// height a layout asks for built a second document per width. Text and selection stay.
+TEST(RichTextPictures, OtherWidthsRefitTheShownDocumentWithoutBuildingAgain) {
+  RichText text({RichTextRun{.text = QStringLiteral("Before")}, RichTextRun{.kind = RichTextRun::Kind::lineBreak},
+                 RichTextRun{.kind = RichTextRun::Kind::image, .text = QStringLiteral("chart"), .imageKey = QStringLiteral("c")},
+                 RichTextRun{.kind = RichTextRun::Kind::image, .text = QStringLiteral("chart"), .imageKey = QStringLiteral("c")}});
+  text.resize(80, 20);
+  text.setImage(QStringLiteral("c"), picture(160, 90));
+  const int builds = text.documentBuilds();
+  text.selectAll();
+  const QString selected = text.selectedText();
+  struct Case {
+    int width;
+    int minHeight, maxHeight;  // two pictures of 160 × 90 stacked when narrow, capped by the width
+  };
+  for (const Case c : {Case{80, 45 + 45, 45 + 45 + 40}, Case{400, 90, 90 + 40}, Case{120, 67 + 67, 67 + 67 + 40}, Case{80, 90, 130}}) {
+    SCOPED_TRACE(c.width);
+    const int h = text.heightForWidth(c.width);
+    EXPECT_GE(h, c.minHeight);
+    EXPECT_LE(h, c.maxHeight);
+    text.resize(c.width, h);
+    QImage shown(text.size(), QImage::Format_ARGB32);
+    text.render(&shown);
+  }
+  (void)text.sizeHint();
+  EXPECT_EQ(text.documentBuilds(), builds) << "widths fit the shown document";
+  EXPECT_EQ(text.selectedText(), selected);
+  EXPECT_EQ(text.shownImages(), std::vector<QString>({QStringLiteral("c"), QStringLiteral("c")}));
+}
+
+// A text no layout has sized yet reports its minimum at its ideal width: at the toolkit's
+// default width of 100 a long text was laid out line by line when it was first shown.
+TEST(RichTextLayout, AnUnsizedTextIsNotLaidOutAtTheDefaultWidth) {
+  RichText text({RichTextRun{.text = QStringLiteral("word ").repeated(400)}});
+  const QSize ideal = text.sizeHint();
+  EXPECT_EQ(ideal.width(), 560);
+  EXPECT_EQ(text.minimumSizeHint().height(), ideal.height());
+  EXPECT_LT(text.minimumSizeHint().height(), text.heightForWidth(100) / 2);
+  // Once sized, its minimum follows its width.
+  text.resize(200, 10);
+  EXPECT_EQ(text.minimumSizeHint().height(), text.heightForWidth(200));
+}
+
+// Heights read from the text's unwrapped measure (widths at least its own) are the heights a
+// layout gives; narrower widths still wrap it.
+TEST(RichTextLayout, HeightsAtWidthsPastTheTextsOwnAreItsLaidOutHeights) {
+  const std::vector<RichTextRun> runs{RichTextRun{.text = QStringLiteral("| r1 | x |\n| r2 | wide cell |\n| r3 | y |")},
+                                      RichTextRun{.kind = RichTextRun::Kind::lineBreak},
+                                      RichTextRun{.text = QStringLiteral("last line"), .italic = true}};
+  RichText measured(runs);
+  const QSize ideal = measured.sizeHint();
+  for (const int width : {ideal.width(), ideal.width() + 1, ideal.width() + 300, ideal.width() / 2, 20}) {
+    SCOPED_TRACE(width);
+    RichText fresh(runs);  // never measured unwrapped: laid out at the width
+    EXPECT_EQ(measured.heightForWidth(width), fresh.heightForWidth(width));
+  }
+  EXPECT_GT(measured.heightForWidth(20), ideal.height());
+}
+
 // A paragraph of many runs (a notice of alternating emphasis) is built in time linear in its
 // runs: each insert laid the whole block out again to place the cursor, and 20,000 runs took
 // over a minute. The figure belongs to the notices benchmark; this bound only catches the

@@ -1,0 +1,164 @@
+// The heap a profile import from a file holds, stage by stage, against the file's size: a
+// YAML of proxies as a big subscription gives it. Every allocation of the process is counted
+// (malloc is wrapped here), and each stage reports its peak above what was live before it,
+// divided by the file's size ("x_file"); the goal is no stage above 4.
+
+#include <benchmark/benchmark.h>
+
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <string>
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
+
+#include <sstream>
+
+#include "base/plain_yaml.h"
+#include "compile/custom_import.h"
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+
+std::atomic<long long> live{0}, peak{0};
+
+void added(void* p) {
+  if (!p) return;
+  const long long now = live.fetch_add(static_cast<long long>(malloc_usable_size(p))) + static_cast<long long>(malloc_usable_size(p));
+  long long seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+}
+void removed(void* p) {
+  if (p) live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  void* p = __libc_malloc(n);
+  added(p);
+  return p;
+}
+void* calloc(size_t a, size_t b) {
+  void* p = __libc_calloc(a, b);
+  added(p);
+  return p;
+}
+void* realloc(void* old, size_t n) {
+  removed(old);
+  void* p = __libc_realloc(old, n);
+  if (p) {
+    added(p);
+  } else if (old && n) {
+    added(old);  // the old block stays
+  }
+  return p;
+}
+void free(void* p) {
+  removed(p);
+  __libc_free(p);
+}
+void* memalign(size_t a, size_t n) {
+  void* p = __libc_memalign(a, n);
+  added(p);
+  return p;
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+  *out = __libc_memalign(a, n);
+  added(*out);
+  return *out ? 0 : 12;
+}
+void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
+}
+
+namespace {
+
+using namespace veldra;
+
+// `proxies` proxies in the block style of a subscription, a group, and as many rules.
+QByteArray subscription(int proxies) {
+  std::string y = "mixed-port: 7890\nproxies:\n";
+  y.reserve(static_cast<std::size_t>(proxies) * 170 + 4096);
+  for (int i = 0; i < proxies; ++i) {
+    const std::string n = std::to_string(i);
+    y += "  - name: \"HK " + n + " | premium\"\n    type: ss\n    server: node" + n + ".example.net\n    port: " +
+         std::to_string(10000 + i % 50000) + "\n    cipher: aes-128-gcm\n    password: \"pw-" + n + "-x7Kq\"\n    udp: true\n";
+  }
+  y += "proxy-groups:\n  - name: Auto\n    type: url-test\n    proxies:\n      - \"HK 0 | premium\"\nrules:\n";
+  for (int i = 0; i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
+  y += "  - MATCH,Auto\n";
+  return QByteArray(y.data(), static_cast<qsizetype>(y.size()));
+}
+
+// The peak above the live heap while `stage` runs, in multiples of `size`.
+template <typename F>
+double peakOf(qsizetype size, F&& stage) {
+  const long long before = live.load();
+  peak.store(before);
+  stage();
+  return double(peak.load() - before) / double(size);
+}
+
+// The parser's events alone, nothing kept: what the YAML library itself holds.
+struct Ignoring : YAML::EventHandler {
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+void BM_ProfileImportPeakPerStage(benchmark::State& state) {
+  const QByteArray file = subscription(int(state.range(0)));
+  for (auto _ : state) {
+    const double decoded = peakOf(file.size(), [&] {
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString text = utf8(file);
+      benchmark::DoNotOptimize(text.size());
+    });
+    std::istringstream in(std::string(file.constData(), std::size_t(file.size())));
+    const double events = peakOf(file.size(), [&] {
+      YAML::Parser parser(in);
+      Ignoring ignore;
+      parser.HandleNextDocument(ignore);
+    });
+    state.counters["yaml_library_x_file"] = events;
+    double tree = 0;
+    const double reader = peakOf(file.size(), [&] {
+      const long long before = live.load();
+      const Json doc = loadPlainYaml(file);
+      tree = double(live.load() - before) / double(file.size());
+      benchmark::DoNotOptimize(doc.size());
+    });
+    const double custom = peakOf(file.size(), [&] {
+      const CustomProfileImport result = readCustomProfileImport({{}, file});
+      benchmark::DoNotOptimize(&result);
+    });
+    state.counters["file_mb"] = double(file.size()) / 1e6;
+    state.counters["utf16_x_file"] = decoded;
+    state.counters["yaml_reader_x_file"] = reader;
+    state.counters["yaml_tree_x_file"] = tree;  // what the read document itself holds
+    state.counters["custom_import_x_file"] = custom;
+  }
+}
+BENCHMARK(BM_ProfileImportPeakPerStage)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+#pragma once
+// `WidgetListView`: the virtualised list view over rows that are ordinary widgets. Only the rows
+// inside the list's cache window exist; each is built when it comes near the viewport, measured
+// at the list's width (its height for that width) and placed over the view, and deleted once it
+// leaves the window. The list's extent bookkeeping covers every row, so a list of any length
+// scrolls at its full height while holding a screenful of widgets. UI thread only.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/lists/orvia_list.h"
+#include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/runtime/lifetime.h"
+
+namespace orvia {
+
+namespace detail {
+// Owns the delegate ahead of the view that reads it.
+struct WidgetListHolder {
+  std::unique_ptr<SliverOrviaList> sliver = std::make_unique<SliverOrviaList>(SliverOrviaList::Options{});
+};
+}  // namespace detail
+
+class WidgetListView : private detail::WidgetListHolder, public OrviaListView {
+ public:
+  using Build = std::function<QWidget*(std::size_t index)>;
+  explicit WidgetListView(QWidget* parent = nullptr);
+  ~WidgetListView() override;
+
+  // The rows: `count` of them, row i made by `build(i)` when needed (parented to the view),
+  // estimated at `estimate` until measured. Rows built before are dropped.
+  void setRows(std::size_t count, Build build, double estimate = 64);
+  std::size_t rowCount() const { return count_; }
+  // The row widgets that exist now, in row order.
+  std::vector<QWidget*> builtRows();
+  // Lays the list out and moves the built rows to their places now.
+  void placeNow();
+  // Insets as a scroll column takes them: the app-bar inset above (or a given top), `bottom`
+  // above the page's bottom inset, `sides` left and right; followed as they change.
+  void followInsets(ScrollColumn::Padding padding);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  class Row;
+  void place();
+  void applyInsets();
+  std::optional<ScrollColumn::Padding> insets_;
+  Lifetime watching_;
+  std::size_t count_ = 0;
+  Build build_;
+  bool placing_ = false;
+  Subscription moved_;
+};
+
+}  // namespace orvia
