@@ -254,7 +254,7 @@ class FocusReturnWatch : public QObject {
 void Navigator::focusInto(Route* route) {
   QWidget* focused = QApplication::focusWidget();
   // A control of the route that took focus while it was built (an autofocus field) keeps it.
-  if (focused && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
+  if (focused && focused->isVisible() && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
   if (QWidget* entry = route->focusEntry()) entry->setFocus(Qt::OtherFocusReason);
   QWidget* landed = QApplication::focusWidget();
   if (landed && (landed == route->box() || (route->box()->isAncestorOf(landed) && isEmptyScrollContainer(landed)))) {

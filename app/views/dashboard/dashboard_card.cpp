@@ -369,12 +369,76 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
   }
   if (!config.titleTrailing.empty()) layout->addStretch(1);
   for (QWidget* w : config.actions) layout->addWidget(w);
-  if (config.showChevron) {
+  if (config.showChevron && config.onChevron) {
+    orvia::IconButton* chevron = dashboardIconButton(orvia::Glyphs::chevronDown(), config.chevronLabel, config.onChevron);
+    chevron->setObjectName(QStringLiteral("dashboardCardChevron"));
+    chevron->setAccessibleName(config.chevronLabel);
+    layout->addWidget(chevron);
+  } else if (config.showChevron) {
     auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());
     chevron->setIconSize(18);
     layout->addWidget(chevron);
   }
   return row;
+}
+
+// ---- press row
+
+DashboardPressRow::DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent)
+    : QWidget(parent), onPressed_(std::move(onPressed)), label_(std::move(label)), theme_(this, [this] { update(); }) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(label_);
+}
+
+orvia::AccessibleNode DashboardPressRow::accessibleNode() const {
+  return {.role = QAccessible::Button,
+          .name = label_,
+          .focusable = true,
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void DashboardPressRow::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && onPressed_) onPressed_();
+}
+
+void DashboardPressRow::paintEvent(QPaintEvent*) {
+  if (!ring_) return;
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  orvia::paintShapeSide(p, orvia::AppShape::all(8), QRectF(rect()), orvia::focusRingSide(theme->colorScheme()));
+}
+
+void DashboardPressRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (onPressed_ && rect().contains(event->position().toPoint())) onPressed_();
+}
+
+void DashboardPressRow::keyPressEvent(QKeyEvent* event) {
+  if (orvia::isActivationKey(event->key()) && onPressed_) {
+    if (!event->isAutoRepeat()) onPressed_();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DashboardPressRow::focusInEvent(QFocusEvent* event) {
+  const bool ring = event->reason() != Qt::MouseFocusReason;
+  if (ring != ring_) {
+    ring_ = ring;
+    update();
+  }
+  QWidget::focusInEvent(event);
+}
+
+void DashboardPressRow::focusOutEvent(QFocusEvent* event) {
+  if (ring_) {
+    ring_ = false;
+    update();
+  }
+  QWidget::focusOutEvent(event);
 }
 
 orvia::IconButton* dashboardIconButton(orvia::GlyphPtr glyph, QString tooltip, std::function<void()> onPressed, QWidget* parent) {

@@ -144,12 +144,39 @@ class DashboardChip : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// A row inside a card that a press, the keyboard (Tab reaches it; Return, Enter or Space
+// activate it) and a screen reader (a press action named `label`) all open; its ring shows
+// while the keyboard holds it. Lay the row's content out with a layout set on it.
+class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
+ public:
+  DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent = nullptr);
+  bool focusRingShown() const { return ring_; }
+  orvia::AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  std::function<void()> onPressed_;
+  QString label_;
+  bool ring_ = false;
+  orvia::WidgetThemeContext theme_;
+};
+
 struct DashboardCardHeaderConfig {
   orvia::GlyphPtr glyph;
   QString title;
   std::vector<QWidget*> titleTrailing;
   std::vector<QWidget*> actions;
   bool showChevron = false;
+  // With it, the chevron is a button (for the keyboard and screen readers) named `chevronLabel`.
+  std::function<void()> onChevron;
+  QString chevronLabel;
 };
 QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent = nullptr);
 
