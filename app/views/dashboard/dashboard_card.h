@@ -4,6 +4,7 @@
 // traffic formatters the cards share. All are presentation only: they read the theme and the
 // density scope, never the application state.
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -150,21 +151,26 @@ class DashboardChip : public QWidget {
 class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent = nullptr);
+  ~DashboardPressRow() override;
   bool focusRingShown() const { return ring_; }
   orvia::AccessibleNode accessibleNode() const override;
   void accessibleAction(const QString& action) override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class Halo;
+  void showRing(bool shown);
   std::function<void()> onPressed_;
   QString label_;
   bool ring_ = false;
+  QPointer<QWidget> halo_;  // the ring, a little outside the row (a child of the row's parent)
   orvia::WidgetThemeContext theme_;
 };
 
