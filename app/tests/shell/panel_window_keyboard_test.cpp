@@ -29,6 +29,7 @@
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
 #include "state/providers/settings.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_controller.h"
@@ -135,10 +136,16 @@ struct PanelWindowRig {
     return nullptr;
   }
   // Signed in with the test panel's account, once the home page shows.
-  bool signIn() {
+  // On the sign-in page, once the panel's start has finished.
+  bool atSignIn() {
     if (!test::spinUntil([&] { return gate() && gate()->shown() == ZAvedoGate::Shown::signIn; }, 10000)) return false;
     container().notifier(state::initProvider).setState(true);
     if (!test::spinUntil([&] { return !gate()->controller()->initializing(); }, 10000)) return false;
+    settle();
+    return true;
+  }
+  bool signIn() {
+    if (!atSignIn()) return false;
     test::runSync(gate()->controller()->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
     if (!test::spinUntil([&] { return gate()->shown() == ZAvedoGate::Shown::home && root->homePage(); }, 10000))
       return false;
@@ -174,12 +181,13 @@ QString describe(QWidget* w) {
 }
 
 // Whether the keyboard's focus on `w` changes how it looks: the window around it with the focus
-// there and with the focus on the home page itself (which draws none).
+// there and with the focus on the home page itself or the gate (which draw none).
 bool ringShows(PanelWindowRig& rig, QWidget* w) {
   const QRect area =
       QRect(w->mapTo(rig.window.get(), QPoint(0, 0)), w->size()).adjusted(-4, -4, 4, 4) & rig.window->rect();
   const QImage focused = rig.window->grab(area).toImage();
-  rig.home()->setFocus(Qt::OtherFocusReason);
+  QWidget* neutral = rig.home() ? static_cast<QWidget*>(rig.home()) : rig.gate();
+  neutral->setFocus(Qt::OtherFocusReason);
   rig.settle();
   const QImage plain = rig.window->grab(area).toImage();
   w->setFocus(Qt::OtherFocusReason);
@@ -201,6 +209,18 @@ std::vector<Stop> walk(PanelWindowRig& rig, bool forward) {
     QWidget* now = QApplication::focusWidget();
     if (!now || std::any_of(stops.begin(), stops.end(), [now](const Stop& s) { return s.widget == now; })) break;
     stops.push_back({now, ringShows(rig, now)});
+  }
+  return stops;
+}
+
+// The distinct stops of `count` Tabs, each with whether it showed a ring.
+std::vector<Stop> tabs(PanelWindowRig& rig, int count) {
+  std::vector<Stop> stops;
+  for (int i = 0; i < count; ++i) {
+    rig.key(Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (now && std::none_of(stops.begin(), stops.end(), [now](const Stop& s) { return s.widget == now; }))
+      stops.push_back({now, ringShows(rig, now)});
   }
   return stops;
 }
@@ -325,6 +345,45 @@ TEST(PanelWindowKeyboard, TheNodeSelectorAndThePlanChevronOpenByKeysAndTheFocusC
   }
 }
 
+// The sign-in page at its default size: every Tab stop shows the ring, the "Remember password"
+// box and the blue "Sign in" button among them (the button's ring whole, not cut at the form's
+// edges), and the page's scroll area is no stop.
+TEST(PanelWindowKeyboard, EveryStopOfTheSignInPageShowsTheRing) {
+  PanelWindowRig rig(864);
+  rig.window->resize(864, 650);
+  rig.settle();
+  ASSERT_TRUE(rig.atSignIn());
+  QWidget* remember = rig.root->findChild<QWidget*>(QStringLiteral("auth-remember-password"));
+  ASSERT_NE(remember, nullptr);
+  const std::vector<Stop> stops = tabs(rig, 24);
+  QStringList seen;
+  for (const Stop& s : stops) seen << describe(s.widget);
+  SCOPED_TRACE(seen.join(u'\n').toStdString());
+  for (const Stop& s : stops) {
+    EXPECT_TRUE(s.ring) << describe(s.widget).toStdString();
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(s.widget), nullptr) << describe(s.widget).toStdString();
+  }
+  EXPECT_GE(stopAt(stops, remember->focusProxy()), 0) << "the box is a stop";
+  QWidget* signIn = named(stops, QStringLiteral("Sign in"));
+  ASSERT_NE(signIn, nullptr);
+  // The ring stands off the button on both ends: primary-coloured pixels just left and right of it.
+  ASSERT_TRUE(tabTo(rig, signIn));
+  const QImage shot = rig.window->grab().toImage();
+  const QPoint at = signIn->mapTo(rig.window.get(), QPoint(0, signIn->height() / 2));
+  orvia::WidgetThemeContext theme(signIn);
+  const QColor primary = orvia::Theme::of(theme)->colorScheme().primary.toQColor();
+  auto ringNear = [&](int from, int to) {
+    for (int x = from; x <= to; ++x) {
+      const QColor c = shot.pixelColor(x, at.y());
+      if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 60)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ringNear(at.x() - 4, at.x() - 1)) << "left end";
+  EXPECT_TRUE(ringNear(at.x() + signIn->width(), at.x() + signIn->width() + 3)) << "right end";
+}
+
 int focusedRow(orvia::SidebarPane* pane) {
   for (int i = 0; i < pane->rowCount(); ++i) {
     if (pane->row(i)->hasFocus()) return i;
@@ -427,3 +486,4 @@ TEST(PanelWindowKeyboard, PicturesOfTheFocusedStops) {
 }
 
 }  // namespace
+

@@ -269,6 +269,8 @@ void ZAvedoAuthPage::buildLogin() {
   outer->addWidget(support, 0, Qt::AlignRight);
 
   auto* scroll = new QScrollArea(body_);
+  // No Tab stop of its own (it would show no ring): the keys that scroll reach it from the form.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setAutoFillBackground(false);
