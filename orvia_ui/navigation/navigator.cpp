@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
@@ -374,6 +375,14 @@ void Navigator::updateVisibility() {
     r->box()->setVisible(!coveredFromAbove);
     const bool opaqueAndSettled = r->opaque() && r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
     if (opaqueAndSettled) coveredFromAbove = true;
+  }
+  // Below a route that holds the keyboard (a dialog or sheet) the pages take no assistive
+  // presses either.
+  Route* holder = focusHolder();
+  bool below = false;
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    setInert((*it)->box(), below);
+    if (it->get() == holder && holder != routes_.front().get()) below = true;
   }
 }
 

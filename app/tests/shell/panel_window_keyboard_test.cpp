@@ -43,7 +43,9 @@
 #include "state/providers/runtime_providers.h"
 #include "support/test_support.h"
 #include "tests/shell/shell_test_support.h"
+#include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_gate.h"
+#include "orvia_ui/overlays/dialog.h"
 
 using namespace veldra;
 using namespace veldra::shell;
@@ -382,6 +384,45 @@ TEST(PanelWindowKeyboard, EveryStopOfTheSignInPageShowsTheRing) {
   };
   EXPECT_TRUE(ringNear(at.x() - 4, at.x() - 1)) << "left end";
   EXPECT_TRUE(ringNear(at.x() + signIn->width(), at.x() + signIn->width() + 3)) << "right end";
+}
+
+// While "Sign out?" is up, a screen reader's press on a sidebar destination under the scrim does
+// nothing; once the question is answered the same press opens the page again.
+TEST(PanelWindowKeyboard, AnAssistivePressUnderTheSignOutQuestionDoesNothing) {
+  PanelWindowRig rig(1280);
+  ASSERT_TRUE(rig.signIn());
+  rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+  rig.settle();
+  ZAvedoLogoutItem* item = nullptr;
+  ASSERT_TRUE(test::spinUntil(
+      [&] {
+        for (QWidget* w : rig.root->findChildren<QWidget*>()) {
+          if (auto* found = dynamic_cast<ZAvedoLogoutItem*>(w); found && found->isVisible() && found->enabledNow()) item = found;
+        }
+        return item != nullptr;
+      },
+      5000));
+  auto asking = Completion<>::from(item->run());
+  const auto dialog = [&] { return rig.root->findChild<orvia::AlertDialog*>(); };
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  rig.settle();
+  orvia::SidebarPane* pane = rig.home()->sidebarContainer()->sidebar()->sidebar()->pane();
+  auto press = [&](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    rig.settle();
+  };
+  press(pane->row(2));
+  EXPECT_EQ(rig.page(), PageLabel::zavedoAccount) << "the destination under the scrim took the press";
+  EXPECT_NE(dialog(), nullptr) << "the question is still up";
+  EXPECT_FALSE(asking.isDone());
+  rig.key(Qt::Key_Escape);
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  rig.settle();
+  press(pane->row(2));
+  EXPECT_EQ(rig.page(), PageLabel::zavedoShop) << "with the question gone the press acts";
 }
 
 int focusedRow(orvia::SidebarPane* pane) {
