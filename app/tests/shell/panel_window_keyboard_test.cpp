@@ -8,6 +8,8 @@
 #include <QAccessibleActionInterface>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -355,6 +358,7 @@ TEST(PanelWindowKeyboard, EveryStopOfTheSignInPageShowsTheRing) {
   rig.window->resize(864, 650);
   rig.settle();
   ASSERT_TRUE(rig.atSignIn());
+  rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_signin_864x650.png"));
   QWidget* remember = rig.root->findChild<QWidget*>(QStringLiteral("auth-remember-password"));
   ASSERT_NE(remember, nullptr);
   const std::vector<Stop> stops = tabs(rig, 24);
@@ -423,6 +427,35 @@ TEST(PanelWindowKeyboard, AnAssistivePressUnderTheSignOutQuestionDoesNothing) {
   rig.settle();
   press(pane->row(2));
   EXPECT_EQ(rig.page(), PageLabel::zavedoShop) << "with the question gone the press acts";
+}
+
+// The sign-in page scrolls under the kit's thin bar, not Qt's arrow bar; at its default size of
+// 864 × 650 everything down to "Forgot password?" shows without a scroll.
+TEST(PanelWindowKeyboard, TheSignInPageScrollsUnderTheKitsBar) {
+  PanelWindowRig rig(864);
+  rig.window->resize(864, 650);
+  rig.settle();
+  ASSERT_TRUE(rig.atSignIn());
+  QScrollArea* area = nullptr;
+  for (QScrollArea* a : rig.root->findChildren<QScrollArea*>()) {
+    if (a->isVisible() && a->widget() && a->widget()->findChild<QWidget*>(QStringLiteral("auth-email"))) area = a;
+  }
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the page fits at 864 x 650";
+  rig.window->resize(864, 420);
+  rig.settle();
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "a short window scrolls";
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "no Qt arrow bar";
+  orvia::Scrollbar* bar = nullptr;
+  for (QWidget* w : area->findChildren<QWidget*>()) {
+    if (auto* b = dynamic_cast<orvia::Scrollbar*>(w)) bar = b;
+  }
+  ASSERT_NE(bar, nullptr) << "the kit's bar over the page";
+  const double top = bar->thumb().top;
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  rig.settle();
+  EXPECT_GT(bar->thumb().top, top) << "the thumb follows the page";
+  rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_signin_864x420.png"));
 }
 
 int focusedRow(orvia::SidebarPane* pane) {
