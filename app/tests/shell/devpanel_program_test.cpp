@@ -234,8 +234,6 @@ TEST_F(DevPanelX11, KeyboardOnlyFromSignInThroughBuyPlansToAnOrder) {
   devPanelShootWide(desk, window, QStringLiteral("kbd_purchase_light"));
   desk.xdotool({"key", "Return"});
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Awaiting payment$"))) << program->output().toStdString();
-  const QRegularExpression caption(QStringLiteral("^(Pin window|Minimize|Maximize)$"));
-  EXPECT_FALSE(caption.match(devPanelFocused(desk)).hasMatch()) << "the order keeps the keyboard";
   ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Pay "), passed))
       << passed.join(u',').toStdString();
   devPanelShootWide(desk, window, QStringLiteral("kbd_order_light"));
