@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/surfaces/card_surface.h"
+#include "orvia_ui/surfaces/surface_level.h"
+
 namespace orvia {
 
 namespace {
@@ -170,7 +174,14 @@ void Checkbox::accessibleAction(const QString& action) {
   }
 }
 
-void Checkbox::paintEvent(QPaintEvent*) {}
+void Checkbox::paintEvent(QPaintEvent*) {
+  // The keyboard's focus (never a click's) rings the box, a little off its outline.
+  if (!region_->hasFocus() || !FocusMovedByKey::instance().moved()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(mark_->mapTo(this, QPoint(0, 0)), QSizeF(mark_->size()));
+  paintShapeSide(p, AppShape::all(6), box.adjusted(-5, -5, 5, 5), focusRingSide(scheme()));
+}
 
 void Checkbox::resizeEvent(QResizeEvent*) {
   region_->setGeometry((width() - 40) / 2, (height() - 40) / 2, 40, 40);

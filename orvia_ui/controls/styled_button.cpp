@@ -1,5 +1,6 @@
 #include "orvia_ui/controls/styled_button.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -56,15 +57,31 @@ class FocusRingFrame : public QWidget, public AccessibleSource {
  public:
   static constexpr int kReach = 4;  // gap and ring width, rounded up
 
-  explicit FocusRingFrame(StyledButton* button) : QWidget(button->parentWidget()), button_(button) {
+  FocusRingFrame(StyledButton* button, QWidget* host) : QWidget(host), button_(button) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
   }
   StyledButton* button() const { return button_; }
   void follow() {
-    setGeometry(button_->geometry().adjusted(-kReach, -kReach, kReach, kReach));
+    setGeometry(QRect(button_->mapTo(parentWidget(), QPoint(0, 0)), button_->size()).adjusted(-kReach, -kReach, kReach, kReach));
     raise();
     update();
+  }
+  // The button's parent, or when the ring would be cut at its edges (a button as wide as its
+  // column) the nearest ancestor with room for it; never past the content of a scroll area,
+  // which the frame could not follow.
+  static QWidget* hostFor(const StyledButton* button) {
+    QWidget* host = button->parentWidget();
+    QRect ring = button->geometry().adjusted(-kReach, -kReach, kReach, kReach);
+    while (host && !host->rect().contains(ring) && !host->isWindow() && host->parentWidget()) {
+      QWidget* up = host->parentWidget();
+      if (up->parentWidget() && qobject_cast<QAbstractScrollArea*>(up->parentWidget()) &&
+          static_cast<QAbstractScrollArea*>(up->parentWidget())->viewport() == up)
+        break;
+      ring.translate(host->pos());
+      host = up;
+    }
+    return host;
   }
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
 
@@ -247,8 +264,9 @@ void StyledButton::syncRingFrame() {
     if (ringFrame_) ringFrame_->hide();
     return;
   }
-  if (ringFrame_ && ringFrame_->parentWidget() != parentWidget()) delete ringFrame_.data();
-  if (!ringFrame_) ringFrame_ = new FocusRingFrame(this);
+  QWidget* host = FocusRingFrame::hostFor(this);
+  if (ringFrame_ && ringFrame_->parentWidget() != host) delete ringFrame_.data();
+  if (!ringFrame_) ringFrame_ = new FocusRingFrame(this, host);
   static_cast<FocusRingFrame*>(ringFrame_.data())->follow();
   ringFrame_->show();
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QScrollArea>
@@ -239,6 +240,109 @@ PageFocusScope::PageFocusScope(QWidget* parent) : QWidget(parent) {}
 
 namespace {
 
+// The outermost scope around `w` that hands over to the window.
+PageFocusScope* handingOverScopeOf(const QWidget* w) {
+  PageFocusScope* found = nullptr;
+  for (PageFocusScope* s = scopeOf(w); s; s = scopeOf(s)) {
+    if (s->handsOverToWindow()) found = s;
+  }
+  return found;
+}
+
+void focusAndReveal(QWidget* target, Qt::FocusReason reason) {
+  target->setFocus(reason);
+  for (QWidget* p = target->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(target);
+      break;
+    }
+  }
+}
+
+// Qt's chain enters a page area wherever its widgets were made, often in the middle of the page
+// or on its scroll area: a Tab that brings the focus in from outside is passed on to the scope's
+// first control (its last for Shift+Tab), once the focus change is over.
+class ScopeEntryWatch : public QObject {
+ public:
+  static ScopeEntryWatch& instance() {
+    static ScopeEntryWatch* shared = new ScopeEntryWatch();  // lives until the process ends
+    return *shared;
+  }
+  void attach() {
+    if (attached_++ == 0 && qApp) qApp->installEventFilter(this);
+  }
+  void detach() {
+    if (attached_ > 0 && --attached_ == 0 && qApp) qApp->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
+      left_ = static_cast<QWidget*>(watched);
+    } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      auto* w = static_cast<QWidget*>(watched);
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        PageFocusScope* scope = handingOverScopeOf(w);
+        if (scope && left_ && !isInside(left_, scope)) {
+          const std::vector<QWidget*> order = scope->readingOrder();
+          QWidget* target = order.empty() ? nullptr : (reason == Qt::TabFocusReason ? order.front() : order.back());
+          if (target && target != w) {
+            QPointer<QWidget> from = w;
+            QPointer<QWidget> to = target;
+            QMetaObject::invokeMethod(
+                this,
+                [from, to, reason] {
+                  if (from && to && QApplication::focusWidget() == from) focusAndReveal(to, reason);
+                },
+                Qt::QueuedConnection);
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  ScopeEntryWatch() = default;
+  int attached_ = 0;
+  QPointer<QWidget> left_;
+};
+
+// The next control after `from` in the window's chain that lies outside `scope`.
+QWidget* nextOutside(QWidget* from, const PageFocusScope* scope, bool next) {
+  QWidget* top = scope->window();
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    // Qt's own test for a Tab stop (a control that lets pointer events through may still be one).
+    if (w->window() != top || isInside(w, scope) || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) ||
+        !w->isVisible() || !w->isEnabled())
+      continue;
+    bool hidden = false;
+    for (PageFocusScope* s = scopeOf(w); s && !hidden; s = scopeOf(s)) hidden = s->skipsTraversal();
+    if (!hidden) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PageFocusScope::~PageFocusScope() {
+  if (handsOver_) ScopeEntryWatch::instance().detach();
+}
+
+void PageFocusScope::setHandsOverToWindow(bool on) {
+  if (on == handsOver_) return;
+  handsOver_ = on;
+  if (on) {
+    ScopeEntryWatch::instance().attach();
+  } else {
+    ScopeEntryWatch::instance().detach();
+  }
+}
+
+namespace {
+
 // Where a control is laid out, not where it is scrolled to: content above or below a scroll
 // area's viewport keeps its place after the controls before the area.
 QPointF laidOutPosition(const QWidget* w) {
@@ -381,6 +485,12 @@ bool PageFocusScope::focusNextPrevChild(bool next) {
   }
   // Off the first or last control: the enclosing scope continues.
   if (auto* outer = scopeOf(this)) return outer->focusNextPrevChild(next);
+  if (handsOver_ && at != order.end()) {
+    if (QWidget* outside = nextOutside(focused, this, next)) {
+      focusAndReveal(outside, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
   if (at == order.end() && !order.empty()) {
     order[next ? 0 : order.size() - 1]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

@@ -93,11 +93,18 @@ std::vector<QWidget*> focusableInReadingOrder(const QWidget* root);
 class PageFocusScope : public QWidget {
  public:
   explicit PageFocusScope(QWidget* parent = nullptr);
+  ~PageFocusScope() override;
   // A scope that skips traversal hides its controls from searches that start outside it.
   void setSkipsTraversal(bool skips) { skipsTraversal_ = skips; }
   bool skipsTraversal() const { return skipsTraversal_; }
   // Focusable controls of this scope in reading order (nested scopes' controls included).
   std::vector<QWidget*> readingOrder() const;
+  // For the outermost scope of a window's page area, with no route around it that keeps the
+  // focus: Tab arriving from outside lands on its first control (Shift+Tab on its last) however
+  // Qt's chain runs through it, and past its edges Tab goes on to the next control outside it
+  // in the window's chain, never back into it.
+  void setHandsOverToWindow(bool on);
+  bool handsOverToWindow() const { return handsOver_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -105,6 +112,7 @@ class PageFocusScope : public QWidget {
 
  private:
   bool skipsTraversal_ = false;
+  bool handsOver_ = false;
 };
 
 // Directional traversal across page scopes.

@@ -1,6 +1,7 @@
 #include "orvia_ui/lists/scrollbar.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -498,6 +499,47 @@ void FloatingScrollbar::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(r.left() + 12 + fm.horizontalAdvance(shown->second) + 6, baseline),
                QStringLiteral("%1×").arg(*rate_));
   }
+}
+
+}  // namespace orvia
+
+namespace orvia {
+
+// ---- ScrollAreaBar ----
+
+ScrollAreaBar::ScrollAreaBar(QAbstractScrollArea* area) : area_(area) {
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  position_ = std::make_unique<ScrubbableScrollPosition>(FrameClock::of(area_), defaultScrollPhysics(hostTargetPlatform()));
+  QScrollBar* own = area_->verticalScrollBar();
+  connections_.push_back(QObject::connect(own, &QScrollBar::valueChanged, area_, [this] { pull(); }));
+  connections_.push_back(QObject::connect(own, &QScrollBar::rangeChanged, area_, [this] { pull(); }));
+  // A drag on the kit's thumb (or any move of the position) scrolls the area.
+  following_ = position_->listen([this] {
+    if (pulling_) return;
+    QScrollBar* own = area_->verticalScrollBar();
+    const int value = int(std::lround(position_->pixels()));
+    if (own->value() != value) own->setValue(value);
+  });
+  bar_ = std::make_unique<ScrollBehaviorBar>(area_, *position_, position_.get());
+  pull();
+}
+
+ScrollAreaBar::~ScrollAreaBar() {
+  for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  following_ = Subscription();
+  bar_.reset();
+}
+
+Scrollbar* ScrollAreaBar::bar() const { return bar_ ? bar_->bar() : nullptr; }
+
+void ScrollAreaBar::pull() {
+  QScrollBar* own = area_->verticalScrollBar();
+  pulling_ = true;
+  position_->applyDimensions(area_->viewport()->height(), own->minimum(), own->maximum());
+  position_->correctPixels(own->value());
+  pulling_ = false;
+  // The thumb follows the new place at once.
+  if (Scrollbar* b = bar()) b->update();
 }
 
 }  // namespace orvia

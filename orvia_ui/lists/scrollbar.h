@@ -7,6 +7,7 @@
 // frame clock only while something moves. `ScrollBehaviorBar` is the bar that the
 // application-wide scroll behaviour gives a kit scroll view that has no own bar. UI thread only.
 
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QMarginsF>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -174,6 +176,26 @@ class ScrollBehaviorBar {
   std::unique_ptr<WidgetThemeContext> theme_;
   Subscription behavior_;
   Subscription ownBars_;
+};
+
+// The kit's bar over a Qt scroll area in place of Qt's own (turned off): a scroll position
+// follows the area's vertical value and range, and the kit's thumb moves the area.
+class ScrollAreaBar {
+ public:
+  explicit ScrollAreaBar(QAbstractScrollArea* area);
+  ~ScrollAreaBar();
+  ScrollPosition& position() { return *position_; }
+  // The kit's bar while the scroll behaviour shows one.
+  Scrollbar* bar() const;
+
+ private:
+  void pull();
+  QAbstractScrollArea* area_;
+  std::unique_ptr<ScrubbableScrollPosition> position_;
+  std::unique_ptr<ScrollBehaviorBar> bar_;
+  Subscription following_;
+  std::vector<QMetaObject::Connection> connections_;
+  bool pulling_ = false;
 };
 
 class FloatingScrollbar : public QWidget {

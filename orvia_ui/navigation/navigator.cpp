@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/scope.h"
 
 namespace orvia {
@@ -254,7 +255,7 @@ class FocusReturnWatch : public QObject {
 void Navigator::focusInto(Route* route) {
   QWidget* focused = QApplication::focusWidget();
   // A control of the route that took focus while it was built (an autofocus field) keeps it.
-  if (focused && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
+  if (focused && focused->isVisible() && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
   if (QWidget* entry = route->focusEntry()) entry->setFocus(Qt::OtherFocusReason);
   QWidget* landed = QApplication::focusWidget();
   if (landed && (landed == route->box() || (route->box()->isAncestorOf(landed) && isEmptyScrollContainer(landed)))) {
@@ -374,6 +375,14 @@ void Navigator::updateVisibility() {
     r->box()->setVisible(!coveredFromAbove);
     const bool opaqueAndSettled = r->opaque() && r->animation().isCompleted() && !r->dragBackActive() && leaving_.empty();
     if (opaqueAndSettled) coveredFromAbove = true;
+  }
+  // Below a route that holds the keyboard (a dialog or sheet) the pages take no assistive
+  // presses either.
+  Route* holder = focusHolder();
+  bool below = false;
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    setInert((*it)->box(), below);
+    if (it->get() == holder && holder != routes_.front().get()) below = true;
   }
 }
 

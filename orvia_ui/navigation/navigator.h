@@ -67,6 +67,7 @@ class Navigator : public QWidget {
 
  private:
   friend class Route;
+  friend class RouteBox;
   void routeMoved(Route* route);
   void disposeLeaving(Route* route);
   // Keyboard focus in modal routes.

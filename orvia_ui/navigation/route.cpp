@@ -34,7 +34,16 @@ void RouteBox::keyPressEvent(QKeyEvent* event) {
 bool RouteBox::focusNextPrevChild(bool next) {
   if (!route_ || route_->isFirst() || !route_->holdsFocus()) return PaintTransformBox::focusNextPrevChild(next);
   const std::vector<QWidget*> order = focusableInReadingOrder(this);
-  if (order.empty()) return PaintTransformBox::focusNextPrevChild(next);
+  if (order.empty()) {
+    // The page swaps its content and the focused control hid before the new one shows: the
+    // keyboard stays in the route and moves on to the new content, not out into the window.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && !focused->isVisible() && route_->navigator()) {
+      route_->navigator()->focusInto(route_);
+      return true;
+    }
+    return PaintTransformBox::focusNextPrevChild(next);
+  }
   const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget());
   const auto count = static_cast<long>(order.size());
   long target = next ? 0 : count - 1;

@@ -117,7 +117,7 @@ class KitAccessibleItem : public QAccessibleInterface, public QAccessibleActionI
     return i && !i->node.disabled ? i->node.actions : QStringList();
   }
   void doAction(const QString& action) override {
-    if (!actionNames().contains(action)) return;
+    if (!actionNames().contains(action) || isInert(widget_)) return;
     if (auto* s = dynamic_cast<AccessibleItemSource*>(widget_.data())) s->accessibleItemAction(key_, action);
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -199,6 +199,7 @@ class KitAccessibleWidget : public QAccessibleWidget {
   }
 
   void doAction(const QString& action) override {
+    if (isInert(widget())) return;
     AccessibleSource* s = source();
     if (!s) {
       QAccessibleWidget::doAction(action);
@@ -311,6 +312,18 @@ const AccessibleNode* accessibleNodeOf(const QWidget* widget, AccessibleNode& st
   if (!source) return nullptr;
   storage = source->accessibleNode();
   return &storage;
+}
+
+void setInert(QWidget* root, bool inert) {
+  if (!root || root->property(kInertProperty).toBool() == inert) return;
+  root->setProperty(kInertProperty, inert);
+}
+
+bool isInert(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->property(kInertProperty).toBool()) return true;
+  }
+  return false;
 }
 
 }  // namespace orvia

@@ -42,4 +42,11 @@ class AccessibleSource {
 // The node of a widget, for tests and for containers that merge children's nodes.
 const AccessibleNode* accessibleNodeOf(const QWidget* widget, AccessibleNode& storage);
 
+// A subtree under a modal (a page below a dialog that holds the keyboard) is marked inert: its
+// widgets take no actions from assistive technology, as they take no pointer or key input.
+inline constexpr char kInertProperty[] = "orviaInert";
+void setInert(QWidget* root, bool inert);
+// Whether `widget` or one of its ancestors is inert.
+bool isInert(const QWidget* widget);
+
 }  // namespace orvia

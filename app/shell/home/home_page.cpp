@@ -305,6 +305,8 @@ HomeShell::HomeShell(state::Container& container, HomePageView* pageArea, QWidge
   // Arrow keys leaving a page go on through the page area before the rest of the window.
   pageGroup_ = new orvia::PageFocusScope(this);
   pageGroup_->setObjectName(QStringLiteral("homePageGroup"));
+  // Tab reads the page from its top and goes on to the sidebar and the caption bar past its end.
+  pageGroup_->setHandsOverToWindow(true);
   pageArea_->setParent(pageGroup_);
 }
 

@@ -12,7 +12,8 @@ controls a pointer presses), or waits until no showing node matches (ACTION "abs
 only a pointer taps), prints "centre X Y" at once instead of waiting out the time for one that
 has. ACTION "press-last" presses the last such node in the tree's order (a dialog's button over a
 page's control of the same name), and ACTION "read" prints the node's text after "done" (a field's
-content). Prints "done" and exits 0, or exits 2 when that did not happen in time.
+content). ACTION "focused" waits for the node that has the keyboard focus and prints its name after
+"done" (PATTERN is not used). Prints "done" and exits 0, or exits 2 when that did not happen in time.
 """
 
 import re
@@ -80,8 +81,39 @@ def find(node, pattern, want_text, depth=0, any_node=False):
     return None
 
 
+def find_focused(node, depth=0):
+    """The showing node that holds the keyboard focus."""
+    if node is None or depth > 60:
+        return None
+    try:
+        states = node.getState()
+        if states.contains(pyatspi.STATE_FOCUSED) and states.contains(pyatspi.STATE_SHOWING):
+            return node
+        for i in range(node.childCount):
+            found = find_focused(node.getChildAtIndex(i), depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
 def main():
     name, seconds, pattern, action = sys.argv[1], float(sys.argv[2]), re.compile(sys.argv[3]), sys.argv[4]
+    if action == "focused":
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            node = find_focused(find_app(name))
+            if node is not None:
+                if node.name:
+                    print("done " + node.name)
+                else:
+                    # A nameless stop: its role and the first named node inside it, if any.
+                    inner = find(node, re.compile("."), False, 0, True)
+                    print("done <%s> %s" % (node.getRoleName(), inner.name if inner is not None else ""))
+                return 0
+            time.sleep(0.1)
+        return 2
     want_text = action.startswith("text:") or action in ("focus", "read")
     deadline = time.time() + seconds
     while time.time() < deadline:

@@ -170,7 +170,83 @@ int devPanelNoticePicture(const QImage& shot) {
   return count;
 }
 
+// The name of the control with the keyboard, as a screen reader reads it; empty when none.
+QString devPanelFocused(const PanelDesk& desk) {
+  const QStringList words = desk.reader(QStringLiteral("."), QStringLiteral("focused"), 3);
+  if (words.isEmpty() || words[0] != QLatin1String("done")) return {};
+  return words.mid(1).join(u' ');
+}
+
+// Presses `key` until the control with the keyboard is named like `pattern`, `times` at most;
+// the names passed on the way are added to `passed`.
+bool devPanelKeyTo(const PanelDesk& desk, const QString& key, const QString& pattern, QStringList& passed, int times = 40) {
+  const QRegularExpression wanted(pattern);
+  for (int i = 0; i < times; ++i) {
+    desk.xdotool({"key", key});
+    const QString now = devPanelFocused(desk);
+    passed << now;
+    if (wanted.match(now).hasMatch()) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// The demo account by keys alone, as a keyboard user goes: sign-in, Buy plans from the sidebar
+// by arrows, a plan, Buy now, the purchase sheet's order, and Pay on the order.
+TEST_F(DevPanelX11, KeyboardOnlyFromSignInThroughBuyPlansToAnOrder) {
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
+  const QStringList demo = run.demoSignIn();
+  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1])) << program->output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(atHome());
+  desk.xdotool({"windowfocus", "--sync", window});
+  QStringList passed;
+  // Tab comes round to the sidebar's current destination; Down twice is Buy plans.
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed))
+      << passed.join(u',').toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Down"), QStringLiteral("^Buy plans$"), passed, 4))
+      << passed.join(u',').toStdString();
+  desk.xdotool({"key", "Return"});
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Standard$"))) << program->output().toStdString();
+  // The plan, then Buy now: each a Tab stop of the page, pressed by Return or Space.
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Standard$"), passed))
+      << passed.join(u',').toStdString();
+  desk.xdotool({"key", "space"});
+  // The page shows the choice anew; the keyboard stays on the plan, not on the caption bar.
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QLatin1String("Standard"); }, 5000)) << devPanelFocused(desk).toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Buy now$"), passed))
+      << passed.join(u',').toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("kbd_shop_light"));
+  desk.xdotool({"key", "Return"});
+  // The purchase sheet takes the keyboard; its order button is a stop of it.
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Confirm order"))) << program->output().toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Confirm order"), passed))
+      << passed.join(u',').toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("kbd_purchase_light"));
+  desk.xdotool({"key", "Return"});
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Awaiting payment$"))) << program->output().toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Pay "), passed))
+      << passed.join(u',').toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("kbd_order_light"));
+  desk.xdotool({"key", "Return"});
+  // The gateway's page goes to the system's opener: the order was made and Pay pressed.
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        for (const QString& url : desk.opened()) {
+          if (url.startsWith(run.origin() + QStringLiteral("/pay/"))) return true;
+        }
+        return false;
+      },
+      15000))
+      << desk.opened().join(u',').toStdString();
+  // No stop on the way was one a screen reader cannot name (a nameless one is read by its role
+  // and the first name inside it).
+  for (const QString& stop : passed) {
+    EXPECT_FALSE(stop.isEmpty() || (stop.startsWith(u'<') && stop.endsWith(u'>'))) << passed.join(u',').toStdString();
+  }
+  program->stop();
+}
 
 // From a new account to a proxied request, as a new user goes after `make run`.
 TEST_F(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {

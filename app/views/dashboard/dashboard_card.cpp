@@ -351,7 +351,10 @@ void DashboardChip::paintEvent(QPaintEvent*) {
 
 QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) {
   auto* row = new QWidget(parent);
-  row->setFixedHeight(int(std::ceil(dashboardHeaderHeight(DashboardDensityScope::scaleOf(parent)))));
+  // A row with icon buttons is as tall as they are, so their hover and focus rings show whole.
+  const bool buttons = !config.actions.empty() || (config.showChevron && config.onChevron);
+  const double height = dashboardHeaderHeight(DashboardDensityScope::scaleOf(parent));
+  row->setFixedHeight(int(std::ceil(buttons ? std::max(height, 32.0) : height)));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
@@ -369,12 +372,104 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
   }
   if (!config.titleTrailing.empty()) layout->addStretch(1);
   for (QWidget* w : config.actions) layout->addWidget(w);
-  if (config.showChevron) {
+  if (config.showChevron && config.onChevron) {
+    orvia::IconButton* chevron = dashboardIconButton(orvia::Glyphs::chevronDown(), config.chevronLabel, config.onChevron);
+    chevron->setObjectName(QStringLiteral("dashboardCardChevron"));
+    chevron->setAccessibleName(config.chevronLabel);
+    layout->addWidget(chevron);
+  } else if (config.showChevron) {
     auto* chevron = new orvia::GlyphIcon(orvia::Glyphs::chevronDown());
     chevron->setIconSize(18);
     layout->addWidget(chevron);
   }
   return row;
+}
+
+// ---- press row
+
+// The ring stands a little off the row's content (text set tight to its box), so it is drawn
+// by a sibling over the row's place, let through by the pointer.
+class DashboardPressRow::Halo : public QWidget {
+ public:
+  Halo(DashboardPressRow* row, QWidget* parent) : QWidget(parent), row_(row) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  static constexpr QMargins kOutset{4, 2, 4, 2};
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(row_->theme_);
+    if (!theme) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    orvia::paintShapeSide(p, orvia::AppShape::all(8), QRectF(rect()), orvia::focusRingSide(theme->colorScheme()));
+  }
+
+ private:
+  DashboardPressRow* row_;
+};
+
+DashboardPressRow::DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent)
+    : QWidget(parent), onPressed_(std::move(onPressed)), label_(std::move(label)), theme_(this, [this] {
+        if (halo_) halo_->update();
+      }) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(label_);
+}
+
+DashboardPressRow::~DashboardPressRow() { delete halo_.data(); }
+
+orvia::AccessibleNode DashboardPressRow::accessibleNode() const {
+  return {.role = QAccessible::Button, .name = label_, .focusable = true, .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void DashboardPressRow::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && onPressed_) onPressed_();
+}
+
+void DashboardPressRow::showRing(bool shown) {
+  ring_ = shown;
+  if (halo_ && halo_->parentWidget() != parentWidget()) delete halo_.data();
+  if (shown && !halo_ && parentWidget()) halo_ = new Halo(this, parentWidget());
+  if (!halo_) return;
+  halo_->setGeometry(geometry().marginsAdded(Halo::kOutset));
+  halo_->setVisible(shown);
+  if (shown) halo_->raise();
+}
+
+void DashboardPressRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (onPressed_ && rect().contains(event->position().toPoint())) onPressed_();
+}
+
+void DashboardPressRow::keyPressEvent(QKeyEvent* event) {
+  if (orvia::isActivationKey(event->key()) && onPressed_) {
+    if (!event->isAutoRepeat()) onPressed_();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DashboardPressRow::focusInEvent(QFocusEvent* event) {
+  showRing(event->reason() != Qt::MouseFocusReason);
+  QWidget::focusInEvent(event);
+}
+
+void DashboardPressRow::focusOutEvent(QFocusEvent* event) {
+  if (ring_) showRing(false);
+  QWidget::focusOutEvent(event);
+}
+
+void DashboardPressRow::moveEvent(QMoveEvent* event) {
+  if (ring_) showRing(true);
+  QWidget::moveEvent(event);
+}
+
+void DashboardPressRow::resizeEvent(QResizeEvent* event) {
+  if (ring_) showRing(true);
+  QWidget::resizeEvent(event);
 }
 
 orvia::IconButton* dashboardIconButton(orvia::GlyphPtr glyph, QString tooltip, std::function<void()> onPressed, QWidget* parent) {

@@ -4,6 +4,7 @@
 // traffic formatters the cards share. All are presentation only: they read the theme and the
 // density scope, never the application state.
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -144,12 +145,44 @@ class DashboardChip : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// A row inside a card that a press, the keyboard (Tab reaches it; Return, Enter or Space
+// activate it) and a screen reader (a press action named `label`) all open; its ring shows
+// while the keyboard holds it. Lay the row's content out with a layout set on it.
+class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
+ public:
+  DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent = nullptr);
+  ~DashboardPressRow() override;
+  bool focusRingShown() const { return ring_; }
+  orvia::AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Halo;
+  void showRing(bool shown);
+  std::function<void()> onPressed_;
+  QString label_;
+  bool ring_ = false;
+  QPointer<QWidget> halo_;  // the ring, a little outside the row (a child of the row's parent)
+  orvia::WidgetThemeContext theme_;
+};
+
 struct DashboardCardHeaderConfig {
   orvia::GlyphPtr glyph;
   QString title;
   std::vector<QWidget*> titleTrailing;
   std::vector<QWidget*> actions;
   bool showChevron = false;
+  // With it, the chevron is a button (for the keyboard and screen readers) named `chevronLabel`.
+  std::function<void()> onChevron;
+  QString chevronLabel;
 };
 QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent = nullptr);
 

@@ -12,6 +12,7 @@
 #include "components/app_logo.h"
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/lists/scrollbar.h"
 #include "manager/dialogs.h"
 #include "manager/text_input_limits.h"
 #include "orvia_ui/controls/checkbox.h"
@@ -118,7 +119,10 @@ ZAvedoAuthPage::ZAvedoAuthPage(std::shared_ptr<ZAvedoController> controller, ZAv
   }
 }
 
-ZAvedoAuthPage::~ZAvedoAuthPage() { countdownTimer_.cancel(); }
+ZAvedoAuthPage::~ZAvedoAuthPage() {
+  countdownTimer_.cancel();
+  scrollBar_.reset();
+}
 
 void ZAvedoAuthPage::paintEvent(QPaintEvent*) {
   // The sign-in layout is a full screen on the application's background.
@@ -269,10 +273,14 @@ void ZAvedoAuthPage::buildLogin() {
   outer->addWidget(support, 0, Qt::AlignRight);
 
   auto* scroll = new QScrollArea(body_);
+  // No Tab stop of its own (it would show no ring): the keys that scroll reach it from the form.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
+  // The kit's thin bar, as on every other page, not Qt's arrow bar.
+  scrollBar_ = std::make_unique<orvia::ScrollAreaBar>(scroll);
   auto* page = new QWidget(scroll);
   auto* centre = new QHBoxLayout(page);
   centre->setContentsMargins(24, 0, 24, 32);

@@ -28,6 +28,7 @@ class Checkbox;
 class IconButton;
 class LabelButton;
 class LinkText;
+class ScrollAreaBar;
 class TextField;
 }  // namespace orvia
 
@@ -134,6 +135,7 @@ class ZAvedoAuthPage : public QWidget {
   // Widgets of the current layout.
   QVBoxLayout* root_ = nullptr;
   QWidget* body_ = nullptr;
+  std::unique_ptr<orvia::ScrollAreaBar> scrollBar_;  // the kit's bar over the login column
   orvia::TextField* emailField_ = nullptr;
   orvia::TextField* passwordField_ = nullptr;
   orvia::TextField* confirmField_ = nullptr;

@@ -1,5 +1,7 @@
 #include "views/zavedo/zavedo_data_page.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -331,9 +334,35 @@ QWidget* ZAvedoDataPage::buildLazyList(QWidget* footer, bool builderFailed, cons
 void ZAvedoDataPage::render() {
   if (closed_) return;
   ++renders_;
+  // The control that had the keyboard goes with the old content: the keyboard comes back to
+  // its new self (the same object name), else to the page's first control, not to whatever Qt's
+  // chain gave it on the way (the caption bar's first button).
+  QWidget* focused = QApplication::focusWidget();
+  const bool hadFocus = focused && isAncestorOf(focused);
+  const QString focusedName = hadFocus ? focused->objectName() : QString();
   ScaffoldConfig config{.body = buildBody(), .title = titleText(), .isLoading = loading_};
   if (config_.actions) config.actions = config_.actions(*this);
   scaffold_->setConfig(std::move(config));
+  if (!hadFocus) return;
+  QPointer<ZAvedoDataPage> self(this);
+  QPointer<QWidget> landed = QApplication::focusWidget();
+  QMetaObject::invokeMethod(
+      this,
+      [self, landed, focusedName] {
+        if (!self || QApplication::focusWidget() != landed || (landed && self->isAncestorOf(landed))) return;
+        QWidget* again = nullptr;
+        if (!focusedName.isEmpty()) {
+          for (QWidget* w : self->findChildren<QWidget*>(focusedName)) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) again = w;
+          }
+        }
+        if (!again) {
+          const std::vector<QWidget*> order = orvia::focusableInReadingOrder(self);
+          if (!order.empty()) again = order.front();
+        }
+        if (again) again->setFocus(Qt::OtherFocusReason);
+      },
+      Qt::QueuedConnection);
 }
 
 QString ZAvedoDataPage::titleText() const { return config_.title ? config_.title() : QString(); }

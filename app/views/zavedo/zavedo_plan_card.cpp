@@ -281,8 +281,11 @@ void ZAvedoProfileCard::rebuild() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  QPointer<ZAvedoProfileCard> opener(this);
   column->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = l10n.zavedoMyPlan(), .actions = {action_},
-                                         .showChevron = true}));
+                                         .showChevron = true,
+                                         .onChevron = [opener] { if (opener) opener->open(); },
+                                         .chevronLabel = l10n.details(l10n.zavedoMyPlan())}));
   column->addSpacing(12);
   summary_ = nullptr;
   if (form_ == Form::plain && (!sub || status == ZAvedoSubscriptionStatus::noPlan)) {

@@ -562,7 +562,10 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
     return s;
   });
   exitSkeleton_ = new orvia::SkeletonText(140);
-  auto* first = new QWidget;
+  // The node's line is the node selector: the keyboard and screen readers press it as one.
+  QWidget* first = config_.nodeLabel && config_.onNodeTap
+                       ? new DashboardPressRow(config_.onNodeTap, *config_.nodeLabel)
+                       : new QWidget;
   auto* firstLayout = new QHBoxLayout(first);
   firstLayout->setContentsMargins(0, 0, 0, 0);
   firstLayout->setSpacing(4);

@@ -1,0 +1,563 @@
+// The signed-in window as the program builds it (the panel gate over the home page inside the
+// support background, the caption bar on the real window plug-in), offscreen on a stepped frame
+// clock against the local test panel: what Tab reaches on the panel home and that each stop
+// shows the kit's ring, the sidebar and the dock by arrows and Return, and focus after a sheet.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "base/completion.h"
+#include "base/local_config_encryption.h"
+#include "l10n/app_localizations.h"
+#include "manager/desktop_window.h"
+#include "manager/window_header.h"
+#include "manager/window_plugin.h"
+#include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/focus/roving_focus.h"
+#include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/lists/scrollbar.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/theme/theme.h"
+#include "state/providers/settings.h"
+#include "panel/zavedo_app_update.h"
+#include "panel/zavedo_controller.h"
+#include "panel/zavedo_test_panel.h"
+#include "settings/preferences_layer.h"
+#include "settings/preferences_store.h"
+#include "shell/application.h"
+#include "shell/home/home_page.h"
+#include "shell/panel_root.h"
+#include "state/providers/navigation.h"
+#include "state/providers/runtime_providers.h"
+#include "support/test_support.h"
+#include "tests/shell/shell_test_support.h"
+#include "views/zavedo/zavedo_account_page.h"
+#include "views/zavedo/zavedo_gate.h"
+#include "orvia_ui/overlays/dialog.h"
+
+using namespace veldra;
+using namespace veldra::shell;
+
+namespace {
+
+class PanelWindowKey : public ConfigKeyLoader {
+ public:
+  QCoro::Task<std::optional<QByteArray>> getOrCreate() override { co_return QByteArray(32, '\x07'); }
+};
+
+class PanelWindowProfiles : public ZAvedoManagedProfiles {
+ public:
+  qint64 reserveId() override { return ++lastId; }
+  bool exists(qint64 id) const override { return present.contains(id); }
+  QCoro::Task<bool> canUseCached(qint64 id) override { co_return present.contains(id); }
+  QCoro::Task<void> sync(qint64 id, QUrl, QString) override {
+    present.insert(id);
+    co_return;
+  }
+  QCoro::Task<void> remove(qint64 id) override {
+    present.erase(id);
+    co_return;
+  }
+  qint64 lastId = 700;
+  std::set<qint64> present;
+};
+
+// The program's window signed in to the test panel: the root with the panel gate around its
+// home, in a top-level window with the window plug-in (so the caption bar is built).
+struct PanelWindowRig {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride clockOverride{clock};
+  test::TestPanel panel{1};
+  QTemporaryDir dir;
+  QString asset = dumpJsonText(panel.configDocument());
+  std::unique_ptr<Database> database = std::make_unique<Database>(dir.filePath(QStringLiteral("database.sqlite")));
+  std::unique_ptr<PreferencesLayer> prefs;
+  std::shared_ptr<ZAvedoSecretStore> secrets;
+  std::shared_ptr<PanelWindowProfiles> profiles = std::make_shared<PanelWindowProfiles>();
+  ZAvedoPanelParts parts;
+  std::unique_ptr<state::Container> owned;
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  std::shared_ptr<manager::QtWindowPlugin> plugin;
+  Application* root = nullptr;
+
+  explicit PanelWindowRig(int width) {
+    orvia::AnimationSwitch::setAnimationsDisabled(false);
+    AppLocalizations::load(Locale{QStringLiteral("en")});
+    LocalConfigEncryption::installKeyLoader(std::make_shared<PanelWindowKey>());
+    prefs = test::runSync(PreferencesLayer::open(std::make_shared<AtomicFilePreferencesStore>(
+        Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
+    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+    parts.readAsset = [this]() -> QCoro::Task<QString> { co_return asset; };
+    parts.preferences = [this]() -> QCoro::Task<PreferencesLayer*> { co_return prefs.get(); };
+    parts.secrets = [this]() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> { co_return secrets; };
+    parts.profiles = [this](state::Container&,
+                            std::function<ZAvedoConfig()>) -> std::shared_ptr<ZAvedoManagedProfiles> {
+      return profiles;
+    };
+    owned = std::make_unique<state::Container>(std::vector<state::Override>{
+        state::databaseProvider.overrideWithValue(database.get()), zavedoPanelPartsProvider.overrideWithValue(&parts)});
+    plugin = std::make_shared<manager::QtWindowPlugin>(
+        window.get(), [](const QString& m, const Json& a) { manager::desktopWindow().handleMethodCall(m, a); });
+    manager::desktopWindow().setPlatform(plugin);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    ApplicationHooks hooks;
+    state::Container* c = owned.get();
+    hooks.wrapHome = [c](QWidget* host, std::function<QWidget*(QWidget*)> home) {
+      return makePanelGate(*c, host, std::move(home));
+    };
+    root = new Application(*owned, std::move(hooks), ManagerFactories{}, appClock(), window.get());
+    layout->addWidget(root);
+    window->resize(width, 800);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    resize(width);
+  }
+  ~PanelWindowRig() {
+    window.reset();
+    manager::desktopWindow().setPlatform(nullptr);
+  }
+  state::Container& container() { return *owned; }
+  ZAvedoGate* gate() const {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      if (auto* gate = dynamic_cast<ZAvedoGate*>(w)) return gate;
+    }
+    return nullptr;
+  }
+  // Signed in with the test panel's account, once the home page shows.
+  // On the sign-in page, once the panel's start has finished.
+  bool atSignIn() {
+    if (!test::spinUntil([&] { return gate() && gate()->shown() == ZAvedoGate::Shown::signIn; }, 10000)) return false;
+    container().notifier(state::initProvider).setState(true);
+    if (!test::spinUntil([&] { return !gate()->controller()->initializing(); }, 10000)) return false;
+    settle();
+    return true;
+  }
+  bool signIn() {
+    if (!atSignIn()) return false;
+    test::runSync(gate()->controller()->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    if (!test::spinUntil([&] { return gate()->shown() == ZAvedoGate::Shown::home && root->homePage(); }, 10000))
+      return false;
+    settle();
+    return true;
+  }
+  void resize(int width) {
+    window->resize(width, 800);
+    container().notifier(state::viewSizeProvider).setState(QSizeF(width, 800));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      clock.pumpUntilIdle(orvia::milliseconds(16), 400);
+    }
+    QCoreApplication::processEvents();
+  }
+  HomePage* home() const { return root->homePage(); }
+  void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    settle();
+  }
+  PageLabel page() { return container().read(state::currentPageLabelProvider); }
+};
+
+QString describe(QWidget* w) {
+  if (!w) return QStringLiteral("(none)");
+  QString name;
+  if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) name = a->text(QAccessible::Name);
+  return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(typeid(*w).name()), name);
+}
+
+// Whether the keyboard's focus on `w` changes how it looks: the window around it with the focus
+// there and with the focus on the home page itself or the gate (which draw none).
+bool ringShows(PanelWindowRig& rig, QWidget* w) {
+  const QRect area =
+      QRect(w->mapTo(rig.window.get(), QPoint(0, 0)), w->size()).adjusted(-4, -4, 4, 4) & rig.window->rect();
+  const QImage focused = rig.window->grab(area).toImage();
+  QWidget* neutral = rig.home() ? static_cast<QWidget*>(rig.home()) : rig.gate();
+  neutral->setFocus(Qt::OtherFocusReason);
+  rig.settle();
+  const QImage plain = rig.window->grab(area).toImage();
+  w->setFocus(Qt::OtherFocusReason);
+  rig.settle();
+  return focused != plain;
+}
+
+struct Stop {
+  QWidget* widget;
+  bool ring;
+};
+
+// The stops Tab (or Shift+Tab) walks through from the focus now, until it comes round, with
+// whether each showed a ring.
+std::vector<Stop> walk(PanelWindowRig& rig, bool forward) {
+  std::vector<Stop> stops;
+  for (int i = 0; i < 60; ++i) {
+    rig.key(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QWidget* now = QApplication::focusWidget();
+    if (!now || std::any_of(stops.begin(), stops.end(), [now](const Stop& s) { return s.widget == now; })) break;
+    stops.push_back({now, ringShows(rig, now)});
+  }
+  return stops;
+}
+
+// The distinct stops of `count` Tabs, each with whether it showed a ring.
+std::vector<Stop> tabs(PanelWindowRig& rig, int count) {
+  std::vector<Stop> stops;
+  for (int i = 0; i < count; ++i) {
+    rig.key(Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (now && std::none_of(stops.begin(), stops.end(), [now](const Stop& s) { return s.widget == now; }))
+      stops.push_back({now, ringShows(rig, now)});
+  }
+  return stops;
+}
+
+QString shotFolder() {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/panel");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Tab until `w` has the focus; false when it does not come round.
+bool tabTo(PanelWindowRig& rig, QWidget* w) {
+  for (int i = 0; i < 60 && QApplication::focusWidget() != w; ++i) rig.key(Qt::Key_Tab);
+  return QApplication::focusWidget() == w;
+}
+
+// Tab until the control a screen reader names `name` has the focus.
+bool tabToNamed(PanelWindowRig& rig, const QString& name) {
+  auto focusedName = [] {
+    QWidget* w = QApplication::focusWidget();
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a ? a->text(QAccessible::Name) : QString();
+  };
+  for (int i = 0; i < 60 && focusedName() != name; ++i) rig.key(Qt::Key_Tab);
+  return focusedName() == name;
+}
+
+int stopAt(const std::vector<Stop>& stops, QWidget* w) {
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (stops[i].widget == w) return int(i);
+  }
+  return -1;
+}
+
+QWidget* named(const std::vector<Stop>& stops, const QString& name) {
+  for (const Stop& s : stops) {
+    if (QAccessible::queryAccessibleInterface(s.widget)->text(QAccessible::Name) == name) return s.widget;
+  }
+  return nullptr;
+}
+
+// Tab runs once round the whole window, Shift+Tab the same way back, every stop with the ring:
+// the sidebar's (or the dock's) destination, the caption bar, the page from its bar down to the
+// plan card's chevron; the page's scroll area is no stop.
+TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    const std::vector<Stop> forward = walk(rig, true);
+    QStringList seen;
+    for (const Stop& s : forward) seen << describe(s.widget);
+    SCOPED_TRACE(seen.join(u'\n').toStdString());
+    for (const Stop& s : forward) {
+      EXPECT_TRUE(s.ring) << describe(s.widget).toStdString();
+      EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(s.widget), nullptr) << describe(s.widget).toStdString();
+    }
+    // In reading order, each once.
+    const QStringList order{
+        QStringLiteral("Dashboard"),      QStringLiteral("Pin window"),       QStringLiteral("Close"),
+        QStringLiteral("Edit dashboard"), QStringLiteral("No node selected"), QStringLiteral("Start"),
+        QStringLiteral("Rule"),           QStringLiteral("Update nodes"),     QStringLiteral("My plan details")};
+    int last = -1;
+    for (const QString& name : order) {
+      QWidget* w = named(forward, name);
+      ASSERT_NE(w, nullptr) << name.toStdString();
+      EXPECT_GT(stopAt(forward, w), last) << name.toStdString();
+      last = stopAt(forward, w);
+    }
+    // Shift+Tab: the same ring of stops the other way.
+    const int from = stopAt(forward, QApplication::focusWidget());
+    ASSERT_GE(from, 0);
+    const std::vector<Stop> backward = walk(rig, false);
+    QStringList back;
+    for (const Stop& s : backward) back << describe(s.widget);
+    SCOPED_TRACE(back.join(u'\n').toStdString());
+    ASSERT_EQ(backward.size(), forward.size());
+    const int n = int(forward.size());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(backward[std::size_t(i)].widget, forward[std::size_t(((from - 1 - i) % n + n) % n)].widget) << i;
+      EXPECT_TRUE(backward[std::size_t(i)].ring) << describe(backward[std::size_t(i)].widget).toStdString();
+    }
+  }
+}
+
+// The node selector and the plan card's chevron by keys: Space opens the plan sheet, Return on the
+// bell the announcements and on the node selector the nodes; closing the sheet or the page gives
+// the focus back to what opened it, never to the caption bar.
+TEST(PanelWindowKeyboard, TheNodeSelectorAndThePlanChevronOpenByKeysAndTheFocusComesBack) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    const std::vector<Stop> stops = walk(rig, true);
+    QWidget* node = named(stops, QStringLiteral("No node selected"));
+    QWidget* chevron = named(stops, QStringLiteral("My plan details"));
+    QWidget* notices = rig.root->findChild<QWidget*>(QStringLiteral("zavedo-notices-action"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(chevron, nullptr);
+    ASSERT_NE(notices, nullptr);
+    manager::WindowHeaderContainer* header = rig.root->windowHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(tabTo(rig, chevron)) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Space);
+    QWidget* inSheet = QApplication::focusWidget();
+    EXPECT_NE(inSheet, chevron) << "the plan sheet takes the keyboard";
+    EXPECT_FALSE(inSheet && header->windowHeader()->isAncestorOf(inSheet)) << describe(inSheet).toStdString();
+    rig.key(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), chevron) << describe(QApplication::focusWidget()).toStdString();
+
+    ASSERT_TRUE(tabTo(rig, notices)) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    QWidget* inNotices = QApplication::focusWidget();
+    EXPECT_NE(inNotices, notices) << "the announcements take the keyboard";
+    EXPECT_FALSE(inNotices && header->windowHeader()->isAncestorOf(inNotices)) << describe(inNotices).toStdString();
+    rig.key(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), notices) << describe(QApplication::focusWidget()).toStdString();
+
+    ASSERT_TRUE(tabTo(rig, node)) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_EQ(rig.page(), PageLabel::proxies);
+  }
+}
+
+// The sign-in page at its default size: every Tab stop shows the ring, the "Remember password"
+// box and the blue "Sign in" button among them (the button's ring whole, not cut at the form's
+// edges), and the page's scroll area is no stop.
+TEST(PanelWindowKeyboard, EveryStopOfTheSignInPageShowsTheRing) {
+  PanelWindowRig rig(864);
+  rig.window->resize(864, 650);
+  rig.settle();
+  ASSERT_TRUE(rig.atSignIn());
+  rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_signin_864x650.png"));
+  QWidget* remember = rig.root->findChild<QWidget*>(QStringLiteral("auth-remember-password"));
+  ASSERT_NE(remember, nullptr);
+  const std::vector<Stop> stops = tabs(rig, 24);
+  QStringList seen;
+  for (const Stop& s : stops) seen << describe(s.widget);
+  SCOPED_TRACE(seen.join(u'\n').toStdString());
+  for (const Stop& s : stops) {
+    EXPECT_TRUE(s.ring) << describe(s.widget).toStdString();
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(s.widget), nullptr) << describe(s.widget).toStdString();
+  }
+  EXPECT_GE(stopAt(stops, remember->focusProxy()), 0) << "the box is a stop";
+  QWidget* signIn = named(stops, QStringLiteral("Sign in"));
+  ASSERT_NE(signIn, nullptr);
+  // The ring stands off the button on both ends: primary-coloured pixels just left and right of it.
+  ASSERT_TRUE(tabTo(rig, signIn));
+  const QImage shot = rig.window->grab().toImage();
+  const QPoint at = signIn->mapTo(rig.window.get(), QPoint(0, signIn->height() / 2));
+  orvia::WidgetThemeContext theme(signIn);
+  const QColor primary = orvia::Theme::of(theme)->colorScheme().primary.toQColor();
+  auto ringNear = [&](int from, int to) {
+    for (int x = from; x <= to; ++x) {
+      const QColor c = shot.pixelColor(x, at.y());
+      if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 60)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ringNear(at.x() - 4, at.x() - 1)) << "left end";
+  EXPECT_TRUE(ringNear(at.x() + signIn->width(), at.x() + signIn->width() + 3)) << "right end";
+}
+
+// While "Sign out?" is up, a screen reader's press on a sidebar destination under the scrim does
+// nothing; once the question is answered the same press opens the page again.
+TEST(PanelWindowKeyboard, AnAssistivePressUnderTheSignOutQuestionDoesNothing) {
+  PanelWindowRig rig(1280);
+  ASSERT_TRUE(rig.signIn());
+  rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+  rig.settle();
+  ZAvedoLogoutItem* item = nullptr;
+  ASSERT_TRUE(test::spinUntil(
+      [&] {
+        for (QWidget* w : rig.root->findChildren<QWidget*>()) {
+          if (auto* found = dynamic_cast<ZAvedoLogoutItem*>(w); found && found->isVisible() && found->enabledNow()) item = found;
+        }
+        return item != nullptr;
+      },
+      5000));
+  auto asking = Completion<>::from(item->run());
+  const auto dialog = [&] { return rig.root->findChild<orvia::AlertDialog*>(); };
+  ASSERT_TRUE(test::spinUntil([&] { return dialog() != nullptr; }, 5000));
+  rig.settle();
+  orvia::SidebarPane* pane = rig.home()->sidebarContainer()->sidebar()->sidebar()->pane();
+  auto press = [&](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    rig.settle();
+  };
+  press(pane->row(2));
+  EXPECT_EQ(rig.page(), PageLabel::zavedoAccount) << "the destination under the scrim took the press";
+  EXPECT_NE(dialog(), nullptr) << "the question is still up";
+  EXPECT_FALSE(asking.isDone());
+  rig.key(Qt::Key_Escape);
+  ASSERT_TRUE(test::spinUntil([&] { return asking.isDone(); }, 5000));
+  rig.settle();
+  press(pane->row(2));
+  EXPECT_EQ(rig.page(), PageLabel::zavedoShop) << "with the question gone the press acts";
+}
+
+// The sign-in page scrolls under the kit's thin bar, not Qt's arrow bar; at its default size of
+// 864 × 650 everything down to "Forgot password?" shows without a scroll.
+TEST(PanelWindowKeyboard, TheSignInPageScrollsUnderTheKitsBar) {
+  PanelWindowRig rig(864);
+  rig.window->resize(864, 650);
+  rig.settle();
+  ASSERT_TRUE(rig.atSignIn());
+  QScrollArea* area = nullptr;
+  for (QScrollArea* a : rig.root->findChildren<QScrollArea*>()) {
+    if (a->isVisible() && a->widget() && a->widget()->findChild<QWidget*>(QStringLiteral("auth-email"))) area = a;
+  }
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the page fits at 864 x 650";
+  rig.window->resize(864, 420);
+  rig.settle();
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "a short window scrolls";
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "no Qt arrow bar";
+  orvia::Scrollbar* bar = nullptr;
+  for (QWidget* w : area->findChildren<QWidget*>()) {
+    if (auto* b = dynamic_cast<orvia::Scrollbar*>(w)) bar = b;
+  }
+  ASSERT_NE(bar, nullptr) << "the kit's bar over the page";
+  const double top = bar->thumb().top;
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  rig.settle();
+  EXPECT_GT(bar->thumb().top, top) << "the thumb follows the page";
+  rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_signin_864x420.png"));
+}
+
+int focusedRow(orvia::SidebarPane* pane) {
+  for (int i = 0; i < pane->rowCount(); ++i) {
+    if (pane->row(i)->hasFocus()) return i;
+  }
+  return -1;
+}
+
+// As on the home of the program without the panel: Tab reaches the current destination, arrows
+// move between the destinations and Return or Space open them; one Tab stop for the group.
+TEST(PanelWindowKeyboard, TheSidebarMovesByArrowsAndOpensByReturn) {
+  PanelWindowRig rig(1280);
+  ASSERT_TRUE(rig.signIn());
+  orvia::SidebarPane* pane = rig.home()->sidebarContainer()->sidebar()->sidebar()->pane();
+  for (int i = 0; i < 30 && focusedRow(pane) < 0; ++i) rig.key(Qt::Key_Tab);
+  ASSERT_EQ(focusedRow(pane), 0) << "the current destination";
+  EXPECT_TRUE(pane->rowRingShown(0));
+  rig.key(Qt::Key_Down);
+  EXPECT_EQ(focusedRow(pane), 1);
+  EXPECT_TRUE(pane->rowRingShown(1));
+  EXPECT_FALSE(pane->rowRingShown(0));
+  rig.key(Qt::Key_Down);
+  EXPECT_EQ(rig.page(), PageLabel::dashboard) << "the page stays until Return";
+  rig.key(Qt::Key_Return);
+  EXPECT_EQ(rig.page(), PageLabel::zavedoShop);
+  EXPECT_EQ(focusedRow(pane), 2) << "the focus stays on the chosen row";
+  rig.key(Qt::Key_End);
+  EXPECT_EQ(focusedRow(pane), pane->rowCount() - 1);
+  rig.key(Qt::Key_Home);
+  rig.key(Qt::Key_Up);
+  EXPECT_EQ(focusedRow(pane), pane->rowCount() - 1) << "the column wraps";
+  rig.key(Qt::Key_Up);
+  rig.key(Qt::Key_Space);
+  EXPECT_EQ(rig.page(), PageLabel::zavedoAccount);
+  // Tab leaves the group, goes through the page and comes round to the selected destination.
+  rig.key(Qt::Key_Tab);
+  EXPECT_EQ(focusedRow(pane), -1);
+  for (int i = 0; i < 40 && focusedRow(pane) < 0; ++i) rig.key(Qt::Key_Tab);
+  EXPECT_EQ(focusedRow(pane), pane->rowCount() - 2);
+}
+
+TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
+  PanelWindowRig rig(400);
+  ASSERT_TRUE(rig.signIn());
+  ASSERT_TRUE(rig.home()->shell()->dockShown());
+  orvia::RovingFocusGroup* group = rig.home()->shell()->dock()->focusGroup();
+  ASSERT_EQ(rig.home()->navigationFocusGroup(), group);
+  auto inGroup = [&] {
+    for (const auto& item : group->items()) {
+      if (item && item->hasFocus()) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 30 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
+  ASSERT_TRUE(group->items()[0]->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
+  rig.key(Qt::Key_Right);
+  rig.key(Qt::Key_Right);
+  EXPECT_TRUE(group->items()[2]->hasFocus());
+  rig.key(Qt::Key_Return);
+  EXPECT_EQ(rig.page(), PageLabel::zavedoShop);
+  // Tab leaves the dock and comes round to it.
+  rig.key(Qt::Key_Tab);
+  EXPECT_FALSE(inGroup());
+  for (int i = 0; i < 40 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
+  EXPECT_TRUE(group->items()[2]->hasFocus());
+}
+
+// Pictures of the keyboard's stops on the panel home at both widths in both themes
+// (build folder, tests/panel/kbd_*.png).
+TEST(PanelWindowKeyboard, PicturesOfTheFocusedStops) {
+  for (const int width : {1280, 400}) {
+    for (const bool dark : {false, true}) {
+      PanelWindowRig rig(width);
+      ASSERT_TRUE(rig.signIn());
+      rig.container().notifier(state::themeSettingProvider).update([dark](ThemeProps t) {
+        t.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
+        return t;
+      });
+      rig.settle();
+      const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+      auto save = [&](const QString& name) {
+        const QString file = shotFolder() + QStringLiteral("/kbd_%1_%2_%3.png").arg(name, theme).arg(width);
+        EXPECT_TRUE(rig.window->grab().save(file)) << file.toStdString();
+      };
+      for (const QString& name : {QStringLiteral("No node selected"), QStringLiteral("My plan details")}) {
+        ASSERT_TRUE(tabToNamed(rig, name)) << name.toStdString();
+        save(QString(name).replace(u' ', u'_').toLower());
+      }
+      // The sidebar's destination, or the dock's on a narrow window.
+      orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+      ASSERT_NE(group, nullptr);
+      auto inGroup = [group] {
+        return std::any_of(group->items().begin(), group->items().end(),
+                           [](const auto& item) { return item && item->hasFocus(); });
+      };
+      for (int i = 0; i < 60 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
+      ASSERT_TRUE(inGroup());
+      save(QStringLiteral("destination"));
+    }
+  }
+}
+
+}  // namespace
+
