@@ -188,3 +188,24 @@ TEST(ProxyDelayText, LabelsAndColours) {
     EXPECT_EQ(style.delayColor(c.delay), c.colour) << c.delay;
   }
 }
+
+// A card's name breaks onto its second line after a whole word ("Premium / Hong Kong 01", never
+// "Premi / um"), inside a word only when that word alone is wider than the line.
+TEST(ProxiesPaint, ANameBreaksAfterAWholeWord) {
+  const QFontMetricsF fm{QFont()};
+  struct Row {
+    const char* what;
+    QString text;
+    QString fitting;  // the width given: this text's advance
+    qsizetype end;
+  };
+  const Row rows[] = {
+      {"fits whole", QStringLiteral("Hong Kong 01"), QStringLiteral("Hong Kong 01"), 12},
+      {"the second word only partly fits", QStringLiteral("Premium Hong Kong"), QStringLiteral("Premium Ho"), 7},
+      {"the number goes to the next line", QStringLiteral("Hong Kong 01"), QStringLiteral("Hong Kong 0"), 9},
+      {"a first word wider than the line", QStringLiteral("Premiumserver 01"), QStringLiteral("Premi"), 5},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(proxyNameLineEnd(row.text, fm, fm.horizontalAdvance(row.fitting)), row.end) << row.what;
+  }
+}

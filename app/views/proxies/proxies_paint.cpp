@@ -38,6 +38,21 @@ void drawGlyphAt(QPainter& painter, const QRectF& rect, const orvia::GlyphPtr& g
   painter.restore();
 }
 
+}  // namespace
+
+qsizetype proxyNameLineEnd(const QString& text, const QFontMetricsF& fm, double width) {
+  if (fm.horizontalAdvance(text) <= width) return text.size();
+  qsizetype fit = text.size();
+  while (fit > 1 && fm.horizontalAdvance(text.left(fit)) > width) --fit;
+  // After the last whole word that fits; a first word wider than the line is cut where it must.
+  for (qsizetype at = fit; at > 0; --at) {
+    if (text.at(at).isSpace()) return at;
+  }
+  return fit;
+}
+
+namespace {
+
 void drawElided(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
                 Qt::Alignment align, int lines = 1) {
   painter.setFont(font);
@@ -53,10 +68,9 @@ void drawElided(QPainter& painter, const QRectF& rect, const QFont& font, const 
   for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
     QString line = rest;
     if (i < lines - 1) {
-      int fit = static_cast<int>(rest.size());
-      while (fit > 1 && fm.horizontalAdvance(rest.left(fit)) > rect.width()) --fit;
-      line = rest.left(fit);
-      rest = rest.mid(fit);
+      const qsizetype cut = proxyNameLineEnd(rest, fm, rect.width());
+      line = rest.left(cut);
+      rest = rest.mid(cut).trimmed();
     } else {
       line = fm.elidedText(rest, Qt::ElideRight, rect.width());
       rest.clear();

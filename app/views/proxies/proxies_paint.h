@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -30,6 +31,10 @@ struct ProxiesPaintStyle {
   static ProxiesPaintStyle of(const orvia::ThemeData& theme, double textScale);
   QColor delayColor(qint64 delay) const;
 };
+
+// Where the first of a card's two name lines ends: after the last whole word that fits in
+// `width`, or inside a first word that alone is wider.
+qsizetype proxyNameLineEnd(const QString& text, const QFontMetricsF& fm, double width);
 
 // The text shown for a measured delay: "Timeout" for −1, "Failed" below 1, else "N ms".
 QString delayLabel(qint64 delay);
