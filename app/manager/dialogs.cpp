@@ -585,6 +585,8 @@ QCoro::Task<std::optional<QString>> Dialogs::showAgeSecretKeyInput() {
   config.obscureText = true;
   config.validator = [texts](const QString& text) -> std::optional<QString> {
     if (text.trimmed().isEmpty()) return texts.emptyTip(texts.ageSecretKey());
+    // Refused here, not later by a decryption that cannot start.
+    if (!isAgeSecretKey(text)) return texts.ageSecretKeyInvalidTip();
     return std::nullopt;
   };
   const QVariant result = co_await showCommonDialog(inputDialogBuilder(std::move(config)));

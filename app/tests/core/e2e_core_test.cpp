@@ -136,7 +136,8 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
 
   const Json proxies = rig.call(CoreMethod::proxyList);
   EXPECT_EQ(proxies["proxies"]["G"]["now"], "DIRECT");
-  EXPECT_EQ(proxies["all"], Json::parse(R"(["p1","G"])"));
+  // The core's own hidden "GLOBAL" selector stands with the configuration's groups.
+  EXPECT_EQ(proxies["all"], Json::parse(R"(["p1","GLOBAL","G"])"));
   EXPECT_EQ(rig.call(CoreMethod::proxySelect, {{"group-name", "G"}, {"proxy-name", "p1"}})["changed"], true);
 
   const QString testUrl = QStringLiteral("http://127.0.0.1:%1/").arg(hello.port());

@@ -395,7 +395,7 @@ TEST(Dialogs, TheAddressInputValidatesAsTypedAndReturnsTheTextOrNothing) {
   EXPECT_EQ(r.navigator->depth(), 1);
 }
 
-TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndKeepsSpacesAroundAKey) {
+TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndNoKeyAndKeepsSpacesAroundAKey) {
   DialogsRig r;
   auto key = Completion<std::optional<QString>>::from(r.dialogs->showAgeSecretKeyInput());
   r.settle();
@@ -405,11 +405,18 @@ TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndKeepsSpacesAroundAKey) {
   r.input()->submit();
   r.settle();
   EXPECT_FALSE(key.isDone());
-  r.type(QStringLiteral(" AGE-SECRET-KEY-1XYZ "));
+  // A text that is no key is refused at its field.
+  r.type(QStringLiteral("AGE-SECRET-KEY-1XYZ"));
+  r.input()->submit();
+  r.settle();
+  EXPECT_FALSE(key.isDone());
+  EXPECT_EQ(r.fieldError(), r.texts.ageSecretKeyInvalidTip());
+  const QString valid = QStringLiteral(" AGE-SECRET-KEY-1QUYQJZSTPSXSURCSZYFPX9Q4ZCT3SXG6RVWP68SLYQSJYGEYY5NQ23P5FC ");
+  r.type(valid);
   r.input()->submit();
   r.settle();
   ASSERT_TRUE(key.isDone());
-  EXPECT_EQ(key.get(), std::optional<QString>(QStringLiteral(" AGE-SECRET-KEY-1XYZ ")));
+  EXPECT_EQ(key.get(), std::optional<QString>(valid));
 
   // A press beside the card dismisses it with nothing.
   auto dismissed = Completion<std::optional<QString>>::from(r.dialogs->showAgeSecretKeyInput());

@@ -352,10 +352,12 @@ TEST(MainWindowCaption, IconAndNameABandWithoutASeamAndAPinThatKeepsTheWindow) {
   const QRgb chrome = sidebar.pixel(sidebar.width() / 2, sidebar.height() - 2);
   EXPECT_EQ(band.pixel(int(side) / 2 + 10, band.height() - 1), chrome);
   EXPECT_NE(band.pixel(int(side) + 60, band.height() - 1), band.pixel(int(side) + 60, 2));
-  // The program's icon (primary colour) and name at the start.
+  // The program's icon (its logo) and name at the start.
   const QRect icon = bar->iconRect().toRect();
   QSet<QRgb> iconColours, titleColours;
-  for (int x = icon.left(); x <= icon.right(); ++x) iconColours.insert(band.pixel(x, icon.center().y()));
+  for (int y = icon.top(); y <= icon.bottom(); ++y) {
+    for (int x = icon.left(); x <= icon.right(); ++x) iconColours.insert(band.pixel(x, y));
+  }
   const QRect title = bar->titleRect().toRect();
   for (int x = title.left(); x < title.left() + 50; ++x) titleColours.insert(band.pixel(x, band.height() / 2));
   EXPECT_GT(iconColours.size(), 2);
