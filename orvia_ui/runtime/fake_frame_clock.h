@@ -13,8 +13,11 @@ class FakeFrameClock : public FrameClock {
   // Whether a frame is asked for and not run yet.
   bool frameRequested() const { return requested_; }
   Duration now() const { return now_; }
-  // Moves time without running a frame.
-  void advance(Duration dt) { now_ += dt; }
+  // Moves time without running a frame (timed callbacks that come due ask for one).
+  void advance(Duration dt) {
+    now_ += dt;
+    wakeDue(now_);
+  }
 
   // Moves time by `dt`, then runs the asked-for frame; false (and no frame) when none was asked.
   bool pump(Duration dt);
@@ -28,6 +31,7 @@ class FakeFrameClock : public FrameClock {
  protected:
   void requestPlatformFrame() override { requested_ = true; }
   void cancelPlatformFrame() override;
+  void requestPlatformWake(Duration time) override;
 
  private:
   bool requested_ = false;

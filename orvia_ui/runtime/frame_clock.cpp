@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -49,7 +50,43 @@ FrameClock::CallbackId FrameClock::scheduleFrameCallback(FrameCallback callback)
   return id;
 }
 
+FrameClock::CallbackId FrameClock::scheduleFrameCallbackAt(Duration time, FrameCallback callback) {
+  const CallbackId id = nextId_++;
+  timed_.emplace(id, std::pair(time, std::move(callback)));
+  armWake();
+  return id;
+}
+
+void FrameClock::armWake() {
+  if (timed_.empty()) {
+    cancelPlatformWake();
+    return;
+  }
+  Duration first = timed_.begin()->second.first;
+  for (const auto& [id, entry] : timed_) first = std::min(first, entry.first);
+  requestPlatformWake(first);
+}
+
+void FrameClock::wakeDue(Duration now) {
+  bool moved = false;
+  for (auto it = timed_.begin(); it != timed_.end();) {
+    if (it->second.first <= now) {
+      transient_.emplace(it->first, std::move(it->second.second));
+      it = timed_.erase(it);
+      moved = true;
+    } else {
+      ++it;
+    }
+  }
+  if (moved) requestFrame();
+  armWake();
+}
+
 void FrameClock::cancelFrameCallback(CallbackId id) {
+  if (timed_.erase(id) != 0) {
+    armWake();
+    return;
+  }
   if (transient_.erase(id) == 0) {
     running_.erase(id);
     return;
@@ -213,6 +250,7 @@ void Ticker::tick(Duration frameTime) {
 
 bool FakeFrameClock::pump(Duration dt) {
   now_ += dt;
+  wakeDue(now_);
   if (!requested_) return false;
   requested_ = false;
   runFrame(now_);
@@ -220,6 +258,11 @@ bool FakeFrameClock::pump(Duration dt) {
 }
 
 void FakeFrameClock::cancelPlatformFrame() { requested_ = false; }
+
+void FakeFrameClock::requestPlatformWake(Duration time) {
+  // Due already: wake now (the callback waits for the next pumped frame).
+  if (time <= now_) wakeDue(now_);
+}
 
 void FakeFrameClock::forceFrame() {
   requested_ = false;
@@ -243,8 +286,19 @@ class QtFrameClock::Driver : public QObject {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this]() { frame(); });
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wakeTimer_, &QTimer::timeout, this,
+                     [this]() { clock_->wakeDue(Duration(monotonic_.nsecsElapsed() / 1000)); });
     monotonic_.start();
   }
+
+  void wakeAt(Duration time) {
+    const qint64 delayUs = std::max<qint64>(0, time.count() - monotonic_.nsecsElapsed() / 1000);
+    // Rounded up: woken early, the callback would wait for another wake.
+    wakeTimer_.start(static_cast<int>((delayUs + 999) / 1000));
+  }
+  void cancelWake() { wakeTimer_.stop(); }
 
   void request() {
     if (window_) {
@@ -301,6 +355,7 @@ class QtFrameClock::Driver : public QObject {
 
   QtFrameClock* clock_;
   QTimer timer_;
+  QTimer wakeTimer_;
   QElapsedTimer monotonic_;
   qint64 lastFrameUs_ = -1;
   QPointer<QWindow> window_;
@@ -314,6 +369,8 @@ QtFrameClock::~QtFrameClock() { delete driver_; }
 void QtFrameClock::setDriverWindow(QWindow* window) { driver_->setWindow(window); }
 
 void QtFrameClock::requestPlatformFrame() { driver_->request(); }
+void QtFrameClock::requestPlatformWake(Duration time) { driver_->wakeAt(time); }
+void QtFrameClock::cancelPlatformWake() { driver_->cancelWake(); }
 
 void QtFrameClock::paintDirtyWidgets() {
   // Widgets post their update requests; deliver them now so the frame's painting lands in

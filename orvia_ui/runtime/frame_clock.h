@@ -42,6 +42,12 @@ class FrameClock {
   // Callbacks waiting for the next frame.
   int transientCallbackCount() const { return static_cast<int>(transient_.size()); }
 
+  // Runs `callback` once at the first frame at or after clock time `time`. No frame is asked
+  // for while it waits: the platform wakes the clock when it is due. Cancel it with
+  // `cancelFrameCallback` like any other.
+  CallbackId scheduleFrameCallbackAt(Duration time, FrameCallback callback);
+  int timedCallbackCount() const { return static_cast<int>(timed_.size()); }
+
   // Runs `callback` once after the next frame (after its painting). It does not ask for a
   // frame by itself: pair it with `scheduleFrame` when a frame must come.
   CallbackId addPostFrameCallback(std::function<void()> callback);
@@ -77,10 +83,17 @@ class FrameClock {
   // Between the transient callbacks and the post-frame callbacks: paint what they dirtied.
   virtual void paintDirtyWidgets() {}
   void runFrame(Duration frameTime);
+  // Call `wakeDue` at clock time `time` (again; a later request replaces an earlier one).
+  virtual void requestPlatformWake(Duration time) = 0;
+  virtual void cancelPlatformWake() {}
+  // The timed callbacks due at `now` wait for the next frame, which is asked for.
+  void wakeDue(Duration now);
 
  private:
   friend class FrameClockOverride;
   void requestFrame();
+  void armWake();
+  std::map<CallbackId, std::pair<Duration, FrameCallback>> timed_;
   std::map<CallbackId, FrameCallback> transient_;
   std::map<CallbackId, FrameCallback> running_;
   std::vector<std::pair<CallbackId, std::function<void()>>> postFrame_;
@@ -158,6 +171,8 @@ class QtFrameClock : public FrameClock {
   void requestPlatformFrame() override;
   void cancelPlatformFrame() override;
   void paintDirtyWidgets() override;
+  void requestPlatformWake(Duration time) override;
+  void cancelPlatformWake() override;
 
  private:
   class Driver;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -205,6 +206,7 @@ SnapSheetViewport::SnapSheetViewport(SnapSheetRoute* route, QWidget* parent)
 }
 
 SnapSheetViewport::~SnapSheetViewport() {
+  coverPage(nullptr, {});
   subscriptions_.clear();
   controller_.reset();
 }
@@ -258,12 +260,39 @@ void SnapSheetViewport::place() {
   const QRect r = sheetRect_.toAlignedRect();
   if (surface_->geometry() != r) surface_->setGeometry(r);
   surface_->setRadius(floatingSheetRadius(0, a));
+  // The surface is painted through a graphics effect, so Qt repaints whatever lies under it with
+  // each of its repaints. Once arrived, the page below is cut away under the surface's opaque
+  // part (its rounded corners left out).
+  Route* below = route_->navigator() && route_->isCurrent() ? route_->navigator()->below(route_) : nullptr;
+  QWidget* page = below ? below->page() : nullptr;
+  const SheetRadius radius = surface_->radius();
+  const QColor fill = colorOf(SurfaceLevel::page, Theme::of(WidgetThemeContext(surface_))->colorScheme()).toQColor();
+  if (v >= 1 && k == 0 && !route_->dragBackActive() && page && fill.alpha() == 255 && isVisible()) {
+    const QRect inWindow(mapTo(window(), r.topLeft()), r.size());
+    const int top = int(std::ceil(radius.top)), bottom = int(std::ceil(radius.bottom)), side = std::max(top, bottom);
+    coverPage(page, QRegion(inWindow.adjusted(0, top, 0, -bottom)) + QRegion(inWindow.adjusted(side, 0, -side, 0)));
+  } else {
+    coverPage(nullptr, {});
+  }
   if (content_) {
     const double contentHeight = model_->contentHeight() + model_->slackFor(model_->contentHeight());
     const QRect cr(0, 0, r.width(), int(std::ceil(std::max(contentHeight, double(r.height())))));
     if (content_->geometry() != cr) content_->setGeometry(cr);
   }
   update();
+}
+
+void SnapSheetViewport::coverPage(QWidget* page, const QRegion& hiddenInWindow) {
+  if (covered_ && covered_ != page) covered_->clearMask();
+  covered_ = page;
+  if (!page) return;
+  const QRegion mask = QRegion(page->rect()) - hiddenInWindow.translated(page->mapFrom(page->window(), QPoint(0, 0)));
+  if (mask.isEmpty() || mask == QRegion(page->rect())) {
+    page->clearMask();
+    covered_ = nullptr;
+    return;
+  }
+  if (page->mask() != mask) page->setMask(mask);
 }
 
 void SnapSheetViewport::paintEvent(QPaintEvent*) {

@@ -116,6 +116,9 @@ class SnapSheetViewport : public QWidget {
   void place();
   // The sheet's on-screen rectangle.
   QRectF sheetRect() const { return sheetRect_; }
+  // The page of the route below, cut where the arrived sheet covers it; none while the sheet
+  // comes in or goes, or while a sheet above moves it back.
+  QWidget* coveredPage() const { return covered_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -131,6 +134,8 @@ class SnapSheetViewport : public QWidget {
   std::unique_ptr<SheetScrollController> controller_;
   SnapSheetSurface* surface_;
   QPointer<QWidget> content_;
+  QPointer<QWidget> covered_;
+  void coverPage(QWidget* page, const QRegion& hiddenInWindow);
   QRectF sheetRect_;
   bool arrived_ = false;
   bool inLayout_ = false;

@@ -240,19 +240,63 @@ void LinearProgressIndicator::paintEvent(QPaintEvent*) {
 // ---- Skeletons
 
 SkeletonPill::SkeletonPill(double width, double height, QWidget* parent)
-    : QWidget(parent), width_(width), height_(height), theme_(this, [this] { update(); }) {
+    : QWidget(parent), width_(width), height_(height), clock_(&frameClockFor(parent)), theme_(this, [this] { update(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
-  // Phase from the clock's time, so every pill pulses in step.
-  loop_ = std::make_unique<FrameLoop>(frameClockFor(parent), kPeriod, [this] {
-    if (step() != stepShown_) update(box().toAlignedRect());
+  switch_ = AnimationSwitch::listen([this](bool) {
+    const bool running = running_;
+    setRunning(false);
+    setRunning(running);
+    update(box().toAlignedRect());
   });
 }
 
-SkeletonPill::~SkeletonPill() { loop_.reset(); }
+SkeletonPill::~SkeletonPill() { cancelWake(); }
 
+// Phase from the clock's time, so every pill pulses in step.
 double SkeletonPill::opacity() const {
   if (AnimationSwitch::animationsDisabled()) return 1.0;
-  return skeletonPulse(loop_->value());
+  const auto p = std::chrono::duration_cast<Duration>(kPeriod).count();
+  const auto now = clock_->currentFrameTime().count();
+  return skeletonPulse(double(((now % p) + p) % p) / double(p));
+}
+
+Duration SkeletonPill::nextStepChange(Duration time) {
+  // The drawn step is round(kSteps × sin²(πt)); it changes where that crosses k + ½, twice a cycle.
+  static const std::vector<long long> edges = [] {
+    const auto p = std::chrono::duration_cast<Duration>(kPeriod).count();
+    std::vector<long long> out;
+    for (int k = 0; k < kSteps; ++k) {
+      const double t = std::asin(std::sqrt((k + 0.5) / kSteps)) / M_PI;
+      out.push_back((long long)std::floor(t * double(p)) + 1);
+      out.push_back((long long)std::floor((1.0 - t) * double(p)) + 1);
+    }
+    std::sort(out.begin(), out.end());
+    out.push_back(out.front() + p);
+    return out;
+  }();
+  const auto p = std::chrono::duration_cast<Duration>(kPeriod).count();
+  const long long into = ((time.count() % p) + p) % p;
+  const long long edge = *std::upper_bound(edges.begin(), edges.end(), into);
+  return Duration(time.count() - into + edge);
+}
+
+void SkeletonPill::wake(Duration frameTime) {
+  wake_ = 0;
+  if (step() != stepShown_) update(box().toAlignedRect());
+  wake_ = clock_->scheduleFrameCallbackAt(nextStepChange(frameTime), [this](Duration t) { wake(t); });
+}
+
+void SkeletonPill::cancelWake() {
+  if (wake_ != 0) clock_->cancelFrameCallback(wake_);
+  wake_ = 0;
+}
+
+void SkeletonPill::setRunning(bool running) {
+  running_ = running;
+  cancelWake();
+  // A fresh frame first: the clock's last frame time may be long past.
+  if (running && !AnimationSwitch::animationsDisabled())
+    wake_ = clock_->scheduleFrameCallback([this](Duration t) { wake(t); });
 }
 
 int SkeletonPill::step() const { return int(std::lround((1.0 - opacity()) / 0.5 * kSteps)); }
@@ -268,8 +312,8 @@ QSize SkeletonPill::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(height_)));
 }
 
-void SkeletonPill::showEvent(QShowEvent*) { loop_->setRunning(true); }
-void SkeletonPill::hideEvent(QHideEvent*) { loop_->setRunning(false); }
+void SkeletonPill::showEvent(QShowEvent*) { setRunning(true); }
+void SkeletonPill::hideEvent(QHideEvent*) { setRunning(false); }
 
 void SkeletonPill::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -147,12 +147,14 @@ class SkeletonPill : public QWidget, public AccessibleSource {
   ~SkeletonPill() override;
   // 1.0 at the start of a cycle, 0.5 halfway; 1 while animations are disabled.
   double opacity() const;
-  // The pulse is drawn in this many steps from full to half opacity: a frame repaints the pill
-  // (its own box) only when the step changes, not on every tick of the clock.
+  // The pulse is drawn in this many steps from full to half opacity: the pill wakes the clock
+  // (and repaints its own box) only when the step changes, not on every frame.
   static constexpr int kSteps = 8;
   double drawnOpacity() const;
-  bool isPulsing() const { return loop_->isRunning() && !AnimationSwitch::animationsDisabled(); }
+  bool isPulsing() const { return running_ && !AnimationSwitch::animationsDisabled(); }
   QSize sizeHint() const override;
+  // The clock time of the first step change after `time`.
+  static Duration nextStepChange(Duration time);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -162,9 +164,15 @@ class SkeletonPill : public QWidget, public AccessibleSource {
  private:
   int step() const;
   QRectF box() const;
+  void wake(Duration frameTime);
+  void setRunning(bool running);
+  void cancelWake();
   int stepShown_ = -1;
   double width_, height_;
-  std::unique_ptr<FrameLoop> loop_;
+  FrameClock* clock_;
+  FrameClock::CallbackId wake_ = 0;
+  bool running_ = false;
+  Subscription switch_;
   WidgetThemeContext theme_;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+
+#include <cmath>
 #include <QPainter>
 #include <QWidget>
 
@@ -11,6 +14,7 @@
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/sheets/side_sheet.h"
+#include "orvia_ui/sheets/snap_sheet.h"
 
 namespace orvia {
 namespace {
@@ -94,6 +98,75 @@ TEST(SheetRepaint, APanelColourThatShowsThroughStillRepaintsWhatIsUnder) {
   s.content->update();
   s.settle();
   EXPECT_GT(s.page->paints, pageBefore) << "a see-through panel needs the page under it";
+}
+
+// The narrow window's bottom sheet, whose content is cut to its rounded shape by a graphics
+// effect: once arrived, its repaints leave the page under its surface alone.
+TEST(SheetRepaint, ThePageUnderAnArrivedBottomSheetIsNotPaintedForTheSheetsOwnRepaints) {
+  FakeFrameClock clock;
+  FrameClockOverride override_{clock};
+  ScopedAnimationsDisabled animations{false};
+  QWidget window;
+  setFrameClockOf(&window, &clock);
+  window.resize(400, 700);
+  auto* navigator = new Navigator(&window);
+  navigator->setGeometry(window.rect());
+  window.show();
+  CountedPaint* page = nullptr;
+  CountedPaint* content = nullptr;
+  navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) { return page = new CountedPaint(parent); }));
+  const auto settle = [&] {
+    clock.pumpUntilIdle();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  auto route = std::make_unique<SnapSheetRoute>(
+      [&](QWidget* parent, SheetScrollController*) {
+        content = new CountedPaint(parent);
+        content->setMinimumHeight(300);
+        return content;
+      },
+      QColor(0, 0, 0, 80), QString());
+  SnapSheetRoute* sheet = route.get();
+  navigator->push(std::move(route));
+  settle();
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(content->isVisible());
+  ASSERT_NE(sheet->viewport(), nullptr);
+  EXPECT_EQ(sheet->viewport()->coveredPage(), page);
+  const int pageBefore = page->paints;
+  struct Painted : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } painted;
+  page->installEventFilter(&painted);
+  for (int i = 0; i < 5; ++i) {
+    content->update();
+    settle();
+  }
+  EXPECT_GE(content->paints, 5);
+  const QRect surface(sheet->viewport()->surface()->mapTo(&window, QPoint(0, 0)), sheet->viewport()->surface()->size());
+  // Only the page beside the rounded corners shows through, and only that is painted again.
+  const int r = int(std::ceil(std::max(sheet->viewport()->surface()->radius().top, sheet->viewport()->surface()->radius().bottom)));
+  const QRegion corners = QRegion(surface) - QRegion(surface.adjusted(0, r, 0, -r)) - QRegion(surface.adjusted(r, 0, -r, 0));
+  EXPECT_TRUE((painted.region - corners.translated(-page->mapTo(&window, QPoint(0, 0)))).isEmpty())
+      << "the page under the sheet was painted again: " << painted.region.boundingRect().width() << "x"
+      << painted.region.boundingRect().height();
+  // The page still shows beside the sheet's rounded corners and above it.
+  EXPECT_TRUE(page->mask().contains(surface.topLeft()));
+  EXPECT_TRUE(page->mask().contains(QPoint(surface.center().x(), surface.top() - 2)));
+  EXPECT_FALSE(page->mask().contains(surface.center()));
+  // Going, the page is whole again.
+  navigator->pop();
+  settle();
+  EXPECT_TRUE(page->mask().isEmpty());
+  EXPECT_GT(page->paints, pageBefore);
 }
 
 }  // namespace

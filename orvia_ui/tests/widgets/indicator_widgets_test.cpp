@@ -230,6 +230,9 @@ TEST(IndicatorWidgets, SkeletonPillRepaintsItsBoxOnlyWhenItsStepChanges) {
   rig.host.installEventFilter(&paints);
   std::set<double> drawn;
   const int frames = int(std::chrono::duration_cast<std::chrono::milliseconds>(SkeletonPill::kPeriod).count() / 16);
+  rig.clock.pump(milliseconds(16));
+  QCoreApplication::processEvents();
+  const std::uint64_t framesBefore = rig.clock.frameCount();
   for (int i = 0; i < frames; ++i) {
     rig.clock.pump(milliseconds(16));
     QCoreApplication::processEvents();
@@ -237,6 +240,10 @@ TEST(IndicatorWidgets, SkeletonPillRepaintsItsBoxOnlyWhenItsStepChanges) {
   }
   EXPECT_GE(paints.pillPaints, SkeletonPill::kSteps) << "the pulse is still shown";
   EXPECT_LE(paints.pillPaints, 2 * SkeletonPill::kSteps + 2) << frames << " frames";
+  // The clock runs a frame only where a step changes, not on each of the 100 ticks.
+  EXPECT_LE(rig.clock.frameCount() - framesBefore, std::uint64_t(2 * SkeletonPill::kSteps + 1));
+  EXPECT_FALSE(rig.clock.frameRequested()) << "between steps no frame is asked for";
+  EXPECT_EQ(rig.clock.timedCallbackCount(), 1);
   EXPECT_EQ(int(drawn.size()), SkeletonPill::kSteps + 1);
   EXPECT_DOUBLE_EQ(*drawn.begin(), 0.5);
   EXPECT_DOUBLE_EQ(*drawn.rbegin(), 1.0);
@@ -246,6 +253,35 @@ TEST(IndicatorWidgets, SkeletonPillRepaintsItsBoxOnlyWhenItsStepChanges) {
   pill->hide();
   EXPECT_FALSE(pill->isPulsing());
   EXPECT_FALSE(rig.clock.frameRequested());
+  EXPECT_EQ(rig.clock.timedCallbackCount(), 0) << "hidden, it waits for nothing";
+}
+
+// Each wake lands just past a step edge: the step there differs from the step just before it,
+// and no edge lies between two wakes. Checked over a whole cycle and from phases that are not
+// on the grid of a frame.
+TEST(IndicatorWidgets, SkeletonPillWakesAtEveryStepChangeAndNowhereElse) {
+  const ScopedAnimationsDisabled enabled(false);
+  const long long period = std::chrono::duration_cast<Duration>(SkeletonPill::kPeriod).count();
+  const auto stepAt = [&](long long us) {
+    const double t = double(((us % period) + period) % period) / double(period);
+    return std::lround((1.0 - skeletonPulse(t)) / 0.5 * SkeletonPill::kSteps);
+  };
+  for (const long long start : {0LL, 1LL, 777'123LL, 3 * period - 5, -period / 3}) {
+    SCOPED_TRACE(start);
+    long long at = start;
+    int changes = 0;
+    while (at < start + period) {
+      const long long next = SkeletonPill::nextStepChange(Duration(at)).count();
+      ASSERT_GT(next, at);
+      ASSERT_LE(next - at, period / 2);
+      EXPECT_NE(stepAt(next), stepAt(next - 1)) << "woken where nothing changes, at " << next;
+      for (long long probe = at + 1; probe < next; probe += 997) EXPECT_EQ(stepAt(probe), stepAt(at + 1));
+      at = next;
+      ++changes;
+    }
+    EXPECT_GE(changes, 2 * SkeletonPill::kSteps - 1);
+    EXPECT_LE(changes, 2 * SkeletonPill::kSteps + 1);
+  }
 }
 
 TEST(IndicatorWidgets, SkeletonTextIsAScaledPillInOneLine) {
