@@ -1,6 +1,10 @@
 #include "base/json.h"
 
+#include <simdjson.h>
+
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -157,9 +161,107 @@ class TreeBuilder {
   std::vector<Frame> open_;
 };
 
-}  // namespace
+// The fast path: simdjson checks the whole text, then the tree is built from its document.
+// Anything it refuses goes to the library's parser, whose result or error is the one given, so
+// the two only need to agree on what simdjson accepts.
+class FastBuilder {
+ public:
+  Json build(simdjson::dom::element e) {
+    using Type = simdjson::dom::element_type;
+    switch (e.type()) {
+      case Type::ARRAY: {
+        Json out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        const simdjson::dom::array array = e.get_array().value_unsafe();
+        items.reserve(array.size());
+        for (const simdjson::dom::element item : array) items.push_back(build(item));
+        return out;
+      }
+      case Type::OBJECT: return buildObject(e.get_object().value_unsafe());
+      case Type::INT64: {
+        // The library types a non-negative integer unsigned (a "-0" never gets here).
+        const std::int64_t v = e.get_int64().value_unsafe();
+        return v >= 0 ? Json(static_cast<Json::number_unsigned_t>(v)) : Json(v);
+      }
+      case Type::UINT64: return Json(e.get_uint64().value_unsafe());
+      case Type::DOUBLE: return Json(e.get_double().value_unsafe());
+      case Type::STRING: {
+        const std::string_view s = e.get_string().value_unsafe();
+        return Json(std::string(s));
+      }
+      case Type::BOOL: return Json(e.get_bool().value_unsafe());
+      case Type::NULL_VALUE: break;
+    }
+    return Json();
+  }
 
-Json parseJson(const char* begin, const char* end) {
+ private:
+  static constexpr std::size_t kHashedFrom = 32;
+
+  // A repeated key keeps its first place and its last value, as the library's parser has it.
+  Json buildObject(const simdjson::dom::object object) {
+    Json out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    const std::size_t size = object.size();
+    members.reserve(size);
+    if (size < kHashedFrom) {
+      for (const simdjson::dom::key_value_pair field : object) {
+        Json* slot = nullptr;
+        for (auto& member : members) {
+          if (member.first == field.key) {
+            slot = &member.second;
+            break;
+          }
+        }
+        if (slot != nullptr) {
+          *slot = build(field.value);
+        } else {
+          members.emplace_back(std::string(field.key), build(field.value));
+        }
+      }
+      return out;
+    }
+    std::unordered_map<std::string_view, std::size_t> places;
+    places.reserve(size);
+    for (const simdjson::dom::key_value_pair field : object) {
+      const auto [it, fresh] = places.emplace(field.key, members.size());
+      if (fresh) {
+        members.emplace_back(std::string(field.key), build(field.value));
+      } else {
+        (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = build(field.value);
+      }
+    }
+    return out;
+  }
+};
+
+// Whether the text may hold the integer "-0", which the library types signed and simdjson
+// cannot tell from "0". A string holding such a text only sends the read the slower way.
+bool mayHoldNegativeZero(const char* begin, const char* end) {
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '-', end - p))) != nullptr; ++p) {
+    if (end - p < 2 || p[1] != '0') continue;
+    const char after = end - p > 2 ? p[2] : ' ';
+    if (after == '.' || after == 'e' || after == 'E') continue;
+    const char before = p == begin ? ' ' : p[-1];
+    if (before == ':' || before == '[' || before == ',' || before == ' ' || before == '\t' || before == '\n' ||
+        before == '\r') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Json> parseFast(const char* begin, const char* end) {
+  const auto size = static_cast<std::size_t>(end - begin);
+  if (size == 0 || mayHoldNegativeZero(begin, end)) return std::nullopt;
+  simdjson::dom::parser parser;
+  if (parser.allocate(size, kMaxNestingDepth) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::element root;
+  if (parser.parse(begin, size).get(root) != simdjson::SUCCESS) return std::nullopt;
+  return FastBuilder().build(root);
+}
+
+Json parseSlow(const char* begin, const char* end) {
   if (jsonNestingDepth(begin, end) > kMaxNestingDepth) {
     throw JsonError({}, QStringLiteral("lists and objects nest deeper than %1 levels").arg(kMaxNestingDepth));
   }
@@ -168,6 +270,13 @@ Json parseJson(const char* begin, const char* end) {
   TreeBuilder builder(result);
   Json::sax_parse(begin, end, &builder);
   return result;
+}
+
+}  // namespace
+
+Json parseJson(const char* begin, const char* end) {
+  if (auto fast = parseFast(begin, end)) return std::move(*fast);
+  return parseSlow(begin, end);
 }
 
 Json parseJson(const QByteArray& text) { return parseJson(text.constBegin(), text.constEnd()); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+
 #include "base/json.h"
 #include "base/text_form.h"
 #include "base/log_level.h"
@@ -82,6 +85,97 @@ TEST(Json, ParsedTreeIsTheLibrarysOwn) {
   }
   const std::string overflow = R"({"a":1e999})";
   EXPECT_THROW(parseJson(overflow.data(), overflow.data() + overflow.size()), JsonError);
+}
+
+// The tree with every number's type spelled out: "0" and "-0" dump alike but type apart.
+std::string typedForm(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::array: {
+      std::string out = "[";
+      for (const auto& item : j) out += typedForm(item) + ",";
+      return out + "]";
+    }
+    case Json::value_t::object: {
+      std::string out = "{";
+      for (const auto& [key, value] : j.items()) out += Json(key).dump() + ":" + typedForm(value) + ",";
+      return out + "}";
+    }
+    case Json::value_t::number_unsigned: return "u" + j.dump();
+    case Json::value_t::number_integer: return "i" + j.dump();
+    case Json::value_t::number_float: return "f" + j.dump();
+    default: return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+// What the library's own parser makes of the text: the typed tree, or its error as a JsonError
+// words it (through QString, so a bad byte it quotes shows as U+FFFD).
+std::string libraryReading(const std::string& text) {
+  try {
+    return typedForm(Json::parse(text));
+  } catch (const Json::exception& e) {
+    return "error: " + QString::fromUtf8(e.what()).toStdString();
+  }
+}
+
+std::string ourReading(const std::string& text) {
+  try {
+    return typedForm(parseJson(text.data(), text.data() + text.size()));
+  } catch (const JsonError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// The parser reads through simdjson where it can; whatever it is given, the tree (numbers'
+// types included) or the error, with its position, is the library's own.
+TEST(Json, ReadsAsTheLibraryDoes) {
+  const std::vector<std::string> cases = {
+      "0", "-0", "[-0]", "{\"a\":-0}", "[1,-0 ]", "-0.0", "-0e0", "[\"x-0\",0]", "\"-0\"", "[\"a\", -0]",
+      "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+      "18446744073709551615", "18446744073709551616", "123456789012345678901234567890", "-123456789012345678901",
+      "0.1", "1e-400", "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308", "1e999", "-1e999",
+      "1E+2", "1.5e-7", "100000000000000000000000.5",
+      "\"\\u0000a\"", "\"\\ud83d\\ude00\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800x\"", "\"\\u00e9\\/\\b\\f\\n\\r\\t\"",
+      "\"\xff\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x82\"", "\"\x01\"", "\"a\tb\"",
+      "\"\xf0\x9f\x98\x80 \xc3\xa9\"", "[1]\xc3\xa9", "\xef\xbb\xbf{}", "\xef\xbb{}",
+      " \t\n\r[1] \n", "", "   ", "[1] x", "[1][2]", std::string("[1]\0", 4), std::string("[\"a\0b\"]", 7),
+      "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "01", "1.", "-", ".5", "+1", "tru", "nul", "[1 2]", "{1:2}", "'a'",
+      "[true,false,null]", "{\"a\":{},\"b\":[],\"c\":[{}]}",
+      "{\"k\":1,\"k\":2,\"j\":3,\"k\":{\"x\":4}}", "{\"\":1,\"\":2}",
+  };
+  for (const auto& text : cases) EXPECT_EQ(ourReading(text), libraryReading(text)) << text;
+
+  std::string wide = "{";
+  for (int i = 0; i < 100; ++i) wide += "\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + ",";
+  wide += "\"last\":-0}";
+  EXPECT_EQ(ourReading(wide), libraryReading(wide));
+  wide.replace(wide.size() - 3, 2, "-1");
+  EXPECT_EQ(ourReading(wide), libraryReading(wide));
+}
+
+TEST(Json, ReadsTheFuzzSeedsAsTheLibraryDoes) {
+  int seeds = 0;
+  QDirIterator it(QStringLiteral(VELDRA_SOURCE_DIR "/fuzz/corpus"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray bytes = file.readAll();
+    const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    EXPECT_EQ(ourReading(text), libraryReading(text)) << file.fileName().toStdString();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
+}
+
+TEST(Json, NestingLimitHolds) {
+  const auto nested = [](int depth, const std::string& tail) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') + tail;
+  };
+  EXPECT_EQ(ourReading(nested(kMaxNestingDepth, "")), libraryReading(nested(kMaxNestingDepth, "")));
+  const std::string tooDeep = "error: lists and objects nest deeper than 256 levels";
+  EXPECT_EQ(ourReading(nested(kMaxNestingDepth + 1, "")), tooDeep);
+  EXPECT_EQ(ourReading(nested(kMaxNestingDepth + 1, "x")), tooDeep);
+  EXPECT_EQ(ourReading("{\"a\":" + nested(kMaxNestingDepth - 1, "}")), libraryReading("{\"a\":" + nested(kMaxNestingDepth - 1, "}")));
+  EXPECT_EQ(ourReading("{\"a\":" + nested(kMaxNestingDepth, "}")), tooDeep);
 }
 
 TEST(TextForm, MasksSecrets) {
