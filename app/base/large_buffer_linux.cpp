@@ -24,6 +24,16 @@ void prefaultForWrite(void* data, std::size_t size) {
   ::madvise(start, end - begin, MADV_POPULATE_WRITE);
 }
 
+void populateForWrite(void* data, std::size_t size) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kWorthIt = 1u << 20;
+  if (size < kWorthIt) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end <= begin) return;
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 void keepFreedHeapForReuse() {
 #ifdef __GLIBC__
   // Blocks up to 8 MB come from the heap rather than their own mapping, and up to 32 MB of

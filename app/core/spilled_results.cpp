@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/async.h"
@@ -67,7 +68,7 @@ std::size_t readPadded(const QString& path, std::unique_ptr<char[]>& buffer, std
   auto ensure = [&](std::size_t needed, std::size_t keep) {
     if (needed <= capacity && buffer) return;
     std::unique_ptr<char[]> bigger(new char[needed + simdjson::SIMDJSON_PADDING]);
-    platform::prefaultForWrite(bigger.get(), needed + simdjson::SIMDJSON_PADDING);
+    platform::populateForWrite(bigger.get(), needed + simdjson::SIMDJSON_PADDING);
     if (keep > 0) std::memcpy(bigger.get(), buffer.get(), keep);
     buffer = std::move(bigger);
     capacity = needed;
@@ -150,6 +151,30 @@ bool text(element e, QString& out) {
   return true;
 }
 bool requiredText(element e, QString& out) { return e.type() == Type::STRING && text(e, out); }
+
+// Fields whose values repeat across a list's connections (network, local address, service
+// port, process, chains, rule) share one string per value: most of a list's strings are
+// these, and each made afresh was an allocation and a conversion.
+class SharedTexts {
+ public:
+  bool text(element e, QString& out) {
+    if (e.type() != Type::STRING) return fast::text(e, out);
+    const std::string_view v = e.get_string().value_unsafe();
+    if (auto it = seen_.find(v); it != seen_.end()) {
+      out = it->second;
+      return true;
+    }
+    out = QString::fromUtf8(v.data(), qsizetype(v.size()));
+    // Views into the parsed document, which outlives this table.
+    if (seen_.size() < kMaxValues) seen_.emplace(v, out);
+    return true;
+  }
+  bool requiredText(element e, QString& out) { return e.type() == Type::STRING && text(e, out); }
+
+ private:
+  static constexpr std::size_t kMaxValues = 4096;
+  std::unordered_map<std::string_view, QString> seen_;
+};
 bool integer(element e, qint64& out) {
   if (e.type() == Type::NULL_VALUE) {
     out = 0;
@@ -178,7 +203,7 @@ bool boolean(element e, bool& out) {
   out = e.get_bool().value_unsafe();
   return true;
 }
-bool texts(element e, QStringList& out, bool required) {
+bool texts(element e, QStringList& out, bool required, SharedTexts& shared) {
   if (e.type() == Type::NULL_VALUE) {
     out.clear();
     return !required;
@@ -189,7 +214,7 @@ bool texts(element e, QStringList& out, bool required) {
   list.reserve(qsizetype(array.size()));
   for (element item : array) {
     QString s;
-    if (!requiredText(item, s)) return false;
+    if (!shared.requiredText(item, s)) return false;
     list.push_back(std::move(s));
   }
   out = std::move(list);
@@ -237,7 +262,7 @@ bool dnsMode(element e, std::optional<DnsMode>& out) {
   }
 }
 
-std::optional<Metadata> metadata(element e) {
+std::optional<Metadata> metadata(element e, SharedTexts& shared) {
   if (e.type() != Type::OBJECT) return std::nullopt;
   Metadata m;
   bool ok = true;
@@ -245,22 +270,22 @@ std::optional<Metadata> metadata(element e) {
   for (simdjson::dom::key_value_pair f : object) {
     const std::string_view k = f.key;
     if (k == "uid") ok = integer(f.value, m.uid);
-    else if (k == "network") ok = text(f.value, m.network);
-    else if (k == "sourceIP") ok = text(f.value, m.sourceIP);
+    else if (k == "network") ok = shared.text(f.value, m.network);
+    else if (k == "sourceIP") ok = shared.text(f.value, m.sourceIP);
     else if (k == "sourcePort") ok = text(f.value, m.sourcePort);
     else if (k == "destinationIP") ok = text(f.value, m.destinationIP);
-    else if (k == "destinationPort") ok = text(f.value, m.destinationPort);
+    else if (k == "destinationPort") ok = shared.text(f.value, m.destinationPort);
     else if (k == "host") ok = text(f.value, m.host);
     else if (k == "dnsMode") ok = dnsMode(f.value, m.dnsMode);
-    else if (k == "process") ok = text(f.value, m.process);
-    else if (k == "processPath") ok = text(f.value, m.processPath);
+    else if (k == "process") ok = shared.text(f.value, m.process);
+    else if (k == "processPath") ok = shared.text(f.value, m.processPath);
     else if (k == "remoteDestination") ok = text(f.value, m.remoteDestination);
-    else if (k == "sourceGeoIP") ok = texts(f.value, m.sourceGeoIP, false);
-    else if (k == "destinationGeoIP") ok = texts(f.value, m.destinationGeoIP, false);
-    else if (k == "destinationIPASN") ok = text(f.value, m.destinationIPASN);
-    else if (k == "sourceIPASN") ok = text(f.value, m.sourceIPASN);
-    else if (k == "specialRules") ok = text(f.value, m.specialRules);
-    else if (k == "specialProxy") ok = text(f.value, m.specialProxy);
+    else if (k == "sourceGeoIP") ok = texts(f.value, m.sourceGeoIP, false, shared);
+    else if (k == "destinationGeoIP") ok = texts(f.value, m.destinationGeoIP, false, shared);
+    else if (k == "destinationIPASN") ok = shared.text(f.value, m.destinationIPASN);
+    else if (k == "sourceIPASN") ok = shared.text(f.value, m.sourceIPASN);
+    else if (k == "specialRules") ok = shared.text(f.value, m.specialRules);
+    else if (k == "specialProxy") ok = shared.text(f.value, m.specialProxy);
     else if (k == "mitm") ok = boolean(f.value, m.mitm);
     else if (k == "mitmRefused") ok = boolean(f.value, m.mitmRefused);
     if (!ok) return std::nullopt;
@@ -268,7 +293,7 @@ std::optional<Metadata> metadata(element e) {
   return m;
 }
 
-std::optional<TrackerInfo> trackerInfo(element e) {
+std::optional<TrackerInfo> trackerInfo(element e, SharedTexts& shared) {
   TrackerInfo t;
   bool hasId = false, hasStart = false, hasMetadata = false, hasChains = false, hasRule = false, hasPayload = false;
   bool ok = true;
@@ -280,12 +305,12 @@ std::optional<TrackerInfo> trackerInfo(element e) {
     else if (k == "download") ok = integer(f.value, t.download);
     else if (k == "start") ok = hasStart = utcTime(f.value, t.start);
     else if (k == "metadata") {
-      auto m = metadata(f.value);
+      auto m = metadata(f.value, shared);
       ok = hasMetadata = m.has_value();
       if (m) t.metadata = std::move(*m);
-    } else if (k == "chains") ok = hasChains = texts(f.value, t.chains, true);
-    else if (k == "rule") ok = hasRule = requiredText(f.value, t.rule);
-    else if (k == "rulePayload") ok = hasPayload = requiredText(f.value, t.rulePayload);
+    } else if (k == "chains") ok = hasChains = texts(f.value, t.chains, true, shared);
+    else if (k == "rule") ok = hasRule = shared.requiredText(f.value, t.rule);
+    else if (k == "rulePayload") ok = hasPayload = shared.requiredText(f.value, t.rulePayload);
     else if (k == "downloadSpeed") ok = maybeInteger(f.value, t.downloadSpeed);
     else if (k == "uploadSpeed") ok = maybeInteger(f.value, t.uploadSpeed);
     if (!ok) return std::nullopt;
@@ -311,22 +336,33 @@ QList<TrackerInfo> trackerInfosFrom(simdjson::dom::element result) {
   items.reserve(array.size());
   for (simdjson::dom::element item : array) items.push_back(item);
 
+  // Each connection goes straight to its place in the one result list: a list per thread
+  // merged afterwards touched twice the fresh memory, and fresh pages are most of a first read.
+  std::vector<std::size_t> places(items.size() + 1, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) places[i + 1] = places[i] + (items[i].is_object() ? 1 : 0);
+  // A list this large is a mapping of its own, fresh on every read: its pages are made present
+  // in one step rather than faulted in one at a time.
+  QList<TrackerInfo> out;
+  out.reserve(qsizetype(places.back()));
+  platform::populateForWrite(out.data(), places.back() * sizeof(TrackerInfo));
+  out.resize(qsizetype(places.back()));
+  TrackerInfo* records = out.data();
+
   struct Chunk {
     std::size_t begin = 0;
     std::size_t end = 0;
-    QList<TrackerInfo> records;
     std::exception_ptr failure;
   };
-  auto decode = [&items](Chunk& chunk) {
+  auto decode = [&items, &places, records](Chunk& chunk) {
     std::size_t i = chunk.begin;
+    fast::SharedTexts shared;
     try {
-      chunk.records.reserve(qsizetype(chunk.end - chunk.begin));
       for (; i < chunk.end; ++i) {
         if (!items[i].is_object()) continue;
-        if (auto record = fast::trackerInfo(items[i])) {
-          chunk.records.push_back(std::move(*record));
+        if (auto record = fast::trackerInfo(items[i], shared)) {
+          records[places[i]] = std::move(*record);
         } else {
-          chunk.records.push_back(TrackerInfo::fromJson(treeOf(items[i])));
+          records[places[i]] = TrackerInfo::fromJson(treeOf(items[i]));
         }
       }
     } catch (const JsonError& e) {
@@ -347,12 +383,9 @@ QList<TrackerInfo> trackerInfosFrom(simdjson::dom::element result) {
   for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode, std::ref(chunks[t]));
   decode(chunks[0]);
   for (auto& h : helpers) h.join();
-  QList<TrackerInfo> out;
-  out.reserve(qsizetype(items.size()));
+  // The earliest failing chunk holds the first malformed connection.
   for (auto& chunk : chunks) {
-    // The earliest failing chunk holds the first malformed connection.
     if (chunk.failure) std::rethrow_exception(chunk.failure);
-    out.append(std::move(chunk.records));
   }
   return out;
 }
@@ -379,6 +412,20 @@ struct SpillDecoder {
   }
 };
 
+// Grows the parser's working memory for a document of `size` bytes. It is sized for the worst
+// case (an index per byte, a tape entry per index), of which a connection list fills about a
+// fifth: the part it fills (about `size` bytes of each) is made present in one step, the
+// rest faults in as used. Failures are left to the parse, which reports them.
+void reserveParser(simdjson::dom::parser& parser, std::size_t size) {
+  if (size > parser.capacity() && parser.allocate(size, parser.max_depth()) == simdjson::SUCCESS) {
+    platform::populateForWrite(parser.implementation->structural_indexes.get(), size);
+  }
+  if (size > parser.doc.capacity() && parser.doc.allocate(size) == simdjson::SUCCESS) {
+    platform::populateForWrite(parser.doc.tape.get(), size);
+    platform::populateForWrite(parser.doc.string_buf.get(), size);
+  }
+}
+
 SpillDecoder& spillDecoder() {
   static SpillDecoder decoder;
   return decoder;
@@ -393,6 +440,7 @@ CoreMethodResponse decodeSpilled(const QString& path, CoreMethod method) {
     std::size_t size;
   } bytes{d.buffer.get(), size};
   simdjson::dom::parser& parser = d.parser;
+  reserveParser(parser, size);
   simdjson::dom::element root;
   if (parser.parse(bytes.data, bytes.size, false).get(root) != simdjson::SUCCESS) {
     // What the fast parser refuses (malformed text, numbers beyond 64 bits, nesting at the

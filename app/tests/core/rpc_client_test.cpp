@@ -517,16 +517,26 @@ TEST(RpcClientTest, SpilledReadsMatchTheApplicationsParser) {
     }
     return QByteArray::fromStdString(text + "]}}");
   };
-  // Enough records for the reader to split the work.
-  const QByteArray good = listOf(8200, items[0], 0);
-  const CoreMethodResponse read = resolve(good, CoreMethod::connectionList);
-  ASSERT_FALSE(read.error) << read.error->message.toStdString();
-  ASSERT_TRUE(read.trackerInfos);
-  const QList<TrackerInfo> expected = trackerInfosOf(Json::parse(good.toStdString())["result"]);
-  ASSERT_EQ(read.trackerInfos->size(), expected.size());
-  for (qsizetype i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ((*read.trackerInfos)[i], expected[i]) << i;
-    ASSERT_EQ((*read.trackerInfos)[i].toString(), expected[i].toString()) << i;
+  // Enough records for the reader to split the work; the second list gives the fields whose
+  // values are shared between records more distinct values than the reader keeps.
+  std::string distinct = R"({"id":"9","result":{"connections":[)";
+  for (int i = 0; i < 8200; ++i) {
+    const std::string n = std::to_string(i % 5000);
+    if (i > 0) distinct += ",";
+    distinct += R"({"id":"a","start":"2026-01-01T00:00:00.000Z","metadata":{"network":"n)" + n + R"(","process":"p)" +
+                std::to_string(i) + R"(","sourceGeoIP":["g)" + n + R"("]},"chains":["c)" + n + R"(","DIRECT"],)" +
+                R"("rule":"r)" + std::to_string(i % 3) + R"(","rulePayload":"q)" + n + R"("})";
+  }
+  for (const QByteArray& good : {listOf(8200, items[0], 0), QByteArray::fromStdString(distinct + "]}}")}) {
+    const CoreMethodResponse read = resolve(good, CoreMethod::connectionList);
+    ASSERT_FALSE(read.error) << read.error->message.toStdString();
+    ASSERT_TRUE(read.trackerInfos);
+    const QList<TrackerInfo> expected = trackerInfosOf(Json::parse(good.toStdString())["result"]);
+    ASSERT_EQ(read.trackerInfos->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ((*read.trackerInfos)[i], expected[i]) << i;
+      ASSERT_EQ((*read.trackerInfos)[i].toString(), expected[i].toString()) << i;
+    }
   }
   // The first malformed connection fails the call with the record reader's text, whichever
   // part of the list it lies in.
