@@ -170,6 +170,20 @@ struct ProxiesRead {
   QHash<QString, QString> nameMap;
 };
 
+// Names in use: the few reserved, stored and group names, and the document's claimable ones,
+// looked up in place rather than copied into one more set of every proxy's name.
+struct TakenNames {
+  QSet<QString> own;
+  const QSet<QString>& claimable;
+  bool contains(const QString& n) const { return own.contains(n) || claimable.contains(n); }
+  QString free(const QString& name) {
+    QString out = name;
+    for (int n = 1; contains(out); ++n) out = numberedName(name, n);
+    own.insert(out);
+    return out;
+  }
+};
+
 ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const QSet<QString>& groupNames,
                           const QList<Json>& groups) {
   QHash<QString, QString> storedByForm;  // dumped comparison form -> name
@@ -186,6 +200,7 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
   }
   const QSet<QString> reserved = reservedProxyNames();
   QSet<QString> claimable;
+  claimable.reserve(imported.size() + groups.size());
   for (const auto& p : imported) {
     const QString n = linkProxyName(p);
     if (!storedNames.contains(n) && !groupNames.contains(n)) claimable.insert(n);
@@ -194,39 +209,67 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
     const QString n = fieldText(g, "name").trimmed();
     if (!storedNames.contains(n)) claimable.insert(n);
   }
-  QSet<QString> taken = reserved + storedNames + groupNames + claimable;
+  TakenNames taken{reserved + storedNames + groupNames, claimable};
   QSet<QString> claimed;
+  // One copy of each name: the claimable set's, shared by the name map and the definitions.
+  const auto shared = [&](const QString& n) {
+    const auto it = claimable.constFind(n);
+    return it == claimable.cend() ? n : *it;
+  };
 
   ProxiesRead out;
-  QHash<QByteArray, QString> earlier;  // name + form -> final name
-  QStringList finalNames;
-  QStringList dialerTargets;  // each proxy's, read before it moves on
+  // A proxy met before (same name and comparison form) by a hash of both, each hit checked
+  // against the kept definition: the forms' texts are not held for the whole import.
+  QMultiHash<std::size_t, qsizetype> earlier;  // -> index in out.definitions
+  QStringList renamedFrom;  // each definition's name where its final name differs, same index
+  QList<QPair<QString, QString>> dialerTargets;  // final name -> dialer, read before the proxy moves on
+  // Sized once: growing doubles them for a moment, and lists keep their slack.
+  earlier.reserve(imported.size());
+  renamedFrom.reserve(imported.size());
+  out.definitions.reserve(imported.size());
+  out.nameMap.reserve(imported.size() + groups.size());
   for (auto& proxy : imported) {
-    const QString name = linkProxyName(proxy);
-    const QString documentName = fieldText(proxy, "name");
-    dialerTargets << fieldText(proxy, "dialer-proxy");
+    const QString name = shared(linkProxyName(proxy));
+    QString documentName = fieldText(proxy, "name");
+    if (documentName == name) documentName = name;
+    QString dialer = fieldText(proxy, "dialer-proxy");
     Json candidate = std::move(proxy);
     candidate.erase("dialer-proxy");
     candidate["name"] = toStd(name);
     const std::string formText = comparisonForm(candidate).dump();
-    const QString form = fromStd(formText);
-    // Kept for every proxy: as UTF-8, not as a text of twice the size.
-    const QByteArray earlierKey = name.toUtf8() + '\0' + QByteArray::fromStdString(formText);
+    const QString form = storedByForm.isEmpty() ? QString() : fromStd(formText);
+    const std::size_t earlierKey = qHashMulti(0, name, QByteArrayView(formText.data(), qsizetype(formText.size())));
+    // A definition's final name; its name was the same unless renamedFrom holds one.
+    const auto finalNameOf = [&](qsizetype i) {
+      return fromStd(std::as_const(out.definitions)[i].at("name").get<std::string>());
+    };
+    const auto sameAsEarlier = [&](qsizetype i) {
+      const QString earlierName = renamedFrom[i].isNull() ? finalNameOf(i) : renamedFrom[i];
+      return earlierName == name && comparisonForm(std::as_const(out.definitions)[i]).dump() == formText;
+    };
     QString finalName;
-    const Json id = identityOf(candidate);
-    if (storedByForm.contains(form)) {
+    bool decided = true;
+    const Json id = storedIdentities.isEmpty() ? Json() : identityOf(candidate);
+    if (!storedByForm.isEmpty() && storedByForm.contains(form)) {
       finalName = storedByForm.value(form);
     } else if (!id.is_null() && storedIdentities.contains(fromStd(id.dump()))) {
       finalName = name;
-    } else if (earlier.contains(earlierKey)) {
-      finalName = earlier.value(earlierKey);
     } else {
+      decided = false;
+      for (auto it = earlier.constFind(earlierKey); it != earlier.cend() && it.key() == earlierKey; ++it) {
+        if (!sameAsEarlier(*it)) continue;
+        finalName = renamedFrom[*it].isNull() ? name : finalNameOf(*it);
+        decided = true;
+        break;
+      }
+    }
+    if (!decided) {
       if (reserved.contains(name) || groupNames.contains(name)) {
         for (int n = 1;; ++n) {
           const QString c = numberedName(name, n);
           if (!taken.contains(c)) {
             finalName = c;
-            taken.insert(c);
+            taken.own.insert(c);
             break;
           }
         }
@@ -234,14 +277,15 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
         finalName = name;
         claimed.insert(name);
       } else {
-        finalName = freeProxyName(name, taken);
+        finalName = taken.free(name);
       }
       candidate["name"] = toStd(finalName);
+      earlier.insert(earlierKey, out.definitions.size());
+      renamedFrom << (finalName == name ? QString() : name);
       out.definitions << std::move(candidate);
-      earlier.insert(earlierKey, finalName);
     }
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
-    finalNames << finalName;
+    if (!dialer.isEmpty()) dialerTargets << QPair<QString, QString>{finalName, std::move(dialer)};
   }
   for (const auto& g : groups) {
     const QString name = fieldText(g, "name").trimmed();
@@ -250,18 +294,17 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
       finalName = name;
       claimed.insert(name);
     } else {
-      finalName = freeProxyName(name, taken);
+      finalName = taken.free(name);
     }
     const QString documentName = fieldText(g, "name");
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
     out.groupNames << finalName;
   }
   QSet<QString> dialed;
-  for (int i = 0; i < dialerTargets.size(); ++i) {
-    const QString& target = dialerTargets[i];
-    if (target.isEmpty() || dialed.contains(finalNames[i])) continue;
-    dialed.insert(finalNames[i]);
-    out.dialers << QPair<QString, QString>{finalNames[i], out.nameMap.value(target, target)};
+  for (const auto& [finalName, target] : dialerTargets) {
+    if (dialed.contains(finalName)) continue;
+    dialed.insert(finalName);
+    out.dialers << QPair<QString, QString>{finalName, out.nameMap.value(target, target)};
   }
   return out;
 }
@@ -486,15 +529,18 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
-  const Json& rules = section("rules");
-  if (rules.is_array()) {
-    for (const auto& line : rules) {
+  const auto rules = document.find("rules");
+  if (rules != document.end() && rules->is_array()) {
+    out.rules.reserve(qsizetype(rules->size()));
+    // Each line let go once read: the document's lines and their rules are not held together.
+    for (auto& line : *rules) {
       Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
+      line = nullptr;
       if (rule.ruleAction == RuleAction::SUB_RULE) {
         out.droppedSubRules += 1;
         continue;
       }
-      out.rules << rule;
+      out.rules << std::move(rule);
     }
   }
   for (int i = 0; i < groups.size(); ++i)
