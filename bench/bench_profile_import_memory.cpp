@@ -146,10 +146,14 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
       tree = double(live.load() - before) / double(file.size());
       benchmark::DoNotOptimize(doc.size());
     });
+    double held = 0;
     const double custom = peakOf(file.size(), [&] {
+      const long long before = live.load();
       const CustomProfileImport result = readCustomProfileImport({{}, file});
+      held = double(live.load() - before) / double(file.size());
       benchmark::DoNotOptimize(&result);
     });
+    state.counters["custom_result_x_file"] = held;  // what the import's result itself holds
     state.counters["file_mb"] = double(file.size()) / 1e6;
     state.counters["utf16_x_file"] = decoded;
     state.counters["yaml_reader_x_file"] = reader;

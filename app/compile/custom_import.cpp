@@ -163,6 +163,42 @@ QList<Json> takeMapsOf(Json& document, const char* key) {
   return out;
 }
 
+// The rule lines as texts in one buffer, each let go from the document as it is copied: a
+// line as a value of the document costs more than twice its text, and the lines wait there
+// while the proxies are read.
+struct RuleLines {
+  std::string text;
+  std::vector<std::size_t> ends;
+  qsizetype size() const { return qsizetype(ends.size()); }
+  QString line(qsizetype i) const {
+    const std::size_t from = i == 0 ? 0 : ends[std::size_t(i) - 1];
+    return QString::fromUtf8(text.data() + from, qsizetype(ends[std::size_t(i)] - from));
+  }
+};
+
+RuleLines takeRuleLines(Json& document) {
+  RuleLines out;
+  const auto rules = document.find("rules");
+  if (rules == document.end() || !rules->is_array()) return out;
+  // Strings as they are (the reader made them UTF-8), other values as their text.
+  const auto textOf = [](const Json& line) { return line.is_string() ? line.get<std::string>() : toStd(importText(line)); };
+  std::size_t total = 0;
+  for (const auto& line : *rules) total += line.is_string() ? line.get_ref<const std::string&>().size() : textOf(line).size();
+  out.text.reserve(total);
+  out.ends.reserve(rules->size());
+  for (auto& line : *rules) {
+    if (line.is_string()) {
+      out.text += line.get_ref<const std::string&>();
+    } else {
+      out.text += textOf(line);
+    }
+    out.ends.push_back(out.text.size());
+    line = nullptr;
+  }
+  rules->get_ref<Json::array_t&>() = Json::array_t();
+  return out;
+}
+
 struct ProxiesRead {
   QList<Json> definitions;
   QList<QPair<QString, QString>> dialers;
@@ -526,22 +562,18 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
                                                 false, request.app.ruleProviderSources);
   const QList<Json> groups = mapsOf(document, "proxy-groups");
+  const RuleLines ruleLines = takeRuleLines(document);
   ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
-  const auto rules = document.find("rules");
-  if (rules != document.end() && rules->is_array()) {
-    out.rules.reserve(qsizetype(rules->size()));
-    // Each line let go once read: the document's lines and their rules are not held together.
-    for (auto& line : *rules) {
-      Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
-      line = nullptr;
-      if (rule.ruleAction == RuleAction::SUB_RULE) {
-        out.droppedSubRules += 1;
-        continue;
-      }
-      out.rules << std::move(rule);
+  out.rules.reserve(ruleLines.size());
+  for (qsizetype i = 0; i < ruleLines.size(); ++i) {
+    Rule rule = importRule(ruleLines.line(i), proxies.nameMap, ruleProviders.labels);
+    if (rule.ruleAction == RuleAction::SUB_RULE) {
+      out.droppedSubRules += 1;
+      continue;
     }
+    out.rules << std::move(rule);
   }
   for (int i = 0; i < groups.size(); ++i)
     out.proxyGroups << importGroup(groups[i], proxies.groupNames[i], proxies.nameMap, proxyProviders.labels);
