@@ -87,8 +87,8 @@ namespace {
 
 using namespace veldra;
 
-// `proxies` proxies in the block style of a subscription, a group, and as many rules.
-QByteArray subscription(int proxies) {
+// `proxies` proxies in the block style of a subscription, a group, and as many rules if `rules`.
+QByteArray subscription(int proxies, bool rules) {
   std::string y = "mixed-port: 7890\nproxies:\n";
   y.reserve(static_cast<std::size_t>(proxies) * 170 + 4096);
   for (int i = 0; i < proxies; ++i) {
@@ -97,7 +97,7 @@ QByteArray subscription(int proxies) {
          std::to_string(10000 + i % 50000) + "\n    cipher: aes-128-gcm\n    password: \"pw-" + n + "-x7Kq\"\n    udp: true\n";
   }
   y += "proxy-groups:\n  - name: Auto\n    type: url-test\n    proxies:\n      - \"HK 0 | premium\"\nrules:\n";
-  for (int i = 0; i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
+  for (int i = 0; rules && i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
   y += "  - MATCH,Auto\n";
   return QByteArray(y.data(), static_cast<qsizetype>(y.size()));
 }
@@ -125,7 +125,7 @@ struct Ignoring : YAML::EventHandler {
 };
 
 void BM_ProfileImportPeakPerStage(benchmark::State& state) {
-  const QByteArray file = subscription(int(state.range(0)));
+  const QByteArray file = subscription(int(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     const double decoded = peakOf(file.size(), [&] {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -161,7 +161,8 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
     state.counters["custom_import_x_file"] = custom;
   }
 }
-BENCHMARK(BM_ProfileImportPeakPerStage)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 16 MB of proxies alone, and 20.7 MB with as many rules.
+BENCHMARK(BM_ProfileImportPeakPerStage)->Args({100000, 0})->Args({100000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
