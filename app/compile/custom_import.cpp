@@ -160,6 +160,7 @@ QList<Json> takeMapsOf(Json& document, const char* key) {
   out.reserve(qsizetype(list.size()));
   for (auto& e : list)
     if (e.is_object()) out << std::move(e);
+  list.get_ref<Json::array_t&>() = Json::array_t();  // its moved-from slots, one per proxy
   return out;
 }
 
@@ -256,12 +257,12 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
   ProxiesRead out;
   // A proxy met before (same name and comparison form) by a hash of both, each hit checked
   // against the kept definition: the forms' texts are not held for the whole import.
-  QMultiHash<std::size_t, qsizetype> earlier;  // -> index in out.definitions
-  QStringList renamedFrom;  // each definition's name where its final name differs, same index
+  QHash<std::size_t, qsizetype> earlier;             // -> index in out.definitions
+  QMultiHash<std::size_t, qsizetype> earlierShared;  // the rare others of one hash
+  QHash<qsizetype, QString> renamedFrom;  // a definition's name where its final name differs
   QList<QPair<QString, QString>> dialerTargets;  // final name -> dialer, read before the proxy moves on
   // Sized once: growing doubles them for a moment, and lists keep their slack.
   earlier.reserve(imported.size());
-  renamedFrom.reserve(imported.size());
   out.definitions.reserve(imported.size());
   out.nameMap.reserve(imported.size() + groups.size());
   for (auto& proxy : imported) {
@@ -280,7 +281,8 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
       return fromStd(std::as_const(out.definitions)[i].at("name").get<std::string>());
     };
     const auto sameAsEarlier = [&](qsizetype i) {
-      const QString earlierName = renamedFrom[i].isNull() ? finalNameOf(i) : renamedFrom[i];
+      const auto renamed = renamedFrom.constFind(i);
+      const QString earlierName = renamed == renamedFrom.cend() ? finalNameOf(i) : *renamed;
       return earlierName == name && comparisonForm(std::as_const(out.definitions)[i]).dump() == formText;
     };
     QString finalName;
@@ -292,11 +294,16 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
       finalName = name;
     } else {
       decided = false;
-      for (auto it = earlier.constFind(earlierKey); it != earlier.cend() && it.key() == earlierKey; ++it) {
-        if (!sameAsEarlier(*it)) continue;
-        finalName = renamedFrom[*it].isNull() ? name : finalNameOf(*it);
+      std::optional<qsizetype> met;
+      if (const auto first = earlier.constFind(earlierKey); first != earlier.cend()) {
+        if (sameAsEarlier(*first)) met = *first;
+        for (auto it = earlierShared.constFind(earlierKey); !met && it != earlierShared.cend() && it.key() == earlierKey;
+             ++it)
+          if (sameAsEarlier(*it)) met = *it;
+      }
+      if (met) {
+        finalName = renamedFrom.contains(*met) ? finalNameOf(*met) : name;
         decided = true;
-        break;
       }
     }
     if (!decided) {
@@ -316,8 +323,12 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
         finalName = taken.free(name);
       }
       candidate["name"] = toStd(finalName);
-      earlier.insert(earlierKey, out.definitions.size());
-      renamedFrom << (finalName == name ? QString() : name);
+      if (earlier.contains(earlierKey)) {
+        earlierShared.insert(earlierKey, out.definitions.size());
+      } else {
+        earlier.insert(earlierKey, out.definitions.size());
+      }
+      if (finalName != name) renamedFrom.insert(out.definitions.size(), name);
       out.definitions << std::move(candidate);
     }
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
