@@ -2,6 +2,13 @@
 // YAML of proxies as a big subscription gives it. Every allocation of the process is counted
 // (malloc is wrapped here), and each stage reports its peak above what was live before it,
 // divided by the file's size ("x_file"); the goal is no stage above 4.
+//
+// 100,000 proxies, without rules (16.2 MB) / with 100,000 rules (20.7 MB), before -> after:
+//   yaml_reader_x_file      4.25 / 4.05 -> unchanged (the tree itself 4.04 / 3.72)
+//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28
+//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 (the result alone, as the import returns it)
+// The tree and the result hold the proxies as `Json` and the rules as `Rule`: both are about
+// 4x the text on their own, so these two stages stay above the goal.
 
 #include <benchmark/benchmark.h>
 
