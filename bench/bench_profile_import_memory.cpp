@@ -169,7 +169,11 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
   }
 }
 // 16 MB of proxies alone, and 20.7 MB with as many rules.
-BENCHMARK(BM_ProfileImportPeakPerStage)->Args({100000, 0})->Args({100000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileImportPeakPerStage)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

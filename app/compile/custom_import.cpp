@@ -182,9 +182,12 @@ RuleLines takeRuleLines(Json& document) {
   const auto rules = document.find("rules");
   if (rules == document.end() || !rules->is_array()) return out;
   // Strings as they are (the reader made them UTF-8), other values as their text.
-  const auto textOf = [](const Json& line) { return line.is_string() ? line.get<std::string>() : toStd(importText(line)); };
+  const auto textOf = [](const Json& line) {
+    return line.is_string() ? line.get<std::string>() : toStd(importText(line));
+  };
   std::size_t total = 0;
-  for (const auto& line : *rules) total += line.is_string() ? line.get_ref<const std::string&>().size() : textOf(line).size();
+  for (const auto& line : *rules)
+    total += line.is_string() ? line.get_ref<const std::string&>().size() : textOf(line).size();
   out.text.reserve(total);
   out.ends.reserve(rules->size());
   for (auto& line : *rules) {
@@ -259,8 +262,8 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
   // against the kept definition: the forms' texts are not held for the whole import.
   QHash<std::size_t, qsizetype> earlier;             // -> index in out.definitions
   QMultiHash<std::size_t, qsizetype> earlierShared;  // the rare others of one hash
-  QHash<qsizetype, QString> renamedFrom;  // a definition's name where its final name differs
-  QList<QPair<QString, QString>> dialerTargets;  // final name -> dialer, read before the proxy moves on
+  QHash<qsizetype, QString> renamedFrom;             // a definition's name where its final name differs
+  QList<QPair<QString, QString>> dialerTargets;      // final name -> dialer, read before the proxy moves on
   // Sized once: growing doubles them for a moment, and lists keep their slack.
   earlier.reserve(imported.size());
   out.definitions.reserve(imported.size());
@@ -297,8 +300,8 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
       std::optional<qsizetype> met;
       if (const auto first = earlier.constFind(earlierKey); first != earlier.cend()) {
         if (sameAsEarlier(*first)) met = *first;
-        for (auto it = earlierShared.constFind(earlierKey); !met && it != earlierShared.cend() && it.key() == earlierKey;
-             ++it)
+        for (auto it = earlierShared.constFind(earlierKey);
+             !met && it != earlierShared.cend() && it.key() == earlierKey; ++it)
           if (sameAsEarlier(*it)) met = *it;
       }
       if (met) {
