@@ -2,6 +2,13 @@
 // YAML of proxies as a big subscription gives it. Every allocation of the process is counted
 // (malloc is wrapped here), and each stage reports its peak above what was live before it,
 // divided by the file's size ("x_file"); the goal is no stage above 4.
+//
+// 100,000 proxies, without rules (16.2 MB) / with 100,000 rules (20.7 MB), before -> after:
+//   yaml_reader_x_file      4.25 / 4.05 -> unchanged (the tree itself 4.04 / 3.72)
+//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28
+//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 (the result alone, as the import returns it)
+// The tree and the result hold the proxies as `Json` and the rules as `Rule`: both are about
+// 4x the text on their own, so these two stages stay above the goal.
 
 #include <benchmark/benchmark.h>
 
@@ -87,8 +94,8 @@ namespace {
 
 using namespace veldra;
 
-// `proxies` proxies in the block style of a subscription, a group, and as many rules.
-QByteArray subscription(int proxies) {
+// `proxies` proxies in the block style of a subscription, a group, and as many rules if `rules`.
+QByteArray subscription(int proxies, bool rules) {
   std::string y = "mixed-port: 7890\nproxies:\n";
   y.reserve(static_cast<std::size_t>(proxies) * 170 + 4096);
   for (int i = 0; i < proxies; ++i) {
@@ -97,7 +104,7 @@ QByteArray subscription(int proxies) {
          std::to_string(10000 + i % 50000) + "\n    cipher: aes-128-gcm\n    password: \"pw-" + n + "-x7Kq\"\n    udp: true\n";
   }
   y += "proxy-groups:\n  - name: Auto\n    type: url-test\n    proxies:\n      - \"HK 0 | premium\"\nrules:\n";
-  for (int i = 0; i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
+  for (int i = 0; rules && i < proxies; ++i) y += "  - DOMAIN-SUFFIX,site" + std::to_string(i) + ".example.com,Auto\n";
   y += "  - MATCH,Auto\n";
   return QByteArray(y.data(), static_cast<qsizetype>(y.size()));
 }
@@ -125,7 +132,7 @@ struct Ignoring : YAML::EventHandler {
 };
 
 void BM_ProfileImportPeakPerStage(benchmark::State& state) {
-  const QByteArray file = subscription(int(state.range(0)));
+  const QByteArray file = subscription(int(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     const double decoded = peakOf(file.size(), [&] {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -146,10 +153,14 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
       tree = double(live.load() - before) / double(file.size());
       benchmark::DoNotOptimize(doc.size());
     });
+    double held = 0;
     const double custom = peakOf(file.size(), [&] {
+      const long long before = live.load();
       const CustomProfileImport result = readCustomProfileImport({{}, file});
+      held = double(live.load() - before) / double(file.size());
       benchmark::DoNotOptimize(&result);
     });
+    state.counters["custom_result_x_file"] = held;  // what the import's result itself holds
     state.counters["file_mb"] = double(file.size()) / 1e6;
     state.counters["utf16_x_file"] = decoded;
     state.counters["yaml_reader_x_file"] = reader;
@@ -157,7 +168,12 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
     state.counters["custom_import_x_file"] = custom;
   }
 }
-BENCHMARK(BM_ProfileImportPeakPerStage)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 16 MB of proxies alone, and 20.7 MB with as many rules.
+BENCHMARK(BM_ProfileImportPeakPerStage)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -160,6 +160,46 @@ QList<Json> takeMapsOf(Json& document, const char* key) {
   out.reserve(qsizetype(list.size()));
   for (auto& e : list)
     if (e.is_object()) out << std::move(e);
+  list.get_ref<Json::array_t&>() = Json::array_t();  // its moved-from slots, one per proxy
+  return out;
+}
+
+// The rule lines as texts in one buffer, each let go from the document as it is copied: a
+// line as a value of the document costs more than twice its text, and the lines wait there
+// while the proxies are read.
+struct RuleLines {
+  std::string text;
+  std::vector<std::size_t> ends;
+  qsizetype size() const { return qsizetype(ends.size()); }
+  QString line(qsizetype i) const {
+    const std::size_t from = i == 0 ? 0 : ends[std::size_t(i) - 1];
+    return QString::fromUtf8(text.data() + from, qsizetype(ends[std::size_t(i)] - from));
+  }
+};
+
+RuleLines takeRuleLines(Json& document) {
+  RuleLines out;
+  const auto rules = document.find("rules");
+  if (rules == document.end() || !rules->is_array()) return out;
+  // Strings as they are (the reader made them UTF-8), other values as their text.
+  const auto textOf = [](const Json& line) {
+    return line.is_string() ? line.get<std::string>() : toStd(importText(line));
+  };
+  std::size_t total = 0;
+  for (const auto& line : *rules)
+    total += line.is_string() ? line.get_ref<const std::string&>().size() : textOf(line).size();
+  out.text.reserve(total);
+  out.ends.reserve(rules->size());
+  for (auto& line : *rules) {
+    if (line.is_string()) {
+      out.text += line.get_ref<const std::string&>();
+    } else {
+      out.text += textOf(line);
+    }
+    out.ends.push_back(out.text.size());
+    line = nullptr;
+  }
+  rules->get_ref<Json::array_t&>() = Json::array_t();
   return out;
 }
 
@@ -168,6 +208,20 @@ struct ProxiesRead {
   QList<QPair<QString, QString>> dialers;
   QStringList groupNames;
   QHash<QString, QString> nameMap;
+};
+
+// Names in use: the few reserved, stored and group names, and the document's claimable ones,
+// looked up in place rather than copied into one more set of every proxy's name.
+struct TakenNames {
+  QSet<QString> own;
+  const QSet<QString>& claimable;
+  bool contains(const QString& n) const { return own.contains(n) || claimable.contains(n); }
+  QString free(const QString& name) {
+    QString out = name;
+    for (int n = 1; contains(out); ++n) out = numberedName(name, n);
+    own.insert(out);
+    return out;
+  }
 };
 
 ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const QSet<QString>& groupNames,
@@ -186,6 +240,7 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
   }
   const QSet<QString> reserved = reservedProxyNames();
   QSet<QString> claimable;
+  claimable.reserve(imported.size() + groups.size());
   for (const auto& p : imported) {
     const QString n = linkProxyName(p);
     if (!storedNames.contains(n) && !groupNames.contains(n)) claimable.insert(n);
@@ -194,39 +249,73 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
     const QString n = fieldText(g, "name").trimmed();
     if (!storedNames.contains(n)) claimable.insert(n);
   }
-  QSet<QString> taken = reserved + storedNames + groupNames + claimable;
+  TakenNames taken{reserved + storedNames + groupNames, claimable};
   QSet<QString> claimed;
+  // One copy of each name: the claimable set's, shared by the name map and the definitions.
+  const auto shared = [&](const QString& n) {
+    const auto it = claimable.constFind(n);
+    return it == claimable.cend() ? n : *it;
+  };
 
   ProxiesRead out;
-  QHash<QByteArray, QString> earlier;  // name + form -> final name
-  QStringList finalNames;
-  QStringList dialerTargets;  // each proxy's, read before it moves on
+  // A proxy met before (same name and comparison form) by a hash of both, each hit checked
+  // against the kept definition: the forms' texts are not held for the whole import.
+  QHash<std::size_t, qsizetype> earlier;             // -> index in out.definitions
+  QMultiHash<std::size_t, qsizetype> earlierShared;  // the rare others of one hash
+  QHash<qsizetype, QString> renamedFrom;             // a definition's name where its final name differs
+  QList<QPair<QString, QString>> dialerTargets;      // final name -> dialer, read before the proxy moves on
+  // Sized once: growing doubles them for a moment, and lists keep their slack.
+  earlier.reserve(imported.size());
+  out.definitions.reserve(imported.size());
+  out.nameMap.reserve(imported.size() + groups.size());
   for (auto& proxy : imported) {
-    const QString name = linkProxyName(proxy);
-    const QString documentName = fieldText(proxy, "name");
-    dialerTargets << fieldText(proxy, "dialer-proxy");
+    const QString name = shared(linkProxyName(proxy));
+    QString documentName = fieldText(proxy, "name");
+    if (documentName == name) documentName = name;
+    QString dialer = fieldText(proxy, "dialer-proxy");
     Json candidate = std::move(proxy);
     candidate.erase("dialer-proxy");
     candidate["name"] = toStd(name);
     const std::string formText = comparisonForm(candidate).dump();
-    const QString form = fromStd(formText);
-    // Kept for every proxy: as UTF-8, not as a text of twice the size.
-    const QByteArray earlierKey = name.toUtf8() + '\0' + QByteArray::fromStdString(formText);
+    const QString form = storedByForm.isEmpty() ? QString() : fromStd(formText);
+    const std::size_t earlierKey = qHashMulti(0, name, QByteArrayView(formText.data(), qsizetype(formText.size())));
+    // A definition's final name; its name was the same unless renamedFrom holds one.
+    const auto finalNameOf = [&](qsizetype i) {
+      return fromStd(std::as_const(out.definitions)[i].at("name").get<std::string>());
+    };
+    const auto sameAsEarlier = [&](qsizetype i) {
+      const auto renamed = renamedFrom.constFind(i);
+      const QString earlierName = renamed == renamedFrom.cend() ? finalNameOf(i) : *renamed;
+      return earlierName == name && comparisonForm(std::as_const(out.definitions)[i]).dump() == formText;
+    };
     QString finalName;
-    const Json id = identityOf(candidate);
-    if (storedByForm.contains(form)) {
+    bool decided = true;
+    const Json id = storedIdentities.isEmpty() ? Json() : identityOf(candidate);
+    if (!storedByForm.isEmpty() && storedByForm.contains(form)) {
       finalName = storedByForm.value(form);
     } else if (!id.is_null() && storedIdentities.contains(fromStd(id.dump()))) {
       finalName = name;
-    } else if (earlier.contains(earlierKey)) {
-      finalName = earlier.value(earlierKey);
     } else {
+      decided = false;
+      std::optional<qsizetype> met;
+      if (const auto first = earlier.constFind(earlierKey); first != earlier.cend()) {
+        if (sameAsEarlier(*first)) met = *first;
+        for (auto it = earlierShared.constFind(earlierKey);
+             !met && it != earlierShared.cend() && it.key() == earlierKey; ++it)
+          if (sameAsEarlier(*it)) met = *it;
+      }
+      if (met) {
+        finalName = renamedFrom.contains(*met) ? finalNameOf(*met) : name;
+        decided = true;
+      }
+    }
+    if (!decided) {
       if (reserved.contains(name) || groupNames.contains(name)) {
         for (int n = 1;; ++n) {
           const QString c = numberedName(name, n);
           if (!taken.contains(c)) {
             finalName = c;
-            taken.insert(c);
+            taken.own.insert(c);
             break;
           }
         }
@@ -234,14 +323,19 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
         finalName = name;
         claimed.insert(name);
       } else {
-        finalName = freeProxyName(name, taken);
+        finalName = taken.free(name);
       }
       candidate["name"] = toStd(finalName);
+      if (earlier.contains(earlierKey)) {
+        earlierShared.insert(earlierKey, out.definitions.size());
+      } else {
+        earlier.insert(earlierKey, out.definitions.size());
+      }
+      if (finalName != name) renamedFrom.insert(out.definitions.size(), name);
       out.definitions << std::move(candidate);
-      earlier.insert(earlierKey, finalName);
     }
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
-    finalNames << finalName;
+    if (!dialer.isEmpty()) dialerTargets << QPair<QString, QString>{finalName, std::move(dialer)};
   }
   for (const auto& g : groups) {
     const QString name = fieldText(g, "name").trimmed();
@@ -250,18 +344,17 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
       finalName = name;
       claimed.insert(name);
     } else {
-      finalName = freeProxyName(name, taken);
+      finalName = taken.free(name);
     }
     const QString documentName = fieldText(g, "name");
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
     out.groupNames << finalName;
   }
   QSet<QString> dialed;
-  for (int i = 0; i < dialerTargets.size(); ++i) {
-    const QString& target = dialerTargets[i];
-    if (target.isEmpty() || dialed.contains(finalNames[i])) continue;
-    dialed.insert(finalNames[i]);
-    out.dialers << QPair<QString, QString>{finalNames[i], out.nameMap.value(target, target)};
+  for (const auto& [finalName, target] : dialerTargets) {
+    if (dialed.contains(finalName)) continue;
+    dialed.insert(finalName);
+    out.dialers << QPair<QString, QString>{finalName, out.nameMap.value(target, target)};
   }
   return out;
 }
@@ -483,19 +576,18 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   ProvidersRead ruleProviders = importProviders(section("rule-providers"), request.app.ruleProviderLabels, "payload",
                                                 false, request.app.ruleProviderSources);
   const QList<Json> groups = mapsOf(document, "proxy-groups");
+  const RuleLines ruleLines = takeRuleLines(document);
   ProxiesRead proxies = importProxies(takeMapsOf(document, "proxies"), request.app.proxies, request.app.groupNames, groups);
 
   CustomProfileImport out;
-  const Json& rules = section("rules");
-  if (rules.is_array()) {
-    for (const auto& line : rules) {
-      Rule rule = importRule(importText(line), proxies.nameMap, ruleProviders.labels);
-      if (rule.ruleAction == RuleAction::SUB_RULE) {
-        out.droppedSubRules += 1;
-        continue;
-      }
-      out.rules << rule;
+  out.rules.reserve(ruleLines.size());
+  for (qsizetype i = 0; i < ruleLines.size(); ++i) {
+    Rule rule = importRule(ruleLines.line(i), proxies.nameMap, ruleProviders.labels);
+    if (rule.ruleAction == RuleAction::SUB_RULE) {
+      out.droppedSubRules += 1;
+      continue;
     }
+    out.rules << std::move(rule);
   }
   for (int i = 0; i < groups.size(); ++i)
     out.proxyGroups << importGroup(groups[i], proxies.groupNames[i], proxies.nameMap, proxyProviders.labels);

@@ -99,6 +99,34 @@ TEST(CustomImport, SameNamesAndEqualDefinitions) {
   EXPECT_FALSE(same.proxies[0].contains("dialer-proxy"));
 }
 
+// Repeats met again after a rename, names that trim or default to the server, a proxy and a
+// group of one name, and dialers, through one document.
+TEST(CustomImport, RepeatsAndRenamesAcrossTheDocument) {
+  const auto r = importText(
+      "proxies:\n"
+      "  - {name: HK, type: ss, server: a, port: 1, cipher: c, password: p}\n"
+      "  - {name: HK, type: ss, server: b, port: 1, cipher: c, password: p, dialer-proxy: HK}\n"
+      "  - {name: HK, type: ss, server: b, port: '1', cipher: c, password: p}\n"
+      "  - {name: ' HK ', type: ss, server: a, port: 1, cipher: c, password: p}\n"
+      "  - {type: http, server: h, port: 8}\n"
+      "  - {name: '-1', type: http, server: h, port: 9, dialer-proxy: REJECT}\n"
+      "  - {name: G, type: http, server: g, port: 1}\n"
+      "  - {name: REJECT, type: http, server: r, port: 1}\n"
+      "  - {name: REJECT, type: http, server: r, port: '1', dialer-proxy: G}\n"
+      "proxy-groups: [{name: G, type: select, proxies: [HK, h, REJECT, G, ' HK ']}]\n"
+      "rules: ['MATCH,G', 'DOMAIN,a.com,REJECT', 'DOMAIN,b.com,h', 'DOMAIN,c.com, HK ']\n");
+  EXPECT_EQ(definitionNames(r), (QStringList{"HK", "HK-01", "h", "h-01", "G", "REJECT-01"}));
+  EXPECT_EQ(r.proxies[3]["port"], 9);
+  EXPECT_EQ(r.dialers, (QList<QPair<QString, QString>>{{"HK-01", "HK"}, {"h-01", "REJECT-01"}, {"REJECT-01", "G"}}));
+  ASSERT_EQ(r.proxyGroups.size(), 1);
+  EXPECT_EQ(r.proxyGroups[0].name, "G-01");
+  EXPECT_EQ(r.proxyGroups[0].proxies, (QStringList{"HK", "h", "REJECT-01", "G"}));
+  ASSERT_EQ(r.rules.size(), 4);
+  EXPECT_EQ(r.rules[0].ruleTarget, "G");
+  EXPECT_EQ(r.rules[1].ruleTarget, "REJECT-01");
+  EXPECT_EQ(r.rules[2].ruleTarget, "h");
+}
+
 TEST(CustomImport, ReservedAndStoredNames) {
   const auto r = importText(
       "proxies: [{name: DIRECT, type: http, server: h, port: 1}]\n"
