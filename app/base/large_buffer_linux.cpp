@@ -10,28 +10,37 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+#include <utility>
+
 namespace veldra::platform {
 
-void prefaultForWrite(void* data, std::size_t size) {
+namespace {
+
+// The whole pages inside [data, data + size), when the range is large enough to be worth a call;
+// empty otherwise.
+std::pair<void*, std::size_t> wholePages(void* data, std::size_t size) {
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   constexpr std::size_t kWorthIt = 1u << 20;
-  if (size < kWorthIt) return;
+  if (size < kWorthIt) return {nullptr, 0};
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (end <= begin) return;
-  auto* start = reinterpret_cast<void*>(begin);
-  ::madvise(start, end - begin, MADV_HUGEPAGE);
-  ::madvise(start, end - begin, MADV_POPULATE_WRITE);
+  if (end <= begin) return {nullptr, 0};
+  return {reinterpret_cast<void*>(begin), end - begin};
+}
+
+}  // namespace
+
+void prefaultForWrite(void* data, std::size_t size) {
+  const auto [start, length] = wholePages(data, size);
+  if (length == 0) return;
+  ::madvise(start, length, MADV_HUGEPAGE);
+  ::madvise(start, length, MADV_POPULATE_WRITE);
 }
 
 void populateForWrite(void* data, std::size_t size) {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  constexpr std::size_t kWorthIt = 1u << 20;
-  if (size < kWorthIt) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (end <= begin) return;
-  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  const auto [start, length] = wholePages(data, size);
+  if (length == 0) return;
+  ::madvise(start, length, MADV_POPULATE_WRITE);
 }
 
 void keepFreedHeapForReuse() {

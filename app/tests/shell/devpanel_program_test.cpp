@@ -80,6 +80,16 @@ class DevPanelX11 : public ::testing::Test {
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   }
 
+  // The demo account signed in with the keys, at its home.
+  void demoAtHome(veldra::ThemeMode mode) {
+    ASSERT_NO_FATAL_FAILURE(begin(mode));
+    const QStringList demo = run.demoSignIn();
+    ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+    ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
+        << program->output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(atHome());
+  }
+
   // Signed in, once the home has its first figures: the home's window.
   void atHome() {
     ASSERT_TRUE(program->waitFor(QStringLiteral("panel home: currentOutbound,"), 30000))
@@ -512,12 +522,7 @@ TEST_F(DevPanelX11, NodePickAccountDetailsPasswordChangeAndSignOut) {
 // The demo account: the announcements page shows both seeded notices, the Markdown one with the
 // picture the panel serves drawn, light and dark; seen, the bell's unread mark is gone.
 TEST_F(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
-  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
-  const QStringList demo = run.demoSignIn();
-  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
-  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
-      << program->output().toStdString();
-  ASSERT_NO_FATAL_FAILURE(atHome());
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
 
   // Both notices at both widths, with the Markdown one's texts and picture.
   const auto notices = [&](const QString& tag) {
@@ -563,12 +568,7 @@ TEST_F(DevPanelX11, AnnouncementsShowBothNoticesWithThePanelsPicture) {
 // announcements, at 1280, 720 and 400 px wide, light and then dark: each shows its own content
 // at each width (pictures: tests/panel/devpanel_tour_<page>_<theme>_<width>x800.png).
 TEST_F(DevPanelX11, EveryPageShowsItsContentAtThreeWidthsLightAndDark) {
-  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
-  const QStringList demo = run.demoSignIn();
-  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
-  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
-      << program->output().toStdString();
-  ASSERT_NO_FATAL_FAILURE(atHome());
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
 
   // Each stop: the presses that reach it (from the one before), what it shows, and whether it
   // is a sheet or page over a destination (closed by Escape before the next stop).

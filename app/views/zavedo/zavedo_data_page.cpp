@@ -32,6 +32,19 @@ namespace veldra {
 
 namespace {
 
+// The spinner shown while a page's first answer is on its way.
+QWidget* loadingRow() {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 48, 0, 48);
+  row->addStretch();
+  auto* indicator = new orvia::ActivityIndicator;
+  indicator->setFixedSize(28, 28);
+  row->addWidget(indicator);
+  row->addStretch();
+  return holder;
+}
+
 // The footer below the list: it ends above the floating dock, whose inset it takes as padding
 // (the list above it then needs none), so its actions are never covered.
 class FooterHolder : public QWidget {
@@ -205,15 +218,7 @@ QWidget* ZAvedoDataPage::buildBody() {
     for (QWidget* w : items) column->add(w, 0);
   }
   if (!data_ && loading_) {
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 48, 0, 48);
-    row->addStretch();
-    auto* indicator = new orvia::ActivityIndicator;
-    indicator->setFixedSize(28, 28);
-    row->addWidget(indicator);
-    row->addStretch();
-    column->add(holder, 0);
+    column->add(loadingRow(), 0);
   }
   if (config_.paged && data_ && !builderFailed) {
     const bool next = config_.hasNext ? config_.hasNext(*data_).value_or(true) : true;
@@ -290,17 +295,7 @@ QWidget* ZAvedoDataPage::buildLazyList(QWidget* footer, bool builderFailed, cons
   }
   if (builderFailed) head.push_back([] { return static_cast<QWidget*>(new ErrorBanner(AppLocalizations().zavedoResponseError())); });
   if (!data_ && loading_) {
-    tail.push_back([] {
-      auto* holder = new QWidget;
-      auto* row = new QHBoxLayout(holder);
-      row->setContentsMargins(0, 48, 0, 48);
-      row->addStretch();
-      auto* indicator = new orvia::ActivityIndicator;
-      indicator->setFixedSize(28, 28);
-      row->addWidget(indicator);
-      row->addStretch();
-      return holder;
-    });
+    tail.push_back([] { return loadingRow(); });
   }
   const std::size_t items = builderFailed ? 0 : lazy.count;
   auto* list = new orvia::WidgetListView;
