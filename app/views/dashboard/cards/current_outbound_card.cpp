@@ -838,15 +838,6 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   // Card and decoration go into one layer whose rounded edge is laid once: painted apart,
   // the card's own soft edge showed as a pale rim round the decoration.
   const double dpr = devicePixelRatioF();
-  QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  QPainter p(&layer);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), dashboardCardRadius(DashboardDensity::mobile), dashboardCardRadius(DashboardDensity::mobile));
-  p.fillPath(clip, colors.card.toQColor());
-  p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
   const double t = decoration_->value();
   QColor tinted = scheme.primary.toQColor();
   tinted.setAlphaF(0.10);
@@ -856,6 +847,27 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
     const double x = width() - 2 * OutboundMetrics::paddingH - OutboundMetrics::badgeSize - 12 - OutboundMetrics::gap - OutboundMetrics::toggleSlot;
     size = OutboundMetrics::nodeLayoutFor(x).size;
   }
+  const QString key = QStringLiteral("%1x%2@%3/%4/%5/%6/%7")
+                          .arg(width())
+                          .arg(height())
+                          .arg(dpr)
+                          .arg(colors.card.toQColor().rgba())
+                          .arg(color.rgba())
+                          .arg(t)
+                          .arg(size);
+  if (key == layerKey_ && !layer_.isNull()) {
+    QPainter(this).drawImage(QPointF(0, 0), layer_);
+    return;
+  }
+  QImage layer((QSizeF(this->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  QPainter p(&layer);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), dashboardCardRadius(DashboardDensity::mobile), dashboardCardRadius(DashboardDensity::mobile));
+  p.fillPath(clip, colors.card.toQColor());
+  p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
   const double offset = (OutboundMetrics::decorationSize - size) / 2;
   const double top = OutboundMetrics::decorationTop + offset;
   const double right = OutboundMetrics::decorationEnd + offset;
@@ -866,7 +878,9 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   p.translate(-size / 2, -size / 2);
   ShapeBadge::paintShape(p, QSizeF(size, size), ShapeBadgeConfig{orvia::shapes::MaterialShapes::cookie12Sided(), color, size, t * M_PI / 6, {}});
   p.end();
-  QPainter(this).drawImage(QPointF(0, 0), layer);
+  layer_ = layer;
+  layerKey_ = key;
+  QPainter(this).drawImage(QPointF(0, 0), layer_);
 }
 
 }  // namespace veldra

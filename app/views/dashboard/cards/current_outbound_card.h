@@ -4,6 +4,7 @@
 // time. Its pieces are public so that other hosts can compose their own status card.
 #include <QPainterPath>
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -194,6 +195,10 @@ class CurrentOutboundCard : public QWidget {
   DashboardLine* organization_ = nullptr;
   orvia::SkeletonText* organizationSkeleton_ = nullptr;
   std::unique_ptr<orvia::AnimationController> decoration_;
+  // The card and its decoration as last drawn, and what they were drawn for: a repaint of a
+  // small part (a loading pill's pulse) draws from it instead of laying the shapes again.
+  QImage layer_;
+  QString layerKey_;
   orvia::Subscription repaint_;
   state::ProbePhase phase_ = state::ProbePhase::empty;
   QString qualityIp_;
