@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/navigation/route_focus.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/scope.h"
 
@@ -252,7 +253,10 @@ class FocusReturnWatch : public QObject {
 
 }  // namespace
 
-void Navigator::focusInto(Route* route) {
+namespace {
+
+// Focus into `route` on its arrival: see Navigator::focusInto.
+void enterRoute(Route* route, FrameClock& clock) {
   QWidget* focused = QApplication::focusWidget();
   // A control of the route that took focus while it was built (an autofocus field) keeps it.
   if (focused && focused->isVisible() && route->box()->isAncestorOf(focused) && !isEmptyScrollContainer(focused)) return;
@@ -265,12 +269,16 @@ void Navigator::focusInto(Route* route) {
   if (QApplication::focusWidget() != route->box()) return;
   // Content built after the push (on its first layout) gets a second look once it is there.
   QPointer<RouteBox> box = route->box();
-  clock().addPostFrameCallback([box]() {
+  clock.addPostFrameCallback([box]() {
     if (!box || QApplication::focusWidget() != box) return;
     if (QWidget* entry = box->route()->focusEntry(); entry && entry != box) entry->setFocus(Qt::OtherFocusReason);
   });
-  clock().scheduleFrame();
+  clock.scheduleFrame();
 }
+
+}  // namespace
+
+void Navigator::focusInto(Route* route) { enterRoute(route, clock()); }
 
 // The popped route gives the keyboard back: to the control that opened it when that is still
 // there and not covered, else into the route now on top.
@@ -417,6 +425,15 @@ std::vector<Route*> routesCarrying(const QWidget* widget) {
     route = Route::of(navigator);
   }
   return chain;
+}
+
+void focusRouteEntry(const QWidget* widget) {
+  for (Route* r : routesCarrying(widget)) {
+    if (r->navigator() && r->box() && r->holdsFocus() && !r->isFirst()) {
+      enterRoute(r, r->navigator()->clock());
+      return;
+    }
+  }
 }
 
 bool isRouteArriving(const QWidget* widget) {

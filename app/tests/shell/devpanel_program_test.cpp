@@ -236,6 +236,12 @@ TEST_F(DevPanelX11, KeyboardOnlyFromSignInThroughBuyPlansToAnOrder) {
   devPanelShootWide(desk, window, QStringLiteral("kbd_purchase_light"));
   desk.xdotool({"key", "Return"});
   ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Awaiting payment$"))) << program->output().toStdString();
+  // The order takes the keyboard: its first stop is its sheet's Close (named as the caption bar's
+  // Close), so the next Tab must be the order's own refresh, not the caption bar or the sidebar.
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QLatin1String("Close"); }, 10000)) << devPanelFocused(desk).toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("kbd_order_entry_light"));
+  desk.xdotool({"key", "Tab"});
+  EXPECT_EQ(devPanelFocused(desk), QStringLiteral("Refresh payment status")) << "the keyboard is not inside the order";
   ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Pay "), passed))
       << passed.join(u',').toStdString();
   devPanelShootWide(desk, window, QStringLiteral("kbd_order_light"));

@@ -48,6 +48,8 @@
 #include "tests/shell/shell_test_support.h"
 #include "views/zavedo/zavedo_account_page.h"
 #include "views/zavedo/zavedo_gate.h"
+#include "views/zavedo/zavedo_data_page.h"
+#include "views/zavedo/zavedo_store_views.h"
 #include "orvia_ui/overlays/dialog.h"
 
 using namespace veldra;
@@ -522,6 +524,83 @@ TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   EXPECT_FALSE(inGroup());
   for (int i = 0; i < 40 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
   EXPECT_TRUE(group->items()[2]->hasFocus());
+}
+
+// Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
+// the keyboard is inside the order page (not on the caption bar's pin, nor nowhere), Tab goes
+// round inside the form while it is up, and closing it gives the keyboard back to Buy now.
+TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    // The account's own plan (renewing it asks nothing) and a method paid by a QR code.
+    rig.panel.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}}}));
+    rig.panel.setPaymentMethods(Json::array({Json{{"id", 1}, {"name", "Alipay"}, {"payment", "alipay"},
+                                                  {"checkout", {{"type", 0}, {"data", "https://qr.example/pay/1"}}}}}));
+    ASSERT_TRUE(rig.signIn());
+    // Buy plans from the sidebar (the dock on a narrow window) by arrows and Return.
+    orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < 40 && !group->items()[0]->hasFocus(); ++i) rig.key(Qt::Key_Tab);
+    ASSERT_TRUE(group->items()[0]->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(width > 600 ? Qt::Key_Down : Qt::Key_Right);
+    rig.key(width > 600 ? Qt::Key_Down : Qt::Key_Right);
+    rig.key(Qt::Key_Return);
+    ASSERT_EQ(rig.page(), PageLabel::zavedoShop);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          return rig.root->findChild<QWidget*>(QStringLiteral("zavedo-shop-buy")) != nullptr;
+        },
+        10000));
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Buy now"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> buy = QApplication::focusWidget();
+    rig.key(Qt::Key_Return);
+    ZAvedoPurchasePage* purchase = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          for (QWidget* w : rig.root->findChildren<QWidget*>()) {
+            if (auto* p = dynamic_cast<ZAvedoPurchasePage*>(w)) purchase = p;
+          }
+          return purchase && purchase->confirmButton()->buttonConfig().onPressed;
+        },
+        10000));
+    ASSERT_TRUE(tabTo(rig, purchase->confirmButton())) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          auto* order = purchase->orderPage() ? static_cast<ZAvedoOrderPage*>(purchase->orderPage()) : nullptr;
+          return order && order->dataPage() && order->dataPage()->data() && !order->dataPage()->loading();
+        },
+        10000));
+    rig.settle();
+    QWidget* order = purchase->orderPage();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the keyboard is on no control after Confirm order";
+    EXPECT_TRUE(order->isAncestorOf(focused)) << describe(focused).toStdString();
+    // A control of the order, not its scroll view (no ring, no name) left over from its loading.
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focused), nullptr) << describe(focused).toStdString();
+    // Tab stays inside the form: never the caption bar, the sidebar or the page under the scrim.
+    orvia::Route* form = nullptr;
+    for (orvia::Route* r : orvia::routesCarrying(order)) {
+      if (!r->isFirst()) form = r;
+    }
+    ASSERT_NE(form, nullptr);
+    const std::vector<Stop> stops = tabs(rig, 12);
+    ASSERT_FALSE(stops.empty());
+    for (const Stop& s : stops) EXPECT_TRUE(form->box()->isAncestorOf(s.widget)) << describe(s.widget).toStdString();
+    // Closing the form gives the keyboard back to what opened it.
+    rig.key(Qt::Key_Escape);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          return QApplication::focusWidget() && QApplication::focusWidget() == buy.data();
+        },
+        5000))
+        << describe(QApplication::focusWidget()).toStdString();
+  }
 }
 
 // Pictures of the keyboard's stops on the panel home at both widths in both themes

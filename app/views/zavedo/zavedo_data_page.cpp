@@ -351,6 +351,15 @@ void ZAvedoDataPage::render() {
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) again = w;
           }
         }
+        // A control, not the scroll view around the list (it starts above the bar's buttons).
+        if (!again) {
+          for (QWidget* w : orvia::focusableControlsIn(self)) {
+            if (!orvia::isEmptyScrollContainer(w)) {
+              again = w;
+              break;
+            }
+          }
+        }
         if (!again) {
           const std::vector<QWidget*> order = orvia::focusableInReadingOrder(self);
           if (!order.empty()) again = order.front();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/navigation/route_focus.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
@@ -525,6 +527,10 @@ void ZAvedoPurchasePage::showOrder() {
   order_->setGeometry(rect());
   order_->show();
   scaffold_->hide();
+  // The order takes the purchase form's place: the keyboard, left on none of the form while it
+  // ordered, goes into the order (its first control once loaded), not to the window's first stop.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || focused == this || isAncestorOf(focused)) orvia::focusRouteEntry(order_);
 }
 
 QCoro::Task<void> ZAvedoPurchasePage::loadBlockingOrders() {
