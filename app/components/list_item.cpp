@@ -34,8 +34,11 @@ class OptionsValueButton : public QWidget {
  public:
   OptionsValueButton(QString text, std::function<void()> open, QWidget* parent)
       : QWidget(parent), text_(std::move(text)), theme_(this, [this] { update(); }) {
+    // The row is the keyboard's stop (its ring shows, its Return opens the menu); this press
+    // area only takes the pointer, or it would be a second stop with no ring.
     region_ = new orvia::PressRegion(orvia::PressRegionConfig{.onPressed = std::move(open),
-                                                              .shape = orvia::AppShape::all(10)},
+                                                              .shape = orvia::AppShape::all(10),
+                                                              .focusable = false},
                                      nullptr, this);
     region_->setAccessibleName(text_);
   }

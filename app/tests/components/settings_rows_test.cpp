@@ -77,6 +77,23 @@ TEST(ListItemRows, ToggleAndOptionsRowsReportWithoutHoldingState) {
   EXPECT_EQ(picked.back(), 2) << "choosing the checked entry still reports it";
 }
 
+// An options row is one keyboard stop, as an open row is: its value button takes only the
+// pointer (a second stop there showed no ring).
+TEST(ListItemRows, AnOptionsRowIsOneKeyboardStop) {
+  const auto stops = [](QWidget* row) {
+    int n = 0;
+    QList<QWidget*> all = row->findChildren<QWidget*>();
+    all.prepend(row);
+    for (QWidget* w : all) n += (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() ? 1 : 0;
+    return n;
+  };
+  std::unique_ptr<ListItem> open(ListItem::plain({.title = QStringLiteral("Theme")}, [] {}));
+  std::unique_ptr<ListItem> options(ListItem::options<int>(
+      {.title = QStringLiteral("Size")}, {1, 2, 3}, 2, [](const int& v) { return QString::number(v); }, {}));
+  EXPECT_EQ(stops(open.get()), 1);
+  EXPECT_EQ(stops(options.get()), 1);
+}
+
 // An open row on a phone opens its page as a card page from the row; on a wide view it pushes
 // a full page, or a side sheet when not forced full. The value the page closes with reaches
 // `onChanged` every time.
