@@ -1,13 +1,12 @@
 #include "components/selection_sheet.h"
 
-#include <QLayout>
+#include <QEvent>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
@@ -15,9 +14,9 @@
 #include "components/settings_rows.h"
 #include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/entry_transitions.h"
-#include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/theme/theme.h"
@@ -28,7 +27,42 @@ namespace veldra {
 
 namespace {
 constexpr int kRowEstimate = 64;
+
+// Calls `done` once, after the first resize that gives `target` a size; a child of it.
+class OnFirstSize : public QObject {
+ public:
+  OnFirstSize(QWidget* target, std::function<void()> done) : QObject(target), done_(std::move(done)) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && !static_cast<QWidget*>(watched)->size().isEmpty() && done_) {
+      // After the resize has been taken in (the rows placed at the new size).
+      QTimer::singleShot(0, this, [this] {
+        if (auto done = std::exchange(done_, nullptr)) done();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+struct Slot {
+  std::size_t section = 0;
+  std::optional<std::size_t> item;  // none: the section's header
+};
 }  // namespace
+
+// The matching sections as the list shows them: per section its header row, then its options.
+struct SelectionSheet::Shown {
+  std::vector<SelectionSection> sections;
+  std::vector<Slot> entries;
+  bool removing = false;
+  // In pick-to-remove mode, per section: the fold its header follows, or none.
+  std::vector<orvia::AnimationController*> folds;
+};
 
 std::vector<SelectionSection> matchingSections(const std::vector<SelectionSection>& sections, const SearchQuery& query,
                                                const std::function<QString(const QString&)>& labelOf,
@@ -141,47 +175,50 @@ void SelectionSheet::setSections(std::vector<SelectionSection> sections) {
   }
   // The first row in view and its place there: the new rows' heights are estimates until they
   // are built, so the old offset alone would not show the same rows.
-  std::optional<std::pair<QString, int>> anchor;
-  if (QScrollArea* area = list()) {
-    for (const QPointer<QWidget>& row : rows_) {
-      if (!row || !row->isVisible()) continue;
-      const int top = row->mapTo(area->viewport(), QPoint(0, 0)).y();
+  std::optional<std::pair<QString, double>> anchor;
+  if (orvia::WidgetListView* view = list()) {
+    for (QWidget* row : rows()) {
+      if (!row->isVisible()) continue;
+      const int top = row->mapTo(view, QPoint(0, 0)).y();
       if (top + row->height() <= 0) continue;
-      if (!anchor || top < anchor->second) anchor = std::make_pair(row->property("selectionValue").toString(), top);
+      if (!anchor || top < anchor->second) anchor = std::make_pair(row->property("selectionValue").toString(), double(top));
     }
   }
   rebuild();
-  QScrollArea* area = list();
-  if (!anchor || !area) return;
+  orvia::WidgetListView* view = list();
+  if (!anchor || !view || !shown_) return;
+  std::optional<std::size_t> slot;
+  for (std::size_t i = 0; i < shown_->entries.size() && !slot; ++i) {
+    const Slot& at = shown_->entries[i];
+    if (at.item && shown_->sections[at.section].items[*at.item] == anchor->first) slot = i;
+  }
+  if (!slot) return;  // gone: the old offset stands
   QPointer<SelectionSheet> self = this;
-  QTimer::singleShot(0, area, [self, anchor] {
-    if (!self || !self->list()) return;
-    QWidget* entry = self->entries_.value(anchor->first);
-    if (!entry) return;  // gone: the old offset stands
-    self->buildAround(entry);
-    QScrollArea* area = self->list();
-    QScrollBar* bar = area->verticalScrollBar();
-    const int top = entry->mapTo(area->widget(), QPoint(0, 0)).y();
-    bar->setValue(std::clamp(top - anchor->second, bar->minimum(), bar->maximum()));
+  QTimer::singleShot(0, view, [self, slot = *slot, top = anchor->second, shown = shown_] {
+    if (!self || self->shown_ != shown || !self->list()) return;
+    self->moveTo(slot, [top](const QRectF& r) { return r.top() - top; });
   });
 }
 
 std::vector<QWidget*> SelectionSheet::rows() const {
   std::vector<QWidget*> out;
-  for (const QPointer<QWidget>& row : rows_)
-    if (row) out.push_back(row);
+  orvia::WidgetListView* view = list();
+  if (!view) return out;
+  for (QWidget* w : view->builtRows()) {
+    if (auto* fold = dynamic_cast<orvia::EntryTransition*>(w)) w = fold->child();
+    if (w && w->property("selectionValue").isValid()) out.push_back(w);
+  }
   return out;
 }
 
-QScrollArea* SelectionSheet::list() const { return qobject_cast<QScrollArea*>(scaffold_->config().body); }
+orvia::WidgetListView* SelectionSheet::list() const { return dynamic_cast<orvia::WidgetListView*>(scaffold_->config().body); }
 
 void SelectionSheet::refresh() {
   current_ = config_.selected ? config_.selected() : std::nullopt;
   // Built rows change in place (no new body: the list keeps its offset); rows built later read
   // the choice as they are made.
-  for (const QPointer<QWidget>& w : rows_) {
-    auto* row = static_cast<ListItem*>(w.data());
-    if (!row) continue;
+  for (QWidget* w : rows()) {
+    auto* row = static_cast<ListItem*>(w);
     const bool on = current_ && *current_ == row->property("selectionValue").toString();
     if (row->config().selected == on) continue;
     orvia::DecorationListItemConfig c = row->config();
@@ -195,16 +232,19 @@ void SelectionSheet::rebuild() {
   ScaffoldConfig c = scaffold_->config();
   QWidget* old = c.body;
   // The rows are built again; the list stays where it was scrolled to.
-  auto* oldArea = qobject_cast<QScrollArea*>(old);
-  const int scrolled = oldArea ? oldArea->verticalScrollBar()->value() : 0;
+  auto* oldView = dynamic_cast<orvia::WidgetListView*>(old);
+  const double scrolled = oldView ? oldView->position().pixels() : 0;
   QWidget* fresh = buildBody();
   c.body = fresh;
   scaffold_->setConfig(std::move(c));
-  if (auto* area = qobject_cast<QScrollArea*>(fresh); area && scrolled > 0) {
-    QPointer<QScrollArea> target = area;
-    QTimer::singleShot(0, area, [target, scrolled] {
-      if (target) target->verticalScrollBar()->setValue(scrolled);
-    });
+  if (auto* view = dynamic_cast<orvia::WidgetListView*>(fresh); view && scrolled > 0) {
+    // Laid out at the old body's size, so that fewer rows than before end at the list's end
+    // at once instead of springing back from beyond it.
+    if (view->size().isEmpty() && old) view->setGeometry(old->geometry());
+    view->position().jumpTo(scrolled);
+    view->placeNow();
+    const orvia::ScrollMetrics& m = view->position().metrics();
+    if (view->position().hasContentDimensions() && view->position().pixels() > m.maxScrollExtent) view->position().jumpTo(m.maxScrollExtent);
   }
   if (old && old != fresh) old->deleteLater();
 }
@@ -225,56 +265,58 @@ QWidget* SelectionSheet::buildRow(const SelectionSection& section, std::size_t i
   });
   row->setAccessibleName(labelOf(item));
   row->setProperty("selectionValue", item);
-  rows_.push_back(row);
   return row;
 }
 
+QWidget* SelectionSheet::buildSlot(const Shown& shown, std::size_t slot) {
+  const Slot& at = shown.entries[slot];
+  const SelectionSection& section = shown.sections[at.section];
+  if (!at.item) {
+    QWidget* header = section.title ? static_cast<QWidget*>(new orvia::ListHeader(*section.title))
+                                    : static_cast<QWidget*>(new orvia::ListSectionGap);
+    orvia::AnimationController* fold = shown.folds.empty() ? nullptr : shown.folds[at.section];
+    if (!fold) return header;
+    auto* wrapped = new orvia::EntryTransition(header);
+    wrapped->setAnimation(fold, true);
+    return wrapped;
+  }
+  const std::size_t i = *at.item;
+  const QString& item = section.items[i];
+  auto* row = static_cast<ListItem*>(buildRow(section, i));
+  orvia::DecorationListItemConfig rc = row->config();
+  rc.position = shown.removing ? transitions_->positionOf(item) : orvia::itemPositionIn(int(i), int(section.items.size()));
+  row->setConfig(rc);
+  if (!shown.removing || !transitions_->isLeaving(item)) return row;
+  auto* wrapped = new orvia::EntryTransition(row);
+  wrapped->setAnimation(transitions_->animationOf(item), true);
+  return wrapped;
+}
+
 QWidget* SelectionSheet::buildBody() {
-  rows_.clear();
-  entries_.clear();
+  shown_.reset();
   ++generation_;
   current_ = config_.selected ? config_.selected() : std::nullopt;
   if (config_.status) return config_.status;
   const auto labelOf = config_.labelOf ? config_.labelOf : [](const QString& v) { return v; };
-  auto sections = std::make_shared<const std::vector<SelectionSection>>(matchingSections(config_.sections, query_, labelOf, removed_));
-  const bool removing = config_.removePicked && transitions_;
-  if (sections->empty()) {
+  auto shown = std::make_shared<Shown>();
+  shown->sections = matchingSections(config_.sections, query_, labelOf, removed_);
+  shown->removing = config_.removePicked && transitions_;
+  if (shown->sections.empty()) {
     auto* status = new orvia::NullStatus(query_.isNotEmpty() ? orvia::Illustration::search()
                                                              : illustrationOf(NullStatusIllustration::data));
     status->setTitle(query_.isNotEmpty() ? std::optional<QString>(AppLocalizations().noSearchResults()) : config_.emptyText);
     return status;
   }
-  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
-  QWidget* located = nullptr;
-  QPointer<SelectionSheet> self = this;
-  for (std::size_t s = 0; s < sections->size(); ++s) {
-    const SelectionSection& section = (*sections)[s];
-    QWidget* header = section.title ? static_cast<QWidget*>(new orvia::ListHeader(*section.title))
-                                    : static_cast<QWidget*>(new orvia::ListSectionGap);
-    if (!removing) {
-      column->add(header);
-      // Each row is built as it comes near the view: a sheet of thousands of options builds
-      // what is seen.
-      const int n = int(section.items.size());
-      for (int i = 0; i < n; ++i) {
-        auto* entry = new orvia::LazyEntry(
-            [self, sections, s, i, n, generation = generation_]() -> QWidget* {
-              // A body already replaced builds nothing of its own.
-              if (!self || self->generation_ != generation) return nullptr;
-              auto* row = static_cast<ListItem*>(self->buildRow((*sections)[s], std::size_t(i)));
-              orvia::DecorationListItemConfig rc = row->config();
-              rc.position = orvia::itemPositionIn(i, n);
-              row->setConfig(rc);
-              return row;
-            },
-            kRowEstimate);
-        if (!located && current_ && *current_ == section.items[std::size_t(i)]) located = entry;
-        if (!entries_.contains(section.items[std::size_t(i)])) entries_.insert(section.items[std::size_t(i)], entry);
-        column->add(entry);
-      }
-      continue;
+  std::optional<std::size_t> located;
+  for (std::size_t s = 0; s < shown->sections.size(); ++s) {
+    const SelectionSection& section = shown->sections[s];
+    shown->entries.push_back({s, std::nullopt});
+    for (std::size_t i = 0; i < section.items.size(); ++i) {
+      if (!located && current_ && *current_ == section.items[i]) located = shown->entries.size();
+      shown->entries.push_back({s, i});
     }
-    transitions_->place(std::vector<QString>(section.items.begin(), section.items.end()));
+    if (!shown->removing) continue;
+    transitions_->place(section.items);
     // The header folds with the section's last option.
     bool allLeaving = true;
     for (const auto& item : section.items) allLeaving = allLeaving && transitions_->isLeaving(item);
@@ -282,70 +324,76 @@ QWidget* SelectionSheet::buildBody() {
     for (auto it = leaveOrder_.rbegin(); allLeaving && it != leaveOrder_.rend() && !fold; ++it) {
       if (std::find(section.items.begin(), section.items.end(), *it) != section.items.end()) fold = transitions_->animationOf(*it);
     }
-    if (fold) {
-      auto* wrapped = new orvia::EntryTransition(header);
-      wrapped->setAnimation(fold, true);
-      header = wrapped;
-    }
-    column->add(header);
-    auto* group = new QWidget;
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (std::size_t i = 0; i < section.items.size(); ++i) {
-      const QString& item = section.items[i];
-      auto* row = static_cast<ListItem*>(buildRow(section, i));
-      if (!located && current_ && *current_ == item) located = row;
-      orvia::DecorationListItemConfig rc = row->config();
-      rc.position = transitions_->positionOf(item);
-      row->setConfig(rc);
-      if (transitions_->isLeaving(item)) {
-        auto* wrapped = new orvia::EntryTransition(row);
-        wrapped->setAnimation(transitions_->animationOf(item), true);
-        layout->addWidget(wrapped);
-      } else {
-        layout->addWidget(row);
-      }
-    }
-    column->add(group);
+    shown->folds.push_back(fold);
   }
+  shown_ = shown;
+  auto* view = new orvia::WidgetListView;
+  view->setObjectName(QStringLiteral("selectionSheetList"));
+  view->followInsets(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  QPointer<SelectionSheet> self = this;
+  // Each row is built as it comes near the view and dropped once it leaves: a sheet of
+  // thousands of options holds what is seen.
+  view->setRows(
+      shown->entries.size(),
+      [self, shown = std::weak_ptr<const Shown>(shown)](std::size_t slot) -> QWidget* {
+        // A body already replaced builds nothing of its own.
+        const std::shared_ptr<const Shown> now = shown.lock();
+        if (!self || !now || self->shown_ != now) return nullptr;
+        return self->buildSlot(*now, slot);
+      },
+      kRowEstimate);
   if (located && !revealed_) {
     revealed_ = true;
-    QPointer<QWidget> target = located;
-    QTimer::singleShot(0, column, [self, target] {
-      if (self && target) self->reveal(target);
+    QTimer::singleShot(0, view, [self, slot = *located, shown = shown_] {
+      if (self && self->shown_ == shown) self->reveal(slot);
     });
   }
-  return column;
+  return view;
 }
 
-void SelectionSheet::reveal(QWidget* entry) {
-  QScrollArea* area = list();
-  if (!area || !area->widget() || !area->widget()->isAncestorOf(entry)) return;
-  // The choice and the rows that will show around it are built first: their estimates would
-  // otherwise give way to their real heights after the jump and move the choice off centre.
-  buildAround(entry);
-  QScrollBar* bar = area->verticalScrollBar();
-  const int top = entry->mapTo(area->widget(), QPoint(0, 0)).y();
-  const int height = entry->height();
-  const int view = area->viewport()->height();
-  const int offset = bar->value();
-  if (top >= offset && top + height <= offset + view) return;  // fully visible: no movement
-  bar->setValue(std::clamp(top + height / 2 - view / 2, bar->minimum(), bar->maximum()));
-}
-
-void SelectionSheet::buildAround(QWidget* entry) {
-  QScrollArea* area = list();
-  if (!area || !area->widget() || !area->widget()->isAncestorOf(entry)) return;
-  if (QLayout* layout = area->widget()->layout()) {
-    const int around = area->viewport()->height() / 40 + 2;
-    const int at = layout->indexOf(entry);
-    for (int i = std::max(0, at - around); at >= 0 && i < std::min(layout->count(), at + around + 1); ++i) {
-      if (auto* lazy = dynamic_cast<orvia::LazyEntry*>(layout->itemAt(i)->widget())) lazy->build();
-    }
-    layout->activate();
+void SelectionSheet::reveal(std::size_t slot, bool waited) {
+  orvia::WidgetListView* view = list();
+  if (!view) return;
+  if (view->height() <= 0) {
+    // Not laid out yet: once the list has a size (it goes with the list).
+    if (waited) return;
+    QPointer<SelectionSheet> self = this;
+    new OnFirstSize(view, [self, slot, shown = shown_] {
+      if (self && self->shown_ == shown) self->reveal(slot, true);
+    });
+    return;
   }
-  area->setWidgetResizable(area->widgetResizable());
+  view->placeNow();
+  if (const std::optional<QRectF> r = view->itemRect(slot)) {
+    if (r->top() >= 0 && r->bottom() <= view->height()) return;  // fully visible: no movement
+  } else {
+    // Not built: centred by estimate first, never beyond the end.
+    view->controller().jumpToItem(slot, view->position());
+    const orvia::ScrollMetrics& m = view->position().metrics();
+    if (view->position().pixels() > m.maxScrollExtent) view->position().jumpTo(m.maxScrollExtent);
+  }
+  const double middle = view->height() / 2.0;
+  moveTo(slot, [middle](const QRectF& r) { return r.center().y() - middle; });
+}
+
+void SelectionSheet::moveTo(std::size_t slot, const std::function<double(const QRectF&)>& shift) {
+  orvia::WidgetListView* view = list();
+  if (!view) return;
+  // Rows measured around the target replace their estimates and may move it: a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    view->placeNow();
+    const std::optional<QRectF> r = view->itemRect(slot);
+    if (!r) {
+      view->controller().jumpToItem(slot, view->position());
+      continue;
+    }
+    const orvia::ScrollMetrics& m = view->position().metrics();
+    const double pixels = view->position().pixels();
+    const double target = std::clamp(pixels + shift(*r), m.minScrollExtent, m.maxScrollExtent);
+    if (std::abs(target - pixels) < 0.5) break;
+    view->position().jumpTo(target);
+  }
+  view->placeNow();
 }
 
 void SelectionSheet::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

@@ -2,13 +2,11 @@
 // The forms kit's page for picking one option out of sections: a title, a search once there
 // are ten options or more, a check mark on the current choice, which is scrolled into view on
 // opening. The page does not close itself: it calls `onSelected` and the caller decides.
-#include <QHash>
+#include <QRectF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
-
-class QScrollArea;
 
 #include <functional>
 #include <memory>
@@ -18,7 +16,7 @@ class QScrollArea;
 #include "base/search.h"
 
 namespace orvia {
-class ScrollColumn;
+class WidgetListView;
 template <typename K>
 class EntryTransitions;
 }
@@ -76,11 +74,11 @@ class SelectionSheet : public QWidget {
   void refresh();
   // Whether the current choice has been scrolled to (once per sheet).
   bool revealed() const { return revealed_; }
-  // The list's scroll area (none while a status or an empty status shows).
-  QScrollArea* list() const;
+  // The list of headers and options (none while a status or an empty status shows). Only the
+  // rows near its view exist; each is built as it comes near and dropped once it leaves.
+  orvia::WidgetListView* list() const;
   Scaffold* scaffold() const { return scaffold_; }
-  // The rows built now, in order (each row's accessible name is its label); rows far from the
-  // view are built as they come near it.
+  // The option rows built now, in order (each row's accessible name is its label).
   std::vector<QWidget*> rows() const;
   QSize sizeHint() const override { return QSize(440, 560); }
 
@@ -88,17 +86,21 @@ class SelectionSheet : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Shown;
   QWidget* buildBody();
   void rebuild();
   QWidget* buildRow(const SelectionSection& section, std::size_t index);
-  void reveal(QWidget* entry);
-  // Builds the rows that will show around `entry`, so that its place is its real one.
-  void buildAround(QWidget* entry);
+  // Row `slot` of the list now: a section's header or one of its options.
+  QWidget* buildSlot(const Shown& shown, std::size_t slot);
+  // `waited`: called again once the list has a size.
+  void reveal(std::size_t slot, bool waited = false);
+  // Moves the list so that row `slot` stands where `shift` (given the row's place in the view,
+  // the change of offset it wants) puts it, measuring the rows around it on the way.
+  void moveTo(std::size_t slot, const std::function<double(const QRectF&)>& shift);
   SelectionSheetConfig config_;
   SearchQuery query_;
   Scaffold* scaffold_ = nullptr;
-  std::vector<QPointer<QWidget>> rows_;
-  QHash<QString, QPointer<QWidget>> entries_;  // each option's place in the list now
+  std::shared_ptr<const Shown> shown_;  // what the list shows now
   std::optional<QString> current_;
   int generation_ = 0;  // bumped with every new body
   bool revealed_ = false;

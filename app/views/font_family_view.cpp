@@ -16,6 +16,7 @@
 #include "components/selection_sheet.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/lists/list_sections.h"
+#include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -59,15 +60,47 @@ void applyFamily(QLabel* label, const QString& family) {
 constexpr orvia::Duration kWheelQuiet = orvia::milliseconds(120);
 const char* const kMovedAt = "fontRevealMovedAt";
 
-QAbstractScrollArea* scrollAreaOf(QWidget* label) {
-  for (QWidget* w = label; w; w = w->parentWidget())
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area;
-  return nullptr;
+// The nearest scrollable around the label: a scroll area or the kit's list view (the picker's).
+struct Scroller {
+  QAbstractScrollArea* area = nullptr;
+  orvia::OrviaListView* list = nullptr;
+};
+
+Scroller scrollerOf(QWidget* label) {
+  for (QWidget* w = label; w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return {area, nullptr};
+    if (auto* list = dynamic_cast<orvia::OrviaListView*>(w)) return {nullptr, list};
+  }
+  return {};
 }
+
+// The frame time of a list view's last move, noted from its first look on.
+class ListMoves : public QObject {
+ public:
+  static ListMoves* of(orvia::OrviaListView* list) {
+    if (QObject* found = list->findChild<QObject*>(QString::fromLatin1(kMovedAt), Qt::FindDirectChildrenOnly))
+      return static_cast<ListMoves*>(found);
+    return new ListMoves(list);
+  }
+  qint64 movedAt = std::numeric_limits<qint64>::min() / 2;
+
+ private:
+  explicit ListMoves(orvia::OrviaListView* list) : QObject(list) {
+    setObjectName(QString::fromLatin1(kMovedAt));
+    // Cancelled with this object; the position may already be gone then, which is harmless.
+    moves_ = list->position().listen([this, list] { movedAt = orvia::FrameClock::of(list).currentFrameTime().count(); });
+  }
+  orvia::Subscription moves_;
+};
 
 // Notes the frame time of every move of the list around the label from now on.
 void watchMoves(QWidget* label) {
-  QAbstractScrollArea* area = scrollAreaOf(label);
+  const Scroller around = scrollerOf(label);
+  if (around.list) {
+    (void)ListMoves::of(around.list);
+    return;
+  }
+  QAbstractScrollArea* area = around.area;
   if (!area) return;
   QScrollBar* bar = area->verticalScrollBar();
   if (bar->property(kMovedAt).isValid()) return;
@@ -77,10 +110,16 @@ void watchMoves(QWidget* label) {
   });
 }
 
-// Whether the nearest scrollable around the label is moving: dragged by its bar, flung
-// (kinetic scrolling), or turned by the wheel a moment ago.
+// Whether the nearest scrollable around the label is moving: dragged (by its bar or the
+// pointer), flung (kinetic scrolling), or turned by the wheel a moment ago.
 bool scrolling(QWidget* label) {
-  QAbstractScrollArea* area = scrollAreaOf(label);
+  const Scroller around = scrollerOf(label);
+  if (around.list) {
+    if (around.list->position().isScrolling()) return true;
+    const qint64 movedAt = ListMoves::of(around.list)->movedAt;
+    return orvia::FrameClock::of(around.list).currentFrameTime().count() - movedAt < kWheelQuiet.count();
+  }
+  QAbstractScrollArea* area = around.area;
   if (!area) return false;
   QScrollBar* bar = area->verticalScrollBar();
   if (bar->isSliderDown()) return true;

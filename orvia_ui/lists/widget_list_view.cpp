@@ -1,11 +1,15 @@
 #include "orvia_ui/lists/widget_list_view.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include "orvia_ui/frame/scaffold.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/runtime/scope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -31,13 +35,25 @@ class WidgetListView::Row : public ListItem {
     const int width = std::max(0, int(std::floor(crossAxisExtent)));
     if (width != width_) {
       width_ = width;
-      height_ = widget_->hasHeightForWidth() ? widget_->heightForWidth(width) : widget_->sizeHint().height();
-      height_ = std::max({height_, widget_->minimumHeight(), 0});
+      height_ = measure();
     }
     return height_;
   }
   void paint(QPainter&, const QRectF&) const override {}
   QWidget* widget() const { return widget_; }
+  // The height at the last width, within the widget's limits as a layout keeps them.
+  int measure() const {
+    const int hint = widget_->hasHeightForWidth() ? widget_->heightForWidth(width_) : widget_->sizeHint().height();
+    return std::max(0, std::clamp(hint, widget_->minimumHeight(), std::max(widget_->minimumHeight(), widget_->maximumHeight())));
+  }
+  // Measured again at the next layout; whether the height for the last width changed.
+  bool remeasure() {
+    if (!widget_ || width_ < 0) return false;
+    const int height = measure();
+    if (height == height_) return false;
+    height_ = height;
+    return true;
+  }
 
  private:
   QPointer<QWidget> widget_;
@@ -95,7 +111,8 @@ void WidgetListView::applyInsets() {
   if (!insets_) return;
   const double top = insets_->top.value_or(appBarInsetOf(this));
   const double bottom = insets_->bottom + (insets_->clearsBottomInset ? bottomInsetWithPaddingOf(this) : 0.0);
-  setPadding(QMarginsF(insets_->sides, top, insets_->sides, bottom));
+  applied_ = QMarginsF(insets_->sides, top, insets_->sides, bottom);
+  setPadding(applied_);
   place();
 }
 
@@ -144,8 +161,17 @@ bool WidgetListView::event(QEvent* event) {
       applyInsets();
       place();
       break;
+    case QEvent::LayoutRequest: {
+      // A row's size hint changed (a fold, a text that wraps anew): its height follows.
+      bool changed = false;
+      for (const ListChild& c : list().children()) {
+        if (auto* row = dynamic_cast<Row*>(c.item.get()); row && row->remeasure()) changed = true;
+      }
+      if (changed) markNeedsLayout();
+      place();
+      break;
+    }
     case QEvent::Resize:
-    case QEvent::LayoutRequest:
     case QEvent::Polish:
       place();
       break;
@@ -153,6 +179,107 @@ bool WidgetListView::event(QEvent* event) {
       break;
   }
   return handled;
+}
+
+std::optional<std::size_t> WidgetListView::rowOf(const QWidget* widget) {
+  if (!widget) return std::nullopt;
+  for (const ListChild& c : list().children()) {
+    auto* row = dynamic_cast<Row*>(c.item.get());
+    if (row && row->widget() && (row->widget() == widget || row->widget()->isAncestorOf(widget))) return c.index;
+  }
+  return std::nullopt;
+}
+
+QWidget* WidgetListView::rowWidget(std::size_t index) {
+  for (const ListChild& c : list().children()) {
+    if (c.index != index) continue;
+    auto* row = dynamic_cast<Row*>(c.item.get());
+    return row ? row->widget() : nullptr;
+  }
+  return nullptr;
+}
+
+void WidgetListView::revealRow(std::size_t index) {
+  if (index >= count_) return;
+  place();
+  std::optional<QRectF> r = itemRect(index);
+  if (!r) {
+    controller().jumpToItem(index, position());
+    place();
+    r = itemRect(index);
+  }
+  // Twice at most: rows measured on the way may move it once more.
+  for (int round = 0; r && round < 2; ++round) {
+    const double top = applied_.top(), bottom = height() - applied_.bottom();
+    double shift = 0;
+    if (r->top() < top) shift = r->top() - top;
+    else if (r->bottom() > bottom) shift = std::min(r->bottom() - bottom, r->top() - top);
+    if (std::abs(shift) < 0.5) break;
+    const ScrollMetrics& m = position().metrics();
+    position().jumpTo(std::clamp(position().pixels() + shift, m.minScrollExtent, m.maxScrollExtent));
+    place();
+    r = itemRect(index);
+  }
+}
+
+namespace {
+
+bool takesFocus(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled(); }
+
+// The row's controls in reading order, the row itself first when it is one.
+std::vector<QWidget*> controlsOf(QWidget* row) {
+  std::vector<QWidget*> out;
+  if (takesFocus(row) && row->isVisibleTo(row->window())) out.push_back(row);
+  for (QWidget* w : focusableInReadingOrder(row)) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+bool WidgetListView::focusNeighbour(std::size_t from, bool forward, Qt::FocusReason reason) {
+  // Rows without a control (headers, gaps) are passed over; a few in a row at most.
+  std::size_t at = from;
+  for (int step = 0; step < 8; ++step) {
+    if (forward ? at + 1 >= count_ : at == 0) return false;
+    at = forward ? at + 1 : at - 1;
+    revealRow(at);
+    QWidget* row = rowWidget(at);
+    if (!row) continue;
+    const std::vector<QWidget*> controls = controlsOf(row);
+    if (controls.empty()) continue;
+    (forward ? controls.front() : controls.back())->setFocus(reason);
+    return true;
+  }
+  return false;
+}
+
+void WidgetListView::keyPressEvent(QKeyEvent* event) {
+  // The rows' own controls take the keyboard; the view keeps no row focus of its own.
+  const int key = event->key();
+  if ((key == Qt::Key_Down || key == Qt::Key_Up) && event->modifiers() == Qt::NoModifier && !reverse()) {
+    if (const std::optional<std::size_t> at = rowOf(window()->focusWidget());
+        at && focusNeighbour(*at, key == Qt::Key_Down, key == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason)) {
+      event->accept();
+      return;
+    }
+  }
+  // At the first or last row the page's own traversal goes on.
+  event->ignore();
+}
+
+bool WidgetListView::focusNextPrevChild(bool next) {
+  QWidget* focused = window()->focusWidget();
+  // A focused row hidden as it scrolls out of sight asks here too: it keeps the keyboard, so
+  // the next key goes on from it (scrolling back to it now would undo the user's scroll).
+  if (placing_ && focused && isAncestorOf(focused)) return true;
+  const std::optional<std::size_t> at = focused && focused->isVisible() ? rowOf(focused) : std::nullopt;
+  if (at) {
+    const std::vector<QWidget*> controls = controlsOf(rowWidget(*at));
+    const bool atEdge = controls.empty() || (next ? controls.back() : controls.front())->isAncestorOf(focused) ||
+                        (next ? controls.back() : controls.front()) == focused;
+    if (atEdge && focusNeighbour(*at, next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason)) return true;
+  }
+  return OrviaListView::focusNextPrevChild(next);
 }
 
 void WidgetListView::paintEvent(QPaintEvent* event) {

@@ -3,7 +3,9 @@
 // inside the list's cache window exist; each is built when it comes near the viewport, measured
 // at the list's width (its height for that width) and placed over the view, and deleted once it
 // leaves the window. The list's extent bookkeeping covers every row, so a list of any length
-// scrolls at its full height while holding a screenful of widgets. UI thread only.
+// scrolls at its full height while holding a screenful of widgets. A row whose size hint
+// changes (one that folds away) is measured again. The arrow keys and Tab go on from a row's
+// controls to the next row's, which is built and scrolled into view first. UI thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -40,6 +42,12 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView {
   std::vector<QWidget*> builtRows();
   // Lays the list out and moves the built rows to their places now.
   void placeNow();
+  // The built row that holds `widget` (a row or anything inside one).
+  std::optional<std::size_t> rowOf(const QWidget* widget);
+  // The widget of row `index` when it is built.
+  QWidget* rowWidget(std::size_t index);
+  // Builds row `index` and scrolls the least that shows it whole between the insets.
+  void revealRow(std::size_t index);
   // Insets as a scroll column takes them: the app-bar inset above (or a given top), `bottom`
   // above the page's bottom inset, `sides` left and right; followed as they change.
   void followInsets(ScrollColumn::Padding padding);
@@ -47,12 +55,18 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   class Row;
   void place();
+  // Gives the keyboard to the nearest row after (or before) `from` that has a control; whether
+  // one took it.
+  bool focusNeighbour(std::size_t from, bool forward, Qt::FocusReason reason);
   void applyInsets();
   std::optional<ScrollColumn::Padding> insets_;
+  QMarginsF applied_;  // the insets in effect
   Lifetime watching_;
   std::size_t count_ = 0;
   Build build_;

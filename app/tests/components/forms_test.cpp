@@ -20,6 +20,7 @@
 #include "components/rule_item.h"
 #include "components/rule_presets.h"
 #include "components/selection_sheet.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "l10n/app_localizations.h"
 #include "models/custom_issue_text.h"
 #include "models/input_parsing.h"
@@ -465,7 +466,20 @@ TEST(SelectionSheets, PickToRemoveFoldsEachPickAwayAndClosesWhenNothingRemains) 
   EXPECT_TRUE(sheet->isLeaving("a"));
   EXPECT_EQ(positionOf("a").has_value(), true) << "still listed while it folds";
   EXPECT_EQ(positionOf("b"), orvia::ItemPosition::startAndEnd) << "the neighbour takes over the corners";
+  const auto folding = [&]() -> orvia::EntryTransition* {
+    for (QWidget* w : sheet->list()->builtRows()) {
+      auto* fold = dynamic_cast<orvia::EntryTransition*>(w);
+      if (fold && fold->child()->accessibleName() == u"a") return fold;
+    }
+    return nullptr;
+  };
+  clock.pump(orvia::milliseconds(16));
   clock.pump(orvia::milliseconds(150));
+  QCoreApplication::sendPostedEvents(sheet->list(), QEvent::LayoutRequest);
+  sheet->list()->placeNow();
+  ASSERT_NE(folding(), nullptr);
+  EXPECT_GT(folding()->height(), 0);
+  EXPECT_LT(folding()->height(), folding()->child()->height()) << "the row folds as it leaves";
   EXPECT_FALSE(sheet->removed().contains("a"));
   clock.pumpUntilIdle();
   EXPECT_TRUE(sheet->removed().contains("a"));

@@ -7,14 +7,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QTest>
 
 #include "components/components_test_support.h"
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/selection_sheet.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/widget_list_view.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
@@ -63,7 +64,7 @@ struct SheetRig {
   // The row's place in the viewport: its top and bottom.
   std::pair<int, int> span(const QString& label) const {
     QWidget* r = row(label);
-    const int top = r->mapTo(sheet->list()->viewport(), QPoint(0, 0)).y();
+    const int top = r->mapTo(sheet->list(), QPoint(0, 0)).y();
     return {top, top + r->height()};
   }
   QWidget host;
@@ -79,19 +80,19 @@ TEST(SelectionSheetReveal, CentresAChoiceOutOfViewAndLeavesAVisibleOneAlone) {
     ASSERT_TRUE(far.sheet->revealed());
     ASSERT_NE(far.row("Option 120"), nullptr) << "the choice is built to be revealed";
     const auto [top, bottom] = far.span("Option 120");
-    const int view = far.sheet->list()->viewport()->height();
+    const int view = far.sheet->list()->height();
     EXPECT_NEAR((top + bottom) / 2, view / 2, 2) << "centred";
   }
   {
     SheetRig near(numbered(200), QStringLiteral("Option 002"));
     EXPECT_TRUE(near.sheet->revealed());
-    EXPECT_EQ(near.sheet->list()->verticalScrollBar()->value(), 0) << "a fully visible choice causes no movement";
+    EXPECT_EQ(near.sheet->list()->position().pixels(), 0) << "a fully visible choice causes no movement";
   }
   {
     SheetRig last(numbered(200), QStringLiteral("Option 199"));
-    QScrollBar* bar = last.sheet->list()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), bar->maximum()) << "never beyond the end";
-    EXPECT_GT(bar->maximum(), 0);
+    orvia::ScrubbableScrollPosition& position = last.sheet->list()->position();
+    EXPECT_NEAR(position.pixels(), position.metrics().maxScrollExtent, 0.5) << "never beyond the end";
+    EXPECT_GT(position.metrics().maxScrollExtent, 0);
   }
 }
 
@@ -111,13 +112,13 @@ TEST(SelectionSheetStatus, ShownInPlaceOfTheOptionsAndTheRevealWaitsForItsEnd) {
   EXPECT_TRUE(rig.sheet->revealed());
   ASSERT_NE(rig.row("Option 150"), nullptr);
   const auto [top, bottom] = rig.span("Option 150");
-  EXPECT_NEAR((top + bottom) / 2, rig.sheet->list()->viewport()->height() / 2, 2) << "revealed once the status is gone";
+  EXPECT_NEAR((top + bottom) / 2, rig.sheet->list()->height() / 2, 2) << "revealed once the status is gone";
 }
 
 TEST(SelectionSheetPick, TheCheckMarkFollowsAPickAndTheListStaysWhereItIs) {
   SheetRig rig(numbered(100), QStringLiteral("Option 050"));
-  QScrollBar* bar = rig.sheet->list()->verticalScrollBar();
-  const int offset = bar->value();
+  orvia::ScrubbableScrollPosition& position = rig.sheet->list()->position();
+  const double offset = position.pixels();
   ASSERT_GT(offset, 0);
   ListItem* before = rig.row("Option 050");
   ListItem* next = rig.row("Option 052");
@@ -132,14 +133,14 @@ TEST(SelectionSheetPick, TheCheckMarkFollowsAPickAndTheListStaysWhereItIs) {
   EXPECT_NE(dynamic_cast<orvia::SelectionCheck*>(next->row()->trailing()), nullptr);
   EXPECT_FALSE(before->config().selected);
   EXPECT_EQ(before->row()->trailing(), nullptr);
-  EXPECT_EQ(bar->value(), offset) << "a pick keeps the scroll position";
+  EXPECT_EQ(position.pixels(), offset) << "a pick keeps the scroll position";
 }
 
 // New sections replace the old ones under the same query, and the list stays where it was
 // scrolled to.
 TEST(SelectionSheetSections, ReplacedInPlaceKeepTheQueryAndTheScrollPosition) {
   SheetRig rig(numbered(100), QStringLiteral("Option 050"));
-  ASSERT_GT(rig.sheet->list()->verticalScrollBar()->value(), 0);
+  ASSERT_GT(rig.sheet->list()->position().pixels(), 0);
   const auto before = rig.span("Option 050");
   std::vector<QString> more = numbered(100);
   more.push_back(QStringLiteral("Option extra"));
@@ -165,14 +166,107 @@ TEST(SelectionSheetRows, OnlyRowsNearTheViewAreBuiltAndTheRestAsTheyComeNear) {
   EXPECT_GT(built, 5u);
   EXPECT_LT(built, 60u) << "thousands of options build what is seen";
   EXPECT_EQ(rig.row("Option 1999"), nullptr);
-  QScrollBar* bar = rig.sheet->list()->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  orvia::ScrubbableScrollPosition& position = rig.sheet->list()->position();
+  position.jumpTo(position.metrics().maxScrollExtent);
   SheetRig::settle();
-  bar->setValue(bar->maximum());
+  position.jumpTo(position.metrics().maxScrollExtent);
   SheetRig::settle();
   ASSERT_NE(rig.row("Option 1999"), nullptr) << "built as it comes near";
   EXPECT_EQ(rig.row("Option 1999")->position(), orvia::ItemPosition::end) << "told its place in the group";
   EXPECT_LT(rig.sheet->rows().size(), 200u);
+}
+
+// Rows live while they are near the view: a sheet of 10,000 options scrolled from top to
+// bottom, or one whose pick folds away, holds a screenful of row widgets, not the list.
+TEST(SelectionSheetRows, TenThousandOptionsHoldOnlyTheRowsNearTheView) {
+  // Option rows alive under the sheet, built or kept (shown or not).
+  const auto live = [](QWidget* sheet) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qsizetype n = 0;
+    for (QWidget* w : sheet->findChildren<QWidget*>()) n += w->property("selectionValue").isValid();
+    return n;
+  };
+  {
+    SheetRig rig(numbered(10000), std::nullopt);
+    orvia::ScrubbableScrollPosition& position = rig.sheet->list()->position();
+    qsizetype most = live(rig.sheet);
+    for (int step = 0; step < 20000 && position.pixels() < position.metrics().maxScrollExtent; ++step) {
+      position.jumpTo(std::min(position.pixels() + rig.sheet->list()->height(), position.metrics().maxScrollExtent));
+      SheetRig::settle();
+      most = std::max(most, live(rig.sheet));
+    }
+    ASSERT_NE(rig.row("Option 9999"), nullptr) << "scrolled to the end";
+    EXPECT_LT(most, 40) << "bounded by the view, not by the list";
+    position.jumpTo(0);
+    SheetRig::settle();
+    EXPECT_NE(rig.row("Option 000"), nullptr);
+    EXPECT_LT(live(rig.sheet), 40);
+  }
+  {
+    QWidget host;
+    test::installComponentTexts(&host);
+    host.resize(440, 560);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Add"),
+                                                          .sections = {{std::nullopt, numbered(10000), {}}},
+                                                          .onSelected = [](const QString&) {},
+                                                          .removePicked = true},
+                                     &host);
+    sheet->setGeometry(host.rect());
+    host.show();
+    SheetRig::settle();
+    sheet->handleSelected(QStringLiteral("Option 002"));
+    SheetRig::settle();
+    EXPECT_TRUE(sheet->isLeaving(QStringLiteral("Option 002")));
+    EXPECT_LT(live(sheet), 40) << "a pick to remove builds what is seen";
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->removed().contains(QStringLiteral("Option 002")); }, 5000));
+    SheetRig::settle();
+    EXPECT_LT(live(sheet), 40);
+    QStringList shown;
+    for (QWidget* row : sheet->rows()) shown << row->accessibleName();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Option 000", "Option 001", "Option 003"})) << "the folded option is gone";
+  }
+}
+
+// The keyboard goes on past the rows in view: Down and Tab from the last row shown bring the
+// next one in and give it the keyboard; Shift+Tab goes back.
+TEST(SelectionSheetKeys, ArrowsAndTabReachTheRowsBeyondTheView) {
+  SheetRig rig(numbered(200), std::nullopt);
+  orvia::WidgetListView* list = rig.sheet->list();
+  const auto shownWhole = [&](QWidget* row) {
+    const QRect r(row->mapTo(list, QPoint(0, 0)), row->size());
+    return row->isVisible() && r.top() >= 0 && r.bottom() < list->height();
+  };
+  ListItem* last = nullptr;
+  for (QWidget* w : rig.sheet->rows())
+    if (shownWhole(w)) last = static_cast<ListItem*>(w);
+  ASSERT_NE(last, nullptr);
+  const int at = last->accessibleName().mid(7).toInt();
+  last->card()->setFocus(Qt::TabFocusReason);
+  const auto focused = [&] { return rig.host.focusWidget(); };
+  const auto focusedRow = [&]() -> ListItem* {
+    for (QWidget* w : rig.sheet->rows())
+      if (w->isAncestorOf(focused())) return static_cast<ListItem*>(w);
+    return nullptr;
+  };
+  ASSERT_EQ(focusedRow(), last);
+  const double top = list->position().pixels();
+  QTest::keyClick(focused(), Qt::Key_Down);
+  SheetRig::settle();
+  ASSERT_NE(focusedRow(), nullptr);
+  EXPECT_EQ(focusedRow()->accessibleName(), QStringLiteral("Option %1").arg(at + 1, 3, 10, QLatin1Char('0')));
+  EXPECT_TRUE(shownWhole(focusedRow())) << "scrolled into view";
+  EXPECT_GT(list->position().pixels(), top);
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  SheetRig::settle();
+  ASSERT_NE(focusedRow(), nullptr);
+  EXPECT_EQ(focusedRow()->accessibleName(), QStringLiteral("Option %1").arg(at + 2, 3, 10, QLatin1Char('0')));
+  EXPECT_TRUE(shownWhole(focusedRow()));
+  QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(focused(), Qt::Key_Up);
+  SheetRig::settle();
+  ASSERT_NE(focusedRow(), nullptr);
+  EXPECT_EQ(focusedRow()->accessibleName(), last->accessibleName());
 }
 
 TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
@@ -202,6 +296,53 @@ TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
   EXPECT_EQ(built, (QStringList{"a=A", "b=B"}));
   ASSERT_EQ(sheet->rows().size(), 2u);
   EXPECT_EQ(static_cast<ListItem*>(sheet->rows()[0])->row()->title()->objectName(), QStringLiteral("sample"));
+}
+
+// The picker's list is the kit's list view, no scroll area: its moves hold the font reveal too,
+// a step a frame (the wheel) or a motion of the position (a fling, an animated scroll).
+TEST(FontFamilyView, TheRevealWaitsWhileThePickersListMoves) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  host.resize(400, 300);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* list = new orvia::WidgetListView(&host);
+  list->setGeometry(host.rect());
+  QPointer<QLabel> label;
+  list->setRows(
+      40,
+      [&](std::size_t i) {
+        auto* l = new QLabel(QStringLiteral("row %1").arg(i));
+        l->setFixedHeight(40);
+        if (i == 3) label = l;
+        return l;
+      },
+      40);
+  host.show();
+  QApplication::processEvents();
+  list->placeNow();
+  ASSERT_TRUE(label);
+  FontReveal& reveal = FontReveal::instance();
+  const QString wheel = QStringLiteral("List Wheel Test Family"), motion = QStringLiteral("List Motion Test Family");
+  reveal.request(label, wheel);
+  for (int i = 0; i < 8; ++i) {
+    list->position().jumpTo(list->position().pixels() + 10);
+    clock.pump(orvia::milliseconds(16));
+    EXPECT_FALSE(reveal.shown(wheel)) << "revealed while the list moves, frame " << i;
+  }
+  for (int i = 0; i < 20 && !reveal.shown(wheel); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(wheel)) << "revealed once the list rests";
+
+  list->position().animateTo(list->position().pixels() + 40, orvia::milliseconds(400));
+  ASSERT_TRUE(list->position().isScrolling());
+  ASSERT_TRUE(label);
+  reveal.request(label, motion);
+  for (int i = 0; i < 10; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_FALSE(reveal.shown(motion)) << "revealed during the motion";
+  for (int i = 0; i < 60 && !reveal.shown(motion); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(motion));
+  EXPECT_EQ(reveal.waiting(), 0);
 }
 
 // Pictures: the sheet while loading and the font picker, at 1280 and 400, light and dark.
@@ -252,6 +393,52 @@ TEST(SelectionSheetShots, LoadingSheetAndFontPickerLightAndDark) {
           },
           QStringLiteral("font_picker"), [&] { return fonts->families().has_value(); });
       EXPECT_TRUE(test::spinUntil([] { return FontReveal::instance().waiting() == 0; }, 10000));
+    }
+  }
+}
+
+// Pictures of a long sheet: its top, the middle after the reveal of a choice there, and a
+// filtered list, at 1280 and 400, light and dark.
+TEST(SelectionSheetShots, TopRevealedMiddleAndFilteredLightAndDark) {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  for (const bool dark : {false, true}) {
+    for (const int width : {1280, 400}) {
+      for (const QString& shot : {QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("filtered")}) {
+        const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                     orvia::Color::fromArgb(0xFF007AFF));
+        orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+        test::installComponentTexts(&theme);
+        orvia::ViewScope::provide(&theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+        theme.resize(width, 800);
+        theme.setAutoFillBackground(true);
+        QPalette pal = theme.palette();
+        pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+        theme.setPalette(pal);
+        theme.setAttribute(Qt::WA_DontShowOnScreen);
+        std::vector<QString> first = numbered(3), rest = numbered(10000);
+        rest.erase(rest.begin(), rest.begin() + 3);
+        const std::optional<QString> choice =
+            shot == u"top" ? std::optional<QString>(QStringLiteral("Option 001")) : std::optional<QString>(QStringLiteral("Option 5000"));
+        auto* sheet = new SelectionSheet(
+            SelectionSheetConfig{.title = QStringLiteral("Pick one"),
+                                 .sections = {{std::nullopt, first, {}},
+                                              {QStringLiteral("Many"), rest, [](const QString& v) {
+                                                 return v.endsWith(u'7') ? std::optional<QString>(QStringLiteral("Ends in seven")) : std::nullopt;
+                                               }}},
+                                 .selected = [choice] { return choice; },
+                                 .onSelected = [](const QString&) {}},
+            &theme);
+        theme.setChild(sheet);
+        theme.show();
+        SheetRig::settle();
+        if (shot == u"filtered") sheet->handleSearch(QStringLiteral("seven 12"));
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(theme.grab().save(
+            dir + QStringLiteral("/selection_sheet_%1_%2_%3.png").arg(shot, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)));
+      }
     }
   }
 }

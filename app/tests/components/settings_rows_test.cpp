@@ -21,6 +21,7 @@
 #include "components/page_activity.h"
 #include "components/color_palette.h"
 #include "components/selection_sheet.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "components/settings_rows.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/controls/slider.h"
@@ -523,16 +524,16 @@ TEST(FontFamilyView, LoadsIntoASearchableSheetAndAPickKeepsTheScrollPosition) {
   const QStringList families = *view->families();
   ASSERT_GE(families.size(), 6) << "the test machine has fonts";
   if (families.size() >= 9) EXPECT_TRUE(sheet->offersSearch()) << "ten options or more";
-  QScrollArea* list = sheet->list();
+  orvia::WidgetListView* list = sheet->list();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(test::spinUntil([&] { return list->verticalScrollBar()->maximum() > 100; }, 5000));
-  list->verticalScrollBar()->setValue(100);
+  ASSERT_TRUE(test::spinUntil([&] { return list->position().metrics().maxScrollExtent > 100; }, 5000));
+  list->position().jumpTo(100);
   QApplication::processEvents();
-  const int offset = list->verticalScrollBar()->value();
+  const double offset = list->position().pixels();
   ListItem* picked = nullptr;
   for (QWidget* w : sheet->rows()) {
-    const int top = w->mapTo(list->viewport(), QPoint(0, 0)).y();
-    if (top > 0 && top + w->height() < list->viewport()->height()) picked = static_cast<ListItem*>(w);
+    const int top = w->mapTo(list, QPoint(0, 0)).y();
+    if (w->isVisible() && top > 0 && top + w->height() < list->height()) picked = static_cast<ListItem*>(w);
   }
   ASSERT_NE(picked, nullptr);
   const QString family = picked->accessibleName();
@@ -541,7 +542,7 @@ TEST(FontFamilyView, LoadsIntoASearchableSheetAndAPickKeepsTheScrollPosition) {
   EXPECT_EQ(c.read(state::themeSettingProvider).fontFamily, std::optional<QString>(family));
   EXPECT_TRUE(picked->config().selected) << "the row checked in place";
   EXPECT_EQ(sheet->list(), list);
-  EXPECT_EQ(list->verticalScrollBar()->value(), offset) << "a pick keeps the scroll position";
+  EXPECT_EQ(list->position().pixels(), offset) << "a pick keeps the scroll position";
   sheet->handleSearch(family);
   QApplication::processEvents();
   bool found = false;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTest>
 
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -83,6 +84,87 @@ TEST(WidgetListView, NewRowsReplaceTheOld) {
   rig.settle();
   EXPECT_TRUE(rig.view.builtRows().empty());
   EXPECT_EQ(rig.widgets(), 0);
+}
+
+// A row whose size hint changes (it folds, its text wraps anew) is measured again, and the
+// rows below it move.
+TEST(WidgetListView, ARowWhoseSizeHintChangesIsMeasuredAgain) {
+  WidgetRowsRig rig(50);
+  QLabel* first = rig.row(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(rig.row(1)->y(), 60);
+  first->setFixedHeight(20);
+  first->updateGeometry();  // as a widget whose hint changes does: the view hears of it
+  QCoreApplication::sendPostedEvents(&rig.view, QEvent::LayoutRequest);
+  rig.settle();
+  EXPECT_EQ(rig.row(0), first) << "the row is kept, not rebuilt";
+  EXPECT_EQ(first->height(), 20);
+  EXPECT_EQ(rig.row(1)->y(), 20);
+}
+
+// The keyboard goes from a row's control to the next row's (Down, Tab) or the one before (Up,
+// Shift+Tab), building and scrolling it into view; rows with no control are passed over, and
+// at the last row the key is left to the page.
+TEST(WidgetListView, KeysMoveTheFocusAcrossRowsBeyondTheView) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  // The page around the list: the keys the list leaves reach it.
+  struct PageKeys : QObject {
+    int downs = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) ++downs;
+      return false;
+    }
+  } pageKeys;
+  QWidget page;
+  page.resize(320, 300);
+  page.installEventFilter(&pageKeys);
+  WidgetListView& view = *new WidgetListView(&page);
+  view.resize(320, 300);
+  const std::size_t count = 60;
+  view.setRows(
+      count,
+      [](std::size_t i) -> QWidget* {
+        if (i % 10 == 5) return new QLabel(QStringLiteral("header %1").arg(i));  // no control
+        // A control that leaves the arrows alone (a button would move the focus itself).
+        auto* b = new QWidget;
+        b->setObjectName(QStringLiteral("row-%1").arg(i));
+        b->setFixedHeight(50);
+        b->setFocusPolicy(Qt::StrongFocus);
+        return b;
+      },
+      50);
+  page.show();
+  view.placeNow();
+  const auto focused = [&] { return page.focusWidget(); };
+  const auto shownWhole = [&](QWidget* w) {
+    return w && w->isVisible() && w->geometry().top() >= 0 && w->geometry().bottom() < view.height();
+  };
+  auto* last = view.findChild<QWidget*>(QStringLiteral("row-5"));
+  EXPECT_EQ(last, nullptr) << "row 5 is a header";
+  auto* row4 = view.findChild<QWidget*>(QStringLiteral("row-4"));
+  ASSERT_NE(row4, nullptr);
+  row4->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focused(), row4);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("row-6")) << "past the header";
+  EXPECT_TRUE(shownWhole(focused())) << "scrolled into view";
+  for (int i = 0; i < 3; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("row-9"));
+  EXPECT_TRUE(shownWhole(focused()));
+  QTest::keyClick(focused(), Qt::Key_Up);
+  QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("row-7"));
+  EXPECT_TRUE(shownWhole(focused()));
+  // The far end: every row is reached by the keys, the last one included.
+  for (int i = 0; i < 80 && focused()->objectName() != QStringLiteral("row-59"); ++i) QTest::keyClick(focused(), Qt::Key_Down);
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("row-59"));
+  EXPECT_TRUE(shownWhole(focused()));
+  EXPECT_EQ(pageKeys.downs, 0) << "the list took every key that moved the focus";
+  QTest::keyClick(focused(), Qt::Key_Down);
+  EXPECT_EQ(pageKeys.downs, 1) << "past the last row the page's traversal goes on";
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("row-59"));
 }
 
 }  // namespace
