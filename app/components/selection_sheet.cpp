@@ -28,15 +28,18 @@ namespace veldra {
 namespace {
 constexpr int kRowEstimate = 64;
 
-// Calls `done` once, after the first resize that gives `target` a size; a child of it.
-class OnFirstSize : public QObject {
+// Calls `done` once `target` is shown with a size (a child of it): a page built ahead of the
+// route that shows it is laid out at its real size only then.
+class OnceShown : public QObject {
  public:
-  OnFirstSize(QWidget* target, std::function<void()> done) : QObject(target), done_(std::move(done)) {
+  OnceShown(QWidget* target, std::function<void()> done) : QObject(target), target_(target), done_(std::move(done)) {
     target->installEventFilter(this);
   }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && !static_cast<QWidget*>(watched)->size().isEmpty() && done_) {
-      // After the resize has been taken in (the rows placed at the new size).
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::Show || t == QEvent::Resize) && target_->isVisible() && !target_->size().isEmpty() && done_ && !pending_) {
+      pending_ = true;
+      // After the event has been taken in (the rows placed at the new size).
       QTimer::singleShot(0, this, [this] {
         if (auto done = std::exchange(done_, nullptr)) done();
         deleteLater();
@@ -46,7 +49,9 @@ class OnFirstSize : public QObject {
   }
 
  private:
+  QWidget* target_;
   std::function<void()> done_;
+  bool pending_ = false;
 };
 
 struct Slot {
@@ -294,7 +299,6 @@ QWidget* SelectionSheet::buildSlot(const Shown& shown, std::size_t slot) {
 
 QWidget* SelectionSheet::buildBody() {
   shown_.reset();
-  ++generation_;
   current_ = config_.selected ? config_.selected() : std::nullopt;
   if (config_.status) return config_.status;
   const auto labelOf = config_.labelOf ? config_.labelOf : [](const QString& v) { return v; };
@@ -354,11 +358,11 @@ QWidget* SelectionSheet::buildBody() {
 void SelectionSheet::reveal(std::size_t slot, bool waited) {
   orvia::WidgetListView* view = list();
   if (!view) return;
-  if (view->height() <= 0) {
-    // Not laid out yet: once the list has a size (it goes with the list).
+  if (view->height() <= 0 || !view->isVisible()) {
+    // Not shown yet: once it is (the watch goes with the list).
     if (waited) return;
     QPointer<SelectionSheet> self = this;
-    new OnFirstSize(view, [self, slot, shown = shown_] {
+    new OnceShown(view, [self, slot, shown = shown_] {
       if (self && self->shown_ == shown) self->reveal(slot, true);
     });
     return;

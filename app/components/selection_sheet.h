@@ -92,7 +92,7 @@ class SelectionSheet : public QWidget {
   QWidget* buildRow(const SelectionSection& section, std::size_t index);
   // Row `slot` of the list now: a section's header or one of its options.
   QWidget* buildSlot(const Shown& shown, std::size_t slot);
-  // `waited`: called again once the list has a size.
+  // `waited`: called again once the list is shown with a size.
   void reveal(std::size_t slot, bool waited = false);
   // Moves the list so that row `slot` stands where `shift` (given the row's place in the view,
   // the change of offset it wants) puts it, measuring the rows around it on the way.
@@ -102,7 +102,6 @@ class SelectionSheet : public QWidget {
   Scaffold* scaffold_ = nullptr;
   std::shared_ptr<const Shown> shown_;  // what the list shows now
   std::optional<QString> current_;
-  int generation_ = 0;  // bumped with every new body
   bool revealed_ = false;
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
   std::vector<QString> leaveOrder_;

@@ -96,6 +96,31 @@ TEST(SelectionSheetReveal, CentresAChoiceOutOfViewAndLeavesAVisibleOneAlone) {
   }
 }
 
+// A sheet shown and sized only after its first turns (built ahead of the page that shows it)
+// reveals the choice once it is shown at its size.
+TEST(SelectionSheetReveal, WaitsForTheListToBeShownAtItsSize) {
+  QWidget host;
+  test::installComponentTexts(&host);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Pick"),
+                                                        .sections = {{std::nullopt, numbered(200), {}}},
+                                                        .selected = [] { return std::optional<QString>(QStringLiteral("Option 120")); },
+                                                        .onSelected = [](const QString&) {}},
+                                   &host);
+  SheetRig::settle();
+  EXPECT_TRUE(sheet->revealed());
+  host.resize(440, 560);
+  sheet->setGeometry(host.rect());
+  host.show();
+  SheetRig::settle();
+  QWidget* row = nullptr;
+  for (QWidget* w : sheet->rows())
+    if (w->accessibleName() == u"Option 120") row = w;
+  ASSERT_NE(row, nullptr);
+  const int top = row->mapTo(sheet->list(), QPoint(0, 0)).y();
+  EXPECT_NEAR(top + row->height() / 2, sheet->list()->height() / 2, 2) << "centred once laid out";
+}
+
 TEST(SelectionSheetStatus, ShownInPlaceOfTheOptionsAndTheRevealWaitsForItsEnd) {
   auto* loading = new orvia::NullStatus(orvia::Illustration::search());
   QPointer<QWidget> status = loading;
