@@ -263,6 +263,15 @@ void WidgetListView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // A page at a time, as a scroll area does; the focus stays where it is.
+  if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::MoveToPreviousPage)) {
+    const double page = std::max(0.0, height() - applied_.top() - applied_.bottom());
+    const ScrollMetrics& m = position().metrics();
+    const double by = event->matches(QKeySequence::MoveToNextPage) ? page : -page;
+    position().jumpTo(std::clamp(position().pixels() + by, m.minScrollExtent, m.maxScrollExtent));
+    event->accept();
+    return;
+  }
   // At the first or last row the page's own traversal goes on.
   event->ignore();
 }

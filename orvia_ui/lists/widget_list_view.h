@@ -5,7 +5,8 @@
 // leaves the window. The list's extent bookkeeping covers every row, so a list of any length
 // scrolls at its full height while holding a screenful of widgets. A row whose size hint
 // changes (one that folds away) is measured again. The arrow keys and Tab go on from a row's
-// controls to the next row's, which is built and scrolled into view first. UI thread only.
+// controls to the next row's, which is built and scrolled into view first; Page Down and Page
+// Up scroll a view's height. UI thread only.
 
 #include <QPointer>
 #include <QWidget>

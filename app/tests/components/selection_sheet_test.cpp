@@ -257,6 +257,11 @@ TEST(SelectionSheetRows, TenThousandOptionsHoldOnlyTheRowsNearTheView) {
 // next one in and give it the keyboard; Shift+Tab goes back.
 TEST(SelectionSheetKeys, ArrowsAndTabReachTheRowsBeyondTheView) {
   SheetRig rig(numbered(200), std::nullopt);
+  // An active window, so that focus events (and the ring) come; the focus it gives first
+  // settles before the rows are read.
+  QApplication::setActiveWindow(&rig.host);
+  ASSERT_TRUE(test::spinUntil([&] { return rig.host.isActiveWindow(); }));
+  SheetRig::settle();
   orvia::WidgetListView* list = rig.sheet->list();
   const auto shownWhole = [&](QWidget* row) {
     const QRect r(row->mapTo(list, QPoint(0, 0)), row->size());
@@ -268,6 +273,8 @@ TEST(SelectionSheetKeys, ArrowsAndTabReachTheRowsBeyondTheView) {
   ASSERT_NE(last, nullptr);
   const int at = last->accessibleName().mid(7).toInt();
   last->card()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(test::spinUntil([&] { return last->card()->hasFocus(); }));
+  SheetRig::settle();
   const auto focused = [&] { return rig.host.focusWidget(); };
   const auto focusedRow = [&]() -> ListItem* {
     for (QWidget* w : rig.sheet->rows())
@@ -281,7 +288,14 @@ TEST(SelectionSheetKeys, ArrowsAndTabReachTheRowsBeyondTheView) {
   ASSERT_NE(focusedRow(), nullptr);
   EXPECT_EQ(focusedRow()->accessibleName(), QStringLiteral("Option %1").arg(at + 1, 3, 10, QLatin1Char('0')));
   EXPECT_TRUE(shownWhole(focusedRow())) << "scrolled into view";
+  EXPECT_TRUE(focusedRow()->keyboardFocused()) << "with its focus ring";
   EXPECT_GT(list->position().pixels(), top);
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  QElapsedTimer shown;
+  shown.start();
+  while (shown.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  rig.host.grab().save(dir + QStringLiteral("/selection_sheet_keyboard_ring.png"));
   QTest::keyClick(focused(), Qt::Key_Tab);
   SheetRig::settle();
   ASSERT_NE(focusedRow(), nullptr);

@@ -104,7 +104,7 @@ TEST(WidgetListView, ARowWhoseSizeHintChangesIsMeasuredAgain) {
 
 // The keyboard goes from a row's control to the next row's (Down, Tab) or the one before (Up,
 // Shift+Tab), building and scrolling it into view; rows with no control are passed over, and
-// at the last row the key is left to the page.
+// at the last row the key is left to the page. Page Down and Page Up scroll a view's height.
 TEST(WidgetListView, KeysMoveTheFocusAcrossRowsBeyondTheView) {
   FakeFrameClock clock;
   FrameClockOverride override(clock);
@@ -157,6 +157,12 @@ TEST(WidgetListView, KeysMoveTheFocusAcrossRowsBeyondTheView) {
   QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(focused()->objectName(), QStringLiteral("row-7"));
   EXPECT_TRUE(shownWhole(focused()));
+  // Page Down and Page Up move the list a view at a time.
+  const double at = view.position().pixels();
+  QTest::keyClick(focused(), Qt::Key_PageDown);
+  EXPECT_DOUBLE_EQ(view.position().pixels(), at + 300);
+  QTest::keyClick(focused(), Qt::Key_PageUp);
+  EXPECT_DOUBLE_EQ(view.position().pixels(), at);
   // The far end: every row is reached by the keys, the last one included.
   for (int i = 0; i < 80 && focused()->objectName() != QStringLiteral("row-59"); ++i) QTest::keyClick(focused(), Qt::Key_Down);
   EXPECT_EQ(focused()->objectName(), QStringLiteral("row-59"));
