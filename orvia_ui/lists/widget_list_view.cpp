@@ -1,6 +1,5 @@
 #include "orvia_ui/lists/widget_list_view.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
