@@ -20,12 +20,9 @@ LibrarySupportEngine::LibrarySupportEngine(std::shared_ptr<ZAvedoSupportEngine> 
   rest_->afterPageLoadMs = restAfterPageLoadMs;
 }
 
-void LibrarySupportEngine::Rest::afterPageLoad() {
-  if (!timer.isSingleShot()) {
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [this] { give(); });
-  }
-  timer.start(afterPageLoadMs);
+LibrarySupportEngine::Rest::Rest() {
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [this] { give(); });
 }
 
 bool LibrarySupportEngine::available() {
@@ -66,6 +63,7 @@ std::shared_ptr<ZAvedoSupportView> LibrarySupportEngine::createView(ZAvedoSuppor
 }
 
 void LibrarySupportEngine::shutdown() {
+  rest_->timer.stop();
   if (engine_) engine_->shutdown();
 }
 

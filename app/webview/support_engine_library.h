@@ -40,10 +40,11 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   // Loads close together are given back once, after the last. The views' events hold it
   // weakly (a view may outlive its engine).
   struct Rest {
+    Rest();
     std::function<void()> give;
     int afterPageLoadMs = kRestAfterPageLoadMs;
     QTimer timer;
-    void afterPageLoad();
+    void afterPageLoad() { timer.start(afterPageLoadMs); }
   };
 
   QString library_;
