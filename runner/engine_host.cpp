@@ -96,7 +96,10 @@ bool EngineHostWindow::eventFilter(QObject* watched, QEvent* event) {
     // The start's pages (code run once, heap freed again) are given back once it has settled.
     QTimer::singleShot(kRestAfterFirstFrameMs, this, [] {
       const platform::RestingMemoryGiven given = platform::giveBackRestingMemory();
-      logInfo(QStringLiteral("start settled: %1 MiB of code pages and the free heap given back").arg(given.codeBytes >> 20));
+      logInfo(QStringLiteral("start settled: %1 MiB of the program's code, %2 MiB of read-only library and data pages"
+                             " and the free heap given back")
+                  .arg(given.codeBytes >> 20)
+                  .arg(given.libraryBytes >> 20));
     });
   }
   return QWidget::eventFilter(watched, event);

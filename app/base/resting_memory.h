@@ -1,16 +1,22 @@
 #pragma once
 // Gives back what the start-up left in the process once the program rests: the free pages of
-// the heap, and the program's own code pages, of which the start touches most (the kernel
-// maps code in 64 KiB runs around each page run) but a resting window runs a small part.
-// The code stays in the page cache: a page run again is mapped again on its first use, with
-// no read from disk. Qt-free; failures are ignored.
+// the heap, and the resident code and read-only pages of the program and its shared libraries,
+// of which the start touches most (the kernel maps file pages in 64 KiB runs around each fault)
+// but a resting window runs a small part. This shrinks the working set only: the pages stay in
+// the page cache, and a page used again is mapped again on first use by a minor fault, with no
+// read from disk. Only mappings that hold file pages alone are dropped, never one with a page of
+// its own (relocated data, patched code) whose contents would be lost. Qt-free; failures are
+// ignored.
 
 #include <cstddef>
 
 namespace veldra::platform {
 
 struct RestingMemoryGiven {
-  std::size_t codeBytes = 0;  // the program's code range handed back
+  // Resident bytes handed back: of the program's code, and of its read-only data and the
+  // libraries' code and read-only data.
+  std::size_t codeBytes = 0;
+  std::size_t libraryBytes = 0;
   bool heapTrimmed = false;
 };
 

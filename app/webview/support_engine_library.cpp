@@ -9,11 +9,28 @@
 
 namespace veldra {
 
-LibrarySupportEngine::LibrarySupportEngine(QString library) : library_(std::move(library)) {}
+LibrarySupportEngine::LibrarySupportEngine(QString library) : library_(std::move(library)) {
+  rest_->give = [] { platform::giveBackRestingMemory(); };
+}
+
+LibrarySupportEngine::LibrarySupportEngine(std::shared_ptr<ZAvedoSupportEngine> engine, std::function<void()> rest,
+                                           int restAfterPageLoadMs)
+    : tried_(true), engine_(std::move(engine)) {
+  rest_->give = std::move(rest);
+  rest_->afterPageLoadMs = restAfterPageLoadMs;
+}
+
+LibrarySupportEngine::Rest::Rest() {
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [this] { give(); });
+}
 
 bool LibrarySupportEngine::available() {
   if (!tried_) {
     tried_ = true;
+    // What the program's start left goes first, so that it does not rest on top of what the
+    // engine's start adds (the engine often starts before the program has settled).
+    rest_->give();
     // Never unloaded: the engine's objects and their code stay until the process ends.
     QLibrary library(library_);
     const auto entry = reinterpret_cast<SupportEngineEntry>(library.resolve(kSupportEngineEntry));
@@ -21,7 +38,9 @@ bool LibrarySupportEngine::available() {
       engine_.reset(entry());
       // The engine's start runs much of the program's code again (the first page load comes
       // with it): given back once that has settled, as after the program's start.
-      QTimer::singleShot(kRestAfterEngineStartMs, [] { platform::giveBackRestingMemory(); });
+      QTimer::singleShot(kRestAfterEngineStartMs, [rest = std::weak_ptr<Rest>(rest_)] {
+        if (auto r = rest.lock()) r->give();
+      });
     } else
       logWarning(QStringLiteral("The support web engine cannot be loaded: ") + library.errorString());
   }
@@ -31,10 +50,20 @@ bool LibrarySupportEngine::available() {
 std::shared_ptr<ZAvedoSupportView> LibrarySupportEngine::createView(ZAvedoSupportPageSetup setup,
                                                                     ZAvedoSupportViewEvents events) {
   if (!available()) throw AppException(QStringLiteral("The support web engine is not available"));
-  return engine_->createView(std::move(setup), std::move(events));
+  events.loadFinished = [rest = std::weak_ptr<Rest>(rest_), finished = std::move(events.loadFinished)](bool ok, QUrl url) {
+    if (auto pending = rest.lock()) pending->afterPageLoad();
+    if (finished) finished(ok, std::move(url));
+  };
+  const bool first = !viewMade_;
+  viewMade_ = true;
+  auto view = engine_->createView(std::move(setup), std::move(events));
+  // The first view starts the engine: its start-up code, run once, goes before the page loads.
+  if (first) rest_->give();
+  return view;
 }
 
 void LibrarySupportEngine::shutdown() {
+  rest_->timer.stop();
   if (engine_) engine_->shutdown();
 }
 

@@ -5,7 +5,9 @@
 // be mapped from the start, also where no support page is ever shown.
 
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "panel/zavedo_support_client.h"
@@ -20,6 +22,9 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
  public:
   // `library`: the path without the platform's prefix and suffix.
   explicit LibrarySupportEngine(QString library);
+  // An engine already made (tests); `rest` stands for giving the resting memory back.
+  LibrarySupportEngine(std::shared_ptr<ZAvedoSupportEngine> engine, std::function<void()> rest,
+                       int restAfterPageLoadMs = kRestAfterPageLoadMs);
   // Loads the library on the first call; false, for good, when it cannot be loaded.
   bool available() override;
   std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
@@ -27,11 +32,26 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   void shutdown() override;
   bool loaded() const { return engine_ != nullptr; }
   static constexpr int kRestAfterEngineStartMs = 8000;
+  // A page load runs much of the engine's code once (its start with the first load): given
+  // back this long after the last load has finished.
+  static constexpr int kRestAfterPageLoadMs = 1500;
 
  private:
+  // Loads close together are given back once, after the last. The views' events hold it
+  // weakly (a view may outlive its engine).
+  struct Rest {
+    Rest();
+    std::function<void()> give;
+    int afterPageLoadMs = kRestAfterPageLoadMs;
+    QTimer timer;
+    void afterPageLoad() { timer.start(afterPageLoadMs); }
+  };
+
   QString library_;
   bool tried_ = false;
+  bool viewMade_ = false;
   std::shared_ptr<ZAvedoSupportEngine> engine_;
+  std::shared_ptr<Rest> rest_ = std::make_shared<Rest>();
 };
 
 }  // namespace veldra

@@ -1,6 +1,8 @@
 #include "webview/support_web_engine.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QVariant>
@@ -129,9 +131,20 @@ WebEngineSupportEngine::~WebEngineSupportEngine() { shutdown(); }
 
 QWebEngineProfile* WebEngineSupportEngine::profile() {
   if (!profile_) {
+    // The engine starts with the first profile, its child processes from the program's own
+    // child program where it ships beside the program and the user has chosen none. Not kept
+    // for the programs started later (a browser the user opens a link in).
+    const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/") + QLatin1String(kWebProcessProgram);
+    const bool ours = !qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH") && QFileInfo(own).isExecutable();
+    if (ours) qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(own));
     // No storage name: an off-the-record profile that keeps everything in memory.
     profile_ = new QWebEngineProfile();
+    if (ours) qunsetenv("QTWEBENGINEPROCESS_PATH");
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    // Left to itself the memory cache grows to 2 % of the machine's memory, up to 50 MB, for a
+    // page whose chat brings images and files all along; this keeps the widget's scripts (an
+    // entry may take an eighth) for the next load.
+    profile_->setHttpCacheMaximumSize(16 << 20);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
     QWebEngineSettings* s = profile_->settings();

@@ -1,54 +1,114 @@
-// Handing the start's pages back: the program's code range loses its resident pages and runs
-// on; its data keeps its values (only the code segment is dropped).
+// Handing the start's pages back: the program's and its libraries' code and read-only pages lose
+// their resident pages and run on; data, relocated tables and a read-only page written in place
+// keep their values.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "base/resting_memory.h"
 
 namespace {
 
-// Resident kilobytes of the mapping of /proc/self that holds `address`.
-long residentKbAt(std::uintptr_t address) {
-  QFile smaps(QStringLiteral("/proc/self/smaps"));
-  if (!smaps.open(QIODevice::ReadOnly)) return -1;
-  bool inside = false;
-  for (const QByteArray& line : smaps.readAll().split('\n')) {
+struct Mapping {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+
+// The mapping of /proc/self that holds `address`.
+Mapping mappingAt(std::uintptr_t address) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : maps.readAll().split('\n')) {
     const int dash = line.indexOf('-');
     const int space = line.indexOf(' ');
-    // A mapping's line starts with its range in lower-case hex; its figures with a capital.
-    if (dash > 0 && space > dash && !line.isEmpty() && !(line[0] >= 'A' && line[0] <= 'Z')) {
-      bool ok1 = false, ok2 = false;
-      const std::uintptr_t begin = line.left(dash).toULongLong(&ok1, 16);
-      const std::uintptr_t end = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
-      inside = ok1 && ok2 && address >= begin && address < end;
-    } else if (inside && line.startsWith("Rss:")) {
-      return line.mid(4).trimmed().split(' ').first().toLong();
-    }
+    if (dash <= 0 || space <= dash) continue;
+    const std::uintptr_t begin = line.left(dash).toULongLong(nullptr, 16);
+    const std::uintptr_t end = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+    if (address >= begin && address < end) return {begin, end};
   }
-  return -1;
+  return {};
+}
+
+// Resident kilobytes of `mapping`, from the page table (/proc/self/pagemap): read with plain
+// system calls, so that the reading maps next to nothing again.
+long residentKb(Mapping mapping) {
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0 || mapping.end <= mapping.begin) return -1;
+  long pages = 0;
+  std::uint64_t entries[512];
+  for (std::uintptr_t at = mapping.begin; at < mapping.end; at += sizeof entries / 8 * 4096) {
+    const std::size_t count = std::min<std::size_t>(512, (mapping.end - at) / 4096);
+    const ssize_t got = ::pread(pagemap, entries, count * 8, off_t(at / 4096 * 8));
+    for (ssize_t i = 0; i < got / 8; ++i) pages += entries[i] >> 63;  // present
+  }
+  ::close(pagemap);
+  return pages * 4;
 }
 
 int written = 41;
+
+// Relocated at load in a position-independent program, then made read-only.
+const char* const kRelocated[] = {"first", "second"};
+
+// Read-only data that the test writes in place, as a library that patches its own code does.
+alignas(4096) const char kPatchedPage[4096] = "as in the file";
 
 [[gnu::noinline]] int codeRunAgain(int x) { return x * 3 + written; }
 
 }  // namespace
 
 TEST(RestingMemory, TheProgramsCodePagesGoAndItRunsOnWithItsDataKept) {
-  const auto code = reinterpret_cast<std::uintptr_t>(&codeRunAgain);
-  const long before = residentKbAt(code);
+  const Mapping code = mappingAt(reinterpret_cast<std::uintptr_t>(&codeRunAgain));
+  const long before = residentKb(code);
   ASSERT_GT(before, 256) << "the test program's code is mapped and mostly touched";
   written = 42;
   const veldra::platform::RestingMemoryGiven given = veldra::platform::giveBackRestingMemory();
   EXPECT_GT(given.codeBytes, std::size_t(before) * 1024 / 2);
-  const long after = residentKbAt(code);
+  const long after = residentKb(code);
   EXPECT_LT(after, before / 2) << before << " kB before, " << after << " kB after";
   EXPECT_EQ(codeRunAgain(1), 45) << "the code runs again, the data kept";
   EXPECT_EQ(written, 42);
   // A second pass finds the pages run since and hands them back as well.
   EXPECT_GT(veldra::platform::giveBackRestingMemory().codeBytes, 0u);
+}
+
+TEST(RestingMemory, TheLibrariesPagesGoTooAndQtRunsOn) {
+  QStringList words;
+  for (int i = 0; i < 200; ++i) words << QString::number(i * 7919 % 1000).rightJustified(4, QLatin1Char('0'));
+  const Mapping qtCode = mappingAt(reinterpret_cast<std::uintptr_t>(&qVersion));
+  const long before = residentKb(qtCode);
+  ASSERT_GT(before, 256) << "Qt Core's code is mapped and partly touched";
+  const veldra::platform::RestingMemoryGiven given = veldra::platform::giveBackRestingMemory();
+  EXPECT_GT(given.libraryBytes, std::size_t(before) * 1024);
+  const long after = residentKb(qtCode);
+  EXPECT_LT(after, before / 2) << before << " kB before, " << after << " kB after";
+  words.sort();
+  EXPECT_EQ(words.first(), QStringLiteral("0000"));
+  const QString joined = words.join(QLatin1Char(','));
+  EXPECT_EQ(joined.count(QRegularExpression(QStringLiteral("\\b09\\d\\d\\b"))), 20) << joined.toStdString();
+}
+
+TEST(RestingMemory, ARelocatedTableAndAReadOnlyPageWrittenInPlaceKeepTheirContents) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  ASSERT_EQ(page, 4096);
+  char* patched = const_cast<char*>(kPatchedPage);
+  ASSERT_EQ(::mprotect(patched, page, PROT_READ | PROT_WRITE), 0);
+  std::memcpy(patched, "patched", 8);
+  ASSERT_EQ(::mprotect(patched, page, PROT_READ), 0);
+  veldra::platform::giveBackRestingMemory();
+  const volatile char* seen = kPatchedPage;
+  EXPECT_EQ(std::string(const_cast<const char*>(seen)), "patched") << "the page written in place is kept";
+  const char* const volatile* table = kRelocated;
+  EXPECT_STREQ(table[0], "first");
+  EXPECT_STREQ(table[1], "second");
 }

@@ -345,6 +345,10 @@ TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport
     ASSERT_FALSE(maps.isEmpty());
     for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM", "libgallium"})
       EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is mapped";
+    // The engine's processes start from the program's own child program (it gives back what
+    // its loader read), not the engine's.
+    EXPECT_TRUE(runsChild(program.pid(), QStringLiteral("VELDRAWebProcess")));
+    EXPECT_FALSE(runsChild(program.pid(), QStringLiteral("QtWebEngineProcess")));
     program.stop();
   }
 
