@@ -259,6 +259,8 @@ void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
     }
     layout()->addWidget(sidebar_);
     sidebar_->show();
+    // Made while the window is up: back to its place in Tab's order, after the caption bar.
+    orvia::takeFocusChainPlace(sidebar_);
   }
   sidebar_->setSelectedIndex(support_->selectedIndex(state));
   if (state.viewMode == ViewMode::desktop && sidebar_->expanded() != expanded) {
@@ -359,6 +361,9 @@ void HomeShell::setState(const NavigationState& state, bool floating) {
       dockHolder_->setChild(dockPresence_);
       barHolder_->setChild(bar_);
     }
+    // Made while the window is up: Tab reaches them after the page, not after all else.
+    orvia::takeFocusChainPlace(barHolder_);
+    orvia::takeFocusChainPlace(dockHolder_);
   }
   dock_->setSelectedIndex(state.currentIndex());
   bar_->setSelectedIndex(state.currentIndex());

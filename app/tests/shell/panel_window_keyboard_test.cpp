@@ -270,13 +270,18 @@ QWidget* named(const std::vector<Stop>& stops, const QString& name) {
 }
 
 // Tab runs once round the whole window, Shift+Tab the same way back, every stop with the ring:
-// the sidebar's (or the dock's) destination, the caption bar, the page from its bar down to the
-// plan card's chevron; the page's scroll area is no stop.
+// the caption bar, the sidebar (its toggle, then the destination), the page from its bar down to
+// the plan card's chevron; on a narrow window the caption bar, the page and then the dock. The
+// page's scroll area is no stop. So it goes at each width as first built, and once the sidebar
+// or the dock was built again for a new width.
 TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
-  for (const int width : {1280, 400}) {
-    SCOPED_TRACE(width);
-    PanelWindowRig rig(width);
+  const std::vector<std::vector<int>> runs{{1280}, {720}, {400}, {1280, 720}, {720, 1280}, {1280, 400}, {400, 1280}};
+  for (const std::vector<int>& widths : runs) {
+    const int width = widths.back();
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << width);
+    PanelWindowRig rig(widths.front());
     ASSERT_TRUE(rig.signIn());
+    for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
     const std::vector<Stop> forward = walk(rig, true);
     QStringList seen;
     for (const Stop& s : forward) seen << describe(s.widget);
@@ -285,17 +290,30 @@ TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
       EXPECT_TRUE(s.ring) << describe(s.widget).toStdString();
       EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(s.widget), nullptr) << describe(s.widget).toStdString();
     }
-    // In reading order, each once.
-    const QStringList order{
-        QStringLiteral("Dashboard"),      QStringLiteral("Pin window"),       QStringLiteral("Close"),
-        QStringLiteral("Edit dashboard"), QStringLiteral("No node selected"), QStringLiteral("Start"),
-        QStringLiteral("Rule"),           QStringLiteral("Update nodes"),     QStringLiteral("My plan details")};
+    // Round the ring from the caption bar's first button, in reading order, each once.
+    const bool wide = width > 600;
+    std::vector<QWidget*> order;
+    for (const char* name : {"Pin window", "Close"}) order.push_back(named(forward, QString::fromLatin1(name)));
+    orvia::RovingFocusGroup* navigation = rig.home()->navigationFocusGroup();
+    ASSERT_NE(navigation, nullptr);
+    if (wide) {
+      order.push_back(rig.home()->sidebarContainer()->sidebar()->sidebar()->pane()->toggleButton());
+      order.push_back(navigation->items()[0]);
+    }
+    for (const char* name : {"Edit dashboard", "No node selected", "Start", "Rule", "Update nodes", "My plan details"})
+      order.push_back(named(forward, QString::fromLatin1(name)));
+    if (!wide) order.push_back(navigation->items()[0]);
+    const int pin = stopAt(forward, order.front());
+    ASSERT_GE(pin, 0);
+    const int n = int(forward.size());
     int last = -1;
-    for (const QString& name : order) {
-      QWidget* w = named(forward, name);
-      ASSERT_NE(w, nullptr) << name.toStdString();
-      EXPECT_GT(stopAt(forward, w), last) << name.toStdString();
-      last = stopAt(forward, w);
+    for (QWidget* w : order) {
+      ASSERT_NE(w, nullptr);
+      const int at = stopAt(forward, w);
+      ASSERT_GE(at, 0) << describe(w).toStdString();
+      const int fromPin = (at - pin + n) % n;
+      EXPECT_GT(fromPin, last) << describe(w).toStdString();
+      last = fromPin;
     }
     // Shift+Tab: the same ring of stops the other way.
     const int from = stopAt(forward, QApplication::focusWidget());
@@ -305,7 +323,6 @@ TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
     for (const Stop& s : backward) back << describe(s.widget);
     SCOPED_TRACE(back.join(u'\n').toStdString());
     ASSERT_EQ(backward.size(), forward.size());
-    const int n = int(forward.size());
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(backward[std::size_t(i)].widget, forward[std::size_t(((from - 1 - i) % n + n) % n)].widget) << i;
       EXPECT_TRUE(backward[std::size_t(i)].ring) << describe(backward[std::size_t(i)].widget).toStdString();
@@ -502,6 +519,7 @@ TEST(PanelWindowKeyboard, TheSidebarMovesByArrowsAndOpensByReturn) {
 
 TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   PanelWindowRig rig(400);
+  rig.panel.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}}}));
   ASSERT_TRUE(rig.signIn());
   ASSERT_TRUE(rig.home()->shell()->dockShown());
   orvia::RovingFocusGroup* group = rig.home()->shell()->dock()->focusGroup();
@@ -519,11 +537,27 @@ TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   EXPECT_TRUE(group->items()[2]->hasFocus());
   rig.key(Qt::Key_Return);
   EXPECT_EQ(rig.page(), PageLabel::zavedoShop);
-  // Tab leaves the dock and comes round to it.
+  ASSERT_TRUE(test::spinUntil(
+      [&] {
+        rig.settle();
+        return rig.root->findChild<QWidget*>(QStringLiteral("zavedo-shop-buy")) != nullptr;
+      },
+      10000));
+  // Tab leaves the dock for the caption bar, goes through the page (built after the dock) and
+  // comes round to the dock.
   rig.key(Qt::Key_Tab);
   EXPECT_FALSE(inGroup());
-  for (int i = 0; i < 40 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
+  EXPECT_TRUE(rig.root->windowHeader()->isAncestorOf(QApplication::focusWidget()))
+      << describe(QApplication::focusWidget()).toStdString();
+  QWidget* shop = rig.home()->pageElementOf(PageLabel::zavedoShop);
+  ASSERT_NE(shop, nullptr);
+  bool throughShop = false;
+  for (int i = 0; i < 40 && !inGroup(); ++i) {
+    rig.key(Qt::Key_Tab);
+    throughShop = throughShop || shop->isAncestorOf(QApplication::focusWidget());
+  }
   EXPECT_TRUE(group->items()[2]->hasFocus());
+  EXPECT_TRUE(throughShop);
 }
 
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
