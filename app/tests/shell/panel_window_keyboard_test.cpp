@@ -560,6 +560,39 @@ TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   EXPECT_TRUE(throughShop);
 }
 
+// A resize that swaps the sidebar and the dock, or builds the sidebar again, while a destination
+// has the keyboard: the keyboard goes to the same destination in the navigation shown now, with
+// its ring; from the support entry, which the dock lacks, to the dock's current destination.
+TEST(PanelWindowKeyboard, TheKeyboardFollowsTheDestinationWhenTheNavigationIsBuiltAgain) {
+  PanelWindowRig rig(1280);
+  ASSERT_TRUE(rig.signIn());
+  auto focusedItem = [&]() -> int {
+    orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+    if (!group) return -2;
+    for (std::size_t i = 0; i < group->items().size(); ++i) {
+      if (group->items()[i] && group->items()[i]->hasFocus()) return int(i);
+    }
+    return -1;
+  };
+  orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < 30 && focusedItem() < 0; ++i) rig.key(Qt::Key_Tab);
+  rig.key(Qt::Key_Down);
+  ASSERT_EQ(focusedItem(), 1);
+  for (const int width : {400, 1280, 720, 400, 720}) {
+    SCOPED_TRACE(width);
+    rig.resize(width);
+    EXPECT_EQ(focusedItem(), 1) << describe(QApplication::focusWidget()).toStdString();
+    if (QWidget* w = QApplication::focusWidget()) EXPECT_TRUE(ringShows(rig, w)) << describe(w).toStdString();
+  }
+  EXPECT_EQ(rig.page(), PageLabel::dashboard);
+  rig.resize(1280);
+  rig.key(Qt::Key_End);
+  ASSERT_EQ(focusedItem(), int(rig.home()->navigationFocusGroup()->items().size()) - 1) << "the support entry";
+  rig.resize(400);
+  EXPECT_EQ(focusedItem(), 0) << describe(QApplication::focusWidget()).toStdString();
+}
+
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
 // the keyboard is inside the order page (not on the caption bar's pin, nor nowhere), Tab goes
 // round inside the form while it is up, and closing it gives the keyboard back to Buy now.
