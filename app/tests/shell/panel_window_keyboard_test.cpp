@@ -164,12 +164,15 @@ struct PanelWindowRig {
     container().notifier(state::viewSizeProvider).setState(QSizeF(width, 800));
     settle();
   }
+  // As the program's event loop runs: what was deleted later is gone too.
   void settle() {
     for (int i = 0; i < 3; ++i) {
       QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       clock.pumpUntilIdle(orvia::milliseconds(16), 400);
     }
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   HomePage* home() const { return root->homePage(); }
   void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -591,6 +594,38 @@ TEST(PanelWindowKeyboard, TheKeyboardFollowsTheDestinationWhenTheNavigationIsBui
   ASSERT_EQ(focusedItem(), int(rig.home()->navigationFocusGroup()->items().size()) - 1) << "the support entry";
   rig.resize(400);
   EXPECT_EQ(focusedItem(), 0) << describe(QApplication::focusWidget()).toStdString();
+}
+
+// Loads English again when a test that changed the language ends.
+struct EnglishAfter {
+  ~EnglishAfter() { AppLocalizations::load(Locale{QStringLiteral("en")}); }
+};
+
+// A language chosen from the Language row's menu by keys builds General settings again in the
+// new language: the keyboard is back on the Language row, with its ring.
+TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    EnglishAfter english;
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+    rig.settle();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    // Default, English, Spanish.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) rig.key(key);
+    ASSERT_EQ(rig.container().read(state::appSettingProvider).locale, QStringLiteral("es"));
+    // As the locale manager does once the new tables are in use.
+    AppLocalizations::load(Locale{QStringLiteral("es")});
+    rig.container().notifier(state::loadedLocaleProvider).setState(QStringLiteral("es"));
+    rig.settle();
+    EXPECT_TRUE(row.isNull()) << "the page was built again";
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard is on nothing";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().language());
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
 }
 
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
