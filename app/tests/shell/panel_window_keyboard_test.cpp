@@ -550,7 +550,7 @@ TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   // comes round to the dock.
   rig.key(Qt::Key_Tab);
   EXPECT_FALSE(inGroup());
-  EXPECT_TRUE(rig.root->windowHeader()->isAncestorOf(QApplication::focusWidget()))
+  EXPECT_TRUE(rig.root->windowHeader()->windowHeader()->isAncestorOf(QApplication::focusWidget()))
       << describe(QApplication::focusWidget()).toStdString();
   QWidget* shop = rig.home()->pageElementOf(PageLabel::zavedoShop);
   ASSERT_NE(shop, nullptr);
@@ -625,6 +625,31 @@ TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow)
     ASSERT_NE(now, nullptr) << "the keyboard is on nothing";
     EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().language());
     EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
+}
+
+// A row of General settings that opens a page, by Return: the page takes the keyboard, and
+// Escape closes it and gives the keyboard back to the row that opened it, with its ring.
+TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
+  for (const int width : {1280, 400}) {
+    for (const char* name : {"Theme", "System settings"}) {
+      SCOPED_TRACE(::testing::Message() << width << " " << name);
+      PanelWindowRig rig(width);
+      ASSERT_TRUE(rig.signIn());
+      rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+      rig.settle();
+      ASSERT_TRUE(tabToNamed(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
+      QPointer<QWidget> row = QApplication::focusWidget();
+      rig.key(Qt::Key_Return);
+      QWidget* opened = QApplication::focusWidget();
+      ASSERT_NE(opened, nullptr) << "the page takes the keyboard";
+      EXPECT_NE(opened, row.data()) << "the page takes the keyboard";
+      EXPECT_FALSE(rig.root->windowHeader()->windowHeader()->isAncestorOf(opened)) << describe(opened).toStdString();
+      rig.key(Qt::Key_Escape);
+      ASSERT_FALSE(row.isNull());
+      EXPECT_EQ(QApplication::focusWidget(), row.data()) << describe(QApplication::focusWidget()).toStdString();
+      EXPECT_TRUE(ringShows(rig, row)) << describe(row).toStdString();
+    }
   }
 }
 
