@@ -587,6 +587,7 @@ TEST(PanelWindowKeyboard, TheKeyboardFollowsTheDestinationWhenTheNavigationIsBui
     rig.resize(width);
     EXPECT_EQ(focusedItem(), 1) << describe(QApplication::focusWidget()).toStdString();
     if (QWidget* w = QApplication::focusWidget()) EXPECT_TRUE(ringShows(rig, w)) << describe(w).toStdString();
+    rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_navigation_built_again_%1.png").arg(width));
   }
   EXPECT_EQ(rig.page(), PageLabel::dashboard);
   rig.resize(1280);
@@ -625,6 +626,7 @@ TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow)
     ASSERT_NE(now, nullptr) << "the keyboard is on nothing";
     EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().language());
     EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+    rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_language_row_es_%1.png").arg(width));
   }
 }
 
@@ -730,10 +732,10 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
   }
 }
 
-// Pictures of the keyboard's stops on the panel home at both widths in both themes
+// Pictures of the keyboard's stops on the panel home at the three widths in both themes
 // (build folder, tests/panel/kbd_*.png).
 TEST(PanelWindowKeyboard, PicturesOfTheFocusedStops) {
-  for (const int width : {1280, 400}) {
+  for (const int width : {1280, 720, 400}) {
     for (const bool dark : {false, true}) {
       PanelWindowRig rig(width);
       ASSERT_TRUE(rig.signIn());
