@@ -64,7 +64,7 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   raw->offstage_ = false;
   updateVisibility();
   if (routes_.size() > 1 && raw->holdsFocus()) {
-    raw->focusOpener_ = opener;
+    if (!raw->focusOpener_) raw->focusOpener_ = opener;
     focusInto(raw);
   }
   routeListeners_.notify();

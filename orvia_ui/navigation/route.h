@@ -107,6 +107,9 @@ class Route {
   virtual bool closesOnEscape() const { return true; }
   // The control that had focus when the route was pushed (none when it is gone).
   QWidget* focusOpener() const { return focusOpener_; }
+  // Given before the push, the control the keyboard goes back to in place of the one that has
+  // it then (a page opened again for a new width returns to what opened it the first time).
+  void setFocusOpener(QWidget* opener) { focusOpener_ = opener; }
   // Where focus goes when the route arrives: its first focusable control in reading order,
   // else the route's box itself.
   QWidget* focusEntry() const;

@@ -631,18 +631,22 @@ TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow)
 }
 
 // A row of General settings that opens a page, by Return: the page takes the keyboard, and
-// Escape closes it and gives the keyboard back to the row that opened it, with its ring.
+// Escape closes it and gives the keyboard back to the row that opened it, with its ring; also
+// when the window crossed the narrow width while the page was up (the page opens again on the
+// window's own navigator).
 TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
-  for (const int width : {1280, 400}) {
+  const std::vector<std::vector<int>> runs{{1280}, {400}, {1280, 400}, {720, 400}, {400, 1280}};
+  for (const std::vector<int>& widths : runs) {
     for (const char* name : {"Theme", "System settings"}) {
-      SCOPED_TRACE(::testing::Message() << width << " " << name);
-      PanelWindowRig rig(width);
+      SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " " << name);
+      PanelWindowRig rig(widths.front());
       ASSERT_TRUE(rig.signIn());
       rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
       rig.settle();
       ASSERT_TRUE(tabToNamed(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
       QPointer<QWidget> row = QApplication::focusWidget();
       rig.key(Qt::Key_Return);
+      for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
       QWidget* opened = QApplication::focusWidget();
       ASSERT_NE(opened, nullptr) << "the page takes the keyboard";
       EXPECT_NE(opened, row.data()) << "the page takes the keyboard";
