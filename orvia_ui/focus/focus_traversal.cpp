@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"

@@ -285,8 +285,9 @@ TEST(PageTraversal, AControlOfNoHeightIsReadInItsPlace) {
 }
 
 // A page area that hands over to the window, beside a holder whose piece is built again while
-// the window is up. Qt puts both the page's later control and the new piece at the end of the
-// window's chain; Tab still goes round before → page → piece → after, and Shift+Tab back.
+// the window is up. Qt puts the page's later controls (a plain one and a field whose box hands
+// the focus to its editor) and the new piece at the end of the window's chain; Tab still goes
+// round before → page → piece → after, Shift+Tab back, and the chain still holds every widget.
 TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
   controls_test::ControlsRig rig;
   controls_test::activateForFocus(&rig.host);
@@ -306,13 +307,20 @@ TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
   auto* late = new TraversalProbe(page);
   late->setGeometry(10, 10, 40, 20);
   late->show();
+  auto* field = new QWidget(page);
+  field->setFocusPolicy(Qt::StrongFocus);
+  field->setGeometry(10, 100, 100, 30);
+  auto* edit = new QLineEdit(field);
+  edit->setGeometry(0, 0, 100, 30);
+  field->setFocusProxy(edit);
+  field->show();
   auto* piece = new TraversalProbe(holder);
   piece->setGeometry(10, 10, 40, 20);
   piece->show();
   takeFocusChainPlace(piece);
   auto run = [&](Qt::Key key) {
     std::vector<QWidget*> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
       QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
       QCoreApplication::processEvents();  // the page passes an entry on once the focus change is over
       seen.push_back(QApplication::focusWidget());
@@ -320,8 +328,11 @@ TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
     return seen;
   };
   before->setFocus(Qt::TabFocusReason);
-  EXPECT_EQ(run(Qt::Key_Tab), (std::vector<QWidget*>{late, piece, after, before}));
-  EXPECT_EQ(run(Qt::Key_Backtab), (std::vector<QWidget*>{after, piece, late, before}));
+  EXPECT_EQ(run(Qt::Key_Tab), (std::vector<QWidget*>{late, edit, piece, after, before}));
+  EXPECT_EQ(run(Qt::Key_Backtab), (std::vector<QWidget*>{after, piece, edit, late, before}));
+  std::size_t ring = 0;
+  for (QWidget* w = rig.host.nextInFocusChain(); w != &rig.host && ring < 1000; w = w->nextInFocusChain()) ++ring;
+  EXPECT_EQ(ring, std::size_t(rig.host.findChildren<QWidget*>().size()));
 }
 
 }  // namespace
