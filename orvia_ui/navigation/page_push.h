@@ -41,7 +41,7 @@ struct BaseNavigator {
   static std::unique_ptr<Route> routeOf(QWidget* context, PageBuilder page);
 
  private:
-  static RouteFuture<QVariant> pushFor(QWidget* context, PageBuilder page, QPointer<QWidget> opener);
+  static RouteFuture<QVariant> pushFor(QWidget* context, PageBuilder page, FocusOpener opener);
 };
 
 }  // namespace orvia

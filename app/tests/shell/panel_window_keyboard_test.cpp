@@ -659,6 +659,28 @@ TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
   }
 }
 
+// The announcements page opened from the panel home's bell, and the window crossing the narrow
+// width while it is up: the bar's buttons are made again for the new width, and Escape gives
+// the keyboard to the bell built in the place of the one that opened the page.
+TEST(PanelWindowKeyboard, ThePageOfABarButtonBuiltAgainGivesTheKeyboardToTheNewButton) {
+  for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}}) {
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back());
+    PanelWindowRig rig(widths.front());
+    ASSERT_TRUE(rig.signIn());
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Announcements"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    QWidget* opened = QApplication::focusWidget();
+    ASSERT_TRUE(opened && QAccessible::queryAccessibleInterface(opened)->text(QAccessible::Name) != QStringLiteral("Announcements"))
+        << "the page takes the keyboard";
+    rig.resize(widths.back());
+    rig.key(Qt::Key_Escape);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, rig.root->findChild<QWidget*>(QStringLiteral("zavedo-notices-action"))) << describe(now).toStdString();
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
+}
+
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
 // the keyboard is inside the order page (not on the caption bar's pin, nor nowhere), Tab goes
 // round inside the form while it is up, and closing it gives the keyboard back to Buy now.
