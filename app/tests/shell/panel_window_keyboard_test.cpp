@@ -681,6 +681,38 @@ TEST(PanelWindowKeyboard, ThePageOfABarButtonBuiltAgainGivesTheKeyboardToTheNewB
   }
 }
 
+// The window crossing the narrow width moves each page out of its own navigator or into a new
+// one: a control of the page keeps the keyboard, with its ring; the plan's details, a form
+// beside the sidebar on a wide window, close with the wide layout and give the keyboard back to
+// the chevron that opened them. Never onto nothing or the caption bar's pin.
+TEST(PanelWindowKeyboard, CrossingTheNarrowWidthLeavesTheKeyboardWhereTheUserWas) {
+  for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}, {720, 400}}) {
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " Theme row");
+    PanelWindowRig rig(widths.front());
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+    rig.settle();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    rig.resize(widths.back());
+    ASSERT_FALSE(row.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), row.data()) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(ringShows(rig, row)) << describe(row).toStdString();
+  }
+  for (const int width : {1280, 720}) {
+    SCOPED_TRACE(::testing::Message() << width << " -> 400 plan details");
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("My plan details"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> chevron = QApplication::focusWidget();
+    rig.key(Qt::Key_Space);
+    ASSERT_NE(QApplication::focusWidget(), chevron.data()) << "the form takes the keyboard";
+    rig.resize(400);
+    ASSERT_FALSE(chevron.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), chevron.data()) << describe(QApplication::focusWidget()).toStdString();
+  }
+}
+
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
 // the keyboard is inside the order page (not on the caption bar's pin, nor nowhere), Tab goes
 // round inside the form while it is up, and closing it gives the keyboard back to Buy now.
