@@ -259,6 +259,68 @@ void focusAndReveal(QWidget* target, Qt::FocusReason reason) {
   }
 }
 
+// The window's focus chain as a list, from the window itself.
+std::vector<QWidget*> focusChainOf(QWidget* top) {
+  std::vector<QWidget*> chain;
+  QWidget* w = top;
+  do {
+    chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w && w != top);
+  return chain;
+}
+
+bool takesChainPlace(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }
+
+// Moves `moving` (in its order) into the chain after `rest[at]`. Qt reorders only widgets that
+// take focus: they go after the last of them at or before that place; with none before it the
+// place is the chain's end, which Tab reaches just as well (the chain is a ring).
+void moveIntoChain(const std::vector<QWidget*>& rest, std::size_t at, const std::vector<QWidget*>& moving) {
+  QWidget* anchor = nullptr;
+  for (std::size_t i = at + 1; i-- > 0 && !anchor;) {
+    if (takesChainPlace(rest[i])) anchor = rest[i];
+  }
+  for (std::size_t i = rest.size(); i-- > 0 && !anchor;) {
+    if (takesChainPlace(rest[i])) anchor = rest[i];
+  }
+  if (!anchor) return;
+  for (QWidget* m : moving) {
+    if (!takesChainPlace(m)) continue;
+    QWidget::setTabOrder(anchor, m);
+    anchor = m;
+  }
+}
+
+// Controls made inside a page after it was placed stand at the chain's end, where Qt's Tab would
+// pass the page by or come into it from the wrong neighbour: they join the page at its place.
+void gatherInFocusChain(PageFocusScope* scope) {
+  const std::vector<QWidget*> chain = focusChainOf(scope->window());
+  const auto self = std::find(chain.begin(), chain.end(), scope);
+  if (self == chain.end()) return;
+  // In place when every control of the scope follows it before anything else does.
+  bool scattered = false;
+  bool past = false;
+  for (std::size_t k = 1; k < chain.size() && !scattered; ++k) {
+    QWidget* w = chain[(std::size_t(self - chain.begin()) + k) % chain.size()];
+    const bool inside = isInside(w, scope);
+    if (!inside) past = true;
+    scattered = inside && past && takesChainPlace(w);
+  }
+  if (!scattered) return;
+  std::vector<QWidget*> moving;
+  std::vector<QWidget*> rest;
+  std::size_t at = 0;
+  for (QWidget* w : chain) {
+    if (w != scope && isInside(w, scope)) {
+      moving.push_back(w);
+    } else {
+      if (w == scope) at = rest.size();
+      rest.push_back(w);
+    }
+  }
+  moveIntoChain(rest, at, moving);
+}
+
 // Qt's chain enters a page area wherever its widgets were made, often in the middle of the page
 // or on its scroll area: a Tab that brings the focus in from outside is passed on to the scope's
 // first control (its last for Shift+Tab), once the focus change is over.
@@ -268,16 +330,26 @@ class ScopeEntryWatch : public QObject {
     static ScopeEntryWatch* shared = new ScopeEntryWatch();  // lives until the process ends
     return *shared;
   }
-  void attach() {
-    if (attached_++ == 0 && qApp) qApp->installEventFilter(this);
+  void attach(PageFocusScope* scope) {
+    scopes_.push_back(scope);
+    if (scopes_.size() == 1 && qApp) qApp->installEventFilter(this);
   }
-  void detach() {
-    if (attached_ > 0 && --attached_ == 0 && qApp) qApp->removeEventFilter(this);
+  void detach(PageFocusScope* scope) {
+    std::erase(scopes_, scope);
+    if (scopes_.empty() && qApp) qApp->removeEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        const QWidget* top = static_cast<QWidget*>(watched)->window();
+        for (PageFocusScope* scope : scopes_) {
+          if (scope->window() == top) gatherInFocusChain(scope);
+        }
+      }
+    } else if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
       left_ = static_cast<QWidget*>(watched);
     } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -305,7 +377,7 @@ class ScopeEntryWatch : public QObject {
 
  private:
   ScopeEntryWatch() = default;
-  int attached_ = 0;
+  std::vector<PageFocusScope*> scopes_;  // each removes itself as it goes
   QPointer<QWidget> left_;
 };
 
@@ -328,17 +400,33 @@ QWidget* nextOutside(QWidget* from, const PageFocusScope* scope, bool next) {
 }  // namespace
 
 PageFocusScope::~PageFocusScope() {
-  if (handsOver_) ScopeEntryWatch::instance().detach();
+  if (handsOver_) ScopeEntryWatch::instance().detach(this);
 }
 
 void PageFocusScope::setHandsOverToWindow(bool on) {
   if (on == handsOver_) return;
   handsOver_ = on;
   if (on) {
-    ScopeEntryWatch::instance().attach();
+    ScopeEntryWatch::instance().attach(this);
   } else {
-    ScopeEntryWatch::instance().detach();
+    ScopeEntryWatch::instance().detach(this);
   }
+}
+
+void takeFocusChainPlace(QWidget* piece) {
+  QWidget* parent = piece ? piece->parentWidget() : nullptr;
+  if (!parent) return;
+  std::vector<QWidget*> moving;
+  std::vector<QWidget*> rest;
+  for (QWidget* w : focusChainOf(piece->window())) {
+    (w == piece || piece->isAncestorOf(w) ? moving : rest).push_back(w);
+  }
+  // The place: after the parent and the run of its other descendants that follows it.
+  const auto self = std::find(rest.begin(), rest.end(), parent);
+  if (self == rest.end()) return;
+  std::size_t at = std::size_t(self - rest.begin());
+  while (at + 1 < rest.size() && parent->isAncestorOf(rest[at + 1])) ++at;
+  moveIntoChain(rest, at, moving);
 }
 
 namespace {

@@ -87,6 +87,11 @@ bool isEmptyScrollContainer(const QWidget* w);
 // Every control below `root` that Tab can reach, in reading order (frames included).
 std::vector<QWidget*> focusableInReadingOrder(const QWidget* root);
 
+// Qt puts every widget made inside a window that is already up at the end of the window's focus
+// chain, so a piece built again (a sidebar, a dock) would be reached last by Tab. This gives the
+// piece its place back: its controls follow those of its parent that stand before it.
+void takeFocusChainPlace(QWidget* piece);
+
 // A page's own focus scope: arrow keys move focus inside it and, at its edges, into the nearest
 // control of the enclosing scopes; Tab runs in reading order and hands over to the enclosing
 // scope past the first or last control.
@@ -102,7 +107,8 @@ class PageFocusScope : public QWidget {
   // For the outermost scope of a window's page area, with no route around it that keeps the
   // focus: Tab arriving from outside lands on its first control (Shift+Tab on its last) however
   // Qt's chain runs through it, and past its edges Tab goes on to the next control outside it
-  // in the window's chain, never back into it.
+  // in the window's chain, never back into it. Before each Tab, controls made inside it later
+  // join it at its own place in the chain, so the window's chain passes through it once.
   void setHandsOverToWindow(bool on);
   bool handsOverToWindow() const { return handsOver_; }
 

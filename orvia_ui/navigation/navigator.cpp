@@ -64,7 +64,7 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   raw->offstage_ = false;
   updateVisibility();
   if (routes_.size() > 1 && raw->holdsFocus()) {
-    raw->focusOpener_ = opener;
+    if (!raw->openerGiven_) raw->focusOpener_ = FocusOpener::of(opener);
     focusInto(raw);
   }
   routeListeners_.notify();
@@ -280,8 +280,25 @@ void enterRoute(Route* route, FrameClock& clock) {
 
 void Navigator::focusInto(Route* route) { enterRoute(route, clock()); }
 
+namespace {
+
+// The one control of `route` that stands where a control of that mark was: built anew since.
+QWidget* standInFor(const QString& mark, Route* route) {
+  if (mark.isEmpty() || !route || !route->box()) return nullptr;
+  QWidget* found = nullptr;
+  for (QWidget* w : route->box()->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(w->window())) continue;
+    if (FocusOpener::markOf(w) != mark) continue;
+    if (found) return nullptr;  // not one: no guess
+    found = w;
+  }
+  return found;
+}
+
+}  // namespace
+
 // The popped route gives the keyboard back: to the control that opened it when that is still
-// there and not covered, else into the route now on top.
+// there and not covered (or to the one built in its place), else into the route now on top.
 void Navigator::giveFocusBack(Route* popped) {
   QWidget* focused = QApplication::focusWidget();
   const bool inside = focused && (focused == popped->box() || popped->box()->isAncestorOf(focused));
@@ -289,6 +306,7 @@ void Navigator::giveFocusBack(Route* popped) {
   if (focused && !inside) return;
   Route* top = focusHolder();
   QWidget* opener = popped->focusOpener();
+  if (!opener) opener = standInFor(popped->focusOpenerMark(), top);
   const bool openerCovered = [&] {
     if (!opener || !top) return false;
     for (auto& r : routes_) {

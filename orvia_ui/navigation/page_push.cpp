@@ -1,5 +1,6 @@
 #include "orvia_ui/navigation/page_push.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include "orvia_ui/frame/view_scope.h"
@@ -49,22 +50,33 @@ std::unique_ptr<Route> BaseNavigator::routeOf(QWidget* context, PageBuilder page
 }
 
 RouteFuture<QVariant> BaseNavigator::push(QWidget* context, PageBuilder page) {
+  return pushFor(context, std::move(page), FocusOpener::of(QApplication::focusWidget()));
+}
+
+// `opener`: what the keyboard goes back to when the page closes, the same for every opening.
+RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page, FocusOpener opener) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) return RouteFuture<QVariant>::ready(QVariant());
-  if (ViewScope::isMobileOf(context)) return navigator->push(routeOf(context, page));
+  if (ViewScope::isMobileOf(context)) {
+    std::unique_ptr<Route> route = routeOf(context, page);
+    route->setFocusOpener(opener);
+    return navigator->push(std::move(route));
+  }
 
   RouteFuture<QVariant> caller;
   RouteFuture<QVariant> settled;  // the route completed normally
   QPointer<QWidget> watchedContext = context;
   FrameClock* clock = &FrameClock::of(context);
-  auto reopenIfDropped = [caller, settled, watchedContext, page, clock]() {
+  auto reopenIfDropped = [caller, settled, watchedContext, page, clock, opener]() {
     if (settled.isDone()) return;
-    clock->addPostFrameCallback([caller, watchedContext, page]() {
+    clock->addPostFrameCallback([caller, watchedContext, page, opener]() {
       if (!watchedContext) {
         caller.complete(QVariant());
         return;
       }
-      BaseNavigator::push(watchedContext, page).then([caller](const QVariant& result) { caller.complete(result); });
+      BaseNavigator::pushFor(watchedContext, page, opener).then([caller](const QVariant& result) {
+        caller.complete(result);
+      });
     });
     clock->scheduleFrame();
   };
@@ -73,6 +85,7 @@ RouteFuture<QVariant> BaseNavigator::push(QWidget* context, PageBuilder page) {
     new DropWatch(built, reopenIfDropped);
     return built;
   });
+  route->setFocusOpener(opener);
   navigator->push(std::move(route)).then([caller, settled](const QVariant& result) {
     settled.complete(result);
     caller.complete(result);

@@ -4,8 +4,10 @@
 // opens a page as a card on a mobile-sized view and as a fade page elsewhere. A fade page that
 // is torn down before its route completed (its navigator went away) is opened again one frame
 // later through the same operation, as often as that happens, and the caller still receives
-// the result of the page that finally completes.
+// the result of the page that finally completes; the keyboard goes back to what opened the page
+// the first time.
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <functional>
 
@@ -37,6 +39,9 @@ struct BaseNavigator {
   // `context` finds the navigator (Navigator::of) and the view size (ViewScope).
   static RouteFuture<QVariant> push(QWidget* context, PageBuilder page);
   static std::unique_ptr<Route> routeOf(QWidget* context, PageBuilder page);
+
+ private:
+  static RouteFuture<QVariant> pushFor(QWidget* context, PageBuilder page, FocusOpener opener);
 };
 
 }  // namespace orvia

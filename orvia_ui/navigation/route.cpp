@@ -1,17 +1,32 @@
 #include "orvia_ui/navigation/route.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/drag_back.h"
 #include "orvia_ui/navigation/navigator.h"
 
 namespace orvia {
+
+FocusOpener FocusOpener::of(QWidget* control) { return FocusOpener{control, markOf(control)}; }
+
+QString FocusOpener::markOf(const QWidget* control) {
+  if (!control) return {};
+  QString name = control->objectName();
+  if (name.isEmpty()) {
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control)))
+      name = a->text(QAccessible::Name);
+  }
+  if (name.isEmpty()) return {};
+  return QString::fromLatin1(typeid(*control).name()) + u'|' + name;
+}
 
 namespace {
 constexpr Duration kHoldLimit = milliseconds(200);

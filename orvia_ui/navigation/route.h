@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
+#include <QString>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -42,6 +43,16 @@ class RouteBox : public PaintTransformBox {
 
  private:
   Route* route_;
+};
+
+// What had the keyboard when a route was pushed, and how to know that control again once its
+// screen has built it anew (a bar's buttons made again for a new width): its class with its
+// object name, else with its accessible name; empty for a control with neither.
+struct FocusOpener {
+  QPointer<QWidget> widget;
+  QString mark;
+  static FocusOpener of(QWidget* control);
+  static QString markOf(const QWidget* control);
 };
 
 class Route {
@@ -106,7 +117,14 @@ class Route {
   // Whether Escape reaching the route's box closes it (through the back action).
   virtual bool closesOnEscape() const { return true; }
   // The control that had focus when the route was pushed (none when it is gone).
-  QWidget* focusOpener() const { return focusOpener_; }
+  QWidget* focusOpener() const { return focusOpener_.widget; }
+  const QString& focusOpenerMark() const { return focusOpener_.mark; }
+  // Given before the push, what the keyboard goes back to in place of the control that has it
+  // then (a page opened again for a new width returns to what opened it the first time).
+  void setFocusOpener(FocusOpener opener) {
+    focusOpener_ = std::move(opener);
+    openerGiven_ = true;
+  }
   // Where focus goes when the route arrives: its first focusable control in reading order,
   // else the route's box itself.
   QWidget* focusEntry() const;
@@ -221,7 +239,8 @@ class Route {
   ChangeNotifier overdragListeners_;
   std::unique_ptr<DragFollower> follower_;
   QPointer<QWidget> focusBeforeDragBack_;
-  QPointer<QWidget> focusOpener_;
+  FocusOpener focusOpener_;
+  bool openerGiven_ = false;
   std::unique_ptr<DragBackDetector> detector_;
   Lifetime subscriptions_;
 };

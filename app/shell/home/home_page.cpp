@@ -259,6 +259,8 @@ void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
     }
     layout()->addWidget(sidebar_);
     sidebar_->show();
+    // Made while the window is up: back to its place in Tab's order, after the caption bar.
+    orvia::takeFocusChainPlace(sidebar_);
   }
   sidebar_->setSelectedIndex(support_->selectedIndex(state));
   if (state.viewMode == ViewMode::desktop && sidebar_->expanded() != expanded) {
@@ -359,6 +361,9 @@ void HomeShell::setState(const NavigationState& state, bool floating) {
       dockHolder_->setChild(dockPresence_);
       barHolder_->setChild(bar_);
     }
+    // Made while the window is up: Tab reaches them after the page, not after all else.
+    orvia::takeFocusChainPlace(barHolder_);
+    orvia::takeFocusChainPlace(dockHolder_);
   }
   dock_->setSelectedIndex(state.currentIndex());
   bar_->setSelectedIndex(state.currentIndex());
@@ -574,7 +579,42 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+std::optional<HomePage::NavigationFocus> HomePage::navigationFocus() const {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !sidebarContainer_) return std::nullopt;
+  std::vector<orvia::RovingFocusGroup*> groups;
+  std::vector<QWidget*> pieces;
+  if (orvia::NavigationSidebar* sidebar = sidebarContainer_->sidebar()->sidebar()) {
+    groups.push_back(sidebar->pane()->focusGroup());
+    pieces.push_back(sidebar);
+    if (orvia::SidebarPane* overlay = sidebar->overlayPane()) {
+      groups.push_back(overlay->focusGroup());
+      pieces.push_back(overlay);
+    }
+  }
+  if (shell_ && shell_->dock()) {
+    groups.push_back(shell_->dock()->focusGroup());
+    pieces.push_back(shell_->dock());
+  }
+  for (orvia::RovingFocusGroup* group : groups) {
+    if (const int at = group->focusedItem(); at >= 0) return NavigationFocus{focused, at};
+  }
+  for (QWidget* piece : pieces) {
+    if (piece->isAncestorOf(focused)) return NavigationFocus{focused, -1};
+  }
+  return std::nullopt;
+}
+
 void HomePage::refresh() {
+  // A navigation swapped or built again for a new width takes the keyboard along to the same
+  // destination, so it is never left on nothing.
+  const std::optional<NavigationFocus> keyboard = navigationFocus();
+  applyState();
+  if (!keyboard || (keyboard->widget && QApplication::focusWidget() == keyboard->widget.data())) return;
+  if (orvia::RovingFocusGroup* group = navigationFocusGroup()) group->focusItem(keyboard->destination, Qt::OtherFocusReason);
+}
+
+void HomePage::applyState() {
   const QSizeF size = container_.read(state::viewSizeProvider);
   if (!(size.width() > 0) || !(size.height() > 0)) {
     if (back_) back_->hide();

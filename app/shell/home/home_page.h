@@ -232,7 +232,14 @@ class HomePage : public QWidget {
 
  private:
   void refresh();
+  void applyState();
   void build();
+  // Where the keyboard is in the navigation (the sidebar, its overlay or the dock), if there.
+  struct NavigationFocus {
+    QPointer<QWidget> widget;
+    int destination = -1;  // -1: the toggle or another control of the navigation
+  };
+  std::optional<NavigationFocus> navigationFocus() const;
 
   state::Container& container_;
   HomeHooks hooks_;

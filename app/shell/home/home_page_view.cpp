@@ -1,5 +1,7 @@
 #include "shell/home/home_page_view.h"
 
+#include <QApplication>
+
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -7,6 +9,7 @@
 #include <cmath>
 
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/navigation/route.h"
 #include "orvia_ui/frame/keep_scope.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/glass/liquid_glass.h"
@@ -150,6 +153,15 @@ NavigationPage::~NavigationPage() {
 void NavigationPage::setMobile(bool mobile) {
   if (mobile_ == mobile) return;
   mobile_ = mobile;
+  // Moving the page out of its navigator (or into a new one) drops the keyboard from it, and the
+  // navigator takes what was opened over the page along: the keyboard comes back to the page's
+  // control, or to what opened the page or form that went (a page opened again later takes it
+  // from there).
+  QWidget* focused = QApplication::focusWidget();
+  QPointer<QWidget> keep = focused && focus_->isAncestorOf(focused) ? focused : nullptr;
+  if (!keep && navigator_ && focused && navigator_->isAncestorOf(focused)) {
+    if (orvia::Route* above = orvia::Route::of(focused)) keep = above->focusOpener();
+  }
   focus_->setParent(body_);
   if (navigator_) {
     delete navigator_.data();
@@ -159,19 +171,22 @@ void NavigationPage::setMobile(bool mobile) {
     // Pages opened from here go on the root navigator.
     body_->layout()->addWidget(focus_);
     focus_->show();
-    return;
+  } else {
+    auto* navigator = new orvia::Navigator;
+    navigator->setObjectName(wireNameQ(item_.label) + QStringLiteral("_navigator"));
+    body_->layout()->addWidget(navigator);
+    navigator->show();
+    QPointer<orvia::PageFocusScope> focus = focus_;
+    navigator->push(std::make_unique<orvia::CardPageRoute>([focus](QWidget* parent) -> QWidget* {
+      if (!focus) return new QWidget(parent);
+      focus->setParent(parent);
+      focus->show();
+      return focus.data();
+    }));
+    navigator_ = navigator;
   }
-  auto* navigator = new orvia::Navigator;
-  navigator->setObjectName(wireNameQ(item_.label) + QStringLiteral("_navigator"));
-  body_->layout()->addWidget(navigator);
-  QPointer<orvia::PageFocusScope> focus = focus_;
-  navigator->push(std::make_unique<orvia::CardPageRoute>([focus](QWidget* parent) -> QWidget* {
-    if (!focus) return new QWidget(parent);
-    focus->setParent(parent);
-    focus->show();
-    return focus.data();
-  }));
-  navigator_ = navigator;
+  if (keep && QApplication::focusWidget() != keep && keep->isVisibleTo(keep->window()) && keep->isEnabled())
+    keep->setFocus(Qt::OtherFocusReason);
 }
 
 void NavigationPage::setActive(bool active) {

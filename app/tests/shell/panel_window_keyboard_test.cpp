@@ -164,12 +164,15 @@ struct PanelWindowRig {
     container().notifier(state::viewSizeProvider).setState(QSizeF(width, 800));
     settle();
   }
+  // As the program's event loop runs: what was deleted later is gone too.
   void settle() {
     for (int i = 0; i < 3; ++i) {
       QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       clock.pumpUntilIdle(orvia::milliseconds(16), 400);
     }
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   HomePage* home() const { return root->homePage(); }
   void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -270,13 +273,18 @@ QWidget* named(const std::vector<Stop>& stops, const QString& name) {
 }
 
 // Tab runs once round the whole window, Shift+Tab the same way back, every stop with the ring:
-// the sidebar's (or the dock's) destination, the caption bar, the page from its bar down to the
-// plan card's chevron; the page's scroll area is no stop.
+// the caption bar, the sidebar (its toggle, then the destination), the page from its bar down to
+// the plan card's chevron; on a narrow window the caption bar, the page and then the dock. The
+// page's scroll area is no stop. So it goes at each width as first built, and once the sidebar
+// or the dock was built again for a new width.
 TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
-  for (const int width : {1280, 400}) {
-    SCOPED_TRACE(width);
-    PanelWindowRig rig(width);
+  const std::vector<std::vector<int>> runs{{1280}, {720}, {400}, {1280, 720}, {720, 1280}, {1280, 400}, {400, 1280}};
+  for (const std::vector<int>& widths : runs) {
+    const int width = widths.back();
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << width);
+    PanelWindowRig rig(widths.front());
     ASSERT_TRUE(rig.signIn());
+    for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
     const std::vector<Stop> forward = walk(rig, true);
     QStringList seen;
     for (const Stop& s : forward) seen << describe(s.widget);
@@ -285,17 +293,30 @@ TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
       EXPECT_TRUE(s.ring) << describe(s.widget).toStdString();
       EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(s.widget), nullptr) << describe(s.widget).toStdString();
     }
-    // In reading order, each once.
-    const QStringList order{
-        QStringLiteral("Dashboard"),      QStringLiteral("Pin window"),       QStringLiteral("Close"),
-        QStringLiteral("Edit dashboard"), QStringLiteral("No node selected"), QStringLiteral("Start"),
-        QStringLiteral("Rule"),           QStringLiteral("Update nodes"),     QStringLiteral("My plan details")};
+    // Round the ring from the caption bar's first button, in reading order, each once.
+    const bool wide = width > 600;
+    std::vector<QWidget*> order;
+    for (const char* name : {"Pin window", "Close"}) order.push_back(named(forward, QString::fromLatin1(name)));
+    orvia::RovingFocusGroup* navigation = rig.home()->navigationFocusGroup();
+    ASSERT_NE(navigation, nullptr);
+    if (wide) {
+      order.push_back(rig.home()->sidebarContainer()->sidebar()->sidebar()->pane()->toggleButton());
+      order.push_back(navigation->items()[0]);
+    }
+    for (const char* name : {"Edit dashboard", "No node selected", "Start", "Rule", "Update nodes", "My plan details"})
+      order.push_back(named(forward, QString::fromLatin1(name)));
+    if (!wide) order.push_back(navigation->items()[0]);
+    const int pin = stopAt(forward, order.front());
+    ASSERT_GE(pin, 0);
+    const int n = int(forward.size());
     int last = -1;
-    for (const QString& name : order) {
-      QWidget* w = named(forward, name);
-      ASSERT_NE(w, nullptr) << name.toStdString();
-      EXPECT_GT(stopAt(forward, w), last) << name.toStdString();
-      last = stopAt(forward, w);
+    for (QWidget* w : order) {
+      ASSERT_NE(w, nullptr);
+      const int at = stopAt(forward, w);
+      ASSERT_GE(at, 0) << describe(w).toStdString();
+      const int fromPin = (at - pin + n) % n;
+      EXPECT_GT(fromPin, last) << describe(w).toStdString();
+      last = fromPin;
     }
     // Shift+Tab: the same ring of stops the other way.
     const int from = stopAt(forward, QApplication::focusWidget());
@@ -305,7 +326,6 @@ TEST(PanelWindowKeyboard, TabGoesRoundTheWholeWindowAndEveryStopShowsTheRing) {
     for (const Stop& s : backward) back << describe(s.widget);
     SCOPED_TRACE(back.join(u'\n').toStdString());
     ASSERT_EQ(backward.size(), forward.size());
-    const int n = int(forward.size());
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(backward[std::size_t(i)].widget, forward[std::size_t(((from - 1 - i) % n + n) % n)].widget) << i;
       EXPECT_TRUE(backward[std::size_t(i)].ring) << describe(backward[std::size_t(i)].widget).toStdString();
@@ -502,6 +522,7 @@ TEST(PanelWindowKeyboard, TheSidebarMovesByArrowsAndOpensByReturn) {
 
 TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   PanelWindowRig rig(400);
+  rig.panel.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}}}));
   ASSERT_TRUE(rig.signIn());
   ASSERT_TRUE(rig.home()->shell()->dockShown());
   orvia::RovingFocusGroup* group = rig.home()->shell()->dock()->focusGroup();
@@ -519,11 +540,177 @@ TEST(PanelWindowKeyboard, TheDockMovesByArrowsAndOpensByReturn) {
   EXPECT_TRUE(group->items()[2]->hasFocus());
   rig.key(Qt::Key_Return);
   EXPECT_EQ(rig.page(), PageLabel::zavedoShop);
-  // Tab leaves the dock and comes round to it.
+  ASSERT_TRUE(test::spinUntil(
+      [&] {
+        rig.settle();
+        return rig.root->findChild<QWidget*>(QStringLiteral("zavedo-shop-buy")) != nullptr;
+      },
+      10000));
+  // Tab leaves the dock for the caption bar, goes through the page (built after the dock) and
+  // comes round to the dock.
   rig.key(Qt::Key_Tab);
   EXPECT_FALSE(inGroup());
-  for (int i = 0; i < 40 && !inGroup(); ++i) rig.key(Qt::Key_Tab);
+  EXPECT_TRUE(rig.root->windowHeader()->windowHeader()->isAncestorOf(QApplication::focusWidget()))
+      << describe(QApplication::focusWidget()).toStdString();
+  QWidget* shop = rig.home()->pageElementOf(PageLabel::zavedoShop);
+  ASSERT_NE(shop, nullptr);
+  bool throughShop = false;
+  for (int i = 0; i < 40 && !inGroup(); ++i) {
+    rig.key(Qt::Key_Tab);
+    throughShop = throughShop || shop->isAncestorOf(QApplication::focusWidget());
+  }
   EXPECT_TRUE(group->items()[2]->hasFocus());
+  EXPECT_TRUE(throughShop);
+}
+
+// A resize that swaps the sidebar and the dock, or builds the sidebar again, while a destination
+// has the keyboard: the keyboard goes to the same destination in the navigation shown now, with
+// its ring; from the support entry, which the dock lacks, to the dock's current destination.
+TEST(PanelWindowKeyboard, TheKeyboardFollowsTheDestinationWhenTheNavigationIsBuiltAgain) {
+  PanelWindowRig rig(1280);
+  ASSERT_TRUE(rig.signIn());
+  auto focusedItem = [&]() -> int {
+    orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+    if (!group) return -2;
+    for (std::size_t i = 0; i < group->items().size(); ++i) {
+      if (group->items()[i] && group->items()[i]->hasFocus()) return int(i);
+    }
+    return -1;
+  };
+  orvia::RovingFocusGroup* group = rig.home()->navigationFocusGroup();
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < 30 && focusedItem() < 0; ++i) rig.key(Qt::Key_Tab);
+  rig.key(Qt::Key_Down);
+  ASSERT_EQ(focusedItem(), 1);
+  for (const int width : {400, 1280, 720, 400, 720}) {
+    SCOPED_TRACE(width);
+    rig.resize(width);
+    EXPECT_EQ(focusedItem(), 1) << describe(QApplication::focusWidget()).toStdString();
+    if (QWidget* w = QApplication::focusWidget()) EXPECT_TRUE(ringShows(rig, w)) << describe(w).toStdString();
+    rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_navigation_built_again_%1.png").arg(width));
+  }
+  EXPECT_EQ(rig.page(), PageLabel::dashboard);
+  rig.resize(1280);
+  rig.key(Qt::Key_End);
+  ASSERT_EQ(focusedItem(), int(rig.home()->navigationFocusGroup()->items().size()) - 1) << "the support entry";
+  rig.resize(400);
+  EXPECT_EQ(focusedItem(), 0) << describe(QApplication::focusWidget()).toStdString();
+}
+
+// Loads English again when a test that changed the language ends.
+struct EnglishAfter {
+  ~EnglishAfter() { AppLocalizations::load(Locale{QStringLiteral("en")}); }
+};
+
+// A language chosen from the Language row's menu by keys builds General settings again in the
+// new language: the keyboard is back on the Language row, with its ring.
+TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    EnglishAfter english;
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+    rig.settle();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    // Default, English, Spanish.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) rig.key(key);
+    ASSERT_EQ(rig.container().read(state::appSettingProvider).locale, QStringLiteral("es"));
+    // As the locale manager does once the new tables are in use.
+    AppLocalizations::load(Locale{QStringLiteral("es")});
+    rig.container().notifier(state::loadedLocaleProvider).setState(QStringLiteral("es"));
+    rig.settle();
+    EXPECT_TRUE(row.isNull()) << "the page was built again";
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard is on nothing";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().language());
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+    rig.window->grab().save(shotFolder() + QStringLiteral("/kbd_language_row_es_%1.png").arg(width));
+  }
+}
+
+// A row of General settings that opens a page, by Return: the page takes the keyboard, and
+// Escape closes it and gives the keyboard back to the row that opened it, with its ring; also
+// when the window crossed the narrow width while the page was up (the page opens again on the
+// window's own navigator).
+TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
+  const std::vector<std::vector<int>> runs{{1280}, {400}, {1280, 400}, {720, 400}, {400, 1280}};
+  for (const std::vector<int>& widths : runs) {
+    for (const char* name : {"Theme", "System settings"}) {
+      SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " " << name);
+      PanelWindowRig rig(widths.front());
+      ASSERT_TRUE(rig.signIn());
+      rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+      rig.settle();
+      ASSERT_TRUE(tabToNamed(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
+      QPointer<QWidget> row = QApplication::focusWidget();
+      rig.key(Qt::Key_Return);
+      for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
+      QWidget* opened = QApplication::focusWidget();
+      ASSERT_NE(opened, nullptr) << "the page takes the keyboard";
+      EXPECT_NE(opened, row.data()) << "the page takes the keyboard";
+      EXPECT_FALSE(rig.root->windowHeader()->windowHeader()->isAncestorOf(opened)) << describe(opened).toStdString();
+      rig.key(Qt::Key_Escape);
+      ASSERT_FALSE(row.isNull());
+      EXPECT_EQ(QApplication::focusWidget(), row.data()) << describe(QApplication::focusWidget()).toStdString();
+      EXPECT_TRUE(ringShows(rig, row)) << describe(row).toStdString();
+    }
+  }
+}
+
+// The announcements page opened from the panel home's bell, and the window crossing the narrow
+// width while it is up: the bar's buttons are made again for the new width, and Escape gives
+// the keyboard to the bell built in the place of the one that opened the page.
+TEST(PanelWindowKeyboard, ThePageOfABarButtonBuiltAgainGivesTheKeyboardToTheNewButton) {
+  for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}}) {
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back());
+    PanelWindowRig rig(widths.front());
+    ASSERT_TRUE(rig.signIn());
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Announcements"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    QWidget* opened = QApplication::focusWidget();
+    ASSERT_TRUE(opened && QAccessible::queryAccessibleInterface(opened)->text(QAccessible::Name) != QStringLiteral("Announcements"))
+        << "the page takes the keyboard";
+    rig.resize(widths.back());
+    rig.key(Qt::Key_Escape);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, rig.root->findChild<QWidget*>(QStringLiteral("zavedo-notices-action"))) << describe(now).toStdString();
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
+}
+
+// The window crossing the narrow width moves each page out of its own navigator or into a new
+// one: a control of the page keeps the keyboard, with its ring; the plan's details, a form
+// beside the sidebar on a wide window, close with the wide layout and give the keyboard back to
+// the chevron that opened them. Never onto nothing or the caption bar's pin.
+TEST(PanelWindowKeyboard, CrossingTheNarrowWidthLeavesTheKeyboardWhereTheUserWas) {
+  for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}, {720, 400}}) {
+    SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " Theme row");
+    PanelWindowRig rig(widths.front());
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+    rig.settle();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    rig.resize(widths.back());
+    ASSERT_FALSE(row.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), row.data()) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(ringShows(rig, row)) << describe(row).toStdString();
+  }
+  for (const int width : {1280, 720}) {
+    SCOPED_TRACE(::testing::Message() << width << " -> 400 plan details");
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("My plan details"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> chevron = QApplication::focusWidget();
+    rig.key(Qt::Key_Space);
+    ASSERT_NE(QApplication::focusWidget(), chevron.data()) << "the form takes the keyboard";
+    rig.resize(400);
+    ASSERT_FALSE(chevron.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), chevron.data()) << describe(QApplication::focusWidget()).toStdString();
+  }
 }
 
 // Keys alone from Buy now to the order, on the wide form and the narrow sheet: after Confirm order
@@ -603,10 +790,10 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
   }
 }
 
-// Pictures of the keyboard's stops on the panel home at both widths in both themes
+// Pictures of the keyboard's stops on the panel home at the three widths in both themes
 // (build folder, tests/panel/kbd_*.png).
 TEST(PanelWindowKeyboard, PicturesOfTheFocusedStops) {
-  for (const int width : {1280, 400}) {
+  for (const int width : {1280, 720, 400}) {
     for (const bool dark : {false, true}) {
       PanelWindowRig rig(width);
       ASSERT_TRUE(rig.signIn());

@@ -179,11 +179,14 @@ ZAvedoAccountPage::ZAvedoAccountPage(state::Container& container, QWidget* paren
   provider_ = container_.listen(zavedoControllerProvider,
                                 [this](const std::optional<ControllerValue>&, const ControllerValue&) { rebuild(); });
   // A new language relabels the hub (its language row lives here); a sign-in page keeps what
-  // was typed into it.
+  // was typed into it. The keyboard stays on the same control (the language row it was chosen
+  // from), not on nothing.
   locale_ = container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) {
     if (shown_ != Shown::hub && shown_ != Shown::failed) return;
+    const std::optional<std::size_t> focused = page_ ? focusPlaceIn(page_) : std::nullopt;
     shown_ = Shown::none;
     rebuild();
+    if (page_) restoreFocusPlace(page_, focused);
   });
   rebuild();
 }

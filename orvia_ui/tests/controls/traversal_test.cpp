@@ -284,5 +284,56 @@ TEST(PageTraversal, AControlOfNoHeightIsReadInItsPlace) {
   EXPECT_EQ(focusableInReadingOrder(root), (std::vector<QWidget*>{top, empty, below}));
 }
 
+// A page area that hands over to the window, beside a holder whose piece is built again while
+// the window is up. Qt puts the page's later controls (a plain one and a field whose box hands
+// the focus to its editor) and the new piece at the end of the window's chain; Tab still goes
+// round before → page → piece → after, Shift+Tab back, and the chain still holds every widget.
+TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
+  controls_test::ControlsRig rig;
+  controls_test::activateForFocus(&rig.host);
+  auto* before = new TraversalProbe(&rig.host);
+  before->setGeometry(10, 10, 40, 20);
+  auto* page = new PageFocusScope(&rig.host);
+  page->setHandsOverToWindow(true);
+  page->setGeometry(10, 40, 300, 200);
+  // A control of a page not shown now: the chain passes the page's place without a stop there.
+  auto* early = new TraversalProbe(page);
+  early->hide();
+  auto* holder = new QWidget(&rig.host);
+  holder->setGeometry(320, 40, 100, 200);
+  auto* after = new TraversalProbe(&rig.host);
+  after->setGeometry(10, 260, 40, 20);
+  for (QWidget* w : std::vector<QWidget*>{before, page, holder, after}) w->show();
+  auto* late = new TraversalProbe(page);
+  late->setGeometry(10, 10, 40, 20);
+  late->show();
+  auto* field = new QWidget(page);
+  field->setFocusPolicy(Qt::StrongFocus);
+  field->setGeometry(10, 100, 100, 30);
+  auto* edit = new QLineEdit(field);
+  edit->setGeometry(0, 0, 100, 30);
+  field->setFocusProxy(edit);
+  field->show();
+  auto* piece = new TraversalProbe(holder);
+  piece->setGeometry(10, 10, 40, 20);
+  piece->show();
+  takeFocusChainPlace(piece);
+  auto run = [&](Qt::Key key) {
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      QCoreApplication::processEvents();  // the page passes an entry on once the focus change is over
+      seen.push_back(QApplication::focusWidget());
+    }
+    return seen;
+  };
+  before->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(run(Qt::Key_Tab), (std::vector<QWidget*>{late, edit, piece, after, before}));
+  EXPECT_EQ(run(Qt::Key_Backtab), (std::vector<QWidget*>{after, piece, edit, late, before}));
+  std::size_t ring = 0;
+  for (QWidget* w = rig.host.nextInFocusChain(); w != &rig.host && ring < 1000; w = w->nextInFocusChain()) ++ring;
+  EXPECT_EQ(ring, std::size_t(rig.host.findChildren<QWidget*>().size()));
+}
+
 }  // namespace
 }  // namespace orvia

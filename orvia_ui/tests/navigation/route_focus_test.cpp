@@ -214,6 +214,35 @@ TEST(RouteFocusTest, TheOpenerGoneFocusGoesToTheRouteNowOnTop) {
   EXPECT_TRUE(lower.field->isAncestorOf(FocusRig::focused()));
 }
 
+// The opener built anew while its dialog was up (a bar made again for a new width): the keyboard
+// goes to the one control standing in its place; with two alike there is no guessing.
+TEST(RouteFocusTest, AnOpenerBuiltAgainGivesItsPlaceTheFocusBack) {
+  for (const int alike : {1, 2}) {
+    SCOPED_TRACE(alike);
+    FocusRig rig(QSize(1000, 700));
+    QWidget* page = rig.opener->parentWidget();
+    rig.opener->setFocus(Qt::TabFocusReason);
+    RouteContent content;
+    showFloatingDialog(rig.opener, [&content](QWidget* parent) { return content.build(parent); });
+    rig.settle();
+    delete rig.opener;
+    std::vector<QWidget*> built;
+    for (int i = 0; i < alike; ++i) {
+      built.push_back(focusableBox(page, QStringLiteral("opener")));
+      page->layout()->addWidget(built.back());
+      built.back()->show();
+    }
+    QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+    rig.settle();
+    ASSERT_EQ(rig.navigator()->depth(), 1);
+    if (alike == 1) {
+      EXPECT_EQ(FocusRig::focused(), built.front());
+    } else {
+      EXPECT_TRUE(std::find(built.begin(), built.end(), FocusRig::focused()) == built.end());
+    }
+  }
+}
+
 // A control that stays disabled while its question is open (a busy guard) is enabled again
 // only after the dialog went: the keyboard still returns to it, not to the window's first
 // control; focus the user moved meanwhile stays where it is.
