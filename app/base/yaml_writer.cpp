@@ -316,7 +316,7 @@ class YamlWriter {
     }
   }
 
-  void key(const std::string& k, int i) {
+  void key(const JsonKey& k, int i) {
     auto found = plainKeys_.find(k);
     if (found == plainKeys_.end()) found = plainKeys_.emplace(k, isPlainKey(k)).first;
     // Only a key at the line start can be taken for a document marker.
@@ -399,7 +399,7 @@ class YamlWriter {
   }
 
   std::string out_;
-  std::unordered_map<std::string, bool> plainKeys_;
+  std::unordered_map<JsonKey, bool> plainKeys_;
 };
 
 }  // namespace
