@@ -5,12 +5,11 @@
 //
 // 100,000 proxies, without rules (16.2 MB) / with 100,000 rules (20.7 MB), before -> after:
 //   yaml_reader_x_file      4.25 / 4.05 -> 3.56 / 3.51 (the tree itself 4.04 / 3.72 -> 3.35 / 3.18)
-//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28 -> 4.75 / 4.74
-//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 -> 3.32 / 3.91 (the result alone, as the import returns it)
-// The last step is the tree's keys held in 16 bytes (base/json_key.h), a member 32 bytes
-// rather than 48. The custom import stays above the goal: beside the proxies, which it moves
-// from the tree into its result, it holds every proxy's name (as UTF-16) in the claimable and
-// claimed sets and the name map, and a hash per proxy, about 1.4x the file.
+//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28 -> 3.56 / 3.51 (the reader's peak is the import's)
+//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 -> 0.89 / 2.01 (the result alone, as the import returns it)
+// The last step: the tree's keys held in 16 bytes (base/json_key.h), a member 32 bytes rather
+// than 48; and the import's proxies packed as they leave the tree, in the import and in its
+// result (PackedDefinitions).
 
 #include <benchmark/benchmark.h>
 
