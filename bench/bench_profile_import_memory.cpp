@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <string>
@@ -119,6 +120,14 @@ double peakOf(qsizetype size, F&& stage) {
   return double(peak.load() - before) / double(size);
 }
 
+// Each stage's figure for the two fixtures (proxies alone, with rules), for the summary.
+struct Figures {
+  double reader[2] = {-1, -1};
+  double tree[2] = {-1, -1};
+  double custom[2] = {-1, -1};
+  double result[2] = {-1, -1};
+} g_figures;
+
 // The parser's events alone, nothing kept: what the YAML library itself holds.
 struct Ignoring : YAML::EventHandler {
   void OnDocumentStart(const YAML::Mark&) override {}
@@ -167,6 +176,11 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
     state.counters["yaml_reader_x_file"] = reader;
     state.counters["yaml_tree_x_file"] = tree;  // what the read document itself holds
     state.counters["custom_import_x_file"] = custom;
+    const int fixture = state.range(1) != 0 ? 1 : 0;
+    g_figures.reader[fixture] = reader;
+    g_figures.tree[fixture] = tree;
+    g_figures.custom[fixture] = custom;
+    g_figures.result[fixture] = held;
   }
 }
 // 16 MB of proxies alone, and 20.7 MB with as many rules.
@@ -178,4 +192,20 @@ BENCHMARK(BM_ProfileImportPeakPerStage)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // x the file's size: proxies alone / with rules, now and as first measured.
+  const auto line = [](const char* stage, const double (&now)[2], const char* before, bool goal) {
+    if (now[0] < 0 && now[1] < 0) return;
+    const bool met = now[0] <= 4.0 && now[1] <= 4.0;
+    std::printf("%-42s %5.2f / %5.2f   before %-12s %s\n", stage, now[0], now[1], before,
+                goal ? (met ? "goal <= 4: met" : "goal <= 4: NOT MET") : "");
+  };
+  line("YAML reader (loadPlainYaml)", g_figures.reader, "4.25 / 4.05", true);
+  line("  the read tree alone", g_figures.tree, "4.04 / 3.72", false);
+  line("custom import (readCustomProfileImport)", g_figures.custom, "5.44 / 5.28", true);
+  line("  the import's result alone", g_figures.result, "4.01 / 4.45", false);
+  return 0;
+}
