@@ -1,9 +1,9 @@
 #pragma once
 // The key of a JSON object's member: 16 bytes, texts up to 15 bytes held in place, longer
 // ones in one exact heap block. A member (key and value) is then 32 bytes rather than 48,
-// which is a third of a large document read into a tree (a subscription's proxies are maps
-// of a few short keys). Reads as a std::string (it converts to one and to a string_view),
-// and is never changed in place.
+// and members are most of a large document read into a tree (a subscription's proxies are
+// maps of a few short keys). Reads as a std::string (it converts to one and to a
+// string_view), and is never changed in place.
 
 #include <bit>
 #include <compare>
