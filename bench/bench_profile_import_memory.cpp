@@ -4,17 +4,19 @@
 // divided by the file's size ("x_file"); the goal is no stage above 4.
 //
 // 100,000 proxies, without rules (16.2 MB) / with 100,000 rules (20.7 MB), before -> after:
-//   yaml_reader_x_file      4.25 / 4.05 -> unchanged (the tree itself 4.04 / 3.72)
-//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28
-//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 (the result alone, as the import returns it)
-// The tree and the result hold the proxies as `Json` and the rules as `Rule`: both are about
-// 4x the text on their own, so these two stages stay above the goal.
+//   yaml_reader_x_file      4.25 / 4.05 -> 3.56 / 3.51 (the tree itself 4.04 / 3.72 -> 3.35 / 3.18)
+//   custom_import_x_file    8.93 / 7.54 -> 5.44 / 5.28 -> 3.56 / 3.51 (the reader's peak is the import's)
+//   custom_result_x_file    4.04 / 5.13 -> 4.01 / 4.45 -> 0.89 / 2.01 (the result alone, as the import returns it)
+// The last step: the tree's keys held in 16 bytes (base/json_key.h), a member 32 bytes rather
+// than 48; and the import's proxies packed as they leave the tree, in the import and in its
+// result (PackedDefinitions).
 
 #include <benchmark/benchmark.h>
 
 #include <QStringDecoder>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <string>
@@ -118,6 +120,14 @@ double peakOf(qsizetype size, F&& stage) {
   return double(peak.load() - before) / double(size);
 }
 
+// Each stage's figure for the two fixtures (proxies alone, with rules), for the summary.
+struct Figures {
+  double reader[2] = {-1, -1};
+  double tree[2] = {-1, -1};
+  double custom[2] = {-1, -1};
+  double result[2] = {-1, -1};
+} g_figures;
+
 // The parser's events alone, nothing kept: what the YAML library itself holds.
 struct Ignoring : YAML::EventHandler {
   void OnDocumentStart(const YAML::Mark&) override {}
@@ -166,6 +176,11 @@ void BM_ProfileImportPeakPerStage(benchmark::State& state) {
     state.counters["yaml_reader_x_file"] = reader;
     state.counters["yaml_tree_x_file"] = tree;  // what the read document itself holds
     state.counters["custom_import_x_file"] = custom;
+    const int fixture = state.range(1) != 0 ? 1 : 0;
+    g_figures.reader[fixture] = reader;
+    g_figures.tree[fixture] = tree;
+    g_figures.custom[fixture] = custom;
+    g_figures.result[fixture] = held;
   }
 }
 // 16 MB of proxies alone, and 20.7 MB with as many rules.
@@ -177,4 +192,20 @@ BENCHMARK(BM_ProfileImportPeakPerStage)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // x the file's size: proxies alone / with rules, now and as first measured.
+  const auto line = [](const char* stage, const double (&now)[2], const char* before, bool goal) {
+    if (now[0] < 0 && now[1] < 0) return;
+    const bool met = now[0] <= 4.0 && now[1] <= 4.0;
+    std::printf("%-42s %5.2f / %5.2f   before %-12s %s\n", stage, now[0], now[1], before,
+                goal ? (met ? "goal <= 4: met" : "goal <= 4: NOT MET") : "");
+  };
+  line("YAML reader (loadPlainYaml)", g_figures.reader, "4.25 / 4.05", true);
+  line("  the read tree alone", g_figures.tree, "4.04 / 3.72", false);
+  line("custom import (readCustomProfileImport)", g_figures.custom, "5.44 / 5.28", true);
+  line("  the import's result alone", g_figures.result, "4.01 / 4.45", false);
+  return 0;
+}

@@ -4,12 +4,18 @@
 
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace veldra {
+
+std::ostream& operator<<(std::ostream& out, const JsonKey& key) { return out << key.view(); }
+
+// A member is its key and its value: a large tree is mostly members.
+static_assert(sizeof(Json::object_t::value_type) == 32);
 
 JsonError::JsonError(QString path, QString reason)
     : std::runtime_error((path.isEmpty() ? reason : path + ": " + reason).toStdString()),
@@ -216,7 +222,7 @@ class FastBuilder {
         if (slot != nullptr) {
           *slot = build(field.value);
         } else {
-          members.emplace_back(std::string(field.key), build(field.value));
+          members.emplace_back(JsonKey(field.key), build(field.value));
         }
       }
       return out;
@@ -226,7 +232,7 @@ class FastBuilder {
     for (const simdjson::dom::key_value_pair field : object) {
       const auto [it, fresh] = places.emplace(field.key, members.size());
       if (fresh) {
-        members.emplace_back(std::string(field.key), build(field.value));
+        members.emplace_back(JsonKey(field.key), build(field.value));
       } else {
         (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = build(field.value);
       }

@@ -1,7 +1,8 @@
 #pragma once
-// JSON at the edges of the application: nlohmann::ordered_json (member order kept,
-// exact 64-bit integers) with QString fields. Records read strictly through JsonIn,
-// which names the failing field; tolerant reading sits on top of it (tolerant_decoding.h).
+// JSON at the edges of the application: nlohmann's JSON with member order kept and exact
+// 64-bit integers, its keys compact (base/json_key.h), with QString fields. Records read
+// strictly through JsonIn, which names the failing field; tolerant reading sits on top of it
+// (tolerant_decoding.h).
 
 #include <QString>
 #include <QStringList>
@@ -14,10 +15,10 @@
 #include <vector>
 
 #include "base/enum_table.h"
+#include "base/json_fwd.h"
+#include "base/json_key.h"
 
 namespace veldra {
-
-using Json = nlohmann::ordered_json;
 
 // A failed strict read. `path` names the field ("proxies[2].name"), `reason` says what
 // was wrong with it; what() joins both.
@@ -215,8 +216,8 @@ class JsonIn {
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
-  static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
-  static void to_json(json& j, const QString& s) { j = s.toStdString(); }
+  template <typename J>
+  static void to_json(J& j, const QString& s) { j = s.toStdString(); }
   template <typename J>
   static void from_json(const J& j, QString& s) { s = QString::fromStdString(j.template get<std::string>()); }
 };

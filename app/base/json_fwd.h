@@ -4,8 +4,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace veldra {
 
-using Json = nlohmann::ordered_json;
+class JsonKey;  // base/json_key.h
+
+// An object: its members in document order, as nlohmann's ordered_map keeps them.
+template <class Key, class Value, class... Rest>
+using JsonObjectMap = nlohmann::ordered_map<JsonKey, Value, std::less<JsonKey>, std::allocator<std::pair<const JsonKey, Value>>>;
+
+using Json = nlohmann::basic_json<JsonObjectMap>;
 
 }  // namespace veldra

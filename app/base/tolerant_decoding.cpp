@@ -38,7 +38,7 @@ struct Salvager {
 
   Json container(const Json& value, const Embed& embed, QStringList& dropped, const QString& path) const {
     const Json empty = value.is_object() ? Json::object() : Json::array();
-    std::vector<std::pair<const std::string*, const Json*>> members;
+    std::vector<std::pair<const JsonKey*, const Json*>> members;
     members.reserve(value.size());
     if (value.is_object()) {
       for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) members.emplace_back(&key, &member);
@@ -50,7 +50,7 @@ struct Salvager {
       const QString name = QString::fromStdString(*members[i].first);
       return path.isEmpty() ? name : path + "." + name;
     };
-    const auto put = [](Json& into, const std::string* key, Json member) {
+    const auto put = [](Json& into, const JsonKey* key, Json member) {
       if (key) {
         into.get_ref<Json::object_t&>().emplace_back(*key, std::move(member));
       } else {

@@ -316,7 +316,8 @@ class YamlWriter {
     }
   }
 
-  void key(const std::string& k, int i) {
+  void key(const JsonKey& key, int i) {
+    const std::string_view k = key;
     auto found = plainKeys_.find(k);
     if (found == plainKeys_.end()) found = plainKeys_.emplace(k, isPlainKey(k)).first;
     // Only a key at the line start can be taken for a document marker.
@@ -399,7 +400,8 @@ class YamlWriter {
   }
 
   std::string out_;
-  std::unordered_map<std::string, bool> plainKeys_;
+  // Views of the written value's keys, which outlive the writer.
+  std::unordered_map<std::string_view, bool> plainKeys_;
 };
 
 }  // namespace

@@ -151,16 +151,19 @@ QList<Json> mapsOf(const Json& document, const char* key) {
   return out;
 }
 
-// The same, moved out of the document (which keeps empty values in their place): a big
-// subscription's proxies are not held twice.
-QList<Json> takeMapsOf(Json& document, const char* key) {
-  QList<Json> out;
+// The same, packed, each let go from the document as it is packed: a big subscription's
+// proxies are not held twice, nor as trees while the import goes on.
+PackedDefinitions takeMapsOf(Json& document, const char* key) {
+  PackedDefinitions out;
   if (!hasKey(document, key) || !document[key].is_array()) return out;
   Json& list = document[key];
   out.reserve(qsizetype(list.size()));
-  for (auto& e : list)
-    if (e.is_object()) out << std::move(e);
-  list.get_ref<Json::array_t&>() = Json::array_t();  // its moved-from slots, one per proxy
+  for (auto& e : list) {
+    if (!e.is_object()) continue;
+    out.append(e);
+    e = nullptr;
+  }
+  list.get_ref<Json::array_t&>() = Json::array_t();  // its emptied slots, one per proxy
   return out;
 }
 
@@ -204,7 +207,7 @@ RuleLines takeRuleLines(Json& document) {
 }
 
 struct ProxiesRead {
-  QList<Json> definitions;
+  PackedDefinitions definitions;
   QList<QPair<QString, QString>> dialers;
   QStringList groupNames;
   QHash<QString, QString> nameMap;
@@ -224,7 +227,7 @@ struct TakenNames {
   }
 };
 
-ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const QSet<QString>& groupNames,
+ProxiesRead importProxies(PackedDefinitions imported, const QList<Json>& stored, const QSet<QString>& groupNames,
                           const QList<Json>& groups) {
   QHash<QString, QString> storedByForm;  // dumped comparison form -> name
   QSet<QString> storedIdentities;
@@ -268,7 +271,8 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
   earlier.reserve(imported.size());
   out.definitions.reserve(imported.size());
   out.nameMap.reserve(imported.size() + groups.size());
-  for (auto& proxy : imported) {
+  for (qsizetype k = 0; k < imported.size(); ++k) {
+    Json proxy = imported.take(k);
     const QString name = shared(linkProxyName(proxy));
     QString documentName = fieldText(proxy, "name");
     if (documentName == name) documentName = name;
@@ -332,7 +336,7 @@ ProxiesRead importProxies(QList<Json> imported, const QList<Json>& stored, const
         earlier.insert(earlierKey, out.definitions.size());
       }
       if (finalName != name) renamedFrom.insert(out.definitions.size(), name);
-      out.definitions << std::move(candidate);
+      out.definitions.append(candidate);
     }
     if (!out.nameMap.contains(documentName)) out.nameMap.insert(documentName, finalName);
     if (!dialer.isEmpty()) dialerTargets << QPair<QString, QString>{finalName, std::move(dialer)};
@@ -605,7 +609,7 @@ CustomProfileImport readCustomProfileImport(const CustomImportRequest& request) 
   out.overrides = importOverrides(document, proxies.nameMap, options, ruleProviders.labels);
   out.proxyProviders = proxyProviders.items;
   out.ruleProviders = ruleProviders.items;
-  out.proxies = proxies.definitions;
+  out.proxies = std::move(proxies.definitions);
   out.dialers = proxies.dialers;
   return out;
 }

@@ -87,6 +87,54 @@ TEST(Json, ParsedTreeIsTheLibrarysOwn) {
   EXPECT_THROW(parseJson(overflow.data(), overflow.data() + overflow.size()), JsonError);
 }
 
+// A key is held in place up to 15 bytes and on the heap beyond. Around that edge, and with a NUL
+// or multi-byte text inside, keys read (both parsers), find, copy, move, order and write as the
+// library's std::string keys do.
+TEST(Json, KeysBehaveAsTheirTexts) {
+  const std::vector<std::string> keys = {"", "a", std::string(14, 'k'), std::string(15, 'l'), std::string(16, 'm'),
+                                         std::string(100, 'n'), std::string("a\0b", 3), std::string("x\0", 2) + std::string(14, 'y'),
+                                         "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe9\x95\xb7\xe3\x81\x84"};
+  nlohmann::ordered_json reference = nlohmann::ordered_json::object();
+  Json built = Json::object();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    reference[keys[i]] = i;
+    built[keys[i]] = i;
+  }
+  const std::string text = reference.dump();
+  EXPECT_EQ(built.dump(), text);
+  // Without and with a "-0", which sends the read the library's way.
+  for (const std::string& doc : {text, text.substr(0, text.size() - 1) + ",\"z\":-0}"}) {
+    Json parsed = parseJson(doc.data(), doc.data() + doc.size());
+    EXPECT_EQ(parsed.dump(), nlohmann::ordered_json::parse(doc).dump());
+    const Json copy = parsed;
+    const Json moved = std::move(parsed);
+    EXPECT_EQ(copy, moved);
+    std::size_t i = 0;
+    for (auto it = copy.begin(); i < keys.size(); ++it, ++i) {
+      EXPECT_EQ(it.key(), keys[i]) << i;
+      EXPECT_EQ(std::string(it.key()), keys[i]) << i;
+      EXPECT_EQ(it.key().size(), keys[i].size()) << i;
+      EXPECT_EQ(it.key().c_str()[keys[i].size()], '\0') << i;
+      EXPECT_EQ(copy.at(keys[i]), i) << i;
+      EXPECT_EQ(moved.find(std::string_view(keys[i])).key(), keys[i]) << i;
+    }
+  }
+  for (const auto& a : keys) {
+    for (const auto& b : keys) {
+      EXPECT_EQ(JsonKey(a) == JsonKey(b), a == b);
+      EXPECT_EQ(JsonKey(a) < JsonKey(b), a < b) << a << " " << b;
+    }
+  }
+  JsonKey key(keys[5]);
+  JsonKey& self = key;
+  key = self;
+  key = JsonKey(keys[4]);
+  EXPECT_EQ(key, keys[4]);
+  key = JsonKey(keys[1]);
+  EXPECT_EQ(key, keys[1]);
+  EXPECT_EQ(std::hash<JsonKey>{}(key), std::hash<std::string_view>{}(keys[1]));
+}
+
 // The tree with every number's type spelled out: "0" and "-0" dump alike but type apart.
 std::string typedForm(const Json& j) {
   switch (j.type()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "compile/custom_import.h"
 #include "compile/custom_import_sample.h"
 #include "compile/custom_validation.h"
@@ -97,6 +99,37 @@ TEST(CustomImport, SameNamesAndEqualDefinitions) {
       "  - {name: HK, type: ss, server: a, port: 1, cipher: c, password: p, dialer-proxy: X}\n");
   EXPECT_EQ(definitionNames(same), QStringList{"HK"});
   EXPECT_FALSE(same.proxies[0].contains("dialer-proxy"));
+}
+
+// Each value's type and text: 443 signed and unsigned, or .inf and null, tell apart.
+std::string typedText(const Json& v) {
+  if (v.is_object()) {
+    std::string out = "{";
+    for (auto it = v.begin(); it != v.end(); ++it) out += it.key() + ":" + typedText(it.value()) + ",";
+    return out + "}";
+  }
+  if (v.is_array()) {
+    std::string out = "[";
+    for (const auto& e : v) out += typedText(e) + ",";
+    return out + "]";
+  }
+  if (v.is_number_float()) return "f" + (std::isfinite(v.get<double>()) ? v.dump() : std::to_string(v.get<double>()));
+  if (v.is_number_unsigned()) return "u" + v.dump();
+  if (v.is_number_integer()) return "i" + v.dump();
+  return v.dump();
+}
+
+// The result holds its definitions packed: each reads back with the values and types the
+// YAML reader gave, numbers at the edges of their types, reals beyond JSON and nested values.
+TEST(CustomImport, DefinitionsReadBackAsTheDocumentHasThem) {
+  const char* proxy =
+      "{name: A, type: ss, server: \"s\xc3\xa9\", port: 443, zero: -0, low: -9223372036854775808, "
+      "high: 9223372036854775807, over: 18446744073709551615, real: 1.5, tiny: 1e-320, inf: -.inf, "
+      "none: ~, yes: true, text: '443', nested: {a: [1, {b: 2.0}], c: []}, empty: {}}";
+  const auto r = importText((std::string("proxies:\n  - ") + proxy + "\n").c_str());
+  ASSERT_EQ(r.proxies.size(), 1);
+  EXPECT_EQ(typedText(r.proxies[0]), typedText(importProxy(proxy)));
+  EXPECT_EQ(typedText(*r.proxies.begin()), typedText(importProxy(proxy)));
 }
 
 // Repeats met again after a rename, names that trim or default to the server, a proxy and a

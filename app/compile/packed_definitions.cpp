@@ -1,0 +1,39 @@
+// The custom import's packed definitions (compile/custom_import.h), apart: the library's CBOR
+// reader and writer took custom_import.cpp to the edge of a unit's compile time.
+#include "compile/custom_import.h"
+
+#include <limits>
+
+namespace veldra {
+
+namespace {
+// Unpacked, every integer from zero up comes back unsigned; the reader types those signed up
+// to the largest signed one, and only larger ones unsigned.
+void signedAsRead(Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) v = static_cast<std::int64_t>(u);
+  } else if (v.is_structured()) {
+    for (auto& child : v) signedAsRead(child);
+  }
+}
+}  // namespace
+
+void PackedDefinitions::append(const Json& definition) {
+  const std::vector<std::uint8_t> packed = Json::to_cbor(definition);
+  items_.push_back(std::vector<std::uint8_t>(packed.begin(), packed.end()));  // without the slack
+}
+
+Json PackedDefinitions::operator[](qsizetype i) const {
+  Json out = Json::from_cbor(items_[i]);
+  signedAsRead(out);
+  return out;
+}
+
+Json PackedDefinitions::take(qsizetype i) {
+  Json out = std::as_const(*this)[i];
+  items_[i] = std::vector<std::uint8_t>();
+  return out;
+}
+
+}  // namespace veldra
