@@ -30,6 +30,8 @@
 
 namespace {
 
+using veldra::bench::median;
+
 using namespace orvia;
 
 // 100,000 lines of about 50 bytes: 5 MB.
@@ -93,11 +95,6 @@ struct Window {
     editor()->viewport()->repaint();
   }
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Loads `text` (with word wrap set when given) and paints its first frame: the milliseconds,
 // or a negative figure when nothing painted.

@@ -38,11 +38,7 @@ using namespace veldra;
 
 namespace {
 
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using veldra::bench::median;
 
 void BM_StartupPageFirstPaint(benchmark::State& state) {
   std::vector<double> times;
@@ -182,11 +178,4 @@ BENCHMARK(BM_StartupPageFirstPaint)->UseManualTime()->Iterations(20)->Unit(bench
 BENCHMARK(BM_ProgramStartToStartupPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelAnswerToPaintedHomePage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("panel-gate"), veldra::bench::kDpr2Screen);
-  if (!app) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veldra::bench::runOffscreenBenchmarks(argc, argv, QStringLiteral("panel-gate"), veldra::bench::kDpr2Screen); }

@@ -18,11 +18,7 @@ using namespace veldra;
 
 namespace {
 
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using veldra::bench::median;
 
 std::vector<QString> options(int n) {
   std::vector<QString> out;
@@ -110,11 +106,4 @@ void BM_SelectionSheetScrollTenThousand(benchmark::State& state) {
 BENCHMARK(BM_SelectionSheetOpenTenThousand)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionSheetScrollTenThousand)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("selection-sheet"), veldra::bench::kDpr2Screen);
-  if (!app) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veldra::bench::runOffscreenBenchmarks(argc, argv, QStringLiteral("selection-sheet"), veldra::bench::kDpr2Screen); }

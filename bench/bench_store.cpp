@@ -29,11 +29,7 @@ using namespace veldra;
 
 namespace {
 
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using veldra::bench::median;
 
 double processCpuMs() {
   timespec ts{};
@@ -170,11 +166,4 @@ BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTim
 BENCHMARK(BM_ShopTenThousandPlansPaintAndHeap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("store"), veldra::bench::kDpr2Screen);
-  if (!app) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veldra::bench::runOffscreenBenchmarks(argc, argv, QStringLiteral("store"), veldra::bench::kDpr2Screen); }

@@ -36,11 +36,7 @@ using namespace veldra;
 
 namespace {
 
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using veldra::bench::median;
 
 class BenchKey : public ConfigKeyLoader {
  public:

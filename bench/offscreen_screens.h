@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace veldra::bench {
 
@@ -35,6 +38,23 @@ inline std::unique_ptr<QApplication> offscreenApplication(char* program, const Q
   platform = "offscreen:configfile=" + config.toUtf8();
   args = {program, const_cast<char*>("-platform"), platform.data(), nullptr};
   return std::make_unique<QApplication>(argc, args.data());
+}
+
+// The middle of `v` (the upper one of an even count); -1 when it is empty.
+inline double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A benchmark program's main: the registered benchmarks run under an offscreen application.
+inline int runOffscreenBenchmarks(int argc, char** argv, const QString& name, const char* screens) {
+  const auto app = offscreenApplication(argv[0], name, screens);
+  if (!app) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace veldra::bench

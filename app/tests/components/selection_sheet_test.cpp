@@ -384,6 +384,22 @@ TEST(FontFamilyView, TheRevealWaitsWhileThePickersListMoves) {
   EXPECT_EQ(reveal.waiting(), 0);
 }
 
+namespace {
+// A hidden themed window of `width` × 800 in `scheme`, with the page colour behind, to grab.
+std::unique_ptr<orvia::Theme> shotWindow(const orvia::ColorScheme& scheme, int width) {
+  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+  test::installComponentTexts(theme.get());
+  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+  theme->resize(width, 800);
+  theme->setAutoFillBackground(true);
+  QPalette pal = theme->palette();
+  pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+  theme->setPalette(pal);
+  theme->setAttribute(Qt::WA_DontShowOnScreen);
+  return theme;
+}
+}  // namespace
+
 // Pictures: the sheet while loading and the font picker, at 1280 and 400, light and dark.
 TEST(SelectionSheetShots, LoadingSheetAndFontPickerLightAndDark) {
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
@@ -393,15 +409,8 @@ TEST(SelectionSheetShots, LoadingSheetAndFontPickerLightAndDark) {
       const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                    orvia::Color::fromArgb(0xFF007AFF));
       auto shoot = [&](const std::function<QWidget*(QWidget*)>& make, const QString& name, const std::function<bool()>& ready) {
-        orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
-        test::installComponentTexts(&theme);
-        orvia::ViewScope::provide(&theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
-        theme.resize(width, 800);
-        theme.setAutoFillBackground(true);
-        QPalette pal = theme.palette();
-        pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
-        theme.setPalette(pal);
-        theme.setAttribute(Qt::WA_DontShowOnScreen);
+        const auto window = shotWindow(scheme, width);
+        orvia::Theme& theme = *window;
         theme.setChild(make(&theme));
         theme.show();
         EXPECT_TRUE(test::spinUntil(ready, 10000)) << name.toStdString();
@@ -446,15 +455,8 @@ TEST(SelectionSheetShots, TopRevealedMiddleAndFilteredLightAndDark) {
       for (const QString& shot : {QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("filtered")}) {
         const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                      orvia::Color::fromArgb(0xFF007AFF));
-        orvia::Theme theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
-        test::installComponentTexts(&theme);
-        orvia::ViewScope::provide(&theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
-        theme.resize(width, 800);
-        theme.setAutoFillBackground(true);
-        QPalette pal = theme.palette();
-        pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
-        theme.setPalette(pal);
-        theme.setAttribute(Qt::WA_DontShowOnScreen);
+        const auto window = shotWindow(scheme, width);
+        orvia::Theme& theme = *window;
         std::vector<QString> first = numbered(3), rest = numbered(10000);
         rest.erase(rest.begin(), rest.begin() + 3);
         const std::optional<QString> choice =
