@@ -3,6 +3,7 @@
 #include "compile/custom_import.h"
 
 #include <limits>
+#include <utility>
 
 namespace veldra {
 
@@ -20,8 +21,9 @@ void signedAsRead(Json& v) {
 }  // namespace
 
 void PackedDefinitions::append(const Json& definition) {
-  const std::vector<std::uint8_t> packed = Json::to_cbor(definition);
-  items_.push_back(std::vector<std::uint8_t>(packed.begin(), packed.end()));  // without the slack
+  std::vector<std::uint8_t> packed = Json::to_cbor(definition);
+  packed.shrink_to_fit();  // without the slack
+  items_.push_back(std::move(packed));
 }
 
 Json PackedDefinitions::operator[](qsizetype i) const {

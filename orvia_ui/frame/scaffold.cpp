@@ -545,8 +545,7 @@ void OrviaScaffold::reveal(QWidget* target) {
     bar->setValue(std::clamp(bar->value() - overlap, bar->minimum(), bar->maximum()));
     return;
   }
-  const ScrollMetrics& m = position->metrics();
-  position->jumpTo(std::clamp(m.pixels - overlap, m.minScrollExtent, m.maxScrollExtent));
+  position->jumpWithin(position->pixels() - overlap);
 }
 
 }  // namespace orvia

@@ -568,8 +568,7 @@ void OrviaListView::layoutIfNeeded() {
         // The extent first, so the corrected pixels are in range when the position settles.
         position_->applyDimensions(viewport, 0, std::max(0.0, list_.scrollExtent() - viewport), devicePixelRatioF());
         // Within the extent: a list that fits its viewport takes no correction past its end.
-        const ScrollMetrics& m = position_->metrics();
-        position_->jumpTo(std::clamp(position_->pixels() + g.scrollOffsetCorrection, m.minScrollExtent, m.maxScrollExtent));
+        position_->jumpWithin(position_->pixels() + g.scrollOffsetCorrection);
       }
       continue;
     }

@@ -214,8 +214,7 @@ void WidgetListView::revealRow(std::size_t index) {
     if (r->top() < top) shift = r->top() - top;
     else if (r->bottom() > bottom) shift = std::min(r->bottom() - bottom, r->top() - top);
     if (std::abs(shift) < 0.5) break;
-    const ScrollMetrics& m = position().metrics();
-    position().jumpTo(std::clamp(position().pixels() + shift, m.minScrollExtent, m.maxScrollExtent));
+    position().jumpWithin(position().pixels() + shift);
     place();
     r = itemRect(index);
   }
@@ -265,9 +264,8 @@ void WidgetListView::keyPressEvent(QKeyEvent* event) {
   // A page at a time, as a scroll area does; the focus stays where it is.
   if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::MoveToPreviousPage)) {
     const double page = std::max(0.0, height() - applied_.top() - applied_.bottom());
-    const ScrollMetrics& m = position().metrics();
     const double by = event->matches(QKeySequence::MoveToNextPage) ? page : -page;
-    position().jumpTo(std::clamp(position().pixels() + by, m.minScrollExtent, m.maxScrollExtent));
+    position().jumpWithin(position().pixels() + by);
     event->accept();
     return;
   }

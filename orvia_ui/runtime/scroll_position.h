@@ -7,6 +7,7 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <memory>
 
 #include "orvia_ui/runtime/curves.h"
@@ -68,6 +69,8 @@ class ScrollPosition {
   void correctPixels(double value) { forcePixels(value); }
 
   void jumpTo(double pixels);
+  // The same, the pixels held within the content's extents first.
+  void jumpWithin(double pixels) { jumpTo(std::clamp(pixels, metrics_.minScrollExtent, metrics_.maxScrollExtent)); }
   // Shifts the pixels by `delta` without ending a drag, fling or animation and without scroll
   // notifications: content above the viewport changed size, the view keeps showing the same
   // content. Listeners still hear of the change.

@@ -337,53 +337,6 @@ TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
   EXPECT_EQ(static_cast<ListItem*>(sheet->rows()[0])->row()->title()->objectName(), QStringLiteral("sample"));
 }
 
-// The picker's list is the kit's list view, no scroll area: its moves hold the font reveal too,
-// a step a frame (the wheel) or a motion of the position (a fling, an animated scroll).
-TEST(FontFamilyView, TheRevealWaitsWhileThePickersListMoves) {
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  host.resize(400, 300);
-  host.setAttribute(Qt::WA_DontShowOnScreen);
-  auto* list = new orvia::WidgetListView(&host);
-  list->setGeometry(host.rect());
-  QPointer<QLabel> label;
-  list->setRows(
-      40,
-      [&](std::size_t i) {
-        auto* l = new QLabel(QStringLiteral("row %1").arg(i));
-        l->setFixedHeight(40);
-        if (i == 3) label = l;
-        return l;
-      },
-      40);
-  host.show();
-  QApplication::processEvents();
-  list->placeNow();
-  ASSERT_TRUE(label);
-  FontReveal& reveal = FontReveal::instance();
-  const QString wheel = QStringLiteral("List Wheel Test Family"), motion = QStringLiteral("List Motion Test Family");
-  reveal.request(label, wheel);
-  for (int i = 0; i < 8; ++i) {
-    list->position().jumpTo(list->position().pixels() + 10);
-    clock.pump(orvia::milliseconds(16));
-    EXPECT_FALSE(reveal.shown(wheel)) << "revealed while the list moves, frame " << i;
-  }
-  for (int i = 0; i < 20 && !reveal.shown(wheel); ++i) clock.pump(orvia::milliseconds(16));
-  EXPECT_TRUE(reveal.shown(wheel)) << "revealed once the list rests";
-
-  list->position().animateTo(list->position().pixels() + 40, orvia::milliseconds(400));
-  ASSERT_TRUE(list->position().isScrolling());
-  ASSERT_TRUE(label);
-  reveal.request(label, motion);
-  for (int i = 0; i < 10; ++i) clock.pump(orvia::milliseconds(16));
-  EXPECT_FALSE(reveal.shown(motion)) << "revealed during the motion";
-  for (int i = 0; i < 60 && !reveal.shown(motion); ++i) clock.pump(orvia::milliseconds(16));
-  EXPECT_TRUE(reveal.shown(motion));
-  EXPECT_EQ(reveal.waiting(), 0);
-}
-
 namespace {
 // A hidden themed window of `width` × 800 in `scheme`, with the page colour behind, to grab.
 std::unique_ptr<orvia::Theme> shotWindow(const orvia::ColorScheme& scheme, int width) {

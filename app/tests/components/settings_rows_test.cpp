@@ -552,15 +552,26 @@ TEST(FontFamilyView, LoadsIntoASearchableSheetAndAPickKeepsTheScrollPosition) {
   EXPECT_TRUE(test::spinUntil([] { return FontReveal::instance().waiting() == 0; }, 10000));
 }
 
-// A wheel turn or a fling holds the reveal like a dragged scroll bar; once the list rests for a
-// moment the family is revealed.
-TEST(FontFamilyView, TheRevealWaitsOutWheelTurnsAndKineticScrolling) {
+namespace {
+// A hidden 400 × 300 host on a fake frame clock, for the reveal's waits on a moving list.
+struct RevealHost {
+  RevealHost() {
+    orvia::setFrameClockOf(&host, &clock);
+    host.resize(400, 300);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+  }
   orvia::FakeFrameClock clock;
   orvia::FrameClockOverride override_{clock};
   QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  host.resize(400, 300);
-  host.setAttribute(Qt::WA_DontShowOnScreen);
+};
+}  // namespace
+
+// A wheel turn or a fling holds the reveal like a dragged scroll bar; once the list rests for a
+// moment the family is revealed.
+TEST(FontFamilyView, TheRevealWaitsOutWheelTurnsAndKineticScrolling) {
+  RevealHost rig;
+  orvia::FakeFrameClock& clock = rig.clock;
+  QWidget& host = rig.host;
   auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0.0, .bottom = 0}, &host);
   column->setGeometry(host.rect());
   QLabel* label = nullptr;
@@ -592,6 +603,50 @@ TEST(FontFamilyView, TheRevealWaitsOutWheelTurnsAndKineticScrolling) {
   scroller->stop();
   for (int i = 0; i < 20 && !reveal.shown(fling); ++i) clock.pump(orvia::milliseconds(16));
   EXPECT_TRUE(reveal.shown(fling));
+  EXPECT_EQ(reveal.waiting(), 0);
+}
+
+// The picker's list is the kit's list view, no scroll area: its moves hold the font reveal too,
+// a step a frame (the wheel) or a motion of the position (a fling, an animated scroll).
+TEST(FontFamilyView, TheRevealWaitsWhileThePickersListMoves) {
+  RevealHost rig;
+  orvia::FakeFrameClock& clock = rig.clock;
+  QWidget& host = rig.host;
+  auto* list = new orvia::WidgetListView(&host);
+  list->setGeometry(host.rect());
+  QPointer<QLabel> label;
+  list->setRows(
+      40,
+      [&](std::size_t i) {
+        auto* l = new QLabel(QStringLiteral("row %1").arg(i));
+        l->setFixedHeight(40);
+        if (i == 3) label = l;
+        return l;
+      },
+      40);
+  host.show();
+  QApplication::processEvents();
+  list->placeNow();
+  ASSERT_TRUE(label);
+  FontReveal& reveal = FontReveal::instance();
+  const QString wheel = QStringLiteral("List Wheel Test Family"), motion = QStringLiteral("List Motion Test Family");
+  reveal.request(label, wheel);
+  for (int i = 0; i < 8; ++i) {
+    list->position().jumpTo(list->position().pixels() + 10);
+    clock.pump(orvia::milliseconds(16));
+    EXPECT_FALSE(reveal.shown(wheel)) << "revealed while the list moves, frame " << i;
+  }
+  for (int i = 0; i < 20 && !reveal.shown(wheel); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(wheel)) << "revealed once the list rests";
+
+  list->position().animateTo(list->position().pixels() + 40, orvia::milliseconds(400));
+  ASSERT_TRUE(list->position().isScrolling());
+  ASSERT_TRUE(label);
+  reveal.request(label, motion);
+  for (int i = 0; i < 10; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_FALSE(reveal.shown(motion)) << "revealed during the motion";
+  for (int i = 0; i < 60 && !reveal.shown(motion); ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(reveal.shown(motion));
   EXPECT_EQ(reveal.waiting(), 0);
 }
 

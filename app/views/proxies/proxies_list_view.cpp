@@ -284,8 +284,7 @@ void ProxiesListView::restoreOffset() {
   orvia::PageStorageBucket* bucket = orvia::PageStorage::of(this);
   const auto kept = bucket ? bucket->read(*options_.storageKey) : std::nullopt;
   if (!kept) return;
-  const auto& m = position_->metrics();
-  position_->jumpTo(std::clamp(*kept, m.minScrollExtent, m.maxScrollExtent));
+  position_->jumpWithin(*kept);
 }
 
 double ProxiesListView::groupOffset(const QString& name) const {
@@ -323,8 +322,7 @@ void ProxiesListView::toggleGroup(const QString& name) {
     const double top = groupOffset(name);
     const double bottom = top + metrics_.listHeaderHeight();
     if (auto target = scrollToMakeVisibleWithPadding(top, bottom, position_->pixels(), v)) {
-      const auto& m = position_->metrics();
-      position_->jumpTo(std::clamp(*target, m.minScrollExtent, m.maxScrollExtent));
+      position_->jumpWithin(*target);
     }
   }
   QSet<QString> next = container_.read(state::unfoldSetProvider);
@@ -601,8 +599,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const QString name = *options_.groupName;
     orvia::FrameClock::of(this).addPostFrameCallback([self = QPointer<ProxiesListView>(this), this, name] {
       if (!self || !position_->hasContentDimensions()) return;
-      const auto& m = position_->metrics();
-      position_->jumpTo(std::clamp(groupOffset(name), m.minScrollExtent, m.maxScrollExtent));
+      position_->jumpWithin(groupOffset(name));
     });
   }
 }
