@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "base/json.h"
+#include "support/free_ports.h"
 #include "support/test_support.h"
 
 namespace veldra::test {
@@ -121,18 +121,6 @@ class DevPanelRun {
 
  private:
   QString script() const { return QStringLiteral(VELDRA_SOURCE_DIR "/scripts/devpanel"); }
-  // A port whose next one is free too (the services socket's).
-  static quint16 freePortPair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      QTcpServer first;
-      if (!first.listen(QHostAddress::LocalHost, 0)) continue;
-      const quint16 port = first.serverPort();
-      if (port >= 65535) continue;
-      QTcpServer second;
-      if (second.listen(QHostAddress::LocalHost, port + 1)) return port;
-    }
-    return 0;
-  }
 
   QString build_;
   QTemporaryDir data_;

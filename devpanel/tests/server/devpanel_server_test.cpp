@@ -14,6 +14,7 @@
 #include "dev_panel.h"
 #include "models/subscription_info.h"
 #include "net/net_test_support.h"
+#include "support/free_ports.h"
 
 namespace veldra::devpanel {
 namespace {
@@ -280,11 +281,8 @@ struct Program {
   }
 };
 
-int freePort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
+// The panel listens on its port and the next one: a pair, so that neither is taken already.
+int freePort() { return test::freePortPair(); }
 
 TEST(DevPanelProgram, ExitCodesForABadDatabaseAndATakenPort) {
   QTemporaryDir dir;
@@ -321,13 +319,21 @@ TEST(DevPanelProgram, ServesPrintsItsLinesAndStopsOnTerm) {
   TestCa ca("VELDRA Devpanel Program CA");
   ASSERT_TRUE(Program::writeTls(ca, dir.path()));
   const QString data = dir.filePath("data");
-  const int port = freePort();
+  int port = 0;
   QProcess p;
-  p.start(Program::path(), {"--data", data, "--port", QString::number(port), "--tls-dir", dir.path(), "--demo-password", "pw-12345678"});
   QByteArray out;
-  for (int i = 0; i < 100 && out.count('\n') < 3; ++i) {
-    p.waitForReadyRead(100);
+  // Another program on the machine may take a port between its choice and the panel's start
+  // (the panel then exits 2): a new pair then.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = freePort();
+    p.start(Program::path(), {"--data", data, "--port", QString::number(port), "--tls-dir", dir.path(), "--demo-password", "pw-12345678"});
+    out.clear();
+    for (int i = 0; i < 100 && out.count('\n') < 3 && p.state() != QProcess::NotRunning; ++i) {
+      p.waitForReadyRead(100);
+      out += p.readAllStandardOutput();
+    }
     out += p.readAllStandardOutput();
+    if (p.state() != QProcess::NotRunning || p.exitCode() != 2) break;
   }
   EXPECT_EQ(out, QStringLiteral("veldra-devpanel: serving https://127.0.0.1:%1\n"
                                 "veldra-devpanel: demo sign-in demo@veldra.dev / pw-12345678\n"
