@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
+#include "base/crypto_exit.h"
 
 namespace veldra {
 
@@ -37,12 +38,14 @@ auto runInPool(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F&>>
   if constexpr (std::is_void_v<R>) {
     std::exception_ptr failure = co_await QtConcurrent::run(target, [fn = std::move(fn), lower]() mutable -> std::exception_ptr {
       if (lower) lowerCurrentThreadPriority();
+      std::exception_ptr failure;
       try {
         fn();
-        return nullptr;
       } catch (...) {
-        return std::current_exception();
+        failure = std::current_exception();
       }
+      platform::releaseThreadCryptoState();
+      return failure;
     });
     if (failure) std::rethrow_exception(failure);
   } else {
@@ -52,11 +55,14 @@ auto runInPool(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F&>>
     };
     Outcome outcome = co_await QtConcurrent::run(target, [fn = std::move(fn), lower]() mutable -> Outcome {
       if (lower) lowerCurrentThreadPriority();
+      Outcome outcome;
       try {
-        return Outcome{std::optional<R>(fn()), nullptr};
+        outcome.value.emplace(fn());
       } catch (...) {
-        return Outcome{std::nullopt, std::current_exception()};
+        outcome.failure = std::current_exception();
       }
+      platform::releaseThreadCryptoState();
+      return outcome;
     });
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
