@@ -2,6 +2,8 @@
 // English kit texts for widgets built outside the application's frame.
 #include <QWidget>
 
+#include <vector>
+
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
@@ -30,6 +32,21 @@ class ComponentTexts : public orvia::UiLocalizations {
   QString sort() const override { return QStringLiteral("Sort"); }
   QString submit() const override { return QStringLiteral("Submit"); }
 };
+
+// The widgets of type W under `root`, in tree order. The kit's and the screens' widgets have no
+// meta-object of their own, so `findChild<W*>` cannot tell them from any other widget.
+template <typename W>
+std::vector<W*> childrenOf(const QWidget* root) {
+  std::vector<W*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<W*>(w)) out.push_back(t);
+  return out;
+}
+template <typename W>
+W* childOf(const QWidget* root) {
+  const std::vector<W*> all = childrenOf<W>(root);
+  return all.empty() ? nullptr : all.front();
+}
 
 inline void installComponentTexts(QWidget* host) {
   static ComponentTexts texts;
