@@ -8,7 +8,6 @@
 // Give it two cores or more (taskset -c A,B).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -45,12 +44,6 @@ struct Pick {
 std::vector<double> g_open;
 std::vector<Pick> g_pickOpen, g_pickClosed;
 
-void wait(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 CustomProxy proxy(int i) {
   CustomProxy p;
   p.id = 10000 + i;
@@ -74,14 +67,14 @@ struct Rig {
     Profile p = Profile::custom(QStringLiteral("Bench"));
     p.id = kProfile;
     profiles.put(p);
-    wait([&] { return profiles.pendingWrites() == 0; });
+    bench::waitUntil([&] { return profiles.pendingWrites() == 0; });
     auto none = [](const auto&, const auto&) {};
     keep += c.listen(state::customProxiesProvider, none);
     keep += c.listen(state::proxyGroupsProvider(kProfile), none);
     keep += c.listen(state::proxyDialersProvider(kProfile), none);
     keep += c.listen(state::customProfileDataProvider(kProfile), none);
     keep += c.listen(state::customProfileIssuesProvider(kProfile), none);
-    wait([&] {
+    bench::waitUntil([&] {
       return c.read(state::customProxiesProvider).hasValue() && c.read(state::proxyGroupsProvider(kProfile)).hasValue() &&
              c.read(state::proxyDialersProvider(kProfile)).hasValue();
     });
@@ -100,8 +93,8 @@ struct Rig {
     g.proxies = names;
     auto& groups = c.notifier(state::proxyGroupsProvider(kProfile));
     groups.setAll({g});
-    wait([&] { return local.pendingWrites() == 0 && groups.pendingWrites() == 0; });
-    wait([&] {
+    bench::waitUntil([&] { return local.pendingWrites() == 0 && groups.pendingWrites() == 0; });
+    bench::waitUntil([&] {
       const auto data = c.read(state::customProfileDataProvider(kProfile));
       const auto all = c.read(state::customProxiesProvider).valueOrNull();
       return data && data->namedProxies().size() == kProxies && all && all->size() == kProxies;
@@ -111,9 +104,7 @@ struct Rig {
     const QSize size(1280, 800);
     window.resize(size);
     orvia::ViewScope::provide(&window, orvia::ViewFacts{QSizeF(size), false, QSizeF()});
-    for (QScreen* screen : QGuiApplication::screens()) {
-      if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
-    }
+    bench::placeOnDpr2Screen(window);
     window.show();
   }
 

@@ -376,19 +376,9 @@ TEST(SelectionSheetEmpty, AnEmptyListUnlessATextOrASearchAsksForAStatus) {
 // While a status shows in place of the options, a page pushed with the sheet holds its arrival
 // for them; the options arriving let it go.
 TEST(SelectionSheetStatus, APushedPageWaitsForTheOptions) {
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  orvia::ScopedAnimationsDisabled animations{false};
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  test::installComponentTexts(&host);
-  host.resize(440, 800);
-  host.setAttribute(Qt::WA_DontShowOnScreen);
-  auto* navigator = new orvia::Navigator(&host);
-  navigator->setGeometry(host.rect());
-  host.show();
-  navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
-  clock.pumpUntilIdle();
+  test::NavigatorRig rig(QSize(440, 800));
+  orvia::FakeFrameClock& clock = rig.clock;
+  orvia::Navigator* navigator = rig.navigator;
   SelectionSheet* sheet = nullptr;
   navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
     sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Pick"),

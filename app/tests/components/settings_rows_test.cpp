@@ -733,26 +733,19 @@ TEST(ThemeView, TheFontFamilyCardOpensAPageOnAPhoneAndASheetElsewhere) {
   for (const bool mobile : {true, false}) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(testing::Message() << "mobile " << mobile << " dark " << dark);
-      orvia::FakeFrameClock clock;
-      orvia::FrameClockOverride override_{clock};
-      orvia::ScopedAnimationsDisabled animations{false};
       state::Container c;
       const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
                                                    orvia::Color::fromArgb(0xFF007AFF));
-      orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      const QSize size(mobile ? 400 : 1280, 800);
+      test::NavigatorRig rig(size, orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      orvia::Theme& host = rig.host;
+      orvia::FakeFrameClock& clock = rig.clock;
+      orvia::Navigator* navigator = rig.navigator;
       host.setAutoFillBackground(true);
       QPalette pal = host.palette();
       pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
       host.setPalette(pal);
-      orvia::setFrameClockOf(&host, &clock);
-      test::installComponentTexts(&host);
-      const QSize size(mobile ? 400 : 1280, 800);
       orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), mobile, QSizeF()});
-      host.resize(size);
-      host.setAttribute(Qt::WA_DontShowOnScreen);
-      auto* navigator = new orvia::Navigator(&host);
-      navigator->setGeometry(host.rect());
-      host.show();
       navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return new ThemeView(c, parent); }));
       clock.pumpUntilIdle();
       orvia::PressRegion* card = nullptr;

@@ -36,6 +36,16 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
   return done();
 }
 
+// The process-wide icon cache over `dir`, its downloads answered with `png` and noted in `fetched`.
+void useCacheServing(const QTemporaryDir& dir, QStringList& fetched, const QByteArray& png) {
+  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
+      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched << url.toString();
+        co_return png;
+      },
+      .directory = dir.path()}));
+}
+
 }  // namespace
 
 TEST(IconBytesCache, EvictsLeastRecentlyUsedWithinTheBudget) {
@@ -174,13 +184,7 @@ TEST(TargetIcon, ASecondViewReadsTheFileCacheInsteadOfFetching) {
 TEST(TargetIcon, AnHttpGroupIconLoadsWhereOtherPicturesKeepToHttps) {
   QTemporaryDir dir;
   QStringList fetched;
-  const QByteArray png = pngOf(32, 32);
-  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
-      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
-        fetched << url.toString();
-        co_return png;
-      },
-      .directory = dir.path()}));
+  useCacheServing(dir, fetched, pngOf(32, 32));
   TargetIconSource plain("http://icons.test/group.png", {});
   ASSERT_TRUE(waitFor([&] { return plain.phase() != TargetIconSource::Phase::loading; }));
   EXPECT_EQ(plain.phase(), TargetIconSource::Phase::shown);
@@ -214,13 +218,7 @@ TEST(TargetIcon, MonogramMarks) {
 TEST(TargetIcon, TheGroupsIconsAreWarmedWhenTheGroupsChange) {
   QTemporaryDir dir;
   QStringList fetched;
-  const QByteArray png = pngOf(32, 32);
-  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
-      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
-        fetched << url.toString();
-        co_return png;
-      },
-      .directory = dir.path()}));
+  useCacheServing(dir, fetched, pngOf(32, 32));
   state::Container c;
   Subscription warm = installTargetIconPrecache(c);
   const auto group = [](const QString& name, const QString& icon) {
