@@ -451,6 +451,11 @@ TEST(Scaffold, TheDockedSearchCancelIsACrossAtTheRowsEnd) {
   EXPECT_EQ(r.size(), QSize(48, 48));
   EXPECT_EQ(r.right() + 1, docked->width() - 16) << "at the row's end";
   EXPECT_EQ(docked->field()->geometry().right() + 1, docked->width() - 16 - 60) << "the field gives up 60 at its end";
+  {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    host.grab().save(dir + QStringLiteral("/scaffold_docked_search_440.png"));
+  }
   QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
   QApplication::processEvents();
   EXPECT_EQ(query, QString());
