@@ -216,6 +216,16 @@ QCoro::Task<std::vector<std::int64_t>> ProfilesDao::customIds() {
   co_return co_await db_.run(std::move(job));
 }
 
+QCoro::Task<std::vector<std::int64_t>> ProfilesDao::ids() {
+  auto job = [](Session& s) {
+    std::vector<std::int64_t> ids;
+    SQLite::Statement st(s.db, "SELECT id FROM profiles");
+    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    return ids;
+  };
+  co_return co_await db_.run(std::move(job));
+}
+
 std::vector<std::int64_t> ProfilesDao::customIds(Session& s) {
   std::vector<std::int64_t> ids;
   SQLite::Statement st(s.db, "SELECT id FROM profiles WHERE type = 'custom'");

@@ -186,9 +186,11 @@ QCoro::Task<std::shared_ptr<state::Container>> Bootstrap::init(qint64 osMajorVer
       for (const auto& row : rows) profiles << toProfile(row);
       container->notifier(state::profilesProvider).reorder(profiles);
       if (parts_.paths) {
-        std::set<qint64> ids;
-        for (const auto& row : rows) ids.insert(row.id);
         try {
+          // Against the table's ids, not the rows read: a row that does not read (damaged, or
+          // written by a newer release) keeps its file, which may be the profile's only copy.
+          const std::vector<std::int64_t> stored = co_await db->profilesDao().ids();
+          std::set<qint64> ids(stored.begin(), stored.end());
           const int removed = co_await removeProfileFilesWithoutRows(std::move(ids), *parts_.paths);
           if (removed > 0) logInfo(QStringLiteral("removed %1 profile files no profile names").arg(removed));
         } catch (...) {
