@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/async.h"
+#include "base/common_print.h"
 
 namespace veldra {
 namespace {
@@ -75,8 +76,11 @@ void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const 
     QFile::remove(temporary);
     throw;
   }
-  const auto synced = platform::syncFolderOf(nativeUtf8(QFileInfo(file).absoluteFilePath()));
-  if (!synced.ok()) raise(synced, file);
+  // The new content is in place: a folder that does not flush costs only the rename's
+  // durability across a power loss, not the write.
+  const std::string absolute = nativeUtf8(QFileInfo(file).absoluteFilePath());
+  const auto synced = hooks.syncFolder ? hooks.syncFolder(absolute) : platform::syncFolderOf(absolute);
+  if (!synced.ok()) logWarning("the folder of " + file + " was not flushed: " + QString::fromStdString(synced.message));
 }
 
 namespace {

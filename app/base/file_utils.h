@@ -33,6 +33,7 @@ class FileSystemException : public AppException {
 struct AtomicWriteHooks {
   std::function<platform::FileOpResult(const std::string& from, const std::string& to)> rename;
   std::function<void(Millis)> pause;
+  std::function<platform::FileOpResult(const std::string& path)> syncFolder;
 };
 
 // How often and how far apart a rename held up by the file system is tried.
@@ -42,7 +43,8 @@ inline constexpr Millis kRenameRetryDelay{50};
 namespace blocking {
 
 // Writes `bytes` to "<file>.<pid>.tmp" (creating missing folders), flushes it to disk,
-// renames it over `file` and flushes the folder. On failure the temporary file is deleted and the failure raised.
+// renames it over `file` and flushes the folder. On failure the temporary file is deleted and
+// the failure raised; a folder that does not flush after the rename is only logged.
 void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks = {});
 void writeAsStringAtomically(const QString& file, const QString& text);
 
