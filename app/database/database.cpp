@@ -73,10 +73,13 @@ QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
     }
     return out;
   };
+  const std::shared_ptr<std::atomic<int>> inFlight = jobsInFlight_;
+  ++*inFlight;
   QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(work));
   // The database may go while the job runs (it waits for the job, not for this caller).
   const std::weak_ptr<std::map<int, Watcher>> watchers = watchers_;
   Outcome outcome = co_await future;
+  --*inFlight;
   for (const auto& w : outcome.warnings) logWarning(w);
   if (outcome.failure) std::rethrow_exception(outcome.failure);
   if (outcome.touched.isEmpty()) co_return;

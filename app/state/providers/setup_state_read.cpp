@@ -52,7 +52,8 @@ QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, s
 
 // A large custom profile takes hundreds of milliseconds to read; the last read is kept and
 // served again until one of the tables it came from is written (a write during a read makes
-// that read count as stale).
+// that read count as stale). It is served only while the connection has nothing to do: a
+// write already handed to it counts once it ends, and the setup must see it.
 struct SetupStateCache {
   Database* db = nullptr;
   Subscription watch;
@@ -78,7 +79,8 @@ std::shared_ptr<SetupStateCache> newSetupStateCache() { return std::make_shared<
 
 QCoro::Task<SetupState> readSetupStateCached(std::shared_ptr<SetupStateCache> cache, Database* db, SetupReadKey key) {
   cache->follow(db);
-  if (cache->entry && cache->entryGeneration == cache->generation && cache->entry->first == key) {
+  const bool idle = !db || db->jobsInFlight() == 0;
+  if (idle && cache->entry && cache->entryGeneration == cache->generation && cache->entry->first == key) {
     SetupState kept = cache->entry->second;
     co_return kept;
   }
