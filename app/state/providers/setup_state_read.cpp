@@ -18,7 +18,7 @@ QList<Rule> rulesOf(const std::vector<RawRule>& rows) {
 }
 
 QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, std::optional<Profile> profile,
-                                       ProfileOverrides overrides, QMap<QString, qint64> labels) {
+                                       ProfileOverrides overrides, OrderedMap<qint64> labels) {
   SetupState state;
   state.profileId = id;
   state.overrides = std::move(overrides);
@@ -44,7 +44,7 @@ QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, s
   for (const auto& row : co_await db->clashProvidersDao().query().get()) state.clashProviders << row;
   for (const auto& row : co_await db->customProxiesDao().query().get()) state.appProxies << toCustomProxy(row);
   for (const auto& row : co_await db->proxyDialersDao().query(*id).get()) state.proxyDialers[row.proxyId] = row.target;
-  for (auto it = labels.cbegin(); it != labels.cend(); ++it) state.profileProviders.insert(it.key(), it.value());
+  state.profileProviders = std::move(labels);
   co_return state;
 }
 
