@@ -384,8 +384,11 @@ TEST(ResourceCollections, ScriptsOrderDeleteAndRefusal) {
   }
   f.settle(scripts);
   const auto a = scripts.value()[0];
+  const auto b = scripts.value()[1];
+  const auto c = scripts.value()[2];
   scripts.order(0, 2);
-  EXPECT_EQ(scripts.value()[2].id, a.id);
+  EXPECT_EQ((QList<qint64>{scripts.value()[0].id, scripts.value()[1].id, scripts.value()[2].id}),
+            (QList<qint64>{b.id, c.id, a.id}));
   EXPECT_EQ(scripts.value()[2].order, 2);
   scripts.del(12345);  // not there: nothing
   EXPECT_EQ(scripts.pendingWrites(), 1);
