@@ -27,6 +27,15 @@ Config storedConfig(ShellBootRig& rig) {
   return json ? Config::fromJson(*json) : Config{};
 }
 
+// The rig's folder "data" as every folder of the application.
+AppFolderSources dataFolders(const ShellBootRig& rig) {
+  AppFolderSources sources;
+  const QString data = rig.path("data");
+  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
+  sources.cache = sources.download = sources.temporary = sources.data;
+  return sources;
+}
+
 }  // namespace
 
 TEST(BootstrapOrder, SecondOwnerExitsBeforeAnythingReadsTheDataFolder) {
@@ -67,11 +76,7 @@ TEST(BootstrapOrder, FreshFolderGivesASeededContainerAfterTheLock) {
 // a whole subscription with its credentials, for good: the start removes it, and only it.
 TEST(BootstrapOrder, ProfileFilesNoProfileNamesAreRemovedAtStart) {
   ShellBootRig rig;
-  AppFolderSources sources;
-  const QString data = rig.path("data");
-  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
-  sources.cache = sources.download = sources.temporary = sources.data;
-  AppPath paths(sources);
+  AppPath paths(dataFolders(rig));
   const QString folder = runSync(paths.profilesPath());
   ASSERT_TRUE(QDir().mkpath(folder + "/providers"));
   auto db = std::make_unique<Database>(rig.path("database.sqlite"), &rig.encryption);
@@ -102,11 +107,7 @@ TEST(BootstrapOrder, ProfileFilesNoProfileNamesAreRemovedAtStart) {
 // profile, stays, and the start goes on with the profiles that read.
 TEST(BootstrapOrder, AnUnreadableRowKeepsItsProfileFile) {
   ShellBootRig rig;
-  AppFolderSources sources;
-  const QString data = rig.path("data");
-  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
-  sources.cache = sources.download = sources.temporary = sources.data;
-  AppPath paths(sources);
+  AppPath paths(dataFolders(rig));
   const QString folder = runSync(paths.profilesPath());
   ASSERT_TRUE(QDir().mkpath(folder));
   auto db = std::make_unique<Database>(rig.path("database.sqlite"), &rig.encryption);
