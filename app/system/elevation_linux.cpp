@@ -40,6 +40,8 @@ std::string launchLine(const std::string& file, const std::vector<std::string>& 
 
 }  // namespace
 
+bool helperServiceInstallable() { return false; }
+
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool) {
   const std::string pkexec = findPkexec();

@@ -16,6 +16,10 @@ struct ElevationLaunch {
   std::string detail;
 };
 
+// Whether an absent helper can be installed on request: as a system service on Windows. On
+// Linux the helper runs only in the foreground, so a helper that does not answer stays absent.
+bool helperServiceInstallable();
+
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool showWindow);
 
