@@ -59,6 +59,28 @@ TEST(KelvoLibTest, InitOnceChecksTheHashAndDecodesAnswers) {
   EXPECT_THROW(KelvoLib::decodeAnswer(QByteArray(1, char(3)) + panic.out, nullptr), KelvoPanicException);
 }
 
+// A failure while a synchronous call is prepared: the bindings' own errors reach the caller
+// as they are, anything else as a panic that names the operation.
+TEST(KelvoLibTest, FailuresPreparingASyncCallArePanicsUnlessTheyAreTheBindingsOwn) {
+  const auto rethrown = [](std::exception_ptr error) -> QString {
+    try {
+      std::rethrow_exception(KelvoLib::syncAbort(error, abi::Function::ipcServerSend));
+    } catch (const KelvoPanicException& e) {
+      return "panic: " + e.message();
+    } catch (const AppException& e) {
+      return "own: " + e.message();
+    }
+    return {};
+  };
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoTextError("text"))), "own: text");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(DisposedHandleException("gone"))), "own: gone");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoStateError("early"))), "own: early");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(EditorOpenError(EditorOpenErrorKind::notUtf8, "bytes"))), "own: bytes");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoPanicException("native"))), "panic: native");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(std::bad_alloc())),
+            "panic: EXECUTE_SYNC_ABORT std::bad_alloc (preparing ipcServerSend)");
+}
+
 TEST(KelvoLibTest, RopeThroughTheBindings) {
   ensureInit();
   RopeBridge rope = RopeBridge::create("alpha:\n  beta: [1, 2]\n");
