@@ -59,6 +59,15 @@ bool devPanelShows(const PanelDesk& desk, const QString& pattern, int seconds = 
   return desk.act(pattern, QStringLiteral("exists"), seconds);
 }
 
+// The dashboard's run control by keys (focused, then Space): the mixed port the proxy listens
+// on once the control offers Stop, else 0.
+quint16 devPanelRunByKeys(const PanelDesk& desk, PanelDeskProgram& program) {
+  if (!desk.act(QStringLiteral("^Dashboard$")) || !desk.act(QStringLiteral("^Start$"))) return 0;  // Start takes the focus
+  desk.xdotool({"key", "space"});
+  const quint16 mixed = program.listeningPort();
+  return mixed != 0 && devPanelShows(desk, QStringLiteral("^Stop$")) ? mixed : 0;
+}
+
 void devPanelType(const PanelDesk& desk, const QString& text) {
   desk.xdotool({"type", "--delay", "30", text});
 }
@@ -377,13 +386,9 @@ TEST_F(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   }
   devPanelShoot(desk, window, QStringLiteral("nodes_light"));
 
-  // The run control, by keys: focused, then Space.
-  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Start$")));  // its one action takes the focus
-  desk.xdotool({"key", "space"});
-  const quint16 mixed = program->listeningPort();
+  // The run control, by keys.
+  const quint16 mixed = devPanelRunByKeys(desk, *program);
   ASSERT_NE(mixed, 0) << program->output().toStdString();
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program->output().toStdString();
 
   // A request through the mixed port to a local HTTP server.
   veldra::test::TrafficProgramOrigin origin;
@@ -684,12 +689,8 @@ TEST_F(DevPanelX11, WithoutItsCoreTheProgramSignsInAndStaysUp) {
 // port is closed, and the core's end was said. Pictures devpanel_core_killed_*.png.
 TEST_F(DevPanelX11, AKilledCoreStopsTheRunningProxyOnTheDashboard) {
   ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Start$")));  // its one action takes the focus
-  desk.xdotool({"key", "space"});
-  const quint16 mixed = program->listeningPort();
+  const quint16 mixed = devPanelRunByKeys(desk, *program);
   ASSERT_NE(mixed, 0) << program->output().toStdString();
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program->output().toStdString();
   devPanelShootWide(desk, window, QStringLiteral("core_running_light"));
 
   const qint64 core = coreChildOf(program->pid());

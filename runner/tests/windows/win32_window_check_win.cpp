@@ -12,18 +12,13 @@
 
 #include "runner/startup_handoff_win.h"
 #include "runner/win32_window_win.h"
+#include "tests/windows/check_tally.h"
 
 using namespace veldra::runner::win;
 
+using veldra::wine_check::check;
+
 namespace {
-
-int passed = 0, failed = 0;
-
-void check(bool ok, const std::string& what) {
-  (ok ? passed : failed)++;
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-}
 
 std::string text(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
@@ -220,6 +215,5 @@ int main() {
   theme();
   content();
   closing();
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return veldra::wine_check::tally();
 }
