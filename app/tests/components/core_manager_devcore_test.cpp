@@ -1,5 +1,6 @@
-// The core manager over the development core: what a core that dies while the proxy runs
-// leaves behind, and what a restart brings back.
+// The core manager over the development core (beside the screens' tests, which precompile the
+// actions rig): what a core that dies while the proxy runs leaves behind, and what a restart
+// brings back.
 
 #include <gtest/gtest.h>
 
