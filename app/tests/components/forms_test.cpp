@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -365,6 +368,48 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   EXPECT_FALSE(action->onPressed) << "saving: the action does nothing";
   page.showSave = false;
   EXPECT_FALSE(formSaveAction(page).has_value());
+}
+
+// A click on a row's title gives the keyboard to the row's field, so what the user types next
+// lands in it, also when the field sits in a box beside other controls (an e-mail address with
+// its domain picker); such a box takes the rest of the row, so an ordinary address shows whole.
+TEST(FormKitWidgets, AClickOnARowTitleFocusesItsFieldAndFieldsTakeTheRestOfTheRow) {
+  ThemedHost host;
+  host.theme->resize(400, 300);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* plainField = formRowTextField(FormFieldConfig{});
+  auto* plainRow = new FormRow(FormRowConfig{.title = QStringLiteral("Confirm password"), .trailing = plainField});
+  auto* box = new QWidget;
+  auto* boxLayout = new QHBoxLayout(box);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  auto* emailField = formRowTextField(FormFieldConfig{.text = QStringLiteral("omer11@example.com")}, box);
+  boxLayout->addWidget(emailField, 1);
+  auto* boxRow = new FormRow(FormRowConfig{.title = QStringLiteral("E-mail"), .trailing = box});
+  auto* secret = new FormRowSecretTextField(FormFieldConfig{});
+  auto* secretRow = new FormRow(FormRowConfig{.title = QStringLiteral("Password"), .trailing = secret});
+  for (QWidget* row : {static_cast<QWidget*>(plainRow), static_cast<QWidget*>(boxRow), static_cast<QWidget*>(secretRow)})
+    layout->addWidget(row);
+  layout->addStretch();
+  host.theme->setChild(column);
+  host.theme->show();
+  QApplication::setActiveWindow(host.theme);
+  ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == host.theme; }));
+  const struct {
+    FormRow* row;
+    orvia::TextField* field;
+  } rows[] = {{plainRow, plainField}, {boxRow, emailField}, {secretRow, secret->field()}};
+  for (const auto& r : rows) {
+    QWidget* title = r.row->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_TRUE(r.field->isAncestorOf(QApplication::focusWidget()) || r.field->hasFocus())
+        << title->property("text").toString().toStdString();
+  }
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+  EXPECT_EQ(secret->field()->text(), QStringLiteral("typed"));
+  // The address's box is as wide as the plain field: the rest of the row after the title.
+  EXPECT_GE(box->width(), QFontMetrics(emailField->font()).horizontalAdvance(emailField->text()));
+  EXPECT_GT(box->width(), boxRow->width() / 3);
 }
 
 // The info button is made before its row joins the window: its error colour is the one of the
