@@ -110,9 +110,8 @@ void Card::rebuild() {
   c.look = PressLook::ink;
   c.side = BorderSide::none();
   if (card_.hasError) c.focusColor = s.error;
-  // A ring in primary would not show on a selection's primary fill: it takes the content's colour.
-  else if (highlighted) c.focusColor = content.text;
-  c.ringStandsOff = false;
+  // A ring in primary inside a selection's primary fill would not show: it stands off the card.
+  c.ringStandsOff = highlighted && !card_.hasError;
   if (highlighted) c.inkColor = content.text;
   c.padding = paddingOf(*theme, card_.padding.value_or(QMarginsF()));
   c.minimum = minimumOf(*theme);

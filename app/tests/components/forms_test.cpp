@@ -407,9 +407,11 @@ TEST(FormKitWidgets, AClickOnARowTitleFocusesItsFieldAndFieldsTakeTheRestOfTheRo
   }
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
   EXPECT_EQ(secret->field()->text(), QStringLiteral("typed"));
-  // The address's box is as wide as the plain field: the rest of the row after the title.
-  EXPECT_GE(box->width(), QFontMetrics(emailField->font()).horizontalAdvance(emailField->text()));
-  EXPECT_GT(box->width(), boxRow->width() / 3);
+  // The address's box takes the rest of the row after its title, as a plain field does.
+  for (const auto& r : rows) {
+    QWidget* trailing = r.row->trailingControl();
+    EXPECT_EQ(trailing->width(), trailing->parentWidget()->width() - r.row->titleLabel()->width() - 16);
+  }
 }
 
 // The info button is made before its row joins the window: its error colour is the one of the
