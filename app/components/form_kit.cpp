@@ -83,7 +83,11 @@ orvia::ButtonStyle compactStyle(std::optional<QColor> colour) {
 orvia::TextField* rowFieldOf(QWidget* trailing) {
   if (!trailing) return nullptr;
   if (auto* field = dynamic_cast<orvia::TextField*>(trailing)) return field;
-  return trailing->findChild<orvia::TextField*>();
+  // The kit's widgets have no meta object of their own: findChild would match any widget.
+  for (QWidget* w : trailing->findChildren<QWidget*>()) {
+    if (auto* field = dynamic_cast<orvia::TextField*>(w)) return field;
+  }
+  return nullptr;
 }
 
 class FormRowContent : public QWidget {
@@ -319,13 +323,16 @@ FormRow::FormRow(FormRowConfig config, QWidget* parent)
   title_ = content->title();
   if (config.leading) row()->setLeading(config.leading);
   // A row without a tap of its own hands a click on its title (or anywhere beside its field) to
-  // the field, so what the user types next goes into it. The card takes such presses; the field
-  // keeps its own.
-  if (!config.onTap && rowFieldOf(trailing_)) card()->installEventFilter(this);
+  // the field, so what the user types next goes into it. The title and the content around it get
+  // such presses first; the field keeps its own.
+  if (!config.onTap && rowFieldOf(trailing_)) {
+    title_->installEventFilter(this);
+    content->installEventFilter(this);
+  }
 }
 
 bool FormRow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == card() && event->type() == QEvent::MouseButtonPress &&
+  if ((watched == title_ || watched == row()->title()) && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (orvia::TextField* field = rowFieldOf(trailing_); field && field->isEnabled() && field->isVisible()) {
       field->setFocus(Qt::MouseFocusReason);

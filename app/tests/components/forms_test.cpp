@@ -386,8 +386,13 @@ TEST(FormKitWidgets, AClickOnARowTitleFocusesItsFieldAndFieldsTakeTheRestOfTheRo
   auto* emailField = formRowTextField(FormFieldConfig{.text = QStringLiteral("omer11@example.com")}, box);
   boxLayout->addWidget(emailField, 1);
   auto* boxRow = new FormRow(FormRowConfig{.title = QStringLiteral("E-mail"), .trailing = box});
-  auto* secret = new FormRowSecretTextField(FormFieldConfig{});
-  auto* secretRow = new FormRow(FormRowConfig{.title = QStringLiteral("Password"), .trailing = secret});
+  // A secret field in a box of its own, as the sign-up form places it.
+  auto* secretBox = new QWidget;
+  auto* secretLayout = new QHBoxLayout(secretBox);
+  secretLayout->setContentsMargins(0, 0, 0, 0);
+  auto* secret = new FormRowSecretTextField(FormFieldConfig{}, secretBox);
+  secretLayout->addWidget(secret, 1);
+  auto* secretRow = new FormRow(FormRowConfig{.title = QStringLiteral("Password"), .trailing = secretBox});
   for (QWidget* row : {static_cast<QWidget*>(plainRow), static_cast<QWidget*>(boxRow), static_cast<QWidget*>(secretRow)})
     layout->addWidget(row);
   layout->addStretch();
