@@ -1,5 +1,6 @@
 #include "components/form_kit.h"
 #include "components/themed_text.h"
+#include "components/tooltip_text.h"
 #include "orvia_ui/runtime/live_region.h"
 
 #include <QFontMetricsF>
@@ -77,7 +78,6 @@ orvia::ButtonStyle compactStyle(std::optional<QColor> colour) {
   return style;
 }
 
-// The title beside a trailing control: half of the room, two lines, then cut.
 // The text field a row's trailing control holds: the control itself, a secret field's, or the
 // one in a box beside other controls (an e-mail field with its domain picker); none otherwise.
 orvia::TextField* rowFieldOf(QWidget* trailing) {
@@ -90,6 +90,7 @@ orvia::TextField* rowFieldOf(QWidget* trailing) {
   return nullptr;
 }
 
+// The title beside a trailing control: half of the room, two lines, then cut.
 class FormRowContent : public QWidget {
  public:
   FormRowContent(QWidget* title, QWidget* trailing, QWidget* parent) : QWidget(parent), title_(title), trailing_(trailing) {
@@ -134,11 +135,10 @@ class FormRowContent : public QWidget {
   QWidget* trailing_;
 };
 
-// The title takes the row's text style from the row (font and palette pass down).
+// The title takes the row's text style from the row (font and palette pass down): two lines at
+// most, then cut, with the whole title as a tooltip.
 QLabel* formRowTitle(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  auto* label = new TooltipText(text, 2);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }
