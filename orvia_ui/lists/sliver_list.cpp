@@ -123,6 +123,8 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   precedingScrollExtent_ = c.precedingScrollExtent;
   const std::size_t count = delegate_.itemCount();
   manager_.resize(count);
+  // A jump to an item the data no longer holds has nothing left to reveal.
+  if (estimation_ && estimation_->index >= count) estimation_.reset();
   const bool crossAxisChanged = lastCrossAxis_ && *lastCrossAxis_ != c.crossAxisExtent;
   lastCrossAxis_ = c.crossAxisExtent;
   const double previousTotal = manager_.totalExtent();
@@ -199,7 +201,7 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   if (children_.empty()) {
     startedFromScratch = true;
     const std::size_t first = manager_.indexForOffset(cacheStart).value_or(count);
-    if (!estimation_ && (first >= count || cacheExtent <= 0)) {
+    if (count == 0 || (!estimation_ && (first >= count || cacheExtent <= 0))) {
       SliverGeometry g;
       g.scrollExtent = manager_.totalExtent();
       g.underflow = count == 0;
