@@ -42,7 +42,8 @@ void SuperSliverList::release(ListChild& child) {
 }
 
 double SuperSliverList::layoutChild(ListChild& child) {
-  child.extent = std::max(0.0, child.item->layout(crossAxis_));
+  const double laidOut = child.item->layout(crossAxis_);
+  child.extent = std::max(0.0, delegate_.fixedExtent().value_or(laidOut));
   manager_.setExtent(child.index, child.extent);
   return child.extent;
 }
