@@ -26,6 +26,8 @@ PagedSheetRoute::PagedSheetRoute(PageBuilder builder)
             controller_ = scope->createController(0);
           }
         }
+        // The page's scroll view drives the sheet it stands in.
+        if (controller_) PrimaryScrollScope::provide(parent, controller_.get(), controller_.get());
         return builder(parent);
       }) {}
 
