@@ -22,16 +22,6 @@
 
 namespace orvia {
 
-double alertSpringCurve(double t) {
-  static const SpringDescription spring = [] {
-    const double k = 4 * M_PI * M_PI / (0.275 * 0.275);
-    return SpringDescription{1, k, 2 * std::sqrt(k)};
-  }();
-  constexpr double kTimeFactor = 0.404;
-  const SpringSimulation sim(spring, 0, 1, 0);
-  return sim.x(kTimeFactor * t) + (1 - sim.x(kTimeFactor)) * t;
-}
-
 namespace {
 
 // The route's page: the veil over the whole area and the dialog centred in it.
@@ -58,20 +48,11 @@ class AlertLayerWidget : public QWidget {
 
 class AlertRouteBox : public RouteBox {
  public:
-  using RouteBox::RouteBox;
-  void refresh() override {
-    auto* route = static_cast<AlertRoute*>(this->route());
-    const double s = route->contentScale();
-    const QPointF c = QRectF(rect()).center();
-    QTransform t;
-    if (std::abs(s - 1) > 1e-4) {
-      t.translate(c.x(), c.y());
-      t.scale(s, s);
-      t.translate(-c.x(), -c.y());
-    }
-    setPaintTransform(t);
-    setContentOpacity(std::clamp(route->springValue(), 0.0, 1.0));
-  }
+  AlertRouteBox(Route* route, QWidget* parent, const AlertMotion& motion) : RouteBox(route, parent), motion_(motion) {}
+  void refresh() override { motion_.apply(*this); }
+
+ private:
+  const AlertMotion& motion_;
 };
 
 }  // namespace
@@ -90,26 +71,9 @@ AlertRoute::AlertRoute(Builder builder, bool dismissible, QString barrierLabel)
       dismissible_(dismissible),
       label_(dismissible ? std::move(barrierLabel) : QString()) {}
 
-double AlertRoute::springValue() const {
-  const double v = animation().value();
-  return reversing_ ? 1.0 - alertSpringCurve(1.0 - v) : alertSpringCurve(v);
-}
-
-double AlertRoute::contentScale() const {
-  if (frozenScale_) return *frozenScale_;
-  return 1.2 - 0.2 * springValue();
-}
-
 RouteBox* AlertRoute::createBox(QWidget* host) {
-  auto* box = new AlertRouteBox(this, host);
-  // The scale freezes when a pop begins and thaws for any other direction.
-  watching_.add(animation().listenStatus([this](AnimationStatus status) {
-    if (status == AnimationStatus::reverse) frozenScale_ = 1.2 - 0.2 * springValue();
-    else frozenScale_.reset();
-    // The curve's direction is taken when a run starts and kept until the route comes to rest.
-    if (status == AnimationStatus::reverse) reversing_ = true;
-    else if (status != AnimationStatus::forward) reversing_ = false;
-  }));
+  auto* box = new AlertRouteBox(this, host, motion_);
+  motion_.watch(*this);
   return box;
 }
 

@@ -13,18 +13,16 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/navigation/alert_motion.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
-// The alert spring (perceived 275 ms, no bounce, time factor 0.404) as a curve ending at 1.
-double alertSpringCurve(double t);
-
 class AlertRoute : public Route {
  public:
-  static constexpr Duration kDuration = milliseconds(404);
+  static constexpr Duration kDuration = AlertMotion::kDuration;
   AlertRoute(Builder builder, bool dismissible, QString barrierLabel);
   bool opaque() const override { return false; }
   bool supportsDragBack() const override { return false; }
@@ -33,10 +31,9 @@ class AlertRoute : public Route {
   bool dismissible() const { return dismissible_; }
   const QString& barrierLabel() const { return label_; }
   // The content's scale now: 1.2 − 0.2·v, frozen where it was when a pop began.
-  double contentScale() const;
-  // The spring-shaped progress shared by the content's scale and opacity and the veil: the
-  // alert spring on the way in, the spring mirrored in time and value on the way out.
-  double springValue() const;
+  double contentScale() const { return motion_.contentScale(); }
+  // The spring-shaped progress shared by the content's scale and opacity and the veil.
+  double springValue() const { return motion_.springValue(); }
 
  protected:
   RouteBox* createBox(QWidget* host) override;
@@ -45,9 +42,7 @@ class AlertRoute : public Route {
  private:
   bool dismissible_;
   QString label_;
-  std::optional<double> frozenScale_;
-  bool reversing_ = false;
-  Lifetime watching_;
+  AlertMotion motion_;
   friend class AlertLayer;
 };
 
