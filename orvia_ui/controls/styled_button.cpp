@@ -36,13 +36,6 @@ QMarginsF lerpMargins(const QMarginsF& a, const QMarginsF& b, double t) {
                    lerpD(a.bottom(), b.bottom(), t));
 }
 
-Color over(const Color& top, const Color& bottom) {
-  const double a = top.a + bottom.a * (1 - top.a);
-  if (a <= 0) return Color();
-  auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-  return Color{a, mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
-}
-
 const ThemeData& themeOfWidget(const QWidget* w) {
   WidgetThemeContext context(const_cast<QWidget*>(w));
   static thread_local ThemeDataPtr held;
@@ -337,7 +330,7 @@ PressSurfaceConfig StyledButton::resolvedConfig() const {
   c.tapTarget = tap == TapTargetSize::shrinkWrap ? QSizeF(0, 0) : QSizeF(48 + adjust.x(), 48 + adjust.y());
 
   Color fill = resolveBackground(s).value_or(Color());
-  if (auto overlay = stateful(&ButtonStyle::overlayColor, s); overlay && overlay->a > 0) fill = over(*overlay, fill);
+  if (auto overlay = stateful(&ButtonStyle::overlayColor, s); overlay && overlay->a > 0) fill = Color::alphaBlend(*overlay, fill);
   c.color = fill;
 
   const QSizeF minimum = plain(&ButtonStyle::minimumSize).value_or(QSizeF(0, 0));

@@ -70,19 +70,39 @@ struct AlertActionItem {
   QString label;
   std::function<void()> onPressed;  // none disables it
 };
+// An action's colours: its role colour (label, overlays), the plain fill, the background and
+// the factor its background's alpha takes while pressed.
+struct AlertActionColours {
+  Color role;
+  Color fill;
+  Color background;
+  double pressedAlphaFactor = 1;
+};
+// The fill for a set of states: disabled the plain fill; pressed the background at alpha × k;
+// the role colour over it at 0.1 while focused from the keyboard, at 0.08 while hovered.
+Color alertActionFill(const AlertActionColours& colours, const InteractionStates& states, bool keyboardFocused);
+
 class AlertActionButton : public PressSurface {
  public:
   AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
+  ~AlertActionButton() override;
   AlertActionRole role() const { return role_; }
   const QString& label() const { return item_.label; }
   void setLabel(QString label);
   QSize sizeHint() const override;
+  AlertActionColours colours() const;
+  const InteractionStatesController& states() const { return states_; }
 
  private:
   void applyTheme();
+  void applyLook();
   AlertActionItem item_;
   AlertActionRole role_;
   std::optional<Color> fill_;
+  InteractionStatesController states_;
+  Subscription statesWatch_;
+  bool applying_ = false;
+  bool reapply_ = false;
   // Its colours follow the theme it is shown under (it may join its window after it was made).
   WidgetThemeContext theme_;
 };
@@ -121,6 +141,8 @@ struct AlertDialogConfig {
   bool destructive = false;
 };
 
+class ElasticPress;
+
 class AlertDialog : public QWidget {
  public:
   static constexpr double kRadius = 34;
@@ -136,9 +158,10 @@ class AlertDialog : public QWidget {
   // The card's width when nothing squeezes it.
   double naturalWidth() const;
   double contentWidth() const;
+  // Pressing the card swells it slightly and a drag pulls it elastically.
+  ElasticPress* elasticPress() const { return press_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -148,8 +171,13 @@ class AlertDialog : public QWidget {
   double cardHeightFor(double width, double maxHeight) const;
   double titleHeight(double cardWidth) const;
   QMarginsF contentPadding() const;
+  class Frame;
+  void paintCard(QPainter& painter) const;
   AlertDialogConfig config_;
   WidgetThemeContext theme_;
+  // The card and everything on it stand on the frame, which the press swells.
+  Frame* frame_ = nullptr;
+  ElasticPress* press_ = nullptr;
   QWidget* body_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   AlertActions* actions_ = nullptr;

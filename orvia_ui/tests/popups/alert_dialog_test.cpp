@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QScrollArea>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
@@ -212,6 +215,65 @@ TEST(AlertDialogTest, MadeOutsideADarkWindowItsTextsAndActionsTakeTheDarkColours
   ASSERT_NE(light.onSurface, dark.onSurface);
   EXPECT_EQ(buttons[0]->config().foregroundColor, light.onSurface);
   EXPECT_LT(greysIn(dialog, titleArea).first, 80);  // dark ink on the light card
+}
+
+// The actions answer the pointer with their fill: hovered, the role colour at 0.08 over it;
+// pressed, the background with its alpha times k (primary 0.4 light, 0.5 dark; others 0.4
+// light, 1.0 dark).
+TEST(AlertDialogTest, ActionsShowHoverAndPressInTheirFill) {
+  for (const bool dark : {false, true}) {
+    PopupHarness h(QSize(800, 600), dark);
+    const ColorScheme scheme = h.host->data()->colorScheme();
+    AlertDialog* dialog = alertOn(h, {.title = "Leave?", .text = "Changes are lost.",
+                                      .actions = {{"Stay", [] {}}, {"Leave", [] {}}}}, QSize(800, 600));
+    const auto& buttons = dialog->actions()->buttons();
+    AlertActionButton* plain = buttons[0];
+    AlertActionButton* primary = buttons[1];
+    const Color fill = plain->colours().fill;
+    EXPECT_EQ(primary->config().color, scheme.primary) << dark;
+    EXPECT_EQ(plain->config().color, fill) << dark;
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), plain->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(plain, &enter);
+    EXPECT_EQ(plain->config().color, Color::alphaBlend(scheme.onSurface.withAlpha(0.08), fill)) << dark;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plain, &leave);
+    EXPECT_EQ(plain->config().color, fill) << dark;
+
+    for (AlertActionButton* b : {primary, plain}) {
+      const Color idle = b->config().color;
+      const double k = b == primary ? (dark ? 0.5 : 0.4) : (dark ? 1.0 : 0.4);
+      popuptest::popupMouse(b, QEvent::MouseButtonPress, QPointF(10, 10));
+      EXPECT_EQ(b->config().color, idle.withAlpha(idle.a * k)) << dark << b->label().toStdString();
+      popuptest::popupMouse(b, QEvent::MouseButtonRelease, QPointF(10, 10));
+      h.settle();
+      EXPECT_EQ(b->config().color, idle) << dark << b->label().toStdString();
+    }
+  }
+}
+
+// A press on the card swells it slightly about its middle; a press beside it does not.
+TEST(AlertDialogTest, ThePressedCardSwells) {
+  PopupHarness h;
+  AlertDialog* dialog = alertOn(h, {.title = "Leave?", .text = "Changes are lost.",
+                                    .actions = {{"Stay", [] {}}, {"Leave", [] {}}}}, QSize(800, 600));
+  ElasticPress* press = dialog->elasticPress();
+  ASSERT_NE(press, nullptr);
+  const QRectF card = dialog->cardRectIn(dialog->size());
+  popuptest::popupMouse(dialog->actions()->buttons()[1], QEvent::MouseButtonPress, QPointF(10, 10));
+  for (int i = 0; i < 10; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_GT(press->pressValue(), 0.5);
+  const QTransform swollen = press->currentTransform();
+  EXPECT_GT(swollen.m11(), 1.0);
+  EXPECT_LT(swollen.m11(), 1.0 + 4 / card.width() + 1e-9);  // a swell of 4 over the card
+  EXPECT_NEAR(swollen.map(card.center()).x(), card.center().x(), 1e-6);
+  popuptest::popupMouse(dialog->actions()->buttons()[1], QEvent::MouseButtonRelease, QPointF(10, 10));
+  h.settle();
+  EXPECT_EQ(press->pressValue(), 0);
+  // Beside the card.
+  popuptest::popupMouse(press->content(), QEvent::MouseButtonPress, QPointF(card.left() - 20, 20) + QPointF(0, 0));
+  for (int i = 0; i < 10; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_EQ(press->pressValue(), 0);
 }
 
 TEST(FloatingDialogTest, TheResultIsTheValueOrNoneThroughTheBarrier) {
