@@ -16,7 +16,8 @@ ControlBase::ControlBase(QWidget* parent)
         dependenciesChanged();
         update();
       }) {
-  (void)Theme::of(theme_);  // registers the dependency
+  (void)Theme::of(theme_);  // registers the dependencies
+  (void)theme_.textScale();
   movedWatch_ = FocusMovedByKey::instance().listen([this] {
     if (!FocusMovedByKey::instance().moved() && focusHighlight_) dropFocusHighlight();
   });

@@ -246,7 +246,16 @@ StatusBarStyle OrviaApp::overlayStyle() const {
 // Text below the frame scales by the clamped factor, and its measurements use the same one.
 void OrviaApp::publishTextScale() {
   const double factor = textScale();
+  const TextScale* before = Scope<TextScale>::at(this) ? &Scope<TextScale>::at(this)->value() : nullptr;
+  const bool changed = before && before->factor != factor;
   Scope<TextScale>::provide(this, TextScale{factor});
+  if (changed) {
+    // Whatever lays text out below measures again: the text widgets keep no sizes of their own.
+    for (QWidget* w : findChildren<QWidget*>()) {
+      w->updateGeometry();
+      w->update();
+    }
+  }
   const ThemeDataPtr theme = theme_->data();
   if (measure_ && factor == measureScale_ && theme == measureTheme_) return;
   measureScale_ = factor;

@@ -23,6 +23,7 @@
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_cross_fade.h"
 #include "orvia_ui/theme/theme_data.h"
@@ -37,23 +38,8 @@ class PlatformBrightness;
 class RemoteFocusAdapter;
 class Ticker;
 
-// The text scale everything below the frame uses.
-struct TextScale {
-  double factor = 1.0;
-  bool operator==(const TextScale&) const = default;
-};
 // The forced factor, else the platform's, clamped to [min, max].
 double effectiveTextScale(std::optional<double> forced, double platform, double minScale, double maxScale);
-
-// The text scale of the nearest frame; 1 outside any.
-inline double textScaleOf(const QWidget* w) { return Scope<TextScale>::of(w, TextScale{}).factor; }
-
-// The selection look of text below the frame.
-struct DefaultSelectionStyle {
-  QColor cursorColor;
-  QColor selectionColor;
-  bool operator==(const DefaultSelectionStyle&) const = default;
-};
 
 // Holds the navigator as its first entry and keeps it at full size; entries inserted later lie
 // over it, so widgets that `builder` puts above the navigator can show overlay entries too.

@@ -92,6 +92,7 @@ bool ListRow::event(QEvent* e) {
 void ListRow::applyTextStyles() {
   const ThemeDataPtr theme = Theme::of(theme_);
   if (!theme) return;
+  const double scale = theme_.textScale();
   const ColorScheme& scheme = theme->colorScheme();
   const auto style = [&](QWidget* w, AppTextStyle textStyle, const Color& colour, bool emphasized) {
     if (!w) return;
@@ -99,7 +100,7 @@ void ListRow::applyTextStyles() {
     palette.setColor(QPalette::WindowText, colour.toQColor());
     palette.setColor(QPalette::Text, colour.toQColor());
     w->setPalette(palette);
-    w->setFont(themeTextStyle(*theme, textStyle, emphasized).toFont());
+    w->setFont(scaledTextStyle(themeTextStyle(*theme, textStyle, emphasized), scale).toFont());
   };
   style(title_, AppTextStyle::body, scheme.onSurface, false);
   style(subtitle_, AppTextStyle::subheadline, scheme.onSurfaceVariant, false);

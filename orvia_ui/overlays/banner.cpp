@@ -218,7 +218,7 @@ class BannerCard : public QWidget {
 
  private:
   friend class BannerHost;
-  TextStyle style() const { return themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline, true); }
+  TextStyle style() const { return laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline, true)); }
   void tick(Duration elapsed) {
     elapsed_ = elapsed;
     const double t = std::chrono::duration<double>(elapsed).count();
