@@ -180,7 +180,7 @@ namespace {
 TextStyle alertActionStyle(const ThemeContext& theme, AlertActionRole role) {
   TextStyle s = themeTextStyle(*Theme::of(theme), AppTextStyle::body, role == AlertActionRole::primary);
   if (role != AlertActionRole::primary) s.fontWeight = 500;
-  return s;
+  return laidOutTextStyle(theme, std::move(s));
 }
 
 class AlertActionLabel : public QWidget {
@@ -488,6 +488,8 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);
+  // A content that grows (a field taking more lines) gives the card another height.
+  body_->installEventFilter(this);
   if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, frame_);
   // A question opens on its default action, so Return answers it as the default says; an input
   // dialog keeps the keyboard for its field.
@@ -503,12 +505,12 @@ void AlertDialog::applyTheme() {
   if (auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"))) {
     TextStyle titleStyle = themeTextStyle(*theme, config_.inputLayout ? AppTextStyle::body : AppTextStyle::headline);
     titleStyle.color = scheme.onSurface.toQColor();
-    title->setStyle(std::move(titleStyle));
+    title->setStyle(laidOutTextStyle(theme_, std::move(titleStyle)));
   }
   if (auto* text = dynamic_cast<AlertText*>(body_)) {
     TextStyle contentStyle = themeTextStyle(*theme, AppTextStyle::subheadline);
     contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85).toQColor();
-    text->setStyle(std::move(contentStyle));
+    text->setStyle(laidOutTextStyle(theme_, std::move(contentStyle)));
   }
   if (config_.inputLayout) {
     // Fields of an input dialog take the filled look, one surface level above the dialog's.
@@ -617,6 +619,14 @@ void AlertDialog::paintCard(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const Color frame = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
   p.fillPath(AppShape::all(kRadius).toPath(card_), frame.toQColor());
+}
+
+bool AlertDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && width() > 0) {
+    resizeEvent(nullptr);
+    update();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent* event) {
