@@ -125,6 +125,8 @@ class OrviaApp::FadeOverlay : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const ThemeCrossFade& fade = app_->fade_;
     if (!fade.isFading() || fade.snapshot().isNull()) return;
+    // A window resized during the fade shows the new frame only: the old picture no longer fits.
+    if (fade.snapshotSize() && *fade.snapshotSize() != QSizeF(size())) return;
     QPainter p(this);
     p.setOpacity(1.0 - fade.progress());
     p.drawImage(QRectF(rect()), fade.snapshot());
@@ -280,7 +282,8 @@ void OrviaApp::applyTheme() {
   if (next == theme_->data()) return;
   ThemeCrossFade::Environment env;
   env.animationsDisabled = AnimationSwitch::animationsDisabled();
-  env.applicationVisible = true;
+  // A hidden or minimised window has nothing on screen to fade from.
+  env.applicationVisible = isVisible() && !(window()->windowState() & Qt::WindowMinimized);
   env.devicePixelRatio = devicePixelRatioF();
   // The last frame with the old theme, taken before the new one is adopted.
   const QImage last = lastFrameOf(theme_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,6 +158,47 @@ TEST(AppFrameTest, APlatformSwitchCrossFadesOver200Milliseconds) {
   EXPECT_FALSE(app.isCrossFading());
   EXPECT_GE(h.clock.now() - started, milliseconds(200));
   EXPECT_LE(h.clock.now() - started, milliseconds(200) + 2 * h.clock.refreshInterval());
+}
+
+// A page that fills itself with its theme's surface colour.
+class SurfacePage : public QWidget {
+ public:
+  explicit SurfacePage(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), colorSchemeOf(theme_).surface.toQColor());
+  }
+
+ private:
+  WidgetThemeContext theme_;
+};
+
+// Resized during the fade, the frame shows the new frame alone (the old picture would be
+// stretched); hidden, it starts no fade at all.
+TEST(AppFrameTest, TheFadeGivesWayToAResizeAndSkipsAHiddenWindow) {
+  navtest::NavHarness h;
+  OrviaAppConfig config = frameTestConfig(true);
+  config.followPlatformBrightness = false;
+  config.home = [](QWidget* parent) { return new SurfacePage(parent); };
+  OrviaApp app(config, h.host.get());
+  app.resize(400, 300);
+  app.show();
+  h.clock.pumpUntilIdle();
+  const QColor dark = config.darkTheme->colorScheme().surface.toQColor();
+  auto centre = [&] { return app.grab().toImage().pixelColor(200, 150); };
+  app.setPlatformDark(true);
+  h.clock.pump();
+  h.clock.pump(milliseconds(100));
+  ASSERT_TRUE(app.isCrossFading());
+  EXPECT_NE(centre(), dark);  // half way: the old light picture over the dark one
+  app.resize(420, 300);
+  EXPECT_EQ(centre(), dark);
+  h.clock.pumpUntilIdle();
+
+  app.hide();
+  app.setPlatformDark(false);
+  EXPECT_FALSE(app.isCrossFading());
 }
 
 TEST(ViewScopeTest, WatchersHearOnlyTheirAspect) {
