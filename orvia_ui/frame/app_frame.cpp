@@ -18,6 +18,7 @@
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/platform_brightness.h"
+#include "orvia_ui/runtime/platform_text_scale.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
@@ -146,6 +147,13 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
     platformDark_ = desktop.isDark();
     brightness_ = desktop.listen([this, &desktop] { setPlatformDark(desktop.isDark()); });
   }
+  if (config_.followPlatformTextScale) {
+    PlatformTextScale& desktop = config_.platformTextScale ? *config_.platformTextScale : PlatformTextScale::instance();
+    platformTextScale_ = desktop.factor();
+    platformScale_ = desktop.listen([this, &desktop] {
+      if (desktop.factor() != platformTextScale_) setPlatformTextScale(desktop.factor());
+    });
+  }
   setWindowTitle(config_.title);
   if (config_.locale) setLocale(*config_.locale);
   Scope<ScrollBehavior>::provide(this, ScrollBehavior::base());
@@ -194,6 +202,7 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
 
 OrviaApp::~OrviaApp() {
   brightness_ = Subscription();
+  platformScale_ = Subscription();
   ticker_.reset();
   fade_.dispose();
 }

@@ -35,6 +35,7 @@ class LiquidGlassHost;
 class Measure;
 class Navigator;
 class PlatformBrightness;
+class PlatformTextScale;
 class RemoteFocusAdapter;
 class Ticker;
 
@@ -80,6 +81,10 @@ struct OrviaAppConfig {
   // `PlatformBrightness::instance()`); off, the platform brightness is what `setPlatformDark` says.
   bool followPlatformBrightness = true;
   PlatformBrightness* platformBrightness = nullptr;
+  // Follow the desktop's text scaling factor (`platformTextScale`, else the process-wide
+  // `PlatformTextScale::instance()`); off, the platform's factor is what `setPlatformTextScale` says.
+  bool followPlatformTextScale = true;
+  PlatformTextScale* platformTextScale = nullptr;
   // Wraps the remote-focus adapter that holds the navigator; the result takes `child` in.
   std::function<QWidget*(QWidget* child)> builder;
   Route::Builder home;
@@ -152,6 +157,7 @@ class OrviaApp : public QWidget {
   std::unique_ptr<Ticker> ticker_;
   Subscription padding_;
   Subscription brightness_;
+  Subscription platformScale_;
 };
 
 }  // namespace orvia
