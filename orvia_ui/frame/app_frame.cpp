@@ -243,6 +243,15 @@ void OrviaApp::setPlatformTextScale(double factor) {
   publishTextScale();
 }
 
+void OrviaApp::setGlassQuality(std::optional<LiquidGlassQuality> quality) {
+  if (quality == config_.glassQuality) return;
+  config_.glassQuality = quality;
+  glassHost_->setGlassEnabled(quality.has_value());
+  LiquidGlassScope::provide(theme_, quality.has_value(), quality.value_or(LiquidGlassQuality::standard));
+  // Panes that read the setting as they paint.
+  update();
+}
+
 void OrviaApp::setTextScale(std::optional<double> factor) {
   config_.textScale = factor;
   publishTextScale();

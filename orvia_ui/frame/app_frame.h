@@ -127,6 +127,9 @@ class OrviaApp : public QWidget {
   // The forced text scale (none: the platform's), clamped as at start.
   void setTextScale(std::optional<double> factor);
   double textScale() const;
+  // Glass at `quality` for everything below the frame; none switches it off (panes drawn as
+  // their frost). Taken at once.
+  void setGlassQuality(std::optional<LiquidGlassQuality> quality);
   bool isCrossFading() const { return fade_.isFading(); }
   double crossFadeProgress() const { return fade_.progress(); }
 
