@@ -189,7 +189,12 @@ namespace {
 class FormSheetBox : public RouteBox {
  public:
   FormSheetBox(Route* route, QWidget* parent, const AlertMotion& motion) : RouteBox(route, parent), motion_(motion) {}
-  void refresh() override { motion_.apply(*this); }
+  void refresh() override {
+    motion_.apply(*this);
+    // Drawn from one picture while it moves: the card's rounded clip is an effect, which drawn
+    // live under a scale would be cut at the card's unscaled edges.
+    setSnapshotAllowed(!route()->animation().isCompleted() && !route()->animation().isDismissed());
+  }
 
  private:
   const AlertMotion& motion_;

@@ -94,7 +94,10 @@ TEST(FormSheet, ScrimAsksTheNestedPagedSheetFirst) {
 TEST(FormSheet, ComesAndGoesWithTheAlertMotion) {
   SheetHarness h(QSize(1000, 900));
   auto route = std::make_unique<FormSheetRoute>(QColor(0, 0, 0, 80), QStringLiteral("Close"), [](QWidget* parent) {
-    return new QLabel(QStringLiteral("form"), parent);
+    auto* content = new QLabel(QStringLiteral("form"), parent);
+    content->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    content->setMinimumHeight(300);
+    return content;
   });
   FormSheetRoute* form = route.get();
   h.navigator->push(std::move(route));
@@ -108,6 +111,18 @@ TEST(FormSheet, ComesAndGoesWithTheAlertMotion) {
   EXPECT_NEAR(box->paintTransform().m11(), 1.2 - 0.2 * alertSpringCurve(v), 1e-9);
   // Scaled about the middle of the window.
   EXPECT_NEAR(box->paintTransform().map(QPointF(500, 450)).x(), 500, 1e-6);
+  // The whole scaled card shows, its rounded clip included: a point of it outside the card's
+  // own rectangle is drawn in the card's colour, not cut away to the scrim.
+  {
+    QWidget* card = form->viewport()->card();
+    // While it moves the content stands on the box's stage; the box draws it transformed.
+    const QRectF own(card->mapTo(box->stage(), QPoint(0, 0)), QSizeF(card->size()));
+    const QRectF drawn = box->paintTransform().mapRect(own);
+    ASSERT_LT(drawn.left() + 2, own.left());
+    const QImage shot = h.host->grab().toImage();
+    const auto at = [&](QPointF p) { return shot.pixelColor(box->mapTo(h.host.get(), p.toPoint())); };
+    EXPECT_EQ(at(QPointF(drawn.left() + 2, drawn.center().y())), at(QPointF(drawn.center().x(), drawn.bottom() - 40)));
+  }
   const double reached = box->paintTransform().m11();
   h.navigator->pop();
   for (int i = 0; i < 4; ++i) h.clock.pump(milliseconds(16));
