@@ -14,6 +14,14 @@
 namespace orvia {
 namespace {
 
+// Cut, copy, paste and select all, each enabled and doing nothing.
+std::vector<TextMenuItem> editItems() {
+  std::vector<TextMenuItem> items;
+  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
+    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  return items;
+}
+
 using textinput_test::TextInputRig;
 
 EditMenu* openEditMenuOf(QWidget* window) {
@@ -51,9 +59,7 @@ TEST(EditMenuTouch, NarrowWindowUnfoldsIntoCardAndOutsidePressCloses) {
   TextInputRig rig(TargetPlatform::iOS);
   rig.host.resize(200, 600);
   rig.host.show();
-  std::vector<TextMenuItem> items;
-  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
-    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  const std::vector<TextMenuItem> items = editItems();
   auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
   EXPECT_FALSE(menu->layoutResult().allFit);
   EXPECT_FALSE(menu->moreButtonRect().isEmpty());
@@ -130,9 +136,7 @@ TEST(EditMenuTouch, GrowsInMorphsIntoTheCardAndFadesOut) {
   ScopedAnimationsDisabled animations{false};
   rig.host.resize(200, 600);
   rig.host.show();
-  std::vector<TextMenuItem> items;
-  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
-    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  const std::vector<TextMenuItem> items = editItems();
   auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
   for (int i = 0; i < 4; ++i) rig.clock.pump(milliseconds(16));
   EXPECT_GT(menu->scale(), 0.2);
